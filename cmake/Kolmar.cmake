@@ -1,0 +1,54 @@
+# Build conventions shared by every deliverable.
+
+set(KOLMAR_BIN_DIR ${CMAKE_BINARY_DIR}/bin)
+set(KOLMAR_MODULES_DIR ${KOLMAR_BIN_DIR}/Modules)
+set(KOLMAR_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
+file(MAKE_DIRECTORY ${KOLMAR_MODULES_DIR})
+
+set(CMAKE_AUTOMOC ON)
+set(CMAKE_CXX_VISIBILITY_PRESET default)
+add_compile_options(-Wall -Wextra)
+
+
+# kolmar_library(<name> SHARED|STATIC <sources...>)
+# A library of the program folder; it finds its neighbours through $ORIGIN.
+function(kolmar_library name kind)
+    add_library(${name} ${kind} ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        LIBRARY_OUTPUT_DIRECTORY ${KOLMAR_BIN_DIR}
+        ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
+        BUILD_RPATH "$ORIGIN"
+        POSITION_INDEPENDENT_CODE ON)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+endfunction()
+
+# kolmar_program(<name> <sources...>)
+function(kolmar_program name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${KOLMAR_BIN_DIR}
+        BUILD_RPATH "$ORIGIN")
+endfunction()
+
+# kolmar_test(<name> <sources...>)
+# One GoogleTest executable per deliverable; CTest runs it headless.
+function(kolmar_test name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${KOLMAR_TEST_DIR}
+        BUILD_RPATH "${KOLMAR_BIN_DIR}")
+    target_link_libraries(${name} PRIVATE kolmarTestMain)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${KOLMAR_TEST_DIR})
+    set_tests_properties(${name} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLMAR_BIN_DIR=${KOLMAR_BIN_DIR}")
+endfunction()
+
+# kolmar_bench(<name> <sources...>)
+# Google Benchmark programs: built with the rest, run by hand.
+function(kolmar_bench name)
+    add_executable(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES
+        RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
+        BUILD_RPATH "${KOLMAR_BIN_DIR}")
+    target_link_libraries(${name} PRIVATE benchmark::benchmark)
+endfunction()

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Kolmar need.
+set -euo pipefail
+packages=(
+    build-essential cmake ninja-build
+    qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev qt6-declarative-dev
+    libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql postgresql
+    zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev
+    qt6-image-formats-plugins libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+)
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
