@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+class QObject;
+struct QMetaObject;
+
+// The tag of one value in the argument list of a module call.
+enum class TkoArgKind {
+    Integer,     // 32-bit signed integer
+    Boolean,
+    Char,        // one single-byte character
+    Extended,    // floating point; date-times travel in this form
+    ShortString, // counted string of at most 255 bytes
+    CString,     // NUL-terminated string
+    String,
+    Object,      // object reference, owned by the caller
+    Class,       // class reference
+    Other        // pointer, wide string, currency, variant, 64-bit integer, ...: no extractor accepts it
+};
+
+// One tagged value of a module call's argument list. The list is owned by the caller; objects in it stay
+// the caller's.
+class TkoArg
+{
+public:
+    static TkoArg integer(int32_t value);
+    static TkoArg boolean(bool value);
+    static TkoArg character(char value);
+    static TkoArg extended(double value);
+    static TkoArg shortString(const QString &value);
+    static TkoArg cString(const QString &value);
+    static TkoArg string(const QString &value);
+    static TkoArg object(QObject *value);
+    static TkoArg classRef(const QMetaObject *value);
+    static TkoArg other(const QVariant &value);
+
+    TkoArgKind kind() const { return m_kind; }
+    int32_t asInteger() const { return m_integer; }
+    bool asBoolean() const { return m_integer != 0; }
+    double asExtended() const { return m_extended; }
+    // The text of a Char, ShortString, CString or String item.
+    const QString &asText() const { return m_text; }
+    QObject *asObject() const { return m_object; }
+    const QMetaObject *asClass() const { return m_class; }
+    const QVariant &asOther() const { return m_other; }
+
+private:
+    explicit TkoArg(TkoArgKind kind) : m_kind(kind) {}
+
+    TkoArgKind m_kind;
+    int32_t m_integer = 0;
+    double m_extended = 0.0;
+    QString m_text;
+    QObject *m_object = nullptr;
+    const QMetaObject *m_class = nullptr;
+    QVariant m_other;
+};
+
+// The ordered, zero-based argument list of a module call.
+using TkoArgs = QList<TkoArg>;
