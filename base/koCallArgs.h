@@ -29,16 +29,17 @@ enum class TkoArgKind {
 class TkoArg
 {
 public:
-    static TkoArg integer(int32_t value);
-    static TkoArg boolean(bool value);
-    static TkoArg character(char value);
-    static TkoArg extended(double value);
-    static TkoArg shortString(const QString &value);
-    static TkoArg cString(const QString &value);
-    static TkoArg string(const QString &value);
-    static TkoArg object(QObject *value);
-    static TkoArg classRef(const QMetaObject *value);
-    static TkoArg other(const QVariant &value);
+    static TkoArg integer(int32_t value) { TkoArg a(TkoArgKind::Integer); a.m_integer = value; return a; }
+    static TkoArg boolean(bool value) { TkoArg a(TkoArgKind::Boolean); a.m_integer = value ? 1 : 0; return a; }
+    // A single-byte character; the text holds it decoded (the caller gives it as a one-character string).
+    static TkoArg character(const QString &value) { TkoArg a(TkoArgKind::Char); a.m_text = value.left(1); return a; }
+    static TkoArg extended(double value) { TkoArg a(TkoArgKind::Extended); a.m_extended = value; return a; }
+    static TkoArg shortString(const QString &value) { TkoArg a(TkoArgKind::ShortString); a.m_text = value.left(255); return a; }
+    static TkoArg cString(const QString &value) { TkoArg a(TkoArgKind::CString); a.m_text = value; return a; }
+    static TkoArg string(const QString &value) { TkoArg a(TkoArgKind::String); a.m_text = value; return a; }
+    static TkoArg object(QObject *value) { TkoArg a(TkoArgKind::Object); a.m_object = value; return a; }
+    static TkoArg classRef(const QMetaObject *value) { TkoArg a(TkoArgKind::Class); a.m_class = value; return a; }
+    static TkoArg other(const QVariant &value) { TkoArg a(TkoArgKind::Other); a.m_other = value; return a; }
 
     TkoArgKind kind() const { return m_kind; }
     int32_t asInteger() const { return m_integer; }
