@@ -1,0 +1,27 @@
+#include "koDataProvider.h"
+
+bool IsBlobType(FieldType type)
+{
+    return type == FieldType::Memo || type == FieldType::Blob || type == FieldType::Graphic;
+}
+
+DataProvider::~DataProvider() = default;
+
+int DataProvider::KeyField(const QList<FieldDef> &fields) const
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const FieldDef &def = fields.at(i);
+        if (def.name.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
+            continue;
+        switch (def.type) {
+        case FieldType::Integer:
+        case FieldType::AutoInc:
+        case FieldType::Word:
+        case FieldType::LargeInt:
+            return i;
+        default:
+            return -1;
+        }
+    }
+    return -1;
+}
