@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Reading a password that a program is given without a dialog (the first administrator's password at
+// set-up, an unattended run): from a file or from an environment variable, named on the command line.
+// Each returns False with a Czech message in error when there is no password.
+
+// The first line of the file, without its line break.
+bool koReadPasswordFromFile(const QString &fileName, QString &password, QString &error);
+// The value of the environment variable.
+bool koReadPasswordFromEnvironment(const QString &variableName, QString &password, QString &error);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// Passwords are stored as Argon2id hash strings. Accounts from older installations still hold the decimal
+// text of the ELF hash of the password's code page 1250 bytes; such a value verifies once and is replaced by
+// an Argon2id hash at that login. Every comparison of a password goes through koVerifyPassword.
+
+enum class TkoPasswordMatch {
+    NoMatch,
+    Match,
+    MatchNeedsRehash // matched a legacy or outdated hash: store koHashPassword of the password now
+};
+
+// The text in code page 1250; characters the code page lacks become '?'.
+QByteArray koEncodeCp1250(const QString &text);
+
+// The published PJW/ELF string hash over the bytes, unsigned 32-bit.
+uint32_t koElfHash(const QByteArray &bytes);
+
+// The legacy stored form: the decimal text of koElfHash of the password's code page 1250 bytes.
+QString koLegacyPasswordHash(const QString &password);
+
+// A new Argon2id hash string (interactive limits) of the password's UTF-8 bytes.
+// Throws std::bad_alloc when the memory for hashing cannot be had.
+QString koHashPassword(const QString &password);
+
+// Whether the password matches the stored value (an Argon2id string or a legacy decimal hash).
+TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored);
+
+// Whether the stored value is in the legacy form.
+bool koIsLegacyPasswordHash(const QString &stored);
+
+// Eight letters drawn from the system's random source: each with equal chance an upper-case letter A to Y
+// or a lower-case letter a to y.
+QString koGenerateUserPass();
