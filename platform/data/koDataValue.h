@@ -1,0 +1,38 @@
+#pragma once
+
+#include "koDataProvider.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariant>
+
+// Conversions between the canonical values held in rows (see koDataProvider.h) and the forms the system reads
+// and writes: Czech number text ("3,5"), "True"/"False", Czech dates, currency with four exact decimals.
+namespace DataValue {
+
+// Converts any value to the canonical form of the type; a string is truncated to `size` characters when size > 0.
+// Raises EDatabaseError naming the field when the value does not fit (bad text, out of range).
+QVariant ToCanonical(FieldType type, const QVariant &value, int size, const QString &fieldName);
+
+// The text of a canonical value as the original platform shows it; "" for NULL.
+QString ToText(FieldType type, const QVariant &value);
+
+// A canonical value as the user-facing variant: Currency as double, everything else unchanged.
+QVariant ToVariant(FieldType type, const QVariant &value);
+
+// Orders two canonical values of one type: NULL before every value, two NULLs equal.
+int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive);
+
+inline bool IsNull(const QVariant &value) { return value.isNull(); }
+
+qint64 ToInt64(const QVariant &value);
+double ToDouble(const QVariant &value);
+
+QString FloatToText(double value);
+bool TextToFloat(const QString &text, double &value);
+QString CurrencyToText(qint64 scaled);
+bool TextToCurrency(const QString &text, qint64 &scaled);
+QString DateTimeToText(const QDateTime &value);
+bool TextToDateTime(const QString &text, QDateTime &value);
+
+} // namespace DataValue
