@@ -7,7 +7,7 @@ bool IsBlobType(FieldType type)
 
 DataProvider::~DataProvider() = default;
 
-int DataProvider::KeyField(const QList<FieldDef> &fields) const
+int FindKeyField(const QList<FieldDef> &fields)
 {
     for (int i = 0; i < fields.size(); ++i) {
         const FieldDef &def = fields.at(i);

@@ -86,6 +86,9 @@ struct IndexDef {
 
 using RowValues = QList<QVariant>;
 
+// The first field named "ID" (any case) of type Integer, AutoInc, Word or LargeInt; -1 when there is none.
+int FindKeyField(const QList<FieldDef> &fields);
+
 class DataProvider
 {
 public:
@@ -94,7 +97,7 @@ public:
     virtual QList<FieldDef> FieldDefs() = 0;
     virtual QList<IndexDef> IndexDefs() { return {}; }
     // Default: the first field named "ID" (any case) of type Integer, AutoInc, Word or LargeInt; else -1.
-    virtual int KeyField(const QList<FieldDef> &fields) const;
+    virtual int KeyField(const QList<FieldDef> &fields) const { return FindKeyField(fields); }
     virtual bool IsReadOnly() const { return false; }
 
     virtual void LoadRows(std::vector<RowValues> &rows) = 0;

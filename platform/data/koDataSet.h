@@ -1,6 +1,7 @@
 #pragma once
 
 #include "koDataError.h"
+#include "koDataField.h"
 #include "koDataProvider.h"
 
 #include <QFlags>
@@ -16,7 +17,6 @@
 #include <vector>
 
 class DataSource;
-class Field;
 class FilterExpression;
 struct DataRow;
 
@@ -140,7 +140,7 @@ public:
     void SetIndexFieldNames(const QString &fieldNames);
 
     // Master-detail: the visible rows are those whose leading index fields equal the master's MasterFields.
-    DataSource *MasterSource() const { return m_masterSource; }
+    DataSource *MasterSource() const;
     void SetMasterSource(DataSource *source);
     QString MasterFields() const { return m_masterFields; }
     void SetMasterFields(const QString &fields);
@@ -148,6 +148,8 @@ public:
     // Random access to the visible rows without moving the cursor (for grid models). Values are in the
     // user-facing form of Field::Value.
     QVariant ValueAt(int row, int field);
+    // The same in canonical form (koDataProvider.h): Currency scaled by 10000.
+    const QVariant &RawValueAt(int row, int field);
     Bookmark BookmarkAt(int row) const;
     int CurrentRow() const { return m_cur; } // 0-based; -1 when empty
 
@@ -171,15 +173,22 @@ protected:
     void SetFieldDefs(const QList<FieldDef> &defs);
     void SetIndexDefs(const QList<IndexDef> &defs) { m_indexDefs = defs; }
     void RemoveAllRows();
-    // Appends a posted row directly (no events); values in canonical form.
+    // Appends a posted row directly (no events, no notices); values in canonical form. After a batch,
+    // RowsChanged shows the new rows (cursor on the first row, one DataSetChanged notice).
     void AppendRowDirect(RowValues values);
+    void RowsChanged();
 
 private:
     friend class Field;
 
     enum class Notice { DataSet, Scroll, State, Record };
+    struct IndexKey {
+        int field;
+        bool descending;
+        bool caseInsensitive;
+    };
 
-    // Opening, loading, ordering.
+    // Opening and loading.
     void DoOpen();
     void DoClose();
     void CreateFields();
@@ -187,41 +196,49 @@ private:
     void CheckActive() const;
     void CheckCanModify() const;
     void CheckEditing() const;
-    void AddRow(std::unique_ptr<DataRow> row, int naturalPos);
-    void IndexRow(DataRow *row);
+    Bookmark NewBookmark(const RowValues &values);
+
+    // Order, range and filter.
+    void ResolveIndex();
+    void ChangeIndex(const QString &indexName, const QString &fieldNames);
+    int CompareKeys(const RowValues &a, const RowValues &b, size_t keyCount) const;
+    int CompareRange(const DataRow &row) const;
     void RebuildOrder();
+    void PlaceInOrder(DataRow *row, const DataRow *before);
     void RebuildView();
-    bool RowVisible(const DataRow &row) const;
-    void PlaceCursor(int viewPos);
+    void CompileFilter();
+    void ApplyFilter();
     int ViewPosOf(const DataRow *row) const;
     int ViewPosOfBookmark(Bookmark bookmark) const;
-    void ResolveIndex();
-    void CompileFilter();
-    Bookmark NewBookmark(const RowValues &values);
+    void PlaceCursor(int viewPos);
 
     // Moving.
     template <typename Move>
-    void Scroll(Move move);
-    bool FireBefore(const Event &event);
+    void MoveTo(Move move);
+    int FindRow(const std::vector<int> &fields, QVariantList values, LocateOptions options);
     void Fire(const Event &event);
     void Notify(Notice notice, Field *field = nullptr);
 
     // Editing.
+    void CheckBrowseModeOrAbort();
     void BeginInsert(bool append);
     void InitNewRecord();
+    void CheckRequired() const;
     void PostEdit();
     void PostInsert();
-    void CheckRequired() const;
     void EndEdit();
+    void AddRow(std::unique_ptr<DataRow> row, const DataRow *before);
+    void RemoveRow(DataRow *row);
+    void AssignAutoInc(RowValues &values);
     const QVariant &CurrentValue(int field);
     void SetCurrentValue(int field, const QVariant &canonical);
     const QVariant &FetchedValue(DataRow &row, int field);
-    void AssignAutoInc(RowValues &values);
 
     // Master-detail.
-    void MasterChanged();
+    void RelinkMaster();
+    bool MasterChanged();
     bool MasterValues(RowValues &values) const;
-    void ApplyMasterRange(const RowValues &values, bool empty);
+    void ShowNewRange();
 
     std::unique_ptr<DataProvider> m_provider;
     QString m_name;
@@ -231,14 +248,14 @@ private:
     QList<FieldDef> m_fieldDefs;
     QList<IndexDef> m_indexDefs;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QHash<QString, int> m_fieldByName; // lower-case name -> index
     int m_keyField = -1;
-    std::vector<int> m_lazyBit; // per field: bit of DataRow::fetched, or -1
+    std::vector<int> m_lazyBit; // per field: bit in DataRow::fetched, -1 not lazy, -2 lazy but never cached
 
     std::vector<std::unique_ptr<DataRow>> m_rows; // natural order
-    std::vector<DataRow *> m_ordered;             // index order (natural order without index)
+    std::vector<DataRow *> m_ordered;             // index order (natural order without an index)
     std::vector<DataRow *> m_view;                // visible rows in order
     QHash<Bookmark, DataRow *> m_byBookmark;
+    bool m_keyDuplicates = false;
     quint32 m_viewGen = 1;
     qint64 m_nextSerial = 1;
     qint64 m_autoIncSeed = 0;
@@ -253,7 +270,7 @@ private:
     bool m_modified = false;
     DataRow *m_editRow = nullptr;
     bool m_insertAppend = false;
-    int m_insertCur = -1;
+    const DataRow *m_insertBefore = nullptr;
 
     int m_disableCount = 0;
 
@@ -263,7 +280,6 @@ private:
 
     QString m_indexName;
     QString m_indexFieldNames;
-    struct IndexKey { int field; bool descending; bool caseInsensitive; };
     std::vector<IndexKey> m_indexKeys;
 
     QPointer<DataSource> m_masterSource;
@@ -272,5 +288,4 @@ private:
     bool m_rangeActive = false;
     bool m_rangeEmpty = false;
     RowValues m_rangeValues;
-    std::vector<int> m_masterFieldIdx; // fields of the master dataset, resolved on each notice
 };
