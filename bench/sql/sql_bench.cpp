@@ -1,0 +1,282 @@
+// The SQL layer against plain Qt SQL on both engines. Each benchmark takes the engine as its argument
+// (0 = SQLite, 1 = PostgreSQL) and has a "Raw" twin doing the same work with QSqlQuery directly.
+#include "PgCluster.h"
+#include "SqlConnection.h"
+#include "SqlStructure.h"
+#include "SqlTable.h"
+
+#include "koDataField.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+SqlFieldSchema field(const QString &name, SqlFieldType type, int size = 0)
+{
+    SqlFieldSchema f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    return f;
+}
+
+TableSchema benchTable(const QString &name)
+{
+    TableSchema t;
+    t.name = name;
+    t.fields << field("ID", SqlFieldType::AutoInc) << field("Cislo", SqlFieldType::Integer)
+             << field("Nazev", SqlFieldType::String, 40) << field("Datum", SqlFieldType::DateTime)
+             << field("Poznamka", SqlFieldType::Memo) << field("Text", SqlFieldType::Memo);
+    SqlIndexSchema primary;
+    primary.name = "FF$PRIMARY";
+    primary.fields << "ID";
+    primary.primary = primary.unique = true;
+    t.indexes << primary;
+    return t;
+}
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One connection per engine for the whole run, with the tables filled once.
+SqlConnection *connection(int engine)
+{
+    static std::unique_ptr<SqlConnection> conns[2];
+    if (conns[engine])
+        return conns[engine].get();
+    if (engine == 0) {
+        conns[0] = SqlConnection::openSqlite(tempDir().filePath("bench.sqlite"));
+    } else {
+        PgCluster &pg = PgCluster::instance();
+        if (!pg.isRunning())
+            return nullptr;
+        conns[1] = SqlConnection::openPostgres(pg.socketDir(), pg.port(), pg.createDatabase("bench"), pg.userName());
+    }
+    SqlConnection &c = *conns[engine];
+    const QByteArray memo(300, 'm');
+    for (auto [name, rows] : {std::pair<QString, int>{"big50k", 50000}, {"small10k", 10000}}) {
+        SqlStructure::createOrUpdate(c, benchTable(name));
+        c.transactionStart();
+        const QString sql = QStringLiteral("INSERT INTO %1 (Cislo, Nazev, Datum, Poznamka, Text) VALUES (?, ?, ?, ?, ?)").arg(name);
+        for (int i = 0; i < rows; ++i)
+            c.exec(sql, {i % 100, QStringLiteral("Položka číslo %1").arg(i), QDateTime::currentDateTime(), memo, memo});
+        c.transactionCommit();
+    }
+    return &c;
+}
+
+bool ready(benchmark::State &state, SqlConnection *&c)
+{
+    c = connection(int(state.range(0)));
+    if (!c)
+        state.SkipWithError("PostgreSQL cluster not running");
+    return c != nullptr;
+}
+
+void OpenWalk50k(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    for (auto _ : state) {
+        SqlTable table(c, benchTable("big50k"));
+        table.Open();
+        qint64 sum = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            sum += table.Fields(1)->AsInteger() + table.Fields(2)->AsString().size();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void OpenWalk50kRaw(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    for (auto _ : state) {
+        QSqlQuery q(c->database());
+        q.setForwardOnly(true);
+        q.exec("SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k ORDER BY ID");
+        qint64 sum = 0;
+        while (q.next())
+            sum += q.value(1).toInt() + q.value(2).toString().size();
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void LocateById(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    SqlTable table(c, benchTable("big50k"));
+    table.Open();
+    std::mt19937 rng(1);
+    for (auto _ : state) {
+        const int id = int(rng() % 50000) + 1;
+        benchmark::DoNotOptimize(table.Locate("ID", id));
+    }
+}
+
+void LocateByIdRaw(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    QSqlQuery q(c->database());
+    q.prepare("SELECT ID, Cislo, Nazev, Datum FROM big50k WHERE ID = ?");
+    std::mt19937 rng(1);
+    for (auto _ : state) {
+        q.bindValue(0, int(rng() % 50000) + 1);
+        q.exec();
+        benchmark::DoNotOptimize(q.next());
+    }
+}
+
+void Filter10k(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    SqlTable table(c, benchTable("small10k"));
+    table.Open();
+    int value = 0;
+    for (auto _ : state) {
+        table.SetFiltered(false);
+        table.SetFilter(QStringLiteral("Cislo = %1").arg(value++ % 100));
+        table.SetFiltered(true);
+        int n = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            n += table.Fields(1)->AsInteger();
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void Filter10kRaw(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    QSqlQuery q(c->database());
+    q.prepare("SELECT ID, Cislo, Nazev, Datum FROM small10k WHERE Cislo = ? ORDER BY ID");
+    int value = 0;
+    for (auto _ : state) {
+        q.bindValue(0, value++ % 100);
+        q.exec();
+        int n = 0;
+        while (q.next())
+            n += q.value(1).toInt();
+        benchmark::DoNotOptimize(n);
+    }
+}
+
+void AppendPost10k(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    SqlStructure::createOrUpdate(*c, benchTable("append"));
+    SqlTable table(c, benchTable("append"));
+    table.Open();
+    const QByteArray memo(300, 'm');
+    for (auto _ : state) {
+        c->transactionStart();
+        for (int i = 0; i < 10000; ++i) {
+            table.Append();
+            table.Fields(1)->SetAsInteger(i);
+            table.Fields(2)->SetAsString(QStringLiteral("Nová položka"));
+            table.Fields(4)->SetAsBytes(memo);
+            table.Post();
+        }
+        c->transactionCommit();
+    }
+}
+
+void AppendPost10kRaw(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    SqlStructure::createOrUpdate(*c, benchTable("appendraw"));
+    QSqlQuery q(c->database());
+    q.prepare("INSERT INTO appendraw (Cislo, Nazev, Poznamka) VALUES (?, ?, ?)");
+    const QByteArray memo(300, 'm');
+    for (auto _ : state) {
+        c->database().transaction();
+        for (int i = 0; i < 10000; ++i) {
+            q.bindValue(0, i);
+            q.bindValue(1, QStringLiteral("Nová položka"));
+            q.bindValue(2, memo);
+            q.exec();
+        }
+        c->database().commit();
+    }
+}
+
+qint64 residentBytes()
+{
+    QFile f("/proc/self/statm");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
+}
+
+// Memory held by an open table of 200 rows whose blobs are range(1) bytes each: it must not grow with the
+// blob size, because blobs are read only on demand.
+void OpenTableMemoryByBlobSize(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    const QString name = QStringLiteral("blobs%1").arg(state.range(1));
+    SqlStructure::createOrUpdate(*c, benchTable(name));
+    c->exec("DELETE FROM " + name);
+    const QByteArray blob(int(state.range(1)), 'b');
+    c->transactionStart();
+    for (int i = 0; i < 200; ++i)
+        c->exec(QStringLiteral("INSERT INTO %1 (Cislo, Poznamka) VALUES (?, ?)").arg(name), {i, blob});
+    c->transactionCommit();
+    qint64 grown = 0;
+    for (auto _ : state) {
+        const qint64 before = residentBytes();
+        SqlTable table(c, benchTable(name));
+        table.Open();
+        for (table.First(); !table.Eof(); table.Next())
+            benchmark::DoNotOptimize(table.Fields(1)->AsInteger());
+        grown = residentBytes() - before;
+    }
+    state.counters["rss_growth_kB"] = double(grown) / 1024.0;
+}
+
+} // namespace
+
+BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenWalk50kRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LocateByIdRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Filter10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Filter10kRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AppendPost10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AppendPost10kRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(OpenTableMemoryByBlobSize)->Args({0, 1024})->Args({0, 1 << 20})->Args({1, 1024})->Args({1, 1 << 20})
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,354 @@
+#include "SqlConnection.h"
+
+#include "koException.h"
+#include "koSqlStrings.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlRecord>
+
+namespace {
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("koSql_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+} // namespace
+
+// Runs one statement under a savepoint of its own when the engine needs that inside a transaction: released
+// on success, rolled back to when the statement failed, so the surrounding transaction stays usable.
+class SqlStatementGuard
+{
+public:
+    SqlStatementGuard(SqlConnection &conn, bool protect, QSqlDatabase db)
+        : m_db(std::move(db)), m_protect(protect)
+    {
+        Q_UNUSED(conn);
+        if (m_protect)
+            m_protect = exec(QStringLiteral("SAVEPOINT ko_stmt"));
+    }
+    ~SqlStatementGuard()
+    {
+        if (!m_protect)
+            return;
+        if (!m_ok)
+            exec(QStringLiteral("ROLLBACK TO SAVEPOINT ko_stmt"));
+        exec(QStringLiteral("RELEASE SAVEPOINT ko_stmt"));
+    }
+    void succeeded() { m_ok = true; }
+
+private:
+    bool exec(const QString &sql)
+    {
+        QSqlQuery q(m_db);
+        if (q.exec(sql))
+            return true;
+        qWarning("koSql: %s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        return false;
+    }
+
+    QSqlDatabase m_db;
+    bool m_protect;
+    bool m_ok = false;
+};
+
+void sqlRaise(const QString &message)
+{
+    throw koDBException(message);
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::openSqlite(const QString &fileName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
+    db.setDatabaseName(fileName);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    return open(db);
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::openPostgres(const QString &host, int port, const QString &database,
+                                                           const QString &user, const QString &password)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nextConnectionName());
+    db.setHostName(host);
+    db.setPort(port);
+    db.setDatabaseName(database);
+    db.setUserName(user);
+    if (!password.isEmpty())
+        db.setPassword(password);
+    return open(db);
+}
+
+std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
+{
+    const QString name = db.connectionName();
+    std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(db.driverName());
+    QString error;
+    if (!db.isValid() || !dialect)
+        error = QString::fromUtf8(_STR_UnknownDriver).arg(db.driverName());
+    else if (!db.open())
+        error = QString::fromUtf8(_STR_CannotConnect).arg(db.databaseName(), db.lastError().text());
+    if (!error.isEmpty()) {
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        sqlRaise(error);
+    }
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, std::move(dialect)));
+}
+
+SqlConnection::SqlConnection(QSqlDatabase db, std::unique_ptr<SqlDialect> dialect)
+    : m_name(db.connectionName()), m_dialect(std::move(dialect))
+{
+}
+
+SqlConnection::~SqlConnection()
+{
+    emit closing();
+    const QList<SqlDataSetLink *> open = m_dataSets;
+    for (SqlDataSetLink *link : open)
+        link->detachFromConnection();
+    m_dataSets.clear();
+    m_cache.clear();
+    {
+        QSqlDatabase db = database();
+        if (m_depth > 0)
+            db.rollback();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDatabase SqlConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+QString SqlConnection::databaseName() const
+{
+    return database().databaseName();
+}
+
+void SqlConnection::fail(const QString &sql, const QString &engineText) const
+{
+    sqlRaise(QString::fromUtf8(_STR_StatementFailed).arg(engineText, sql));
+}
+
+QSqlQuery &SqlConnection::prepared(const QString &sql)
+{
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end())
+        return *it;
+    // Server-side prepared statements pile up; a bounded cache keeps the hot ones.
+    if (m_cache.size() > 200)
+        m_cache.clear();
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.prepare(sql))
+        fail(sql, query.lastError().text());
+    return *m_cache.insert(sql, query);
+}
+
+void SqlConnection::clearStatementCache()
+{
+    m_cache.clear();
+}
+
+void SqlConnection::bindAll(QSqlQuery &query, const QVariantList &params) const
+{
+    for (int i = 0; i < params.size(); ++i)
+        query.bindValue(i, m_dialect->bindValue(params[i]));
+}
+
+void SqlConnection::bindAll(QSqlQuery &query, const QVariantMap &params) const
+{
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        const QString key = it.key().startsWith(QLatin1Char(':')) ? it.key() : QLatin1Char(':') + it.key();
+        query.bindValue(key, m_dialect->bindValue(it.value()));
+    }
+}
+
+bool SqlConnection::protectStatements() const
+{
+    return m_depth > 0 && m_dialect->protectsStatements();
+}
+
+int SqlConnection::exec(const QString &sql, const QVariantList &params)
+{
+    SqlStatementGuard guard(*this, protectStatements(), database());
+    QSqlQuery &query = prepared(sql);
+    bindAll(query, params);
+    if (!query.exec())
+        fail(sql, query.lastError().text());
+    const int affected = query.numRowsAffected();
+    query.finish();
+    guard.succeeded();
+    return affected;
+}
+
+int SqlConnection::exec(const QString &sql, const QVariantMap &params)
+{
+    SqlStatementGuard guard(*this, protectStatements(), database());
+    QSqlQuery &query = prepared(sql);
+    bindAll(query, params);
+    if (!query.exec())
+        fail(sql, query.lastError().text());
+    const int affected = query.numRowsAffected();
+    query.finish();
+    guard.succeeded();
+    return affected;
+}
+
+QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantList &params)
+{
+    SqlStatementGuard guard(*this, protectStatements(), database());
+    QSqlQuery &query = prepared(sql);
+    bindAll(query, params);
+    if (!query.exec())
+        fail(sql, query.lastError().text());
+    const QVariant id = m_dialect->readInsertedId(query);
+    query.finish();
+    guard.succeeded();
+    return id;
+}
+
+QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, bool exactNumbers)
+{
+    // Under a statement savepoint the rows must be fetched at once: releasing the savepoint is another
+    // statement, and a streamed result would be cut off by it.
+    const bool protect = protectStatements();
+    SqlStatementGuard guard(*this, protect, database());
+    QSqlQuery query(database());
+    query.setForwardOnly(!protect);
+    if (exactNumbers)
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!query.prepare(sql))
+        fail(sql, query.lastError().text());
+    bindAll(query, params);
+    if (!query.exec())
+        fail(sql, query.lastError().text());
+    guard.succeeded();
+    return query;
+}
+
+QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
+{
+    // Under a statement savepoint the rows must be fetched at once: releasing the savepoint is another
+    // statement, and a streamed result would be cut off by it.
+    const bool protect = protectStatements();
+    SqlStatementGuard guard(*this, protect, database());
+    QSqlQuery query(database());
+    query.setForwardOnly(!protect);
+    if (!query.prepare(sql))
+        fail(sql, query.lastError().text());
+    bindAll(query, params);
+    if (!query.exec())
+        fail(sql, query.lastError().text());
+    guard.succeeded();
+    return query;
+}
+
+QVariant SqlConnection::selectValue(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery query = select(sql, params);
+    return query.next() ? query.value(0) : QVariant();
+}
+
+void SqlConnection::execDirect(const QString &sql)
+{
+    SqlStatementGuard guard(*this, protectStatements(), database());
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        fail(sql, query.lastError().text());
+    guard.succeeded();
+}
+
+void SqlConnection::rawExec(const QString &sql)
+{
+    QSqlQuery query(database());
+    if (!query.exec(sql))
+        fail(sql, query.lastError().text());
+}
+
+void SqlConnection::transactionStart()
+{
+    if (m_depth == 0) {
+        QSqlDatabase db = database();
+        if (!db.transaction())
+            fail(QStringLiteral("BEGIN"), db.lastError().text());
+    } else {
+        rawExec(QStringLiteral("SAVEPOINT ko_tr_%1").arg(m_depth));
+    }
+    ++m_depth;
+}
+
+void SqlConnection::transactionCommit()
+{
+    if (m_depth == 0)
+        sqlRaise(QString::fromUtf8(_STR_NoTransaction));
+    --m_depth;
+    if (m_depth > 0) {
+        rawExec(QStringLiteral("RELEASE SAVEPOINT ko_tr_%1").arg(m_depth));
+        return;
+    }
+    QSqlDatabase db = database();
+    if (!db.commit()) {
+        const QString error = db.lastError().text();
+        db.rollback();
+        fail(QStringLiteral("COMMIT"), error);
+    }
+}
+
+void SqlConnection::transactionRollback()
+{
+    if (m_depth == 0)
+        sqlRaise(QString::fromUtf8(_STR_NoTransaction));
+    --m_depth;
+    if (m_depth > 0) {
+        rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ko_tr_%1").arg(m_depth));
+        rawExec(QStringLiteral("RELEASE SAVEPOINT ko_tr_%1").arg(m_depth));
+        return;
+    }
+    QSqlDatabase db = database();
+    if (!db.rollback())
+        fail(QStringLiteral("ROLLBACK"), db.lastError().text());
+}
+
+QStringList SqlConnection::tableNames()
+{
+    QStringList names;
+    QSqlQuery query = select(m_dialect->tableListSql());
+    while (query.next())
+        names << query.value(0).toString();
+    return names;
+}
+
+bool SqlConnection::tableExists(const QString &table)
+{
+    return tableNames().contains(m_dialect->storedName(table), Qt::CaseInsensitive);
+}
+
+QList<QPair<QString, QString>> SqlConnection::columns(const QString &table)
+{
+    QList<QPair<QString, QString>> result;
+    QSqlQuery query = select(m_dialect->columnListSql(), {m_dialect->storedName(table)});
+    while (query.next())
+        result.append({query.value(0).toString(), query.value(1).toString()});
+    return result;
+}
+
+qint64 SqlConnection::recordCount(const QString &table)
+{
+    return selectValue(QStringLiteral("SELECT COUNT(*) FROM ") + m_dialect->quote(table)).toLongLong();
+}
+
+void SqlConnection::registerDataSet(SqlDataSetLink *link)
+{
+    if (!m_dataSets.contains(link))
+        m_dataSets.append(link);
+}
+
+void SqlConnection::unregisterDataSet(SqlDataSetLink *link)
+{
+    m_dataSets.removeAll(link);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "SqlDialect.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class SqlDataSetLink;
+
+// Progress of a long operation (restructure, integrity check, reindex, pack). The callback returns false to
+// cancel; callers typically process pending events in it so that the window stays responsive.
+struct SqlProgress
+{
+    QString tableName;
+    int tableCount = 0;  // tables of the run (1 for a single-table operation)
+    int tablesDone = 0;
+    qint64 recordCount = 0; // records of the current table (0 when unknown)
+    qint64 recordsDone = 0;
+    int errorCount = 0;  // problems found in the current table (integrity check)
+    bool tableDone = false;
+};
+using SqlProgressFn = std::function<bool(const SqlProgress &)>;
+
+// One open database of either engine. Every statement of the system goes through it: it binds values as
+// parameters, raises koDBException with a Czech message and the engine's text on any failure, nests
+// transactions as savepoints and keeps track of the datasets opened on it.
+//
+// Datasets (SqlTable, SqlQuery) register themselves while they are open. When the connection is destroyed it
+// closes every one still open and clears its connection pointer: the dataset stays alive (its holder deletes
+// it) but can no longer be reopened.
+class SqlConnection : public QObject
+{
+    Q_OBJECT
+public:
+    // Opens (and creates when missing) an SQLite database file. Throws koDBException when it cannot.
+    static std::unique_ptr<SqlConnection> openSqlite(const QString &fileName);
+    // Connects to a PostgreSQL database; `host` may be a socket folder. The password may be empty (the
+    // client's own configuration, e.g. .pgpass, supplies it). Throws koDBException when it cannot.
+    static std::unique_ptr<SqlConnection> openPostgres(const QString &host, int port, const QString &database,
+                                                       const QString &user, const QString &password = {});
+    ~SqlConnection() override;
+
+    const SqlDialect &dialect() const { return *m_dialect; }
+    QSqlDatabase database() const;
+    QString databaseName() const;
+
+    // --- statements (values only as bound parameters: `?` positional or `:name` named) ---
+    // Runs a statement that returns no rows; returns the number of rows affected.
+    int exec(const QString &sql, const QVariantList &params = {});
+    int exec(const QString &sql, const QVariantMap &params);
+    // Runs a SELECT and returns the query positioned before its first row (forward-only). `exactNumbers` reads
+    // NUMERIC columns as text, so that amounts keep every digit.
+    QSqlQuery select(const QString &sql, const QVariantList &params = {}, bool exactNumbers = false);
+    QSqlQuery select(const QString &sql, const QVariantMap &params);
+    // The first column of the first row, or an invalid value when there is no row.
+    QVariant selectValue(const QString &sql, const QVariantList &params = {});
+    // Runs an INSERT (ending in dialect().insertReturning(field)) and returns the AutoInc key it assigned.
+    QVariant insertReturningKey(const QString &sql, const QVariantList &params);
+    // Runs a statement without preparing it (DDL, maintenance commands); no parameters.
+    void execDirect(const QString &sql);
+    // Forgets the prepared statements; needed after the structure of a table changed.
+    void clearStatementCache();
+
+    // --- nested transactions ---
+    // The outermost level is a real transaction; inner levels are savepoints, so an inner rollback undoes
+    // only the work since the matching start. While a transaction is open, each statement on PostgreSQL runs
+    // under its own savepoint, so a failed statement leaves the transaction usable.
+    void transactionStart();
+    void transactionCommit();
+    void transactionRollback();
+    bool transactionInProgress() const { return m_depth > 0; }
+    int transactionDepth() const { return m_depth; }
+
+    // --- catalogue ---
+    // Stored names of the user tables, ordered by name.
+    QStringList tableNames();
+    // Case-insensitive test whether a table exists.
+    bool tableExists(const QString &table);
+    // Stored names of the columns of an existing table with their type text.
+    QList<QPair<QString, QString>> columns(const QString &table);
+    qint64 recordCount(const QString &table);
+
+    // --- open datasets ---
+    // Called by the datasets when they open and close.
+    void registerDataSet(SqlDataSetLink *link);
+    void unregisterDataSet(SqlDataSetLink *link);
+    int openDataSetCount() const { return m_dataSets.size(); }
+
+signals:
+    // Emitted at the start of the destructor, before the datasets are detached.
+    void closing();
+
+private:
+    SqlConnection(QSqlDatabase db, std::unique_ptr<SqlDialect> dialect);
+    static std::unique_ptr<SqlConnection> open(QSqlDatabase db);
+    QSqlQuery &prepared(const QString &sql);
+    void bindAll(QSqlQuery &query, const QVariantList &params) const;
+    void bindAll(QSqlQuery &query, const QVariantMap &params) const;
+    bool protectStatements() const;
+    void rawExec(const QString &sql);
+    [[noreturn]] void fail(const QString &sql, const QString &engineText) const;
+
+    QString m_name;
+    std::unique_ptr<SqlDialect> m_dialect;
+    QHash<QString, QSqlQuery> m_cache;
+    QList<SqlDataSetLink *> m_dataSets;
+    int m_depth = 0;
+};
+
+// The part of a dataset that the connection knows: detach() closes the dataset and forgets the connection.
+class SqlDataSetLink
+{
+public:
+    virtual ~SqlDataSetLink() = default;
+    virtual void detachFromConnection() = 0;
+};
+
+// Raises koDBException with the message (the one place where the layer's exceptions are made).
+[[noreturn]] void sqlRaise(const QString &message);

@@ -1,0 +1,490 @@
+#include "SqlDialect.h"
+
+#include "SqlConnection.h"
+
+#include "koException.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+const QString DateTimeFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+QString wordCheck(const QString &column)
+{
+    return QStringLiteral(" CHECK (%1 BETWEEN 0 AND 4294967295)").arg(column);
+}
+
+// The decimal text of an amount held as ten-thousandths, e.g. -12345 -> "-1.2345".
+QString currencyText(qint64 scaled)
+{
+    const bool negative = scaled < 0;
+    const quint64 abs = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
+    return QStringLiteral("%1%2.%3").arg(negative ? "-" : "").arg(abs / 10000).arg(abs % 10000, 4, 10, QLatin1Char('0'));
+}
+
+// Reads a decimal number into ten-thousandths exactly (digits beyond the fourth decimal are rounded half up).
+QVariant currencyFromText(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const double d = t.toDouble(&ok);
+        return ok ? QVariant(qint64(std::llround(d * 10000.0))) : QVariant();
+    }
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    const QString body = negative || t.startsWith(QLatin1Char('+')) ? t.mid(1) : t;
+    const int dot = body.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? body : body.left(dot);
+    QString frac = dot < 0 ? QString() : body.mid(dot + 1);
+    bool ok = true;
+    qint64 value = whole.isEmpty() ? 0 : whole.toLongLong(&ok) * 10000;
+    if (!ok)
+        return {};
+    const bool roundUp = frac.size() > 4 && frac[4] >= QLatin1Char('5');
+    frac = frac.left(4).leftJustified(4, QLatin1Char('0'));
+    value += frac.toLongLong(&ok) + (roundUp ? 1 : 0);
+    if (!ok)
+        return {};
+    return negative ? -value : value;
+}
+
+QVariant dateTimeFromDb(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        // Stored values carry no zone: keep the wall-clock time as local time.
+        return QDateTime(dt.date(), dt.time());
+    }
+    const QString text = value.toString().trimmed();
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+    return dt.isValid() ? QVariant(dt) : QVariant();
+}
+
+} // namespace
+
+std::unique_ptr<SqlDialect> SqlDialect::forDriver(const QString &driverName)
+{
+    if (driverName == QLatin1String("QSQLITE"))
+        return std::make_unique<SqliteDialect>();
+    if (driverName == QLatin1String("QPSQL"))
+        return std::make_unique<PgDialect>();
+    return nullptr;
+}
+
+QString SqlDialect::quote(const QString &name) const
+{
+    QString stored = storedName(name);
+    stored.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + stored + QLatin1Char('"');
+}
+
+QString SqlDialect::indexName(const QString &table, const QString &index) const
+{
+    return table + QLatin1Char('_') + index;
+}
+
+bool SqlDialect::isReservedWord(const QString &name)
+{
+    static const QSet<QString> words = {
+        "all", "analyse", "analyze", "and", "any", "array", "as", "asc", "asymmetric", "authorization", "between",
+        "binary", "both", "case", "cast", "check", "collate", "column", "constraint", "create", "cross",
+        "current_date", "current_time", "current_timestamp", "current_user", "default", "deferrable", "delete",
+        "desc", "distinct", "do", "drop", "else", "end", "except", "exists", "false", "fetch", "for", "foreign",
+        "from", "full", "grant", "group", "having", "in", "index", "initially", "inner", "insert", "intersect",
+        "into", "is", "isnull", "join", "key", "lateral", "leading", "left", "like", "limit", "localtime",
+        "natural", "not", "notnull", "null", "offset", "on", "only", "or", "order", "outer", "overlaps",
+        "placing", "primary", "public", "references", "returning", "right", "select", "session_user", "set",
+        "similar", "some", "symmetric", "table", "then", "to", "trailing", "true", "union", "unique", "update",
+        "user", "using", "values", "variadic", "verbose", "when", "where", "window", "with"};
+    return words.contains(name.toLower());
+}
+
+QString SqlDialect::createTableSql(const TableSchema &schema, const QString &asName, const QStringList &extraColumns) const
+{
+    const QString table = asName.isEmpty() ? schema.name : asName;
+    const SqlFieldSchema *autoInc = schema.autoIncField();
+    const SqlIndexSchema *primary = schema.primaryIndex();
+    // The AutoInc column is the key itself; a primary index over other fields then becomes a unique index.
+    QStringList columns;
+    for (const SqlFieldSchema &f : schema.fields) {
+        if (&f == autoInc)
+            columns << quote(f.name) + QLatin1Char(' ') + autoIncColumn();
+        else
+            columns << quote(f.name) + QLatin1Char(' ') + columnType(f) + (f.required ? " NOT NULL" : "");
+    }
+    if (primary && !autoInc) {
+        QStringList keys;
+        for (const QString &k : primary->fields)
+            keys << quote(k);
+        columns << QStringLiteral("PRIMARY KEY (%1)").arg(keys.join(QLatin1String(", ")));
+    }
+    columns << extraColumns;
+    return QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table), columns.join(QLatin1String(", ")));
+}
+
+QStringList SqlDialect::createIndexesSql(const TableSchema &schema) const
+{
+    const SqlFieldSchema *autoInc = schema.autoIncField();
+    QStringList statements;
+    for (const SqlIndexSchema &idx : schema.indexes) {
+        const bool isKey = idx.primary && (!autoInc || (idx.fields.size() == 1
+                                                        && idx.fields[0].compare(autoInc->name, Qt::CaseInsensitive) == 0));
+        if (isKey)
+            continue;
+        QStringList keys;
+        for (const QString &k : idx.fields)
+            keys << quote(k) + (idx.ascending ? "" : " DESC");
+        statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                          .arg(idx.unique || idx.primary ? "UNIQUE " : "", quote(indexName(schema.name, idx.name)),
+                               quote(schema.name), keys.join(QLatin1String(", ")));
+    }
+    return statements;
+}
+
+QVariant SqlDialect::toDb(SqlFieldType type, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return value.toInt();
+    case SqlFieldType::Word:
+        return value.toLongLong();
+    case SqlFieldType::Boolean:
+        return value.toBool();
+    case SqlFieldType::Currency:
+        return currencyText(value.toLongLong());
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return value.toDouble();
+    case SqlFieldType::DateTime: {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QVariant(dt.toString(DateTimeFormat)) : QVariant();
+    }
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return value.metaType().id() == QMetaType::QString ? value.toString().toUtf8() : value.toByteArray();
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return value.toString();
+    }
+    return value;
+}
+
+QVariant SqlDialect::fromDb(SqlFieldType type, const QVariant &value) const
+{
+    if (value.isNull() || !value.isValid())
+        return QVariant();
+    switch (type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return value.toInt();
+    case SqlFieldType::Word:
+        return uint(value.toLongLong());
+    case SqlFieldType::Boolean:
+        return value.metaType().id() == QMetaType::QString ? QVariant(value.toString() == QLatin1String("1")
+                                                                      || value.toString().startsWith(QLatin1Char('t')))
+                                                           : QVariant(value.toBool());
+    case SqlFieldType::Currency:
+        return currencyFromText(value.toString());
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return value.toDouble();
+    case SqlFieldType::DateTime:
+        return dateTimeFromDb(value);
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return value.toByteArray();
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return value.toString();
+    }
+    return value;
+}
+
+QVariant SqlDialect::bindValue(const QVariant &value) const
+{
+    if (value.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return dt.isValid() ? QVariant(dt.toString(DateTimeFormat)) : QVariant();
+    }
+    if (value.metaType().id() == QMetaType::QDate) {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.startOfDay().toString(DateTimeFormat)) : QVariant();
+    }
+    return value;
+}
+
+void SqlDialect::afterRename(SqlConnection &, const QString &, const QString &) const
+{
+}
+
+// ---------------------------------------------------------------- SQLite
+
+QString SqliteDialect::columnType(const SqlFieldSchema &field) const
+{
+    switch (field.type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return QStringLiteral("INTEGER");
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return QStringLiteral("VARCHAR(%1)").arg(qMax(field.size, 1));
+    case SqlFieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return QStringLiteral("BLOB");
+    case SqlFieldType::Word:
+        return QStringLiteral("BIGINT") + wordCheck(quote(field.name));
+    case SqlFieldType::Currency:
+        return QStringLiteral("NUMERIC(19,4)");
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return QStringLiteral("REAL");
+    case SqlFieldType::DateTime:
+        return QStringLiteral("TIMESTAMP");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString SqliteDialect::autoIncColumn() const
+{
+    // AUTOINCREMENT keeps the highest key in sqlite_sequence, so a deleted last row's key is never reused.
+    return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+}
+
+QVariant SqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
+{
+    const QVariant v = SqlDialect::toDb(type, value);
+    if (type == SqlFieldType::Boolean && v.isValid())
+        return v.toBool() ? 1 : 0;
+    return v;
+}
+
+QVariant SqliteDialect::fromDb(SqlFieldType type, const QVariant &value) const
+{
+    return SqlDialect::fromDb(type, value);
+}
+
+QVariant SqliteDialect::readInsertedId(QSqlQuery &query) const
+{
+    return query.lastInsertId();
+}
+
+qint64 SqliteDialect::autoIncCounter(SqlConnection &conn, const QString &table, const QString &) const
+{
+    return conn.selectValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {storedName(table)}).toLongLong();
+}
+
+void SqliteDialect::setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &, qint64 value) const
+{
+    if (conn.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {value, storedName(table)}) == 0)
+        conn.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {storedName(table), value});
+}
+
+QString SqliteDialect::tableListSql() const
+{
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                          "ORDER BY name");
+}
+
+QString SqliteDialect::columnListSql() const
+{
+    return QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+}
+
+QString SqliteDialect::catalogType(const SqlFieldSchema &field) const
+{
+    // The catalogue gives the declared type name without the column's constraints.
+    const QString type = columnType(field);
+    const int check = type.indexOf(QLatin1String(" CHECK"));
+    return (check < 0 ? type : type.left(check)).toLower();
+}
+
+QString SqliteDialect::indexListSql() const
+{
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL "
+                          "ORDER BY name");
+}
+
+int SqliteDialect::checkTable(SqlConnection &conn, const QString &table) const
+{
+    QSqlQuery query = conn.select(QStringLiteral("PRAGMA integrity_check(%1)").arg(quote(table)));
+    int errors = 0;
+    while (query.next())
+        if (query.value(0).toString() != QLatin1String("ok"))
+            ++errors;
+    return errors;
+}
+
+QString SqliteDialect::reindexSql(const QString &table) const
+{
+    return QStringLiteral("REINDEX ") + quote(table);
+}
+
+QString SqliteDialect::packSql(const QString &) const
+{
+    // SQLite packs the whole file; packing it once per table is harmless.
+    return QStringLiteral("VACUUM");
+}
+
+// ---------------------------------------------------------------- PostgreSQL
+
+QString PgDialect::columnType(const SqlFieldSchema &field) const
+{
+    switch (field.type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return QStringLiteral("INTEGER");
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return QStringLiteral("VARCHAR(%1)").arg(qMax(field.size, 1));
+    case SqlFieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return QStringLiteral("BYTEA");
+    case SqlFieldType::Word:
+        return QStringLiteral("BIGINT") + wordCheck(quote(field.name));
+    case SqlFieldType::Currency:
+        return QStringLiteral("NUMERIC(19,4)");
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return QStringLiteral("DOUBLE PRECISION");
+    case SqlFieldType::DateTime:
+        return QStringLiteral("TIMESTAMP(3)");
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString PgDialect::autoIncColumn() const
+{
+    // An identity column draws from a sequence, which never hands out a key twice; BY DEFAULT lets a
+    // restructure copy rows with their keys.
+    return QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+}
+
+QVariant PgDialect::toDb(SqlFieldType type, const QVariant &value) const
+{
+    return SqlDialect::toDb(type, value);
+}
+
+QString PgDialect::insertReturning(const QString &autoIncField) const
+{
+    return QStringLiteral(" RETURNING ") + quote(autoIncField);
+}
+
+QVariant PgDialect::readInsertedId(QSqlQuery &query) const
+{
+    return query.next() ? query.value(0) : QVariant();
+}
+
+qint64 PgDialect::autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const
+{
+    return conn.selectValue(QStringLiteral("SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"),
+                            {quote(table), storedName(field)}).toLongLong();
+}
+
+void PgDialect::setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const
+{
+    // setval with is_called false makes the next key 1 for a table that never had one.
+    conn.selectValue(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, ?)"),
+                     {quote(table), storedName(field), qMax<qint64>(value, 1), value > 0});
+}
+
+QString PgDialect::tableListSql() const
+{
+    return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
+                          "AND table_type = 'BASE TABLE' ORDER BY table_name");
+}
+
+QString PgDialect::columnListSql() const
+{
+    return QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
+                          "JOIN pg_class c ON c.oid = a.attrelid "
+                          "WHERE c.relname = ? AND c.relnamespace = current_schema()::regnamespace "
+                          "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
+}
+
+QString PgDialect::catalogType(const SqlFieldSchema &field) const
+{
+    switch (field.type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return QStringLiteral("integer");
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return QStringLiteral("character varying(%1)").arg(qMax(field.size, 1));
+    case SqlFieldType::Boolean:
+        return QStringLiteral("boolean");
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return QStringLiteral("bytea");
+    case SqlFieldType::Word:
+        return QStringLiteral("bigint");
+    case SqlFieldType::Currency:
+        return QStringLiteral("numeric(19,4)");
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return QStringLiteral("double precision");
+    case SqlFieldType::DateTime:
+        return QStringLiteral("timestamp(3) without time zone");
+    }
+    return QStringLiteral("text");
+}
+
+QString PgDialect::indexListSql() const
+{
+    return QStringLiteral("SELECT i.indexname FROM pg_indexes i WHERE i.schemaname = current_schema() AND i.tablename = ? "
+                          "AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = (quote_ident(i.indexname))::regclass "
+                          "AND c.contype = 'p') ORDER BY i.indexname");
+}
+
+void PgDialect::afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const
+{
+    // The key's index and the identity sequence still carry the copy's name; give them the table's, so that
+    // the next restructure can build its copy under the same temporary name again.
+    const QVariant pkey = conn.selectValue(
+        QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = ?::regclass AND contype = 'p'"), {quote(table)});
+    if (pkey.isValid() && pkey.toString() != storedName(table) + "_pkey")
+        conn.execDirect(QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(quote(pkey.toString()), quote(table + "_pkey")));
+    Q_UNUSED(tmpName);
+}
+
+int PgDialect::checkTable(SqlConnection &conn, const QString &table) const
+{
+    // Reading every row touches every heap page; a damaged page makes the scan fail.
+    try {
+        conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM %1) t").arg(quote(table)));
+        return 0;
+    } catch (const koDBException &e) {
+        qWarning("koSql: integrity check of %s: %s", qPrintable(table), e.what());
+        return 1;
+    }
+}
+
+QString PgDialect::reindexSql(const QString &table) const
+{
+    return QStringLiteral("REINDEX TABLE ") + quote(table);
+}
+
+QString PgDialect::packSql(const QString &table) const
+{
+    return QStringLiteral("VACUUM ") + quote(table);
+}

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "SqlSchema.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+class QSqlQuery;
+class SqlConnection;
+
+// Everything that differs between the database engines, in one small class per engine (in the manner of
+// Qt's QSqlDriver family), so that the rest of the layer and its callers never branch on the engine.
+//
+// Identifiers: names are created lower-case on PostgreSQL (so that unquoted names in hand-written SQL match
+// them) and as declared on SQLite; generated statements always quote them, so reserved words such as Left,
+// Right, Public, Order or User are safe as table and field names. Hand-written SQL must quote reserved words
+// itself, in lower case ("left"), which both engines accept.
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    // The dialect of a Qt driver ("QSQLITE", "QPSQL"); nullptr for others.
+    static std::unique_ptr<SqlDialect> forDriver(const QString &driverName);
+
+    virtual QString driverName() const = 0;
+
+    // --- identifiers ---
+    // The name as the engine stores it.
+    virtual QString storedName(const QString &name) const = 0;
+    // The stored name in double quotes (inner quotes doubled).
+    QString quote(const QString &name) const;
+    // The engine-level name of a declared index: the table name, "_" and the index name, so that indexes of
+    // the same declared name on different tables do not collide.
+    QString indexName(const QString &table, const QString &index) const;
+    // True for words that must be quoted when used as identifiers in hand-written SQL.
+    static bool isReservedWord(const QString &name);
+
+    // --- types and DDL ---
+    // The column type (with constraints) of a field that is not the table's AutoInc key.
+    virtual QString columnType(const SqlFieldSchema &field) const = 0;
+    // The column definition of the AutoInc key; it is the primary key and its values are never reused.
+    virtual QString autoIncColumn() const = 0;
+    // CREATE TABLE for the schema; `asName` replaces the table's name (used for the copy a restructure builds).
+    // CREATE INDEX statements for the declared indexes other than the key, named after the schema's table.
+    // `extraColumns` are complete column definitions appended after the declared ones.
+    QString createTableSql(const TableSchema &schema, const QString &asName = {},
+                           const QStringList &extraColumns = {}) const;
+    QStringList createIndexesSql(const TableSchema &schema) const;
+
+    // --- values ---
+    // A value as it is bound for a column of the given kind (NULL stays NULL). Throws nothing; a value that
+    // cannot be converted becomes NULL.
+    virtual QVariant toDb(SqlFieldType type, const QVariant &value) const;
+    // A value read from a column of the given kind, in the form the datasets use (qint32 for Integer and
+    // AutoInc, qint64 for Word, double for Currency/Real/Double, bool, QString, QDateTime, QByteArray for blobs).
+    virtual QVariant fromDb(SqlFieldType type, const QVariant &value) const;
+    // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
+    virtual QVariant bindValue(const QVariant &value) const;
+
+    // --- AutoInc ---
+    // Text appended to an INSERT so that readInsertedId can read the new key.
+    virtual QString insertReturning(const QString &autoIncField) const = 0;
+    virtual QVariant readInsertedId(QSqlQuery &query) const = 0;
+    // The highest key ever handed out for the table's AutoInc field (0 when none), and setting it, so that a
+    // rebuilt table goes on where the old one ended.
+    virtual qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const = 0;
+    virtual void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const = 0;
+
+    // --- catalogue ---
+    // The column type as the catalogue reports it (columnListSql), to tell whether a column must change.
+    virtual QString catalogType(const SqlFieldSchema &field) const = 0;
+    // Stored names of the indexes of table `?` (its stored name), the primary key's excepted.
+    virtual QString indexListSql() const = 0;
+    // Stored names of all user tables, ordered by name.
+    virtual QString tableListSql() const = 0;
+    // One row per column of table `?` (its stored name): name, type text usable in CREATE TABLE.
+    virtual QString columnListSql() const = 0;
+    // Tidies engine-level names after a rebuilt copy `tmpName` was renamed to `table`.
+    virtual void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const;
+
+    // --- transactions ---
+    // True when a failed statement would spoil the whole open transaction, so each statement inside a
+    // transaction runs under a savepoint of its own.
+    virtual bool protectsStatements() const = 0;
+
+    // --- maintenance ---
+    // The number of problems the engine finds in one table (0 = sound).
+    virtual int checkTable(SqlConnection &conn, const QString &table) const = 0;
+    virtual QString reindexSql(const QString &table) const = 0;
+    // Frees unused space; runs outside any transaction.
+    virtual QString packSql(const QString &table) const = 0;
+};
+
+class SqliteDialect : public SqlDialect
+{
+public:
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    QString storedName(const QString &name) const override { return name; }
+    QString columnType(const SqlFieldSchema &field) const override;
+    QString autoIncColumn() const override;
+    QVariant toDb(SqlFieldType type, const QVariant &value) const override;
+    QVariant fromDb(SqlFieldType type, const QVariant &value) const override;
+    QString insertReturning(const QString &) const override { return {}; }
+    QVariant readInsertedId(QSqlQuery &query) const override;
+    qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
+    void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
+    QString tableListSql() const override;
+    QString columnListSql() const override;
+    QString catalogType(const SqlFieldSchema &field) const override;
+    QString indexListSql() const override;
+    bool protectsStatements() const override { return false; }
+    int checkTable(SqlConnection &conn, const QString &table) const override;
+    QString reindexSql(const QString &table) const override;
+    QString packSql(const QString &table) const override;
+};
+
+class PgDialect : public SqlDialect
+{
+public:
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    QString storedName(const QString &name) const override { return name.toLower(); }
+    QString columnType(const SqlFieldSchema &field) const override;
+    QString autoIncColumn() const override;
+    QVariant toDb(SqlFieldType type, const QVariant &value) const override;
+    QString insertReturning(const QString &autoIncField) const override;
+    QVariant readInsertedId(QSqlQuery &query) const override;
+    qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
+    void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
+    QString tableListSql() const override;
+    QString columnListSql() const override;
+    QString catalogType(const SqlFieldSchema &field) const override;
+    QString indexListSql() const override;
+    void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const override;
+    bool protectsStatements() const override { return true; }
+    int checkTable(SqlConnection &conn, const QString &table) const override;
+    QString reindexSql(const QString &table) const override;
+    QString packSql(const QString &table) const override;
+};

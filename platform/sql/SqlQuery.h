@@ -1,0 +1,44 @@
+#pragma once
+
+#include "SqlConnection.h"
+
+#include "koDataSet.h"
+#include "koDataSrc.h"
+
+#include <QPointer>
+
+// A read-only DataSet over the rows of an SQL statement. Values reach the statement only as bound
+// parameters: positional (`?`, SetParams) or named (`:name`, SetParam). All rows are read when the query
+// opens; field types come from the result (PostgreSQL) or from the values found (SQLite, whose columns are
+// loosely typed: date-time texts become DateTime fields).
+// The connection is not owned; when it goes away first the query is closed and forgets it.
+class SqlQuery : public DataSet, public SqlDataSetLink
+{
+    Q_OBJECT
+public:
+    explicit SqlQuery(SqlConnection *connection, QObject *parent = nullptr);
+    SqlQuery(SqlConnection *connection, const QString &sql, QObject *parent = nullptr);
+    ~SqlQuery() override;
+
+    SqlConnection *connection() const { return m_connection; }
+
+    // The statement; changing it while open closes the query first.
+    QString SQL() const { return m_sql; }
+    void SetSQL(const QString &sql);
+    // Positional parameters replace named ones and the other way round.
+    void SetParams(const QVariantList &params);
+    void SetParam(const QString &name, const QVariant &value);
+    void ClearParams();
+
+    // Runs the statement without opening the dataset (INSERT, UPDATE, DELETE, DDL); returns the rows affected.
+    int ExecSQL();
+
+    void detachFromConnection() override;
+
+private:
+    friend class SqlQueryProvider;
+    QPointer<SqlConnection> m_connection;
+    QString m_sql;
+    QVariantList m_positional;
+    QVariantMap m_named;
+};

@@ -1,0 +1,316 @@
+#include "SqlStructure.h"
+
+#include "koException.h"
+#include "koSqlStrings.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+void checkSchema(const TableSchema &schema)
+{
+    const QString fault = schema.validate();
+    if (!fault.isEmpty())
+        sqlRaise(QString::fromUtf8(_STR_BadTableDefinition).arg(schema.name, fault));
+}
+
+// The zero of a type, for required fields that have no value to keep.
+QVariant zeroOf(SqlFieldType type)
+{
+    switch (type) {
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return QString();
+    case SqlFieldType::Boolean:
+        return false;
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return QByteArray("");
+    case SqlFieldType::DateTime:
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return 0.0;
+    case SqlFieldType::Currency:
+        return qint64(0);
+    default:
+        return 0;
+    }
+}
+
+// Rolls the open transaction level back unless committed.
+class TransactionScope
+{
+public:
+    explicit TransactionScope(SqlConnection &conn) : m_conn(conn) { m_conn.transactionStart(); }
+    ~TransactionScope()
+    {
+        if (m_open) {
+            try {
+                m_conn.transactionRollback();
+            } catch (const std::exception &e) {
+                qWarning("koSql: rollback failed: %s", e.what());
+            }
+        }
+    }
+    void commit()
+    {
+        m_open = false;
+        m_conn.transactionCommit();
+    }
+
+private:
+    SqlConnection &m_conn;
+    bool m_open = true;
+};
+
+} // namespace
+
+bool SqlStructure::createOrUpdate(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress)
+{
+    checkSchema(schema);
+    const SqlDialect &d = conn.dialect();
+    if (!conn.tableExists(schema.name)) {
+        TransactionScope scope(conn);
+        conn.execDirect(d.createTableSql(schema));
+        for (const QString &sql : d.createIndexesSql(schema))
+            conn.execDirect(sql);
+        scope.commit();
+        conn.clearStatementCache();
+        return true;
+    }
+    if (columnsDiffer(conn, schema))
+        restructure(conn, schema, progress);
+    else
+        syncIndexes(conn, schema);
+    return false;
+}
+
+bool SqlStructure::columnsDiffer(SqlConnection &conn, const TableSchema &schema)
+{
+    const SqlDialect &d = conn.dialect();
+    const auto existing = conn.columns(schema.name);
+    QHash<QString, QString> types;
+    for (const auto &c : existing)
+        types.insert(c.first.toLower(), c.second.toLower());
+    for (const SqlFieldSchema &f : schema.fields) {
+        const auto it = types.constFind(f.name.toLower());
+        if (it == types.constEnd() || *it != d.catalogType(f))
+            return true;
+    }
+    return false;
+}
+
+void SqlStructure::syncIndexes(SqlConnection &conn, const TableSchema &schema)
+{
+    const SqlDialect &d = conn.dialect();
+    QSet<QString> existing;
+    QSqlQuery q = conn.select(d.indexListSql(), {d.storedName(schema.name)});
+    while (q.next())
+        existing.insert(q.value(0).toString().toLower());
+    q.finish();
+
+    QSet<QString> declared;
+    QStringList toCreate;
+    TableSchema missing = schema;
+    missing.indexes.clear();
+    for (const SqlIndexSchema &idx : schema.indexes) {
+        const QString name = d.storedName(d.indexName(schema.name, idx.name)).toLower();
+        declared.insert(name);
+        if (!existing.contains(name))
+            missing.indexes << idx;
+    }
+    TransactionScope scope(conn);
+    for (const QString &name : existing)
+        if (!declared.contains(name))
+            conn.execDirect(QStringLiteral("DROP INDEX ") + d.quote(name));
+    for (const QString &sql : d.createIndexesSql(missing))
+        conn.execDirect(sql);
+    scope.commit();
+}
+
+void SqlStructure::restructure(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress)
+{
+    checkSchema(schema);
+    const SqlDialect &d = conn.dialect();
+    if (!conn.tableExists(schema.name))
+        sqlRaise(QString::fromUtf8(_STR_TableMissing).arg(schema.name));
+
+    QStringList keptColumns;
+    QStringList keptDefs;
+    const SqlFieldSchema *autoInc = schema.autoIncField();
+    bool hadAutoInc = false;
+    for (const auto &c : conn.columns(schema.name)) {
+        if (autoInc && c.first.compare(d.storedName(autoInc->name), Qt::CaseInsensitive) == 0)
+            hadAutoInc = true;
+        if (schema.fieldIndex(c.first) >= 0)
+            continue;
+        keptColumns << c.first;
+        keptDefs << d.quote(c.first) + QLatin1Char(' ') + c.second;
+    }
+    const QString tmp = schema.name + QStringLiteral("__rebuild");
+
+    conn.clearStatementCache();
+    TransactionScope scope(conn);
+    const qint64 counter = hadAutoInc ? d.autoIncCounter(conn, schema.name, autoInc->name) : 0;
+    if (conn.tableExists(tmp)) // left over by an interrupted run
+        conn.execDirect(QStringLiteral("DROP TABLE ") + d.quote(tmp));
+    conn.execDirect(d.createTableSql(schema, tmp, keptDefs));
+    copyRows(conn, schema, tmp, keptColumns, progress);
+    conn.clearStatementCache();
+    conn.execDirect(QStringLiteral("DROP TABLE ") + d.quote(schema.name));
+    conn.execDirect(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(d.quote(tmp), d.quote(schema.name)));
+    d.afterRename(conn, schema.name, tmp);
+    for (const QString &sql : d.createIndexesSql(schema))
+        conn.execDirect(sql);
+    if (autoInc) {
+        const qint64 maxKey = conn.selectValue(QStringLiteral("SELECT MAX(%1) FROM %2")
+                                                   .arg(d.quote(autoInc->name), d.quote(schema.name))).toLongLong();
+        d.setAutoIncCounter(conn, schema.name, autoInc->name, qMax(counter, maxKey));
+    }
+    scope.commit();
+    conn.clearStatementCache();
+}
+
+void SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                            const QStringList &keptColumns, const SqlProgressFn &progress)
+{
+    const SqlDialect &d = conn.dialect();
+    QSet<QString> oldNames;
+    for (const auto &c : conn.columns(schema.name))
+        oldNames.insert(c.first.toLower());
+
+    QStringList selectCols, insertCols, marks;
+    QList<int> sourceOf; // per declared field: position in the SELECT, or -1 when the old table lacks it
+    for (const SqlFieldSchema &f : schema.fields) {
+        insertCols << d.quote(f.name);
+        marks << QStringLiteral("?");
+        if (oldNames.contains(d.storedName(f.name).toLower()) || oldNames.contains(f.name.toLower())) {
+            sourceOf << selectCols.size();
+            selectCols << d.quote(f.name);
+        } else {
+            sourceOf << -1;
+        }
+    }
+    for (const QString &c : keptColumns) {
+        insertCols << d.quote(c);
+        marks << QStringLiteral("?");
+        selectCols << d.quote(c);
+    }
+    SqlProgress info;
+    info.tableName = schema.name;
+    info.tableCount = 1;
+    info.recordCount = conn.recordCount(schema.name);
+    if (selectCols.isEmpty() && info.recordCount > 0)
+        selectCols << QStringLiteral("1");
+
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(d.quote(target), insertCols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    // Rows are read in full before writing, because a result still being read and a write on the same
+    // connection do not mix on every driver.
+    const QString read = QStringLiteral("SELECT %1 FROM %2").arg(selectCols.join(QLatin1String(", ")), d.quote(schema.name));
+    QList<QVariantList> rows;
+    {
+        QSqlQuery q = conn.select(read);
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < selectCols.size(); ++i)
+                row << q.value(i);
+            rows << row;
+        }
+    }
+    for (int r = 0; r < rows.size(); ++r) {
+        const QVariantList &row = rows[r];
+        QVariantList values;
+        for (int i = 0; i < schema.fields.size(); ++i) {
+            const SqlFieldSchema &f = schema.fields[i];
+            QVariant v = sourceOf[i] < 0 ? QVariant() : d.fromDb(f.type, row[sourceOf[i]]);
+            if ((f.type == SqlFieldType::String || f.type == SqlFieldType::Char) && v.isValid())
+                v = v.toString().left(qMax(f.size, 1));
+            if (!v.isValid() && f.required && f.type != SqlFieldType::AutoInc)
+                v = zeroOf(f.type);
+            values << d.toDb(f.type, v);
+        }
+        const int keptStart = selectCols.size() - keptColumns.size();
+        for (int k = 0; k < keptColumns.size(); ++k)
+            values << row[keptStart + k];
+        conn.exec(insert, values);
+        rows[r].clear();
+        info.recordsDone = r + 1;
+        if (progress && (info.recordsDone % 200 == 0) && !progress(info))
+            sqlRaise(QString::fromUtf8(_STR_Cancelled));
+    }
+    info.tableDone = true;
+    info.tablesDone = 1;
+    if (progress && !progress(info))
+        sqlRaise(QString::fromUtf8(_STR_Cancelled));
+}
+
+int SqlStructure::runAll(SqlConnection &conn, Task task, const SqlProgressFn &progress)
+{
+    if (task == Task::Pack && conn.transactionInProgress())
+        sqlRaise(QString::fromUtf8(_STR_StatementFailed).arg(QStringLiteral("transaction in progress"), QStringLiteral("VACUUM")));
+    const SqlDialect &d = conn.dialect();
+    const QStringList tables = conn.tableNames();
+    SqlProgress info;
+    info.tableCount = tables.size();
+    int total = 0;
+    bool cancelled = false;
+    for (const QString &table : tables) {
+        info.tableName = table;
+        info.tableDone = false;
+        info.errorCount = 0;
+        info.recordsDone = 0;
+        info.recordCount = cancelled ? 0 : conn.recordCount(table);
+        if (!cancelled && progress && !progress(info))
+            cancelled = true;
+        if (!cancelled) {
+            switch (task) {
+            case Task::Check:
+                info.errorCount = d.checkTable(conn, table);
+                total += info.errorCount;
+                break;
+            case Task::Reindex:
+                conn.execDirect(d.reindexSql(table));
+                break;
+            case Task::Pack:
+                conn.clearStatementCache();
+                conn.execDirect(d.packSql(table));
+                break;
+            }
+            info.recordsDone = info.recordCount;
+        } else {
+            info.recordCount = 0;
+        }
+        info.tableDone = true;
+        ++info.tablesDone;
+        if (progress && !progress(info))
+            cancelled = true;
+    }
+    return total;
+}
+
+int SqlStructure::checkAll(SqlConnection &conn, const SqlProgressFn &progress)
+{
+    return runAll(conn, Task::Check, progress);
+}
+
+void SqlStructure::reindexAll(SqlConnection &conn, const SqlProgressFn &progress)
+{
+    runAll(conn, Task::Reindex, progress);
+}
+
+void SqlStructure::packAll(SqlConnection &conn, const SqlProgressFn &progress)
+{
+    runAll(conn, Task::Pack, progress);
+}
+
+void SqlStructure::packTable(SqlConnection &conn, const QString &table)
+{
+    conn.clearStatementCache();
+    conn.execDirect(conn.dialect().packSql(table));
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "SqlConnection.h"
+#include "SqlSchema.h"
+
+// Creating and restructuring declared tables, and the maintenance of all tables of a database. Every call
+// raises koDBException (Czech message) on failure; a failed or cancelled restructure leaves the table as it was.
+class SqlStructure
+{
+public:
+    // Creates the table when it is missing; otherwise brings it to the schema: an unchanged table is left
+    // alone, changed indexes are dropped and created, and changed columns make a rebuild (restructure).
+    // Returns true when the table was created, false when it existed.
+    static bool createOrUpdate(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress = {});
+
+    // Rebuilds an existing table to the schema, copying every row: fields of the same name (any case) keep
+    // their values, converted to the new type (texts cut to the new size; values that do not convert become
+    // NULL, or the type's zero when the field is required); new fields start empty; columns the schema no
+    // longer declares are kept with their data. AutoInc keys and the AutoInc counter are kept. The progress
+    // callback gets the copied record count (every 200 records and at the end) and cancels with false, which
+    // rolls everything back and raises koDBException with _STR_Cancelled.
+    static void restructure(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress = {});
+
+    // True when the columns of the existing table differ from the schema (names or types).
+    static bool columnsDiffer(SqlConnection &conn, const TableSchema &schema);
+
+    // Maintenance of every user table, in name order. Each reports per table through the callback
+    // (tableDone false before, true after the table); a false return skips the remaining tables (they are
+    // reported done with no records processed). checkAll returns the total number of problems found (see
+    // SqlDialect::checkTable); errorCount holds the current table's.
+    static int checkAll(SqlConnection &conn, const SqlProgressFn &progress = {});
+    static void reindexAll(SqlConnection &conn, const SqlProgressFn &progress = {});
+    static void packAll(SqlConnection &conn, const SqlProgressFn &progress = {});
+    static void packTable(SqlConnection &conn, const QString &table);
+
+private:
+    static void syncIndexes(SqlConnection &conn, const TableSchema &schema);
+    static void copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                         const QStringList &keptColumns, const SqlProgressFn &progress);
+    enum class Task { Check, Reindex, Pack };
+    static int runAll(SqlConnection &conn, Task task, const SqlProgressFn &progress);
+};

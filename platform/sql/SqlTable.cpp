@@ -1,0 +1,274 @@
+#include "SqlTable.h"
+
+#include "koException.h"
+#include "koSqlStrings.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+FieldType dataType(SqlFieldType type)
+{
+    switch (type) {
+    case SqlFieldType::Integer: return FieldType::Integer;
+    case SqlFieldType::String: return FieldType::String;
+    case SqlFieldType::AutoInc: return FieldType::AutoInc;
+    case SqlFieldType::Boolean: return FieldType::Boolean;
+    case SqlFieldType::Binary: return FieldType::Blob;
+    case SqlFieldType::Memo: return FieldType::Memo;
+    case SqlFieldType::Word: return FieldType::Word;
+    case SqlFieldType::Char: return FieldType::Char;
+    case SqlFieldType::Currency: return FieldType::Currency;
+    case SqlFieldType::Real: return FieldType::Float;
+    case SqlFieldType::Double: return FieldType::Float;
+    case SqlFieldType::DateTime: return FieldType::DateTime;
+    case SqlFieldType::Graphics: return FieldType::Graphic;
+    }
+    return FieldType::Unknown;
+}
+
+} // namespace
+
+// Moves rows between a SqlTable and its database table.
+class SqlTableProvider : public DataProvider
+{
+public:
+    SqlTableProvider(SqlTable &table, bool readOnly) : m_table(table), m_readOnly(readOnly) {}
+
+    QList<FieldDef> FieldDefs() override;
+    QList<IndexDef> IndexDefs() override;
+    int KeyField(const QList<FieldDef> &fields) const override;
+    bool IsReadOnly() const override { return m_readOnly; }
+    void LoadRows(std::vector<RowValues> &rows) override;
+    QVariant FetchValue(qint64 key, int field) override;
+    void InsertRow(RowValues &values) override;
+    void UpdateRow(qint64 key, const RowValues &oldValues, RowValues &newValues, const QList<int> &changedFields) override;
+    void DeleteRow(qint64 key) override;
+
+private:
+    SqlConnection &conn() const;
+    const TableSchema &schema() const { return m_table.m_schema; }
+    bool lazy(int field) const { return m_keyField >= 0 && isBlobType(schema().fields[field].type); }
+    QVariant toDb(int field, const QVariant &value) const;
+    QString keyColumn() const { return conn().dialect().quote(schema().fields[m_keyField].name); }
+    void requireKey() const;
+
+    SqlTable &m_table;
+    bool m_readOnly;
+    int m_keyField = -1;
+};
+
+SqlConnection &SqlTableProvider::conn() const
+{
+    if (!m_table.m_connection)
+        sqlRaise(QString::fromUtf8(_STR_NotConnected));
+    return *m_table.m_connection;
+}
+
+QList<FieldDef> SqlTableProvider::FieldDefs()
+{
+    if (!m_table.MayOpen())
+        Abort();
+    conn();
+    const SqlFieldSchema *key = schema().autoIncField();
+    m_keyField = key ? schema().fieldIndex(key->name) : schema().fieldIndex(QStringLiteral("ID"));
+    QList<FieldDef> defs;
+    for (int i = 0; i < schema().fields.size(); ++i) {
+        const SqlFieldSchema &f = schema().fields[i];
+        FieldDef def;
+        def.name = f.name;
+        def.type = dataType(f.type);
+        def.size = (f.type == SqlFieldType::String || f.type == SqlFieldType::Char) ? qMax(f.size, 1) : 0;
+        def.required = f.required && f.type != SqlFieldType::AutoInc;
+        def.readOnly = f.type == SqlFieldType::AutoInc;
+        def.lazy = lazy(i);
+        defs << def;
+    }
+    return defs;
+}
+
+QList<IndexDef> SqlTableProvider::IndexDefs()
+{
+    QList<IndexDef> defs;
+    for (const SqlIndexSchema &idx : schema().indexes) {
+        IndexDef def;
+        def.name = idx.name;
+        def.fields = idx.fields;
+        def.descending = !idx.ascending;
+        def.caseInsensitive = !idx.caseSensitive;
+        def.unique = idx.unique;
+        def.primary = idx.primary;
+        defs << def;
+    }
+    return defs;
+}
+
+int SqlTableProvider::KeyField(const QList<FieldDef> &fields) const
+{
+    return m_keyField >= 0 ? m_keyField : DataProvider::KeyField(fields);
+}
+
+void SqlTableProvider::LoadRows(std::vector<RowValues> &rows)
+{
+    SqlConnection &c = conn();
+    const SqlDialect &d = c.dialect();
+    const int n = schema().fields.size();
+    QStringList columns;
+    QList<int> loaded;
+    bool exact = false;
+    for (int i = 0; i < n; ++i) {
+        if (lazy(i))
+            continue;
+        columns << d.quote(schema().fields[i].name);
+        loaded << i;
+        exact = exact || schema().fields[i].type == SqlFieldType::Currency;
+    }
+    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), d.quote(schema().name));
+    if (m_keyField >= 0)
+        sql += QStringLiteral(" ORDER BY ") + keyColumn();
+    QSqlQuery q = c.select(sql, {}, exact);
+    std::vector<SqlFieldType> types;
+    for (int i : loaded)
+        types.push_back(schema().fields[i].type);
+    while (q.next()) {
+        RowValues row(n);
+        for (int j = 0; j < loaded.size(); ++j)
+            row[loaded[j]] = d.fromDb(types[j], q.value(j));
+        rows.push_back(std::move(row));
+    }
+}
+
+QVariant SqlTableProvider::FetchValue(qint64 key, int field)
+{
+    SqlConnection &c = conn();
+    const SqlDialect &d = c.dialect();
+    requireKey();
+    const SqlFieldSchema &f = schema().fields[field];
+    QSqlQuery q = c.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(d.quote(f.name), d.quote(schema().name), keyColumn()),
+                           {key});
+    return q.next() ? d.fromDb(f.type, q.value(0)) : QVariant();
+}
+
+QVariant SqlTableProvider::toDb(int field, const QVariant &value) const
+{
+    const SqlFieldSchema &f = schema().fields[field];
+    if ((f.type == SqlFieldType::String || f.type == SqlFieldType::Char) && value.isValid() && !value.isNull())
+        return conn().dialect().toDb(f.type, value.toString().left(qMax(f.size, 1)));
+    return conn().dialect().toDb(f.type, value);
+}
+
+void SqlTableProvider::requireKey() const
+{
+    if (m_keyField < 0)
+        sqlRaise(QString::fromUtf8(_STR_StatementFailed).arg(QStringLiteral("table has no key field"), schema().name));
+}
+
+void SqlTableProvider::InsertRow(RowValues &values)
+{
+    SqlConnection &c = conn();
+    const SqlDialect &d = c.dialect();
+    QStringList columns, marks;
+    QVariantList params;
+    for (int i = 0; i < schema().fields.size(); ++i) {
+        if (schema().fields[i].type == SqlFieldType::AutoInc)
+            continue;
+        const QVariant v = i < values.size() ? toDb(i, values[i]) : QVariant();
+        if (v.isNull() || !v.isValid())
+            continue;
+        columns << d.quote(schema().fields[i].name);
+        marks << QStringLiteral("?");
+        params << v;
+    }
+    const SqlFieldSchema *autoInc = schema().autoIncField();
+    QString sql = columns.isEmpty()
+                      ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(d.quote(schema().name))
+                      : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(d.quote(schema().name), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+    if (!autoInc) {
+        c.exec(sql, params);
+        return;
+    }
+    sql += d.insertReturning(autoInc->name);
+    const QVariant id = c.insertReturningKey(sql, params);
+    values[schema().fieldIndex(autoInc->name)] = id.toInt();
+}
+
+void SqlTableProvider::UpdateRow(qint64 key, const RowValues &oldValues, RowValues &newValues, const QList<int> &changedFields)
+{
+    SqlConnection &c = conn();
+    const SqlDialect &d = c.dialect();
+    requireKey();
+    if (changedFields.isEmpty())
+        return;
+    QStringList sets, checks;
+    QVariantList params, checkParams;
+    for (int i : changedFields) {
+        const SqlFieldSchema &f = schema().fields[i];
+        if (f.type == SqlFieldType::AutoInc)
+            continue;
+        sets << d.quote(f.name) + QStringLiteral(" = ?");
+        params << toDb(i, newValues[i]);
+        // Blobs are not compared: their old value may never have been read, and comparing them is costly.
+        if (isBlobType(f.type))
+            continue;
+        const QVariant old = toDb(i, oldValues.value(i));
+        if (old.isNull() || !old.isValid()) {
+            checks << d.quote(f.name) + QStringLiteral(" IS NULL");
+        } else {
+            checks << d.quote(f.name) + QStringLiteral(" = ?");
+            checkParams << old;
+        }
+    }
+    if (sets.isEmpty())
+        return;
+    QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d.quote(schema().name), sets.join(QLatin1String(", ")), keyColumn());
+    params << key;
+    for (const QString &check : checks)
+        sql += QStringLiteral(" AND ") + check;
+    params << checkParams;
+    if (c.exec(sql, params) == 0)
+        sqlRaise(QString::fromUtf8(_STR_RecordChanged));
+}
+
+void SqlTableProvider::DeleteRow(qint64 key)
+{
+    SqlConnection &c = conn();
+    requireKey();
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.dialect().quote(schema().name), keyColumn());
+    if (c.exec(sql, {key}) == 0)
+        sqlRaise(QString::fromUtf8(_STR_RecordChanged));
+}
+
+// ---------------------------------------------------------------- SqlTable
+
+SqlTable::SqlTable(SqlConnection *connection, const TableSchema &schema, bool readOnly, QObject *parent)
+    : DataSet(parent), m_connection(connection), m_schema(schema)
+{
+    SetName(schema.name);
+    SetProvider(std::make_unique<SqlTableProvider>(*this, readOnly));
+    if (connection)
+        connection->registerDataSet(this);
+}
+
+SqlTable::~SqlTable()
+{
+    if (m_connection)
+        m_connection->unregisterDataSet(this);
+}
+
+void SqlTable::detachFromConnection()
+{
+    try {
+        Close();
+    } catch (const std::exception &e) {
+        qWarning("koSql: closing %s on disconnect: %s", qPrintable(m_schema.name), e.what());
+    }
+    m_connection = nullptr;
+}
+
+void TkonxTable::SetActive(bool active)
+{
+    if (active && !Active() && !OpenAllowed)
+        return;
+    SqlTable::SetActive(active);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SqlConnection.h"
+#include "SqlSchema.h"
+
+#include "koDataSet.h"
+#include "koDataSrc.h"
+
+#include <QPointer>
+
+// A live declared table: a DataSet whose rows come from one table of the connection.
+// - Index order: IndexDefs are the declared indexes (SetIndexName chooses one); master ranges work through
+//   the DataSet's SetMasterSource/SetMasterFields over the chosen index.
+// - Memo, binary and picture fields are read only when a value is first asked for (by the row's AutoInc key).
+// - Edits are written back by the key. An update checks the original values of the changed fields, so a row
+//   that another user changed or deleted meanwhile is not overwritten: the update (or a delete of a vanished
+//   row) raises koDBException _STR_RecordChanged ("Záznam byl změněn nebo smazán jiným uživatelem.").
+// - Texts are cut to the declared size before they are written.
+// The connection is not owned. When it is destroyed first, the table is closed and forgets it; opening it
+// again raises koDBException _STR_NotConnected.
+class SqlTable : public DataSet, public SqlDataSetLink
+{
+    Q_OBJECT
+public:
+    // `schema` describes the table as declared (use fromTableDef); it must exist in the database.
+    SqlTable(SqlConnection *connection, const TableSchema &schema, bool readOnly = false, QObject *parent = nullptr);
+    ~SqlTable() override;
+
+    SqlConnection *connection() const { return m_connection; }
+    const TableSchema &schema() const { return m_schema; }
+    QString TableName() const { return m_schema.name; }
+
+    void detachFromConnection() override;
+
+protected:
+    // Asked before every open; false makes the open a silent no-op.
+    virtual bool MayOpen() const { return true; }
+
+private:
+    friend class SqlTableProvider;
+    QPointer<SqlConnection> m_connection;
+    TableSchema m_schema;
+};
+
+// The table class the database layer hands out. Opening it (Open, SetActive(true)) is silently ignored while
+// OpenAllowed is false; closing and everything else always work. The database layer sets OpenAllowed, opens
+// the table and clears it again, so a module can close a table it was given but never reopen it.
+class TkonxTable : public SqlTable
+{
+    Q_OBJECT
+public:
+    using SqlTable::SqlTable;
+
+    bool OpenAllowed = false;
+
+    void SetActive(bool active) override;
+
+protected:
+    bool MayOpen() const override { return OpenAllowed; }
+};

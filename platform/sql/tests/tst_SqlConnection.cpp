@@ -1,0 +1,153 @@
+#include "SqlTestFixture.h"
+
+#include "SqlQuery.h"
+#include "SqlStructure.h"
+
+#include "koException.h"
+
+#include <QDateTime>
+
+namespace {
+
+class SqlConnectionTest : public SqlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlEngineTest::SetUp();
+        if (!conn)
+            return;
+        SqlStructure::createOrUpdate(*conn, declaredTable("sznPolozka", {field("Nazev", SqlFieldType::String, 60),
+                                                                          field("Pocet", SqlFieldType::Word)}));
+    }
+    void insert(const QString &name, qint64 count = 1)
+    {
+        conn->exec("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, ?)", {name, count});
+    }
+    QStringList names()
+    {
+        QStringList result;
+        QSqlQuery q = conn->select("SELECT Nazev FROM sznPolozka ORDER BY ID");
+        while (q.next())
+            result << q.value(0).toString();
+        return result;
+    }
+};
+
+TEST_P(SqlConnectionTest, InnerRollbackKeepsOuterWork)
+{
+    conn->transactionStart();
+    insert("vnější");
+    conn->transactionStart();
+    EXPECT_EQ(conn->transactionDepth(), 2);
+    insert("vnitřní");
+    conn->transactionRollback();
+    EXPECT_TRUE(conn->transactionInProgress());
+    insert("po návratu");
+    conn->transactionCommit();
+    EXPECT_FALSE(conn->transactionInProgress());
+    EXPECT_EQ(names(), QStringList({"vnější", "po návratu"}));
+}
+
+TEST_P(SqlConnectionTest, OuterRollbackUndoesCommittedInnerWork)
+{
+    conn->transactionStart();
+    conn->transactionStart();
+    insert("vnitřní");
+    conn->transactionCommit();
+    conn->transactionRollback();
+    EXPECT_TRUE(names().isEmpty());
+}
+
+TEST_P(SqlConnectionTest, CommitOrRollbackWithoutTransactionRaises)
+{
+    EXPECT_THROW(conn->transactionCommit(), koDBException);
+    EXPECT_THROW(conn->transactionRollback(), koDBException);
+}
+
+TEST_P(SqlConnectionTest, FailedStatementLeavesTransactionUsable)
+{
+    conn->transactionStart();
+    insert("první");
+    EXPECT_THROW(insert("mimo rozsah", 4294967296LL), koDBException);
+    EXPECT_THROW(conn->exec("INSERT INTO neexistuje (x) VALUES (1)"), koDBException);
+    EXPECT_THROW(conn->select("SELECT nic FROM sznPolozka"), koDBException);
+    insert("druhý");
+    conn->transactionCommit();
+    EXPECT_EQ(names(), QStringList({"první", "druhý"}));
+}
+
+TEST_P(SqlConnectionTest, WordRangeIsChecked)
+{
+    insert("nejvyšší", 4294967295LL);
+    EXPECT_EQ(conn->selectValue("SELECT Pocet FROM sznPolozka").toLongLong(), 4294967295LL);
+    EXPECT_THROW(insert("záporné", -1), koDBException);
+}
+
+TEST_P(SqlConnectionTest, ValuesAreBoundNeverPasted)
+{
+    const QString nasty = "O'Brien\"; DROP TABLE sznPolozka; --";
+    insert(nasty);
+    EXPECT_EQ(conn->selectValue("SELECT Nazev FROM sznPolozka WHERE Nazev = ?", {nasty}).toString(), nasty);
+    EXPECT_TRUE(conn->tableExists("sznPolozka"));
+}
+
+TEST_P(SqlConnectionTest, QueryTakesPositionalAndNamedParameters)
+{
+    insert("jablko", 3);
+    insert("hruška", 5);
+    insert("švestka", 7);
+
+    SqlQuery positional(conn.get(), "SELECT Nazev, Pocet FROM sznPolozka WHERE Pocet > ? ORDER BY Pocet");
+    positional.SetParams({4});
+    positional.Open();
+    ASSERT_EQ(positional.RecordCount(), 2);
+    EXPECT_EQ(positional.FieldByName("nazev")->AsString(), "hruška");
+
+    SqlQuery named(conn.get(), "SELECT Nazev FROM sznPolozka WHERE Nazev = :jmeno OR Pocet = :pocet ORDER BY ID");
+    named.SetParam("jmeno", "švestka");
+    named.SetParam(":pocet", 3);
+    named.Open();
+    ASSERT_EQ(named.RecordCount(), 2);
+    EXPECT_EQ(named.Fields(0)->AsString(), "jablko");
+    named.Next();
+    EXPECT_EQ(named.Fields(0)->AsString(), "švestka");
+    EXPECT_FALSE(named.CanModify());
+}
+
+TEST_P(SqlConnectionTest, QueryExecReturnsAffectedRows)
+{
+    insert("a");
+    insert("b");
+    SqlQuery q(conn.get(), "UPDATE sznPolozka SET Pocet = ? WHERE Nazev <> ?");
+    q.SetParams({9, "a"});
+    EXPECT_EQ(q.ExecSQL(), 1);
+}
+
+TEST_P(SqlConnectionTest, QueryReadsDateTimesAndCounts)
+{
+    SqlStructure::createOrUpdate(*conn, declaredTable("sznUdalost", {field("Kdy", SqlFieldType::DateTime)}));
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 765));
+    conn->exec("INSERT INTO sznUdalost (Kdy) VALUES (?)", {when});
+    SqlQuery q(conn.get(), "SELECT Kdy, (SELECT COUNT(*) FROM sznUdalost) AS Pocet FROM sznUdalost WHERE Kdy >= ?");
+    q.SetParams({when});
+    q.Open();
+    ASSERT_EQ(q.RecordCount(), 1);
+    EXPECT_EQ(q.FieldByName("Kdy")->DataType(), FieldType::DateTime);
+    EXPECT_EQ(q.FieldByName("Kdy")->AsDateTime(), when);
+    EXPECT_EQ(q.FieldByName("Pocet")->AsInteger(), 1);
+}
+
+TEST_P(SqlConnectionTest, ListsTablesByStoredName)
+{
+    SqlStructure::createOrUpdate(*conn, declaredTable("Order", {field("User", SqlFieldType::String, 5)}));
+    EXPECT_TRUE(conn->tableExists("order"));
+    EXPECT_TRUE(conn->tableExists("SZNPOLOZKA"));
+    EXPECT_EQ(conn->tableNames().size(), 2);
+    conn->exec("INSERT INTO \"order\" (\"user\") VALUES (?)", {"ja"});
+    EXPECT_EQ(conn->recordCount("Order"), 1);
+}
+
+SQL_ENGINE_TESTS(SqlConnectionTest);
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "SqlTestFixture.h"
+
+#include "SqlQuery.h"
+#include "SqlStructure.h"
+#include "SqlTable.h"
+
+#include "koDataField.h"
+#include "koException.h"
+
+#include <QDateTime>
+#include <limits>
+
+namespace {
+
+class SqlTableTest : public SqlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlEngineTest::SetUp();
+        if (conn)
+            SqlStructure::createOrUpdate(*conn, everyTypeTable());
+    }
+};
+
+struct RoundTripCase
+{
+    const char *name;
+    int cislo;
+    QString nazev;
+    bool aktivni;
+    QByteArray data;
+    QByteArray poznamka;
+    qint64 velke;
+    double cena;
+    double realne;
+    QDateTime datum;
+};
+
+const QByteArray zlibLike("x\x9c\x00\x01\x02\xff", 6);
+
+const RoundTripCase roundTripCases[] = {
+    {"lowest", std::numeric_limits<qint32>::min(), "Příliš žluťoučký kůň", false, QByteArray("\0\0\x01\0", 4), zlibLike,
+     0, -0.0001, -1.5e-300, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
+    {"highest", std::numeric_limits<qint32>::max(), "ÚŮŽŠČŘĎŤŇÉĚÍÓÁ ýžáé", true, QByteArray(1000, '\0'), "x",
+     4294967295LL, 12345678.9012, 1.7e308, QDateTime(QDate(2038, 1, 19), QTime(3, 14, 7, 999))},
+};
+
+TEST_P(SqlTableTest, EveryFieldTypeRoundTrips)
+{
+    SqlTable writer(conn.get(), everyTypeTable());
+    writer.Open();
+    for (const RoundTripCase &c : roundTripCases) {
+        writer.Append();
+        writer.FieldByName("Cislo")->SetAsInteger(c.cislo);
+        writer.FieldByName("Nazev")->SetAsString(c.nazev);
+        writer.FieldByName("Aktivni")->SetAsBoolean(c.aktivni);
+        writer.FieldByName("Data")->SetAsBytes(c.data);
+        writer.FieldByName("Poznamka")->SetAsBytes(c.poznamka);
+        writer.FieldByName("Velke")->SetAsLargeInt(c.velke);
+        writer.FieldByName("Znak")->SetAsString("ř");
+        writer.FieldByName("Cena")->SetAsCurrency(c.cena);
+        writer.FieldByName("Realne")->SetAsFloat(c.realne);
+        writer.FieldByName("Dvojite")->SetAsFloat(c.realne);
+        writer.FieldByName("Datum")->SetAsDateTime(c.datum);
+        writer.FieldByName("Obrazek")->SetAsBytes(c.data);
+        writer.FieldByName("Left")->SetAsInteger(c.cislo);
+        writer.FieldByName("Right")->SetAsString("vpravo");
+        writer.FieldByName("Public")->SetAsBoolean(!c.aktivni);
+        writer.Post();
+    }
+
+    SqlTable reader(conn.get(), everyTypeTable());
+    reader.Open();
+    ASSERT_EQ(reader.RecordCount(), 2);
+    for (const RoundTripCase &c : roundTripCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(reader.FieldByName("Cislo")->AsInteger(), c.cislo);
+        EXPECT_EQ(reader.FieldByName("Nazev")->AsString(), c.nazev);
+        EXPECT_EQ(reader.FieldByName("Aktivni")->AsBoolean(), c.aktivni);
+        EXPECT_EQ(reader.FieldByName("Data")->AsBytes(), c.data);
+        EXPECT_EQ(reader.FieldByName("Poznamka")->AsBytes(), c.poznamka);
+        EXPECT_EQ(reader.FieldByName("Velke")->AsLargeInt(), c.velke);
+        EXPECT_EQ(reader.FieldByName("Znak")->AsString(), "ř");
+        EXPECT_DOUBLE_EQ(reader.FieldByName("Cena")->AsCurrency(), c.cena);
+        EXPECT_DOUBLE_EQ(reader.FieldByName("Realne")->AsFloat(), c.realne);
+        EXPECT_DOUBLE_EQ(reader.FieldByName("Dvojite")->AsFloat(), c.realne);
+        EXPECT_EQ(reader.FieldByName("Datum")->AsDateTime(), c.datum);
+        EXPECT_EQ(reader.FieldByName("Obrazek")->AsBytes(), c.data);
+        EXPECT_EQ(reader.FieldByName("Left")->AsInteger(), c.cislo);
+        EXPECT_EQ(reader.FieldByName("Right")->AsString(), "vpravo");
+        EXPECT_EQ(reader.FieldByName("Public")->AsBoolean(), !c.aktivni);
+        reader.Next();
+    }
+}
+
+TEST_P(SqlTableTest, TextLongerThanDeclaredIsCutNotRefused)
+{
+    SqlTable table(conn.get(), everyTypeTable());
+    table.Open();
+    table.Append();
+    table.FieldByName("Right")->SetAsString("čtrnáct znaků!");
+    table.Post();
+    EXPECT_EQ(conn->selectValue("SELECT \"right\" FROM sznVsechno").toString(), "čtrnáct zn");
+}
+
+TEST_P(SqlTableTest, OrdersByDeclaredIndex)
+{
+    for (const char *name : {"Cyril", "Adam", "Božena"})
+        conn->exec("INSERT INTO sznVsechno (Nazev) VALUES (?)", {QString::fromUtf8(name)});
+    SqlTable table(conn.get(), everyTypeTable());
+    table.Open();
+    ASSERT_NE(table.IndexDefs().size(), 0);
+    table.SetIndexName("idxNazev");
+    table.First();
+    EXPECT_EQ(table.FieldByName("Nazev")->AsString(), "Adam");
+    table.Last();
+    EXPECT_EQ(table.FieldByName("Nazev")->AsString(), "Cyril");
+}
+
+TEST_P(SqlTableTest, BlobsAreReadOnlyWhenAskedFor)
+{
+    const QByteArray big(10 * 1024 * 1024, 'k');
+    conn->exec("INSERT INTO sznVsechno (Nazev, Data) VALUES (?, ?)", {"velký", big});
+    SqlTable table(conn.get(), everyTypeTable());
+    table.Open();
+    // Changed behind the table's back after opening: the table shows the new bytes, so it had not read them.
+    conn->exec("UPDATE sznVsechno SET Data = ? WHERE ID = 1", {QByteArray("nový")});
+    EXPECT_EQ(table.FieldByName("Data")->AsBytes(), QByteArray("nový"));
+    EXPECT_EQ(table.FieldByName("Nazev")->AsString(), "velký");
+
+    conn->exec("UPDATE sznVsechno SET Data = ? WHERE ID = 1", {big});
+    SqlTable again(conn.get(), everyTypeTable());
+    again.Open();
+    EXPECT_EQ(again.FieldByName("Data")->AsBytes().size(), big.size());
+}
+
+TEST_P(SqlTableTest, UpdateOfARowAnotherUserChangedRaises)
+{
+    conn->exec("INSERT INTO sznVsechno (Nazev, Cislo) VALUES (?, ?)", {"původní", 1});
+    SqlTable first(conn.get(), everyTypeTable());
+    SqlTable second(conn.get(), everyTypeTable());
+    first.Open();
+    second.Open();
+
+    first.Edit();
+    first.FieldByName("Nazev")->SetAsString("první");
+    first.Post();
+
+    second.Edit();
+    second.FieldByName("Nazev")->SetAsString("druhý");
+    try {
+        second.Post();
+        FAIL() << "the second update overwrote the first";
+    } catch (const koDBException &e) {
+        EXPECT_EQ(e.Message(), "Záznam byl změněn nebo smazán jiným uživatelem.");
+    }
+    EXPECT_EQ(conn->selectValue("SELECT Nazev FROM sznVsechno").toString(), "první");
+}
+
+TEST_P(SqlTableTest, ChangesToOtherFieldsDoNotConflict)
+{
+    conn->exec("INSERT INTO sznVsechno (Nazev, Cislo) VALUES (?, ?)", {"původní", 1});
+    SqlTable first(conn.get(), everyTypeTable());
+    SqlTable second(conn.get(), everyTypeTable());
+    first.Open();
+    second.Open();
+    first.Edit();
+    first.FieldByName("Cislo")->SetAsInteger(2);
+    first.Post();
+    second.Edit();
+    second.FieldByName("Nazev")->SetAsString("jiné");
+    second.Post();
+    QSqlQuery q = conn->select("SELECT Nazev, Cislo FROM sznVsechno");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "jiné");
+    EXPECT_EQ(q.value(1).toInt(), 2);
+}
+
+TEST_P(SqlTableTest, EditOrDeleteOfADeletedRowRaises)
+{
+    conn->exec("INSERT INTO sznVsechno (Nazev) VALUES (?)", {"smazat"});
+    SqlTable first(conn.get(), everyTypeTable());
+    SqlTable second(conn.get(), everyTypeTable());
+    first.Open();
+    second.Open();
+    first.Delete();
+
+    second.Edit();
+    second.FieldByName("Nazev")->SetAsString("pozdě");
+    EXPECT_THROW(second.Post(), koDBException);
+    second.Cancel();
+    EXPECT_THROW(second.Delete(), koDBException);
+}
+
+TEST_P(SqlTableTest, FailedPostInsideTransactionKeepsItUsable)
+{
+    const TableSchema schema = declaredTable("sznKod", {field("Kod", SqlFieldType::String, 5)}, {index("idxKod", {"Kod"}, true)});
+    SqlStructure::createOrUpdate(*conn, schema);
+    SqlTable table(conn.get(), schema);
+    table.Open();
+    conn->transactionStart();
+    for (const char *code : {"A", "A", "B"}) {
+        table.Append();
+        table.FieldByName("Kod")->SetAsString(code);
+        try {
+            table.Post();
+        } catch (const koDBException &) {
+            EXPECT_EQ(table.State(), DataSetState::Insert); // the refused record stays in the editor
+            table.Cancel();
+        }
+    }
+    conn->transactionCommit();
+    EXPECT_EQ(conn->recordCount("sznKod"), 2);
+    EXPECT_EQ(conn->selectValue("SELECT COUNT(*) FROM sznKod WHERE Kod = ?", {"B"}).toInt(), 1);
+}
+
+TEST_P(SqlTableTest, OpenIsIgnoredWhileNotAllowed)
+{
+    TkonxTable table(conn.get(), everyTypeTable());
+    EXPECT_FALSE(table.OpenAllowed);
+    table.Open();
+    EXPECT_FALSE(table.Active());
+    table.SetActive(true);
+    EXPECT_FALSE(table.Active());
+
+    table.OpenAllowed = true;
+    table.Open();
+    table.OpenAllowed = false;
+    EXPECT_TRUE(table.Active());
+
+    table.Close();
+    EXPECT_FALSE(table.Active());
+    table.SetActive(true);
+    table.Open();
+    EXPECT_FALSE(table.Active());
+}
+
+TEST_P(SqlTableTest, ClosingTheConnectionDetachesOpenDataSets)
+{
+    conn->exec("INSERT INTO sznVsechno (Nazev) VALUES (?)", {"a"});
+    auto table = std::make_unique<SqlTable>(conn.get(), everyTypeTable());
+    auto query = std::make_unique<SqlQuery>(conn.get(), "SELECT * FROM sznVsechno");
+    table->Open();
+    query->Open();
+    EXPECT_EQ(conn->openDataSetCount(), 2);
+
+    conn.reset();
+    EXPECT_FALSE(table->Active());
+    EXPECT_FALSE(query->Active());
+    EXPECT_EQ(table->connection(), nullptr);
+    EXPECT_THROW(table->Open(), koDBException);
+    EXPECT_FALSE(table->Active());
+    table.reset();
+    query.reset();
+}
+
+SQL_ENGINE_TESTS(SqlTableTest);
+
+} // namespace
