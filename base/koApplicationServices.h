@@ -1,0 +1,126 @@
+#pragma once
+
+#include "koCallArgs.h"
+#include "koMsgDlg.h"
+
+#include <koDataSet.h>
+#include <koDataSrc.h>
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <cstdint>
+#include <memory>
+
+class TkoCustomModule;
+class TkoMainModule;
+class TkoTableDef;
+struct TkoModuleClass;
+
+// Registration of module classes: module packages call these from their entry points (koModulePackage.h).
+class TkoRegisterServices : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual void UnregisterModuleClass(const TkoModuleClass &aModuleClass) = 0;
+    virtual void RegisterModuleClass(const TkoModuleClass &aModuleClass) = 0;
+};
+
+// What a module may ask of the framework. The shell sets the one object of the process (koAppServices);
+// modules, the component library and the generated interface objects call only through it.
+// "aCaller" is the calling module or none. Datasets returned belong to the caller.
+class TkoApplicationServices : public TkoRegisterServices
+{
+    Q_OBJECT
+
+public:
+    using TkoRegisterServices::TkoRegisterServices;
+
+    virtual QString GetCurrentUserFullName() = 0;
+    // -1 when nobody is logged in.
+    virtual int32_t GetCurrentUserID() = 0;
+    virtual int32_t GetQueryOpenCount() = 0;
+    virtual int32_t GetTableOpenCount() = 0;
+    virtual bool GetServerIsConnected() = 0;
+    virtual int32_t GetModuleCount() = 0;
+    virtual bool GetCurrentUserIsAdmin() = 0;
+    virtual QString GetMainModuleName() = 0;
+    virtual bool GetServerIsUsedRemote() = 0;
+    virtual void ModuleShowInfo(const QString &aModuleName) = 0;
+    virtual QString UserFullName(int32_t aUserID) = 0;
+
+    // SQL with bound parameters: aParams are bound by position to the "?" placeholders; aNamedParams by
+    // name to ":name" placeholders (keys without the colon). Values never become part of the SQL text.
+    virtual void QueryExec(TkoCustomModule *aCaller, const QString &aSQL) = 0;
+    virtual void QueryExec(TkoCustomModule *aCaller, const QString &aSQL, const QVariantList &aParams) = 0;
+    virtual void QueryExec(TkoCustomModule *aCaller, const QString &aSQL, const QVariantMap &aNamedParams) = 0;
+    virtual std::unique_ptr<DataSet> QueryOpen(TkoCustomModule *aCaller, const QString &aSQL) = 0;
+    virtual std::unique_ptr<DataSet> QueryOpen(TkoCustomModule *aCaller, const QString &aSQL,
+                                               const QVariantList &aParams) = 0;
+    virtual std::unique_ptr<DataSet> QueryOpen(TkoCustomModule *aCaller, const QString &aSQL,
+                                               const QVariantMap &aNamedParams) = 0;
+    // None when the module or table is unknown.
+    virtual std::unique_ptr<DataSet> TableOpen(TkoCustomModule *aCaller, const QString &aModuleName,
+                                               const QString &aTableName) = 0;
+
+    // Calls by name. The arguments stay the caller's; a function without handler leaves its preset result.
+    virtual bool CallBooleanFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                     const QString &aFunctionName, const TkoArgs &aParams) = 0;
+    virtual int32_t CallIntegerFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                        const QString &aFunctionName, const TkoArgs &aParams) = 0;
+    virtual QObject *CallObjectFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                        const QString &aFunctionName, const TkoArgs &aParams) = 0;
+    virtual void CallProcedure(TkoCustomModule *aCaller, const QString &aModuleName, const QString &aFunctionName,
+                               const TkoArgs &aParams) = 0;
+    virtual QString CallStringFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                       const QString &aFunctionName, const TkoArgs &aParams) = 0;
+    virtual QVariant CallVariantFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                         const QString &aFunctionName, const TkoArgs &aParams) = 0;
+
+    virtual void ShowMsg(const QString &aCaption, const QString &aText) = 0;
+    virtual TkoModalResult ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
+                                      TkoMsgDlgButtons aButtons) = 0;
+
+    virtual void ModuleGetVersion(const QString &aModuleName, int32_t &aMajor, int32_t &aMinor) = 0;
+    virtual bool ModuleIsInstalled(const QString &aModuleName) = 0;
+    virtual void CurrentUserShowInfo() = 0;
+    virtual std::unique_ptr<DataSet> TableOpenSznGroups(TkoMainModule *aMainModule) = 0;
+    virtual void UserAccountChangeGroup(TkoMainModule *aMainModule, int32_t aUserID, int32_t aGroupID) = 0;
+    // Makes a free user name from aBaseName and a password; gives both back.
+    virtual int32_t UserAccountCreate(TkoMainModule *aMainModule, const QString &aBaseName, int32_t aGroupID,
+                                      QString &aUserName, QString &aPassword) = 0;
+    virtual void UserAccountDelete(TkoMainModule *aMainModule, int32_t aUserID) = 0;
+    virtual void ChangeDataSetIndex(DataSet *aDataSet, const QString &aIndexName) = 0;
+    virtual void CloseLocalDatabase() = 0;
+    virtual void SetMasterDataSourceRelation(DataSet *aDataSet, DataSource *aMasterDataSource,
+                                             const QString &aIndexName, const QString &aMasterFields) = 0;
+    virtual int32_t UserAccountCreate(TkoMainModule *aMainModule, const QString &aUserName,
+                                      const QString &aPassword, int32_t aGroupID) = 0;
+    virtual void UserAccountChangeNameAndPass(TkoMainModule *aMainModule, int32_t aUserID,
+                                              const QString &aUserName, const QString &aPassword) = 0;
+    virtual void UserAccountChangePass(TkoMainModule *aMainModule, int32_t aUserID, const QString &aPassword) = 0;
+    virtual bool FunctionIsAllowed(TkoCustomModule *aCaller, const QString &aModuleName,
+                                   const QString &aFunctionName) = 0;
+    virtual void RefreshAvailableProcedures() = 0;
+    virtual std::unique_ptr<DataSet> TableLocalOpen(TkoCustomModule *aCaller, const QString &aFileName) = 0;
+    virtual bool TableLocalCreate(TkoCustomModule *aCaller, TkoTableDef *aTableDef, const QString &aFileName) = 0;
+    virtual void TablePack(TkoCustomModule *aCaller, const QString &aModuleName, const QString &aTableName) = 0;
+    virtual void TransactionStart() = 0;
+    virtual void TransactionCommit() = 0;
+    virtual void TransactionRollback() = 0;
+    virtual bool TransactionInrogress() = 0;
+};
+
+// The one services object of the process; none until the shell sets it. Lives only in KolmarBase.
+extern TkoApplicationServices *koAppServices;
+
+// Through koAppServices when set; otherwise nothing is shown (and ShowMsgDlg gives mrNone, 0).
+void ShowMsg(const QString &aCaption, const QString &aText);
+TkoModalResult ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
+                          TkoMsgDlgButtons aButtons);

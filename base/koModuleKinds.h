@@ -1,0 +1,68 @@
+#pragma once
+
+#include "koCustomModule.h"
+
+#include <memory>
+
+class TkoGroupDefinitions;
+
+// The main module of an installation: owns users, groups and the school's own data.
+class TkoMainModule : public TkoCustomModule
+{
+    Q_OBJECT
+
+public:
+    TkoMainModule();
+    ~TkoMainModule() override;
+
+    static const TkoModuleClass &StaticModuleClass();
+    TkoModuleKind Kind() const override { return TkoModuleKind::Main; }
+
+    TkoGroupDefinitions *koGroupDefinitions() const { return m_groupDefinitions.get(); }
+    const QImage &SplashLogo() const { return m_splashLogo; }
+    void SetSplashLogo(const QImage &aValue);
+
+    std::function<QString(TkoCustomModule *aSender)> OnGetInstalledVersion;
+    std::function<bool(int32_t aUserID)> OnUserCanChangePassword;
+    std::function<void(int32_t aUserID, QString &aFullName)> OnUserGetFullName;
+    std::function<void(int32_t aUserID)> OnUserShowInfo;
+
+    // Empty text without a handler.
+    QString TriggerGetInstalledVersion();
+    // True without a handler.
+    bool TriggerUserCanChangePassword(int32_t aUserID);
+    // Leaves the full name as given without a handler.
+    void TriggerUserGetFullName(int32_t aUserID, QString &aFullName);
+    void TriggerUserShowInfo(int32_t aUserID);
+
+protected:
+    bool ReadCustomProperty(const QString &aName, QIODevice &aContent) override;
+    void WriteCustomProperties(QIODevice &aStream) override;
+
+private:
+    std::unique_ptr<TkoGroupDefinitions> m_groupDefinitions;
+    QImage m_splashLogo;
+};
+
+// A service or feature module usable without a main module.
+class TkoExtenderModule : public TkoCustomModule
+{
+    Q_OBJECT
+
+public:
+    TkoExtenderModule() = default;
+    static const TkoModuleClass &StaticModuleClass();
+    TkoModuleKind Kind() const override { return TkoModuleKind::Extender; }
+};
+
+// A module that needs the main module.
+class TkoStandardModule : public TkoCustomModule
+{
+    Q_OBJECT
+
+public:
+    TkoStandardModule() = default;
+    static const TkoModuleClass &StaticModuleClass();
+    TkoModuleKind Kind() const override { return TkoModuleKind::Standard; }
+    bool HasLinkToMainModule() const;
+};

@@ -1,0 +1,3 @@
+#include "koProxyInfo.h"
+
+TkoProxyInfo *koProxyInfo = nullptr;

@@ -1,0 +1,206 @@
+#include "koTestBytes.h"
+
+#include <koCouples.h>
+#include <koException.h>
+#include <koUtils.h>
+#include <koVersion.h>
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray written(const std::function<void(QIODevice &)> &aWrite)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    aWrite(buffer);
+    return buffer.data();
+}
+
+struct Reader
+{
+    explicit Reader(const QByteArray &aBytes)
+    {
+        buffer.setData(aBytes);
+        buffer.open(QIODevice::ReadOnly);
+    }
+    QBuffer buffer;
+};
+
+} // namespace
+
+TEST(SemicolonList, SplitsByTheExactRules)
+{
+    const struct {
+        QString text;
+        QStringList items;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a;b", {"a", "b"}},
+        {"a;b;", {"a", "b"}},
+        {"a;;b", {"a", "", "b"}},
+        {";", {""}},
+        {";;", {"", ""}},
+        {" a ; b", {" a ", " b"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StringToList(c.text), c.items) << c.text.toStdString();
+}
+
+TEST(SemicolonList, JoinsWithSemicolons)
+{
+    EXPECT_EQ(ListToString({}), "");
+    EXPECT_EQ(ListToString({"a"}), "a");
+    EXPECT_EQ(ListToString({"a", "", "b"}), "a;;b");
+    EXPECT_EQ(ListToString(StringToList("a;b;")), "a;b");
+}
+
+TEST(Version, ComparesMajorThenMinorAsNumbers)
+{
+    const struct {
+        TkoVersion version;
+        int major, minor;
+        TkoVersionCompareResult result;
+    } cases[] = {
+        {{2, 0}, 2, 0, vcrSame},  {{2, 0}, 1, 35, vcrNewer}, {{2, 0}, 2, 1, vcrOlder},
+        {{1, 35}, 2, 0, vcrOlder}, {{1, 35}, 1, 4, vcrNewer}, {{1, 4}, 1, 35, vcrOlder},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.version.CompareWith(c.major, c.minor), c.result) << c.version.AsString().toStdString();
+    EXPECT_TRUE(TkoVersion(1, 35).IsNewerAs(TkoVersion(1, 4)));
+    EXPECT_TRUE(TkoVersion(1, 4).IsOlderAs(TkoVersion(1, 35)));
+    EXPECT_TRUE(koSDKVersion.IsSameAs(TkoVersion(2, 0)));
+}
+
+TEST(Version, SettersOnlyRaiseAndReadingTakesTheStoredValue)
+{
+    TkoVersion version(-1, -1);
+    EXPECT_EQ(version.AsString(), "0.0");
+    version.SetMajor(1);
+    version.SetMajor(0);
+    EXPECT_EQ(version.Major(), 1);
+
+    Reader reader(TestBytes().i32(1).i32(35));
+    version.ReadData(reader.buffer);
+    EXPECT_EQ(version.AsString(), "1.35");
+    EXPECT_EQ(written([&](QIODevice &s) { version.WriteData(s); }), QByteArray(TestBytes().i32(1).i32(35)));
+}
+
+TEST(StreamPrimitives, WriteLittleEndianIntegersBooleansAndCp1250Strings)
+{
+    EXPECT_EQ(written([](QIODevice &s) { WriteToStream(s, int32_t(0x01020304)); }), QByteArray("\x04\x03\x02\x01", 4));
+    EXPECT_EQ(written([](QIODevice &s) { WriteToStream(s, int32_t(-2)); }), QByteArray("\xFE\xFF\xFF\xFF", 4));
+    EXPECT_EQ(written([](QIODevice &s) { WriteToStream(s, true); }), QByteArray(TestBytes().i32(1)));
+    EXPECT_EQ(written([](QIODevice &s) { WriteToStream(s, false); }), QByteArray(TestBytes().i32(0)));
+    // "Žluťoučký kůň" in code page 1250: one byte per character, not UTF-8.
+    const QByteArray cp1250("\x8E\x6C\x75\x9D\x6F\x75\xE8\x6B\xFD\x20\x6B\xF9\xF2", 13);
+    EXPECT_EQ(written([](QIODevice &s) { WriteToStream(s, QStringLiteral("Žluťoučký kůň")); }),
+              QByteArray(TestBytes().str(cp1250)));
+    EXPECT_EQ(written([](QIODevice &s) { WriteToStream(s, QString()); }), QByteArray(TestBytes().i32(0)));
+}
+
+TEST(StreamPrimitives, ReadWhatWasWritten)
+{
+    Reader reader(TestBytes().i32(-7).i32(5).str("\x8E\xE1\x6B").i32(0));
+    int32_t number = 0;
+    bool flag = false;
+    QString text;
+    ReadFromStream(reader.buffer, number);
+    EXPECT_EQ(number, -7);
+    ReadFromStream(reader.buffer, flag);
+    EXPECT_TRUE(flag) << "any non-zero value reads as True";
+    ReadFromStream(reader.buffer, text);
+    EXPECT_EQ(text, QStringLiteral("Žák"));
+    ReadFromStream(reader.buffer, flag);
+    EXPECT_FALSE(flag);
+}
+
+TEST(StreamPrimitives, TruncatedOrOversizedValuesRaiseAtOnce)
+{
+    const QByteArray cases[] = {
+        QByteArray("\x01\x02\x03", 3),        // Int32 cut short
+        TestBytes().i32(10).raw("abc"),       // string shorter than its count
+        TestBytes().i32(0x7FFFFFFF).raw("a"), // count far beyond the data: must not allocate 2 GB
+        TestBytes().i32(-1),                  // negative count
+    };
+    for (const QByteArray &bytes : cases) {
+        Reader intReader(bytes);
+        Reader stringReader(bytes);
+        int32_t number = 0;
+        QString text;
+        if (bytes.size() < 4) {
+            EXPECT_THROW(ReadFromStream(intReader.buffer, number), koException);
+            continue;
+        }
+        EXPECT_THROW(ReadFromStream(stringReader.buffer, text), koException) << bytes.toHex().toStdString();
+    }
+}
+
+TEST(Couples, MapsOldIDsToNewAndRefusesDuplicates)
+{
+    TCouples couples;
+    couples.Add(10, 100);
+    couples.Add(11, 110);
+    EXPECT_EQ(couples.Count(), 2);
+    EXPECT_EQ(couples.FindNewValue(11), 110);
+    EXPECT_TRUE(couples.HasNewValue(10));
+    EXPECT_EQ(couples.FindNewValue(12), -1);
+    EXPECT_FALSE(couples.HasNewValue(12));
+    try {
+        couples.Add(10, 999);
+        FAIL() << "duplicate accepted";
+    } catch (const koException &error) {
+        EXPECT_EQ(error.Message(), "aOldValue je uz v seznamu.");
+    }
+    EXPECT_EQ(couples.FindNewValue(10), 100);
+    EXPECT_EQ(couples.Count(), 2);
+    couples.Clear();
+    EXPECT_EQ(couples.Count(), 0);
+}
+
+TEST(Utils, DateToSQLString)
+{
+    EXPECT_EQ(DateToSQLString(QDate(2024, 3, 7)), "2024-03-07");
+}
+
+TEST(Exception, CarriesTheCzechMessageAndGivesUtf8)
+{
+    const koDBException error(QStringLiteral("Chyba databáze"));
+    EXPECT_EQ(error.Message(), QStringLiteral("Chyba databáze"));
+    EXPECT_STREQ(error.what(), "Chyba databáze");
+    EXPECT_NE(dynamic_cast<const koException *>(&error), nullptr);
+}
+
+TEST(RunAndWait, ReturnsAfterTheProgramEndedWhileTheEventLoopRuns)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString marker = dir.filePath("done");
+    const QString shell = QStandardPaths::findExecutable("sh");
+    ASSERT_FALSE(shell.isEmpty());
+
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(20);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const bool started = RunAndWait(shell, QStringLiteral("-c \"sleep 0.4; touch '%1'\"").arg(marker));
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(QFile::exists(marker)) << "returned before the program ended";
+    EXPECT_GE(elapsed.elapsed(), 350);
+    EXPECT_GE(ticks, 5) << "the event loop did not run while waiting";
+}
+
+TEST(RunAndWait, AMissingProgramIsNotStarted)
+{
+    EXPECT_FALSE(RunAndWait(QStringLiteral("/nonexistent/program")));
+}
