@@ -1,0 +1,13 @@
+#pragma once
+
+// Texts of koComp (UTF-8).
+
+inline constexpr char _STR_TempDirBaseUnsafe[] =
+    "Složka pro dočasné soubory %1 nepatří přihlášenému uživateli nebo není chráněna před ostatními uživateli.";
+inline constexpr char _STR_TempDirCreateError[] = "Nelze vytvořit dočasnou složku v %1.";
+inline constexpr char _STR_FileOpenReadError[] = "Soubor %1 nelze otevřít pro čtení.";
+inline constexpr char _STR_FileCreateError[] = "Soubor %1 nelze vytvořit.";
+inline constexpr char _STR_FileReadError[] = "Chyba při čtení souboru %1.";
+inline constexpr char _STR_FileWriteError[] = "Chyba při zápisu do souboru %1.";
+inline constexpr char _STR_FileNotArchive[] = "Soubor %1 není archiv.";
+inline constexpr char _STR_FormSaverOwnerNotForm[] = "Ukládání stavu formuláře lze umístit jen na formulář.";
