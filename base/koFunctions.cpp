@@ -236,11 +236,6 @@ void TkoCustomFunction::ReadJsonFields(TkoJsonObject &aObject)
     }
 }
 
-void TkoCustomFunction::ReadJsonTree(TkoJsonObject &aObject)
-{
-    ReadJson(aObject);
-}
-
 void TkoCustomFunction::CollectEvents(QList<TkoEventBase *> &aEvents)
 {
     aEvents += Events();

@@ -55,7 +55,6 @@ public:
     // "<module name>.<function name>"
     QString GetNamePath() const;
 
-    void ReadJsonTree(TkoJsonObject &aObject);
     void CollectEvents(QList<TkoEventBase *> &aEvents);
 
 protected:

@@ -19,6 +19,7 @@ inline constexpr char _STR_PropertyTrailingBytes[] = "Vlastnost \"%1\" v definic
 inline constexpr char _STR_FormatVersionMissing[] = "Definice modulu nezačíná verzí formátu (CreatedInSDKVersion).";
 inline constexpr char _STR_UnsupportedFormat[] = "Definice modulu má nepodporovanou verzi formátu %1 (podporována je %2).";
 inline constexpr char _STR_GroupsNotInMainModule[] = "Skupiny uživatelů smí definovat jen hlavní modul.";
+inline constexpr char _STR_InvalidFieldType[] = "Neplatný typ pole %1 v definici modulu.";
 inline constexpr char _STR_InvalidFieldName[] = "Neplatný název pole \"%1\" v definici tabulky %2.";
 inline constexpr char _STR_ModuleResourceMissing[] = "Modul %1 nemá definici (zdroj %2 chybí).";
 inline constexpr char _STR_ModuleKindMismatch[] = "Třída modulu %1 nevytvořila modul deklarovaného druhu.";

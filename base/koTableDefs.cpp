@@ -19,7 +19,7 @@ const char *const kFieldTypeNames[] = {"integer", "string", "autoInc", "boolean"
 TkoFieldType fieldTypeFromInt(int32_t aValue)
 {
     if (aValue < 0 || aValue > koftLast)
-        throw koException(QString::fromUtf8(_STR_StreamNegativeLength).arg(aValue));
+        throw koException(QString::fromUtf8(_STR_InvalidFieldType).arg(aValue));
     return TkoFieldType(aValue);
 }
 

@@ -4,6 +4,7 @@
 #include <koDataSetUtils.h>
 #include <koException.h>
 #include <koMemTable.h>
+#include <koProxyInfo.h>
 
 #include <gtest/gtest.h>
 
@@ -84,4 +85,33 @@ TEST(Messages, DialogValuesAreTheClassicOnes)
     EXPECT_EQ(TkoMsgDlgButtons({mbYesToAll, mbHelp}).Bits(), (1 << 9) | (1 << 10));
     EXPECT_TRUE(mbOKCancel.Contains(mbCancel));
     EXPECT_FALSE(mbOKCancel.Contains(mbYes));
+}
+
+namespace {
+
+class TestProxyInfo : public TkoProxyInfo
+{
+public:
+    explicit TestProxyInfo(int aPort) : m_port(aPort) {}
+    void LoadInfo() override
+    {
+        UseProxy = true;
+        Server = QStringLiteral("proxy.skola.cz");
+        Port = m_port;
+    }
+    void Edit() override {}
+
+private:
+    int m_port;
+};
+
+} // namespace
+
+TEST(ProxyInfo, CreateLoadsTheSettingsAtOnce)
+{
+    const std::unique_ptr<TestProxyInfo> info = TkoProxyInfo::Create<TestProxyInfo>(3128);
+    EXPECT_TRUE(info->UseProxy);
+    EXPECT_EQ(info->Server, "proxy.skola.cz");
+    EXPECT_EQ(info->Port, 3128);
+    EXPECT_EQ(koProxyInfo, nullptr);
 }
