@@ -27,7 +27,7 @@ const QVariant &Field::Raw() const
 
 bool Field::IsNull() const
 {
-    return Raw().isNull();
+    return DataValue::IsNull(Raw());
 }
 
 void Field::Clear()
@@ -66,7 +66,16 @@ void Field::SetAsString(const QString &value)
 qint64 Field::AsLargeInt() const
 {
     const QVariant &raw = Raw();
-    if (raw.isNull())
+    switch (m_def.type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Word:
+    case FieldType::LargeInt:
+        return DataValue::ToInt64(raw);
+    default:
+        break;
+    }
+    if (DataValue::IsNull(raw))
         return 0;
     if (m_def.type == FieldType::Currency)
         return (DataValue::ToInt64(raw) + (DataValue::ToInt64(raw) >= 0 ? 5000 : -5000)) / 10000;
@@ -94,7 +103,9 @@ void Field::SetAsLargeInt(qint64 value)
 double Field::AsFloat() const
 {
     const QVariant &raw = Raw();
-    if (raw.isNull())
+    if (m_def.type == FieldType::Float)
+        return DataValue::ToDouble(raw);
+    if (DataValue::IsNull(raw))
         return 0.0;
     if (m_def.type == FieldType::Currency)
         return double(DataValue::ToInt64(raw)) / 10000.0;
@@ -109,7 +120,9 @@ void Field::SetAsFloat(double value)
 bool Field::AsBoolean() const
 {
     const QVariant &raw = Raw();
-    if (raw.isNull())
+    if (m_def.type == FieldType::Boolean)
+        return DataValue::ToBool(raw);
+    if (DataValue::IsNull(raw))
         return false;
     return DataValue::ToCanonical(FieldType::Boolean, raw, 0, m_def.name).toBool();
 }
@@ -122,7 +135,7 @@ void Field::SetAsBoolean(bool value)
 QDateTime Field::AsDateTime() const
 {
     const QVariant &raw = Raw();
-    if (raw.isNull())
+    if (DataValue::IsNull(raw))
         return QDateTime();
     return DataValue::ToCanonical(FieldType::DateTime, raw, 0, m_def.name).toDateTime();
 }
@@ -135,7 +148,7 @@ void Field::SetAsDateTime(const QDateTime &value)
 QByteArray Field::AsBytes() const
 {
     const QVariant &raw = Raw();
-    if (raw.isNull())
+    if (DataValue::IsNull(raw))
         return QByteArray();
     if (IsBlob())
         return raw.toByteArray();

@@ -378,21 +378,23 @@ bool Evaluate(const Node &node, const RowValues &values)
     case Node::Kind::Not:
         return !Evaluate(*node.left, values);
     case Node::Kind::IsNull:
-        return values.at(node.a.field).isNull() != node.negate;
+        return DataValue::IsNull(values.at(node.a.field)) != node.negate;
     case Node::Kind::Compare:
         break;
     }
     const QVariant &left = values.at(node.a.field);
     if (node.b.isNullLiteral) {
         if (node.op == Op::Eq)
-            return left.isNull();
+            return DataValue::IsNull(left);
         if (node.op == Op::Ne)
-            return !left.isNull();
+            return !DataValue::IsNull(left);
         return false;
     }
     const QVariant &right = node.b.field >= 0 ? values.at(node.b.field) : node.b.constant;
-    if (left.isNull() || right.isNull())
-        return node.op == Op::Ne && left.isNull() != right.isNull();
+    const bool leftNull = DataValue::IsNull(left);
+    const bool rightNull = DataValue::IsNull(right);
+    if (leftNull || rightNull)
+        return node.op == Op::Ne && leftNull != rightNull;
     return Holds(node.op, DataValue::Compare(node.type, left, right, false));
 }
 

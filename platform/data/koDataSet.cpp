@@ -117,8 +117,7 @@ void DataSet::DoOpen()
     }
     RebuildOrder();
     m_state = DataSetState::Browse;
-    m_rangeActive = false;
-    MasterChanged();
+    SetRangeQuietly();
     RebuildView();
     PlaceCursor(0);
     Notify(Notice::State);
@@ -181,6 +180,7 @@ void DataSet::LoadRows()
         auto row = std::make_unique<DataRow>();
         if (values.size() != fieldCount)
             values.resize(fieldCount);
+        DataValue::NormalizeNulls(values);
         row->values = std::move(values);
         row->bookmark = NewBookmark(row->values);
         m_byBookmark.insert(row->bookmark, row.get());
@@ -202,7 +202,7 @@ void DataSet::RemoveAllRows()
 
 Bookmark DataSet::NewBookmark(const RowValues &values)
 {
-    if (m_keyField >= 0 && !values.at(m_keyField).isNull()) {
+    if (m_keyField >= 0 && !DataValue::IsNull(values.at(m_keyField))) {
         const qint64 key = DataValue::ToInt64(values.at(m_keyField));
         if (!m_byBookmark.contains(key))
             return key;
@@ -388,9 +388,12 @@ void DataSet::RebuildOrder()
     if (m_indexKeys.empty())
         return;
     const size_t keyCount = m_indexKeys.size();
-    std::stable_sort(m_ordered.begin(), m_ordered.end(), [this, keyCount](const DataRow *a, const DataRow *b) {
+    const auto less = [this, keyCount](const DataRow *a, const DataRow *b) {
         return CompareKeys(a->values, b->values, keyCount) < 0;
-    });
+    };
+    // Rows read in index order (ORDER BY) need no sorting.
+    if (!std::is_sorted(m_ordered.begin(), m_ordered.end(), less))
+        std::stable_sort(m_ordered.begin(), m_ordered.end(), less);
 }
 
 // Puts a new or changed row at its place in index order; `before` is its natural neighbour without an index.
@@ -528,8 +531,7 @@ void DataSet::ChangeIndex(const QString &indexName, const QString &fieldNames)
     }
     const Bookmark current = GetBookmark();
     RebuildOrder();
-    m_rangeActive = false;
-    MasterChanged();
+    SetRangeQuietly();
     RebuildView();
     const int pos = ViewPosOfBookmark(current);
     PlaceCursor(pos >= 0 ? pos : 0);
@@ -606,6 +608,14 @@ bool DataSet::MasterValues(RowValues &values) const
         }
     }
     return true;
+}
+
+// Takes the master's current record as the range without events (opening, changing the index).
+void DataSet::SetRangeQuietly()
+{
+    m_rangeActive = m_masterSource && !SplitNames(m_masterFields).isEmpty();
+    m_rangeValues.clear();
+    m_rangeEmpty = m_rangeActive && !MasterValues(m_rangeValues);
 }
 
 // Follows the master's current record. Returns true when the range changed (the view was rebuilt).
@@ -847,8 +857,10 @@ int DataSet::FindRow(const std::vector<int> &fields, QVariantList values, Locate
         for (size_t i = 0; match && i < fields.size(); ++i) {
             const QVariant &value = FetchedValue(row, fields[i]);
             const QVariant &wanted = values.at(qsizetype(i));
-            if (value.isNull() || wanted.isNull()) {
-                match = value.isNull() && wanted.isNull();
+            const bool valueNull = DataValue::IsNull(value);
+            const bool wantedNull = DataValue::IsNull(wanted);
+            if (valueNull || wantedNull) {
+                match = valueNull && wantedNull;
             } else if (asText[i]) {
                 const QString &text = *static_cast<const QString *>(value.constData());
                 const QString &key = *static_cast<const QString *>(wanted.constData());
@@ -1026,7 +1038,7 @@ void DataSet::CheckRequired() const
             continue;
         const int bit = m_lazyBit.empty() ? -1 : m_lazyBit[i];
         const bool known = bit == -1 || (bit >= 0 && (m_bufFetched & (quint64(1) << bit))) || m_changed[i];
-        if (known && m_buf.at(qsizetype(i)).isNull())
+        if (known && DataValue::IsNull(m_buf.at(qsizetype(i))))
             DatabaseError(QString::fromUtf8(_STR_FieldRequired).arg(field.FieldName()));
     }
 }
@@ -1046,8 +1058,10 @@ void DataSet::PostEdit()
             changedBits |= quint64(1) << m_lazyBit[i];
     }
     RowValues values = m_buf;
-    if (m_provider && !changed.isEmpty())
+    if (m_provider && !changed.isEmpty()) {
         m_provider->UpdateRow(DataValue::ToInt64(row->values.value(m_keyField)), row->values, values, changed);
+        DataValue::NormalizeNulls(values);
+    }
     bool orderChanged = false;
     for (const IndexKey &key : m_indexKeys)
         orderChanged = orderChanged || m_changed[size_t(key.field)];
@@ -1072,10 +1086,12 @@ void DataSet::PostEdit()
 void DataSet::PostInsert()
 {
     RowValues values = m_buf;
-    if (m_provider)
+    if (m_provider) {
         m_provider->InsertRow(values);
-    else
+        DataValue::NormalizeNulls(values);
+    } else {
         AssignAutoInc(values);
+    }
     auto owned = std::make_unique<DataRow>();
     DataRow *row = owned.get();
     row->values = std::move(values);
@@ -1108,7 +1124,7 @@ void DataSet::AssignAutoInc(RowValues &values)
     for (int i = 0; i < m_fieldDefs.size(); ++i) {
         if (m_fieldDefs.at(i).type != FieldType::AutoInc)
             continue;
-        if (values.at(i).isNull())
+        if (DataValue::IsNull(values.at(i)))
             values[i] = int(++m_autoIncSeed);
         else
             m_autoIncSeed = std::max<qint64>(m_autoIncSeed, DataValue::ToInt64(values.at(i)));
@@ -1221,6 +1237,7 @@ void DataSet::SetFieldDefs(const QList<FieldDef> &defs)
 
 void DataSet::AppendRowDirect(RowValues values)
 {
+    DataValue::NormalizeNulls(values);
     if (!m_provider)
         AssignAutoInc(values);
     auto row = std::make_unique<DataRow>();

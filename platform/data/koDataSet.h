@@ -236,6 +236,7 @@ private:
 
     // Master-detail.
     void RelinkMaster();
+    void SetRangeQuietly();
     bool MasterChanged();
     bool MasterValues(RowValues &values) const;
     void ShowNewRange();

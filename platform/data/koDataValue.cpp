@@ -233,8 +233,11 @@ QVariant ToCanonical(FieldType type, const QVariant &value, int size, const QStr
 
 QString ToText(FieldType type, const QVariant &value)
 {
-    if (value.isNull())
+    const int id = value.typeId();
+    if (id == QMetaType::UnknownType)
         return QString();
+    if (id == QMetaType::QString)
+        return *static_cast<const QString *>(value.constData());
     switch (type) {
     case FieldType::Currency:
         return CurrencyToText(ToInt64(value));
@@ -246,9 +249,9 @@ QString ToText(FieldType type, const QVariant &value)
     default:
         break;
     }
-    switch (value.typeId()) {
-    case QMetaType::QString:
-        return value.toString();
+    switch (id) {
+    case QMetaType::Int:
+        return QString::number(*static_cast<const int *>(value.constData()));
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
@@ -267,9 +270,17 @@ QString ToText(FieldType type, const QVariant &value)
     }
 }
 
+void NormalizeNulls(RowValues &values)
+{
+    for (QVariant &value : values) {
+        if (value.typeId() != QMetaType::UnknownType && value.isNull())
+            value = QVariant();
+    }
+}
+
 QVariant ToVariant(FieldType type, const QVariant &value)
 {
-    if (type == FieldType::Currency && !value.isNull())
+    if (type == FieldType::Currency && !IsNull(value))
         return QVariant(double(ToInt64(value)) / 10000.0);
     return value;
 }
@@ -277,6 +288,8 @@ QVariant ToVariant(FieldType type, const QVariant &value)
 qint64 ToInt64(const QVariant &value)
 {
     switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return 0;
     case QMetaType::Int:
         return *static_cast<const int *>(value.constData());
     case QMetaType::UInt:
@@ -290,9 +303,23 @@ qint64 ToInt64(const QVariant &value)
 
 double ToDouble(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::Double)
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return 0.0;
+    case QMetaType::Double:
         return *static_cast<const double *>(value.constData());
-    return value.toDouble();
+    case QMetaType::Int:
+        return *static_cast<const int *>(value.constData());
+    default:
+        return value.toDouble();
+    }
+}
+
+bool ToBool(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return *static_cast<const bool *>(value.constData());
+    return value.toBool();
 }
 
 namespace {
@@ -319,8 +346,8 @@ int CompareText(const QVariant &a, const QVariant &b, bool caseInsensitive)
 
 int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
 {
-    const bool aNull = a.isNull();
-    const bool bNull = b.isNull();
+    const bool aNull = IsNull(a);
+    const bool bNull = IsNull(b);
     if (aNull || bNull)
         return aNull == bNull ? 0 : (aNull ? -1 : 1);
     switch (type) {
@@ -331,7 +358,7 @@ int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsen
     case FieldType::Currency:
         return Order(ToInt64(a), ToInt64(b));
     case FieldType::Boolean:
-        return Order(a.toBool(), b.toBool());
+        return Order(ToBool(a), ToBool(b));
     case FieldType::Float:
         return Order(ToDouble(a), ToDouble(b));
     case FieldType::Date:

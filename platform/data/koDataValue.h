@@ -23,10 +23,15 @@ QVariant ToVariant(FieldType type, const QVariant &value);
 // Orders two canonical values of one type: NULL before every value, two NULLs equal.
 int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive);
 
-inline bool IsNull(const QVariant &value) { return value.isNull(); }
+// Inside a dataset NULL is always the invalid QVariant (typed nulls from providers are replaced on arrival),
+// so one type look-up tells NULL apart.
+inline bool IsNull(const QVariant &value) { return value.typeId() == QMetaType::UnknownType; }
+// Replaces the typed NULLs a provider may give by the invalid QVariant.
+void NormalizeNulls(RowValues &values);
 
 qint64 ToInt64(const QVariant &value);
 double ToDouble(const QVariant &value);
+bool ToBool(const QVariant &value);
 
 QString FloatToText(double value);
 bool TextToFloat(const QString &text, double &value);

@@ -130,3 +130,15 @@ TEST_F(MasterDetailTest, ADataSetCannotBeItsOwnMaster)
     own.SetDataSet(&users);
     EXPECT_THROW(users.SetMasterSource(&own), EDatabaseError);
 }
+
+TEST_F(MasterDetailTest, OpeningADetailFiresOnlyTheOpenEvents)
+{
+    users.Close();
+    QStringList log;
+    users.BeforeScroll = [&](DataSet &) { log << QStringLiteral("BeforeScroll"); };
+    users.AfterScroll = [&](DataSet &) { log << QStringLiteral("AfterScroll"); };
+    users.AfterOpen = [&](DataSet &) { log << QStringLiteral("AfterOpen"); };
+    users.Open();
+    EXPECT_EQ(log, (QStringList{QStringLiteral("AfterOpen"), QStringLiteral("AfterScroll")}));
+    EXPECT_EQ(users.RecordCount(), 2);
+}
