@@ -260,13 +260,25 @@ TEST_F(DataSourceTest, LocateRecordFindsARecordAddedByAnotherUser)
 
 TEST_F(DataSourceTest, FreesAnOpenDataSetExactlyOnce)
 {
-    QObject form;
-    MakeDataSource(&form).release()->Loaded();
-    ASSERT_EQ(m_tablesMade, 1);
-    EXPECT_EQ(m_tablesFreed, 0);
-
-    { auto source = MakeDataSource(); source->Loaded(); }
+    {
+        QObject form;
+        MakeDataSource(&form).release()->Loaded();
+        EXPECT_EQ(m_tablesMade, 1);
+        EXPECT_EQ(m_tablesFreed, 0);
+    }
     EXPECT_EQ(m_tablesFreed, 1);
+
+    // A table that module code also hung on the form goes only once, whoever of the two goes first.
+    for (bool tableFirst : {true, false}) {
+        QObject form;
+        QObject *tableSlot = new QObject(&form);
+        auto source = MakeDataSource(&form);
+        source->Loaded();
+        source->GetDataSet()->setParent(tableFirst ? tableSlot : &form);
+        source.release();
+    }
+    EXPECT_EQ(m_tablesMade, 3);
+    EXPECT_EQ(m_tablesFreed, 3);
 }
 
 TEST_F(DataSourceTest, ADataSetFreedByItsHolderIsNotFreedAgain)

@@ -187,6 +187,7 @@ TEST(StringToFilter, BuildsTheExactExpression)
         {"5;1) or (1=1", "ID", " (ID = 5) "},
         {"5;7;", "ID", "  (ID = 5)  or  (ID = 7)   "},
         {"-3", "ID", " (ID = -3) "},
+        {" 5;$10", "ID", "  (ID = 5)  or  (ID = 16)   "},
     };
     for (const Case &c : cases)
         EXPECT_EQ(StringToFilter(QString::fromLatin1(c.values), QString::fromLatin1(c.field)).toStdString(),
