@@ -196,6 +196,7 @@ void DataSet::RemoveAllRows()
     m_rows.clear();
     m_byBookmark.clear();
     m_keyDuplicates = false;
+    m_orderDirty = false;
     ++m_viewGen;
     PlaceCursor(-1);
 }
@@ -219,7 +220,8 @@ void DataSet::CheckActive() const
 
 bool DataSet::CanModify() const
 {
-    return !m_readOnly && !(m_provider && m_provider->IsReadOnly());
+    // A provider writes rows by key, so rows without one cannot be changed.
+    return !m_readOnly && !(m_provider && (m_provider->IsReadOnly() || m_keyField < 0));
 }
 
 void DataSet::CheckCanModify() const
@@ -323,7 +325,7 @@ const QVariant &DataSet::RawValueAt(int row, int field)
 {
     if (row < 0 || size_t(row) >= m_view.size() || field < 0 || field >= FieldCount())
         return NullValue();
-    if (row == m_cur && IsEditing())
+    if (row == m_cur && m_state == DataSetState::Edit)
         return CurrentValue(field);
     return FetchedValue(*m_view[row], field);
 }
@@ -381,6 +383,7 @@ int DataSet::CompareRange(const DataRow &row) const
 
 void DataSet::RebuildOrder()
 {
+    m_orderDirty = false;
     m_ordered.clear();
     m_ordered.reserve(m_rows.size());
     for (const auto &row : m_rows)
@@ -399,6 +402,10 @@ void DataSet::RebuildOrder()
 // Puts a new or changed row at its place in index order; `before` is its natural neighbour without an index.
 void DataSet::PlaceInOrder(DataRow *row, const DataRow *before)
 {
+    if (m_orderDirty) {
+        m_ordered.push_back(row);
+        return;
+    }
     if (m_indexKeys.empty()) {
         auto it = before ? std::find(m_ordered.begin(), m_ordered.end(), before) : m_ordered.end();
         m_ordered.insert(it, row);
@@ -413,6 +420,8 @@ void DataSet::PlaceInOrder(DataRow *row, const DataRow *before)
 
 void DataSet::RebuildView()
 {
+    if (m_orderDirty)
+        RebuildOrder();
     ++m_viewGen;
     m_view.clear();
     if (!Active() || (m_rangeActive && m_rangeEmpty))
@@ -1243,11 +1252,15 @@ void DataSet::AppendRowDirect(RowValues values)
     auto row = std::make_unique<DataRow>();
     row->values = std::move(values);
     row->fetched = ~quint64(0);
+    // A batch is put in order once, by RowsChanged (or the next rebuild of the view).
+    m_orderDirty = m_orderDirty || !m_indexKeys.empty();
     AddRow(std::move(row), nullptr);
 }
 
 void DataSet::RowsChanged()
 {
+    if (m_orderDirty)
+        RebuildOrder();
     if (!Active())
         return;
     RebuildView();

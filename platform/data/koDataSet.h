@@ -257,6 +257,7 @@ private:
     std::vector<DataRow *> m_view;                // visible rows in order
     QHash<Bookmark, DataRow *> m_byBookmark;
     bool m_keyDuplicates = false;
+    bool m_orderDirty = false;
     quint32 m_viewGen = 1;
     qint64 m_nextSerial = 1;
     qint64 m_autoIncSeed = 0;

@@ -226,3 +226,19 @@ TEST_F(CursorTest, LoadFromDataSetCopiesTheVisibleRows)
     EXPECT_EQ(copy.FieldByName(QStringLiteral("Name"))->AsString(), QStringLiteral("adam"));
     EXPECT_EQ(copy.FieldByName(QStringLiteral("ID"))->AsInteger(), 2);
 }
+
+TEST_F(CursorTest, RowsLoadedIntoAnIndexedTableAreInIndexOrder)
+{
+    MemTable copy;
+    copy.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    copy.AddFieldDef(QStringLiteral("Name"), FieldType::String, 30);
+    copy.AddIndexDef(QStringLiteral("idxName"), QStringLiteral("Name"), false, true);
+    copy.CreateDataSet();
+    copy.SetIndexName(QStringLiteral("idxName"));
+    copy.LoadFromDataSet(table);
+    QStringList names;
+    for (copy.First(); !copy.Eof(); copy.Next())
+        names << copy.FieldByName(QStringLiteral("Name"))->AsString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("adam"), QStringLiteral("Bohdan"), QStringLiteral("Božena"),
+                                  QStringLiteral("Cyril"), QStringLiteral("Eva")}));
+}
