@@ -410,19 +410,20 @@ void TkoTableDef::ReadJsonFields(TkoJsonObject &aObject)
     readJsonHandler(*this, BeforeCreate, aObject, QStringLiteral("beforeCreate"));
     readJsonHandler(*this, AfterCreate, aObject, QStringLiteral("afterCreate"));
     readJsonHandler(*this, OnTableRowEvent, aObject, QStringLiteral("onTableRowEvent"));
+    ReadJsonFieldList(aObject);
+    ReadJsonIndexList(aObject);
+}
 
-    // The automatic "ID" field and "FF$PRIMARY" index come first, declared in the table's version, unless
-    // the file lists them itself.
-    m_fields.clear();
-    m_indexes.clear();
-    const QString path = aObject.Path();
+// The automatic "ID" field comes first, declared in the table's version, unless the file lists it first itself.
+void TkoTableDef::ReadJsonFieldList(TkoJsonObject &aObject)
+{
     const QJsonArray fields = aObject.Array(QStringLiteral("fields"));
-    const QJsonArray indexes = aObject.Array(QStringLiteral("indexes"));
+    m_fields.clear();
     CreateIDField();
     m_fields.back()->SetCreatedInVersion(CreatedInVersion());
     for (int i = 0; i < fields.size(); ++i) {
-        const QString itemPath = QStringLiteral("%1.fields[%2]").arg(path).arg(i);
-        TkoJsonObject object(koJsonArrayObject(fields, i, itemPath), itemPath);
+        const QString path = QStringLiteral("%1.fields[%2]").arg(aObject.Path()).arg(i);
+        TkoJsonObject object(koJsonArrayObject(fields, i, path), path);
         auto field = std::make_unique<TkoField>(GetOwner(), this);
         field->ReadJson(object);
         const int existing = IndexOfField(field->FieldName());
@@ -432,11 +433,18 @@ void TkoTableDef::ReadJsonFields(TkoJsonObject &aObject)
             object.BadValue(QStringLiteral("name"), field->FieldName());
         m_fields.push_back(std::move(field));
     }
+}
+
+// Likewise the primary index "FF$PRIMARY".
+void TkoTableDef::ReadJsonIndexList(TkoJsonObject &aObject)
+{
+    const QJsonArray indexes = aObject.Array(QStringLiteral("indexes"));
+    m_indexes.clear();
     CreatePrimaryIndex();
     m_indexes.back()->SetCreatedInVersion(CreatedInVersion());
     for (int i = 0; i < indexes.size(); ++i) {
-        const QString itemPath = QStringLiteral("%1.indexes[%2]").arg(path).arg(i);
-        TkoJsonObject object(koJsonArrayObject(indexes, i, itemPath), itemPath);
+        const QString path = QStringLiteral("%1.indexes[%2]").arg(aObject.Path()).arg(i);
+        TkoJsonObject object(koJsonArrayObject(indexes, i, path), path);
         auto index = std::make_unique<TkoIndex>(GetOwner(), this);
         index->ReadJson(object);
         const int existing = IndexOfIndex(index->IndexName());

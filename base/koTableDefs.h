@@ -152,6 +152,9 @@ protected:
     void ReadJsonFields(TkoJsonObject &aObject) override;
 
 private:
+    void ReadJsonFieldList(TkoJsonObject &aObject);
+    void ReadJsonIndexList(TkoJsonObject &aObject);
+
     QString m_tableName;
     QString m_tableDescription;
     std::vector<std::unique_ptr<TkoField>> m_fields;
