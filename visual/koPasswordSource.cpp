@@ -8,14 +8,14 @@ bool koReadPasswordFromFile(const QString &fileName, QString &password, QString 
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = _STR_PasswordFileNotRead.arg(fileName);
+        error = QString::fromUtf8(_STR_PasswordFileNotRead).arg(fileName);
         return false;
     }
     QByteArray line = file.readLine();
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty()) {
-        error = _STR_PasswordFileEmpty.arg(fileName);
+        error = QString::fromUtf8(_STR_PasswordFileEmpty).arg(fileName);
         return false;
     }
     password = QString::fromUtf8(line);
@@ -26,7 +26,7 @@ bool koReadPasswordFromEnvironment(const QString &variableName, QString &passwor
 {
     const QByteArray name = variableName.toLocal8Bit();
     if (name.isEmpty() || !qEnvironmentVariableIsSet(name.constData()) || qEnvironmentVariableIsEmpty(name.constData())) {
-        error = _STR_PasswordEnvMissing.arg(variableName);
+        error = QString::fromUtf8(_STR_PasswordEnvMissing).arg(variableName);
         return false;
     }
     password = qEnvironmentVariable(name.constData());

@@ -1,0 +1,23 @@
+#include "koDatabaseConnector.h"
+
+#include "SqlConnection.h"
+
+TkoSqlConnector::TkoSqlConnector(int connectTimeout)
+    : m_connectTimeout(connectTimeout)
+{
+}
+
+std::unique_ptr<SqlConnection> TkoSqlConnector::OpenRemote(const QString &host, int port, const QString &database)
+{
+    // libpq reads these from the environment; a value the user set there wins over ours.
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
+        qputenv("PGCONNECT_TIMEOUT", QByteArray::number(m_connectTimeout));
+    if (qEnvironmentVariableIsEmpty("PGSSLMODE"))
+        qputenv("PGSSLMODE", "prefer");
+    return SqlConnection::openPostgres(host, port > 0 ? port : -1, database, QString());
+}
+
+std::unique_ptr<SqlConnection> TkoSqlConnector::OpenEmbedded(const QString &fileName)
+{
+    return SqlConnection::openSqlite(fileName);
+}

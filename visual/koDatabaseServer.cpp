@@ -1,0 +1,502 @@
+#include "koDatabaseServer.h"
+
+#include "koDatabaseConnector.h"
+#include "koResStrVisual.h"
+#include "koSettingsStore.h"
+
+#include "SqlConnection.h"
+#include "SqlQuery.h"
+#include "SqlStructure.h"
+#include "SqlTable.h"
+#include "koDataSrc.h"
+#include "koException.h"
+#include "koTableDefs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// "server@address" or "server@address:port": the host is the address, or the server name when no address
+// is given.
+void parseServerName(const QString &serverAtAddress, QString &host, int &port)
+{
+    const qsizetype at = serverAtAddress.indexOf(QLatin1Char('@'));
+    const QString server = (at < 0 ? serverAtAddress : serverAtAddress.left(at)).trimmed();
+    const QString address = at < 0 ? QString() : serverAtAddress.mid(at + 1).trimmed();
+    host = address.isEmpty() ? server : address;
+    port = 0;
+    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
+    if (colon > 0 && !host.startsWith(QLatin1Char('/')) && host.count(QLatin1Char(':')) == 1) {
+        bool ok = false;
+        const int value = host.mid(colon + 1).toInt(&ok);
+        if (ok && value > 0 && value < 65536) {
+            port = value;
+            host = host.left(colon);
+        }
+    }
+}
+
+} // namespace
+
+void SaveTCPIPServerName(const QString &serverName, const QString &address)
+{
+    TkoSettingsStore store;
+    store.WriteString(text(koTCPIPConfigKey), QStringLiteral("ServerName"), serverName);
+    store.WriteString(text(koTCPIPConfigKey), QStringLiteral("IPAdress"), address);
+    store.Flush();
+}
+
+void LoadTCPIPServerName(QString &serverName, QString &address)
+{
+    TkoSettingsStore store;
+    serverName = store.ReadString(text(koTCPIPConfigKey), QStringLiteral("ServerName"));
+    address = store.ReadString(text(koTCPIPConfigKey), QStringLiteral("IPAdress"));
+}
+
+QString LoadAndBuildTCPIPServerName()
+{
+    QString serverName;
+    QString address;
+    LoadTCPIPServerName(serverName, address);
+    return serverName + QLatin1Char('@') + address;
+}
+
+TkoDatabaseServer::TkoDatabaseServer(QObject *parent)
+    : QObject(parent)
+    , m_connector(std::make_unique<TkoSqlConnector>())
+{
+}
+
+TkoDatabaseServer::~TkoDatabaseServer()
+{
+    if (m_connected)
+        Disconnect();
+}
+
+void TkoDatabaseServer::SetUseRemoteServerEngine(bool value)
+{
+    if (!m_connected)
+        m_useRemote = value;
+}
+
+void TkoDatabaseServer::SetConnector(std::unique_ptr<TkoDatabaseConnector> connector)
+{
+    m_connector = std::move(connector);
+}
+
+QString TkoDatabaseServer::EmbeddedFileName(const QString &aliasPath, const QString &aliasName)
+{
+    return QDir(aliasPath).filePath(aliasName + QStringLiteral(".sqlite"));
+}
+
+void TkoDatabaseServer::TriggerConnectionEnded()
+{
+    if (OnConnectionEnded)
+        OnConnectionEnded(*this);
+}
+
+void TkoDatabaseServer::TriggerConnectionEstablished()
+{
+    if (OnConnectionEstablished)
+        OnConnectionEstablished(*this);
+}
+
+void TkoDatabaseServer::TriggerConnectionFailed()
+{
+    if (OnConnectionFailed)
+        OnConnectionFailed(*this);
+}
+
+QString TkoDatabaseServer::TriggerGetCustomTCPIPConnectionInfo()
+{
+    return OnGetCustomTCPIPConnectionInfo ? OnGetCustomTCPIPConnectionInfo(*this) : QString();
+}
+
+void TkoDatabaseServer::TriggerUpdateConnectionInfo(const QString &info)
+{
+    if (OnUpdateConnectionInfo)
+        OnUpdateConnectionInfo(*this, info);
+}
+
+void TkoDatabaseServer::TriggerShowError(const QString &message)
+{
+    qWarning().noquote() << "Database server:" << message;
+    if (OnShowError)
+        OnShowError(*this, message);
+}
+
+void TkoDatabaseServer::SetIsConnected(bool value)
+{
+    if (value == m_connected)
+        return;
+    if (value)
+        Connect();
+    else
+        Disconnect();
+}
+
+void TkoDatabaseServer::Connect()
+{
+    if (m_connected)
+        return;
+    TriggerUpdateConnectionInfo(text(_STR_FF_CreateServerComponents));
+    TriggerUpdateConnectionInfo(text(_STR_FF_CreateClientComponents));
+    const bool connected = m_useRemote ? connectRemote() : connectEmbedded();
+    if (!connected) {
+        m_data.reset();
+        m_system.reset();
+        TriggerConnectionFailed();
+        return;
+    }
+    m_connected = true;
+    TriggerConnectionEstablished();
+}
+
+bool TkoDatabaseServer::openAliasFile(const QString &aliasPath, const QString &aliasName,
+                                      std::unique_ptr<SqlConnection> &target)
+{
+    // An empty folder would make SQLite open a temporary database that vanishes with the connection.
+    if (aliasPath.trimmed().isEmpty()) {
+        TriggerShowError(text(_STR_AliasFolderNotSet).arg(aliasName, aliasName == AliasNameData
+                                                                         ? QStringLiteral("AliasData")
+                                                                         : QStringLiteral("AliasInternal")));
+        return false;
+    }
+    if (!QFileInfo(aliasPath).isDir()) {
+        TriggerShowError(text(_STR_AliasFolderMissing).arg(aliasName, aliasPath));
+        return false;
+    }
+    try {
+        target = m_connector->OpenEmbedded(EmbeddedFileName(aliasPath, aliasName));
+        return target != nullptr;
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return false;
+    }
+}
+
+bool TkoDatabaseServer::connectEmbedded()
+{
+    return openAliasFile(AliasPathData, AliasNameData, m_data) && openAliasFile(AliasPathSystem, AliasNameSystem, m_system);
+}
+
+bool TkoDatabaseServer::tryRemote(const QString &host, int port)
+{
+    try {
+        m_data = m_connector->OpenRemote(host, port, AliasNameData);
+    } catch (const koException &e) {
+        qInfo().noquote() << "Database server not reached at" << (host.isEmpty() ? QStringLiteral("(default)") : host)
+                          << ":" << e.Message();
+        m_data.reset();
+        return false;
+    }
+    return m_data != nullptr;
+}
+
+bool TkoDatabaseServer::connectRemote()
+{
+    QString host;
+    int port = 0;
+    bool reached = false;
+
+    TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithTCPIP));
+    const QString custom = TriggerGetCustomTCPIPConnectionInfo();
+    if (!custom.trimmed().isEmpty()) {
+        parseServerName(custom, host, port);
+        reached = tryRemote(host, port);
+    }
+    if (!reached) {
+        TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithNamedPipe));
+        host = LocalSocketFolder;
+        port = 0;
+        reached = tryRemote(host, port);
+    }
+    if (!reached) {
+        TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithRegisteredCOM));
+        TriggerUpdateConnectionInfo(text(_STR_FF_RegisteredCOMNotAvailable));
+    }
+    if (!reached) {
+        TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithTCPIP));
+        host.clear();
+        port = 0;
+        reached = tryRemote(host, port);
+    }
+    if (!reached) {
+        QString serverName;
+        QString address;
+        LoadTCPIPServerName(serverName, address);
+        if (!serverName.trimmed().isEmpty() || !address.trimmed().isEmpty()) {
+            parseServerName(serverName + QLatin1Char('@') + address, host, port);
+            reached = tryRemote(host, port);
+        }
+    }
+    if (!reached)
+        return false;
+    // The server is reached; the Internal database must be there as well.
+    try {
+        m_system = m_connector->OpenRemote(host, port, AliasNameSystem);
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return false;
+    }
+    return m_system != nullptr;
+}
+
+void TkoDatabaseServer::Disconnect()
+{
+    TriggerConnectionEnded();
+    TriggerUpdateConnectionInfo(text(_STR_FF_DestroyClientComponents));
+    CloseLocalDatabase();
+    // Destroying a connection closes every dataset still open on it.
+    m_data.reset();
+    m_system.reset();
+    TriggerUpdateConnectionInfo(text(_STR_FF_DestroyServerComponents));
+    m_connected = false;
+}
+
+void TkoDatabaseServer::requireConnected() const
+{
+    if (!m_connected)
+        throw koDBException(text(_STR_NotConnectedToServer));
+}
+
+SqlConnection &TkoDatabaseServer::Connection(bool system) const
+{
+    requireConnected();
+    return system ? *m_system : *m_data;
+}
+
+QString TkoDatabaseServer::GetTableFileName(const QString &, const QString &tableName) const
+{
+    return tableName;
+}
+
+int TkoDatabaseServer::QueryExec(bool system, const QString &sql, const QVariantList &params)
+{
+    return Connection(system).exec(sql, params);
+}
+
+int TkoDatabaseServer::QueryExec(bool system, const QString &sql, const QVariantMap &params)
+{
+    return Connection(system).exec(sql, params);
+}
+
+void TkoDatabaseServer::TransactionStart()
+{
+    Connection(false).transactionStart();
+}
+
+void TkoDatabaseServer::TransactionCommit()
+{
+    Connection(false).transactionCommit();
+}
+
+void TkoDatabaseServer::TransactionRollback()
+{
+    Connection(false).transactionRollback();
+}
+
+bool TkoDatabaseServer::TransactionInrogress() const
+{
+    return Connection(false).transactionInProgress();
+}
+
+void TkoDatabaseServer::RegisterTableSchema(const TableSchema &schema)
+{
+    m_schemas.insert(schema.name.toLower(), schema);
+}
+
+void TkoDatabaseServer::RegisterTableDef(const TkoTableDef &tableDef)
+{
+    RegisterTableSchema(fromTableDef(tableDef));
+}
+
+TableSchema TkoDatabaseServer::schemaOf(SqlConnection &conn, const QString &table) const
+{
+    const auto registered = m_schemas.constFind(table.toLower());
+    if (registered != m_schemas.constEnd())
+        return *registered;
+    // Read from the catalogue: the kinds that share a column type (memo and binary, real and double) cannot
+    // be told apart, which changes nothing in the values.
+    TableSchema schema;
+    schema.name = table;
+    const QList<QPair<QString, QString>> columns = conn.columns(table);
+    for (const auto &[name, type] : columns) {
+        SqlFieldSchema field;
+        field.name = name;
+        const QString t = type.toLower();
+        if (t.contains(QLatin1String("char"))) {
+            field.type = SqlFieldType::String;
+            const qsizetype open = t.indexOf(QLatin1Char('('));
+            field.size = open < 0 ? 255 : t.mid(open + 1).section(QLatin1Char(')'), 0, 0).toInt();
+        } else if (t.contains(QLatin1String("bigint"))) {
+            field.type = SqlFieldType::Word;
+        } else if (t.contains(QLatin1String("int"))) {
+            field.type = name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ? SqlFieldType::AutoInc
+                                                                                     : SqlFieldType::Integer;
+        } else if (t.contains(QLatin1String("bool"))) {
+            field.type = SqlFieldType::Boolean;
+        } else if (t.contains(QLatin1String("blob")) || t.contains(QLatin1String("bytea"))) {
+            field.type = SqlFieldType::Binary;
+        } else if (t.contains(QLatin1String("numeric"))) {
+            field.type = SqlFieldType::Currency;
+        } else if (t.contains(QLatin1String("timestamp"))) {
+            field.type = SqlFieldType::DateTime;
+        } else if (t.contains(QLatin1String("real")) || t.contains(QLatin1String("double"))) {
+            field.type = SqlFieldType::Double;
+        } else {
+            field.type = SqlFieldType::Memo;
+        }
+        schema.fields.append(field);
+    }
+    return schema;
+}
+
+std::unique_ptr<TkonxTable> TkoDatabaseServer::openTable(SqlConnection &conn, const QString &table, bool readOnly,
+                                                         bool keepOpenAllowed)
+{
+    try {
+        if (!conn.tableExists(table))
+            return nullptr;
+        auto dataSet = std::make_unique<TkonxTable>(&conn, schemaOf(conn, table), readOnly);
+        dataSet->OpenAllowed = true;
+        dataSet->Open();
+        dataSet->OpenAllowed = keepOpenAllowed;
+        if (!dataSet->Active())
+            return nullptr;
+        m_tables.append(QPointer<DataSet>(dataSet.get()));
+        return dataSet;
+    } catch (const std::exception &e) {
+        // The caller gets no table, as agreed; the reason stays in the log.
+        qInfo().noquote() << "Table" << table << "not opened:" << QString::fromUtf8(e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TkonxTable> TkoDatabaseServer::TableOpen(bool system, const QString &moduleName,
+                                                         const QString &tableName, bool readOnly)
+{
+    requireConnected();
+    return openTable(Connection(system), GetTableFileName(moduleName, tableName), readOnly, false);
+}
+
+std::unique_ptr<SqlQuery> TkoDatabaseServer::QueryOpen(bool system, const QString &sql, const QVariantList &params)
+{
+    auto query = std::make_unique<SqlQuery>(&Connection(system), sql);
+    query->SetParams(params);
+    query->Open();
+    m_queries.append(QPointer<DataSet>(query.get()));
+    return query;
+}
+
+std::unique_ptr<SqlQuery> TkoDatabaseServer::QueryOpen(bool system, const QString &sql, const QVariantMap &params)
+{
+    auto query = std::make_unique<SqlQuery>(&Connection(system), sql);
+    for (auto it = params.constBegin(); it != params.constEnd(); ++it)
+        query->SetParam(it.key(), it.value());
+    query->Open();
+    m_queries.append(QPointer<DataSet>(query.get()));
+    return query;
+}
+
+namespace {
+
+int countAlive(QList<QPointer<DataSet>> &list)
+{
+    list.removeAll(QPointer<DataSet>());
+    return int(list.size());
+}
+
+} // namespace
+
+int TkoDatabaseServer::GetQueryOpenCount() const
+{
+    return countAlive(const_cast<QList<QPointer<DataSet>> &>(m_queries));
+}
+
+int TkoDatabaseServer::GetTableOpenCount() const
+{
+    return countAlive(const_cast<QList<QPointer<DataSet>> &>(m_tables));
+}
+
+void TkoDatabaseServer::ChangeDataSetIndex(DataSet *dataSet, const QString &indexName)
+{
+    if (auto *table = qobject_cast<TkonxTable *>(dataSet))
+        table->SetIndexName(indexName);
+}
+
+void TkoDatabaseServer::SetMasterDataSourceRelation(DataSet *dataSet, DataSource *masterSource,
+                                                    const QString &indexName, const QString &masterFields)
+{
+    auto *table = qobject_cast<TkonxTable *>(dataSet);
+    if (!table)
+        return;
+    ChangeDataSetIndex(table, indexName);
+    const bool wasOpen = table->Active();
+    table->Close();
+    table->SetMasterSource(masterSource);
+    table->SetMasterFields(masterFields);
+    const bool allowed = table->OpenAllowed;
+    table->OpenAllowed = true;
+    table->SetActive(wasOpen);
+    table->OpenAllowed = allowed;
+}
+
+bool TkoDatabaseServer::TableLocalCreate(const TkoTableDef &tableDef, const QString &fileName)
+{
+    TableSchema schema;
+    try {
+        schema = GetDataDictionary(tableDef);
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return false;
+    }
+    const QFileInfo file(fileName);
+    if (!file.absoluteDir().exists())
+        return false;
+    schema.name = file.completeBaseName();
+    QFile::remove(file.absoluteFilePath());
+    try {
+        std::unique_ptr<SqlConnection> local = m_connector->OpenEmbedded(file.absoluteFilePath());
+        SqlStructure::createOrUpdate(*local, schema);
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return false;
+    }
+    CloseLocalDatabase();
+    return true;
+}
+
+std::unique_ptr<TkonxTable> TkoDatabaseServer::TableLocalOpen(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.exists())
+        return nullptr;
+    try {
+        if (!m_local || m_local->databaseName() != file.absoluteFilePath())
+            m_local = m_connector->OpenEmbedded(file.absoluteFilePath());
+    } catch (const koException &e) {
+        qInfo().noquote() << "Local table" << fileName << "not opened:" << e.Message();
+        return nullptr;
+    }
+    QString table = file.completeBaseName();
+    if (!m_local->tableExists(table)) {
+        const QStringList tables = m_local->tableNames();
+        if (tables.size() != 1)
+            return nullptr;
+        table = tables.first();
+    }
+    return openTable(*m_local, table, false, true);
+}
+
+void TkoDatabaseServer::CloseLocalDatabase()
+{
+    m_local.reset();
+}

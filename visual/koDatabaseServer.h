@@ -1,0 +1,171 @@
+#pragma once
+
+#include "koDBTaskInfo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+class DataSet;
+class DataSource;
+class SqlConnection;
+class SqlQuery;
+class TkonxTable;
+class TkoDatabaseConnector;
+class TkoTableDef;
+class QSqlQuery;
+
+#include "SqlSchema.h"
+
+#include <QHash>
+
+// The settings store key and values under which the server name for TCP/IP is kept per user.
+inline constexpr char koTCPIPConfigKey[] = "Software\\Orvenik\\NexusDB\\1.xx\\Config";
+void SaveTCPIPServerName(const QString &serverName, const QString &address);
+void LoadTCPIPServerName(QString &serverName, QString &address);
+// "server@address" of the stored values.
+QString LoadAndBuildTCPIPServerName();
+
+// The framework's database: the Data database with every table that modules declare and the Internal
+// database with the system's own tables. Embedded: one SQLite file in each alias folder. Remote: one
+// PostgreSQL database per alias name, on a server found by trying the transports in a fixed order.
+//
+// Tables and queries handed out belong to the caller. Disconnecting closes every one still open (a holder
+// keeps a closed dataset that can no longer be reopened).
+class TkoDatabaseServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TkoDatabaseServer(QObject *parent = nullptr);
+    ~TkoDatabaseServer() override;
+
+    // --- settings (fixed while connected) ---
+    bool UseRemoteServerEngine() const { return m_useRemote; }
+    // Ignored while connected.
+    void SetUseRemoteServerEngine(bool value);
+    QString AliasNameData = QStringLiteral("Kolmar - Data");
+    QString AliasNameSystem = QStringLiteral("Kolmar - Internal");
+    // Folders of the embedded engine; an empty or missing folder makes the connection fail.
+    QString AliasPathData;
+    QString AliasPathSystem;
+    // The folder of the local server's Unix-domain socket (the named-pipe step of the transport search).
+    QString LocalSocketFolder = QStringLiteral("/var/run/postgresql");
+    // Replaces the connector (tests); the default is TkoSqlConnector.
+    void SetConnector(std::unique_ptr<TkoDatabaseConnector> connector);
+
+    // The SQLite file of an alias folder of the embedded engine.
+    static QString EmbeddedFileName(const QString &aliasPath, const QString &aliasName);
+
+    // --- events (each Trigger does nothing while its event is unassigned) ---
+    std::function<void(TkoDatabaseServer &)> OnConnectionEnded;
+    std::function<void(TkoDatabaseServer &)> OnConnectionEstablished;
+    std::function<void(TkoDatabaseServer &)> OnConnectionFailed;
+    // "server@address" given on the command line, tried first; empty when none.
+    std::function<QString(TkoDatabaseServer &)> OnGetCustomTCPIPConnectionInfo;
+    // Status texts of connecting and of restructuring tables.
+    std::function<void(TkoDatabaseServer &, const QString &)> OnUpdateConnectionInfo;
+    // Shows an error to the user (the shells' message dialog). Unassigned: the error goes to the log.
+    std::function<void(TkoDatabaseServer &, const QString &)> OnShowError;
+
+    // --- connection ---
+    bool IsConnected() const { return m_connected; }
+    // True connects, False disconnects; setting the current value does nothing.
+    void SetIsConnected(bool value);
+    void Connect();
+    void Disconnect();
+    bool GetIsUsedRemote() const { return m_connected && m_useRemote; }
+    // The open connection of the Internal (system) or Data database. Throws koDBException when not connected.
+    SqlConnection &Connection(bool system) const;
+
+    // --- tables and queries ---
+    // The table of the Internal (system) or Data database, open; nullptr when it cannot be opened.
+    std::unique_ptr<TkonxTable> TableOpen(bool system, const QString &moduleName, const QString &tableName,
+                                          bool readOnly);
+    // An open query; values only as bound parameters (`?` positional or `:name` named).
+    std::unique_ptr<SqlQuery> QueryOpen(bool system, const QString &sql, const QVariantList &params = {});
+    std::unique_ptr<SqlQuery> QueryOpen(bool system, const QString &sql, const QVariantMap &params);
+    // Runs a statement; returns the number of rows affected.
+    int QueryExec(bool system, const QString &sql, const QVariantList &params = {});
+    int QueryExec(bool system, const QString &sql, const QVariantMap &params);
+    // Tables and queries handed out and still alive.
+    int GetQueryOpenCount() const;
+    int GetTableOpenCount() const;
+    // Table names are one name space over all modules.
+    QString GetTableFileName(const QString &moduleName, const QString &tableName) const;
+    // Sets the index of a table handed out by the server; other datasets are left alone.
+    void ChangeDataSetIndex(DataSet *dataSet, const QString &indexName);
+    // Binds a table handed out by the server to a master data source over the index (keeps its open state).
+    void SetMasterDataSourceRelation(DataSet *dataSet, DataSource *masterSource, const QString &indexName,
+                                     const QString &masterFields);
+    // The declared form of a table (field kinds and indexes), used when the table is opened. Declared tables
+    // are registered by TableCreateOrUpdate and RegisterTableDef; a table never registered is opened with the
+    // form read from the database catalogue.
+    void RegisterTableDef(const TkoTableDef &tableDef);
+    void RegisterTableSchema(const TableSchema &schema);
+
+    // --- transactions of the Data database (nested levels are savepoints) ---
+    void TransactionStart();
+    void TransactionCommit();
+    void TransactionRollback();
+    bool TransactionInrogress() const;
+
+    // --- local single-table databases (one SQLite file per table, outside the two databases) ---
+    // Creates the file anew with one table named after the file's base name. False when the definition is
+    // unusable or the folder is missing.
+    bool TableLocalCreate(const TkoTableDef &tableDef, const QString &fileName);
+    // The writable table of such a file; nullptr when it cannot be opened.
+    std::unique_ptr<TkonxTable> TableLocalOpen(const QString &fileName);
+    // Closes the local databases opened by TableLocalOpen (their tables are closed).
+    void CloseLocalDatabase();
+
+    // --- declared tables and maintenance ---
+    // The engine-neutral schema of a declared table; throws koException when the definition is unusable.
+    static TableSchema GetDataDictionary(const TkoTableDef &tableDef);
+    // Creates the declared table in the Data database or restructures it keeping the data. Refuses (False,
+    // with a message) a table that another loaded module declares: `otherModulesTables` lists the table
+    // names declared by every other loaded module. False when BeforeCreate refuses or the definition is
+    // unusable; engine errors raise koDBException.
+    bool TableCreateOrUpdate(bool system, const TkoTableDef &tableDef, const QStringList &otherModulesTables = {});
+    // Maintenance of every table of the Data database. A failing table is reported (OnShowError and the task
+    // information's FailedTables/LastError) and the run goes on with the next one. Returns False when any
+    // table failed.
+    bool TablesRecover(TkoDBTaskInfo &taskInfo);
+    bool TablesReindex(TkoDBTaskInfo &taskInfo);
+    bool TablesPack(TkoDBTaskInfo &taskInfo);
+    // Packs one table of the Internal (system) or Data database; a failure is reported and gives False.
+    bool TablePack(bool system, const QString &moduleName, const QString &tableName);
+
+    // Fires the events (public so that owners can re-fire them; each is a no-op when unassigned).
+    void TriggerConnectionEnded();
+    void TriggerConnectionEstablished();
+    void TriggerConnectionFailed();
+    QString TriggerGetCustomTCPIPConnectionInfo();
+    void TriggerUpdateConnectionInfo(const QString &info);
+    void TriggerShowError(const QString &message);
+
+private:
+    void requireConnected() const;
+    bool connectEmbedded();
+    bool connectRemote();
+    bool tryRemote(const QString &host, int port);
+    bool openAliasFile(const QString &aliasPath, const QString &aliasName, std::unique_ptr<SqlConnection> &target);
+    using TableStep = std::function<void(const QString &table, TkoDBTaskInfo &taskInfo)>;
+    bool runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &step);
+    TableSchema schemaOf(SqlConnection &conn, const QString &table) const;
+    std::unique_ptr<TkonxTable> openTable(SqlConnection &conn, const QString &table, bool readOnly, bool keepOpenAllowed);
+
+    bool m_useRemote = false;
+    bool m_connected = false;
+    std::unique_ptr<TkoDatabaseConnector> m_connector;
+    std::unique_ptr<SqlConnection> m_data;
+    std::unique_ptr<SqlConnection> m_system;
+    std::unique_ptr<SqlConnection> m_local;
+    QList<QPointer<DataSet>> m_tables;
+    QList<QPointer<DataSet>> m_queries;
+    QHash<QString, TableSchema> m_schemas; // by lower-case table name
+};

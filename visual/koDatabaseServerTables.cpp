@@ -1,0 +1,155 @@
+// Declared tables and maintenance of the database server.
+#include "koDatabaseServer.h"
+
+#include "koResStrVisual.h"
+
+#include "SqlConnection.h"
+#include "SqlStructure.h"
+#include "koException.h"
+#include "koTableDefs.h"
+#include "koUtils.h"
+
+#include <QCoreApplication>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+void processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+// Maintenance statements cannot be prepared on PostgreSQL, so they run as plain statements.
+void runMaintenance(SqlConnection &conn, const QString &sql)
+{
+    QSqlQuery query(conn.database());
+    if (!query.exec(sql))
+        throw koDBException(query.lastError().text());
+}
+
+} // namespace
+
+TableSchema TkoDatabaseServer::GetDataDictionary(const TkoTableDef &tableDef)
+{
+    TableSchema schema = fromTableDef(tableDef);
+    const QString fault = schema.validate();
+    if (!fault.isEmpty())
+        throw koException(text(_STR_TableDefinitionInvalid).arg(schema.name, fault));
+    return schema;
+}
+
+bool TkoDatabaseServer::TableCreateOrUpdate(bool, const TkoTableDef &tableDef, const QStringList &otherModulesTables)
+{
+    TkoTableDef &def = const_cast<TkoTableDef &>(tableDef);
+    bool allow = true;
+    def.TriggerBeforeCreate(&def, allow);
+    if (!allow)
+        return false;
+    const QString tableName = GetTableFileName(QString(), tableDef.TableName());
+    if (otherModulesTables.contains(tableName, Qt::CaseInsensitive)) {
+        TriggerShowError(text(_STR_TableOfOtherModule).arg(tableName, tableDef.GetNamePath().section('.', 0, 0)));
+        return false;
+    }
+    TableSchema schema;
+    try {
+        schema = GetDataDictionary(tableDef);
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return false;
+    }
+    RegisterTableSchema(schema);
+    SqlStructure::createOrUpdate(Connection(false), schema, [this](const SqlProgress &p) {
+        const qint64 percent = p.recordCount > 0 ? p.recordsDone * 100 / p.recordCount : 100;
+        TriggerUpdateConnectionInfo(text(_STR_INIT_UpdatingTable)
+                                        .arg(p.tableName, QString::number(percent), QString::number(p.recordsDone),
+                                             QString::number(p.recordCount)));
+        processEvents();
+        return true;
+    });
+    def.TriggerAfterCreate(&def);
+    return true;
+}
+
+bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &step)
+{
+    requireConnected();
+    SqlConnection &conn = Connection(false);
+    const QStringList tables = conn.tableNames();
+    taskInfo.TableCount = int(tables.size());
+    taskInfo.TablesDone = 0;
+    taskInfo.FailedTables = 0;
+    taskInfo.LastError.clear();
+    for (const QString &table : tables) {
+        taskInfo.TableDone = false;
+        taskInfo.TableName = table;
+        taskInfo.ErrorCount = 0;
+        taskInfo.RecordsDone = 0;
+        if (taskInfo.Cancel) {
+            taskInfo.RecordCount = 0;
+            taskInfo.Changed();
+            processEvents();
+        } else {
+            try {
+                taskInfo.RecordCount = int(conn.recordCount(table));
+                taskInfo.Changed();
+                processEvents();
+                step(table, taskInfo);
+                taskInfo.RecordsDone = taskInfo.RecordCount;
+            } catch (const koException &e) {
+                ++taskInfo.FailedTables;
+                taskInfo.LastError = text(_STR_TableMaintenanceFailed).arg(table, e.Message());
+                TriggerShowError(taskInfo.LastError);
+            }
+        }
+        taskInfo.TableDone = true;
+        ++taskInfo.TablesDone;
+        taskInfo.Changed();
+        processEvents();
+    }
+    return taskInfo.FailedTables == 0;
+}
+
+bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
+{
+    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &info) {
+        SqlConnection &conn = Connection(false);
+        info.ErrorCount = conn.dialect().checkTable(conn, table);
+        // A damaged table is rebuilt from its rows; the indexes come back from their definitions.
+        if (info.ErrorCount > 0)
+            runMaintenance(conn, conn.dialect().reindexSql(table));
+    });
+}
+
+bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
+{
+    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &) {
+        SqlConnection &conn = Connection(false);
+        runMaintenance(conn, conn.dialect().reindexSql(table));
+    });
+}
+
+bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
+{
+    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &) {
+        SqlStructure::packTable(Connection(false), table);
+    });
+}
+
+bool TkoDatabaseServer::TablePack(bool system, const QString &moduleName, const QString &tableName)
+{
+    requireConnected();
+    try {
+        SqlStructure::packTable(Connection(system), GetTableFileName(moduleName, tableName));
+        return true;
+    } catch (const koException &e) {
+        TriggerShowError(text(_STR_TableMaintenanceFailed).arg(tableName, e.Message()));
+        return false;
+    }
+}

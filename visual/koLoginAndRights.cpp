@@ -1,0 +1,442 @@
+#include "koLoginAndRights.h"
+
+#include "koDatabaseServer.h"
+#include "koPasswords.h"
+#include "koResStrVisual.h"
+
+#include "SqlConnection.h"
+#include "SqlStructure.h"
+#include "SqlTable.h"
+#include "koCustomModule.h"
+#include "koException.h"
+#include "koFunctions.h"
+#include "koGroups.h"
+#include "koModuleKinds.h"
+#include "koUtils.h"
+
+#include <QSet>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Rights lists are memo fields: bytes on both engines, UTF-8 text.
+QString memoText(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value.toString();
+}
+
+bool listContainsKey(const QString &list, const QString &key)
+{
+    const QStringList keys = StringToList(list);
+    for (const QString &item : keys)
+        if (item.compare(key, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+SqlFieldSchema field(const QString &name, SqlFieldType type, int size = 0, bool required = false)
+{
+    SqlFieldSchema f;
+    f.name = name;
+    f.type = type;
+    f.size = size;
+    f.required = required;
+    return f;
+}
+
+SqlIndexSchema index(const QString &name, const QString &fieldName, bool primary = false, bool unique = false)
+{
+    SqlIndexSchema i;
+    i.name = name;
+    i.fields = QStringList{fieldName};
+    i.primary = primary;
+    i.unique = unique;
+    return i;
+}
+
+void createTableWhenMissing(SqlConnection &conn, const TableSchema &schema)
+{
+    if (!conn.tableExists(schema.name))
+        SqlStructure::createOrUpdate(conn, schema);
+}
+
+// Makes sure the AutoInc counter is past a row inserted with an explicit key.
+void keepCounterPast(SqlConnection &conn, const QString &table, qint64 id)
+{
+    const SqlDialect &dialect = conn.dialect();
+    if (dialect.autoIncCounter(conn, table, QStringLiteral("ID")) < id)
+        dialect.setAutoIncCounter(conn, table, QStringLiteral("ID"), id);
+}
+
+} // namespace
+
+TkoLoginAndRights::TkoLoginAndRights(QObject *parent)
+    : QObject(parent)
+{
+}
+
+TkoLoginAndRights::~TkoLoginAndRights() = default;
+
+void TkoLoginAndRights::TriggerUserGetLoginAndPass(const QString &message, QString &userName, QString &userPass,
+                                                   bool &cancelled)
+{
+    if (OnUserGetLoginAndPass)
+        OnUserGetLoginAndPass(message, userName, userPass, cancelled);
+}
+
+void TkoLoginAndRights::TriggerCurrentUserChanged()
+{
+    if (OnCurrentUserChanged)
+        OnCurrentUserChanged(*this);
+}
+
+void TkoLoginAndRights::ServerCheck() const
+{
+    if (!m_server)
+        throw koException(text(_STR_NotServerAssigned));
+    if (!m_server->IsConnected())
+        throw koException(text(_STR_NotConnectedToServer));
+}
+
+void TkoLoginAndRights::EnsureSystemTables()
+{
+    ServerCheck();
+    SqlConnection &conn = m_server->Connection(true);
+
+    TableSchema users;
+    users.name = SznUsersTableName;
+    users.fields = {field("ID", SqlFieldType::AutoInc), field("UserName", SqlFieldType::String, 100, true),
+                    field("UserPass", SqlFieldType::String, 255), field("GroupID", SqlFieldType::Integer),
+                    field("GroupAddFunctionNames", SqlFieldType::Memo), field("GroupDelFunctionNames", SqlFieldType::Memo)};
+    users.indexes = {index("FF$PRIMARY", "ID", true), index("idxUserName", "UserName", false, true),
+                     index("idxGroupID", "GroupID")};
+    createTableWhenMissing(conn, users);
+    m_server->RegisterTableSchema(users);
+
+    TableSchema groups;
+    groups.name = SznGroupsTableName;
+    groups.fields = {field("ID", SqlFieldType::AutoInc), field("Caption", SqlFieldType::String, 100),
+                     field("AllowedFunctionNames", SqlFieldType::Memo)};
+    groups.indexes = {index("FF$PRIMARY", "ID", true)};
+    createTableWhenMissing(conn, groups);
+    m_server->RegisterTableSchema(groups);
+
+    TableSchema modules;
+    modules.name = SznModuluTableName;
+    modules.fields = {field("ID", SqlFieldType::String, 100, true), field("File", SqlFieldType::String, 255),
+                      field("Size", SqlFieldType::Integer), field("AutoID", SqlFieldType::AutoInc)};
+    modules.indexes = {index("idxAutoID", "AutoID", true), index("idxID", "ID")};
+    createTableWhenMissing(conn, modules);
+    m_server->RegisterTableSchema(modules);
+}
+
+bool TkoLoginAndRights::AdministratorExists()
+{
+    ServerCheck();
+    return m_server->Connection(true)
+        .selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = 1").arg(SznUsersTableName))
+        .isValid();
+}
+
+void TkoLoginAndRights::CreateFirstAdministrator(const QString &password)
+{
+    ServerCheck();
+    if (password.size() < 4)
+        throw koException(text(_STR_AdminPasswordTooShort));
+    EnsureSystemTables();
+    if (AdministratorExists())
+        throw koException(text(_STR_AdminAlreadyExists));
+    SqlConnection &conn = m_server->Connection(true);
+    const QString hash = koHashPassword(password);
+    conn.transactionStart();
+    try {
+        if (!conn.selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = 1").arg(SznGroupsTableName)).isValid()) {
+            conn.exec(QStringLiteral("INSERT INTO %1 (ID, Caption, AllowedFunctionNames) VALUES (1, ?, ?)")
+                          .arg(SznGroupsTableName),
+                      {text(_STR_AdminGroupCaption), QByteArray()});
+            keepCounterPast(conn, SznGroupsTableName, 1);
+        }
+        conn.exec(QStringLiteral("INSERT INTO %1 (ID, UserName, UserPass, GroupID, GroupAddFunctionNames, "
+                                 "GroupDelFunctionNames) VALUES (1, ?, ?, 1, ?, ?)")
+                      .arg(SznUsersTableName),
+                  {QStringLiteral("admin"), hash, QByteArray(), QByteArray()});
+        keepCounterPast(conn, SznUsersTableName, 1);
+        conn.transactionCommit();
+    } catch (...) {
+        conn.transactionRollback();
+        throw;
+    }
+}
+
+bool TkoLoginAndRights::Login()
+{
+    if (GetIsUserLogged())
+        Logout();
+    m_currentUserName.clear();
+    // Nobody could ever answer: the loop would not end.
+    if (!OnUserGetLoginAndPass)
+        return false;
+    QString userName = AutoAdminLogin ? QStringLiteral("admin") : QString();
+    QString message;
+    bool cancelled = false;
+    for (;;) {
+        QString userPass;
+        TriggerUserGetLoginAndPass(message, userName, userPass, cancelled);
+        message = text(_STR_UserLoginStatusWrongNameOrPass);
+        if (cancelled)
+            return false;
+        if (!UserLoginStatus(userName, userPass))
+            break;
+    }
+    m_currentUserName = userName;
+    TriggerCurrentUserChanged();
+    return true;
+}
+
+void TkoLoginAndRights::Logout()
+{
+    m_currentUserID = -1;
+    TriggerCurrentUserChanged();
+}
+
+bool TkoLoginAndRights::UserLoginStatus(const QString &userName, const QString &userPass)
+{
+    ServerCheck();
+    SqlConnection &conn = m_server->Connection(true);
+    QSqlQuery row = conn.select(
+        QStringLiteral("SELECT ID, UserPass FROM %1 WHERE UserName = ? ORDER BY ID").arg(SznUsersTableName), {userName});
+    if (!row.next())
+        return true;
+    const int userID = row.value(0).toInt();
+    const QString stored = row.value(1).toString();
+    row.finish();
+    const TkoPasswordMatch match = koVerifyPassword(userPass, stored);
+    if (match == TkoPasswordMatch::NoMatch)
+        return true;
+    if (AllowOnlyAdmin && !IsAdministrator(userID))
+        return true;
+    if (match == TkoPasswordMatch::MatchNeedsRehash) {
+        try {
+            UserAccountChangePass(userID, userPass);
+        } catch (const koException &e) {
+            // The login itself is sound; the old form stays until the next login.
+            qWarning().noquote() << "Password of user" << userID << "not stored anew:" << e.Message();
+        }
+    }
+    m_currentUserID = userID;
+    return false;
+}
+
+bool TkoLoginAndRights::CheckUserPass(int userID, const QString &userPass)
+{
+    ServerCheck();
+    const QVariant stored = m_server->Connection(true).selectValue(
+        QStringLiteral("SELECT UserPass FROM %1 WHERE ID = ?").arg(SznUsersTableName), {userID});
+    return stored.isValid() && koVerifyPassword(userPass, stored.toString()) != TkoPasswordMatch::NoMatch;
+}
+
+int TkoLoginAndRights::groupOf(int userID)
+{
+    const QVariant group = m_server->Connection(true).selectValue(
+        QStringLiteral("SELECT GroupID FROM %1 WHERE ID = ?").arg(SznUsersTableName), {userID});
+    return group.isValid() && !group.isNull() ? group.toInt() : -1;
+}
+
+bool TkoLoginAndRights::IsAdministrator(int userID)
+{
+    if (userID == 1)
+        return true;
+    if (userID == -1)
+        return false;
+    ServerCheck();
+    const int adminGroup = groupOf(1);
+    return adminGroup != -1 && groupOf(userID) == adminGroup;
+}
+
+bool TkoLoginAndRights::GetCurrentUserIsAdmin()
+{
+    return IsAdministrator(m_currentUserID);
+}
+
+QString TkoLoginAndRights::RightsKey(const QString &moduleName, const QString &functionName)
+{
+    return moduleName + QLatin1Char('_') + functionName;
+}
+
+bool TkoLoginAndRights::FunctionIsAllowed(const QString &moduleName, const QString &functionName, bool rights)
+{
+    if (!rights)
+        return true;
+    if (m_currentUserID == -1)
+        return false;
+    if (m_currentUserID == 1)
+        return true;
+    ServerCheck();
+    // One round trip: the user's lists, the group's list and user 1's group for the administrator test.
+    QSqlQuery row = m_server->Connection(true).select(
+        QStringLiteral("SELECT U.GroupAddFunctionNames, U.GroupDelFunctionNames, G.AllowedFunctionNames, "
+                       "U.GroupID, A.GroupID FROM %1 U LEFT JOIN %2 G ON G.ID = U.GroupID "
+                       "LEFT JOIN %1 A ON A.ID = 1 WHERE U.ID = ?")
+            .arg(SznUsersTableName, SznGroupsTableName),
+        {m_currentUserID});
+    if (!row.next())
+        return false;
+    if (!row.value(3).isNull() && !row.value(4).isNull() && row.value(3).toInt() == row.value(4).toInt())
+        return true;
+    const QString key = RightsKey(moduleName, functionName);
+    // The row is missing when the user's group has no row: its list is then empty.
+    if (listContainsKey(memoText(row.value(1)), key))
+        return false;
+    if (listContainsKey(memoText(row.value(0)), key))
+        return true;
+    return !row.value(2).isNull() && listContainsKey(memoText(row.value(2)), key);
+}
+
+bool TkoLoginAndRights::BuildDefaultGroupAndRights(const QString &mainModuleName, const QList<TkoDefaultGroup> &groups)
+{
+    try {
+        ServerCheck();
+        SqlConnection &conn = m_server->Connection(true);
+        for (const TkoDefaultGroup &group : groups) {
+            const QVariant existing = conn.selectValue(
+                QStringLiteral("SELECT ID FROM %1 WHERE Caption = ?").arg(SznGroupsTableName), {group.Caption});
+            if (existing.isValid())
+                return true;
+            QStringList keys;
+            for (const QString &name : group.DefaultAllowedFunctions)
+                keys << RightsKey(mainModuleName, name);
+            conn.exec(QStringLiteral("INSERT INTO %1 (Caption, AllowedFunctionNames) VALUES (?, ?)").arg(SznGroupsTableName),
+                      {group.Caption, ListToString(keys).toUtf8()});
+        }
+        return true;
+    } catch (const koException &e) {
+        qWarning().noquote() << "Default groups not built:" << e.Message();
+        if (OnShowError)
+            OnShowError(e.Message());
+        return false;
+    }
+}
+
+QString TkoLoginAndRights::GenerateUserName(const QString &baseName)
+{
+    ServerCheck();
+    QSet<QString> taken;
+    QSqlQuery rows = m_server->Connection(true).select(QStringLiteral("SELECT UserName FROM %1").arg(SznUsersTableName));
+    while (rows.next())
+        taken.insert(rows.value(0).toString().toCaseFolded());
+    for (int n = 1;; ++n) {
+        const QString candidate = baseName + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+        if (!taken.contains(candidate.toCaseFolded()))
+            return candidate;
+    }
+}
+
+QString TkoLoginAndRights::GenerateUserPass()
+{
+    return koGenerateUserPass();
+}
+
+int TkoLoginAndRights::insertUser(const QString &userName, const QString &userPass, int groupID)
+{
+    ServerCheck();
+    const QString hash = koHashPassword(userPass);
+    QSqlQuery row = m_server->Connection(true).select(
+        QStringLiteral("INSERT INTO %1 (UserName, UserPass, GroupID, GroupAddFunctionNames, GroupDelFunctionNames) "
+                       "VALUES (?, ?, ?, ?, ?) RETURNING ID")
+            .arg(SznUsersTableName),
+        {userName, hash, groupID, QByteArray(), QByteArray()});
+    if (!row.next())
+        throw koDBException(text(_STR_UserNameTaken).arg(userName));
+    return row.value(0).toInt();
+}
+
+int TkoLoginAndRights::UserAccountCreate(const QString &baseName, int groupID, QString &userName, QString &userPass)
+{
+    ServerCheck();
+    userName = GenerateUserName(baseName);
+    userPass = GenerateUserPass();
+    return insertUser(userName, userPass, groupID);
+}
+
+int TkoLoginAndRights::UserAccountCreate(const QString &userName, const QString &userPass, int groupID)
+{
+    return insertUser(userName, userPass, groupID);
+}
+
+void TkoLoginAndRights::UserAccountChangeGroup(int userID, int groupID)
+{
+    ServerCheck();
+    if (userID == 1 && groupOf(1) != groupID)
+        throw koException(text(_STR_AdminCannotChangeGroup));
+    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET GroupID = ? WHERE ID = ?").arg(SznUsersTableName),
+                                    {groupID, userID});
+}
+
+void TkoLoginAndRights::UserAccountChangeName(int userID, const QString &userName)
+{
+    ServerCheck();
+    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserName = ? WHERE ID = ?").arg(SznUsersTableName),
+                                    {userName, userID});
+}
+
+void TkoLoginAndRights::UserAccountChangePass(int userID, const QString &userPass)
+{
+    ServerCheck();
+    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserPass = ? WHERE ID = ?").arg(SznUsersTableName),
+                                    {koHashPassword(userPass), userID});
+}
+
+void TkoLoginAndRights::UserAccountChangeNameAndPass(int userID, const QString &userName, const QString &userPass)
+{
+    ServerCheck();
+    m_server->Connection(true).exec(
+        QStringLiteral("UPDATE %1 SET UserName = ?, UserPass = ? WHERE ID = ?").arg(SznUsersTableName),
+        {userName, koHashPassword(userPass), userID});
+}
+
+void TkoLoginAndRights::UserAccountDelete(int userID)
+{
+    ServerCheck();
+    if (userID == 1)
+        throw koException(text(_STR_AdminCannotBeDeleted));
+    m_server->Connection(true).exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(SznUsersTableName), {userID});
+}
+
+std::unique_ptr<TkonxTable> TkoLoginAndRights::TableOpenSznUsers(bool readOnly)
+{
+    ServerCheck();
+    return m_server->TableOpen(true, QString(), SznUsersTableName, readOnly);
+}
+
+std::unique_ptr<TkonxTable> TkoLoginAndRights::TableOpenSznGroups(bool readOnly)
+{
+    ServerCheck();
+    return m_server->TableOpen(true, QString(), SznGroupsTableName, readOnly);
+}
+
+bool TkoLoginAndRights::FunctionIsAllowed(const TkoCustomFunction *function)
+{
+    if (!function)
+        return false;
+    const QString moduleName = function->GetOwner() ? function->GetOwner()->objectName() : QString();
+    return FunctionIsAllowed(moduleName, function->Name(), function->Rights());
+}
+
+bool TkoLoginAndRights::BuildDefaultGroupAndRights(const TkoMainModule &mainModule)
+{
+    QList<TkoDefaultGroup> groups;
+    const TkoGroupDefinitions *definitions = mainModule.koGroupDefinitions();
+    for (int i = 0; definitions && i < definitions->GetGroupCount(); ++i) {
+        const TkoGroup *group = definitions->GetGroups(i);
+        groups.append({group->Caption(), StringToList(group->DefaultAllowedFunctions())});
+    }
+    return BuildDefaultGroupAndRights(mainModule.objectName(), groups);
+}

@@ -1,0 +1,433 @@
+// The services a module asks of koAppServices, answered by the module manager.
+#include "koModuleManager.h"
+
+#include "koMsgDisp.h"
+
+#include <koCustomModule.h>
+#include <koDatabaseServer.h>
+#include <koException.h>
+#include <koFunctions.h>
+#include <koLoginAndRights.h>
+#include <koModuleKinds.h>
+#include <koResStrVisual.h>
+#include <koTableDefs.h>
+
+#include <SqlQuery.h>
+#include <SqlTable.h>
+
+#include <QGuiApplication>
+#include <QtDebug>
+
+namespace {
+
+QString applicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void logIgnored(const char *aService, const std::exception &aError)
+{
+    const auto *error = dynamic_cast<const koException *>(&aError);
+    qInfo().noquote() << aService << "answers its default:" << (error ? error->Message() : QString::fromUtf8(aError.what()));
+}
+
+} // namespace
+
+QString TkoModuleManager::GetCurrentUserFullName()
+{
+    return UserFullName(GetCurrentUserID());
+}
+
+int32_t TkoModuleManager::GetCurrentUserID()
+{
+    return m_login ? m_login->GetCurrentUserID() : -1;
+}
+
+int32_t TkoModuleManager::GetQueryOpenCount()
+{
+    try {
+        ServerCheck();
+        return m_server->GetQueryOpenCount();
+    } catch (const std::exception &error) {
+        logIgnored("GetQueryOpenCount", error);
+        return -1;
+    }
+}
+
+int32_t TkoModuleManager::GetTableOpenCount()
+{
+    try {
+        ServerCheck();
+        return m_server->GetTableOpenCount();
+    } catch (const std::exception &error) {
+        logIgnored("GetTableOpenCount", error);
+        return -1;
+    }
+}
+
+bool TkoModuleManager::GetServerIsConnected()
+{
+    return m_server && m_server->IsConnected();
+}
+
+int32_t TkoModuleManager::GetModuleCount()
+{
+    return m_modules.Count();
+}
+
+bool TkoModuleManager::GetCurrentUserIsAdmin()
+{
+    return m_login && m_login->GetCurrentUserIsAdmin();
+}
+
+QString TkoModuleManager::GetMainModuleName()
+{
+    const TkoMainModule *mainModule = m_modules.GetkoMainModule();
+    return mainModule ? mainModule->objectName() : QString();
+}
+
+bool TkoModuleManager::GetServerIsUsedRemote()
+{
+    return m_server && m_server->IsConnected() && m_server->GetIsUsedRemote();
+}
+
+void TkoModuleManager::ModuleShowInfo(const QString &aModuleName)
+{
+    if (TkoCustomModule *module = m_modules.GetModuleByName(aModuleName))
+        module->ShowModuleInfo();
+}
+
+QString TkoModuleManager::UserFullName(int32_t aUserID)
+{
+    QString fullName;
+    if (TkoMainModule *mainModule = m_modules.GetkoMainModule())
+        mainModule->TriggerUserGetFullName(aUserID, fullName);
+    if (fullName.isEmpty() && m_login)
+        fullName = m_login->CurrentUserName();
+    return fullName;
+}
+
+void TkoModuleManager::QueryExec(TkoCustomModule *, const QString &aSQL)
+{
+    ServerCheck();
+    m_server->QueryExec(false, aSQL);
+}
+
+void TkoModuleManager::QueryExec(TkoCustomModule *, const QString &aSQL, const QVariantList &aParams)
+{
+    ServerCheck();
+    m_server->QueryExec(false, aSQL, aParams);
+}
+
+void TkoModuleManager::QueryExec(TkoCustomModule *, const QString &aSQL, const QVariantMap &aNamedParams)
+{
+    ServerCheck();
+    m_server->QueryExec(false, aSQL, aNamedParams);
+}
+
+std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *, const QString &aSQL)
+{
+    ServerCheck();
+    return m_server->QueryOpen(false, aSQL);
+}
+
+std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *, const QString &aSQL,
+                                                     const QVariantList &aParams)
+{
+    ServerCheck();
+    return m_server->QueryOpen(false, aSQL, aParams);
+}
+
+std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *, const QString &aSQL,
+                                                     const QVariantMap &aNamedParams)
+{
+    ServerCheck();
+    return m_server->QueryOpen(false, aSQL, aNamedParams);
+}
+
+bool TkoModuleManager::CallerOwnsTable(TkoCustomModule *aCaller, const QString &aModuleName,
+                                       const QString &aTableName) const
+{
+    if (!aCaller || aCaller->objectName() != aModuleName)
+        return false;
+    // The first loaded module declaring the table owns it; table names are one name space, as in SQL.
+    for (const TkoCustomModule *module : m_modules.Modules()) {
+        const TkoTableDefinitions *definitions = module->koTableDefinitions();
+        for (int i = 0; definitions && i < definitions->GetDefCount(); ++i) {
+            if (definitions->GetDefs(i)->TableName().compare(aTableName, Qt::CaseInsensitive) == 0)
+                return module == aCaller;
+        }
+    }
+    return false;
+}
+
+std::unique_ptr<DataSet> TkoModuleManager::TableOpen(TkoCustomModule *aCaller, const QString &aModuleName,
+                                                     const QString &aTableName)
+{
+    ServerCheck();
+    const bool readOnly = !CallerOwnsTable(aCaller, aModuleName, aTableName);
+    return m_server->TableOpen(false, aModuleName, aTableName, readOnly);
+}
+
+void TkoModuleManager::TablePack(TkoCustomModule *aCaller, const QString &aModuleName, const QString &aTableName)
+{
+    if (!CallerOwnsTable(aCaller, aModuleName, aTableName))
+        return;
+    ServerCheck();
+    m_server->TablePack(false, aModuleName, aTableName);
+}
+
+// --- calls by name ---
+
+TkoCustomFunction *TkoModuleManager::FindFunction(const QString &aModuleName, const QString &aFunctionName) const
+{
+    const TkoCustomModule *module = m_modules.GetModuleByName(aModuleName);
+    if (!module || !module->koFunctionDefinitions())
+        return nullptr;
+    return module->koFunctionDefinitions()->Find(aFunctionName);
+}
+
+bool TkoModuleManager::IsAllowed(const TkoCustomFunction *aFunction)
+{
+    // Without a login component nobody is logged in: only functions outside the rights may run.
+    if (!m_login)
+        return !aFunction->Rights();
+    return m_login->FunctionIsAllowed(aFunction);
+}
+
+TkoCustomFunction *TkoModuleManager::PrepareCall(const QString &aModuleName, const QString &aFunctionName,
+                                                 const QString &aKind)
+{
+    TkoCustomFunction *function = FindFunction(aModuleName, aFunctionName);
+    if (!function || function->ClassName() != aKind)
+        return nullptr;
+    if (IsAllowed(function))
+        return function;
+    ShowMsgDlg(applicationTitle(), QString::fromUtf8(_STR_FunctionNotAllowed), mtError, {mbOK});
+    return nullptr;
+}
+
+bool TkoModuleManager::CallBooleanFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                           const QString &aFunctionName, const TkoArgs &aParams)
+{
+    bool result = false;
+    if (auto *function = static_cast<TkoBooleanFunction *>(
+            PrepareCall(aModuleName, aFunctionName, TkoBooleanFunction::StaticClassName())))
+        function->Execute(aCaller, aParams, result);
+    return result;
+}
+
+int32_t TkoModuleManager::CallIntegerFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                              const QString &aFunctionName, const TkoArgs &aParams)
+{
+    int32_t result = 0;
+    if (auto *function = static_cast<TkoIntegerFunction *>(
+            PrepareCall(aModuleName, aFunctionName, TkoIntegerFunction::StaticClassName())))
+        function->Execute(aCaller, aParams, result);
+    return result;
+}
+
+QObject *TkoModuleManager::CallObjectFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                              const QString &aFunctionName, const TkoArgs &aParams)
+{
+    QObject *result = nullptr;
+    if (auto *function = static_cast<TkoObjectFunction *>(
+            PrepareCall(aModuleName, aFunctionName, TkoObjectFunction::StaticClassName())))
+        function->Execute(aCaller, aParams, result);
+    return result;
+}
+
+void TkoModuleManager::CallProcedure(TkoCustomModule *aCaller, const QString &aModuleName,
+                                     const QString &aFunctionName, const TkoArgs &aParams)
+{
+    if (auto *function = static_cast<TkoProcedure *>(
+            PrepareCall(aModuleName, aFunctionName, TkoProcedure::StaticClassName())))
+        function->Execute(aCaller, aParams);
+}
+
+QString TkoModuleManager::CallStringFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                             const QString &aFunctionName, const TkoArgs &aParams)
+{
+    QString result;
+    if (auto *function = static_cast<TkoStringFunction *>(
+            PrepareCall(aModuleName, aFunctionName, TkoStringFunction::StaticClassName())))
+        function->Execute(aCaller, aParams, result);
+    return result;
+}
+
+QVariant TkoModuleManager::CallVariantFunction(TkoCustomModule *aCaller, const QString &aModuleName,
+                                               const QString &aFunctionName, const TkoArgs &aParams)
+{
+    QVariant result;
+    if (auto *function = static_cast<TkoVariantFunction *>(
+            PrepareCall(aModuleName, aFunctionName, TkoVariantFunction::StaticClassName())))
+        function->Execute(aCaller, aParams, result);
+    return result;
+}
+
+bool TkoModuleManager::FunctionIsAllowed(TkoCustomModule *, const QString &aModuleName, const QString &aFunctionName)
+{
+    const TkoCustomFunction *function = FindFunction(aModuleName, aFunctionName);
+    return function && IsAllowed(function);
+}
+
+void TkoModuleManager::RefreshAvailableProcedures()
+{
+    if (OnRefreshAvailableProcedures)
+        OnRefreshAvailableProcedures(this);
+}
+
+// --- messages ---
+
+void TkoModuleManager::ShowMsg(const QString &aCaption, const QString &aText)
+{
+    if (m_dispatcher) {
+        m_dispatcher->ShowMsg(aCaption, aText);
+        return;
+    }
+    koMessagePresenter().ShowMessage(aText);
+}
+
+TkoModalResult TkoModuleManager::ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
+                                            TkoMsgDlgButtons aButtons)
+{
+    if (m_dispatcher)
+        return m_dispatcher->ShowMsgDlg(aCaption, aText, aType, aButtons);
+    return koMessagePresenter().ShowMessageDialog(aText, aType, aButtons);
+}
+
+// --- modules and users ---
+
+void TkoModuleManager::ModuleGetVersion(const QString &aModuleName, int32_t &aMajor, int32_t &aMinor)
+{
+    const TkoCustomModule *module = m_modules.GetModuleByName(aModuleName);
+    aMajor = module ? module->Version().Major() : -1;
+    aMinor = module ? module->Version().Minor() : -1;
+}
+
+bool TkoModuleManager::ModuleIsInstalled(const QString &aModuleName)
+{
+    return m_modules.GetModuleByName(aModuleName) != nullptr;
+}
+
+void TkoModuleManager::CurrentUserShowInfo()
+{
+    if (TkoMainModule *mainModule = m_modules.GetkoMainModule())
+        mainModule->TriggerUserShowInfo(GetCurrentUserID());
+}
+
+std::unique_ptr<DataSet> TkoModuleManager::TableOpenSznGroups(TkoMainModule *aMainModule)
+{
+    if (!aMainModule)
+        return nullptr;
+    LoginCheck();
+    return m_login->TableOpenSznGroups(true);
+}
+
+void TkoModuleManager::UserAccountChangeGroup(TkoMainModule *aMainModule, int32_t aUserID, int32_t aGroupID)
+{
+    if (!aMainModule)
+        return;
+    LoginCheck();
+    m_login->UserAccountChangeGroup(aUserID, aGroupID);
+}
+
+int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QString &aBaseName, int32_t aGroupID,
+                                            QString &aUserName, QString &aPassword)
+{
+    if (!aMainModule)
+        return -1;
+    LoginCheck();
+    return m_login->UserAccountCreate(aBaseName, aGroupID, aUserName, aPassword);
+}
+
+int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QString &aUserName,
+                                            const QString &aPassword, int32_t aGroupID)
+{
+    if (!aMainModule)
+        return -1;
+    LoginCheck();
+    return m_login->UserAccountCreate(aUserName, aPassword, aGroupID);
+}
+
+void TkoModuleManager::UserAccountDelete(TkoMainModule *aMainModule, int32_t aUserID)
+{
+    if (!aMainModule)
+        return;
+    LoginCheck();
+    m_login->UserAccountDelete(aUserID);
+}
+
+void TkoModuleManager::UserAccountChangeNameAndPass(TkoMainModule *aMainModule, int32_t aUserID,
+                                                    const QString &aUserName, const QString &aPassword)
+{
+    if (!aMainModule)
+        return;
+    LoginCheck();
+    m_login->UserAccountChangeNameAndPass(aUserID, aUserName, aPassword);
+}
+
+void TkoModuleManager::UserAccountChangePass(TkoMainModule *aMainModule, int32_t aUserID, const QString &aPassword)
+{
+    if (!aMainModule)
+        return;
+    LoginCheck();
+    m_login->UserAccountChangePass(aUserID, aPassword);
+}
+
+// --- the database server ---
+
+void TkoModuleManager::ChangeDataSetIndex(DataSet *aDataSet, const QString &aIndexName)
+{
+    if (m_server)
+        m_server->ChangeDataSetIndex(aDataSet, aIndexName);
+}
+
+void TkoModuleManager::SetMasterDataSourceRelation(DataSet *aDataSet, DataSource *aMasterDataSource,
+                                                   const QString &aIndexName, const QString &aMasterFields)
+{
+    if (m_server)
+        m_server->SetMasterDataSourceRelation(aDataSet, aMasterDataSource, aIndexName, aMasterFields);
+}
+
+void TkoModuleManager::CloseLocalDatabase()
+{
+    ServerCheck();
+    m_server->CloseLocalDatabase();
+}
+
+std::unique_ptr<DataSet> TkoModuleManager::TableLocalOpen(TkoCustomModule *, const QString &aFileName)
+{
+    ServerCheck();
+    return m_server->TableLocalOpen(aFileName);
+}
+
+bool TkoModuleManager::TableLocalCreate(TkoCustomModule *, TkoTableDef *aTableDef, const QString &aFileName)
+{
+    ServerCheck();
+    return aTableDef && m_server->TableLocalCreate(*aTableDef, aFileName);
+}
+
+void TkoModuleManager::TransactionStart()
+{
+    ServerCheck();
+    m_server->TransactionStart();
+}
+
+void TkoModuleManager::TransactionCommit()
+{
+    ServerCheck();
+    m_server->TransactionCommit();
+}
+
+void TkoModuleManager::TransactionRollback()
+{
+    ServerCheck();
+    m_server->TransactionRollback();
+}
+
+bool TkoModuleManager::TransactionInrogress()
+{
+    ServerCheck();
+    return m_server->TransactionInrogress();
+}

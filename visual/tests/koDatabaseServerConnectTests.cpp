@@ -1,0 +1,191 @@
+#include "koDatabaseConnector.h"
+#include "koDatabaseServer.h"
+#include "koResStrVisual.h"
+
+#include "SqlConnection.h"
+#include "koException.h"
+#include "koSettingsStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records every attempt; an attempt succeeds (with an SQLite file standing in for the server's database)
+// when `accept` says so.
+class FakeConnector : public TkoDatabaseConnector
+{
+public:
+    FakeConnector(QStringList &attempts, QString folder, std::function<bool(const QString &host, int port)> accept)
+        : m_attempts(attempts), m_folder(std::move(folder)), m_accept(std::move(accept)) {}
+
+    std::unique_ptr<SqlConnection> OpenRemote(const QString &host, int port, const QString &database) override
+    {
+        m_attempts << QStringLiteral("%1:%2/%3").arg(host).arg(port).arg(database);
+        if (!m_accept(host, port))
+            throw koDBException(QStringLiteral("server not reached"));
+        return SqlConnection::openSqlite(QDir(m_folder).filePath(database + ".sqlite"));
+    }
+    std::unique_ptr<SqlConnection> OpenEmbedded(const QString &fileName) override
+    {
+        m_attempts << QStringLiteral("file %1").arg(QFileInfo(fileName).fileName());
+        return SqlConnection::openSqlite(fileName);
+    }
+
+private:
+    QStringList &m_attempts;
+    QString m_folder;
+    std::function<bool(const QString &, int)> m_accept;
+};
+
+class ServerConnectTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TkoSettingsStore::SetDefaultFileName(m_dir.filePath("user.conf"));
+        m_server.LocalSocketFolder = "/run/pg";
+        m_server.OnUpdateConnectionInfo = [this](TkoDatabaseServer &, const QString &info) { m_infos << info; };
+        m_server.OnConnectionFailed = [this](TkoDatabaseServer &) { ++m_failed; };
+        m_server.OnConnectionEstablished = [this](TkoDatabaseServer &) { ++m_established; };
+        m_server.OnShowError = [this](TkoDatabaseServer &, const QString &message) { m_errors << message; };
+    }
+    void TearDown() override { TkoSettingsStore::SetDefaultFileName(QString()); }
+
+    void useRemote(std::function<bool(const QString &, int)> accept)
+    {
+        m_server.SetUseRemoteServerEngine(true);
+        m_server.SetConnector(std::make_unique<FakeConnector>(m_attempts, m_dir.path(), std::move(accept)));
+    }
+
+    QTemporaryDir m_dir;
+    QStringList m_attempts;
+    QStringList m_infos;
+    QStringList m_errors;
+    int m_failed = 0;
+    int m_established = 0;
+    TkoDatabaseServer m_server; // last: its destructor still reports to the lists above
+};
+
+QString t(const char *utf8) { return QString::fromUtf8(utf8); }
+
+} // namespace
+
+TEST_F(ServerConnectTest, RemoteSearchTriesTheTransportsInOrderAndFailsOnce)
+{
+    SaveTCPIPServerName("skola", "10.0.0.5");
+    m_server.OnGetCustomTCPIPConnectionInfo = [](TkoDatabaseServer &) { return QStringLiteral("hlavni@192.0.2.7:5433"); };
+    useRemote([](const QString &, int) { return false; });
+
+    m_server.SetIsConnected(true);
+
+    EXPECT_FALSE(m_server.IsConnected());
+    EXPECT_EQ(m_failed, 1);
+    EXPECT_EQ(m_established, 0);
+    EXPECT_EQ(m_attempts, QStringList({"192.0.2.7:5433/Kolmar - Data", "/run/pg:0/Kolmar - Data",
+                                       ":0/Kolmar - Data", "10.0.0.5:0/Kolmar - Data"}));
+    EXPECT_EQ(m_infos, QStringList({t(_STR_FF_CreateServerComponents), t(_STR_FF_CreateClientComponents),
+                                    t(_STR_FF_ConnectWithTCPIP), t(_STR_FF_ConnectWithNamedPipe),
+                                    t(_STR_FF_ConnectWithRegisteredCOM), t(_STR_FF_RegisteredCOMNotAvailable),
+                                    t(_STR_FF_ConnectWithTCPIP)}));
+    EXPECT_TRUE(m_errors.isEmpty()) << "an unreachable server is no error message; the shell shows its dialog";
+}
+
+TEST_F(ServerConnectTest, EmptyCommandLineAndStoredServerAreSkipped)
+{
+    useRemote([](const QString &, int) { return false; });
+    m_server.Connect();
+    EXPECT_EQ(m_attempts, QStringList({"/run/pg:0/Kolmar - Data", ":0/Kolmar - Data"}));
+    EXPECT_EQ(m_failed, 1);
+}
+
+TEST_F(ServerConnectTest, TheFirstTransportThatAnswersIsUsedForBothDatabases)
+{
+    SaveTCPIPServerName("skola", "10.0.0.5");
+    useRemote([](const QString &host, int) { return host == "/run/pg"; });
+
+    m_server.Connect();
+
+    ASSERT_TRUE(m_server.IsConnected());
+    EXPECT_TRUE(m_server.GetIsUsedRemote());
+    EXPECT_EQ(m_established, 1);
+    EXPECT_EQ(m_failed, 0);
+    EXPECT_EQ(m_attempts, QStringList({"/run/pg:0/Kolmar - Data", "/run/pg:0/Kolmar - Internal"}));
+    EXPECT_FALSE(m_infos.contains(t(_STR_FF_ConnectWithRegisteredCOM)));
+}
+
+TEST_F(ServerConnectTest, AServerNameWithoutAddressIsTheHost)
+{
+    m_server.OnGetCustomTCPIPConnectionInfo = [](TkoDatabaseServer &) { return QStringLiteral("dbserver@"); };
+    useRemote([](const QString &host, int) { return host == "dbserver"; });
+    m_server.Connect();
+    EXPECT_TRUE(m_server.IsConnected());
+    EXPECT_EQ(m_attempts.first(), "dbserver:0/Kolmar - Data");
+}
+
+TEST_F(ServerConnectTest, UseRemoteServerEngineIsFixedWhileConnected)
+{
+    useRemote([](const QString &, int) { return true; });
+    m_server.Connect();
+    ASSERT_TRUE(m_server.IsConnected());
+    m_server.SetUseRemoteServerEngine(false);
+    EXPECT_TRUE(m_server.UseRemoteServerEngine());
+    m_server.SetIsConnected(false);
+    EXPECT_FALSE(m_server.IsConnected());
+    EXPECT_FALSE(m_server.GetIsUsedRemote());
+}
+
+TEST_F(ServerConnectTest, EmbeddedEngineOpensOneFileInEachAliasFolder)
+{
+    QDir(m_dir.path()).mkpath("data");
+    QDir(m_dir.path()).mkpath("internal");
+    m_server.AliasPathData = m_dir.filePath("data");
+    m_server.AliasPathSystem = m_dir.filePath("internal");
+    m_server.SetConnector(std::make_unique<FakeConnector>(m_attempts, m_dir.path(), [](const QString &, int) { return false; }));
+
+    m_server.Connect();
+
+    ASSERT_TRUE(m_server.IsConnected());
+    EXPECT_FALSE(m_server.GetIsUsedRemote());
+    EXPECT_EQ(m_attempts, QStringList({"file Kolmar - Data.sqlite", "file Kolmar - Internal.sqlite"}));
+    EXPECT_TRUE(QFileInfo::exists(TkoDatabaseServer::EmbeddedFileName(m_server.AliasPathData, "Kolmar - Data")));
+    m_server.QueryExec(false, "CREATE TABLE t (a INTEGER)");
+    m_server.QueryExec(false, "INSERT INTO t (a) VALUES (?)", {42});
+    EXPECT_EQ(m_server.Connection(false).selectValue("SELECT a FROM t").toInt(), 42);
+    EXPECT_FALSE(m_server.Connection(true).tableExists("t"));
+}
+
+TEST_F(ServerConnectTest, AnEmptyOrMissingAliasFolderIsAConnectionFailureNeverATemporaryDatabase)
+{
+    struct Case { QString data; QString system; };
+    QDir(m_dir.path()).mkpath("data");
+    const Case cases[] = {
+        {"", ""},
+        {m_dir.filePath("data"), ""},
+        {m_dir.filePath("data"), "   "},
+        {m_dir.filePath("data"), m_dir.filePath("missing")},
+    };
+    for (const Case &c : cases) {
+        m_failed = 0;
+        m_errors.clear();
+        m_server.AliasPathData = c.data;
+        m_server.AliasPathSystem = c.system;
+        m_server.Connect();
+        EXPECT_FALSE(m_server.IsConnected()) << c.data.toStdString() << " | " << c.system.toStdString();
+        EXPECT_EQ(m_failed, 1);
+        EXPECT_EQ(m_errors.size(), 1);
+    }
+}
+
+TEST_F(ServerConnectTest, OperationsWhileNotConnectedRaiseTheCzechMessage)
+{
+    try {
+        m_server.QueryExec(false, "SELECT 1");
+        FAIL() << "no exception";
+    } catch (const koDBException &e) {
+        EXPECT_EQ(e.Message(), t(_STR_NotConnectedToServer));
+    }
+    EXPECT_THROW(m_server.TransactionStart(), koDBException);
+}

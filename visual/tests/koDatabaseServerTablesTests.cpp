@@ -1,0 +1,322 @@
+#include "koDatabaseServer.h"
+#include "koResStrVisual.h"
+#include "visualTestDb.h"
+
+#include "SqlConnection.h"
+#include "SqlQuery.h"
+#include "SqlTable.h"
+#include "koDataField.h"
+#include "koException.h"
+#include "koModuleKinds.h"
+#include "koTableDefs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString t(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// Declares tables the way a module's definition does.
+class TestModule
+{
+public:
+    explicit TestModule(const QString &name) { m_module.setObjectName(name); }
+
+    TkoTableDef &table(const QString &name)
+    {
+        TkoTableDef *def = m_module.koTableDefinitions()->AddDef();
+        def->SetTableName(name);
+        return *def;
+    }
+    static TkoField &field(TkoTableDef &def, const QString &name, TkoFieldType type, int size = 0)
+    {
+        TkoField *f = def.AddField();
+        f->SetFieldName(name);
+        f->SetFieldType(type);
+        f->SetFieldSize(size);
+        return *f;
+    }
+    static TkoIndex &index(TkoTableDef &def, const QString &name, const QString &fields)
+    {
+        TkoIndex *x = def.AddIndex();
+        x->SetIndexName(name);
+        x->SetFields(fields);
+        return *x;
+    }
+
+private:
+    TkoExtenderModule m_module;
+};
+
+class TablesTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TestDatabases>(GetParam(), "tables");
+        if (!m_db->ready())
+            GTEST_SKIP() << qPrintable(m_db->skipReason());
+        server().OnShowError = [this](TkoDatabaseServer &, const QString &message) { m_errors << message; };
+        server().OnUpdateConnectionInfo = [this](TkoDatabaseServer &, const QString &info) { m_infos << info; };
+    }
+    TkoDatabaseServer &server() { return m_db->server(); }
+    SqlConnection &data() { return server().Connection(false); }
+
+    // sznTemCelky (ID, Nazev) with idxNazev.
+    TkoTableDef &temCelky(TestModule &module)
+    {
+        TkoTableDef &def = module.table("sznTemCelky");
+        TestModule::field(def, "Nazev", koftString, 60);
+        TestModule::index(def, "idxNazev", "Nazev");
+        return def;
+    }
+
+    QStringList m_errors;
+    QStringList m_infos;
+    std::unique_ptr<TestDatabases> m_db; // last: disconnecting still reports to the lists above
+};
+
+} // namespace
+
+TEST_P(TablesTest, ADeclaredTableIsCreatedAndRestructuredKeepingItsData)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    int afterCreate = 0;
+    def.AfterCreate.Set([&](TkoTableDef *) { ++afterCreate; });
+
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    EXPECT_EQ(afterCreate, 1);
+    data().exec("INSERT INTO sznTemCelky (Nazev) VALUES (?)", {QStringLiteral("Zlomky")});
+    data().exec("INSERT INTO sznTemCelky (Nazev) VALUES (?)", {QStringLiteral("Rovnice")});
+
+    TestModule::field(def, "Note", koftMemo);
+    TestModule::field(def, "Body", koftInteger);
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    EXPECT_EQ(afterCreate, 2) << "AfterCreate fires after a restructure too";
+
+    std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznTemCelky", true);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->RecordCount(), 2);
+    ASSERT_TRUE(table->Locate("Nazev", QStringLiteral("Rovnice")));
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+    EXPECT_TRUE(table->FieldByName("Note")->IsNull());
+    EXPECT_TRUE(table->FieldByName("Body")->IsNull());
+}
+
+TEST_P(TablesTest, FieldsNoLongerDeclaredKeepTheirData)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    TestModule::field(def, "Stare", koftString, 20);
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    data().exec("INSERT INTO sznTemCelky (Nazev, Stare) VALUES (?, ?)", {QStringLiteral("A"), QStringLiteral("zachovat")});
+
+    TestModule other("koVyuka");
+    TkoTableDef &newer = temCelky(other);
+    TestModule::field(newer, "Nove", koftBoolean);
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, newer));
+
+    EXPECT_EQ(data().selectValue("SELECT Stare FROM sznTemCelky").toString(), "zachovat");
+}
+
+TEST_P(TablesTest, BeforeCreateCanRefuseAndAfterCreateThenDoesNotFire)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    bool after = false;
+    def.BeforeCreate.Set([](TkoTableDef *, bool &allow) { allow = false; });
+    def.AfterCreate.Set([&](TkoTableDef *) { after = true; });
+    EXPECT_FALSE(server().TableCreateOrUpdate(false, def));
+    EXPECT_FALSE(after);
+    EXPECT_FALSE(data().tableExists("sznTemCelky"));
+}
+
+TEST_P(TablesTest, TwoTablesMayDeclareTheSameIndexName)
+{
+    TestModule module("koVyuka");
+    for (const char *name : {"sznOtazky", "sznTexty"}) {
+        TkoTableDef &def = module.table(name);
+        TestModule::field(def, "TemCelekID", koftInteger);
+        TestModule::index(def, "idxTemCelekID", "TemCelekID");
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, def)) << name;
+    }
+    std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznTexty", false);
+    ASSERT_TRUE(table);
+    table->SetIndexName("idxTemCelekID");
+    EXPECT_EQ(table->IndexName(), "idxTemCelekID");
+}
+
+TEST_P(TablesTest, ATableAnotherLoadedModuleDeclaresIsNeitherCreatedNorChanged)
+{
+    TestModule owner("koVyuka");
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, temCelky(owner)));
+    TestModule intruder("koCizi");
+    TkoTableDef &def = intruder.table("SZNTEMCELKY");
+    TestModule::field(def, "Jine", koftInteger);
+
+    EXPECT_FALSE(server().TableCreateOrUpdate(false, def, {"sznTemCelky", "sznOtazky"}));
+
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains("koCizi"));
+    const auto columns = data().columns("sznTemCelky");
+    EXPECT_EQ(columns.size(), 2);
+}
+
+TEST_P(TablesTest, RestructureReportsItsProgressText)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    for (int i = 0; i < 450; ++i)
+        data().exec("INSERT INTO sznTemCelky (Nazev) VALUES (?)", {QStringLiteral("celek %1").arg(i)});
+    TestModule::field(def, "Poznamka", koftString, 10);
+    m_infos.clear();
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    ASSERT_FALSE(m_infos.isEmpty());
+    EXPECT_EQ(m_infos.last(), t(_STR_INIT_UpdatingTable).arg("sznTemCelky", "100", "450", "450"));
+}
+
+TEST_P(TablesTest, MaintenanceReportsAFailingTableAndGoesOnWithTheNext)
+{
+    for (const char *name : {"tA", "tB", "tC"}) {
+        TestModule module("koTest");
+        TkoTableDef &def = module.table(name);
+        TestModule::field(def, "Hodnota", koftInteger);
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+        data().exec(QStringLiteral("INSERT INTO %1 (Hodnota) VALUES (1)").arg(name));
+    }
+    using Run = bool (TkoDatabaseServer::*)(TkoDBTaskInfo &);
+    for (Run run : {&TkoDatabaseServer::TablesRecover, &TkoDatabaseServer::TablesReindex}) {
+        m_errors.clear();
+        TkoDBTaskInfo info;
+        QStringList done;
+        bool dropped = false;
+        // tB vanishes just before it is processed.
+        info.OnChangeEvent = [&](TkoDBTaskInfo &i) {
+            if (i.TableName.compare("tB", Qt::CaseInsensitive) == 0 && !i.TableDone && !dropped) {
+                QSqlQuery(data().database()).exec(QStringLiteral("DROP TABLE %1").arg(data().dialect().quote("tB")));
+                dropped = true;
+            }
+            if (i.TableDone)
+                done << i.TableName.toLower();
+        };
+        EXPECT_FALSE((server().*run)(info)) << "the run reports its failure";
+        EXPECT_EQ(done, QStringList({"ta", "tb", "tc"}));
+        EXPECT_EQ(info.TablesDone, 3);
+        EXPECT_EQ(info.FailedTables, 1);
+        EXPECT_EQ(m_errors.size(), 1);
+        EXPECT_TRUE(info.LastError.contains("tB", Qt::CaseInsensitive));
+        // Put tB back for the next kind of run.
+        TestModule module("koTest");
+        TkoTableDef &def = module.table("tB");
+        TestModule::field(def, "Hodnota", koftInteger);
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    }
+}
+
+TEST_P(TablesTest, RecoveryOfSoundTablesFindsNoErrorsAndCancelSkipsTheRest)
+{
+    for (const char *name : {"tA", "tB", "tC"}) {
+        TestModule module("koTest");
+        TkoTableDef &def = module.table(name);
+        TestModule::field(def, "Hodnota", koftInteger);
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+        data().exec(QStringLiteral("INSERT INTO %1 (Hodnota) VALUES (1)").arg(name));
+    }
+    TkoDBTaskInfo info;
+    QList<QPair<QString, int>> finished;
+    info.OnChangeEvent = [&](TkoDBTaskInfo &i) {
+        if (!i.TableDone)
+            return;
+        finished.append({i.TableName.toLower(), i.RecordsDone});
+        if (i.TableName.compare("tA", Qt::CaseInsensitive) == 0)
+            i.Cancel = true;
+        EXPECT_EQ(i.ErrorCount, 0);
+    };
+    EXPECT_TRUE(server().TablesRecover(info));
+    EXPECT_EQ(finished, (QList<QPair<QString, int>>{{"ta", 1}, {"tb", 0}, {"tc", 0}}));
+    EXPECT_EQ(data().tableNames().size(), 3) << "no extra tables are left behind";
+}
+
+TEST_P(TablesTest, TablesQueriesAndTheirCounts)
+{
+    TestModule module("koVyuka");
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, temCelky(module)));
+    server().QueryExec(false, "INSERT INTO sznTemCelky (Nazev) VALUES (:nazev)", QVariantMap{{"nazev", "Zlomky"}});
+    server().QueryExec(false, "INSERT INTO sznTemCelky (Nazev) VALUES (?)", {QStringLiteral("x'); DROP TABLE sznTemCelky; --")});
+
+    std::unique_ptr<SqlQuery> query = server().QueryOpen(false, "SELECT Nazev FROM sznTemCelky WHERE ID > ? ORDER BY ID", {0});
+    ASSERT_TRUE(query->Active());
+    EXPECT_EQ(query->RecordCount(), 2);
+    std::unique_ptr<TkonxTable> readOnly = server().TableOpen(false, "koJiny", "sznTemCelky", true);
+    std::unique_ptr<TkonxTable> missing = server().TableOpen(false, "koVyuka", "sznNeni", false);
+    EXPECT_FALSE(missing);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(server().GetTableOpenCount(), 1);
+    EXPECT_EQ(server().GetQueryOpenCount(), 1);
+    EXPECT_ANY_THROW(readOnly->Edit());
+
+    // A module may close a table it was given but never reopen it.
+    readOnly->Close();
+    readOnly->Open();
+    EXPECT_FALSE(readOnly->Active());
+
+    query.reset();
+    EXPECT_EQ(server().GetQueryOpenCount(), 0);
+
+    std::unique_ptr<TkonxTable> held = server().TableOpen(false, "koVyuka", "sznTemCelky", false);
+    ASSERT_TRUE(held && held->Active());
+    server().Disconnect();
+    EXPECT_FALSE(held->Active()) << "disconnecting closes what callers still hold";
+}
+
+TEST_P(TablesTest, NestedTransactionsOfTheDataDatabase)
+{
+    TestModule module("koVyuka");
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, temCelky(module)));
+    server().TransactionStart();
+    server().QueryExec(false, "INSERT INTO sznTemCelky (Nazev) VALUES ('venku')");
+    server().TransactionStart();
+    server().QueryExec(false, "INSERT INTO sznTemCelky (Nazev) VALUES ('uvnitr')");
+    server().TransactionRollback();
+    EXPECT_TRUE(server().TransactionInrogress());
+    server().TransactionCommit();
+    EXPECT_FALSE(server().TransactionInrogress());
+    EXPECT_EQ(data().selectValue("SELECT COUNT(*) FROM sznTemCelky").toInt(), 1);
+}
+
+TEST_P(TablesTest, LocalTablesAreSingleTableFiles)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    const QString file = m_db->folder().filePath("export/celky.db");
+    EXPECT_FALSE(server().TableLocalCreate(def, file)) << "missing folder";
+    QDir(m_db->folder().path()).mkpath("export");
+    ASSERT_TRUE(server().TableLocalCreate(def, file));
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    std::unique_ptr<TkonxTable> local = server().TableLocalOpen(file);
+    ASSERT_TRUE(local);
+    local->Append();
+    local->FieldByName("Nazev")->SetAsString(QStringLiteral("Přenesený celek"));
+    local->Post();
+    local->Close();
+    local->Open();
+    EXPECT_EQ(local->RecordCount(), 1) << "a local table may be reopened";
+    server().CloseLocalDatabase();
+    EXPECT_FALSE(local->Active());
+
+    std::unique_ptr<TkonxTable> again = server().TableLocalOpen(file);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->FieldByName("Nazev")->AsString(), QStringLiteral("Přenesený celek"));
+    EXPECT_FALSE(data().tableExists("celky"));
+    EXPECT_FALSE(server().TableLocalOpen(m_db->folder().filePath("export/none.db")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TablesTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });

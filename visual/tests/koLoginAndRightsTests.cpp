@@ -1,0 +1,243 @@
+#include "koDatabaseServer.h"
+#include "koLoginAndRights.h"
+#include "koPasswords.h"
+#include "koResStrVisual.h"
+#include "visualTestDb.h"
+
+#include "SqlConnection.h"
+#include "koException.h"
+
+#include <QSqlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString t(const char *utf8) { return QString::fromUtf8(utf8); }
+
+// A login component on a fresh Internal database of the engine under test, with the first administrator.
+class LoginTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TestDatabases>(GetParam(), "login");
+        if (!m_db->ready())
+            GTEST_SKIP() << qPrintable(m_db->skipReason());
+        m_login.SetDatabaseServer(&m_db->server());
+        m_login.CreateFirstAdministrator("spravce1");
+    }
+
+    SqlConnection &internal() { return m_db->server().Connection(true); }
+
+    int addGroup(const QString &caption, const QString &allowed)
+    {
+        QSqlQuery row = internal().select("INSERT INTO tblSznGroups (Caption, AllowedFunctionNames) VALUES (?, ?) RETURNING ID",
+                                          {caption, allowed.toUtf8()});
+        row.next();
+        return row.value(0).toInt();
+    }
+    int addUser(const QString &name, int group, const QString &added = {}, const QString &removed = {})
+    {
+        const int id = m_login.UserAccountCreate(name, "heslo123", group);
+        internal().exec("UPDATE tblSznUsers SET GroupAddFunctionNames = ?, GroupDelFunctionNames = ? WHERE ID = ?",
+                        {added.toUtf8(), removed.toUtf8(), id});
+        return id;
+    }
+    QString storedPass(int id) { return internal().selectValue("SELECT UserPass FROM tblSznUsers WHERE ID = ?", {id}).toString(); }
+
+    // Scripts the login dialog: each round takes the next answer; records the messages shown.
+    struct Answer { QString name; QString pass; bool cancel = false; };
+    void script(QList<Answer> answers)
+    {
+        m_answers = std::move(answers);
+        m_login.OnUserGetLoginAndPass = [this](const QString &message, QString &name, QString &pass, bool &cancelled) {
+            m_messages << message;
+            m_namesShown << name;
+            ASSERT_FALSE(m_answers.isEmpty()) << "the login asked once more than scripted";
+            const Answer a = m_answers.takeFirst();
+            name = a.name;
+            pass = a.pass;
+            cancelled = a.cancel;
+        };
+    }
+
+    std::unique_ptr<TestDatabases> m_db;
+    TkoLoginAndRights m_login;
+    QList<Answer> m_answers;
+    QStringList m_messages;
+    QStringList m_namesShown;
+};
+
+} // namespace
+
+TEST_P(LoginTest, TheSystemTablesAndTheFirstAdministratorAreCreatedAtSetUp)
+{
+    EXPECT_TRUE(internal().tableExists("tblSznUsers"));
+    EXPECT_TRUE(internal().tableExists("tblSznGroups"));
+    EXPECT_TRUE(internal().tableExists("tblSznModulu"));
+    EXPECT_TRUE(storedPass(1).startsWith("$argon2id$"));
+    EXPECT_EQ(internal().selectValue("SELECT GroupID FROM tblSznUsers WHERE UserName = 'admin'").toInt(), 1);
+    EXPECT_THROW(m_login.CreateFirstAdministrator("jine heslo"), koException);
+    m_login.EnsureSystemTables(); // a second time changes nothing
+    EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznUsers").toInt(), 1);
+    // New accounts are numbered after user 1.
+    EXPECT_EQ(m_login.UserAccountCreate("novak", "heslo", 1), 2);
+}
+
+TEST_P(LoginTest, LoginLoopRepeatsWithTheMessageUntilNameAndPasswordMatch)
+{
+    script({{"admin", "spatne"}, {"Admin", "spravce1"}, {"admin", "spravce1"}});
+    int changed = 0;
+    m_login.OnCurrentUserChanged = [&](TkoLoginAndRights &) { ++changed; };
+
+    ASSERT_TRUE(m_login.Login());
+
+    EXPECT_EQ(m_messages, QStringList({"", t(_STR_UserLoginStatusWrongNameOrPass), t(_STR_UserLoginStatusWrongNameOrPass)}));
+    EXPECT_EQ(m_namesShown, QStringList({"", "admin", "Admin"})) << "the typed name is kept for the next round";
+    EXPECT_EQ(m_login.GetCurrentUserID(), 1);
+    EXPECT_EQ(m_login.CurrentUserName(), "admin");
+    EXPECT_EQ(changed, 1);
+}
+
+TEST_P(LoginTest, CancellingEndsTheLoginAndAutoAdminFillsTheName)
+{
+    m_login.AutoAdminLogin = true;
+    script({{"admin", "x", true}});
+    EXPECT_FALSE(m_login.Login());
+    EXPECT_EQ(m_namesShown, QStringList({"admin"}));
+    EXPECT_FALSE(m_login.GetIsUserLogged());
+}
+
+TEST_P(LoginTest, WithoutAPromptNobodyCanLogIn)
+{
+    EXPECT_FALSE(m_login.Login());
+}
+
+TEST_P(LoginTest, ALegacyPasswordLogsInOnceAndIsThenStoredAsArgon2id)
+{
+    const int id = addUser("ucitel", 1);
+    internal().exec("UPDATE tblSznUsers SET UserPass = ? WHERE ID = ?", {koLegacyPasswordHash(QStringLiteral("Žluťoučký")), id});
+
+    EXPECT_TRUE(m_login.UserLoginStatus("ucitel", "zlutoucky"));
+    EXPECT_EQ(storedPass(id), koLegacyPasswordHash(QStringLiteral("Žluťoučký")));
+
+    EXPECT_FALSE(m_login.UserLoginStatus("ucitel", QStringLiteral("Žluťoučký")));
+    EXPECT_EQ(m_login.GetCurrentUserID(), id);
+    EXPECT_TRUE(storedPass(id).startsWith("$argon2id$"));
+    EXPECT_EQ(koVerifyPassword(QStringLiteral("Žluťoučký"), storedPass(id)), TkoPasswordMatch::Match);
+    EXPECT_FALSE(m_login.UserLoginStatus("ucitel", QStringLiteral("Žluťoučký")));
+}
+
+TEST_P(LoginTest, LoginNamesAreComparedExactly)
+{
+    addUser("Novak", 2);
+    EXPECT_TRUE(m_login.UserLoginStatus("novak", "heslo123"));
+    EXPECT_FALSE(m_login.UserLoginStatus("Novak", "heslo123"));
+}
+
+TEST_P(LoginTest, AllowOnlyAdminAdmitsUserOneAndMembersOfItsGroupOnly)
+{
+    const int teachers = addGroup("Učitelé", "");
+    const int colleague = addUser("kolega", 1);
+    addUser("ucitel", teachers);
+    m_login.AllowOnlyAdmin = true;
+    EXPECT_FALSE(m_login.UserLoginStatus("admin", "spravce1"));
+    EXPECT_FALSE(m_login.UserLoginStatus("kolega", "heslo123"));
+    EXPECT_TRUE(m_login.UserLoginStatus("ucitel", "heslo123"));
+    // Administrators are user 1's group, whatever its ID.
+    internal().exec("UPDATE tblSznUsers SET GroupID = ? WHERE ID IN (1, ?)", {teachers, colleague});
+    EXPECT_FALSE(m_login.UserLoginStatus("kolega", "heslo123"));
+    EXPECT_FALSE(m_login.UserLoginStatus("ucitel", "heslo123"));
+}
+
+TEST_P(LoginTest, RightsCheck)
+{
+    const int teachers = addGroup("Učitelé", "koVyuka_ShowTemCelky;koVyuka_Print");
+    const int plain = addUser("plain", teachers);
+    const int extra = addUser("extra", teachers, "koVyuka_Export", "");
+    const int denied = addUser("denied", teachers, "koVyuka_Print", "KOVYUKA_PRINT");
+    const int colleague = addUser("colleague", 1);
+    const int orphan = addUser("orphan", 999, "koVyuka_Export");
+
+    struct Case { int user; const char *function; bool rights; bool allowed; const char *why; };
+    const Case cases[] = {
+        {-1, "ShowTemCelky", true, false, "nobody logged in"},
+        {-1, "ShowTemCelky", false, true, "not under rights"},
+        {1, "Anything", true, true, "user 1"},
+        {colleague, "Anything", true, true, "member of user 1's group"},
+        {plain, "ShowTemCelky", true, true, "group allows"},
+        {plain, "showtemcelky", true, true, "keys ignore letter case"},
+        {plain, "Export", true, false, "nobody allows"},
+        {plain, "Export", false, true, "not under rights"},
+        {extra, "Export", true, true, "user addition"},
+        {denied, "Print", true, false, "user removal wins over addition and group"},
+        {denied, "ShowTemCelky", true, true, "group still allows the rest"},
+        {orphan, "Export", true, true, "addition without a group row"},
+        {orphan, "ShowTemCelky", true, false, "missing group row gives an empty list"},
+    };
+    for (const Case &c : cases) {
+        if (c.user == -1)
+            m_login.Logout();
+        else
+            ASSERT_FALSE(m_login.UserLoginStatus(internal().selectValue("SELECT UserName FROM tblSznUsers WHERE ID = ?", {c.user}).toString(),
+                                                 c.user == 1 ? "spravce1" : "heslo123"));
+        EXPECT_EQ(m_login.FunctionIsAllowed("koVyuka", c.function, c.rights), c.allowed) << c.why;
+    }
+}
+
+TEST_P(LoginTest, UserOneCannotBeDeletedOrMovedToAnotherGroup)
+{
+    const int teachers = addGroup("Učitelé", "");
+    EXPECT_THROW(m_login.UserAccountDelete(1), koException);
+    EXPECT_THROW(m_login.UserAccountChangeGroup(1, teachers), koException);
+    m_login.UserAccountChangeGroup(1, 1);
+    EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznUsers WHERE ID = 1 AND GroupID = 1").toInt(), 1);
+}
+
+TEST_P(LoginTest, AccountOperations)
+{
+    QString name;
+    QString pass;
+    const int id = m_login.UserAccountCreate("novak", 2, name, pass);
+    EXPECT_EQ(name, "novak001");
+    EXPECT_EQ(pass.size(), 8);
+    EXPECT_FALSE(m_login.UserLoginStatus("novak001", pass));
+    EXPECT_FALSE(storedPass(id).contains(pass));
+
+    m_login.UserAccountChangeNameAndPass(id, "jan.novak", "noveheslo");
+    EXPECT_FALSE(m_login.UserLoginStatus("jan.novak", "noveheslo"));
+    m_login.UserAccountChangeName(id, "jnovak");
+    m_login.UserAccountChangePass(id, "treti");
+    EXPECT_FALSE(m_login.CheckUserPass(id, "noveheslo"));
+    EXPECT_TRUE(m_login.CheckUserPass(id, "treti"));
+    m_login.UserAccountChangeGroup(id, 5);
+    EXPECT_EQ(internal().selectValue("SELECT GroupID FROM tblSznUsers WHERE ID = ?", {id}).toInt(), 5);
+    m_login.UserAccountDelete(id);
+    EXPECT_TRUE(m_login.UserLoginStatus("jnovak", "treti"));
+    m_login.UserAccountChangePass(4242, "nikdo"); // an ID without a row changes nothing
+}
+
+TEST_P(LoginTest, GeneratedUserNamesSkipTakenNamesIgnoringCase)
+{
+    addUser("novak001", 2);
+    addUser("NOVAK002", 2);
+    EXPECT_EQ(m_login.GenerateUserName("novak"), "novak003");
+    EXPECT_EQ(m_login.GenerateUserName("svoboda"), "svoboda001");
+    addUser(QStringLiteral("ŘEHÁK001"), 2);
+    EXPECT_EQ(m_login.GenerateUserName(QStringLiteral("řehák")), QStringLiteral("řehák002"));
+}
+
+TEST_P(LoginTest, DefaultGroupsAreAddedUntilTheFirstExistingCaption)
+{
+    ASSERT_TRUE(m_login.BuildDefaultGroupAndRights("koEvidence", {{"Učitelé", {"ShowZaci", "ShowTridy"}}, {"Žáci", {"Test"}}}));
+    EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznGroups").toInt(), 3);
+    const QVariant allowed = internal().selectValue("SELECT AllowedFunctionNames FROM tblSznGroups WHERE Caption = ?",
+                                                    {QStringLiteral("Učitelé")});
+    EXPECT_EQ(QString::fromUtf8(allowed.toByteArray()), "koEvidence_ShowZaci;koEvidence_ShowTridy");
+    ASSERT_TRUE(m_login.BuildDefaultGroupAndRights("koEvidence", {{"Učitelé", {}}, {"Nová", {}}}));
+    EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznGroups").toInt(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoginTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
