@@ -899,10 +899,13 @@ bool DataSet::GotoBookmark(Bookmark bookmark)
     CheckActive();
     try {
         CheckBrowseModeOrAbort();
+        if (ViewPosOfBookmark(bookmark) < 0)
+            return false;
+        Fire(BeforeScroll);
+        // The handler may have posted a row and so rebuilt the view: look again.
         const int pos = ViewPosOfBookmark(bookmark);
         if (pos < 0)
             return false;
-        Fire(BeforeScroll);
         const int old = m_cur;
         PlaceCursor(pos);
         if (m_cur != old)

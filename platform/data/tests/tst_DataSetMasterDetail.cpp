@@ -142,3 +142,44 @@ TEST_F(MasterDetailTest, OpeningADetailFiresOnlyTheOpenEvents)
     EXPECT_EQ(log, (QStringList{QStringLiteral("AfterOpen"), QStringLiteral("AfterScroll")}));
     EXPECT_EQ(users.RecordCount(), 2);
 }
+
+TEST(DataSourceTest, ForwardsNoticesWhileEnabledAndSurvivesItsDataSet)
+{
+    auto table = std::make_unique<MemTable>();
+    table->AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+    table->CreateDataSet();
+    table->Append();
+    table->Post();
+    DataSource source;
+    source.SetDataSet(table.get());
+    int changes = 0;
+    int states = 0;
+    QObject::connect(&source, &DataSource::DataSetChanged, [&] { ++changes; });
+    QObject::connect(&source, &DataSource::StateChanged, [&] { ++states; });
+    table->Edit();
+    EXPECT_EQ(states, 1);
+    EXPECT_EQ(source.State(), DataSetState::Edit);
+    source.SetEnabled(false);
+    table->Cancel();
+    EXPECT_EQ(states, 1) << "a disabled source is silent";
+    source.SetEnabled(true);
+    changes = 0;
+    table.reset();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(source.GetDataSet(), nullptr);
+    EXPECT_EQ(source.State(), DataSetState::Inactive);
+}
+
+TEST_F(MasterDetailTest, AMasterHandlerThatPostsInBeforeScrollDoesNotLoseTheMove)
+{
+    groups.BeforeScroll = [](DataSet &ds) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("Caption"))->SetAsString(ds.FieldByName(QStringLiteral("Caption"))->AsString() + QLatin1Char('*'));
+        ds.Post();
+    };
+    groups.Next();
+    EXPECT_EQ(groups.RecNo(), 2);
+    EXPECT_EQ(users.FieldByName(QStringLiteral("GroupID"))->AsInteger(), 2);
+    groups.First();
+    EXPECT_EQ(groups.FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("Učitelé*"));
+}
