@@ -8,7 +8,10 @@
 class TkoCustomModule;
 
 // The readable module-definition file (JSON, UTF-8), kept in each module's folder as <Name>.kodef.json and
-// compiled at build time into the binary property section embedded in the module package. Layout:
+// compiled at build time into the binary property section embedded in the module package. base_tests checks
+// every *.kodef.json of the source tree: it must be embedded by kolmar_module / kolmar_module_definition and
+// each handler name must resolve in its module class; test fixtures that are meant to fail use plain .json.
+// Layout:
 //
 // {
 //   "module": "TkoProgress",                 class name of the module (names the resource)
