@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 

@@ -28,7 +28,7 @@ ManagerTestKit::ManagerTestKit(TestEngine aEngine, const QString &aPrefix)
         aUserPass = answer.second;
     };
     m_dispatcher.OnShowMsgEvent = [this](TkoMessageDispatcher *, const QString &aCaption, const QString &aText) {
-        m_shown.append({QStringLiteral("msg"), aCaption, aText});
+        m_shown.append({QStringLiteral("msg"), aCaption, aText, mtCustom, {}});
     };
     m_dispatcher.OnShowMsgDlgEvent = [this](TkoMessageDispatcher *, const QString &aCaption, const QString &aText,
                                             TkoMsgDlgType aType, TkoMsgDlgButtons aButtons) {

@@ -6,6 +6,8 @@
 #include "koModuleManager.h"
 #include "koMsgDisp.h"
 
+#include <koCustomModule.h>
+
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -28,7 +30,7 @@ class RecordingPresenter : public TkoMessagePresenter
 {
 public:
     explicit RecordingPresenter(QList<ShownMessage> &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &aText) override { m_shown.append({QStringLiteral("presenter-msg"), {}, aText}); }
+    void ShowMessage(const QString &aText) override { m_shown.append({QStringLiteral("presenter-msg"), {}, aText, mtCustom, {}}); }
     TkoModalResult ShowMessageDialog(const QString &aText, TkoMsgDlgType aType, TkoMsgDlgButtons aButtons) override
     {
         m_shown.append({QStringLiteral("presenter-dlg"), {}, aText, aType, aButtons});

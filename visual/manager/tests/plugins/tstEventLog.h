@@ -1,9 +1,11 @@
 #pragma once
 
+#include <koCallArgs.h>
 #include <koModuleKinds.h>
 
 #include <QFile>
 #include <QString>
+#include <QVariant>
 
 // The test plug-ins append one line per event to the file named by KOLMAR_TEST_EVENT_LOG, so a test can
 // check the order in which the manager drives several packages.
