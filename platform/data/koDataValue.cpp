@@ -379,6 +379,17 @@ int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsen
     return CompareText(a, b, caseInsensitive);
 }
 
+QStringList SplitNames(const QString &names)
+{
+    QStringList result;
+    for (const QString &part : names.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed();
+        if (!name.isEmpty())
+            result << name;
+    }
+    return result;
+}
+
 QString FloatToText(double value)
 {
     if (std::isnan(value))

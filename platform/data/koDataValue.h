@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // Conversions between the canonical values held in rows (see koDataProvider.h) and the forms the system reads
@@ -32,6 +33,9 @@ void NormalizeNulls(RowValues &values);
 qint64 ToInt64(const QVariant &value);
 double ToDouble(const QVariant &value);
 bool ToBool(const QVariant &value);
+
+// The names of a list such as "GroupID; ID": split at semicolons, trimmed, empty ones dropped.
+QStringList SplitNames(const QString &names);
 
 QString FloatToText(double value);
 bool TextToFloat(const QString &text, double &value);
