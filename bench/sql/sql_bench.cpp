@@ -48,10 +48,11 @@ QTemporaryDir &tempDir()
     return dir;
 }
 
+std::unique_ptr<SqlConnection> conns[2];
+
 // One connection per engine for the whole run, with the tables filled once.
 SqlConnection *connection(int engine)
 {
-    static std::unique_ptr<SqlConnection> conns[2];
     if (conns[engine])
         return conns[engine].get();
     if (engine == 0) {
@@ -108,8 +109,11 @@ void OpenWalk50kRaw(benchmark::State &state)
         q.setForwardOnly(true);
         q.exec("SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k ORDER BY ID");
         qint64 sum = 0;
-        while (q.next())
+        while (q.next()) {
+            for (int i = 0; i < 6; ++i)
+                benchmark::DoNotOptimize(q.value(i));
             sum += q.value(1).toInt() + q.value(2).toString().size();
+        }
         benchmark::DoNotOptimize(sum);
     }
 }
@@ -274,9 +278,16 @@ BENCHMARK(OpenTableMemoryByBlobSize)->Args({0, 1024})->Args({0, 1 << 20})->Args(
 
 int main(int argc, char **argv)
 {
+    // Without TZ the C library looks at /etc/localtime again for every local date-time it converts, which
+    // would dominate the date-time fields of every row.
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    conns[0].reset();
+    conns[1].reset();
+    PgCluster::shutdown();
     return 0;
 }

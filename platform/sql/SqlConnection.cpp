@@ -17,39 +17,21 @@ QString nextConnectionName()
 
 } // namespace
 
-// Runs one statement under a savepoint of its own when the engine needs that inside a transaction: released
-// on success, rolled back to when the statement failed, so the surrounding transaction stays usable.
-class SqlStatementGuard
+// Runs one statement under a savepoint of its own when the engine needs that inside a transaction; when the
+// statement fails the transaction is rolled back to that savepoint, so it stays usable.
+class SqlConnection::StatementScope
 {
 public:
-    SqlStatementGuard(SqlConnection &conn, bool protect, QSqlDatabase db)
-        : m_db(std::move(db)), m_protect(protect)
+    explicit StatementScope(SqlConnection &conn) : m_conn(conn), m_protect(conn.statementBegin()) {}
+    ~StatementScope()
     {
-        Q_UNUSED(conn);
-        if (m_protect)
-            m_protect = exec(QStringLiteral("SAVEPOINT ko_stmt"));
-    }
-    ~SqlStatementGuard()
-    {
-        if (!m_protect)
-            return;
-        if (!m_ok)
-            exec(QStringLiteral("ROLLBACK TO SAVEPOINT ko_stmt"));
-        exec(QStringLiteral("RELEASE SAVEPOINT ko_stmt"));
+        if (m_protect && !m_ok)
+            m_conn.statementFailed();
     }
     void succeeded() { m_ok = true; }
 
 private:
-    bool exec(const QString &sql)
-    {
-        QSqlQuery q(m_db);
-        if (q.exec(sql))
-            return true;
-        qWarning("koSql: %s failed: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-        return false;
-    }
-
-    QSqlDatabase m_db;
+    SqlConnection &m_conn;
     bool m_protect;
     bool m_ok = false;
 };
@@ -168,14 +150,34 @@ void SqlConnection::bindAll(QSqlQuery &query, const QVariantMap &params) const
     }
 }
 
-bool SqlConnection::protectStatements() const
+bool SqlConnection::statementBegin()
 {
-    return m_depth > 0 && m_dialect->protectsStatements();
+    if (m_depth == 0 || !m_dialect->protectsStatements())
+        return false;
+    const bool ok = rawExecQuietly(m_statementSavepoint ? QStringLiteral("RELEASE SAVEPOINT ko_stmt; SAVEPOINT ko_stmt")
+                                                        : QStringLiteral("SAVEPOINT ko_stmt"));
+    m_statementSavepoint = ok;
+    return ok;
+}
+
+void SqlConnection::statementFailed()
+{
+    rawExecQuietly(QStringLiteral("ROLLBACK TO SAVEPOINT ko_stmt; RELEASE SAVEPOINT ko_stmt"));
+    m_statementSavepoint = false;
+}
+
+bool SqlConnection::rawExecQuietly(const QString &sql)
+{
+    QSqlQuery query(database());
+    if (query.exec(sql))
+        return true;
+    qWarning("koSql: %s failed: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+    return false;
 }
 
 int SqlConnection::exec(const QString &sql, const QVariantList &params)
 {
-    SqlStatementGuard guard(*this, protectStatements(), database());
+    StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
     if (!query.exec())
@@ -188,7 +190,7 @@ int SqlConnection::exec(const QString &sql, const QVariantList &params)
 
 int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 {
-    SqlStatementGuard guard(*this, protectStatements(), database());
+    StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
     if (!query.exec())
@@ -201,7 +203,7 @@ int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 
 QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
-    SqlStatementGuard guard(*this, protectStatements(), database());
+    StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
     if (!query.exec())
@@ -214,12 +216,9 @@ QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantLis
 
 QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, bool exactNumbers)
 {
-    // Under a statement savepoint the rows must be fetched at once: releasing the savepoint is another
-    // statement, and a streamed result would be cut off by it.
-    const bool protect = protectStatements();
-    SqlStatementGuard guard(*this, protect, database());
+    StatementScope guard(*this);
     QSqlQuery query(database());
-    query.setForwardOnly(!protect);
+    query.setForwardOnly(true);
     if (exactNumbers)
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!query.prepare(sql))
@@ -233,12 +232,9 @@ QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, 
 
 QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
 {
-    // Under a statement savepoint the rows must be fetched at once: releasing the savepoint is another
-    // statement, and a streamed result would be cut off by it.
-    const bool protect = protectStatements();
-    SqlStatementGuard guard(*this, protect, database());
+    StatementScope guard(*this);
     QSqlQuery query(database());
-    query.setForwardOnly(!protect);
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         fail(sql, query.lastError().text());
     bindAll(query, params);
@@ -256,7 +252,7 @@ QVariant SqlConnection::selectValue(const QString &sql, const QVariantList &para
 
 void SqlConnection::execDirect(const QString &sql)
 {
-    SqlStatementGuard guard(*this, protectStatements(), database());
+    StatementScope guard(*this);
     QSqlQuery query(database());
     if (!query.exec(sql))
         fail(sql, query.lastError().text());
@@ -277,8 +273,12 @@ void SqlConnection::transactionStart()
         if (!db.transaction())
             fail(QStringLiteral("BEGIN"), db.lastError().text());
     } else {
-        rawExec(QStringLiteral("SAVEPOINT ko_tr_%1").arg(m_depth));
+        // The open statement savepoint is released first, so that it cannot outlive the level set now (only
+        // engines that protect statements have one, and they take several commands in one call).
+        rawExec((m_statementSavepoint ? QStringLiteral("RELEASE SAVEPOINT ko_stmt; ") : QString())
+                + QStringLiteral("SAVEPOINT ko_tr_%1").arg(m_depth));
     }
+    m_statementSavepoint = false;
     ++m_depth;
 }
 
@@ -287,6 +287,7 @@ void SqlConnection::transactionCommit()
     if (m_depth == 0)
         sqlRaise(QString::fromUtf8(_STR_NoTransaction));
     --m_depth;
+    m_statementSavepoint = false; // released or rolled back together with the level
     if (m_depth > 0) {
         rawExec(QStringLiteral("RELEASE SAVEPOINT ko_tr_%1").arg(m_depth));
         return;
@@ -304,6 +305,7 @@ void SqlConnection::transactionRollback()
     if (m_depth == 0)
         sqlRaise(QString::fromUtf8(_STR_NoTransaction));
     --m_depth;
+    m_statementSavepoint = false;
     if (m_depth > 0) {
         rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ko_tr_%1").arg(m_depth));
         rawExec(QStringLiteral("RELEASE SAVEPOINT ko_tr_%1").arg(m_depth));

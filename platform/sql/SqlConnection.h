@@ -104,7 +104,10 @@ private:
     QSqlQuery &prepared(const QString &sql);
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
     void bindAll(QSqlQuery &query, const QVariantMap &params) const;
-    bool protectStatements() const;
+    class StatementScope;
+    bool statementBegin();
+    void statementFailed();
+    bool rawExecQuietly(const QString &sql);
     void rawExec(const QString &sql);
     [[noreturn]] void fail(const QString &sql, const QString &engineText) const;
 
@@ -113,6 +116,9 @@ private:
     QHash<QString, QSqlQuery> m_cache;
     QList<SqlDataSetLink *> m_dataSets;
     int m_depth = 0;
+    // A statement savepoint of the last successful statement is still open; it is released together with
+    // the next one being set, which saves a round trip per statement.
+    bool m_statementSavepoint = false;
 };
 
 // The part of a dataset that the connection knows: detach() closes the dataset and forgets the connection.

@@ -35,6 +35,11 @@ PgCluster &PgCluster::instance()
     return *cluster;
 }
 
+void PgCluster::shutdown()
+{
+    theCluster().reset();
+}
+
 bool PgCluster::skipRequested()
 {
     return qgetenv("KOLMAR_SKIP_PG") == "1";

@@ -20,6 +20,9 @@ class PgCluster
 public:
     // The process's cluster, started on the first call. Never null; check isRunning().
     static PgCluster &instance();
+    // Stops and removes the cluster when one was started (programs without a test main call it before
+    // their application object goes away; otherwise the cluster is stopped at process exit).
+    static void shutdown();
     // True when the environment asks to skip PostgreSQL tests (KOLMAR_SKIP_PG=1).
     static bool skipRequested();
 
