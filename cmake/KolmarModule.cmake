@@ -21,6 +21,7 @@ function(kolmar_module_definition target moduleClass definition)
         PREFIX "/koModules"
         BASE "${outDir}"
         FILES "${output}")
+    set_property(GLOBAL APPEND PROPERTY KOLMAR_MODULE_TARGETS ${target})
     file(GENERATE OUTPUT "${KOLMAR_MODULE_MANIFEST_DIR}/${target}-${moduleClass}.txt"
         CONTENT "${definition}\n$<TARGET_FILE:${target}>\n")
 endfunction()
