@@ -257,6 +257,7 @@ void TkoDatabaseServer::Disconnect()
     // Destroying a connection closes every dataset still open on it.
     m_data.reset();
     m_system.reset();
+    m_schemas.clear();
     TriggerUpdateConnectionInfo(text(_STR_FF_DestroyServerComponents));
     m_connected = false;
 }

@@ -103,8 +103,9 @@ public:
     void SetMasterDataSourceRelation(DataSet *dataSet, DataSource *masterSource, const QString &indexName,
                                      const QString &masterFields);
     // The declared form of a table (field kinds and indexes), used when the table is opened. Declared tables
-    // are registered by TableCreateOrUpdate and RegisterTableDef; a table never registered is opened with the
-    // form read from the database catalogue.
+    // are registered by TableCreateOrUpdate and RegisterTableDef (the module manager registers the tables of
+    // every module it loads); a table not registered is opened with the form read from the database
+    // catalogue. Disconnect forgets every registration.
     void RegisterTableDef(const TkoTableDef &tableDef);
     void RegisterTableSchema(const TableSchema &schema);
 

@@ -121,10 +121,10 @@ void BM_FunctionIsAllowed(benchmark::State &state, TestEngine engine)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_RestructureAddColumn, Sqlite, TestEngine::Sqlite)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_RestructureAddColumn, Postgres, TestEngine::Postgres)->Iterations(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FunctionIsAllowed, Sqlite, TestEngine::Sqlite)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FunctionIsAllowed, Postgres, TestEngine::Postgres)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RestructureAddColumn, Sqlite, TestEngine::Sqlite)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_RestructureAddColumn, Postgres, TestEngine::Postgres)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FunctionIsAllowed, Sqlite, TestEngine::Sqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FunctionIsAllowed, Postgres, TestEngine::Postgres)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

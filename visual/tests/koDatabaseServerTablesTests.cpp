@@ -167,6 +167,42 @@ TEST_P(TablesTest, ATableAnotherLoadedModuleDeclaresIsNeitherCreatedNorChanged)
     EXPECT_EQ(columns.size(), 2);
 }
 
+TEST_P(TablesTest, AfterAReconnectAnUnregisteredTableOpensWithItsValues)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = module.table("sznTypy");
+    TestModule::field(def, "Text", koftString, 20);
+    TestModule::field(def, "Priznak", koftBoolean);
+    TestModule::field(def, "Kdy", koftDateTime);
+    TestModule::field(def, "Poznamka", koftMemo);
+    TestModule::field(def, "Cena", koftCurrency);
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
+    {
+        std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznTypy", false);
+        ASSERT_TRUE(table);
+        table->Append();
+        table->FieldByName("Text")->SetAsString(QStringLiteral("Žluťoučký"));
+        table->FieldByName("Priznak")->SetValue(true);
+        table->FieldByName("Kdy")->SetValue(when);
+        table->FieldByName("Poznamka")->SetValue(QByteArray("{\\rtf1 text}"));
+        table->FieldByName("Cena")->SetValue(12.5);
+        table->Post();
+    }
+    // Disconnecting forgets the declared forms; the catalogue gives them back.
+    server().Disconnect();
+    server().Connect();
+    ASSERT_TRUE(server().IsConnected());
+    std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznTypy", true);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldByName("Text")->AsString(), QStringLiteral("Žluťoučký"));
+    EXPECT_EQ(table->FieldByName("Priznak")->Value().toBool(), true);
+    EXPECT_EQ(table->FieldByName("Kdy")->Value().toDateTime(), when);
+    EXPECT_EQ(table->FieldByName("Poznamka")->Value().toByteArray(), QByteArray("{\\rtf1 text}"));
+    EXPECT_DOUBLE_EQ(table->FieldByName("Cena")->Value().toDouble(), 12.5);
+}
+
 TEST_P(TablesTest, RestructureReportsItsProgressText)
 {
     TestModule module("koVyuka");
