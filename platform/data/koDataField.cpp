@@ -12,12 +12,15 @@ Field::Field(DataSet *dataSet, int index, const FieldDef &def)
 {
 }
 
+// Reuses the field for a reopened dataset: flags set in code stay unless the definition itself changed them.
 void Field::Redefine(int index, const FieldDef &def)
 {
+    if (def.required != m_def.required)
+        m_required = def.required;
+    if (def.readOnly != m_def.readOnly)
+        m_readOnly = def.readOnly;
     m_index = index;
     m_def = def;
-    m_required = def.required;
-    m_readOnly = def.readOnly;
 }
 
 const QVariant &Field::Raw() const

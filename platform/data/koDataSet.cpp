@@ -592,6 +592,8 @@ void DataSet::Delete()
     try {
         Fire(BeforeDelete);
         Fire(BeforeScroll);
+        if (m_cur < 0)
+            return; // a handler emptied the view
         DataRow *row = m_view[m_cur];
         if (m_provider)
             m_provider->DeleteRow(DataValue::ToInt64(row->values.value(m_keyField)));

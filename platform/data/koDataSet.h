@@ -208,6 +208,7 @@ private:
     void RebuildView();
     void CompileFilter();
     void ApplyFilter();
+    bool LeaveEditing();
     int ViewPosOf(const DataRow *row) const;
     int ViewPosOfBookmark(Bookmark bookmark) const;
     void PlaceCursor(int viewPos);
@@ -236,6 +237,7 @@ private:
 
     // Master-detail.
     void RelinkMaster();
+    void FollowMaster();
     void SetRangeQuietly();
     bool MasterChanged();
     bool MasterValues(RowValues &values) const;

@@ -152,8 +152,11 @@ void DataSet::SetFilter(const QString &filter)
 {
     if (filter == m_filterText)
         return;
+    const bool apply = Active() && m_filtered;
+    if (apply && !LeaveEditing())
+        return;
     m_filterText = filter;
-    if (Active() && m_filtered)
+    if (apply)
         ApplyFilter();
 }
 
@@ -161,15 +164,27 @@ void DataSet::SetFiltered(bool filtered)
 {
     if (filtered == m_filtered)
         return;
+    if (Active() && !LeaveEditing())
+        return;
     m_filtered = filtered;
     if (Active())
         ApplyFilter();
 }
 
+// Posts or cancels a pending edit before the rows change under it; false when a handler kept the edit.
+bool DataSet::LeaveEditing()
+{
+    try {
+        CheckBrowseModeOrAbort();
+        return true;
+    } catch (const EAbort &) {
+        return false;
+    }
+}
+
 void DataSet::ApplyFilter()
 {
     try {
-        CheckBrowseMode();
         CompileFilter();
     } catch (const EDatabaseError &) {
         m_filtered = false;
@@ -197,13 +212,14 @@ void DataSet::SetIndexFieldNames(const QString &fieldNames)
 
 void DataSet::ChangeIndex(const QString &indexName, const QString &fieldNames)
 {
+    if (Active() && !LeaveEditing())
+        return;
     const QString oldName = m_indexName;
     const QString oldFields = m_indexFieldNames;
     m_indexName = indexName;
     m_indexFieldNames = fieldNames;
     if (!Active())
         return;
-    CheckBrowseMode();
     try {
         ResolveIndex();
     } catch (const EDatabaseError &) {
@@ -237,10 +253,10 @@ void DataSet::SetMasterSource(DataSource *source)
         disconnect(c);
     m_masterSource = source;
     if (source) {
-        m_masterConnections[0] = connect(source, &DataSource::DataSetChanged, this, [this] { MasterChanged(); });
-        m_masterConnections[1] = connect(source, &DataSource::Scrolled, this, [this] { MasterChanged(); });
-        m_masterConnections[2] = connect(source, &DataSource::StateChanged, this, [this] { MasterChanged(); });
-        m_masterConnections[3] = connect(source, &DataSource::RecordChanged, this, [this] { MasterChanged(); });
+        m_masterConnections[0] = connect(source, &DataSource::DataSetChanged, this, &DataSet::FollowMaster);
+        m_masterConnections[1] = connect(source, &DataSource::Scrolled, this, &DataSet::FollowMaster);
+        m_masterConnections[2] = connect(source, &DataSource::StateChanged, this, &DataSet::FollowMaster);
+        m_masterConnections[3] = connect(source, &DataSource::RecordChanged, this, &DataSet::FollowMaster);
     }
     RelinkMaster();
 }
@@ -261,6 +277,20 @@ void DataSet::RelinkMaster()
         RebuildView();
         PlaceCursor(0);
         Notify(Notice::DataSet);
+    }
+}
+
+// A notice of the master. An error here (the detail's pending record could not be posted) must not travel
+// back through the master's notice into its operation: the detail keeps its record and its rows, and the
+// error is logged.
+void DataSet::FollowMaster()
+{
+    try {
+        MasterChanged();
+    } catch (const EDatabaseError &e) {
+        qWarning().noquote() << Name() << e.Message();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << Name() << e.what();
     }
 }
 
@@ -324,8 +354,10 @@ bool DataSet::MasterChanged()
         if (same)
             return false;
     }
+    CheckBrowseMode();
+    if (IsEditing())
+        return false; // a handler kept the detail's record in edit: it stays where it is
     try {
-        CheckBrowseMode();
         Fire(BeforeScroll);
     } catch (const EAbort &) {
         // The detail follows its master even when a handler objects.

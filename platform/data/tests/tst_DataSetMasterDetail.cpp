@@ -1,5 +1,6 @@
 #include "koDataSrc.h"
 #include "koMemTable.h"
+#include "testProvider.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,29 @@ TEST_F(MasterDetailTest, AMasterHandlerThatPostsInBeforeScrollDoesNotLoseTheMove
     EXPECT_EQ(users.FieldByName(QStringLiteral("GroupID"))->AsInteger(), 2);
     groups.First();
     EXPECT_EQ(groups.FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("Učitelé*"));
+}
+
+TEST_F(MasterDetailTest, ADetailThatCannotPostKeepsItsRecordWhenTheMasterMoves)
+{
+    auto owned = std::make_unique<TestProvider>(QList<FieldDef>{Def(QStringLiteral("ID"), FieldType::AutoInc),
+                                                                Def(QStringLiteral("GroupID"), FieldType::Integer),
+                                                                Def(QStringLiteral("UserName"), FieldType::String, 30)});
+    TestProvider *provider = owned.get();
+    provider->indexes = {IndexDef{QStringLiteral("idxGroupID"), {QStringLiteral("GroupID"), QStringLiteral("ID")}}};
+    provider->AddExternal({QVariant(), 1, QStringLiteral("svoboda")});
+    DataSet detail(std::move(owned));
+    detail.SetIndexName(QStringLiteral("idxGroupID"));
+    detail.SetMasterSource(&groupsSource);
+    detail.SetMasterFields(QStringLiteral("ID"));
+    detail.Open();
+    detail.Edit();
+    detail.FieldByName(QStringLiteral("UserName"))->SetAsString(QStringLiteral("svobodova"));
+    provider->failWrites = true;
+    EXPECT_NO_THROW(groups.Next());
+    EXPECT_EQ(groups.RecNo(), 2);
+    EXPECT_EQ(detail.State(), DataSetState::Edit);
+    EXPECT_EQ(detail.FieldByName(QStringLiteral("UserName"))->AsString(), QStringLiteral("svobodova"));
+    provider->failWrites = false;
+    detail.Post();
+    EXPECT_EQ(provider->table.at(1).at(2).toString(), QStringLiteral("svobodova"));
 }
