@@ -22,7 +22,8 @@
 //   Graphic fields may be lazy, and only when the provider has a key field to fetch them by.
 // - KeyField() names the field that identifies a row (the AutoInc "ID" of a declared table), or -1 when rows
 //   have no identity (a query without ID). Bookmarks, Refresh keeping the position, Locate by ID and
-//   update/delete work through this key. The default finds a field named "ID" (any case) of an integer type.
+//   update/delete work through this key; a dataset whose provider has no key field cannot be modified.
+//   The default finds a field named "ID" (any case) of an integer type.
 // - LoadRows appends every row of the source, each with one value per field def (lazy fields: leave the value
 //   invalid, it is ignored). Refresh calls it again on an emptied vector. Row order does not matter when an
 //   index is chosen; otherwise it is the order the rows are shown in.

@@ -239,6 +239,10 @@ QString ToText(FieldType type, const QVariant &value)
     if (id == QMetaType::QString)
         return *static_cast<const QString *>(value.constData());
     switch (type) {
+    case FieldType::Boolean:
+        return ToBool(value) ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldType::Float:
+        return FloatToText(ToDouble(value));
     case FieldType::Currency:
         return CurrencyToText(ToInt64(value));
     case FieldType::Memo:
