@@ -29,6 +29,14 @@ public:
             m_conn.statementFailed();
     }
     void succeeded() { m_ok = true; }
+    // Rolls back to the savepoint now, before the caller's query objects are destroyed (a prepared
+    // statement is deallocated on destruction, which an aborted transaction would refuse).
+    void failed()
+    {
+        if (m_protect)
+            m_conn.statementFailed();
+        m_protect = false;
+    }
 
 private:
     SqlConnection &m_conn;
@@ -221,11 +229,15 @@ QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, 
     query.setForwardOnly(true);
     if (exactNumbers)
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
+        guard.failed();
         fail(sql, query.lastError().text());
+    }
     bindAll(query, params);
-    if (!query.exec())
+    if (!query.exec()) {
+        guard.failed();
         fail(sql, query.lastError().text());
+    }
     guard.succeeded();
     return query;
 }
@@ -235,11 +247,15 @@ QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
     StatementScope guard(*this);
     QSqlQuery query(database());
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    if (!query.prepare(sql)) {
+        guard.failed();
         fail(sql, query.lastError().text());
+    }
     bindAll(query, params);
-    if (!query.exec())
+    if (!query.exec()) {
+        guard.failed();
         fail(sql, query.lastError().text());
+    }
     guard.succeeded();
     return query;
 }
@@ -254,8 +270,10 @@ void SqlConnection::execDirect(const QString &sql)
 {
     StatementScope guard(*this);
     QSqlQuery query(database());
-    if (!query.exec(sql))
+    if (!query.exec(sql)) {
+        guard.failed();
         fail(sql, query.lastError().text());
+    }
     guard.succeeded();
 }
 

@@ -55,17 +55,44 @@ QVariant currencyFromText(const QString &text)
     return negative ? -value : value;
 }
 
+// Reads the stored form "yyyy-MM-ddTHH:mm:ss.zzz" (or with a space) without the general ISO parser, which
+// is slow for tables of many rows; anything else goes to that parser.
+QDateTime parseStoredDateTime(const QString &text)
+{
+    auto digits = [&text](int from, int count, int &value) {
+        value = 0;
+        for (int i = from; i < from + count; ++i) {
+            const QChar c = text[i];
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return false;
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return true;
+    };
+    int y, mo, d, h, mi, sec, ms = 0;
+    const bool shaped = (text.size() == 19 || text.size() == 23) && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')
+                        && (text[10] == QLatin1Char('T') || text[10] == QLatin1Char(' ')) && text[13] == QLatin1Char(':')
+                        && text[16] == QLatin1Char(':') && (text.size() == 19 || text[19] == QLatin1Char('.'));
+    if (shaped && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi)
+        && digits(17, 2, sec) && (text.size() == 19 || digits(20, 3, ms))) {
+        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, sec, ms));
+        if (dt.isValid())
+            return dt;
+    }
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+    return dt;
+}
+
 QVariant dateTimeFromDb(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
         // Stored values carry no zone: keep the wall-clock time as local time.
-        return QDateTime(dt.date(), dt.time());
+        return dt.timeSpec() == Qt::LocalTime ? dt : QDateTime(dt.date(), dt.time());
     }
-    const QString text = value.toString().trimmed();
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-    if (!dt.isValid())
-        dt = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
+    const QDateTime dt = parseStoredDateTime(value.toString().trimmed());
     return dt.isValid() ? QVariant(dt) : QVariant();
 }
 

@@ -8,6 +8,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace {
 
 void checkSchema(const TableSchema &schema)
@@ -210,39 +212,51 @@ void SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, cons
 
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(d.quote(target), insertCols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-    // Rows are read in full before writing, because a result still being read and a write on the same
-    // connection do not mix on every driver.
-    const QString read = QStringLiteral("SELECT %1 FROM %2").arg(selectCols.join(QLatin1String(", ")), d.quote(schema.name));
-    QList<QVariantList> rows;
-    {
-        QSqlQuery q = conn.select(read);
-        while (q.next()) {
-            QVariantList row;
-            for (int i = 0; i < selectCols.size(); ++i)
-                row << q.value(i);
-            rows << row;
+    // Rows are read in batches along the key, each batch in full before it is written: a result still being
+    // read and a write on the same connection do not mix on every driver, and whole tables of pictures and
+    // files would not fit in memory. A table without a key is read at once.
+    const SqlFieldSchema *key = schema.autoIncField();
+    const int keyPos = key ? sourceOf[schema.fieldIndex(key->name)] : -1;
+    const int batch = 50;
+    QString read = QStringLiteral("SELECT %1 FROM %2").arg(selectCols.join(QLatin1String(", ")), d.quote(schema.name));
+    if (keyPos >= 0)
+        read += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT %2").arg(d.quote(key->name)).arg(batch);
+    const int keptStart = selectCols.size() - keptColumns.size();
+    qint64 lastKey = std::numeric_limits<qint32>::min(); // AutoInc keys are 32-bit
+    for (;;) {
+        QList<QVariantList> rows;
+        {
+            QSqlQuery q = keyPos >= 0 ? conn.select(read, {lastKey}) : conn.select(read);
+            while (q.next()) {
+                QVariantList row;
+                for (int i = 0; i < selectCols.size(); ++i)
+                    row << q.value(i);
+                rows << row;
+            }
         }
-    }
-    for (int r = 0; r < rows.size(); ++r) {
-        const QVariantList &row = rows[r];
-        QVariantList values;
-        for (int i = 0; i < schema.fields.size(); ++i) {
-            const SqlFieldSchema &f = schema.fields[i];
-            QVariant v = sourceOf[i] < 0 ? QVariant() : d.fromDb(f.type, row[sourceOf[i]]);
-            if ((f.type == SqlFieldType::String || f.type == SqlFieldType::Char) && v.isValid())
-                v = v.toString().left(qMax(f.size, 1));
-            if (!v.isValid() && f.required && f.type != SqlFieldType::AutoInc)
-                v = zeroOf(f.type);
-            values << d.toDb(f.type, v);
+        for (QVariantList &row : rows) {
+            QVariantList values;
+            for (int i = 0; i < schema.fields.size(); ++i) {
+                const SqlFieldSchema &f = schema.fields[i];
+                QVariant v = sourceOf[i] < 0 ? QVariant() : d.fromDb(f.type, row[sourceOf[i]]);
+                if ((f.type == SqlFieldType::String || f.type == SqlFieldType::Char) && v.isValid())
+                    v = v.toString().left(qMax(f.size, 1));
+                if (!v.isValid() && f.required && f.type != SqlFieldType::AutoInc)
+                    v = zeroOf(f.type);
+                values << d.toDb(f.type, v);
+            }
+            for (int k = 0; k < keptColumns.size(); ++k)
+                values << row[keptStart + k];
+            if (keyPos >= 0)
+                lastKey = row[keyPos].toLongLong();
+            row.clear();
+            conn.exec(insert, values);
+            ++info.recordsDone;
+            if (progress && (info.recordsDone % 200 == 0) && !progress(info))
+                sqlRaise(QString::fromUtf8(_STR_Cancelled));
         }
-        const int keptStart = selectCols.size() - keptColumns.size();
-        for (int k = 0; k < keptColumns.size(); ++k)
-            values << row[keptStart + k];
-        conn.exec(insert, values);
-        rows[r].clear();
-        info.recordsDone = r + 1;
-        if (progress && (info.recordsDone % 200 == 0) && !progress(info))
-            sqlRaise(QString::fromUtf8(_STR_Cancelled));
+        if (keyPos < 0 || rows.size() < batch)
+            break;
     }
     info.tableDone = true;
     info.tablesDone = 1;
