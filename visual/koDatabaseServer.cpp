@@ -1,6 +1,7 @@
 #include "koDatabaseServer.h"
 
 #include "koDatabaseConnector.h"
+#include "koErrorDialog.h"
 #include "koResStrVisual.h"
 #include "koSettingsStore.h"
 
@@ -130,6 +131,8 @@ void TkoDatabaseServer::TriggerShowError(const QString &message)
     qWarning().noquote() << "Database server:" << message;
     if (OnShowError)
         OnShowError(*this, message);
+    else
+        koShowErrorDialog(message);
 }
 
 void TkoDatabaseServer::SetIsConnected(bool value)

@@ -69,7 +69,8 @@ public:
     std::function<QString(TkoDatabaseServer &)> OnGetCustomTCPIPConnectionInfo;
     // Status texts of connecting and of restructuring tables.
     std::function<void(TkoDatabaseServer &, const QString &)> OnUpdateConnectionInfo;
-    // Shows an error to the user (the shells' message dialog). Unassigned: the error goes to the log.
+    // Shows an error to the user. Unassigned: the error dialog of the application services (koAppServices).
+    // Every error is also written to the log.
     std::function<void(TkoDatabaseServer &, const QString &)> OnShowError;
 
     // --- connection ---

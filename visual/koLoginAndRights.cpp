@@ -1,6 +1,7 @@
 #include "koLoginAndRights.h"
 
 #include "koDatabaseServer.h"
+#include "koErrorDialog.h"
 #include "koPasswords.h"
 #include "koResStrVisual.h"
 
@@ -321,6 +322,8 @@ bool TkoLoginAndRights::BuildDefaultGroupAndRights(const QString &mainModuleName
         qWarning().noquote() << "Default groups not built:" << e.Message();
         if (OnShowError)
             OnShowError(e.Message());
+        else
+            koShowErrorDialog(e.Message());
         return false;
     }
 }

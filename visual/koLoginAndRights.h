@@ -89,7 +89,7 @@ public:
     static QString RightsKey(const QString &moduleName, const QString &functionName);
 
     // Adds the main module's declared groups; stops (True) at the first whose caption exists already.
-    // An error is reported through OnShowError and gives False.
+    // An error is reported through OnShowError (unassigned: the services' error dialog) and gives False.
     bool BuildDefaultGroupAndRights(const QString &mainModuleName, const QList<TkoDefaultGroup> &groups);
     // The same from the main module's group definitions.
     bool BuildDefaultGroupAndRights(const TkoMainModule &mainModule);

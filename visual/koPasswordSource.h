@@ -10,3 +10,6 @@
 bool koReadPasswordFromFile(const QString &fileName, QString &password, QString &error);
 // The value of the environment variable.
 bool koReadPasswordFromEnvironment(const QString &variableName, QString &password, QString &error);
+// Asks on the terminal with the prompt, without echoing what is typed. False when standard input is no
+// terminal or nothing was typed.
+bool koReadPasswordFromTerminal(const QString &prompt, QString &password, QString &error);

@@ -54,3 +54,5 @@ inline constexpr char _STR_AdminGroupCaption[] = "Správci";
 inline constexpr char _STR_PasswordFileNotRead[] = "Soubor s heslem \"%1\" nelze přečíst.";
 inline constexpr char _STR_PasswordFileEmpty[] = "Soubor s heslem \"%1\" neobsahuje heslo.";
 inline constexpr char _STR_PasswordEnvMissing[] = "Proměnná prostředí %1 s heslem není nastavena.";
+inline constexpr char _STR_PasswordNoTerminal[] = "Heslo nelze zadat: program neběží v terminálu.";
+inline constexpr char _STR_PasswordNotTyped[] = "Nebylo zadáno žádné heslo.";

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// The error dialog of the application services: caption the application title, the text, type error,
+// button OK. Without a services object the message is only logged.
+void koShowErrorDialog(const QString &message);
