@@ -258,6 +258,47 @@ void SqlDialect::afterRename(SqlConnection &, const QString &, const QString &) 
 {
 }
 
+SqlFieldType SqlDialect::fieldTypeOf(const QString &catalogType, int *size)
+{
+    const QString t = catalogType.trimmed().toLower();
+    if (size)
+        *size = 0;
+    if (t.startsWith(QLatin1String("varchar")) || t.startsWith(QLatin1String("character varying"))) {
+        const int open = t.indexOf(QLatin1Char('('));
+        if (size && open > 0)
+            *size = t.mid(open + 1, t.indexOf(QLatin1Char(')')) - open - 1).toInt();
+        return SqlFieldType::String;
+    }
+    if (t == QLatin1String("integer") || t == QLatin1String("int"))
+        return SqlFieldType::Integer;
+    if (t == QLatin1String("bigint"))
+        return SqlFieldType::Word;
+    if (t == QLatin1String("boolean"))
+        return SqlFieldType::Boolean;
+    if (t == QLatin1String("blob") || t == QLatin1String("bytea"))
+        return SqlFieldType::Binary;
+    if (t.startsWith(QLatin1String("numeric")))
+        return SqlFieldType::Currency;
+    if (t == QLatin1String("real") || t == QLatin1String("double precision"))
+        return SqlFieldType::Double;
+    if (t.startsWith(QLatin1String("timestamp")))
+        return SqlFieldType::DateTime;
+    if (size)
+        *size = 255;
+    return SqlFieldType::String;
+}
+
+namespace {
+
+// Removes the "<table>_" prefix that declared index names get.
+QString declaredIndexName(const QString &stored, const QString &table)
+{
+    const QString prefix = table + QLatin1Char('_');
+    return stored.startsWith(prefix, Qt::CaseInsensitive) ? stored.mid(prefix.size()) : stored;
+}
+
+} // namespace
+
 // ---------------------------------------------------------------- SQLite
 
 QString SqliteDialect::columnType(const SqlFieldSchema &field) const
@@ -342,10 +383,36 @@ QString SqliteDialect::catalogType(const SqlFieldSchema &field) const
     return (check < 0 ? type : type.left(check)).toLower();
 }
 
-QString SqliteDialect::indexListSql() const
+QString SqliteDialect::autoIncColumnOf(SqlConnection &conn, const QString &table) const
 {
-    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = ? AND sql IS NOT NULL "
-                          "ORDER BY name");
+    const QString sql = conn.selectValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                         {storedName(table)}).toString();
+    if (!sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        return {};
+    return conn.selectValue(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1"), {storedName(table)}).toString();
+}
+
+QList<SqlIndexSchema> SqliteDialect::indexesOf(SqlConnection &conn, const QString &table) const
+{
+    QList<SqlIndexSchema> result;
+    QSqlQuery list = conn.select(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY seq DESC"),
+                                 {storedName(table)});
+    QList<QPair<QString, bool>> names;
+    while (list.next())
+        names.append({list.value(0).toString(), list.value(1).toInt() != 0});
+    list.finish();
+    for (const auto &[name, unique] : names) {
+        SqlIndexSchema idx;
+        idx.name = declaredIndexName(name, storedName(table));
+        idx.unique = unique;
+        QSqlQuery keys = conn.select(QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"), {name});
+        while (keys.next()) {
+            idx.fields << keys.value(0).toString();
+            idx.ascending = keys.value(1).toInt() == 0;
+        }
+        result << idx;
+    }
+    return result;
 }
 
 int SqliteDialect::checkTable(SqlConnection &conn, const QString &table) const
@@ -476,13 +543,6 @@ QString PgDialect::catalogType(const SqlFieldSchema &field) const
     return QStringLiteral("text");
 }
 
-QString PgDialect::indexListSql() const
-{
-    return QStringLiteral("SELECT i.indexname FROM pg_indexes i WHERE i.schemaname = current_schema() AND i.tablename = ? "
-                          "AND NOT EXISTS (SELECT 1 FROM pg_constraint c WHERE c.conindid = (quote_ident(i.indexname))::regclass "
-                          "AND c.contype = 'p') ORDER BY i.indexname");
-}
-
 void PgDialect::afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const
 {
     // The key's index and the identity sequence still carry the copy's name; give them the table's, so that
@@ -492,6 +552,33 @@ void PgDialect::afterRename(SqlConnection &conn, const QString &table, const QSt
     if (pkey.isValid() && pkey.toString() != storedName(table) + "_pkey")
         conn.execDirect(QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(quote(pkey.toString()), quote(table + "_pkey")));
     Q_UNUSED(tmpName);
+}
+
+QString PgDialect::autoIncColumnOf(SqlConnection &conn, const QString &table) const
+{
+    return conn.selectValue(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = ?::regclass AND attnum > 0 "
+                                           "AND attidentity <> '' AND NOT attisdropped"), {quote(table)}).toString();
+}
+
+QList<SqlIndexSchema> PgDialect::indexesOf(SqlConnection &conn, const QString &table) const
+{
+    QList<SqlIndexSchema> result;
+    QSqlQuery q = conn.select(
+        QStringLiteral("SELECT i.relname, x.indisunique, (x.indoption[0] & 1) = 1, "
+                       "array_to_string(array(SELECT a.attname FROM unnest(x.indkey) WITH ORDINALITY k(attnum, ord) "
+                       "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum ORDER BY k.ord), ';') "
+                       "FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
+                       "WHERE x.indrelid = ?::regclass AND NOT x.indisprimary ORDER BY i.oid"),
+        {quote(table)});
+    while (q.next()) {
+        SqlIndexSchema idx;
+        idx.name = declaredIndexName(q.value(0).toString(), storedName(table));
+        idx.unique = q.value(1).toBool();
+        idx.ascending = !q.value(2).toBool();
+        idx.fields = q.value(3).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        result << idx;
+    }
+    return result;
 }
 
 int PgDialect::checkTable(SqlConnection &conn, const QString &table) const

@@ -73,8 +73,15 @@ public:
     // --- catalogue ---
     // The column type as the catalogue reports it (columnListSql), to tell whether a column must change.
     virtual QString catalogType(const SqlFieldSchema &field) const = 0;
-    // Stored names of the indexes of table `?` (its stored name), the primary key's excepted.
-    virtual QString indexListSql() const = 0;
+    // The field kind and size of a column from its catalogue type (the inverse of catalogType, as far as the
+    // engine keeps the difference: memo and picture columns read back as Binary, Char as String, Real as
+    // Double).
+    static SqlFieldType fieldTypeOf(const QString &catalogType, int *size);
+    // The name of the AutoInc column of an existing table, or an empty text.
+    virtual QString autoIncColumnOf(SqlConnection &conn, const QString &table) const = 0;
+    // The indexes of an existing table other than its primary key, with their declared names (the table
+    // prefix removed), fields in key order, unique and descending flags.
+    virtual QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const = 0;
     // Stored names of all user tables, ordered by name.
     virtual QString tableListSql() const = 0;
     // One row per column of table `?` (its stored name): name, type text usable in CREATE TABLE.
@@ -111,7 +118,8 @@ public:
     QString tableListSql() const override;
     QString columnListSql() const override;
     QString catalogType(const SqlFieldSchema &field) const override;
-    QString indexListSql() const override;
+    QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
+    QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
     bool protectsStatements() const override { return false; }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
@@ -133,8 +141,9 @@ public:
     QString tableListSql() const override;
     QString columnListSql() const override;
     QString catalogType(const SqlFieldSchema &field) const override;
-    QString indexListSql() const override;
     void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const override;
+    QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
+    QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
     bool protectsStatements() const override { return true; }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;

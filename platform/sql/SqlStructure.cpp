@@ -110,29 +110,80 @@ bool SqlStructure::columnsDiffer(SqlConnection &conn, const TableSchema &schema)
 void SqlStructure::syncIndexes(SqlConnection &conn, const TableSchema &schema)
 {
     const SqlDialect &d = conn.dialect();
-    QSet<QString> existing;
-    QSqlQuery q = conn.select(d.indexListSql(), {d.storedName(schema.name)});
-    while (q.next())
-        existing.insert(q.value(0).toString().toLower());
-    q.finish();
+    const QList<SqlIndexSchema> existing = d.indexesOf(conn, schema.name);
+    auto sameKeys = [](const QStringList &a, const QStringList &b) {
+        if (a.size() != b.size())
+            return false;
+        for (int i = 0; i < a.size(); ++i)
+            if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+                return false;
+        return true;
+    };
+    // Indexes that become the key of the table are not in the catalogue's list.
+    TableSchema wanted = schema;
+    wanted.indexes.clear();
+    for (const SqlIndexSchema &idx : schema.indexes) {
+        TableSchema one = schema;
+        one.indexes = {idx};
+        if (!d.createIndexesSql(one).isEmpty())
+            wanted.indexes << idx;
+    }
 
-    QSet<QString> declared;
-    QStringList toCreate;
     TableSchema missing = schema;
     missing.indexes.clear();
-    for (const SqlIndexSchema &idx : schema.indexes) {
-        const QString name = d.storedName(d.indexName(schema.name, idx.name)).toLower();
-        declared.insert(name);
-        if (!existing.contains(name))
-            missing.indexes << idx;
+    QStringList drop;
+    for (const SqlIndexSchema &have : existing) {
+        const SqlIndexSchema *want = wanted.index(have.name);
+        const bool same = want && sameKeys(want->fields, have.fields) && (want->unique || want->primary) == have.unique
+                          && want->ascending == have.ascending;
+        if (!same)
+            drop << have.name;
     }
+    for (const SqlIndexSchema &want : wanted.indexes) {
+        bool present = false;
+        for (const SqlIndexSchema &have : existing)
+            present = present || (have.name.compare(want.name, Qt::CaseInsensitive) == 0
+                                  && !drop.contains(have.name));
+        if (!present)
+            missing.indexes << want;
+    }
+    if (drop.isEmpty() && missing.indexes.isEmpty())
+        return;
     TransactionScope scope(conn);
-    for (const QString &name : existing)
-        if (!declared.contains(name))
-            conn.execDirect(QStringLiteral("DROP INDEX ") + d.quote(name));
+    for (const QString &name : drop)
+        conn.execDirect(QStringLiteral("DROP INDEX ") + d.quote(d.indexName(schema.name, name)));
     for (const QString &sql : d.createIndexesSql(missing))
         conn.execDirect(sql);
     scope.commit();
+}
+
+TableSchema SqlStructure::schemaOf(SqlConnection &conn, const QString &table)
+{
+    const SqlDialect &d = conn.dialect();
+    if (!conn.tableExists(table))
+        sqlRaise(QString::fromUtf8(_STR_TableMissing).arg(table));
+    TableSchema schema;
+    schema.name = table;
+    const QString autoInc = d.autoIncColumnOf(conn, table);
+    for (const auto &column : conn.columns(table)) {
+        SqlFieldSchema f;
+        f.name = column.first;
+        f.type = d.fieldTypeOf(column.second, &f.size);
+        if (column.first.compare(autoInc, Qt::CaseInsensitive) == 0) {
+            f.type = SqlFieldType::AutoInc;
+            f.required = true;
+        }
+        schema.fields << f;
+    }
+    if (!autoInc.isEmpty()) {
+        SqlIndexSchema primary;
+        primary.name = QStringLiteral("FF$PRIMARY");
+        primary.fields << autoInc;
+        primary.primary = primary.unique = true;
+        schema.indexes << primary;
+    }
+    schema.indexes << d.indexesOf(conn, table);
+    return schema;
 }
 
 void SqlStructure::restructure(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress)

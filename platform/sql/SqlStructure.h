@@ -9,7 +9,7 @@ class SqlStructure
 {
 public:
     // Creates the table when it is missing; otherwise brings it to the schema: an unchanged table is left
-    // alone, changed indexes are dropped and created, and changed columns make a rebuild (restructure).
+    // alone, indexes no longer declared or declared differently are dropped and the missing ones created, and changed columns make a rebuild (restructure).
     // Returns true when the table was created, false when it existed.
     static bool createOrUpdate(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress = {});
 
@@ -20,6 +20,12 @@ public:
     // callback gets the copied record count (every 200 records and at the end) and cancels with false, which
     // rolls everything back and raises koDBException with _STR_Cancelled.
     static void restructure(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress = {});
+
+    // The schema of an existing table read from the engine's catalogue, for tables opened without their
+    // declaration: stored names, the AutoInc key with its primary index "FF$PRIMARY", the other indexes.
+    // Kinds the engine stores alike read back as one: memo and picture as Binary, Char as String, Real as
+    // Double.
+    static TableSchema schemaOf(SqlConnection &conn, const QString &table);
 
     // True when the columns of the existing table differ from the schema (names or types).
     static bool columnsDiffer(SqlConnection &conn, const TableSchema &schema);

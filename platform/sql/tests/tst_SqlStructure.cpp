@@ -4,17 +4,19 @@
 #include "SqlTable.h"
 
 #include "koException.h"
+#include "koTableDefs.h"
 
 namespace {
 
 using SqlStructureTest = SqlEngineTest;
 
+// Engine-level names of the table's indexes (the key excepted), sorted.
 QStringList indexesOf(SqlConnection &conn, const QString &table)
 {
     QStringList names;
-    QSqlQuery q = conn.select(conn.dialect().indexListSql(), {conn.dialect().storedName(table)});
-    while (q.next())
-        names << q.value(0).toString().toLower();
+    for (const SqlIndexSchema &idx : conn.dialect().indexesOf(conn, table))
+        names << (table + "_" + idx.name).toLower();
+    names.sort();
     return names;
 }
 
@@ -177,6 +179,92 @@ TEST_P(SqlStructureTest, MaintenanceReportsEveryTableAndCanBeCancelled)
     });
     EXPECT_EQ(records.size(), 3);
     EXPECT_EQ(records.value(0), 1);
+}
+
+TEST_P(SqlStructureTest, IndexDeclaredDifferentlyIsRebuilt)
+{
+    TableSchema schema = declaredTable("sznTrida", {field("Rocnik", SqlFieldType::Integer), field("Nazev", SqlFieldType::String, 10)},
+                                       {index("idxTrida", {"Rocnik"})});
+    SqlStructure::createOrUpdate(*conn, schema);
+    schema.indexes[1].fields = QStringList{"Rocnik", "Nazev"};
+    schema.indexes[1].unique = true;
+    SqlStructure::createOrUpdate(*conn, schema);
+    const QList<SqlIndexSchema> indexes = conn->dialect().indexesOf(*conn, "sznTrida");
+    ASSERT_EQ(indexes.size(), 1);
+    EXPECT_EQ(indexes[0].name.toLower(), "idxtrida");
+    EXPECT_EQ(indexes[0].fields.join(";").toLower(), "rocnik;nazev");
+    EXPECT_TRUE(indexes[0].unique);
+}
+
+TEST_P(SqlStructureTest, SchemaIsReadBackFromTheCatalogue)
+{
+    const TableSchema declared = everyTypeTable();
+    SqlStructure::createOrUpdate(*conn, declared);
+    const TableSchema read = SqlStructure::schemaOf(*conn, declared.name);
+
+    ASSERT_EQ(read.fields.size(), declared.fields.size());
+    auto kind = [](SqlFieldType t) {
+        switch (t) {
+        case SqlFieldType::Memo: case SqlFieldType::Graphics: return SqlFieldType::Binary;
+        case SqlFieldType::Char: return SqlFieldType::String;
+        case SqlFieldType::Real: return SqlFieldType::Double;
+        default: return t;
+        }
+    };
+    for (int i = 0; i < declared.fields.size(); ++i) {
+        SCOPED_TRACE(declared.fields[i].name.toStdString());
+        EXPECT_EQ(read.fields[i].name.compare(declared.fields[i].name, Qt::CaseInsensitive), 0);
+        EXPECT_EQ(read.fields[i].type, kind(declared.fields[i].type));
+    }
+    EXPECT_EQ(read.field("Nazev")->size, 20);
+    ASSERT_NE(read.primaryIndex(), nullptr);
+    EXPECT_EQ(read.primaryIndex()->fields.join("").toLower(), "id");
+    ASSERT_NE(read.index("idxLeftRight"), nullptr);
+    EXPECT_EQ(read.index("idxLeftRight")->fields.join(";").toLower(), "left;right");
+    EXPECT_FALSE(SqlStructure::columnsDiffer(*conn, read));
+
+    // A table opened with the schema read back works like the declared one.
+    SqlTable table(conn.get(), read);
+    table.Open();
+    table.Append();
+    table.FieldByName("Nazev")->SetAsString("z katalogu");
+    table.Post();
+    EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 1);
+}
+
+TEST(TableSchemaTest, DeclaredTableTranslatesFieldForField)
+{
+    TkoTableDef def(nullptr);
+    def.SetTableName("sznTemCelek");
+    TkoField *name = def.AddField();
+    name->SetFieldName("Nazev");
+    name->SetFieldType(koftString);
+    name->SetFieldSize(80);
+    name->SetRequired(true);
+    TkoField *picture = def.AddField();
+    picture->SetFieldName("Obrazek");
+    picture->SetFieldType(koftGraphics);
+    TkoIndex *idx = def.AddIndex();
+    idx->SetIndexName("idxNazev");
+    idx->SetFields("Nazev;ID");
+    idx->SetUnique(true);
+    idx->SetAscending(false);
+
+    const TableSchema schema = fromTableDef(def);
+    EXPECT_EQ(schema.name, "sznTemCelek");
+    ASSERT_EQ(schema.fields.size(), 3);
+    EXPECT_EQ(schema.fields[0].name, "ID");
+    EXPECT_EQ(schema.fields[0].type, SqlFieldType::AutoInc);
+    EXPECT_EQ(schema.fields[1].type, SqlFieldType::String);
+    EXPECT_EQ(schema.fields[1].size, 80);
+    EXPECT_TRUE(schema.fields[1].required);
+    EXPECT_EQ(schema.fields[2].type, SqlFieldType::Graphics);
+    ASSERT_EQ(schema.indexes.size(), 2);
+    EXPECT_EQ(schema.primaryIndex()->name, "FF$PRIMARY");
+    EXPECT_EQ(schema.indexes[1].fields, QStringList({"Nazev", "ID"}));
+    EXPECT_TRUE(schema.indexes[1].unique);
+    EXPECT_FALSE(schema.indexes[1].ascending);
+    EXPECT_TRUE(schema.validate().isEmpty());
 }
 
 SQL_ENGINE_TESTS(SqlStructureTest);
