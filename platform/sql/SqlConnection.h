@@ -56,8 +56,10 @@ public:
     // Runs a statement that returns no rows; returns the number of rows affected.
     int exec(const QString &sql, const QVariantList &params = {});
     int exec(const QString &sql, const QVariantMap &params);
-    // Runs a SELECT and returns the query positioned before its first row (forward-only). `exactNumbers` reads
-    // NUMERIC columns as text, so that amounts keep every digit.
+    // Runs a SELECT and returns the query positioned before its first row (forward-only). Read the rows (or
+    // finish() the query) before the next statement on this connection: PostgreSQL streams the rows, and
+    // another statement cuts the stream off. `exactNumbers` reads NUMERIC columns as text, so that amounts
+    // keep every digit.
     QSqlQuery select(const QString &sql, const QVariantList &params = {}, bool exactNumbers = false);
     QSqlQuery select(const QString &sql, const QVariantMap &params);
     // The first column of the first row, or an invalid value when there is no row.

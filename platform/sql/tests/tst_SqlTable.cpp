@@ -177,6 +177,22 @@ TEST_P(SqlTableTest, ChangesToOtherFieldsDoNotConflict)
     EXPECT_EQ(q.value(1).toInt(), 2);
 }
 
+TEST_P(SqlTableTest, UnchangedRowsOfEveryKindCanBeUpdated)
+{
+    // The check on the original values must match what the engine stored, for every kind of field.
+    conn->exec("INSERT INTO sznVsechno (Cislo, Nazev, Aktivni, Velke, Cena, Realne, Dvojite, Datum, \"left\") "
+               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {-7, "Čeněk", true, 4294967295LL, "123.4567", 0.1 + 0.2, 1.0 / 3.0,
+                QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 123)), 5});
+    SqlTable table(conn.get(), everyTypeTable());
+    table.Open();
+    table.Edit();
+    for (const char *name : {"Cislo", "Nazev", "Aktivni", "Velke", "Cena", "Realne", "Dvojite", "Datum", "Left"})
+        table.FieldByName(name)->Clear();
+    EXPECT_NO_THROW(table.Post());
+    EXPECT_TRUE(conn->selectValue("SELECT Dvojite FROM sznVsechno").isNull());
+}
+
 TEST_P(SqlTableTest, EditOrDeleteOfADeletedRowRaises)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev) VALUES (?)", {"smazat"});
