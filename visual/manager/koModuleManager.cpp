@@ -283,7 +283,8 @@ bool TkoModuleManager::CheckModuleFile(const QString &aFullFileName, qint64 aExp
     }
     if (!Debug && size != aExpectedSize) {
         ShowMsgDlg(applicationTitle(),
-                   text(_STR_FileIncorrectSize).arg(aFullFileName).arg(aExpectedSize).arg(size), mtWarning, {mbOK});
+                   text(_STR_FileIncorrectSize)
+                       .arg(aFullFileName, QString::number(aExpectedSize), QString::number(size)), mtWarning, {mbOK});
         return false;
     }
     return true;

@@ -197,6 +197,23 @@ TEST_P(ManagerServicesTest, OnlyTheModuleThatDeclaresATableOpensItWritable)
     }
 }
 
+TEST_P(ManagerServicesTest, OnlyTheModuleThatDeclaresATablePacksIt)
+{
+    TkoCustomModule *mainModule = module(QStringLiteral("tstMain"));
+    TkoCustomModule *extender = module(QStringLiteral("tstExtender"));
+    manager().QueryExec(extender, QStringLiteral("INSERT INTO tblTstExtender (Nazev, Pocet) VALUES (?, ?)"),
+                        QVariantList{"a", 1});
+    EXPECT_NO_THROW(manager().TablePack(extender, QStringLiteral("tstExtender"), QStringLiteral("tblTstExtender")));
+
+    // Any other caller gets nothing done, not even the server check.
+    kit().server().Disconnect();
+    EXPECT_NO_THROW(manager().TablePack(mainModule, QStringLiteral("tstMain"), QStringLiteral("tblTstExtender")));
+    EXPECT_NO_THROW(manager().TablePack(mainModule, QStringLiteral("tstExtender"), QStringLiteral("tblTstExtender")));
+    EXPECT_NO_THROW(manager().TablePack(nullptr, QStringLiteral("tstExtender"), QStringLiteral("tblTstExtender")));
+    EXPECT_THROW(manager().TablePack(extender, QStringLiteral("tstExtender"), QStringLiteral("tblTstExtender")),
+                 koException);
+}
+
 TEST_P(ManagerServicesTest, QueriesAndTransactionsRunOnTheDataDatabase)
 {
     TkoCustomModule *caller = module(QStringLiteral("tstMain"));
