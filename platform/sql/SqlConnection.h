@@ -33,9 +33,9 @@ using SqlProgressFn = std::function<bool(const SqlProgress &)>;
 // parameters, raises koDBException with a Czech message and the engine's text on any failure, nests
 // transactions as savepoints and keeps track of the datasets opened on it.
 //
-// Datasets (SqlTable, SqlQuery) register themselves while they are open. When the connection is destroyed it
-// closes every one still open and clears its connection pointer: the dataset stays alive (its holder deletes
-// it) but can no longer be reopened.
+// Datasets (SqlTable, SqlQuery) register themselves for their lifetime. When the connection is destroyed it
+// closes every one still registered and clears its connection pointer: the dataset stays alive (its holder
+// deletes it) but can no longer be reopened.
 class SqlConnection : public QObject
 {
     Q_OBJECT
@@ -90,11 +90,11 @@ public:
     QList<QPair<QString, QString>> columns(const QString &table);
     qint64 recordCount(const QString &table);
 
-    // --- open datasets ---
-    // Called by the datasets when they open and close.
+    // --- datasets ---
+    // Called by the datasets when they are created and destroyed.
     void registerDataSet(SqlDataSetLink *link);
     void unregisterDataSet(SqlDataSetLink *link);
-    int openDataSetCount() const { return m_dataSets.size(); }
+    int dataSetCount() const { return m_dataSets.size(); }
 
 signals:
     // Emitted at the start of the destructor, before the datasets are detached.

@@ -259,7 +259,7 @@ TEST_P(SqlTableTest, ClosingTheConnectionDetachesOpenDataSets)
     auto query = std::make_unique<SqlQuery>(conn.get(), "SELECT * FROM sznVsechno");
     table->Open();
     query->Open();
-    EXPECT_EQ(conn->openDataSetCount(), 2);
+    EXPECT_EQ(conn->dataSetCount(), 2);
 
     conn.reset();
     EXPECT_FALSE(table->Active());
