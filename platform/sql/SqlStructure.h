@@ -14,8 +14,8 @@ public:
     static bool createOrUpdate(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress = {});
 
     // Rebuilds an existing table to the schema, copying every row: fields of the same name (any case) keep
-    // their values, converted to the new type (texts cut to the new size; values that do not convert become
-    // NULL, or the type's zero when the field is required); new fields start empty; columns the schema no
+    // their values, converted to the new type with Qt's conversions (texts cut to the new size; a text that is
+    // no number becomes 0; an empty value of a required field becomes the type's zero); new fields start empty; columns the schema no
     // longer declares are kept with their data. AutoInc keys and the AutoInc counter are kept. The progress
     // callback gets the copied record count (every 200 records and at the end) and cancels with false, which
     // rolls everything back and raises koDBException with _STR_Cancelled.
