@@ -179,6 +179,39 @@ TEST_P(ManagerInstallTest, InstallingAModuleWhoseNameIsLoadedIsRefused)
     EXPECT_TRUE(manager().CallBooleanFunction(nullptr, QStringLiteral("tstMain"), QStringLiteral("IsTrue"), {}));
 }
 
+TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndItsEarlierTablesStay)
+{
+    QStringList serverErrors;
+    kit().server().OnShowError = [&](TkoDatabaseServer &, const QString &aText) { serverErrors.append(aText); };
+    ASSERT_TRUE(manager().InstallModule(QStringLiteral("tstExtender.so")));
+
+    EXPECT_FALSE(manager().InstallModule(QStringLiteral("tstClash.so")));
+
+    EXPECT_EQ(kit().installedRows(), QStringList{"tstExtender/tstExtender.so"});
+    EXPECT_EQ(manager().GetModuleCount(), 1);
+    EXPECT_EQ(kit().events(QStringLiteral("destroyed")), QStringList{"tstClash:destroyed"});
+    EXPECT_FALSE(serverErrors.isEmpty());
+    SqlConnection &data = kit().server().Connection(false);
+    EXPECT_TRUE(data.tableExists(QStringLiteral("tblTstClashOwn")));
+    // The other module's table keeps its own form.
+    bool hasJine = false;
+    for (const auto &column : data.columns(QStringLiteral("tblTstExtender")))
+        hasJine = hasJine || column.first.compare(QStringLiteral("Jine"), Qt::CaseInsensitive) == 0;
+    EXPECT_FALSE(hasJine);
+}
+
+TEST_P(ManagerInstallTest, APlainLoadAfterAnInstallIsNoInstallation)
+{
+    ASSERT_TRUE(manager().InstallModule(QStringLiteral("tstMain.so")));
+    EXPECT_FALSE(manager().CurrentModuleInfo().Installing);
+
+    // Loaded, not installed: no rules, no record, no installed event.
+    ASSERT_TRUE(manager().LoadModulePackage(manager().BuildFullModuleFileName("tstExtender.so"),
+                                            TkoModuleManager::GetFileSize(manager().BuildFullModuleFileName("tstExtender.so"))));
+    EXPECT_EQ(kit().installedRows(), QStringList{"tstMain/tstMain.so"});
+    EXPECT_EQ(kit().events(QStringLiteral("installed")), QStringList{"tstMain:installed"});
+}
+
 TEST_P(ManagerInstallTest, OnlyPlainFileNamesCanBeInstalled)
 {
     EXPECT_FALSE(manager().InstallModule(QStringLiteral("../manager-modules/tstMain.so")));
