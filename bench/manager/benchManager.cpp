@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -87,13 +88,20 @@ void BM_InitializeTwelvePackages(benchmark::State &state, TestEngine engine)
         ++prompts;
         aCancelled = true;
     };
+    // The first start-up maps the packages; later ones in the same process find them mapped already.
+    QElapsedTimer cold;
+    cold.start();
+    bench.Manager.Initialize();
+    const double coldMs = double(cold.nsecsElapsed()) / 1e6;
     for (auto _ : state) {
         state.PauseTiming();
         bench.Manager.Finalize();
         state.ResumeTiming();
         bench.Manager.Initialize();
     }
-    if (bench.Manager.GetModuleCount() != PackageCount || bench.Presenter->Shown != 0 || prompts != int(state.iterations()))
+    state.counters["first_start_ms"] = coldMs;
+    if (bench.Manager.GetModuleCount() != PackageCount || bench.Presenter->Shown != 0 ||
+        prompts != int(state.iterations()) + 1)
         state.SkipWithError("the packages did not all load");
 }
 

@@ -504,6 +504,7 @@ void TkoModuleManager::UninstallModule(const QString &aFileName)
                 break;
             }
         }
+        query.finish();
     }
     if (!autoID.isValid())
         return;
