@@ -327,40 +327,9 @@ TableSchema TkoDatabaseServer::schemaOf(SqlConnection &conn, const QString &tabl
     const auto registered = m_schemas.constFind(table.toLower());
     if (registered != m_schemas.constEnd())
         return *registered;
-    // Read from the catalogue: the kinds that share a column type (memo and binary, real and double) cannot
-    // be told apart, which changes nothing in the values.
-    TableSchema schema;
-    schema.name = table;
-    const QList<QPair<QString, QString>> columns = conn.columns(table);
-    for (const auto &[name, type] : columns) {
-        SqlFieldSchema field;
-        field.name = name;
-        const QString t = type.toLower();
-        if (t.contains(QLatin1String("char"))) {
-            field.type = SqlFieldType::String;
-            const qsizetype open = t.indexOf(QLatin1Char('('));
-            field.size = open < 0 ? 255 : t.mid(open + 1).section(QLatin1Char(')'), 0, 0).toInt();
-        } else if (t.contains(QLatin1String("bigint"))) {
-            field.type = SqlFieldType::Word;
-        } else if (t.contains(QLatin1String("int"))) {
-            field.type = name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 ? SqlFieldType::AutoInc
-                                                                                     : SqlFieldType::Integer;
-        } else if (t.contains(QLatin1String("bool"))) {
-            field.type = SqlFieldType::Boolean;
-        } else if (t.contains(QLatin1String("blob")) || t.contains(QLatin1String("bytea"))) {
-            field.type = SqlFieldType::Binary;
-        } else if (t.contains(QLatin1String("numeric"))) {
-            field.type = SqlFieldType::Currency;
-        } else if (t.contains(QLatin1String("timestamp"))) {
-            field.type = SqlFieldType::DateTime;
-        } else if (t.contains(QLatin1String("real")) || t.contains(QLatin1String("double"))) {
-            field.type = SqlFieldType::Double;
-        } else {
-            field.type = SqlFieldType::Memo;
-        }
-        schema.fields.append(field);
-    }
-    return schema;
+    // Read from the catalogue: the kinds the engine stores alike (memo and binary, real and double) read back
+    // as one, which changes nothing in the values.
+    return SqlStructure::schemaOf(conn, table);
 }
 
 std::unique_ptr<TkonxTable> TkoDatabaseServer::openTable(SqlConnection &conn, const QString &table, bool readOnly,

@@ -176,6 +176,7 @@ TEST_P(TablesTest, AfterAReconnectAnUnregisteredTableOpensWithItsValues)
     TestModule::field(def, "Kdy", koftDateTime);
     TestModule::field(def, "Poznamka", koftMemo);
     TestModule::field(def, "Cena", koftCurrency);
+    TestModule::index(def, "idxText", "Text");
     ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
     {
@@ -201,6 +202,9 @@ TEST_P(TablesTest, AfterAReconnectAnUnregisteredTableOpensWithItsValues)
     EXPECT_EQ(table->FieldByName("Kdy")->Value().toDateTime(), when);
     EXPECT_EQ(table->FieldByName("Poznamka")->Value().toByteArray(), QByteArray("{\\rtf1 text}"));
     EXPECT_DOUBLE_EQ(table->FieldByName("Cena")->Value().toDouble(), 12.5);
+    // The declared indexes come back too, so modules can still choose them.
+    server().ChangeDataSetIndex(table.get(), "idxText");
+    EXPECT_EQ(table->IndexName(), "idxText");
 }
 
 TEST_P(TablesTest, RestructureReportsItsProgressText)
