@@ -347,9 +347,18 @@ QString TkoLoginAndRights::GenerateUserPass()
     return koGenerateUserPass();
 }
 
+void TkoLoginAndRights::ensureNameFree(const QString &userName, int userID)
+{
+    const QVariant other = m_server->Connection(true).selectValue(
+        QStringLiteral("SELECT ID FROM %1 WHERE UserName = ? AND ID <> ?").arg(SznUsersTableName), {userName, userID});
+    if (other.isValid())
+        throw koException(text(_STR_UserNameTaken).arg(userName));
+}
+
 int TkoLoginAndRights::insertUser(const QString &userName, const QString &userPass, int groupID)
 {
     ServerCheck();
+    ensureNameFree(userName, -1);
     const QString hash = koHashPassword(userPass);
     QSqlQuery row = m_server->Connection(true).select(
         QStringLiteral("INSERT INTO %1 (UserName, UserPass, GroupID, GroupAddFunctionNames, GroupDelFunctionNames) "
@@ -386,6 +395,7 @@ void TkoLoginAndRights::UserAccountChangeGroup(int userID, int groupID)
 void TkoLoginAndRights::UserAccountChangeName(int userID, const QString &userName)
 {
     ServerCheck();
+    ensureNameFree(userName, userID);
     m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserName = ? WHERE ID = ?").arg(SznUsersTableName),
                                     {userName, userID});
 }
@@ -400,6 +410,7 @@ void TkoLoginAndRights::UserAccountChangePass(int userID, const QString &userPas
 void TkoLoginAndRights::UserAccountChangeNameAndPass(int userID, const QString &userName, const QString &userPass)
 {
     ServerCheck();
+    ensureNameFree(userName, userID);
     m_server->Connection(true).exec(
         QStringLiteral("UPDATE %1 SET UserName = ?, UserPass = ? WHERE ID = ?").arg(SznUsersTableName),
         {userName, koHashPassword(userPass), userID});

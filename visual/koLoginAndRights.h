@@ -99,6 +99,7 @@ public:
     // base001, base002, ...: the first name no account has, compared ignoring letter case.
     QString GenerateUserName(const QString &baseName);
     static QString GenerateUserPass();
+    // Account operations; a login name another account has exactly is refused with koException.
     int UserAccountCreate(const QString &baseName, int groupID, QString &userName, QString &userPass);
     int UserAccountCreate(const QString &userName, const QString &userPass, int groupID);
     void UserAccountChangeGroup(int userID, int groupID);
@@ -116,6 +117,8 @@ public:
 
 private:
     int insertUser(const QString &userName, const QString &userPass, int groupID);
+    // Throws koException when another account (not userID) has exactly this login name.
+    void ensureNameFree(const QString &userName, int userID);
     int groupOf(int userID);
 
     QPointer<TkoDatabaseServer> m_server;

@@ -116,6 +116,38 @@ TEST_F(ServerConnectTest, TheFirstTransportThatAnswersIsUsedForBothDatabases)
     EXPECT_FALSE(m_infos.contains(t(_STR_FF_ConnectWithRegisteredCOM)));
 }
 
+TEST_F(ServerConnectTest, AReachedServerWithoutTheInternalDatabaseIsAFailureWithAMessage)
+{
+    m_server.SetUseRemoteServerEngine(true);
+    struct NoInternal : FakeConnector {
+        using FakeConnector::FakeConnector;
+        std::unique_ptr<SqlConnection> OpenRemote(const QString &host, int port, const QString &database) override
+        {
+            if (database == "Kolmar - Internal")
+                throw koDBException(QStringLiteral("database \"Kolmar - Internal\" does not exist"));
+            return FakeConnector::OpenRemote(host, port, database);
+        }
+    };
+    m_server.SetConnector(std::make_unique<NoInternal>(m_attempts, m_dir.path(), [](const QString &, int) { return true; }));
+    m_server.Connect();
+    EXPECT_FALSE(m_server.IsConnected());
+    EXPECT_EQ(m_failed, 1);
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors.first().contains("Kolmar - Internal"));
+}
+
+TEST_F(ServerConnectTest, StoredServerNameAndAddress)
+{
+    EXPECT_EQ(LoadAndBuildTCPIPServerName(), "@");
+    SaveTCPIPServerName("skola", "10.1.2.3");
+    QString name;
+    QString address;
+    LoadTCPIPServerName(name, address);
+    EXPECT_EQ(name, "skola");
+    EXPECT_EQ(address, "10.1.2.3");
+    EXPECT_EQ(LoadAndBuildTCPIPServerName(), "skola@10.1.2.3");
+}
+
 TEST_F(ServerConnectTest, AServerNameWithoutAddressIsTheHost)
 {
     m_server.OnGetCustomTCPIPConnectionInfo = [](TkoDatabaseServer &) { return QStringLiteral("dbserver@"); };

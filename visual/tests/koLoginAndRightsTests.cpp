@@ -218,6 +218,22 @@ TEST_P(LoginTest, AccountOperations)
     m_login.UserAccountChangePass(4242, "nikdo"); // an ID without a row changes nothing
 }
 
+TEST_P(LoginTest, ALoginNameAnotherAccountHasIsRefusedWithAMessage)
+{
+    const int id = addUser("novak", 2);
+    addUser("svoboda", 2);
+    try {
+        m_login.UserAccountCreate("novak", "jine", 2);
+        FAIL() << "no exception";
+    } catch (const koException &e) {
+        EXPECT_EQ(e.Message(), t(_STR_UserNameTaken).arg("novak"));
+    }
+    EXPECT_THROW(m_login.UserAccountChangeName(id, "svoboda"), koException);
+    EXPECT_THROW(m_login.UserAccountChangeNameAndPass(id, "svoboda", "x"), koException);
+    m_login.UserAccountChangeName(id, "novak"); // its own name is no conflict
+    EXPECT_NE(m_login.UserAccountCreate("Novak", "jine", 2), id) << "names differing in case are different logins";
+}
+
 TEST_P(LoginTest, GeneratedUserNamesSkipTakenNamesIgnoringCase)
 {
     addUser("novak001", 2);
