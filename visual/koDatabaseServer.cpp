@@ -260,6 +260,8 @@ void TkoDatabaseServer::Disconnect()
     // Destroying a connection closes every dataset still open on it.
     m_data.reset();
     m_system.reset();
+    m_tables.clear();
+    m_queries.clear();
     m_schemas.clear();
     TriggerUpdateConnectionInfo(text(_STR_FF_DestroyServerComponents));
     m_connected = false;

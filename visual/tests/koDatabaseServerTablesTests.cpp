@@ -313,6 +313,7 @@ TEST_P(TablesTest, TablesQueriesAndTheirCounts)
     ASSERT_TRUE(held && held->Active());
     server().Disconnect();
     EXPECT_FALSE(held->Active()) << "disconnecting closes what callers still hold";
+    EXPECT_EQ(server().GetTableOpenCount(), 0);
 }
 
 TEST_P(TablesTest, NestedTransactionsOfTheDataDatabase)
