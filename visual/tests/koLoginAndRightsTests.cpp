@@ -6,6 +6,8 @@
 
 #include "SqlConnection.h"
 #include "koException.h"
+#include "koGroups.h"
+#include "koModuleKinds.h"
 
 #include <QSqlQuery>
 
@@ -253,6 +255,19 @@ TEST_P(LoginTest, DefaultGroupsAreAddedUntilTheFirstExistingCaption)
     EXPECT_EQ(QString::fromUtf8(allowed.toByteArray()), "koEvidence_ShowZaci;koEvidence_ShowTridy");
     ASSERT_TRUE(m_login.BuildDefaultGroupAndRights("koEvidence", {{"Učitelé", {}}, {"Nová", {}}}));
     EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznGroups").toInt(), 3);
+}
+
+TEST_P(LoginTest, DefaultGroupsFromTheMainModulesDeclarations)
+{
+    TkoMainModule module;
+    module.setObjectName("koEvidence");
+    TkoGroup *group = module.koGroupDefinitions()->AddGroup();
+    group->SetCaption(QStringLiteral("Učitelé"));
+    group->SetDefaultAllowedFunctions("ShowZaci;ShowTridy");
+    ASSERT_TRUE(m_login.BuildDefaultGroupAndRights(module));
+    const QVariant allowed = internal().selectValue("SELECT AllowedFunctionNames FROM tblSznGroups WHERE Caption = ?",
+                                                    {QStringLiteral("Učitelé")});
+    EXPECT_EQ(QString::fromUtf8(allowed.toByteArray()), "koEvidence_ShowZaci;koEvidence_ShowTridy");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoginTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
