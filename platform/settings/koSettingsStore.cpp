@@ -1,13 +1,29 @@
 #include "koSettingsStore.h"
 
+#include <QCoreApplication>
 #include <QSettings>
+#include <QVariant>
 
 namespace {
 
-QString &defaultFileName()
+// The layer is linked statically into several shared libraries, so the default file is kept on the
+// application object, which the process has once; the static copy serves only before it exists.
+constexpr char DefaultFileProperty[] = "koSettingsStoreDefaultFile";
+
+QString &fallbackFileName()
 {
     static QString fileName;
     return fileName;
+}
+
+QString defaultFileName()
+{
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        const QVariant fileName = app->property(DefaultFileProperty);
+        if (fileName.isValid())
+            return fileName.toString();
+    }
+    return fallbackFileName();
 }
 
 // Registry paths use backslashes; QSettings groups use slashes.
@@ -42,7 +58,9 @@ TkoSettingsStore::~TkoSettingsStore() = default;
 
 void TkoSettingsStore::SetDefaultFileName(const QString &fileName)
 {
-    defaultFileName() = fileName;
+    fallbackFileName() = fileName;
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->setProperty(DefaultFileProperty, fileName);
 }
 
 QString TkoSettingsStore::DefaultFileName()
