@@ -483,9 +483,11 @@ void DataSet::PostEdit()
         m_provider->UpdateRow(DataValue::ToInt64(row->values.value(m_keyField)), row->values, values, changed);
         DataValue::NormalizeNulls(values);
     }
-    bool orderChanged = false;
-    for (const IndexKey &key : m_indexKeys)
-        orderChanged = orderChanged || m_changed[size_t(key.field)];
+    // The row moves only when its index key changed (the engine may have changed a value it was not given),
+    // so a row edited to an equal key keeps its place among its equals.
+    const bool orderChanged = CompareKeys(row->values, values, m_indexKeys.size()) != 0;
+    if (orderChanged)
+        TakeFromOrder(row);
     row->values = std::move(values);
     row->fetched |= changedBits | m_bufFetched;
     if (keyChanged) {
@@ -495,11 +497,13 @@ void DataSet::PostEdit()
     }
     const int pos = m_cur;
     EndEdit();
-    if (orderChanged) {
-        m_ordered.erase(std::find(m_ordered.begin(), m_ordered.end(), row));
+    if (orderChanged)
         PlaceInOrder(row, nullptr);
+    if (orderChanged || !BelongsToView(*row)) {
+        HideRow(row);
+        if (!ShowRow(row, nullptr))
+            RebuildView();
     }
-    RebuildView();
     const int now = ViewPosOf(row);
     PlaceCursor(now >= 0 ? now : pos);
 }
@@ -521,7 +525,8 @@ void DataSet::PostInsert()
     const int pos = m_cur;
     EndEdit();
     AddRow(std::move(owned), before);
-    RebuildView();
+    if (!ShowRow(row, before))
+        RebuildView();
     const int now = ViewPosOf(row);
     PlaceCursor(now >= 0 ? now : pos);
 }
@@ -614,13 +619,8 @@ void DataSet::RemoveRow(DataRow *row)
     const int pos = m_cur;
     if (m_byBookmark.value(row->bookmark) == row)
         m_byBookmark.remove(row->bookmark);
-    m_ordered.erase(std::find(m_ordered.begin(), m_ordered.end(), row));
-    const int viewPos = ViewPosOf(row);
-    if (viewPos >= 0) {
-        m_view.erase(m_view.begin() + viewPos);
-        for (size_t i = size_t(viewPos); i < m_view.size(); ++i)
-            m_view[i]->viewPos = int(i);
-    }
+    TakeFromOrder(row);
+    HideRow(row);
     m_rows.erase(std::find_if(m_rows.begin(), m_rows.end(), [row](const auto &r) { return r.get() == row; }));
     PlaceCursor(pos);
 }

@@ -205,7 +205,12 @@ private:
     int CompareRange(const DataRow &row) const;
     void RebuildOrder();
     void PlaceInOrder(DataRow *row, const DataRow *before);
+    void TakeFromOrder(DataRow *row);
     void RebuildView();
+    bool BelongsToView(const DataRow &row) const;
+    bool ShowRow(DataRow *row, const DataRow *before);
+    void HideRow(DataRow *row);
+    void NumberView(size_t from);
     void CompileFilter();
     void ApplyFilter();
     bool LeaveEditing();

@@ -92,6 +92,25 @@ void DataSet::PlaceInOrder(DataRow *row, const DataRow *before)
     m_ordered.insert(it, row);
 }
 
+// Removes a row from index order while its values are still those it was placed by.
+void DataSet::TakeFromOrder(DataRow *row)
+{
+    auto first = m_ordered.begin();
+    auto last = m_ordered.end();
+    if (!m_indexKeys.empty() && !m_orderDirty) {
+        // Only the rows with an equal key need looking at.
+        const size_t keyCount = m_indexKeys.size();
+        first = std::lower_bound(first, last, row, [this, keyCount](const DataRow *a, const DataRow *b) {
+            return CompareKeys(a->values, b->values, keyCount) < 0;
+        });
+    }
+    auto it = std::find(first, last, row);
+    if (it == last)
+        it = std::find(m_ordered.begin(), m_ordered.end(), row);
+    if (it != m_ordered.end())
+        m_ordered.erase(it);
+}
+
 void DataSet::RebuildView()
 {
     if (m_orderDirty)
@@ -117,6 +136,58 @@ void DataSet::RebuildView()
         row->viewGen = m_viewGen;
         m_view.push_back(row);
     }
+}
+
+// True when the row is among the visible rows: inside the master range and accepted by the filter.
+bool DataSet::BelongsToView(const DataRow &row) const
+{
+    if (m_rangeActive && (m_rangeEmpty || CompareRange(row) != 0))
+        return false;
+    return !m_filter || m_filter->Matches(row.values);
+}
+
+// Puts a row that has just taken its place in index order among the visible rows, when it belongs there, so a
+// posted record costs no rebuild of the view. The visible rows keep the index order: the row goes after the
+// visible rows with an equal key, as in index order; without an index it goes before its natural neighbour
+// `before` (the end when null). False when its place cannot be told without rebuilding the view.
+bool DataSet::ShowRow(DataRow *row, const DataRow *before)
+{
+    if (m_orderDirty)
+        return false;
+    if (!BelongsToView(*row))
+        return true;
+    size_t pos = m_view.size();
+    if (!m_indexKeys.empty()) {
+        const size_t keyCount = m_indexKeys.size();
+        pos = size_t(std::upper_bound(m_view.begin(), m_view.end(), row, [this, keyCount](const DataRow *a, const DataRow *b) {
+                         return CompareKeys(a->values, b->values, keyCount) < 0;
+                     }) - m_view.begin());
+    } else if (before) {
+        const int beforePos = ViewPosOf(before);
+        if (beforePos < 0)
+            return false;
+        pos = size_t(beforePos);
+    }
+    m_view.insert(m_view.begin() + qsizetype(pos), row);
+    row->viewGen = m_viewGen;
+    NumberView(pos);
+    return true;
+}
+
+void DataSet::HideRow(DataRow *row)
+{
+    const int pos = ViewPosOf(row);
+    if (pos < 0)
+        return;
+    m_view.erase(m_view.begin() + pos);
+    row->viewGen = 0;
+    NumberView(size_t(pos));
+}
+
+void DataSet::NumberView(size_t from)
+{
+    for (size_t i = from; i < m_view.size(); ++i)
+        m_view[i]->viewPos = int(i);
 }
 
 int DataSet::ViewPosOf(const DataRow *row) const
