@@ -171,8 +171,7 @@ void DataSet::LoadRows()
             values.resize(fieldCount);
         DataValue::NormalizeNulls(values);
         row->values = std::move(values);
-        row->bookmark = NewBookmark(row->values);
-        m_byBookmark.insert(row->bookmark, row.get());
+        AssignBookmark(row.get());
         m_rows.push_back(std::move(row));
     }
 }
@@ -190,15 +189,23 @@ void DataSet::RemoveAllRows()
     PlaceCursor(-1);
 }
 
-Bookmark DataSet::NewBookmark(const RowValues &values)
+// Names the row by its key, or by a serial number when it has none or shares it with another row, and
+// registers it under that bookmark. One hash look-up per row: this runs for every row loaded.
+void DataSet::AssignBookmark(DataRow *row)
 {
-    if (m_keyField >= 0 && !DataValue::IsNull(values.at(m_keyField))) {
-        const qint64 key = DataValue::ToInt64(values.at(m_keyField));
-        if (!m_byBookmark.contains(key))
-            return key;
+    if (m_keyField >= 0 && !DataValue::IsNull(row->values.at(m_keyField))) {
+        const qint64 key = DataValue::ToInt64(row->values.at(m_keyField));
+        const qsizetype count = m_byBookmark.size();
+        DataRow *&slot = m_byBookmark[key];
+        if (m_byBookmark.size() != count) {
+            slot = row;
+            row->bookmark = key;
+            return;
+        }
         m_keyDuplicates = true;
     }
-    return -(m_nextSerial++);
+    row->bookmark = -(m_nextSerial++);
+    m_byBookmark.insert(row->bookmark, row);
 }
 
 void DataSet::CheckActive() const
@@ -492,8 +499,7 @@ void DataSet::PostEdit()
     row->fetched |= changedBits | m_bufFetched;
     if (keyChanged) {
         m_byBookmark.remove(row->bookmark);
-        row->bookmark = NewBookmark(row->values);
-        m_byBookmark.insert(row->bookmark, row);
+        AssignBookmark(row);
     }
     const int pos = m_cur;
     EndEdit();
@@ -536,8 +542,7 @@ void DataSet::AddRow(std::unique_ptr<DataRow> owned, const DataRow *before)
     DataRow *row = owned.get();
     if (row->values.size() != m_fieldDefs.size())
         row->values.resize(m_fieldDefs.size());
-    row->bookmark = NewBookmark(row->values);
-    m_byBookmark.insert(row->bookmark, row);
+    AssignBookmark(row);
     auto it = m_rows.end();
     if (before)
         it = std::find_if(m_rows.begin(), m_rows.end(), [before](const auto &r) { return r.get() == before; });

@@ -196,7 +196,7 @@ private:
     void CheckActive() const;
     void CheckCanModify() const;
     void CheckEditing() const;
-    Bookmark NewBookmark(const RowValues &values);
+    void AssignBookmark(DataRow *row);
 
     // Order, range and filter.
     void ResolveIndex();
