@@ -291,7 +291,8 @@ private:
     QString m_indexFieldNames;
     std::vector<IndexKey> m_indexKeys;
 
-    QPointer<DataSource> m_masterSource;
+    // Held as a QObject: QPointer needs the complete type, and koDataSrc.h includes this header.
+    QPointer<QObject> m_masterSource;
     QString m_masterFields;
     QMetaObject::Connection m_masterConnections[4];
     bool m_rangeActive = false;

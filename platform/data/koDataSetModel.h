@@ -1,9 +1,9 @@
 #pragma once
 
+#include "koDataSet.h"
+
 #include <QAbstractTableModel>
 #include <QPointer>
-
-class DataSet;
 
 // A table model over the visible records of a dataset, one column per field, for grids. Display role: the
 // field's text; edit role: its value. Editing a cell moves the dataset to the row, edits, assigns and posts.

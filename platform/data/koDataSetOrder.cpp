@@ -313,7 +313,7 @@ void DataSet::ChangeIndex(const QString &indexName, const QString &fieldNames)
 
 DataSource *DataSet::MasterSource() const
 {
-    return m_masterSource.data();
+    return static_cast<DataSource *>(m_masterSource.data());
 }
 
 void DataSet::SetMasterSource(DataSource *source)
@@ -369,7 +369,8 @@ void DataSet::FollowMaster()
 // master shows no record (closed, empty or inserting): the detail is then empty.
 bool DataSet::MasterValues(RowValues &values) const
 {
-    const DataSet *master = m_masterSource ? m_masterSource->GetDataSet() : nullptr;
+    const DataSource *source = MasterSource();
+    const DataSet *master = source ? source->GetDataSet() : nullptr;
     if (!master || !master->Active() || master->State() == DataSetState::Insert || master->IsEmpty())
         return false;
     const QStringList names = DataValue::SplitNames(m_masterFields);
