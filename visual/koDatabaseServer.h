@@ -2,6 +2,9 @@
 
 #include "koDBTaskInfo.h"
 
+#include "SqlSchema.h"
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,11 +21,6 @@ class SqlQuery;
 class TkonxTable;
 class TkoDatabaseConnector;
 class TkoTableDef;
-class QSqlQuery;
-
-#include "SqlSchema.h"
-
-#include <QHash>
 
 // The settings store key and values under which the server name for TCP/IP is kept per user.
 inline constexpr char koTCPIPConfigKey[] = "Software\\Orvenik\\NexusDB\\1.xx\\Config";
