@@ -142,6 +142,28 @@ void DataSetIndexOrder(benchmark::State &state)
 }
 BENCHMARK(DataSetIndexOrder)->Unit(benchmark::kMillisecond);
 
+// Names in Czech collation order: the rows come in shuffled so the sort has real work to do.
+void DataSetNameIndexOrder(benchmark::State &state)
+{
+    Table table(kRows);
+    table.SetIndexFieldNames(QStringLiteral("TridaID"));
+    for (auto _ : state) {
+        table.SetIndexFieldNames(QStringLiteral("Nazev"));
+        table.SetIndexFieldNames(QStringLiteral("TridaID"));
+    }
+}
+BENCHMARK(DataSetNameIndexOrder)->Unit(benchmark::kMillisecond);
+
+void DataSetIntegerIndexOrder(benchmark::State &state)
+{
+    Table table(kRows);
+    for (auto _ : state) {
+        table.SetIndexFieldNames(QStringLiteral("TridaID"));
+        table.SetIndexFieldNames(QString());
+    }
+}
+BENCHMARK(DataSetIntegerIndexOrder)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

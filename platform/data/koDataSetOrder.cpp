@@ -35,8 +35,8 @@ int DataSet::CompareKeys(const RowValues &a, const RowValues &b, size_t keyCount
 {
     for (size_t i = 0; i < keyCount; ++i) {
         const IndexKey &key = m_indexKeys[i];
-        int order = DataValue::Compare(m_fieldDefs.at(key.field).type, a.at(key.field), b.at(key.field),
-                                       key.caseInsensitive);
+        int order = DataValue::CompareInIndex(m_fieldDefs.at(key.field).type, a.at(key.field), b.at(key.field),
+                                              key.caseInsensitive);
         if (order != 0)
             return key.descending ? -order : order;
     }
@@ -47,8 +47,8 @@ int DataSet::CompareRange(const DataRow &row) const
 {
     for (qsizetype i = 0; i < m_rangeValues.size(); ++i) {
         const IndexKey &key = m_indexKeys[size_t(i)];
-        int order = DataValue::Compare(m_fieldDefs.at(key.field).type, row.values.at(key.field),
-                                       m_rangeValues.at(i), key.caseInsensitive);
+        int order = DataValue::CompareInIndex(m_fieldDefs.at(key.field).type, row.values.at(key.field),
+                                              m_rangeValues.at(i), key.caseInsensitive);
         if (order != 0)
             return key.descending ? -order : order;
     }
@@ -68,7 +68,8 @@ void DataSet::RebuildOrder()
     const auto less = [this, keyCount](const DataRow *a, const DataRow *b) {
         return CompareKeys(a->values, b->values, keyCount) < 0;
     };
-    // Rows read in index order (ORDER BY) need no sorting.
+    // Rows read in index order (ORDER BY) need no sorting. Text keys are compared by the collator directly:
+    // making ICU sort keys per row first measured slower, its fast path for Latin text being quick.
     if (!std::is_sorted(m_ordered.begin(), m_ordered.end(), less))
         std::stable_sort(m_ordered.begin(), m_ordered.end(), less);
 }

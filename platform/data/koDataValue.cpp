@@ -3,6 +3,8 @@
 #include "koDataError.h"
 #include "koDataResStr.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -30,7 +32,7 @@ bool IsTextType(int typeId)
 // An integral value of any numeric or text variant; false when it is no whole number.
 bool IntegralOf(const QVariant &value, qint64 &result)
 {
-    switch (value.typeId()) {
+    switch (TypeId(value)) {
     case QMetaType::Bool:
         result = value.toBool() ? 1 : 0;
         return true;
@@ -52,7 +54,7 @@ bool IntegralOf(const QVariant &value, qint64 &result)
     default:
         break;
     }
-    if (IsTextType(value.typeId())) {
+    if (IsTextType(TypeId(value))) {
         bool ok = false;
         result = value.toString().trimmed().toLongLong(&ok);
         return ok;
@@ -78,9 +80,9 @@ QVariant ToInteger(const QVariant &value, qint64 low, qint64 high, const QString
 
 QVariant ToBoolean(const QVariant &value, const QString &fieldName)
 {
-    if (value.typeId() == QMetaType::Bool)
+    if (TypeId(value) == QMetaType::Bool)
         return value;
-    if (IsTextType(value.typeId())) {
+    if (IsTextType(TypeId(value))) {
         const QString text = value.toString().trimmed();
         if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
             return QVariant(true);
@@ -96,7 +98,7 @@ QVariant ToBoolean(const QVariant &value, const QString &fieldName)
 
 QVariant ToFloat(const QVariant &value, const QString &fieldName)
 {
-    if (IsTextType(value.typeId())) {
+    if (IsTextType(TypeId(value))) {
         double d = 0;
         if (!TextToFloat(value.toString(), d))
             InvalidValue(value, fieldName);
@@ -112,7 +114,7 @@ QVariant ToFloat(const QVariant &value, const QString &fieldName)
 QVariant ToCurrency(const QVariant &value, const QString &fieldName)
 {
     qint64 scaled = 0;
-    switch (value.typeId()) {
+    switch (TypeId(value)) {
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -125,7 +127,7 @@ QVariant ToCurrency(const QVariant &value, const QString &fieldName)
     default:
         break;
     }
-    if (IsTextType(value.typeId())) {
+    if (IsTextType(TypeId(value))) {
         if (!TextToCurrency(value.toString(), scaled))
             InvalidValue(value, fieldName);
         return QVariant(qlonglong(scaled));
@@ -142,7 +144,7 @@ QVariant ToCurrency(const QVariant &value, const QString &fieldName)
 QVariant ToDateTimeValue(FieldType type, const QVariant &value, const QString &fieldName)
 {
     QDateTime dt;
-    switch (value.typeId()) {
+    switch (TypeId(value)) {
     case QMetaType::QDateTime:
         dt = value.toDateTime();
         break;
@@ -153,7 +155,7 @@ QVariant ToDateTimeValue(FieldType type, const QVariant &value, const QString &f
         dt = QDateTime(QDate(1899, 12, 30), value.toTime());
         break;
     default:
-        if (!IsTextType(value.typeId()) || !TextToDateTime(value.toString(), dt))
+        if (!IsTextType(TypeId(value)) || !TextToDateTime(value.toString(), dt))
             InvalidValue(value, fieldName);
     }
     if (!dt.isValid())
@@ -167,7 +169,7 @@ QVariant ToDateTimeValue(FieldType type, const QVariant &value, const QString &f
 
 QVariant ToBytes(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QByteArray)
+    if (TypeId(value) == QMetaType::QByteArray)
         return value;
     return QVariant(value.toString().toUtf8());
 }
@@ -199,7 +201,7 @@ QVariant ToCanonical(FieldType type, const QVariant &value, int size, const QStr
     switch (type) {
     case FieldType::String:
     case FieldType::Char: {
-        QString text = value.typeId() == QMetaType::QString ? value.toString() : ToText(FieldType::Unknown, value);
+        QString text = TypeId(value) == QMetaType::QString ? value.toString() : ToText(FieldType::Unknown, value);
         if (size > 0 && text.size() > size)
             text.truncate(size);
         return QVariant(text);
@@ -233,7 +235,7 @@ QVariant ToCanonical(FieldType type, const QVariant &value, int size, const QStr
 
 QString ToText(FieldType type, const QVariant &value)
 {
-    const int id = value.typeId();
+    const int id = TypeId(value);
     if (id == QMetaType::UnknownType)
         return QString();
     if (id == QMetaType::QString)
@@ -277,7 +279,7 @@ QString ToText(FieldType type, const QVariant &value)
 void NormalizeNulls(RowValues &values)
 {
     for (QVariant &value : values) {
-        if (value.typeId() != QMetaType::UnknownType && value.isNull())
+        if (TypeId(value) != QMetaType::UnknownType && value.isNull())
             value = QVariant();
     }
 }
@@ -291,7 +293,7 @@ QVariant ToVariant(FieldType type, const QVariant &value)
 
 qint64 ToInt64(const QVariant &value)
 {
-    switch (value.typeId()) {
+    switch (TypeId(value)) {
     case QMetaType::UnknownType:
         return 0;
     case QMetaType::Int:
@@ -307,7 +309,7 @@ qint64 ToInt64(const QVariant &value)
 
 double ToDouble(const QVariant &value)
 {
-    switch (value.typeId()) {
+    switch (TypeId(value)) {
     case QMetaType::UnknownType:
         return 0.0;
     case QMetaType::Double:
@@ -321,7 +323,7 @@ double ToDouble(const QVariant &value)
 
 bool ToBool(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::Bool)
+    if (TypeId(value) == QMetaType::Bool)
         return *static_cast<const bool *>(value.constData());
     return value.toBool();
 }
@@ -337,7 +339,7 @@ int Order(const T &a, const T &b)
 int CompareText(const QVariant &a, const QVariant &b, bool caseInsensitive)
 {
     const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
-    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) {
+    if (TypeId(a) == QMetaType::QString && TypeId(b) == QMetaType::QString) {
         const int r = QString::compare(*static_cast<const QString *>(a.constData()),
                                        *static_cast<const QString *>(b.constData()), cs);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
@@ -346,7 +348,47 @@ int CompareText(const QVariant &a, const QVariant &b, bool caseInsensitive)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+int Sign(int order)
+{
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
 } // namespace
+
+const QCollator &IndexCollator(bool caseInsensitive)
+{
+    // QCollator sets itself up on first use, so each thread keeps its own.
+    static thread_local const QCollator sensitive = [] {
+        QCollator collator{QLocale(QLocale::Czech)};
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        return collator;
+    }();
+    static thread_local const QCollator insensitive = [] {
+        QCollator collator{QLocale(QLocale::Czech)};
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        return collator;
+    }();
+    return caseInsensitive ? insensitive : sensitive;
+}
+
+int CompareInIndex(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
+{
+    if (!IsCollated(type))
+        return Compare(type, a, b, caseInsensitive);
+    const bool aNull = IsNull(a);
+    const bool bNull = IsNull(b);
+    if (aNull || bNull)
+        return aNull == bNull ? 0 : (aNull ? -1 : 1);
+    const QCollator &collator = IndexCollator(caseInsensitive);
+    int order;
+    if (TypeId(a) == QMetaType::QString && TypeId(b) == QMetaType::QString)
+        order = collator.compare(*static_cast<const QString *>(a.constData()), *static_cast<const QString *>(b.constData()));
+    else
+        order = collator.compare(a.toString(), b.toString());
+    // The collator takes some different texts as equal (ignorable characters, "ß" and "ss" without case);
+    // an index key must be equal exactly when Locate finds it equal.
+    return order != 0 ? Sign(order) : CompareText(a, b, caseInsensitive);
+}
 
 int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive)
 {

@@ -97,7 +97,7 @@ TEST_F(CursorTest, IndexChoosesTheOrderAndKeepsTheCurrentRow)
     table.SetIndexName(QStringLiteral("idxTridaDesc"));
     EXPECT_EQ(Ids(), (QList<int>{4, 2, 5, 3, 1}));
     table.SetIndexFieldNames(QStringLiteral("Name"));
-    EXPECT_EQ(Ids(), (QList<int>{5, 4, 3, 1, 2})) << "field order compares with case";
+    EXPECT_EQ(Ids(), (QList<int>{2, 5, 4, 3, 1})) << "field order is alphabetical too; case only parts equal names";
     EXPECT_EQ(table.IndexName(), QString());
     table.SetIndexFieldNames(QString());
     EXPECT_EQ(Ids(), (QList<int>{1, 2, 3, 4, 5}));
