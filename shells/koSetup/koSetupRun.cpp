@@ -13,6 +13,7 @@
 #include <QFileInfo>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -77,33 +78,9 @@ int TkoSetup::run(const TkoSetupOptions &options)
     const TkoSystemIni ini = koReadSystemIni(iniFileName, ProgramFolder);
 
     TkoDatabaseServer server;
-    server.SetUseRemoteServerEngine(ini.UseRemoteServerEngine);
     server.OnShowError = [this](TkoDatabaseServer &, const QString &message) { error(message); };
-    if (ini.UseRemoteServerEngine) {
-        server.AliasNameData = ini.AliasNameData;
-        server.AliasNameSystem = ini.AliasNameInternal;
-        info(text(_STR_SetupRemote).arg(ini.AliasNameData, ini.AliasNameInternal));
-    } else {
-        for (const auto &[key, folder] : {std::pair{"AliasData", ini.AliasData}, std::pair{"AliasInternal", ini.AliasInternal}}) {
-            if (folder.isEmpty()) {
-                error(text(_STR_SetupFolderNotSet).arg(iniFileName, QString::fromLatin1(key)));
-                return koSetupError;
-            }
-        }
-        for (const QString &folder : {ini.AliasData, ini.AliasInternal}) {
-            if (QFileInfo(folder).isDir())
-                continue;
-            if (!makeOwnerFolder(folder)) {
-                error(text(_STR_SetupFolderNotCreated).arg(folder));
-                return koSetupError;
-            }
-            info(text(_STR_SetupFolderCreated).arg(folder));
-        }
-        server.AliasPathData = ini.AliasData;
-        server.AliasPathSystem = ini.AliasInternal;
-        info(text(_STR_SetupEmbedded).arg(ini.AliasData, ini.AliasInternal));
-    }
-
+    if (!configureServer(ini, iniFileName, server))
+        return koSetupError;
     server.Connect();
     if (!server.IsConnected()) {
         error(text(_STR_SetupNotConnected));
@@ -123,6 +100,37 @@ int TkoSetup::run(const TkoSetupOptions &options)
     login.CreateFirstAdministrator(password);
     info(text(_STR_SetupAdminCreated));
     return koSetupOk;
+}
+
+bool TkoSetup::configureServer(const TkoSystemIni &ini, const QString &iniFileName, TkoDatabaseServer &server)
+{
+    server.SetUseRemoteServerEngine(ini.UseRemoteServerEngine);
+    if (ini.UseRemoteServerEngine) {
+        server.AliasNameData = ini.AliasNameData;
+        server.AliasNameSystem = ini.AliasNameInternal;
+        info(text(_STR_SetupRemote).arg(ini.AliasNameData, ini.AliasNameInternal));
+        return true;
+    }
+    const std::pair<const char *, QString> folders[] = {{"AliasData", ini.AliasData}, {"AliasInternal", ini.AliasInternal}};
+    for (const auto &[key, folder] : folders) {
+        if (folder.isEmpty()) {
+            error(text(_STR_SetupFolderNotSet).arg(iniFileName, QString::fromLatin1(key)));
+            return false;
+        }
+    }
+    for (const auto &[key, folder] : folders) {
+        if (QFileInfo(folder).isDir())
+            continue;
+        if (!makeOwnerFolder(folder)) {
+            error(text(_STR_SetupFolderNotCreated).arg(folder));
+            return false;
+        }
+        info(text(_STR_SetupFolderCreated).arg(folder));
+    }
+    server.AliasPathData = ini.AliasData;
+    server.AliasPathSystem = ini.AliasInternal;
+    info(text(_STR_SetupEmbedded).arg(ini.AliasData, ini.AliasInternal));
+    return true;
 }
 
 bool TkoSetup::readPassword(const TkoSetupOptions &options, QString &password)

@@ -4,7 +4,9 @@
 
 #include <functional>
 
+class TkoDatabaseServer;
 struct TkoSetupOptions;
+struct TkoSystemIni;
 
 // Exit codes of koSetup.
 enum TkoSetupExitCode { koSetupOk = 0, koSetupError = 1, koSetupUsageError = 2 };
@@ -27,6 +29,8 @@ public:
 
 private:
     int run(const TkoSetupOptions &options);
+    // Engine kind, names or folders from the ini; creates missing embedded folders. False after a message.
+    bool configureServer(const TkoSystemIni &ini, const QString &iniFileName, TkoDatabaseServer &server);
     bool readPassword(const TkoSetupOptions &options, QString &password);
     void info(const QString &text) const;
     void error(const QString &text) const;
