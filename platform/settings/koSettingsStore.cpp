@@ -1,29 +1,14 @@
 #include "koSettingsStore.h"
 
-#include <QCoreApplication>
 #include <QSettings>
-#include <QVariant>
 
 namespace {
 
-// The layer is linked statically into several shared libraries, so the default file is kept on the
-// application object, which the process has once; the static copy serves only before it exists.
-constexpr char DefaultFileProperty[] = "koSettingsStoreDefaultFile";
-
-QString &fallbackFileName()
+// One per process: the layer is a shared library, so every library that makes stores sees this one setting.
+QString &defaultFileName()
 {
     static QString fileName;
     return fileName;
-}
-
-QString defaultFileName()
-{
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        const QVariant fileName = app->property(DefaultFileProperty);
-        if (fileName.isValid())
-            return fileName.toString();
-    }
-    return fallbackFileName();
 }
 
 // Registry paths use backslashes; QSettings groups use slashes.
@@ -58,9 +43,7 @@ TkoSettingsStore::~TkoSettingsStore() = default;
 
 void TkoSettingsStore::SetDefaultFileName(const QString &fileName)
 {
-    fallbackFileName() = fileName;
-    if (QCoreApplication *app = QCoreApplication::instance())
-        app->setProperty(DefaultFileProperty, fileName);
+    defaultFileName() = fileName;
 }
 
 QString TkoSettingsStore::DefaultFileName()
