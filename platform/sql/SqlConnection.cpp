@@ -185,6 +185,8 @@ bool SqlConnection::rawExecQuietly(const QString &sql)
 
 int SqlConnection::exec(const QString &sql, const QVariantList &params)
 {
+    if (params.isEmpty() && !m_dialect->canPrepare(sql))
+        return execDirect(sql);
     StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
@@ -198,6 +200,8 @@ int SqlConnection::exec(const QString &sql, const QVariantList &params)
 
 int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 {
+    if (params.isEmpty() && !m_dialect->canPrepare(sql))
+        return execDirect(sql);
     StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
@@ -266,7 +270,7 @@ QVariant SqlConnection::selectValue(const QString &sql, const QVariantList &para
     return query.next() ? query.value(0) : QVariant();
 }
 
-void SqlConnection::execDirect(const QString &sql)
+int SqlConnection::execDirect(const QString &sql)
 {
     StatementScope guard(*this);
     QSqlQuery query(database());
@@ -275,6 +279,7 @@ void SqlConnection::execDirect(const QString &sql)
         fail(sql, query.lastError().text());
     }
     guard.succeeded();
+    return query.numRowsAffected();
 }
 
 void SqlConnection::rawExec(const QString &sql)

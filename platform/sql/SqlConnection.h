@@ -53,7 +53,9 @@ public:
     QString databaseName() const;
 
     // --- statements (values only as bound parameters: `?` positional or `:name` named) ---
-    // Runs a statement that returns no rows; returns the number of rows affected.
+    // Runs a statement that returns no rows; returns the number of rows affected. Statements the engine
+    // cannot prepare (on PostgreSQL everything but queries and data changes: DDL, REINDEX, VACUUM, ...) run
+    // unprepared when they have no parameters, so exec serves maintenance commands as well.
     int exec(const QString &sql, const QVariantList &params = {});
     int exec(const QString &sql, const QVariantMap &params);
     // Runs a SELECT and returns the query positioned before its first row (forward-only). Read the rows (or
@@ -66,8 +68,9 @@ public:
     QVariant selectValue(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT (ending in dialect().insertReturning(field)) and returns the AutoInc key it assigned.
     QVariant insertReturningKey(const QString &sql, const QVariantList &params);
-    // Runs a statement without preparing it (DDL, maintenance commands); no parameters.
-    void execDirect(const QString &sql);
+    // Runs a statement without preparing it (DDL, maintenance commands); no parameters. Returns the number
+    // of rows affected. The layer's own DDL and maintenance go this way.
+    int execDirect(const QString &sql);
     // Forgets the prepared statements; needed after the structure of a table changed.
     void clearStatementCache();
 

@@ -158,7 +158,7 @@ QString SqlDialect::createTableSql(const TableSchema &schema, const QString &asN
     return QStringLiteral("CREATE TABLE %1 (%2)").arg(quote(table), columns.join(QLatin1String(", ")));
 }
 
-QStringList SqlDialect::createIndexesSql(const TableSchema &schema) const
+QStringList SqlDialect::createIndexesSql(const TableSchema &schema, const QString &onTable) const
 {
     const SqlFieldSchema *autoInc = schema.autoIncField();
     QStringList statements;
@@ -172,7 +172,7 @@ QStringList SqlDialect::createIndexesSql(const TableSchema &schema) const
             keys << quote(k) + (idx.ascending ? "" : " DESC");
         statements << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
                           .arg(idx.unique || idx.primary ? "UNIQUE " : "", quote(indexName(schema.name, idx.name)),
-                               quote(schema.name), keys.join(QLatin1String(", ")));
+                               quote(onTable.isEmpty() ? schema.name : onTable), keys.join(QLatin1String(", ")));
     }
     return statements;
 }
@@ -256,6 +256,51 @@ QVariant SqlDialect::bindValue(const QVariant &value) const
 
 void SqlDialect::afterRename(SqlConnection &, const QString &, const QString &) const
 {
+}
+
+namespace {
+
+// The kind a field is stored as; kinds of one family look alike in the catalogue.
+SqlFieldType storedKind(SqlFieldType type)
+{
+    switch (type) {
+    case SqlFieldType::AutoInc:
+        return SqlFieldType::Integer;
+    case SqlFieldType::Char:
+        return SqlFieldType::String;
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return SqlFieldType::Binary;
+    case SqlFieldType::Real:
+        return SqlFieldType::Double;
+    default:
+        return type;
+    }
+}
+
+} // namespace
+
+QString SqlDialect::convertSql(const QString &column, SqlFieldType from, const SqlFieldSchema &to) const
+{
+    const SqlFieldType source = storedKind(from);
+    const SqlFieldType target = storedKind(to.type);
+    const int size = qMax(to.size, 1);
+    if (target == SqlFieldType::String) {
+        if (source == SqlFieldType::String)
+            return cutTextSql(column, size);
+        if (source == SqlFieldType::Integer || source == SqlFieldType::Word)
+            return cutTextSql(QStringLiteral("CAST(%1 AS TEXT)").arg(column), size);
+        return {};
+    }
+    if (source == target)
+        return column;
+    if (source == SqlFieldType::String && to.type == SqlFieldType::Integer)
+        return textToIntegerSql(column);
+    if (source == SqlFieldType::Integer && target == SqlFieldType::Word)
+        return QStringLiteral("CASE WHEN %1 < 0 THEN %1 + 4294967296 ELSE %1 END").arg(column);
+    if (source == SqlFieldType::Integer && target == SqlFieldType::Double)
+        return QStringLiteral("CAST(%1 AS %2)").arg(column, columnType(to));
+    return {};
 }
 
 SqlFieldType SqlDialect::fieldTypeOf(const QString &catalogType, int *size)
@@ -436,6 +481,39 @@ QString SqliteDialect::packSql(const QString &) const
     return QStringLiteral("VACUUM");
 }
 
+QString SqliteDialect::zeroSql(SqlFieldType type) const
+{
+    switch (storedKind(type)) {
+    case SqlFieldType::String:
+        return QStringLiteral("''");
+    case SqlFieldType::Binary:
+        return QStringLiteral("X''");
+    case SqlFieldType::DateTime:
+        return QStringLiteral("'1899-12-30T00:00:00.000'");
+    case SqlFieldType::Double:
+        return QStringLiteral("0.0");
+    default: // numbers, and false stored as 0
+        return QStringLiteral("0");
+    }
+}
+
+QString SqliteDialect::cutTextSql(const QString &expr, int size) const
+{
+    return QStringLiteral("SUBSTR(%1, 1, %2)").arg(expr).arg(size);
+}
+
+QString SqliteDialect::textToIntegerSql(const QString &expr) const
+{
+    // An optional sign and digits between white space, within 64 bits (a larger number reads as a real);
+    // the result is wrapped into 32 bits.
+    const QString trimmed = QStringLiteral("TRIM(%1, ' ' || CHAR(9, 10, 11, 12, 13))").arg(expr);
+    const QString digits = QStringLiteral("(CASE WHEN SUBSTR(%1, 1, 1) IN ('+', '-') THEN SUBSTR(%1, 2) ELSE %1 END)").arg(trimmed);
+    return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL "
+                          "WHEN %2 <> '' AND %2 NOT GLOB '*[^0-9]*' AND TYPEOF(CAST(%3 AS NUMERIC)) = 'integer' "
+                          "THEN (CAST(%3 AS INTEGER) % 4294967296 + 6442450944) % 4294967296 - 2147483648 ELSE 0 END)")
+        .arg(expr, digits, trimmed);
+}
+
 // ---------------------------------------------------------------- PostgreSQL
 
 QString PgDialect::columnType(const SqlFieldSchema &field) const
@@ -601,4 +679,53 @@ QString PgDialect::reindexSql(const QString &table) const
 QString PgDialect::packSql(const QString &table) const
 {
     return QStringLiteral("VACUUM ") + quote(table);
+}
+
+QString PgDialect::zeroSql(SqlFieldType type) const
+{
+    switch (storedKind(type)) {
+    case SqlFieldType::String:
+        return QStringLiteral("''");
+    case SqlFieldType::Boolean:
+        return QStringLiteral("FALSE");
+    case SqlFieldType::Binary:
+        return QStringLiteral("DECODE('', 'hex')");
+    case SqlFieldType::DateTime:
+        return QStringLiteral("TIMESTAMP '1899-12-30 00:00:00'");
+    case SqlFieldType::Double:
+        return QStringLiteral("0.0");
+    default:
+        return QStringLiteral("0");
+    }
+}
+
+bool PgDialect::canPrepare(const QString &sql) const
+{
+    static const QStringList preparable = {"select", "insert", "update", "delete", "values", "with", "merge"};
+    qsizetype start = 0;
+    while (start < sql.size() && (sql[start].isSpace() || sql[start] == QLatin1Char('(')))
+        ++start;
+    qsizetype end = start;
+    while (end < sql.size() && sql[end].isLetter())
+        ++end;
+    // Anything that does not start with a keyword (a comment, say) is left to the prepared path.
+    return end == start || preparable.contains(sql.mid(start, end - start).toLower());
+}
+
+QString PgDialect::cutTextSql(const QString &expr, int size) const
+{
+    return QStringLiteral("LEFT(%1, %2)").arg(expr).arg(size);
+}
+
+QString PgDialect::textToIntegerSql(const QString &expr) const
+{
+    // An optional sign and digits between white space, within 64 bits; the result is wrapped into 32 bits.
+    // The checks are nested because PostgreSQL does not promise to evaluate AND from left to right.
+    const QString trimmed = QStringLiteral("BTRIM(%1, ' ' || CHR(9) || CHR(10) || CHR(11) || CHR(12) || CHR(13))").arg(expr);
+    const QString number = QStringLiteral("CAST(%1 AS NUMERIC)").arg(trimmed);
+    return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %2 ~ '^[+-]{0,1}[0-9]+$' THEN "
+                          "CASE WHEN %3 BETWEEN -9223372036854775808 AND 9223372036854775807 "
+                          "THEN CAST(MOD(MOD(%3, 4294967296) + 6442450944, 4294967296) - 2147483648 AS INTEGER) ELSE 0 END "
+                          "ELSE 0 END)")
+        .arg(expr, trimmed, number);
 }

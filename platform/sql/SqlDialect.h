@@ -45,11 +45,12 @@ public:
     // The column definition of the AutoInc key; it is the primary key and its values are never reused.
     virtual QString autoIncColumn() const = 0;
     // CREATE TABLE for the schema; `asName` replaces the table's name (used for the copy a restructure builds).
-    // CREATE INDEX statements for the declared indexes other than the key, named after the schema's table.
     // `extraColumns` are complete column definitions appended after the declared ones.
     QString createTableSql(const TableSchema &schema, const QString &asName = {},
                            const QStringList &extraColumns = {}) const;
-    QStringList createIndexesSql(const TableSchema &schema) const;
+    // CREATE INDEX statements for the declared indexes other than the key, named after the schema's table;
+    // `onTable` builds them on another table (the copy a restructure fills) under the same names.
+    QStringList createIndexesSql(const TableSchema &schema, const QString &onTable = {}) const;
 
     // --- values ---
     // A value as it is bound for a column of the given kind (NULL stays NULL). Throws nothing; a value that
@@ -60,6 +61,20 @@ public:
     virtual QVariant fromDb(SqlFieldType type, const QVariant &value) const;
     // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
     virtual QVariant bindValue(const QVariant &value) const;
+
+    // --- conversions inside the engine (restructure) ---
+    // An expression that turns `column`, an existing column of kind `from` (as the catalogue reports it, see
+    // fieldTypeOf), into the value the field `to` gets, the same value toDb(to, fromDb(to, value)) would give
+    // with texts cut to the field's size: same kinds keep the value, numbers become their decimal text, a
+    // text becomes the whole number it holds (32-bit, wrapped as Qt wraps it; 0 when it holds none),
+    // integers become words (negative ones wrapped) or reals. NULL stays NULL. Empty when the engine cannot
+    // do this conversion itself; the caller then converts the rows in the client.
+    QString convertSql(const QString &column, SqlFieldType from, const SqlFieldSchema &to) const;
+    // The literal of the value a required field gets when it has none (empty text, 0, false, no bytes,
+    // 30 Dec 1899).
+    virtual QString zeroSql(SqlFieldType type) const = 0;
+    // True when the statement can run as a prepared statement (the engine prepares only some kinds).
+    virtual bool canPrepare(const QString &) const { return true; }
 
     // --- AutoInc ---
     // Text appended to an INSERT so that readInsertedId can read the new key.
@@ -100,6 +115,12 @@ public:
     virtual QString reindexSql(const QString &table) const = 0;
     // Frees unused space; runs outside any transaction.
     virtual QString packSql(const QString &table) const = 0;
+
+protected:
+    // The first `size` characters of a text expression.
+    virtual QString cutTextSql(const QString &expr, int size) const = 0;
+    // The whole number a text expression holds as a 32-bit integer (see convertSql); NULL stays NULL.
+    virtual QString textToIntegerSql(const QString &expr) const = 0;
 };
 
 class SqliteDialect : public SqlDialect
@@ -124,6 +145,11 @@ public:
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;
+    QString zeroSql(SqlFieldType type) const override;
+
+protected:
+    QString cutTextSql(const QString &expr, int size) const override;
+    QString textToIntegerSql(const QString &expr) const override;
 };
 
 class PgDialect : public SqlDialect
@@ -148,4 +174,11 @@ public:
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;
+    QString zeroSql(SqlFieldType type) const override;
+    // Only queries and data changes can be prepared; DDL and maintenance commands run unprepared.
+    bool canPrepare(const QString &sql) const override;
+
+protected:
+    QString cutTextSql(const QString &expr, int size) const override;
+    QString textToIntegerSql(const QString &expr) const override;
 };

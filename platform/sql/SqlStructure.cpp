@@ -4,10 +4,12 @@
 #include "koSqlStrings.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -25,7 +27,7 @@ QVariant zeroOf(SqlFieldType type)
     switch (type) {
     case SqlFieldType::String:
     case SqlFieldType::Char:
-        return QString();
+        return QStringLiteral(""); // a null text would be bound as NULL
     case SqlFieldType::Boolean:
         return false;
     case SqlFieldType::Binary:
@@ -206,6 +208,10 @@ void SqlStructure::restructure(SqlConnection &conn, const TableSchema &schema, c
         keptDefs << d.quote(c.first) + QLatin1Char(' ') + c.second;
     }
     const QString tmp = schema.name + QStringLiteral("__rebuild");
+    QStringList oldIndexes;
+    for (const SqlIndexSchema &idx : d.indexesOf(conn, schema.name))
+        if (schema.index(idx.name))
+            oldIndexes << d.indexName(schema.name, idx.name);
 
     conn.clearStatementCache();
     TransactionScope scope(conn);
@@ -213,24 +219,120 @@ void SqlStructure::restructure(SqlConnection &conn, const TableSchema &schema, c
     if (conn.tableExists(tmp)) // left over by an interrupted run
         conn.execDirect(QStringLiteral("DROP TABLE ") + d.quote(tmp));
     conn.execDirect(d.createTableSql(schema, tmp, keptDefs));
-    copyRows(conn, schema, tmp, keptColumns, progress);
+    // The copy gets its indexes, under their final names, before the rows: kept up to date row by row they
+    // cost a little on every chunk, while building them over the full table afterwards would be one long
+    // statement during which the window could not respond. Old indexes of those names go first.
+    for (const QString &name : oldIndexes)
+        conn.execDirect(QStringLiteral("DROP INDEX ") + d.quote(name));
+    for (const QString &sql : d.createIndexesSql(schema, tmp))
+        conn.execDirect(sql);
+    SqlProgress info = copyRows(conn, schema, tmp, keptColumns, progress);
     conn.clearStatementCache();
     conn.execDirect(QStringLiteral("DROP TABLE ") + d.quote(schema.name));
     conn.execDirect(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(d.quote(tmp), d.quote(schema.name)));
     d.afterRename(conn, schema.name, tmp);
-    for (const QString &sql : d.createIndexesSql(schema))
-        conn.execDirect(sql);
     if (autoInc) {
         const qint64 maxKey = conn.selectValue(QStringLiteral("SELECT MAX(%1) FROM %2")
                                                    .arg(d.quote(autoInc->name), d.quote(schema.name))).toLongLong();
         d.setAutoIncCounter(conn, schema.name, autoInc->name, qMax(counter, maxKey));
     }
+    // Reported between dropping the old table and the commit, which take a while each for a large table.
+    info.tableDone = true;
+    info.tablesDone = 1;
+    if (progress && !progress(info))
+        sqlRaise(QString::fromUtf8(_STR_Cancelled));
     scope.commit();
     conn.clearStatementCache();
 }
 
-void SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,
-                            const QStringList &keptColumns, const SqlProgressFn &progress)
+SqlProgress SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                                   const QStringList &keptColumns, const SqlProgressFn &progress)
+{
+    SqlProgress info;
+    info.tableName = schema.name;
+    info.tableCount = 1;
+    info.recordCount = conn.recordCount(schema.name);
+    if (!copyRowsOnServer(conn, schema, target, keptColumns, progress, info))
+        copyRowsInClient(conn, schema, target, keptColumns, progress, info);
+    // One more report once the rows are over: the old table is dropped next.
+    if (progress && !progress(info))
+        sqlRaise(QString::fromUtf8(_STR_Cancelled));
+    return info;
+}
+
+bool SqlStructure::copyRowsOnServer(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                                    const QStringList &keptColumns, const SqlProgressFn &progress, SqlProgress &info)
+{
+    const SqlDialect &d = conn.dialect();
+    QHash<QString, QString> oldTypes;
+    for (const auto &c : conn.columns(schema.name))
+        oldTypes.insert(c.first.toLower(), c.second.toLower());
+
+    QStringList insertCols, selectExprs;
+    for (const SqlFieldSchema &f : schema.fields) {
+        auto it = oldTypes.constFind(d.storedName(f.name).toLower());
+        if (it == oldTypes.constEnd())
+            it = oldTypes.constFind(f.name.toLower());
+        QString expr;
+        if (it != oldTypes.constEnd()) {
+            // Only columns of a type the layer itself creates have a known conversion.
+            SqlFieldSchema old;
+            old.type = SqlDialect::fieldTypeOf(*it, &old.size);
+            if (d.catalogType(old) == *it)
+                expr = d.convertSql(d.quote(f.name), old.type, f);
+            if (expr.isEmpty())
+                return false;
+        }
+        if (f.required && f.type != SqlFieldType::AutoInc)
+            expr = expr.isEmpty() ? d.zeroSql(f.type) : QStringLiteral("COALESCE(%1, %2)").arg(expr, d.zeroSql(f.type));
+        if (expr.isEmpty())
+            continue; // a new field starts empty (or with the next AutoInc key)
+        insertCols << d.quote(f.name);
+        selectExprs << expr;
+    }
+    for (const QString &c : keptColumns) {
+        insertCols << d.quote(c);
+        selectExprs << d.quote(c);
+    }
+    if (insertCols.isEmpty())
+        return false;
+
+    QString insert = QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4")
+                         .arg(d.quote(target), insertCols.join(QLatin1String(", ")),
+                              selectExprs.join(QLatin1String(", ")), d.quote(schema.name));
+    // Rows go over in chunks along the AutoInc key, each sized to take about ChunkTargetMs, with a progress
+    // report (which lets the window respond) after each. A table whose key is not an AutoInc key is copied
+    // in one statement.
+    const SqlFieldSchema *key = schema.autoIncField();
+    const bool keyed = key && insertCols.contains(d.quote(key->name))
+                       && d.autoIncColumnOf(conn, schema.name).compare(d.storedName(key->name), Qt::CaseInsensitive) == 0;
+    if (!keyed) {
+        info.recordsDone = conn.exec(insert);
+        return true;
+    }
+    const QString keyName = d.quote(key->name);
+    insert += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT ?").arg(keyName);
+    const QString lastCopied = QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyName, d.quote(target));
+    constexpr qint64 ChunkTargetNs = 25'000'000;
+    qint64 chunk = 1000;
+    qint64 lastKey = std::numeric_limits<qint32>::min(); // AutoInc keys are 32-bit
+    QElapsedTimer timer;
+    for (;;) {
+        timer.start();
+        const int copied = conn.exec(insert, {lastKey, chunk});
+        const qint64 elapsed = qMax<qint64>(timer.nsecsElapsed(), 1'000'000);
+        info.recordsDone += copied;
+        if (copied < chunk)
+            return true;
+        lastKey = conn.selectValue(lastCopied).toLongLong();
+        if (progress && !progress(info))
+            sqlRaise(QString::fromUtf8(_STR_Cancelled));
+        chunk = std::clamp(chunk * ChunkTargetNs / elapsed, qMax<qint64>(chunk / 4, 100), qMin<qint64>(chunk * 4, 1'000'000));
+    }
+}
+
+void SqlStructure::copyRowsInClient(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                                    const QStringList &keptColumns, const SqlProgressFn &progress, SqlProgress &info)
 {
     const SqlDialect &d = conn.dialect();
     QSet<QString> oldNames;
@@ -254,10 +356,6 @@ void SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, cons
         marks << QStringLiteral("?");
         selectCols << d.quote(c);
     }
-    SqlProgress info;
-    info.tableName = schema.name;
-    info.tableCount = 1;
-    info.recordCount = conn.recordCount(schema.name);
     if (selectCols.isEmpty() && info.recordCount > 0)
         selectCols << QStringLiteral("1");
 
@@ -274,6 +372,8 @@ void SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, cons
         read += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT %2").arg(d.quote(key->name)).arg(batch);
     const int keptStart = selectCols.size() - keptColumns.size();
     qint64 lastKey = std::numeric_limits<qint32>::min(); // AutoInc keys are 32-bit
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     for (;;) {
         QList<QVariantList> rows;
         {
@@ -303,16 +403,15 @@ void SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, cons
             row.clear();
             conn.exec(insert, values);
             ++info.recordsDone;
-            if (progress && (info.recordsDone % 200 == 0) && !progress(info))
-                sqlRaise(QString::fromUtf8(_STR_Cancelled));
+            if (progress && sinceReport.elapsed() >= 25) {
+                if (!progress(info))
+                    sqlRaise(QString::fromUtf8(_STR_Cancelled));
+                sinceReport.start();
+            }
         }
         if (keyPos < 0 || rows.size() < batch)
             break;
     }
-    info.tableDone = true;
-    info.tablesDone = 1;
-    if (progress && !progress(info))
-        sqlRaise(QString::fromUtf8(_STR_Cancelled));
 }
 
 int SqlStructure::runAll(SqlConnection &conn, Task task, const SqlProgressFn &progress)

@@ -15,10 +15,14 @@ public:
 
     // Rebuilds an existing table to the schema, copying every row: fields of the same name (any case) keep
     // their values, converted to the new type with Qt's conversions (texts cut to the new size; a text that is
-    // no number becomes 0; an empty value of a required field becomes the type's zero); new fields start empty; columns the schema no
-    // longer declares are kept with their data. AutoInc keys and the AutoInc counter are kept. The progress
-    // callback gets the copied record count (every 200 records and at the end) and cancels with false, which
-    // rolls everything back and raises koDBException with _STR_Cancelled.
+    // no number becomes 0; an empty value of a required field becomes the type's zero); new fields start
+    // empty; columns the schema no longer declares are kept with their data. AutoInc keys and the AutoInc
+    // counter are kept. The engine copies and converts the rows itself (SqlDialect::convertSql) in chunks
+    // along the key sized to take a few tens of milliseconds; conversions it cannot do (reals, booleans,
+    // amounts or date-times changing kind) make the rows pass through the client. The progress callback gets
+    // the copied record count after each chunk (at least every few tens of milliseconds), once all rows are
+    // over and, with tableDone, just before the commit; false cancels, which rolls everything back and raises
+    // koDBException with _STR_Cancelled.
     static void restructure(SqlConnection &conn, const TableSchema &schema, const SqlProgressFn &progress = {});
 
     // The schema of an existing table read from the engine's catalogue, for tables opened without their
@@ -41,8 +45,13 @@ public:
 
 private:
     static void syncIndexes(SqlConnection &conn, const TableSchema &schema);
-    static void copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,
-                         const QStringList &keptColumns, const SqlProgressFn &progress);
+    // Copies the rows into `target` and returns the progress state reached.
+    static SqlProgress copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                                const QStringList &keptColumns, const SqlProgressFn &progress);
+    static bool copyRowsOnServer(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                                 const QStringList &keptColumns, const SqlProgressFn &progress, SqlProgress &info);
+    static void copyRowsInClient(SqlConnection &conn, const TableSchema &schema, const QString &target,
+                                 const QStringList &keptColumns, const SqlProgressFn &progress, SqlProgress &info);
     enum class Task { Check, Reindex, Pack };
     static int runAll(SqlConnection &conn, Task task, const SqlProgressFn &progress);
 };

@@ -148,6 +148,23 @@ TEST_P(SqlConnectionTest, ListsTablesByStoredName)
     EXPECT_EQ(conn->recordCount("Order"), 1);
 }
 
+// DDL and maintenance commands, which PostgreSQL cannot prepare, run through exec like any other statement,
+// also inside a transaction.
+TEST_P(SqlConnectionTest, ExecRunsStatementsTheEngineCannotPrepare)
+{
+    conn->exec("CREATE TABLE sznDdl (A INTEGER)");
+    conn->exec("CREATE INDEX sznDdl_A ON sznDdl (A)");
+    conn->exec(conn->dialect().reindexSql("sznDdl"));
+    conn->transactionStart();
+    conn->exec("ALTER TABLE sznDdl ADD COLUMN B INTEGER");
+    EXPECT_THROW(conn->exec("ALTER TABLE sznChybi ADD COLUMN B INTEGER"), koDBException);
+    EXPECT_EQ(conn->exec("INSERT INTO sznDdl (A, B) VALUES (?, ?)", {1, 2}), 1);
+    conn->transactionRollback();
+    EXPECT_EQ(conn->columns("sznDdl").size(), 1);
+    conn->exec(conn->dialect().packSql("sznDdl"));
+    EXPECT_EQ(conn->exec("  insert into sznDdl (A) values (1)"), 1);
+}
+
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace

@@ -6,6 +6,10 @@
 #include "koException.h"
 #include "koTableDefs.h"
 
+#include <QSqlQuery>
+
+#include <algorithm>
+
 namespace {
 
 using SqlStructureTest = SqlEngineTest;
@@ -86,6 +90,12 @@ protected:
                                         field("Note", SqlFieldType::Memo)},
                              {index("idxJmeno", {"Jmeno"}), index("idxTrida", {"Trida"})});
     }
+    void fillMany(int extra)
+    {
+        fill();
+        conn->exec(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < %1) "
+                                  "INSERT INTO sznZak (Jmeno, Trida) SELECT 'radek', x FROM c").arg(extra));
+    }
     void fill()
     {
         SqlStructure::createOrUpdate(*conn, oldSchema());
@@ -130,23 +140,180 @@ TEST_P(RestructureTest, UnchangedColumnsOnlySyncIndexes)
     EXPECT_EQ(indexesOf(*conn, "sznZak"), QStringList({"sznzak_idxjmeno", "sznzak_idxtrida"}));
 }
 
+TEST_P(RestructureTest, ReportsProgressUpToTheLastRecord)
+{
+    fillMany(5000);
+    QList<qint64> seen;
+    bool doneLast = false;
+    SqlStructure::restructure(*conn, newSchema(), [&](const SqlProgress &p) {
+        EXPECT_EQ(p.recordCount, 5002);
+        EXPECT_FALSE(doneLast);
+        seen << p.recordsDone;
+        doneLast = p.tableDone;
+        return true;
+    });
+    EXPECT_TRUE(doneLast);
+    ASSERT_GE(seen.size(), 2); // at least one report before the end
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_GT(seen.first(), 0);
+    EXPECT_EQ(seen.last(), 5002);
+    EXPECT_EQ(conn->recordCount("sznZak"), 5002);
+    EXPECT_EQ(conn->selectValue("SELECT Trida FROM sznZak WHERE ID = 5002").toString(), "5000");
+}
+
 TEST_P(RestructureTest, CancelLeavesTheTableAsItWas)
 {
-    fill();
-    for (int i = 0; i < 450; ++i)
-        conn->exec("INSERT INTO sznZak (Jmeno, Trida) VALUES (?, ?)", {QString::number(i), i});
-    QList<qint64> seen;
-    auto progress = [&](const SqlProgress &p) {
-        seen << p.recordsDone;
-        EXPECT_EQ(p.recordCount, 452);
-        return p.recordsDone < 400;
+    fillMany(5000);
+    auto unchanged = [this] {
+        EXPECT_FALSE(conn->transactionInProgress());
+        EXPECT_FALSE(SqlStructure::columnsDiffer(*conn, oldSchema()));
+        EXPECT_EQ(conn->recordCount("sznZak"), 5002);
+        EXPECT_FALSE(conn->tableExists("sznZak__rebuild"));
+        EXPECT_EQ(indexesOf(*conn, "sznZak"), QStringList({"sznzak_idxjmeno", "sznzak_idxstare"}));
     };
-    EXPECT_THROW(SqlStructure::restructure(*conn, newSchema(), progress), koDBException);
-    EXPECT_EQ(seen, QList<qint64>({200, 400}));
-    EXPECT_FALSE(conn->transactionInProgress());
-    EXPECT_FALSE(SqlStructure::columnsDiffer(*conn, oldSchema()));
-    EXPECT_EQ(conn->recordCount("sznZak"), 452);
-    EXPECT_FALSE(conn->tableExists("sznZak__rebuild"));
+    // Cancelled at the first report, in the middle of the rows.
+    QList<qint64> seen;
+    EXPECT_THROW(SqlStructure::restructure(*conn, newSchema(), [&](const SqlProgress &p) {
+                     seen << p.recordsDone;
+                     return false;
+                 }),
+                 koDBException);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_GT(seen.first(), 0);
+    EXPECT_LT(seen.first(), 5002);
+    unchanged();
+    // Cancelled at the last report, when the old table is already replaced but not yet committed.
+    EXPECT_THROW(SqlStructure::restructure(*conn, newSchema(), [](const SqlProgress &p) { return !p.tableDone; }),
+                 koDBException);
+    unchanged();
+}
+
+TEST_P(RestructureTest, TableWithoutKeyIsRebuiltToo)
+{
+    TableSchema schema;
+    schema.name = "sznBezKlice";
+    schema.fields << field("Kod", SqlFieldType::String, 10) << field("Pocet", SqlFieldType::Integer);
+    SqlStructure::createOrUpdate(*conn, schema);
+    conn->exec("INSERT INTO sznBezKlice (Kod, Pocet) VALUES (?, ?)", {"abc", 3});
+    conn->exec("INSERT INTO sznBezKlice (Kod, Pocet) VALUES (?, ?)", {"def", 4});
+    schema.fields[0].size = 2;
+    schema.fields << field("Nove", SqlFieldType::Boolean, 0, true);
+    SqlStructure::createOrUpdate(*conn, schema);
+    QSqlQuery q = conn->select("SELECT Kod, Pocet, Nove FROM sznBezKlice ORDER BY Pocet");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "ab");
+    EXPECT_EQ(q.value(1).toInt(), 3);
+    EXPECT_FALSE(q.value(2).toBool());
+    EXPECT_FALSE(q.value(2).isNull());
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "de");
+}
+
+// One column per case: its old kind and value, its new kind and the value it must read back with (as text;
+// an invalid QVariant for NULL). A case without an old kind is a field the old table lacks.
+struct ConversionCase
+{
+    const char *what;
+    SqlFieldSchema from;
+    SqlFieldSchema to;
+    QVariant stored;
+    QVariant expected;
+};
+
+QList<ConversionCase> conversionCases()
+{
+    using T = SqlFieldType;
+    const SqlFieldSchema none;
+    const SqlFieldSchema text20 = field("", T::String, 20), text10 = field("", T::String, 10), integer = field("", T::Integer);
+    const QDateTime moment(QDate(2024, 3, 5), QTime(10, 20, 30, 456));
+    return {
+        {"text cut to the new size", text20, field("", T::String, 5), "Šárka Nováková", "Šárka"},
+        {"text kept in a wider field", text10, text20, "abc", "abc"},
+        {"integer to text", integer, text10, -123456, "-123456"},
+        {"integer to a too short text", integer, field("", T::String, 3), -123456, "-12"},
+        {"word to text", field("", T::Word), text10, qint64(4000000000), "4000000000"},
+        {"number text to integer", text10, integer, " 42 ", "42"},
+        {"signed text to integer", text10, integer, "+5", "5"},
+        {"leading zeros", text10, integer, "007", "7"},
+        {"text that is no number", text10, integer, "abc", "0"},
+        {"number followed by text", text10, integer, "12abc", "0"},
+        {"decimal text", text10, integer, "1.5", "0"},
+        {"empty text", text10, integer, "", "0"},
+        {"minus zero", text10, integer, "-0", "0"},
+        {"beyond 32 bits wraps", text10, integer, "2147483648", "-2147483648"},
+        {"beyond 64 bits", text20, integer, "99999999999999999999", "0"},
+        {"empty text stays empty", text10, integer, QVariant(), QVariant()},
+        {"negative integer to word", integer, field("", T::Word), -1, "4294967295"},
+        {"integer to real", integer, field("", T::Double), 3, "3"},
+        {"empty into required text", text10, field("", T::String, 10, true), QVariant(), ""},
+        {"empty into required integer", integer, field("", T::Integer, 0, true), QVariant(), "0"},
+        {"empty into required date", field("", T::DateTime), field("", T::DateTime, 0, true), QVariant(),
+         QDateTime(QDate(1899, 12, 30), QTime(0, 0)).toString(Qt::ISODateWithMs)},
+        {"date-time kept", field("", T::DateTime), field("", T::DateTime), moment, moment.toString(Qt::ISODateWithMs)},
+        {"amount kept", field("", T::Currency), field("", T::Currency), qint64(123456), "123456"},
+        {"bytes kept as memo", field("", T::Binary), field("", T::Memo), QByteArray("abc"), "abc"},
+        {"boolean kept", field("", T::Boolean), field("", T::Boolean), true, "true"},
+        {"new required field", none, field("", T::String, 10, true), QVariant(), ""},
+        {"new field", none, integer, QVariant(), QVariant()},
+    };
+}
+
+class ConversionTest : public SqlEngineTest
+{
+protected:
+    // Builds the old table with one row, restructures it and checks every column.
+    void checkCases(const QList<ConversionCase> &cases)
+    {
+        TableSchema before = declaredTable("sznPrevod", {});
+        TableSchema after = before;
+        QStringList names, marks;
+        QVariantList values;
+        for (int i = 0; i < cases.size(); ++i) {
+            const QString name = QStringLiteral("F%1").arg(i);
+            if (!cases[i].from.name.isNull()) {
+                SqlFieldSchema f = cases[i].from;
+                f.name = name;
+                before.fields << f;
+                names << name;
+                marks << "?";
+                values << conn->dialect().toDb(f.type, cases[i].stored);
+            }
+            SqlFieldSchema f = cases[i].to;
+            f.name = name;
+            after.fields << f;
+        }
+        SqlStructure::createOrUpdate(*conn, before);
+        conn->exec(QStringLiteral("INSERT INTO sznPrevod (%1) VALUES (%2)").arg(names.join(", "), marks.join(", ")), values);
+        SqlStructure::restructure(*conn, after);
+
+        QStringList columns;
+        for (int i = 0; i < cases.size(); ++i)
+            columns << QStringLiteral("F%1").arg(i);
+        QSqlQuery q = conn->select(QStringLiteral("SELECT %1 FROM sznPrevod").arg(columns.join(", ")));
+        ASSERT_TRUE(q.next());
+        for (int i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            const QVariant read = conn->dialect().fromDb(cases[i].to.type, q.value(i));
+            EXPECT_EQ(read.isValid(), cases[i].expected.isValid());
+            if (read.isValid() && cases[i].expected.isValid()) {
+                EXPECT_EQ(read.toString(), cases[i].expected.toString());
+            }
+        }
+    }
+};
+
+TEST_P(ConversionTest, EngineConvertsLikeTheClient)
+{
+    checkCases(conversionCases());
+}
+
+// A conversion the engine does not do (a real to text) makes the rows pass through the client, with the
+// same results for every other column.
+TEST_P(ConversionTest, ClientConvertsWhatTheEngineCannot)
+{
+    QList<ConversionCase> cases = conversionCases();
+    cases.append({"real to text", field("", SqlFieldType::Double), field("", SqlFieldType::String, 10), 2.5, "2.5"});
+    checkCases(cases);
 }
 
 TEST_P(SqlStructureTest, MaintenanceReportsEveryTableAndCanBeCancelled)
@@ -269,5 +436,6 @@ TEST(TableSchemaTest, DeclaredTableTranslatesFieldForField)
 
 SQL_ENGINE_TESTS(SqlStructureTest);
 SQL_ENGINE_TESTS(RestructureTest);
+SQL_ENGINE_TESTS(ConversionTest);
 
 } // namespace
