@@ -6,6 +6,7 @@
 #include "koSettingsStore.h"
 
 #include "SqlConnection.h"
+#include "SqlDialect.h"
 #include "SqlQuery.h"
 #include "SqlStructure.h"
 #include "SqlTable.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -262,7 +265,8 @@ void TkoDatabaseServer::Disconnect()
     m_system.reset();
     m_tables.clear();
     m_queries.clear();
-    m_schemas.clear();
+    // The stored tables of the next connection may differ; the declarations stay.
+    m_openForms.clear();
     TriggerUpdateConnectionInfo(text(_STR_FF_DestroyServerComponents));
     m_connected = false;
 }
@@ -317,6 +321,19 @@ bool TkoDatabaseServer::TransactionInrogress() const
 void TkoDatabaseServer::RegisterTableSchema(const TableSchema &schema)
 {
     m_schemas.insert(schema.name.toLower(), schema);
+    forgetOpenForms(schema.name.toLower());
+}
+
+void TkoDatabaseServer::UnregisterTableSchema(const QString &tableName)
+{
+    m_schemas.remove(tableName.toLower());
+    forgetOpenForms(tableName.toLower());
+}
+
+void TkoDatabaseServer::forgetOpenForms(const QString &lowerName)
+{
+    m_openForms.remove(QStringLiteral("data:") + lowerName);
+    m_openForms.remove(QStringLiteral("system:") + lowerName);
 }
 
 void TkoDatabaseServer::RegisterTableDef(const TkoTableDef &tableDef)
@@ -324,14 +341,67 @@ void TkoDatabaseServer::RegisterTableDef(const TkoTableDef &tableDef)
     RegisterTableSchema(fromTableDef(tableDef));
 }
 
-TableSchema TkoDatabaseServer::schemaOf(SqlConnection &conn, const QString &table) const
+namespace {
+
+// The engine keeps a field as declared when the catalogue reads the declared column type back as the stored
+// one: memo and binary, char and string, real and double are stored alike.
+bool storedAsDeclared(const SqlDialect &dialect, const SqlFieldSchema &declared, const SqlFieldSchema &stored)
 {
-    const auto registered = m_schemas.constFind(table.toLower());
-    if (registered != m_schemas.constEnd())
-        return *registered;
-    // Read from the catalogue: the kinds the engine stores alike (memo and binary, real and double) read back
-    // as one, which changes nothing in the values.
-    return SqlStructure::schemaOf(conn, table);
+    if (declared.type == SqlFieldType::AutoInc || stored.type == SqlFieldType::AutoInc)
+        return declared.type == stored.type;
+    int size = 0;
+    const SqlFieldType type = SqlDialect::fieldTypeOf(dialect.catalogType(declared), &size);
+    return type == stored.type && size == stored.size;
+}
+
+// The stored table with the declared kinds: every stored field, in stored order, takes its declaration when
+// it is stored as declared; declared indexes over stored fields come first, then the stored indexes the
+// declaration does not name.
+TableSchema declaredForm(const SqlDialect &dialect, const TableSchema &declared, const TableSchema &stored)
+{
+    TableSchema form;
+    form.name = declared.name;
+    for (const SqlFieldSchema &field : stored.fields) {
+        const SqlFieldSchema *declaredField = declared.field(field.name);
+        if (declaredField && storedAsDeclared(dialect, *declaredField, field))
+            form.fields.append(*declaredField);
+        else
+            form.fields.append(field);
+    }
+    for (const SqlIndexSchema &index : declared.indexes) {
+        const bool overStoredFields = std::all_of(index.fields.begin(), index.fields.end(),
+                                                  [&](const QString &name) { return form.fieldIndex(name) >= 0; });
+        if (overStoredFields && !(index.primary && form.primaryIndex()))
+            form.indexes.append(index);
+    }
+    for (const SqlIndexSchema &index : stored.indexes) {
+        if (!form.index(index.name) && !(index.primary && form.primaryIndex()))
+            form.indexes.append(index);
+    }
+    return form;
+}
+
+} // namespace
+
+TableSchema TkoDatabaseServer::schemaOf(SqlConnection &conn, const QString &table)
+{
+    const QString name = table.toLower();
+    const auto declared = m_schemas.constFind(name);
+    // Not declared: the catalogue's form, where the kinds the engine stores alike read back as one.
+    if (declared == m_schemas.constEnd())
+        return SqlStructure::schemaOf(conn, table);
+    // Matched once per connection; local tables change with their file, so they are matched on every open.
+    const bool keep = &conn == m_data.get() || &conn == m_system.get();
+    const QString key = (&conn == m_system.get() ? QStringLiteral("system:") : QStringLiteral("data:")) + name;
+    if (keep) {
+        const auto matched = m_openForms.constFind(key);
+        if (matched != m_openForms.constEnd())
+            return *matched;
+    }
+    const TableSchema form = declaredForm(conn.dialect(), *declared, SqlStructure::schemaOf(conn, table));
+    if (keep)
+        m_openForms.insert(key, form);
+    return form;
 }
 
 std::unique_ptr<TkonxTable> TkoDatabaseServer::openTable(SqlConnection &conn, const QString &table, bool readOnly,

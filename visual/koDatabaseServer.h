@@ -101,12 +101,16 @@ public:
     // Binds a table handed out by the server to a master data source over the index (keeps its open state).
     void SetMasterDataSourceRelation(DataSet *dataSet, DataSource *masterSource, const QString &indexName,
                                      const QString &masterFields);
-    // The declared form of a table (field kinds and indexes), used when the table is opened. Declared tables
-    // are registered by TableCreateOrUpdate and RegisterTableDef (the module manager registers the tables of
-    // every module it loads); a table not registered is opened with the form read from the database
-    // catalogue. Disconnect forgets every registration.
+    // The declared form of a table (field kinds and indexes), used when the table is opened, so that a memo
+    // reads back as text, a char as char and a real as real. Declared tables are registered by
+    // TableCreateOrUpdate and RegisterTableDef (the module manager registers the tables of every module it
+    // loads and forgets them when it unloads the module); a table not registered is opened with the form read
+    // from the database catalogue. The stored table decides which fields there are: a declared field it
+    // lacks is left out, and a field stored otherwise than declared (a package newer than its tables) keeps
+    // its stored form. Registrations outlive a reconnect.
     void RegisterTableDef(const TkoTableDef &tableDef);
     void RegisterTableSchema(const TableSchema &schema);
+    void UnregisterTableSchema(const QString &tableName);
 
     // --- transactions of the Data database (nested levels are savepoints) ---
     void TransactionStart();
@@ -156,7 +160,8 @@ private:
     bool openAliasFile(const QString &aliasPath, const QString &aliasName, std::unique_ptr<SqlConnection> &target);
     using TableStep = std::function<void(const QString &table, TkoDBTaskInfo &taskInfo)>;
     bool runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &step);
-    TableSchema schemaOf(SqlConnection &conn, const QString &table) const;
+    TableSchema schemaOf(SqlConnection &conn, const QString &table);
+    void forgetOpenForms(const QString &lowerName);
     std::unique_ptr<TkonxTable> openTable(SqlConnection &conn, const QString &table, bool readOnly, bool keepOpenAllowed);
 
     bool m_useRemote = false;
@@ -167,5 +172,6 @@ private:
     std::unique_ptr<SqlConnection> m_local;
     QList<QPointer<DataSet>> m_tables;
     QList<QPointer<DataSet>> m_queries;
-    QHash<QString, TableSchema> m_schemas; // by lower-case table name
+    QHash<QString, TableSchema> m_schemas;   // declared, by lower-case table name
+    QHash<QString, TableSchema> m_openForms; // declared forms matched to the stored tables, until a disconnect
 };

@@ -338,10 +338,14 @@ TkoCustomModule *TkoModuleManager::LoadModulePackage(const QString &aFullFileNam
         m_current.Registered = false;
         ShowError(messageOf(error));
     }
+    if (loaded)
+        RegisterModuleTables(loaded);
     if (!loaded) {
         // A refused or failed package: its finalization frees a module made for it; the module's code lives
-        // in the package, so nothing of it may outlive the unload.
+        // in the package, so nothing of it may outlive the unload. A refused installation may have registered
+        // tables already.
         m_current.Registered = false;
+        ForgetModuleTables(m_current.Module.get());
         if (finalize)
             finalize();
         m_current.Module.reset();
@@ -423,6 +427,7 @@ void TkoModuleManager::UnloadModulePackages()
 void TkoModuleManager::UnloadModulePackage(int aIndex)
 {
     TkoModuleItem &item = m_modules.Item(aIndex);
+    ForgetModuleTables(item.Module.get());
     if (item.Finalize)
         item.Finalize();
     // Freed by the finalization normally; a package that did not unregister must not keep its module alive
@@ -519,19 +524,51 @@ bool TkoModuleManager::ModuleCanBeInstalled(TkoCustomModule *aModule)
 bool TkoModuleManager::InstallModuleTables(TkoCustomModule *aModule)
 {
     ServerCheck();
-    QStringList otherModulesTables;
-    for (const TkoCustomModule *module : m_modules.Modules()) {
-        if (module == aModule || !module->koTableDefinitions())
-            continue;
-        for (int i = 0; i < module->koTableDefinitions()->GetDefCount(); ++i)
-            otherModulesTables.append(module->koTableDefinitions()->GetDefs(i)->TableName());
-    }
+    const QStringList otherModulesTables = TablesOfOtherModules(aModule);
     const TkoTableDefinitions *definitions = aModule->koTableDefinitions();
     for (int i = 0; definitions && i < definitions->GetDefCount(); ++i) {
         if (!m_server->TableCreateOrUpdate(false, *definitions->GetDefs(i), otherModulesTables))
             return false;
     }
     return true;
+}
+
+QStringList TkoModuleManager::TablesOfOtherModules(const TkoCustomModule *aModule) const
+{
+    QStringList tables;
+    for (const TkoCustomModule *module : m_modules.Modules()) {
+        if (module == aModule || !module->koTableDefinitions())
+            continue;
+        for (int i = 0; i < module->koTableDefinitions()->GetDefCount(); ++i)
+            tables.append(module->koTableDefinitions()->GetDefs(i)->TableName());
+    }
+    return tables;
+}
+
+void TkoModuleManager::RegisterModuleTables(const TkoCustomModule *aModule)
+{
+    const TkoTableDefinitions *definitions = aModule ? aModule->koTableDefinitions() : nullptr;
+    if (!m_server || !definitions)
+        return;
+    const QStringList otherModulesTables = TablesOfOtherModules(aModule);
+    for (int i = 0; i < definitions->GetDefCount(); ++i) {
+        const TkoTableDef &tableDef = *definitions->GetDefs(i);
+        if (!otherModulesTables.contains(tableDef.TableName(), Qt::CaseInsensitive))
+            m_server->RegisterTableDef(tableDef);
+    }
+}
+
+void TkoModuleManager::ForgetModuleTables(const TkoCustomModule *aModule)
+{
+    const TkoTableDefinitions *definitions = aModule ? aModule->koTableDefinitions() : nullptr;
+    if (!m_server || !definitions)
+        return;
+    const QStringList otherModulesTables = TablesOfOtherModules(aModule);
+    for (int i = 0; i < definitions->GetDefCount(); ++i) {
+        const QString tableName = definitions->GetDefs(i)->TableName();
+        if (!otherModulesTables.contains(tableName, Qt::CaseInsensitive))
+            m_server->UnregisterTableSchema(tableName);
+    }
 }
 
 void TkoModuleManager::AddModuleIntoSzn(const QString &aModuleName, const QString &aFileName, qint64 aSize)

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -216,6 +217,12 @@ private:
     void RequireModulesTable();
     void ClearCurrentLoad();
     bool RunInstallSteps(TkoCustomModule *aModule);
+    // The tables declared by the loaded modules other than aModule.
+    QStringList TablesOfOtherModules(const TkoCustomModule *aModule) const;
+    // Gives the server the declared form of every table of the module that no other loaded module declares,
+    // so that its tables open with the declared field kinds; forgetting leaves the tables of other modules.
+    void RegisterModuleTables(const TkoCustomModule *aModule);
+    void ForgetModuleTables(const TkoCustomModule *aModule);
     // The function to run for a call by name: found, of that kind and allowed; none otherwise (a refusal is shown).
     TkoCustomFunction *PrepareCall(const QString &aModuleName, const QString &aFunctionName, const QString &aKind);
     TkoCustomFunction *FindFunction(const QString &aModuleName, const QString &aFunctionName) const;

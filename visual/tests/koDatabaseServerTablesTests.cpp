@@ -167,7 +167,7 @@ TEST_P(TablesTest, ATableAnotherLoadedModuleDeclaresIsNeitherCreatedNorChanged)
     EXPECT_EQ(columns.size(), 2);
 }
 
-TEST_P(TablesTest, AfterAReconnectAnUnregisteredTableOpensWithItsValues)
+TEST_P(TablesTest, ADeclarationOutlivesAReconnectAndAnUnregisteredTableOpensWithItsValues)
 {
     TestModule module("koVyuka");
     TkoTableDef &def = module.table("sznTypy");
@@ -176,6 +176,7 @@ TEST_P(TablesTest, AfterAReconnectAnUnregisteredTableOpensWithItsValues)
     TestModule::field(def, "Kdy", koftDateTime);
     TestModule::field(def, "Poznamka", koftMemo);
     TestModule::field(def, "Cena", koftCurrency);
+    TestModule::field(def, "Znak", koftChar, 1);
     TestModule::index(def, "idxText", "Text");
     ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
     const QDateTime when(QDate(2024, 2, 29), QTime(13, 45, 7, 250));
@@ -186,25 +187,68 @@ TEST_P(TablesTest, AfterAReconnectAnUnregisteredTableOpensWithItsValues)
         table->FieldByName("Text")->SetAsString(QStringLiteral("Žluťoučký"));
         table->FieldByName("Priznak")->SetValue(true);
         table->FieldByName("Kdy")->SetValue(when);
-        table->FieldByName("Poznamka")->SetValue(QByteArray("{\\rtf1 text}"));
+        table->FieldByName("Poznamka")->SetAsString(t("Příliš žluťoučký kůň"));
         table->FieldByName("Cena")->SetValue(12.5);
+        table->FieldByName("Znak")->SetAsString(QStringLiteral("Ř"));
         table->Post();
     }
-    // Disconnecting forgets the declared forms; the catalogue gives them back.
     server().Disconnect();
     server().Connect();
     ASSERT_TRUE(server().IsConnected());
+    {
+        std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznTypy", true);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->FieldByName("Poznamka")->DataType(), FieldType::Memo);
+        EXPECT_EQ(table->FieldByName("Znak")->DataType(), FieldType::Char);
+        EXPECT_EQ(table->FieldByName("Poznamka")->AsString(), t("Příliš žluťoučký kůň"));
+    }
+
+    // Without its declaration the catalogue gives the form back, with the kinds the engine stores alike.
+    server().UnregisterTableSchema("SZNTYPY");
     std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznTypy", true);
     ASSERT_TRUE(table);
     ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldByName("Poznamka")->DataType(), FieldType::Blob);
     EXPECT_EQ(table->FieldByName("Text")->AsString(), QStringLiteral("Žluťoučký"));
     EXPECT_EQ(table->FieldByName("Priznak")->Value().toBool(), true);
     EXPECT_EQ(table->FieldByName("Kdy")->Value().toDateTime(), when);
-    EXPECT_EQ(table->FieldByName("Poznamka")->Value().toByteArray(), QByteArray("{\\rtf1 text}"));
+    EXPECT_EQ(table->FieldByName("Poznamka")->Value().toByteArray(), t("Příliš žluťoučký kůň").toUtf8());
     EXPECT_DOUBLE_EQ(table->FieldByName("Cena")->Value().toDouble(), 12.5);
     // The declared indexes come back too, so modules can still choose them.
     server().ChangeDataSetIndex(table.get(), "idxText");
     EXPECT_EQ(table->IndexName(), "idxText");
+}
+
+TEST_P(TablesTest, ADeclarationNewerThanItsStoredTableOpensWithTheStoredFields)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = module.table("sznNovy");
+    TestModule::field(def, "Nazev", koftString, 20);
+    TestModule::field(def, "Pocet", koftInteger);
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    server().QueryExec(false, "INSERT INTO sznNovy (Nazev, Pocet) VALUES (?, ?)", {t("kůň"), 3});
+
+    // A newer package declares a field the table lacks, changes a kind and an index over the new field; its
+    // table is not restructured yet.
+    TestModule newer("koVyuka");
+    TkoTableDef &newerDef = newer.table("sznNovy");
+    TestModule::field(newerDef, "Nazev", koftString, 20);
+    TestModule::field(newerDef, "Pocet", koftMemo);
+    TestModule::field(newerDef, "Poznamka", koftMemo);
+    TestModule::index(newerDef, "idxPoznamka", "Poznamka");
+    server().RegisterTableDef(newerDef);
+
+    std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koVyuka", "sznNovy", false);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldByName("Nazev")->AsString(), t("kůň"));
+    EXPECT_EQ(table->FieldByName("Pocet")->DataType(), FieldType::Integer);
+    EXPECT_EQ(table->FieldByName("Pocet")->AsInteger(), 3);
+    EXPECT_EQ(table->FindField("Poznamka"), nullptr);
+    table->Edit();
+    table->FieldByName("Pocet")->SetAsInteger(4);
+    table->Post();
+    EXPECT_EQ(server().Connection(false).selectValue("SELECT Pocet FROM sznNovy").toInt(), 4);
 }
 
 TEST_P(TablesTest, RestructureReportsItsProgressText)

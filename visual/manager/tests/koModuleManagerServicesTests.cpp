@@ -1,11 +1,14 @@
 // The services modules ask of koAppServices: calls by name with the rights check, tables, users, messages.
 #include "managerTestKit.h"
 
+#include <koApplicationServices.h>
+#include <koDataField.h>
 #include <koException.h>
 #include <koModuleKinds.h>
 #include <koResStrVisual.h>
 
 #include <SqlConnection.h>
+#include <SqlTable.h>
 
 #include <QGuiApplication>
 
@@ -195,6 +198,46 @@ TEST_P(ManagerServicesTest, OnlyTheModuleThatDeclaresATableOpensItWritable)
         EXPECT_TRUE(table->Active());
         EXPECT_EQ(table->CanModify(), c.Writable);
     }
+}
+
+TEST_P(ManagerServicesTest, ALoadedModulesTablesOpenWithTheDeclaredFieldKinds)
+{
+    const QString czech = QString::fromUtf8("Příliš žluťoučký kůň");
+    // As at a start of the program: the packages are loaded, not installed.
+    manager().UnloadModulePackages();
+    manager().LoadModulePackages();
+    ASSERT_EQ(manager().GetModuleCount(), 3);
+    {
+        std::unique_ptr<DataSet> table =
+            koAppServices->TableOpen(module("tstExtender"), QStringLiteral("tstExtender"), QStringLiteral("tblTstTexty"));
+        ASSERT_TRUE(table && table->CanModify());
+        table->Append();
+        table->FieldByName(QStringLiteral("Text"))->SetAsString(czech);
+        table->FieldByName(QStringLiteral("Nazev"))->SetAsString(QString::fromUtf8("Úterní čtení"));
+        table->FieldByName(QStringLiteral("Cena"))->SetAsCurrency(1234.5678);
+        table->Post();
+    }
+    {
+        std::unique_ptr<DataSet> table =
+            koAppServices->TableOpen(module("tstMain"), QStringLiteral("tstExtender"), QStringLiteral("tblTstTexty"));
+        ASSERT_TRUE(table);
+        ASSERT_EQ(table->RecordCount(), 1);
+        table->First();
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Text"))->DataType(), FieldType::Memo);
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Text"))->AsString(), czech);
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Nazev"))->DataType(), FieldType::String);
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Nazev"))->AsString(), QString::fromUtf8("Úterní čtení"));
+        EXPECT_EQ(table->FieldByName(QStringLiteral("Cena"))->DataType(), FieldType::Currency);
+        EXPECT_DOUBLE_EQ(table->FieldByName(QStringLiteral("Cena"))->AsCurrency(), 1234.5678);
+    }
+
+    // Unloaded, the module's declaration is forgotten: the catalogue's form, where a memo is bytes.
+    manager().UnloadModulePackages();
+    std::unique_ptr<TkonxTable> table =
+        kit().server().TableOpen(false, QStringLiteral("tstExtender"), QStringLiteral("tblTstTexty"), true);
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Text"))->DataType(), FieldType::Blob);
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Text"))->AsBytes(), czech.toUtf8());
 }
 
 TEST_P(ManagerServicesTest, OnlyTheModuleThatDeclaresATablePacksIt)
