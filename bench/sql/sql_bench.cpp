@@ -8,11 +8,13 @@
 #include "koDataField.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -263,6 +265,50 @@ void OpenTableMemoryByBlobSize(benchmark::State &state)
     state.counters["rss_growth_kB"] = double(grown) / 1024.0;
 }
 
+// Restructures a table of range(2) rows, changing the types of its fields: with range(1) = 0 every
+// conversion runs inside the engine (integer to text, text cut, text to integer); with 1 a real becomes text
+// as well, which the client converts. Reports the rows per second and the longest time between two progress
+// reports (the caller lets the window respond in each).
+void RestructureTypeChange(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    const bool client = state.range(1) != 0;
+    const int rows = int(state.range(2));
+    TableSchema before = benchTable("restr");
+    before.fields.resize(1);
+    before.fields << field("Cislo", SqlFieldType::Integer) << field("Nazev", SqlFieldType::String, 40)
+                  << field("Kod", SqlFieldType::String, 10) << field("Cena", SqlFieldType::Double);
+    TableSchema after = before;
+    after.fields[1] = field("Cislo", SqlFieldType::String, 10);
+    after.fields[2] = field("Nazev", SqlFieldType::String, 20);
+    after.fields[3] = field("Kod", SqlFieldType::Integer);
+    if (client)
+        after.fields[4] = field("Cena", SqlFieldType::String, 20);
+    qint64 longestPause = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (c->tableExists("restr"))
+            c->execDirect("DROP TABLE restr");
+        SqlStructure::createOrUpdate(*c, before);
+        c->exec(QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                               "INSERT INTO restr (Cislo, Nazev, Kod, Cena) "
+                               "SELECT x, 'Položka číslo ' || x, CAST(x % 1000 AS TEXT), x * 0.5 FROM n").arg(rows));
+        state.ResumeTiming();
+        QElapsedTimer sinceLast;
+        sinceLast.start();
+        SqlStructure::restructure(*c, after, [&](const SqlProgress &) {
+            longestPause = std::max(longestPause, sinceLast.elapsed());
+            sinceLast.start();
+            return true;
+        });
+        longestPause = std::max(longestPause, sinceLast.elapsed());
+    }
+    state.counters["rows_per_s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["longest_pause_ms"] = double(longestPause);
+}
+
 } // namespace
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -275,6 +321,8 @@ BENCHMARK(AppendPost10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(AppendPost10kRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(OpenTableMemoryByBlobSize)->Args({0, 1024})->Args({0, 1 << 20})->Args({1, 1024})->Args({1, 1 << 20})
     ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RestructureTypeChange)->Args({0, 0, 100000})->Args({1, 0, 100000})->Args({0, 1, 20000})->Args({1, 1, 20000})
+    ->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 int main(int argc, char **argv)
 {

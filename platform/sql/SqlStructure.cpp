@@ -359,34 +359,64 @@ void SqlStructure::copyRowsInClient(SqlConnection &conn, const TableSchema &sche
     if (selectCols.isEmpty() && info.recordCount > 0)
         selectCols << QStringLiteral("1");
 
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(d.quote(target), insertCols.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-    // Rows are read in batches along the key, each batch in full before it is written: a result still being
-    // read and a write on the same connection do not mix on every driver, and whole tables of pictures and
-    // files would not fit in memory. A table without a key is read at once.
-    const SqlFieldSchema *key = schema.autoIncField();
-    const int keyPos = key ? sourceOf[schema.fieldIndex(key->name)] : -1;
-    const int batch = 50;
-    QString read = QStringLiteral("SELECT %1 FROM %2").arg(selectCols.join(QLatin1String(", ")), d.quote(schema.name));
-    if (keyPos >= 0)
-        read += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT %2").arg(d.quote(key->name)).arg(batch);
-    const int keptStart = selectCols.size() - keptColumns.size();
-    qint64 lastKey = std::numeric_limits<qint32>::min(); // AutoInc keys are 32-bit
+    // Several rows go in one statement, which saves a round trip per row; the engines take at least 32766
+    // parameters per statement.
+    const int perStatement = qBound(1, 30000 / int(insertCols.size()), 50);
+    const QString tuple = QLatin1Char('(') + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+    auto insertSql = [&](int rowCount) {
+        return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+            .arg(d.quote(target), insertCols.join(QLatin1String(", ")), QStringList(rowCount, tuple).join(QLatin1String(", ")));
+    };
+    const QString fullInsert = insertSql(perStatement);
+    QVariantList pending;
+    int pendingRows = 0;
     QElapsedTimer sinceReport;
     sinceReport.start();
+    auto flush = [&] {
+        if (pendingRows == 0)
+            return;
+        conn.exec(pendingRows == perStatement ? fullInsert : insertSql(pendingRows), pending);
+        info.recordsDone += pendingRows;
+        pending.clear();
+        pendingRows = 0;
+        if (progress && sinceReport.elapsed() >= 25) {
+            if (!progress(info))
+                sqlRaise(QString::fromUtf8(_STR_Cancelled));
+            sinceReport.start();
+        }
+    };
+    // Rows are read in batches along the key, each batch in full before it is written: a result still being
+    // read and a write on the same connection do not mix on every driver, and whole tables of pictures and
+    // files would not fit in memory, so a batch holds about BatchBytes of values. A table without a key is
+    // read at once.
+    const SqlFieldSchema *key = schema.autoIncField();
+    const int keyPos = key ? sourceOf[schema.fieldIndex(key->name)] : -1;
+    constexpr qint64 BatchBytes = 4 << 20;
+    qint64 batch = 50;
+    QString read = QStringLiteral("SELECT %1 FROM %2").arg(selectCols.join(QLatin1String(", ")), d.quote(schema.name));
+    if (keyPos >= 0)
+        read += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT ?").arg(d.quote(key->name));
+    const int keptStart = selectCols.size() - keptColumns.size();
+    qint64 lastKey = std::numeric_limits<qint32>::min(); // AutoInc keys are 32-bit
     for (;;) {
         QList<QVariantList> rows;
+        qint64 bytes = 0;
         {
-            QSqlQuery q = keyPos >= 0 ? conn.select(read, {lastKey}) : conn.select(read);
+            QSqlQuery q = keyPos >= 0 ? conn.select(read, {lastKey, batch}) : conn.select(read);
             while (q.next()) {
                 QVariantList row;
-                for (int i = 0; i < selectCols.size(); ++i)
+                for (int i = 0; i < selectCols.size(); ++i) {
                     row << q.value(i);
+                    const int type = row.last().metaType().id();
+                    bytes += type == QMetaType::QByteArray ? row.last().toByteArray().size()
+                             : type == QMetaType::QString  ? 2 * row.last().toString().size()
+                                                           : 16;
+                }
                 rows << row;
             }
         }
+        const qint64 readRows = rows.size();
         for (QVariantList &row : rows) {
-            QVariantList values;
             for (int i = 0; i < schema.fields.size(); ++i) {
                 const SqlFieldSchema &f = schema.fields[i];
                 QVariant v = sourceOf[i] < 0 ? QVariant() : d.fromDb(f.type, row[sourceOf[i]]);
@@ -394,23 +424,20 @@ void SqlStructure::copyRowsInClient(SqlConnection &conn, const TableSchema &sche
                     v = v.toString().left(qMax(f.size, 1));
                 if (!v.isValid() && f.required && f.type != SqlFieldType::AutoInc)
                     v = zeroOf(f.type);
-                values << d.toDb(f.type, v);
+                pending << d.toDb(f.type, v);
             }
             for (int k = 0; k < keptColumns.size(); ++k)
-                values << row[keptStart + k];
+                pending << row[keptStart + k];
             if (keyPos >= 0)
                 lastKey = row[keyPos].toLongLong();
             row.clear();
-            conn.exec(insert, values);
-            ++info.recordsDone;
-            if (progress && sinceReport.elapsed() >= 25) {
-                if (!progress(info))
-                    sqlRaise(QString::fromUtf8(_STR_Cancelled));
-                sinceReport.start();
-            }
+            if (++pendingRows == perStatement)
+                flush();
         }
-        if (keyPos < 0 || rows.size() < batch)
+        flush();
+        if (keyPos < 0 || readRows < batch)
             break;
+        batch = std::clamp(batch * BatchBytes / qMax<qint64>(bytes, 1), qint64(50), qint64(1000));
     }
 }
 

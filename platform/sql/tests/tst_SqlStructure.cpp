@@ -161,6 +161,25 @@ TEST_P(RestructureTest, ReportsProgressUpToTheLastRecord)
     EXPECT_EQ(conn->selectValue("SELECT Trida FROM sznZak WHERE ID = 5002").toString(), "5000");
 }
 
+// An integer becoming a boolean is converted in the client, in several batches and statements.
+TEST_P(RestructureTest, ManyRowsThroughTheClient)
+{
+    fillMany(5000);
+    conn->exec("UPDATE sznZak SET Trida = 0 WHERE ID = 3000");
+    TableSchema schema = newSchema();
+    schema.fields[2] = field("Trida", SqlFieldType::Boolean);
+    qint64 done = 0;
+    SqlStructure::restructure(*conn, schema, [&](const SqlProgress &p) {
+        done = p.recordsDone;
+        return true;
+    });
+    EXPECT_EQ(done, 5002);
+    EXPECT_EQ(conn->recordCount("sznZak"), 5002);
+    EXPECT_EQ(conn->selectValue("SELECT COUNT(*) FROM sznZak WHERE Trida").toInt(), 5001);
+    EXPECT_EQ(conn->selectValue("SELECT ID FROM sznZak WHERE NOT Trida").toInt(), 3000);
+    EXPECT_EQ(conn->selectValue("SELECT MAX(ID) FROM sznZak").toInt(), 5002);
+}
+
 TEST_P(RestructureTest, CancelLeavesTheTableAsItWas)
 {
     fillMany(5000);
@@ -188,25 +207,36 @@ TEST_P(RestructureTest, CancelLeavesTheTableAsItWas)
     unchanged();
 }
 
+// Both in the engine and, when a real becomes text, through the client.
 TEST_P(RestructureTest, TableWithoutKeyIsRebuiltToo)
 {
-    TableSchema schema;
-    schema.name = "sznBezKlice";
-    schema.fields << field("Kod", SqlFieldType::String, 10) << field("Pocet", SqlFieldType::Integer);
-    SqlStructure::createOrUpdate(*conn, schema);
-    conn->exec("INSERT INTO sznBezKlice (Kod, Pocet) VALUES (?, ?)", {"abc", 3});
-    conn->exec("INSERT INTO sznBezKlice (Kod, Pocet) VALUES (?, ?)", {"def", 4});
-    schema.fields[0].size = 2;
-    schema.fields << field("Nove", SqlFieldType::Boolean, 0, true);
-    SqlStructure::createOrUpdate(*conn, schema);
-    QSqlQuery q = conn->select("SELECT Kod, Pocet, Nove FROM sznBezKlice ORDER BY Pocet");
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "ab");
-    EXPECT_EQ(q.value(1).toInt(), 3);
-    EXPECT_FALSE(q.value(2).toBool());
-    EXPECT_FALSE(q.value(2).isNull());
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toString(), "de");
+    for (const bool throughClient : {false, true}) {
+        SCOPED_TRACE(throughClient ? "through the client" : "in the engine");
+        if (conn->tableExists("sznBezKlice"))
+            conn->exec("DROP TABLE sznBezKlice");
+        TableSchema schema;
+        schema.name = "sznBezKlice";
+        schema.fields << field("Kod", SqlFieldType::String, 10) << field("Pocet", SqlFieldType::Integer)
+                      << field("Cena", SqlFieldType::Double);
+        SqlStructure::createOrUpdate(*conn, schema);
+        conn->exec("INSERT INTO sznBezKlice (Kod, Pocet, Cena) VALUES (?, ?, ?)", {"abc", 3, 1.5});
+        conn->exec("INSERT INTO sznBezKlice (Kod, Pocet, Cena) VALUES (?, ?, ?)", {"def", 4, 2.5});
+        schema.fields[0].size = 2;
+        if (throughClient)
+            schema.fields[2] = field("Cena", SqlFieldType::String, 10);
+        schema.fields << field("Nove", SqlFieldType::Boolean, 0, true);
+        SqlStructure::createOrUpdate(*conn, schema);
+        QSqlQuery q = conn->select("SELECT Kod, Pocet, Nove, Cena FROM sznBezKlice ORDER BY Pocet");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "ab");
+        EXPECT_EQ(q.value(1).toInt(), 3);
+        EXPECT_FALSE(q.value(2).toBool());
+        EXPECT_FALSE(q.value(2).isNull());
+        EXPECT_EQ(q.value(3).toString(), "1.5");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "de");
+        EXPECT_FALSE(q.next());
+    }
 }
 
 // One column per case: its old kind and value, its new kind and the value it must read back with (as text;
