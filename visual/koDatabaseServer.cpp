@@ -80,8 +80,14 @@ TkoDatabaseServer::TkoDatabaseServer(QObject *parent)
 
 TkoDatabaseServer::~TkoDatabaseServer()
 {
-    if (m_connected)
+    if (!m_connected)
+        return;
+    // Disconnecting runs the owner's event handlers; nothing of theirs may leave a destructor.
+    try {
         Disconnect();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Database server: disconnecting at destruction failed:" << QString::fromUtf8(e.what());
+    }
 }
 
 void TkoDatabaseServer::SetUseRemoteServerEngine(bool value)

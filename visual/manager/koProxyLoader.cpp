@@ -1,5 +1,8 @@
 #include "koProxyLoader.h"
 
+#include "koResStrManager.h"
+
+#include <koErrorDialog.h>
 #include <koIniFile.h>
 
 #include <QDir>
@@ -181,5 +184,7 @@ void TkoProxyLoader::Edit()
     Authenticate = authenticate;
     UserName = userName;
     Password = password;
-    SaveInfo();
+    // The user has just confirmed the settings: one that was not stored must not pass for saved.
+    if (!SaveInfo())
+        koShowErrorDialog(QString::fromUtf8(_STR_ProxySettingsNotSaved).arg(QDir::toNativeSeparators(INIFileName)));
 }

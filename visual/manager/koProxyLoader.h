@@ -36,7 +36,7 @@ public:
         OnProxyEditEvent;
 
     void LoadInfo() override;
-    // Edits the settings and saves them when the edit was accepted.
+    // Edits the settings and saves them when the edit was accepted; a failed save is shown as an error.
     void Edit() override;
     // Writes the six settings; false (logged) when the file or the key could not be written. The password
     // is then left out rather than stored in clear.

@@ -15,6 +15,8 @@ inline constexpr char _STR_ModuleNameAlreadyLoaded[] =
     "Modul %1 je již načten; další modul stejného jména nebude načten.";
 inline constexpr char _STR_RegistrationOutsideLoad[] =
     "Třídu modulu %1 lze registrovat jen při načítání jejího balíčku.";
+// Ini file name.
+inline constexpr char _STR_ProxySettingsNotSaved[] = "Nastavení proxy serveru se nepodařilo uložit do souboru %1.";
 
 // Buttons of the default message dialog.
 inline constexpr char _STR_BtnYes[] = "&Ano";

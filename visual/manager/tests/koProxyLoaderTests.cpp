@@ -1,6 +1,11 @@
 // Proxy settings in the system ini file, with the password encrypted per user.
+#include "koModuleManager.h"
+#include "koMsgDisp.h"
 #include "koProxyLoader.h"
 
+#include <koApplicationServices.h>
+#include <koDatabaseServer.h>
+#include <koLoginAndRights.h>
 #include <koIniFile.h>
 
 #include <gtest/gtest.h>
@@ -127,4 +132,35 @@ TEST_F(ProxyLoaderTest, EditSavesOnlyWhenTheUserAccepts)
     EXPECT_EQ(again->Server, QStringLiteral("novy.proxy"));
     EXPECT_EQ(again->Port, 8080);
     EXPECT_EQ(again->Password, QStringLiteral("nove"));
+}
+
+TEST_F(ProxyLoaderTest, AnAcceptedEditThatCannotBeSavedIsShownAsAnError)
+{
+    // A file where the ini file's folder should be: nothing can be written there.
+    QFile blocker(m_dir.filePath(QStringLiteral("soubor")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto loader = makeLoader();
+    loader->INIFileName = m_dir.filePath(QStringLiteral("soubor/Kolmar.ini"));
+    loader->OnProxyEditEvent = [](TkoProxyLoader *, bool &, QString &aServer, int32_t &, bool &, QString &, QString &) {
+        aServer = QStringLiteral("novy.proxy");
+        return true;
+    };
+    QStringList errors;
+    TkoMessageDispatcher dispatcher;
+    dispatcher.OnShowMsgDlgEvent = [&](TkoMessageDispatcher *, const QString &, const QString &aText,
+                                       TkoMsgDlgType aType, TkoMsgDlgButtons) {
+        if (aType == mtError)
+            errors.append(aText);
+        return mrOk;
+    };
+    TkoModuleManager services;
+    services.SetMessageDispatcher(&dispatcher);
+    koAppServices = &services;
+    loader->Edit();
+    koAppServices = nullptr;
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.first().contains(QStringLiteral("soubor/Kolmar.ini"))) << qPrintable(errors.first());
+    EXPECT_EQ(loader->Server, QStringLiteral("novy.proxy")) << "the edited values stay for another try";
 }
