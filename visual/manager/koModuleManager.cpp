@@ -162,6 +162,36 @@ TkoModuleManager::~TkoModuleManager()
     }
 }
 
+TkoDatabaseServer *TkoModuleManager::koDatabaseServer() const
+{
+    return m_server;
+}
+
+void TkoModuleManager::SetDatabaseServer(TkoDatabaseServer *aServer)
+{
+    m_server = aServer;
+}
+
+TkoLoginAndRights *TkoModuleManager::koLoginAndRights() const
+{
+    return m_login;
+}
+
+void TkoModuleManager::SetLoginAndRights(TkoLoginAndRights *aLogin)
+{
+    m_login = aLogin;
+}
+
+TkoMessageDispatcher *TkoModuleManager::koMessageDispatcher() const
+{
+    return m_dispatcher;
+}
+
+void TkoModuleManager::SetMessageDispatcher(TkoMessageDispatcher *aDispatcher)
+{
+    m_dispatcher = aDispatcher;
+}
+
 QString TkoModuleManager::ModulesFolder() const
 {
     if (!m_modulesFolder.isEmpty())

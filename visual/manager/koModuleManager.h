@@ -86,12 +86,13 @@ public:
     ~TkoModuleManager() override;
 
     // --- wiring and settings ---
-    TkoDatabaseServer *koDatabaseServer() const { return m_server; }
-    void SetDatabaseServer(TkoDatabaseServer *aServer) { m_server = aServer; }
-    TkoLoginAndRights *koLoginAndRights() const { return m_login; }
-    void SetLoginAndRights(TkoLoginAndRights *aLogin) { m_login = aLogin; }
-    TkoMessageDispatcher *koMessageDispatcher() const { return m_dispatcher; }
-    void SetMessageDispatcher(TkoMessageDispatcher *aDispatcher) { m_dispatcher = aDispatcher; }
+    // Out of line, so that the header needs none of the three classes.
+    TkoDatabaseServer *koDatabaseServer() const;
+    void SetDatabaseServer(TkoDatabaseServer *aServer);
+    TkoLoginAndRights *koLoginAndRights() const;
+    void SetLoginAndRights(TkoLoginAndRights *aLogin);
+    TkoMessageDispatcher *koMessageDispatcher() const;
+    void SetMessageDispatcher(TkoMessageDispatcher *aDispatcher);
     QString SznModuluTableName = QStringLiteral("tblSznModulu");
     // When true the stored size of a package file is not compared with the file.
     bool Debug = false;

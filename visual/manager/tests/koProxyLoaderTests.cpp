@@ -4,8 +4,6 @@
 #include "koProxyLoader.h"
 
 #include <koApplicationServices.h>
-#include <koDatabaseServer.h>
-#include <koLoginAndRights.h>
 #include <koIniFile.h>
 
 #include <gtest/gtest.h>
