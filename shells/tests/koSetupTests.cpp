@@ -202,7 +202,6 @@ TEST_F(SetupTest, AnIniNamedOnTheCommandLineMustExist)
 {
     TkoSetupOptions options;
     options.IniFileName = path("jiny.ini");
-    options.PasswordEnv = QStringLiteral("PATH");
     EXPECT_EQ(run(options), koSetupError);
     EXPECT_EQ(m_errors, QStringList{t(_STR_SetupIniMissing).arg(path("jiny.ini"))});
 }
