@@ -373,6 +373,13 @@ TableSchema declaredForm(const SqlDialect &dialect, const TableSchema &declared,
             form.fields.append(*declaredField);
         else
             form.fields.append(field);
+        if (declaredField && form.fields.last().type != declaredField->type)
+            qInfo().noquote() << "Table" << declared.name << "field" << field.name
+                              << "is stored otherwise than declared; it opens in its stored form";
+    }
+    for (const SqlFieldSchema &field : declared.fields) {
+        if (form.fieldIndex(field.name) < 0)
+            qInfo().noquote() << "Table" << declared.name << "lacks the declared field" << field.name;
     }
     for (const SqlIndexSchema &index : declared.indexes) {
         const bool overStoredFields = std::all_of(index.fields.begin(), index.fields.end(),
