@@ -10,8 +10,6 @@
 #include "koUtils.h"
 
 #include <QCoreApplication>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QtDebug>
 
 namespace {
@@ -24,14 +22,6 @@ QString text(const char *utf8)
 void processEvents()
 {
     QCoreApplication::processEvents();
-}
-
-// Maintenance statements cannot be prepared on PostgreSQL, so they run as plain statements.
-void runMaintenance(SqlConnection &conn, const QString &sql)
-{
-    QSqlQuery query(conn.database());
-    if (!query.exec(sql))
-        throw koDBException(query.lastError().text());
 }
 
 } // namespace
@@ -123,7 +113,7 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
         info.ErrorCount = conn.dialect().checkTable(conn, table);
         // A damaged table is rebuilt from its rows; the indexes come back from their definitions.
         if (info.ErrorCount > 0)
-            runMaintenance(conn, conn.dialect().reindexSql(table));
+            conn.execDirect(conn.dialect().reindexSql(table));
     });
 }
 
@@ -131,7 +121,7 @@ bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 {
     return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &) {
         SqlConnection &conn = Connection(false);
-        runMaintenance(conn, conn.dialect().reindexSql(table));
+        conn.execDirect(conn.dialect().reindexSql(table));
     });
 }
 

@@ -15,9 +15,6 @@ enum class TkoPasswordMatch {
     MatchNeedsRehash // matched a legacy or outdated hash: store koHashPassword of the password now
 };
 
-// The text in code page 1250; characters the code page lacks become '?'.
-QByteArray koEncodeCp1250(const QString &text);
-
 // The published PJW/ELF string hash over the bytes, unsigned 32-bit.
 uint32_t koElfHash(const QByteArray &bytes);
 

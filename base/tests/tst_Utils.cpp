@@ -1,6 +1,7 @@
 #include "koTestBytes.h"
 
 #include <koCouples.h>
+#include <koCp1250.h>
 #include <koException.h>
 #include <koUtils.h>
 #include <koVersion.h>
@@ -203,4 +204,11 @@ TEST(RunAndWait, ReturnsAfterTheProgramEndedWhileTheEventLoopRuns)
 TEST(RunAndWait, AMissingProgramIsNotStarted)
 {
     EXPECT_FALSE(RunAndWait(QStringLiteral("/nonexistent/program")));
+}
+
+TEST(CodePage1250, CzechLettersAndTheEuroHaveTheirBytesAndOtherCharactersBecomeQuestionMarks)
+{
+    EXPECT_EQ(koToCp1250(QStringLiteral("ŽšČřůĎť€")), QByteArray("\x8E\x9A\xC8\xF8\xF9\xCF\x9D\x80"));
+    EXPECT_EQ(koToCp1250(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
+    EXPECT_EQ(koFromCp1250(QByteArray("\x8E\x9A\xC8\xF8\xF9\xCF\x9D\x80")), QStringLiteral("ŽšČřůĎť€"));
 }

@@ -25,12 +25,6 @@ TEST(LegacyPasswordHash, ElfHashIsUnsigned32BitOverBytes)
     EXPECT_EQ(koElfHash(QByteArray("\xFF\x0F\x0F\x0F\x0F\x0F\x41", 7)), 49u);
 }
 
-TEST(LegacyPasswordHash, CodePage1250CoversCzechLettersAndMarksTheRest)
-{
-    EXPECT_EQ(koEncodeCp1250(QStringLiteral("ŽšČřůĎť€")), QByteArray("\x8E\x9A\xC8\xF8\xF9\xCF\x9D\x80"));
-    EXPECT_EQ(koEncodeCp1250(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
-}
-
 TEST(PasswordVerify, AnArgon2idHashVerifiesOnlyItsPassword)
 {
     const QString stored = koHashPassword(QStringLiteral("Tajné heslo"));
