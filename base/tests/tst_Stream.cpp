@@ -197,3 +197,70 @@ TEST(DefinitionFile, RefusesWhatTheSettersWouldRefuse)
     for (const auto &c : cases)
         EXPECT_THROW(TkoDefinitionFile::Load(c.json, c.what), koException) << c.what;
 }
+
+namespace {
+
+// Offsets at which a property of the section ends: name length byte, name, value type, Int32 count, content.
+QList<qsizetype> propertyEnds(const QByteArray &aSection)
+{
+    QList<qsizetype> ends;
+    qsizetype position = 0;
+    while (position < aSection.size()) {
+        position += 1 + uchar(aSection.at(position)) + 1;
+        const auto *count = reinterpret_cast<const uchar *>(aSection.constData() + position);
+        position += 4 + (count[0] | count[1] << 8 | count[2] << 16 | count[3] << 24);
+        ends.append(position);
+    }
+    return ends;
+}
+
+} // namespace
+
+// A section may leave out its trailing properties, but every cut inside a property of the fixture that holds
+// every item kind raises koException (never a crash, a huge allocation or another exception type), and the
+// module is left out of its reading state.
+TEST(DefinitionStream, EveryCutInsideAPropertyIsRefused)
+{
+    const QByteArray compiled = TkoDefinitionFile::CompileFile(dataFile("everything.json"));
+    const QList<qsizetype> ends = propertyEnds(compiled);
+    ASSERT_EQ(ends.size(), 6);
+    ASSERT_EQ(ends.last(), compiled.size());
+    for (qsizetype length = 1; length < compiled.size(); ++length) {
+        TkoMainModule module;
+        const bool complete = ends.contains(length);
+        try {
+            module.ReadDefinition(compiled.left(length));
+            EXPECT_TRUE(complete) << "a definition cut after " << length << " of " << compiled.size() << " bytes was read";
+        } catch (const koException &) {
+            EXPECT_FALSE(complete) << "complete properties up to " << length << " were refused";
+        } catch (const std::exception &error) {
+            ADD_FAILURE() << "cut after " << length << " bytes raised " << typeid(error).name() << ": " << error.what();
+        }
+        EXPECT_FALSE(module.HasState(msReading)) << length;
+    }
+}
+
+// Damaged bytes anywhere in a stored definition either read as some definition or are refused with
+// koException; no other failure may reach the module manager, which counts a koException as a failed load.
+TEST(DefinitionStream, DamagedBytesAreReadOrRefusedWithKoException)
+{
+    const QByteArray compiled = TkoDefinitionFile::CompileFile(dataFile("everything.json"));
+    const char replacements[] = {'\x00', '\x7F', '\xFF'};
+    for (qsizetype position = 0; position < compiled.size(); ++position) {
+        for (const char replacement : replacements) {
+            if (compiled.at(position) == replacement)
+                continue;
+            QByteArray damaged = compiled;
+            damaged[position] = replacement;
+            TkoMainModule module;
+            try {
+                module.ReadDefinition(damaged);
+            } catch (const koException &) {
+            } catch (const std::exception &error) {
+                ADD_FAILURE() << "byte " << position << " set to " << int(uchar(replacement)) << " raised "
+                              << typeid(error).name() << ": " << error.what();
+            }
+            EXPECT_FALSE(module.HasState(msReading)) << position;
+        }
+    }
+}
