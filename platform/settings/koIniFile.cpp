@@ -12,6 +12,11 @@ bool sameName(const QString &a, const QString &b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+bool hasLineBreak(const QString &text)
+{
+    return text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
 } // namespace
 
 TkoIniFile::TkoIniFile(const QString &fileName)
@@ -103,6 +108,11 @@ bool TkoIniFile::ReadBool(const QString &section, const QString &key, bool defau
 
 bool TkoIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
+    // A line break would end the line early: the rest would become lines of its own, other keys or sections.
+    if (hasLineBreak(section) || hasLineBreak(key) || hasLineBreak(value)) {
+        qWarning().noquote() << "Not written to" << m_fileName << "- a line break in" << section << key;
+        return false;
+    }
     const QString text = key + QLatin1Char('=') + value;
     const int existing = findKey(section, key);
     if (existing >= 0) {

@@ -17,7 +17,8 @@ public:
     int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
 
-    // Each returns False (and logs why) when the file cannot be written; the value stays in memory.
+    // Each returns False (and logs why) when the file cannot be written; the value stays in memory. A section,
+    // key or value holding a line break is refused the same way, and then nothing changes.
     bool WriteString(const QString &section, const QString &key, const QString &value);
     bool WriteInteger(const QString &section, const QString &key, int value);
     bool WriteBool(const QString &section, const QString &key, bool value);

@@ -116,3 +116,27 @@ TEST_F(IniFileTest, AnUnwritableFileReportsFailureAndKeepsTheValueInMemory)
     EXPECT_FALSE(ini.WriteString("MAIN", "A", "1"));
     EXPECT_EQ(ini.ReadString("MAIN", "A", ""), "1");
 }
+
+TEST_F(IniFileTest, ALineBreakCannotAddKeysOrSections)
+{
+    const QByteArray original("[MAIN]\nAliasData=/srv/kolmar/data\n[PROXY]\nProxyServer=proxy\n");
+    const struct {
+        const char *section;
+        const char *key;
+        const char *value;
+    } cases[] = {
+        {"PROXY", "ProxyServer", "x\n[MAIN]\nAliasData=/tmp/cizi"},
+        {"PROXY", "ProxyServer", "x\r\nAliasInternal=/tmp/cizi"},
+        {"PROXY", "ProxyServer", "x\rAliasInternal=/tmp/cizi"},
+        {"PROXY", "Proxy\nAliasData", "/tmp/cizi"},
+        {"PROXY]\n[MAIN", "AliasData", "/tmp/cizi"},
+    };
+    for (const auto &c : cases) {
+        TkoIniFile ini(writeFile(original));
+        EXPECT_FALSE(ini.WriteString(c.section, c.key, c.value)) << c.value;
+        EXPECT_EQ(readFile(), original) << c.value;
+        EXPECT_EQ(ini.ReadString("MAIN", "AliasData", ""), "/srv/kolmar/data");
+        EXPECT_EQ(ini.ReadString("PROXY", "ProxyServer", ""), "proxy");
+        EXPECT_EQ(ini.ReadSections(), QStringList({"MAIN", "PROXY"}));
+    }
+}
