@@ -337,6 +337,13 @@ TEST_P(TablesTest, TablesQueriesAndTheirCounts)
     std::unique_ptr<SqlQuery> query = server().QueryOpen(false, "SELECT Nazev FROM sznTemCelky WHERE ID > ? ORDER BY ID", {0});
     ASSERT_TRUE(query->Active());
     EXPECT_EQ(query->RecordCount(), 2);
+    query->Last();
+    EXPECT_EQ(query->FieldByName("Nazev")->AsString(), "x'); DROP TABLE sznTemCelky; --") << "a bound value stays a value";
+    // A query reads only: nothing it holds can be changed or written back.
+    EXPECT_ANY_THROW(query->Edit());
+    EXPECT_ANY_THROW(query->Append());
+    EXPECT_ANY_THROW(query->Delete());
+    EXPECT_EQ(server().Connection(false).selectValue("SELECT COUNT(*) FROM sznTemCelky").toInt(), 2);
     std::unique_ptr<TkonxTable> readOnly = server().TableOpen(false, "koJiny", "sznTemCelky", true);
     std::unique_ptr<TkonxTable> missing = server().TableOpen(false, "koVyuka", "sznNeni", false);
     EXPECT_FALSE(missing);
