@@ -1,6 +1,8 @@
 #include <koFunctions.h>
 #include <koLinks.h>
 #include <koModuleKinds.h>
+#include <koTableDefs.h>
+#include <koUtils.h>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -195,4 +197,31 @@ TEST(Links, ReparseAcceptsOnlyTheLinkedModuleKind)
     EXPECT_TRUE(TkoMainLink(&module).ReparseCustomIntf("TkoMainModule"));
     EXPECT_TRUE(TkoStandardLink(&module).ReparseCustomIntf("TkoStandardModule"));
     EXPECT_FALSE(TkoStandardLink(&module).ReparseCustomIntf("tkostandardmodule"));
+}
+
+TEST(AssignedMethod, TellsWhetherTheItemsEventOfThatExactNameHasAHandler)
+{
+    TkoExtenderModule module;
+    auto *withHandler = module.koFunctionDefinitions()->AddRoot<TkoProcedure>();
+    withHandler->OnExecute.Set([](TkoCustomModule *, const TkoArgs &) {});
+    auto *without = module.koFunctionDefinitions()->AddRoot<TkoProcedure>();
+    TkoTableDef *table = module.koTableDefinitions()->AddDef();
+    table->AfterCreate.Set([](TkoTableDef *) {});
+
+    const struct {
+        const char *what;
+        TkoPersistent *item;
+        const char *event;
+        bool assigned;
+    } cases[] = {
+        {"assigned handler", withHandler, "OnExecute", true},
+        {"names are exact", withHandler, "onexecute", false},
+        {"event the item lacks", withHandler, "AfterCreate", false},
+        {"unassigned handler", without, "OnExecute", false},
+        {"assigned table event", table, "AfterCreate", true},
+        {"unassigned table event", table, "BeforeCreate", false},
+        {"no item", nullptr, "OnExecute", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AssignedMethod(c.item, QString::fromLatin1(c.event)), c.assigned) << c.what;
 }
