@@ -284,7 +284,7 @@ bool TkoLoginAndRights::FunctionIsAllowed(const QString &moduleName, const QStri
     // One round trip: the user's lists, the group's list and user 1's group for the administrator test.
     QSqlQuery row = m_server->Connection(true).select(
         QStringLiteral("SELECT U.GroupAddFunctionNames, U.GroupDelFunctionNames, G.AllowedFunctionNames, "
-                       "U.GroupID, A.GroupID FROM %1 U LEFT JOIN %2 G ON G.ID = U.GroupID "
+                       "U.GroupID, A.GroupID, G.ID FROM %1 U LEFT JOIN %2 G ON G.ID = U.GroupID "
                        "LEFT JOIN %1 A ON A.ID = 1 WHERE U.ID = ?")
             .arg(SznUsersTableName, SznGroupsTableName),
         {m_currentUserID});
@@ -292,13 +292,15 @@ bool TkoLoginAndRights::FunctionIsAllowed(const QString &moduleName, const QStri
         return false;
     if (!row.value(3).isNull() && !row.value(4).isNull() && row.value(3).toInt() == row.value(4).toInt())
         return true;
+    // Without a row of the user's group the user's own lists count for nothing either.
+    if (row.value(5).isNull())
+        return false;
     const QString key = RightsKey(moduleName, functionName);
-    // The row is missing when the user's group has no row: its list is then empty.
     if (listContainsKey(memoText(row.value(1)), key))
         return false;
     if (listContainsKey(memoText(row.value(0)), key))
         return true;
-    return !row.value(2).isNull() && listContainsKey(memoText(row.value(2)), key);
+    return listContainsKey(memoText(row.value(2)), key);
 }
 
 bool TkoLoginAndRights::BuildDefaultGroupAndRights(const QString &mainModuleName, const QList<TkoDefaultGroup> &groups)

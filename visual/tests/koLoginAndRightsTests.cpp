@@ -175,8 +175,9 @@ TEST_P(LoginTest, RightsCheck)
         {extra, "Export", true, true, "user addition"},
         {denied, "Print", true, false, "user removal wins over addition and group"},
         {denied, "ShowTemCelky", true, true, "group still allows the rest"},
-        {orphan, "Export", true, true, "addition without a group row"},
-        {orphan, "ShowTemCelky", true, false, "missing group row gives an empty list"},
+        {orphan, "Export", true, false, "missing group row: the user's additions count for nothing either"},
+        {orphan, "ShowTemCelky", true, false, "missing group row gives empty lists"},
+        {orphan, "ShowTemCelky", false, true, "not under rights"},
     };
     for (const Case &c : cases) {
         if (c.user == -1)
