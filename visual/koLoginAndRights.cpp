@@ -320,12 +320,14 @@ bool TkoLoginAndRights::BuildDefaultGroupAndRights(const QString &mainModuleName
                       {group.Caption, ListToString(keys).toUtf8()});
         }
         return true;
-    } catch (const koException &e) {
-        qWarning().noquote() << "Default groups not built:" << e.Message();
+    } catch (const std::exception &e) {
+        // Any failure refuses the main module's installation with a message; what() is UTF-8 for koException too.
+        const QString message = QString::fromUtf8(e.what());
+        qWarning().noquote() << "Default groups not built:" << message;
         if (OnShowError)
-            OnShowError(e.Message());
+            OnShowError(message);
         else
-            koShowErrorDialog(e.Message());
+            koShowErrorDialog(message);
         return false;
     }
 }

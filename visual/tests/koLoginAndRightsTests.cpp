@@ -258,6 +258,16 @@ TEST_P(LoginTest, DefaultGroupsAreAddedUntilTheFirstExistingCaption)
     EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznGroups").toInt(), 3);
 }
 
+TEST_P(LoginTest, AFailureWhileBuildingDefaultGroupsIsShownAndGivesFalse)
+{
+    QStringList shown;
+    m_login.OnShowError = [&shown](const QString &message) { shown << message; };
+    internal().exec("DROP TABLE tblSznGroups");
+    EXPECT_FALSE(m_login.BuildDefaultGroupAndRights("koEvidence", {{"Učitelé", {"ShowZaci"}}}));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_FALSE(shown.first().isEmpty());
+}
+
 TEST_P(LoginTest, DefaultGroupsFromTheMainModulesDeclarations)
 {
     TkoMainModule module;
