@@ -33,7 +33,11 @@ FieldType dataType(SqlFieldType type)
 class SqlTableProvider : public DataProvider
 {
 public:
-    SqlTableProvider(SqlTable &table, bool readOnly) : m_table(table), m_readOnly(readOnly) {}
+    SqlTableProvider(SqlTable &table, bool readOnly) : m_table(table), m_readOnly(readOnly)
+    {
+        const SqlFieldSchema *autoInc = schema().autoIncField();
+        m_autoIncField = autoInc ? schema().fieldIndex(autoInc->name) : -1;
+    }
 
     QList<FieldDef> FieldDefs() override;
     QList<IndexDef> IndexDefs() override;
@@ -52,10 +56,14 @@ private:
     QVariant toDb(int field, const QVariant &value) const;
     QString keyColumn() const { return conn().dialect().quote(schema().fields[m_keyField].name); }
     void requireKey() const;
+    QString buildInsertSql(const QByteArray &filled) const;
 
     SqlTable &m_table;
     bool m_readOnly;
     int m_keyField = -1;
+    int m_autoIncField = -1;
+    // INSERT statements by the columns they fill ('1' per filled field).
+    QHash<QByteArray, QString> m_insertSql;
 };
 
 SqlConnection &SqlTableProvider::conn() const
@@ -163,34 +171,51 @@ void SqlTableProvider::requireKey() const
         sqlRaise(QString::fromUtf8(_STR_StatementFailed).arg(QStringLiteral("table has no key field"), schema().name));
 }
 
-void SqlTableProvider::InsertRow(RowValues &values)
+QString SqlTableProvider::buildInsertSql(const QByteArray &filled) const
 {
-    SqlConnection &c = conn();
-    const SqlDialect &d = c.dialect();
+    const SqlDialect &d = conn().dialect();
     QStringList columns, marks;
-    QVariantList params;
-    for (int i = 0; i < schema().fields.size(); ++i) {
-        if (schema().fields[i].type == SqlFieldType::AutoInc)
-            continue;
-        const QVariant v = i < values.size() ? toDb(i, values[i]) : QVariant();
-        if (v.isNull() || !v.isValid())
+    for (int i = 0; i < filled.size(); ++i) {
+        if (filled[i] != '1')
             continue;
         columns << d.quote(schema().fields[i].name);
         marks << QStringLiteral("?");
-        params << v;
     }
-    const SqlFieldSchema *autoInc = schema().autoIncField();
     QString sql = columns.isEmpty()
                       ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(d.quote(schema().name))
                       : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(d.quote(schema().name), columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
-    if (!autoInc) {
-        c.exec(sql, params);
+    if (const SqlFieldSchema *autoInc = schema().autoIncField())
+        sql += d.insertReturning(autoInc->name);
+    return sql;
+}
+
+void SqlTableProvider::InsertRow(RowValues &values)
+{
+    SqlConnection &c = conn();
+    const int n = int(schema().fields.size());
+    // NULL values are left out, so that the columns keep their defaults; the statement for each set of
+    // filled columns is built once and then reused (a table sees only a few different sets).
+    QByteArray filled(n, '0');
+    QVariantList params;
+    params.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (schema().fields[i].type == SqlFieldType::AutoInc || i >= values.size())
+            continue;
+        QVariant v = toDb(i, values[i]);
+        if (v.isNull() || !v.isValid())
+            continue;
+        filled[i] = '1';
+        params << std::move(v);
+    }
+    auto it = m_insertSql.constFind(filled);
+    if (it == m_insertSql.constEnd())
+        it = m_insertSql.insert(filled, buildInsertSql(filled));
+    if (m_autoIncField < 0) {
+        c.exec(*it, params);
         return;
     }
-    sql += d.insertReturning(autoInc->name);
-    const QVariant id = c.insertReturningKey(sql, params);
-    values[schema().fieldIndex(autoInc->name)] = id.toInt();
+    values[m_autoIncField] = c.insertReturningKey(*it, params).toInt();
 }
 
 void SqlTableProvider::UpdateRow(qint64 key, const RowValues &oldValues, RowValues &newValues, const QList<int> &changedFields)
