@@ -32,7 +32,7 @@ QStringList modulesOf(const QStringList &aLines)
     return modules;
 }
 
-const QStringList kMainExtenderStandard{QStringLiteral("tstStandard"), QStringLiteral("tstExtender"),
+const QStringList kInstallOrder{QStringLiteral("tstStandard"), QStringLiteral("tstExtender"),
                                         QStringLiteral("tstMain")};
 
 } // namespace
@@ -50,7 +50,7 @@ TEST_P(ManagerLoadTest, PackagesLoadInInstallOrderNotInTheOrderOfIDOrFile)
 
     ASSERT_TRUE(manager().Initialize());
 
-    EXPECT_EQ(modulesOf(kit().events(QStringLiteral("created"))), kMainExtenderStandard);
+    EXPECT_EQ(modulesOf(kit().events(QStringLiteral("created"))), kInstallOrder);
     EXPECT_EQ(kit().events(QStringLiteral("login")),
               (QStringList{"tstStandard:login:1", "tstExtender:login:1", "tstMain:login:1"}));
     EXPECT_EQ(manager().GetModuleCount(), 3);
@@ -71,7 +71,7 @@ TEST_P(ManagerLoadTest, ShutDownLogsOutInLoadOrderAndDestroysLastLoadedFirst)
     manager().TriggerToBeDestroyed();
     manager().Finalize();
 
-    QStringList reversed = kMainExtenderStandard;
+    QStringList reversed = kInstallOrder;
     std::reverse(reversed.begin(), reversed.end());
     EXPECT_EQ(modulesOf(kit().events(QStringLiteral("toBeDestroyed"))), reversed);
     EXPECT_EQ(kit().events(QStringLiteral("logout")),
