@@ -7,7 +7,13 @@
 #include "koSettingsStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -220,4 +226,27 @@ TEST_F(ServerConnectTest, OperationsWhileNotConnectedRaiseTheCzechMessage)
         EXPECT_EQ(e.Message(), t(_STR_NotConnectedToServer));
     }
     EXPECT_THROW(m_server.TransactionStart(), koDBException);
+}
+
+// A listening socket that never answers stands in for a hung server: the attempt ends with koDBException after
+// the connect time-out instead of blocking the program.
+TEST(SqlConnector, AServerThatNeverAnswersIsGivenUpAfterTheConnectTimeOut)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+
+    TkoSqlConnector connector(2);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_THROW(connector.OpenRemote(QStringLiteral("127.0.0.1"), ntohs(address.sin_port), QStringLiteral("Kolmar - Data")),
+                 koDBException);
+    EXPECT_LT(elapsed.elapsed(), 15000);
+    ::close(listener);
 }
