@@ -158,6 +158,38 @@ void SqlConnection::bindAll(QSqlQuery &query, const QVariantMap &params) const
     }
 }
 
+// Inside a transaction on an engine that protects statements, the statement savepoint and the statement go
+// to the server together when the client can pipeline them; false when it cannot (the caller then runs the
+// statement the ordinary way). A failure raises, the transaction rolled back to the savepoint.
+bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result)
+{
+    if (m_depth == 0 || !m_dialect->protectsStatements())
+        return false;
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant &p : params)
+        bound << m_dialect->bindValue(p);
+    const QList<QByteArray> savepoint = m_statementSavepoint
+                                            ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
+                                            : QList<QByteArray>{"SAVEPOINT ko_stmt"};
+    result = m_dialect->runPipelined(database(), savepoint, sql, bound);
+    switch (result.outcome) {
+    case SqlPipelineResult::NotRun:
+        return false;
+    case SqlPipelineResult::Done:
+        m_statementSavepoint = true;
+        return true;
+    case SqlPipelineResult::StatementFailed:
+        m_statementSavepoint = true;
+        statementFailed();
+        break;
+    case SqlPipelineResult::CommandFailed:
+        m_statementSavepoint = false;
+        break;
+    }
+    fail(sql, result.error);
+}
+
 bool SqlConnection::statementBegin()
 {
     if (m_depth == 0 || !m_dialect->protectsStatements())
@@ -187,6 +219,8 @@ int SqlConnection::exec(const QString &sql, const QVariantList &params)
 {
     if (params.isEmpty() && !m_dialect->canPrepare(sql))
         return execDirect(sql);
+    if (SqlPipelineResult piped; runPipelined(sql, params, piped))
+        return piped.affected;
     StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
@@ -215,6 +249,8 @@ int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 
 QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
+    if (SqlPipelineResult piped; runPipelined(sql, params, piped))
+        return piped.firstValue;
     StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);

@@ -110,6 +110,7 @@ private:
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
     void bindAll(QSqlQuery &query, const QVariantMap &params) const;
     class StatementScope;
+    bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result);
     bool statementBegin();
     void statementFailed();
     bool rawExecQuietly(const QString &sql);

@@ -8,8 +8,19 @@
 
 #include <memory>
 
+class QSqlDatabase;
 class QSqlQuery;
 class SqlConnection;
+
+// The outcome of SqlDialect::runPipelined.
+struct SqlPipelineResult
+{
+    enum Outcome { NotRun, Done, CommandFailed, StatementFailed };
+    Outcome outcome = NotRun;
+    QString error;         // the engine's text of the failure
+    int affected = 0;      // rows the statement changed
+    QVariant firstValue;   // first column of the first row the statement returned, if any
+};
 
 // Everything that differs between the database engines, in one small class per engine (in the manner of
 // Qt's QSqlDriver family), so that the rest of the layer and its callers never branch on the engine.
@@ -108,6 +119,14 @@ public:
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;
+    // Sends `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
+    // through bindValue) in one round trip and stops at the first failure. NotRun when the client cannot do
+    // that now (the connection is busy, a value of an unusual type, ...); the caller then runs them one by one.
+    virtual SqlPipelineResult runPipelined(const QSqlDatabase &, const QList<QByteArray> &, const QString &,
+                                           const QVariantList &) const
+    {
+        return {};
+    }
 
     // --- maintenance ---
     // The number of problems the engine finds in one table (0 = sound).
@@ -171,6 +190,9 @@ public:
     QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
     QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
     bool protectsStatements() const override { return true; }
+    // Uses libpq's pipeline mode (SqlPgPipeline.cpp).
+    SqlPipelineResult runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
+                                   const QVariantList &params) const override;
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;

@@ -165,6 +165,43 @@ TEST_P(SqlConnectionTest, ExecRunsStatementsTheEngineCannotPrepare)
     EXPECT_EQ(conn->exec("  insert into sznDdl (A) values (1)"), 1);
 }
 
+// Inside a transaction PostgreSQL statements take another road to the server (savepoint and statement in one
+// round trip); values of every kind must come back as they do outside one.
+TEST_P(SqlConnectionTest, ValuesInsideTransactionKeepTheirForm)
+{
+    SqlStructure::createOrUpdate(*conn, declaredTable("sznHodnoty", {field("Text", SqlFieldType::String, 60),
+                                                                      field("Cislo", SqlFieldType::Integer),
+                                                                      field("Realne", SqlFieldType::Double),
+                                                                      field("Ano", SqlFieldType::Boolean),
+                                                                      field("Kdy", SqlFieldType::DateTime),
+                                                                      field("Data", SqlFieldType::Binary)}));
+    const QByteArray bytes("\0\x01'\\x\xff?", 7);
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    const QVariantList values = {"O'Brien \"?\" -- /* */", -2147483647, 0.1 + 0.2, true, when, bytes};
+    const QString insertSql = "INSERT INTO sznHodnoty (Text, Cislo, Realne, Ano, Kdy, Data) VALUES (?, ?, ?, ?, ?, ?)";
+    conn->exec(insertSql, values);
+    conn->transactionStart();
+    conn->exec(insertSql, values);
+    conn->exec(insertSql, {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    EXPECT_EQ(conn->exec("UPDATE sznHodnoty SET Cislo = ? WHERE Text = '?' OR Text = ?", {7, values[0]}), 2);
+    EXPECT_THROW(conn->exec("UPDATE sznHodnoty SET Cislo = ? WHERE Nic = ?", {1, 2}), koDBException);
+    conn->transactionCommit();
+
+    QSqlQuery q = conn->select("SELECT Text, Cislo, Realne, Ano, Kdy, Data FROM sznHodnoty ORDER BY ID");
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), values[0].toString());
+        EXPECT_EQ(q.value(1).toInt(), 7);
+        EXPECT_EQ(q.value(2).toDouble(), 0.1 + 0.2);
+        EXPECT_TRUE(conn->dialect().fromDb(SqlFieldType::Boolean, q.value(3)).toBool());
+        EXPECT_EQ(conn->dialect().fromDb(SqlFieldType::DateTime, q.value(4)).toDateTime(), when);
+        EXPECT_EQ(q.value(5).toByteArray(), bytes);
+    }
+    ASSERT_TRUE(q.next());
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(q.value(i).isNull()) << i;
+}
+
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace

@@ -1,0 +1,197 @@
+// PostgreSQL statements sent through libpq's pipeline mode, so that the savepoint protecting a statement
+// inside a transaction costs no round trip of its own. The values travel as real protocol parameters.
+#include "SqlDialect.h"
+
+#include <QLocale>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+PGconn *pgHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// The statement with `?` replaced by $1, $2, ...; `?` inside quotes and comments stay. Empty when the
+// count differs from `expected` or the text holds dollar quoting, which is left to the driver.
+QByteArray numberedPlaceholders(const QString &sql, qsizetype expected)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('$'))
+            return {};
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            if (end < 0)
+                return {};
+            out += QStringView(sql).mid(i, end - i + 1);
+            i = end;
+        } else if (c == QLatin1Char('-') && sql.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            out += QStringView(sql).mid(i, end < 0 ? -1 : end - i + 1);
+            i = end < 0 ? sql.size() : end;
+        } else if (c == QLatin1Char('/') && sql.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                return {};
+            out += QStringView(sql).mid(i, end - i + 2);
+            i = end + 1;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+        } else {
+            out += c;
+        }
+    }
+    return n == expected ? out.toUtf8() : QByteArray();
+}
+
+// The text (or, for bytes, binary) form of a parameter; false for a type left to the driver.
+bool parameterBytes(const QVariant &value, QByteArray &bytes, bool &binary, bool &null)
+{
+    binary = false;
+    null = value.isNull() || !value.isValid();
+    if (null)
+        return true;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        bytes = value.toBool() ? "t" : "f";
+        return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        bytes = QByteArray::number(value.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        bytes = QByteArray::number(value.toULongLong());
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        bytes = std::isnan(d) ? QByteArray("NaN")
+              : std::isinf(d) ? QByteArray(d < 0 ? "-Infinity" : "Infinity")
+                              : QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QString:
+        bytes = value.toString().toUtf8();
+        return true;
+    case QMetaType::QByteArray:
+        bytes = value.toByteArray();
+        binary = true;
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant firstValue(const PGresult *result)
+{
+    if (PQntuples(result) < 1 || PQnfields(result) < 1 || PQgetisnull(result, 0, 0))
+        return {};
+    const QByteArray text(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0));
+    switch (PQftype(result, 0)) {
+    case 20: // int8
+        return text.toLongLong();
+    case 21: // int2
+    case 23: // int4
+        return text.toInt();
+    default:
+        return QString::fromUtf8(text);
+    }
+}
+
+QString errorText(const PGresult *result, PGconn *pg)
+{
+    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(pg);
+    return QString::fromUtf8(message).trimmed();
+}
+
+} // namespace
+
+SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
+                                          const QVariantList &params) const
+{
+    PGconn *pg = pgHandle(db);
+    if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
+        return {};
+    const QByteArray statement = numberedPlaceholders(sql, params.size());
+    if (statement.isEmpty())
+        return {};
+    const int n = int(params.size());
+    std::vector<QByteArray> bytes(n);
+    std::vector<const char *> values(n);
+    std::vector<int> lengths(n), formats(n);
+    for (int i = 0; i < n; ++i) {
+        bool binary, null;
+        if (!parameterBytes(params[i], bytes[i], binary, null))
+            return {};
+        values[i] = null ? nullptr : bytes[i].constData();
+        lengths[i] = int(bytes[i].size());
+        formats[i] = binary ? 1 : 0;
+    }
+    // Entering pipeline mode fails while the driver still has results to read (a query not read to its end).
+    if (!PQenterPipelineMode(pg))
+        return {};
+
+    SqlPipelineResult out;
+    bool sent = true;
+    for (const QByteArray &command : commands)
+        sent = sent && PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+    sent = sent && PQpipelineSync(pg);
+    if (!sent) {
+        out.outcome = SqlPipelineResult::CommandFailed;
+        out.error = errorText(nullptr, pg);
+    }
+
+    // One result (then a null) per query sent, then the sync point. After a failure the rest come back as
+    // aborted; each query's result is read in order.
+    const int queries = int(commands.size()) + 1;
+    int index = 0;
+    while (sent) {
+        PGresult *result = PQgetResult(pg);
+        if (!result) {
+            if (++index > queries + 1 || PQstatus(pg) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            break;
+        }
+        const bool isStatement = index == queries - 1;
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (out.outcome == SqlPipelineResult::NotRun) {
+                out.outcome = isStatement ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
+                out.error = errorText(result, pg);
+            }
+        } else if (isStatement && status != PGRES_PIPELINE_ABORTED && out.outcome == SqlPipelineResult::NotRun) {
+            out.outcome = SqlPipelineResult::Done;
+            out.affected = QByteArray(PQcmdTuples(result)).toInt();
+            out.firstValue = firstValue(result);
+        }
+        PQclear(result);
+    }
+    PQexitPipelineMode(pg);
+    if (out.outcome == SqlPipelineResult::NotRun) {
+        // Nothing failed and nothing came back: the connection broke.
+        out.outcome = SqlPipelineResult::CommandFailed;
+        out.error = errorText(nullptr, pg);
+    }
+    return out;
+}
