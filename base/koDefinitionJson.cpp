@@ -1,5 +1,6 @@
 #include "koDefinitionJson.h"
 
+#include "koCp1250.h"
 #include "koException.h"
 #include "koPersistent.h"
 #include "koResStrBase.h"
@@ -35,7 +36,11 @@ QString TkoJsonObject::String(const QString &aKey, const QString &aDefault)
         return aDefault;
     if (!value.isString())
         WrongType(aKey);
-    return value.toString();
+    // The definition stores text in code page 1250: a character it lacks would be stored as "?".
+    const QString text = value.toString();
+    if (koFromCp1250(koToCp1250(text)) != text)
+        throw koException(QString::fromUtf8(_STR_DefFileNotCp1250).arg(m_path, aKey, text));
+    return text;
 }
 
 QString TkoJsonObject::Ident(const QString &aKey, const QString &aDefault, bool aAllowEmpty)
@@ -54,7 +59,8 @@ int32_t TkoJsonObject::Integer(const QString &aKey, int32_t aDefault)
     if (value.isUndefined())
         return aDefault;
     const double number = value.toDouble(0.5);
-    if (!value.isDouble() || number != double(int32_t(number)))
+    // The range test comes first: converting a number outside Int32 to int32_t is undefined.
+    if (!value.isDouble() || number < INT32_MIN || number > INT32_MAX || number != double(int32_t(number)))
         WrongType(aKey);
     return int32_t(number);
 }

@@ -31,6 +31,7 @@ inline constexpr char _STR_DefFileUnknownKey[] = "%1: neznámý klíč \"%2\".";
 inline constexpr char _STR_DefFileWrongType[] = "%1: klíč \"%2\" má chybný typ.";
 inline constexpr char _STR_DefFileBadValue[] = "%1: klíč \"%2\" má neplatnou hodnotu \"%3\".";
 inline constexpr char _STR_DefFileMissingKey[] = "%1: chybí klíč \"%2\".";
+inline constexpr char _STR_DefFileNotCp1250[] = "%1: text klíče \"%2\" obsahuje znaky mimo kódovou stránku 1250: \"%3\".";
 
 inline constexpr char _STR_PackageLoad[] = "Balíček modulu %1 nelze načíst: %2";
 inline constexpr char _STR_PackageEntryPoints[] = "Balíček modulu %1 neexportuje vstupní body koModuleInitialize a koModuleFinalize.";

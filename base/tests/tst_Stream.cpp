@@ -193,6 +193,9 @@ TEST(DefinitionFile, RefusesWhatTheSettersWouldRefuse)
         {"handler not an identifier", R"({"module": "TkoX", "kind": "extender", "functions": [{"name": "P", "handler": "a b"}]})"},
         {"main link not required", R"({"module": "TkoX", "kind": "standard", "links": [{"kind": "main", "module": "M", "required": false}]})"},
         {"bad version", R"({"module": "TkoX", "kind": "extender", "version": "1"})"},
+        {"size beyond Int32", R"({"module": "TkoX", "kind": "extender", "tables": [{"name": "T", "fields": [{"name": "A", "type": "string", "size": 1e20}]}]})"},
+        {"fractional size", R"({"module": "TkoX", "kind": "extender", "tables": [{"name": "T", "fields": [{"name": "A", "type": "string", "size": 2.5}]}]})"},
+        {"text outside code page 1250", R"({"module": "TkoX", "kind": "extender", "functions": [{"name": "P", "caption": "Další →"}]})"},
     };
     for (const auto &c : cases)
         EXPECT_THROW(TkoDefinitionFile::Load(c.json, c.what), koException) << c.what;
