@@ -142,6 +142,7 @@ QSqlQuery &SqlConnection::prepared(const QString &sql)
 void SqlConnection::clearStatementCache()
 {
     m_cache.clear();
+    m_dialect->forgetPipelined(database());
 }
 
 void SqlConnection::bindAll(QSqlQuery &query, const QVariantList &params) const

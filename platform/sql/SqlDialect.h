@@ -2,6 +2,7 @@
 
 #include "SqlSchema.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -127,6 +128,8 @@ public:
     {
         return {};
     }
+    // Drops the statements runPipelined prepared (after the structure of a table changed).
+    virtual void forgetPipelined(const QSqlDatabase &) const {}
 
     // --- maintenance ---
     // The number of problems the engine finds in one table (0 = sound).
@@ -193,6 +196,7 @@ public:
     // Uses libpq's pipeline mode (SqlPgPipeline.cpp).
     SqlPipelineResult runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
                                    const QVariantList &params) const override;
+    void forgetPipelined(const QSqlDatabase &db) const override;
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;
@@ -203,4 +207,10 @@ public:
 protected:
     QString cutTextSql(const QString &expr, int size) const override;
     QString textToIntegerSql(const QString &expr) const override;
+
+private:
+    // Statements runPipelined prepared on the server, by their text (the dialect lives as long as its
+    // connection); `m_pipelineSerial` numbers them.
+    mutable QHash<QByteArray, QByteArray> m_pipelined;
+    mutable int m_pipelineSerial = 0;
 };

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int MaxPipelined = 200;
+
 PGconn *pgHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -147,11 +149,23 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
     if (!PQenterPipelineMode(pg))
         return {};
 
+    // The statement is prepared on the server the first time, so that it is parsed and planned only once; a
+    // bounded number are kept, the rest go unnamed.
+    QByteArray name = m_pipelined.value(statement);
+    const bool prepare = name.isEmpty() && m_pipelined.size() < MaxPipelined;
+    if (prepare)
+        name = "ko_pipe_" + QByteArray::number(++m_pipelineSerial);
+
     SqlPipelineResult out;
     bool sent = true;
     for (const QByteArray &command : commands)
         sent = sent && PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+    if (prepare)
+        sent = sent && PQsendPrepare(pg, name.constData(), statement.constData(), n, nullptr);
+    if (name.isEmpty())
+        sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+    else
+        sent = sent && PQsendQueryPrepared(pg, name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
     sent = sent && PQpipelineSync(pg);
     if (!sent) {
         out.outcome = SqlPipelineResult::CommandFailed;
@@ -160,7 +174,7 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
 
     // One result (then a null) per query sent, then the sync point. After a failure the rest come back as
     // aborted; each query's result is read in order.
-    const int queries = int(commands.size()) + 1;
+    const int queries = int(commands.size()) + (prepare ? 2 : 1);
     int index = 0;
     while (sent) {
         PGresult *result = PQgetResult(pg);
@@ -174,12 +188,15 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
             PQclear(result);
             break;
         }
+        const bool isPrepare = prepare && index == queries - 2;
         const bool isStatement = index == queries - 1;
         if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
             if (out.outcome == SqlPipelineResult::NotRun) {
-                out.outcome = isStatement ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
+                out.outcome = isStatement || isPrepare ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
                 out.error = errorText(result, pg);
             }
+        } else if (isPrepare && status == PGRES_COMMAND_OK) {
+            m_pipelined.insert(statement, name);
         } else if (isStatement && status != PGRES_PIPELINE_ABORTED && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done;
             out.affected = QByteArray(PQcmdTuples(result)).toInt();
@@ -194,4 +211,15 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
         out.error = errorText(nullptr, pg);
     }
     return out;
+}
+
+void PgDialect::forgetPipelined(const QSqlDatabase &db) const
+{
+    PGconn *pg = pgHandle(db);
+    // When the connection is busy the statements stay on the server under names never used again.
+    if (pg && PQstatus(pg) == CONNECTION_OK && PQpipelineStatus(pg) == PQ_PIPELINE_OFF && !PQisBusy(pg)) {
+        for (const QByteArray &name : std::as_const(m_pipelined))
+            PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
+    }
+    m_pipelined.clear();
 }

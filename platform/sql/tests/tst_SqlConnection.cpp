@@ -202,6 +202,21 @@ TEST_P(SqlConnectionTest, ValuesInsideTransactionKeepTheirForm)
         EXPECT_TRUE(q.value(i).isNull()) << i;
 }
 
+// Statements prepared on the server must follow a table that was rebuilt in between.
+TEST_P(SqlConnectionTest, StatementsInsideTransactionFollowARebuiltTable)
+{
+    conn->transactionStart();
+    insert("před");
+    conn->transactionCommit();
+    SqlStructure::restructure(*conn, declaredTable("sznPolozka", {field("Poznamka", SqlFieldType::Integer),
+                                                                  field("Nazev", SqlFieldType::String, 30),
+                                                                  field("Pocet", SqlFieldType::Integer)}));
+    conn->transactionStart();
+    insert("po");
+    conn->transactionCommit();
+    EXPECT_EQ(names(), QStringList({"před", "po"}));
+}
+
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace
