@@ -55,6 +55,52 @@ QVariant currencyFromText(const QString &text)
     return negative ? -value : value;
 }
 
+// The stored form "yyyy-MM-ddTHH:mm:ss.zzz" of a date-time, written directly: QDateTime::toString with a
+// format costs many times more, which shows when thousands of rows are written.
+QString storedDateTimeText(const QDateTime &dt)
+{
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    if (date.year() < 1 || date.year() > 9999)
+        return dt.toString(DateTimeFormat);
+    char16_t text[] = u"0000-00-00T00:00:00.000";
+    auto put = [&text](int pos, int value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[pos + i] = char16_t(u'0' + value % 10);
+    };
+    put(0, date.year(), 4);
+    put(5, date.month(), 2);
+    put(8, date.day(), 2);
+    put(11, time.hour(), 2);
+    put(14, time.minute(), 2);
+    put(17, time.second(), 2);
+    put(20, time.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 23);
+}
+
+// A local date-time from its wall-clock parts. Building one from the parts makes the C library search for
+// the zone offset (mktime), which is slow; turning an instant into local time is cheaper. So the offset of
+// the previous value is tried first and kept when that instant shows the same wall-clock time (it does
+// except near a change of the offset, where the full conversion decides).
+QDateTime localDateTime(QDate date, QTime time)
+{
+    static qint64 lastOffsetMs = 0;
+    static bool known = false;
+    static const qint64 epochDay = QDate(1970, 1, 1).toJulianDay();
+    if (known) {
+        const qint64 wall = (date.toJulianDay() - epochDay) * 86400000 + time.msecsSinceStartOfDay();
+        const QDateTime guess = QDateTime::fromMSecsSinceEpoch(wall - lastOffsetMs, Qt::LocalTime);
+        if (guess.date() == date && guess.time() == time)
+            return guess;
+    }
+    const QDateTime dt(date, time);
+    if (dt.isValid()) {
+        lastOffsetMs = qint64(dt.offsetFromUtc()) * 1000;
+        known = true;
+    }
+    return dt;
+}
+
 // Reads the stored form "yyyy-MM-ddTHH:mm:ss.zzz" (or with a space) without the general ISO parser, which
 // is slow for tables of many rows; anything else goes to that parser.
 QDateTime parseStoredDateTime(const QString &text)
@@ -75,9 +121,13 @@ QDateTime parseStoredDateTime(const QString &text)
                         && text[16] == QLatin1Char(':') && (text.size() == 19 || text[19] == QLatin1Char('.'));
     if (shaped && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi)
         && digits(17, 2, sec) && (text.size() == 19 || digits(20, 3, ms))) {
-        const QDateTime dt(QDate(y, mo, d), QTime(h, mi, sec, ms));
-        if (dt.isValid())
-            return dt;
+        const QDate date(y, mo, d);
+        const QTime time(h, mi, sec, ms);
+        if (date.isValid() && time.isValid()) {
+            const QDateTime dt = localDateTime(date, time);
+            if (dt.isValid())
+                return dt;
+        }
     }
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid())
@@ -90,7 +140,7 @@ QVariant dateTimeFromDb(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
         // Stored values carry no zone: keep the wall-clock time as local time.
-        return dt.timeSpec() == Qt::LocalTime ? dt : QDateTime(dt.date(), dt.time());
+        return dt.timeSpec() == Qt::LocalTime ? dt : localDateTime(dt.date(), dt.time());
     }
     const QDateTime dt = parseStoredDateTime(value.toString().trimmed());
     return dt.isValid() ? QVariant(dt) : QVariant();
@@ -196,7 +246,7 @@ QVariant SqlDialect::toDb(SqlFieldType type, const QVariant &value) const
         return value.toDouble();
     case SqlFieldType::DateTime: {
         const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(DateTimeFormat)) : QVariant();
+        return dt.isValid() ? QVariant(storedDateTimeText(dt)) : QVariant();
     }
     case SqlFieldType::Binary:
     case SqlFieldType::Memo:
@@ -216,6 +266,11 @@ QVariant SqlDialect::fromDb(SqlFieldType type, const QVariant &value) const
     switch (type) {
     case SqlFieldType::Integer:
     case SqlFieldType::AutoInc:
+        // The drivers mostly hand out 64-bit integers; narrowing them directly saves a general conversion.
+        if (value.typeId() == QMetaType::Int)
+            return value;
+        if (value.typeId() == QMetaType::LongLong)
+            return int(*static_cast<const qlonglong *>(value.constData()));
         return value.toInt();
     case SqlFieldType::Word:
         return uint(value.toLongLong());
@@ -236,7 +291,7 @@ QVariant SqlDialect::fromDb(SqlFieldType type, const QVariant &value) const
         return value.toByteArray();
     case SqlFieldType::String:
     case SqlFieldType::Char:
-        return value.toString();
+        return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
     }
     return value;
 }
@@ -245,11 +300,11 @@ QVariant SqlDialect::bindValue(const QVariant &value) const
 {
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(dt.toString(DateTimeFormat)) : QVariant();
+        return dt.isValid() ? QVariant(storedDateTimeText(dt)) : QVariant();
     }
     if (value.metaType().id() == QMetaType::QDate) {
         const QDate d = value.toDate();
-        return d.isValid() ? QVariant(d.startOfDay().toString(DateTimeFormat)) : QVariant();
+        return d.isValid() ? QVariant(storedDateTimeText(d.startOfDay())) : QVariant();
     }
     return value;
 }
