@@ -1,7 +1,7 @@
 #include "koModuleManager.h"
 
 #include "koMsgDisp.h"
-#include "koResStrManager.h"
+#include "koResStrVisual.h"
 
 #include <koCustomModule.h>
 #include <koDatabaseServer.h>
@@ -12,7 +12,6 @@
 #include <koModuleClass.h>
 #include <koModuleKinds.h>
 #include <koResStrBase.h>
-#include <koResStrVisual.h>
 #include <koTableDefs.h>
 
 #include <SqlConnection.h>

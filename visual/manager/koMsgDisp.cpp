@@ -1,6 +1,6 @@
 #include "koMsgDisp.h"
 
-#include "koResStrManager.h"
+#include "koResStrVisual.h"
 
 #include <QAbstractButton>
 #include <QApplication>

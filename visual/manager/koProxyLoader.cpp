@@ -1,6 +1,6 @@
 #include "koProxyLoader.h"
 
-#include "koResStrManager.h"
+#include "koResStrVisual.h"
 
 #include <koErrorDialog.h>
 #include <koIniFile.h>
@@ -156,8 +156,9 @@ bool TkoProxyLoader::SaveInfo()
     saved = ini.WriteString(INISection, ININameUserName, UserName) && saved;
     const QString stored = EncryptPassword(Password);
     if (stored.isEmpty() && !Password.isEmpty()) {
+        // Without a key the password can't be protected; the one stored before stays as it was.
         qWarning("Proxy password not saved: no key to protect it");
-        saved = false;
+        return false;
     }
     return ini.WriteString(INISection, ININamePassword, stored) && saved;
 }

@@ -3,7 +3,6 @@
 
 #include <koDefinitionFile.h>
 #include <koException.h>
-#include <koResStrManager.h>
 #include <koResStrVisual.h>
 
 #include <SqlConnection.h>

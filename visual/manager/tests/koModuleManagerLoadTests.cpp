@@ -2,7 +2,6 @@
 #include "managerTestKit.h"
 
 #include <koException.h>
-#include <koResStrManager.h>
 #include <koResStrVisual.h>
 
 namespace {

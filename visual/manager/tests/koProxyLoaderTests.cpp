@@ -162,3 +162,21 @@ TEST_F(ProxyLoaderTest, AnAcceptedEditThatCannotBeSavedIsShownAsAnError)
     EXPECT_TRUE(errors.first().contains(QStringLiteral("soubor/Kolmar.ini"))) << qPrintable(errors.first());
     EXPECT_EQ(loader->Server, QStringLiteral("novy.proxy")) << "the edited values stay for another try";
 }
+
+TEST_F(ProxyLoaderTest, APasswordThatCannotBeProtectedLeavesTheStoredOneAsItWas)
+{
+    auto loader = makeLoader();
+    loader->Password = QStringLiteral("puvodni");
+    ASSERT_TRUE(loader->SaveInfo());
+    const QString before = storedPassword();
+
+    // A file where the key's folder should be: no key can be made or read.
+    QFile blocker(m_dir.filePath(QStringLiteral("blokace")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    loader->KeyFileName = m_dir.filePath(QStringLiteral("blokace/proxy.key"));
+    loader->Password = QStringLiteral("nove");
+
+    EXPECT_FALSE(loader->SaveInfo());
+    EXPECT_EQ(storedPassword(), before);
+}
