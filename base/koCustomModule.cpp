@@ -21,17 +21,6 @@ const QString kModuleLinks = QStringLiteral("koModuleLinks");
 const QString kGroupDefinitions = QStringLiteral("koGroupDefinitions");
 constexpr char kBinaryValue = 10;
 
-// msReading is present exactly while a definition is being read, also when reading fails.
-class ReadingGuard
-{
-public:
-    explicit ReadingGuard(TkoCustomModule &aModule) : m_module(aModule) { m_module.AddState(msReading); }
-    ~ReadingGuard() { m_module.RemoveState(msReading); }
-
-private:
-    TkoCustomModule &m_module;
-};
-
 QByteArray versionBytes(const TkoVersion &aVersion)
 {
     QBuffer buffer;
@@ -75,7 +64,7 @@ void TkoCustomModule::LoadDefinitionResource()
 
 void TkoCustomModule::ReadDefinition(const QByteArray &aSection)
 {
-    ReadingGuard reading(*this);
+    TkoReadingGuard reading(*this);
     QBuffer buffer;
     buffer.setData(aSection);
     buffer.open(QIODevice::ReadOnly);

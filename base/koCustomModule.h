@@ -163,3 +163,16 @@ private:
     QString m_intfCustomInterface;
     QString m_intfCustomImplementation;
 };
+
+// msReading is present exactly while a definition is being read, also when reading fails.
+class TkoReadingGuard
+{
+public:
+    explicit TkoReadingGuard(TkoCustomModule &aModule) : m_module(aModule) { m_module.AddState(msReading); }
+    ~TkoReadingGuard() { m_module.RemoveState(msReading); }
+    TkoReadingGuard(const TkoReadingGuard &) = delete;
+    TkoReadingGuard &operator=(const TkoReadingGuard &) = delete;
+
+private:
+    TkoCustomModule &m_module;
+};

@@ -26,16 +26,6 @@ std::unique_ptr<TkoCustomModule> createKind(TkoJsonObject &aRoot)
     aRoot.BadValue(QStringLiteral("kind"), kind);
 }
 
-class ReadingGuard
-{
-public:
-    explicit ReadingGuard(TkoCustomModule &aModule) : m_module(aModule) { m_module.AddState(msReading); }
-    ~ReadingGuard() { m_module.RemoveState(msReading); }
-
-private:
-    TkoCustomModule &m_module;
-};
-
 } // namespace
 
 std::unique_ptr<TkoCustomModule> TkoDefinitionFile::Load(const QByteArray &aJson, const QString &aFileName,
@@ -55,7 +45,7 @@ std::unique_ptr<TkoCustomModule> TkoDefinitionFile::Load(const QByteArray &aJson
     module->SetStoredCreatedInSDKVersion(format);
     module->SetStoredVersion(root.Version(QStringLiteral("version"), TkoVersion(1, 0)));
     {
-        ReadingGuard reading(*module);
+        TkoReadingGuard reading(*module);
         module->koTableDefinitions()->ReadJson(root.Array(QStringLiteral("tables")), root.Array(QStringLiteral("hooks")));
         module->koFunctionDefinitions()->ReadJson(root.Array(QStringLiteral("functions")));
         module->koModuleLinks()->ReadJson(root.Array(QStringLiteral("links")));
