@@ -1,5 +1,9 @@
 // The SQL layer against plain Qt SQL on both engines. Each benchmark takes the engine as its argument
-// (0 = SQLite, 1 = PostgreSQL) and has a "Raw" twin doing the same work with QSqlQuery directly.
+// (0 = SQLite, 1 = PostgreSQL) and has a "Raw" twin doing the same work with QSqlQuery directly:
+// - the raw twins read every column of each row they fetch, memos included, and take each value out of
+//   the query; the layer reads memos only when asked (OpenWalk50kRawNoMemo shows the raw walk without them);
+// - Locate and Filter work on the open table in memory, their raw twins run one query each time;
+// - AppendPost10kRaw does not read back the keys the layer reads for every new row.
 #include "PgCluster.h"
 #include "SqlConnection.h"
 #include "SqlStructure.h"
@@ -120,6 +124,26 @@ void OpenWalk50kRaw(benchmark::State &state)
     }
 }
 
+// The raw walk over just the columns the layer loads when it opens the table (memos are left out).
+void OpenWalk50kRawNoMemo(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    for (auto _ : state) {
+        QSqlQuery q(c->database());
+        q.setForwardOnly(true);
+        q.exec("SELECT ID, Cislo, Nazev, Datum FROM big50k ORDER BY ID");
+        qint64 sum = 0;
+        while (q.next()) {
+            for (int i = 0; i < 4; ++i)
+                benchmark::DoNotOptimize(q.value(i));
+            sum += q.value(1).toInt() + q.value(2).toString().size();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void LocateById(benchmark::State &state)
 {
     SqlConnection *c;
@@ -140,12 +164,15 @@ void LocateByIdRaw(benchmark::State &state)
     if (!ready(state, c))
         return;
     QSqlQuery q(c->database());
-    q.prepare("SELECT ID, Cislo, Nazev, Datum FROM big50k WHERE ID = ?");
+    q.setForwardOnly(true);
+    q.prepare("SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k WHERE ID = ?");
     std::mt19937 rng(1);
     for (auto _ : state) {
         q.bindValue(0, int(rng() % 50000) + 1);
         q.exec();
-        benchmark::DoNotOptimize(q.next());
+        if (q.next())
+            for (int i = 0; i < 6; ++i)
+                benchmark::DoNotOptimize(q.value(i));
     }
 }
 
@@ -174,14 +201,18 @@ void Filter10kRaw(benchmark::State &state)
     if (!ready(state, c))
         return;
     QSqlQuery q(c->database());
-    q.prepare("SELECT ID, Cislo, Nazev, Datum FROM small10k WHERE Cislo = ? ORDER BY ID");
+    q.setForwardOnly(true);
+    q.prepare("SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM small10k WHERE Cislo = ? ORDER BY ID");
     int value = 0;
     for (auto _ : state) {
         q.bindValue(0, value++ % 100);
         q.exec();
         int n = 0;
-        while (q.next())
+        while (q.next()) {
+            for (int i = 0; i < 6; ++i)
+                benchmark::DoNotOptimize(q.value(i));
             n += q.value(1).toInt();
+        }
         benchmark::DoNotOptimize(n);
     }
 }
@@ -313,6 +344,7 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenWalk50kRawNoMemo)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LocateByIdRaw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Filter10k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
