@@ -301,6 +301,22 @@ QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
     return query;
 }
 
+void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                             int width, bool exactNumbers, std::vector<QVariantList> &rows)
+{
+    const bool protect = m_depth > 0 && m_dialect->protectsStatements();
+    if (!protect && m_dialect->readRows(database(), sql, types, targets, width, exactNumbers, rows))
+        return;
+    QSqlQuery query = select(sql, {}, exactNumbers);
+    const int columns = int(types.size());
+    while (query.next()) {
+        QVariantList row(width);
+        for (int j = 0; j < columns; ++j)
+            row[targets[j]] = m_dialect->fromDb(types[j], query.value(j));
+        rows.push_back(std::move(row));
+    }
+}
+
 QVariant SqlConnection::selectValue(const QString &sql, const QVariantList &params)
 {
     QSqlQuery query = select(sql, params);

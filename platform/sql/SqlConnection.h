@@ -64,6 +64,11 @@ public:
     // keep every digit.
     QSqlQuery select(const QString &sql, const QVariantList &params = {}, bool exactNumbers = false);
     QSqlQuery select(const QString &sql, const QVariantMap &params);
+    // Reads every row of a SELECT without parameters into `rows`: value j of a row is dialect().fromDb(types[j],
+    // ...) and goes to row[targets[j]] of a row of `width` values. Faster than select() for many rows (the
+    // engine's client is used directly where the dialect can); raises as select() does.
+    void readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
+                  bool exactNumbers, std::vector<QVariantList> &rows);
     // The first column of the first row, or an invalid value when there is no row.
     QVariant selectValue(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT (ending in dialect().insertReturning(field)) and returns the AutoInc key it assigned.

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <memory>
+#include <vector>
 
 class QSqlDatabase;
 class QSqlQuery;
@@ -71,6 +72,15 @@ public:
     // A value read from a column of the given kind, in the form the datasets use (qint32 for Integer and
     // AutoInc, qint64 for Word, double for Currency/Real/Double, bool, QString, QDateTime, QByteArray for blobs).
     virtual QVariant fromDb(SqlFieldType type, const QVariant &value) const;
+    // Reads every row of `sql` (no parameters) through the engine's client directly: value j of a row is
+    // fromDb(types[j], ...) and goes to row[targets[j]] of a row of `width` values appended to `rows`.
+    // `exactNumbers` as for SqlConnection::select. False (and nothing appended) when it cannot; the caller
+    // then reads the rows through Qt, which also reports any error.
+    virtual bool readRows(const QSqlDatabase &, const QString &, const std::vector<SqlFieldType> &, const QList<int> &,
+                          int, bool, std::vector<QVariantList> &) const
+    {
+        return false;
+    }
     // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
     virtual QVariant bindValue(const QVariant &value) const;
 
@@ -154,6 +164,10 @@ public:
     QString autoIncColumn() const override;
     QVariant toDb(SqlFieldType type, const QVariant &value) const override;
     QVariant fromDb(SqlFieldType type, const QVariant &value) const override;
+    // Uses the SQLite library directly (SqlSqliteReader.cpp): Qt's general result handling costs more than
+    // the reading itself for tables of many rows.
+    bool readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
+                  const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const override;
     QString insertReturning(const QString &) const override { return {}; }
     QVariant readInsertedId(QSqlQuery &query) const override;
     qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;

@@ -134,16 +134,10 @@ void SqlTableProvider::LoadRows(std::vector<RowValues> &rows)
     QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), d.quote(schema().name));
     if (m_keyField >= 0)
         sql += QStringLiteral(" ORDER BY ") + keyColumn();
-    QSqlQuery q = c.select(sql, {}, exact);
     std::vector<SqlFieldType> types;
     for (int i : loaded)
         types.push_back(schema().fields[i].type);
-    while (q.next()) {
-        RowValues row(n);
-        for (int j = 0; j < loaded.size(); ++j)
-            row[loaded[j]] = d.fromDb(types[j], q.value(j));
-        rows.push_back(std::move(row));
-    }
+    c.readRows(sql, types, loaded, n, exact, rows);
 }
 
 QVariant SqlTableProvider::FetchValue(qint64 key, int field)
