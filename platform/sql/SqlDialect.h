@@ -225,6 +225,6 @@ protected:
 private:
     // Statements runPipelined prepared on the server, by their text (the dialect lives as long as its
     // connection); `m_pipelineSerial` numbers them.
-    mutable QHash<QByteArray, QByteArray> m_pipelined;
+    mutable QHash<QString, QByteArray> m_pipelined;
     mutable int m_pipelineSerial = 0;
 };

@@ -130,9 +130,14 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
     PGconn *pg = pgHandle(db);
     if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
         return {};
-    const QByteArray statement = numberedPlaceholders(sql, params.size());
-    if (statement.isEmpty())
-        return {};
+    // A statement prepared before is known by its text; others get their placeholders numbered.
+    QByteArray name = m_pipelined.value(sql);
+    QByteArray statement;
+    if (name.isEmpty()) {
+        statement = numberedPlaceholders(sql, params.size());
+        if (statement.isEmpty())
+            return {};
+    }
     const int n = int(params.size());
     std::vector<QByteArray> bytes(n);
     std::vector<const char *> values(n);
@@ -151,7 +156,6 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
 
     // The statement is prepared on the server the first time, so that it is parsed and planned only once; a
     // bounded number are kept, the rest go unnamed.
-    QByteArray name = m_pipelined.value(statement);
     const bool prepare = name.isEmpty() && m_pipelined.size() < MaxPipelined;
     if (prepare)
         name = "ko_pipe_" + QByteArray::number(++m_pipelineSerial);
@@ -196,7 +200,7 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
                 out.error = errorText(result, pg);
             }
         } else if (isPrepare && status == PGRES_COMMAND_OK) {
-            m_pipelined.insert(statement, name);
+            m_pipelined.insert(sql, name);
         } else if (isStatement && status != PGRES_PIPELINE_ABORTED && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done;
             out.affected = QByteArray(PQcmdTuples(result)).toInt();
