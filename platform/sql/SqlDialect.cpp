@@ -115,12 +115,17 @@ QDateTime parseStoredDateTime(const QString &text)
         }
         return true;
     };
+    // PostgreSQL leaves out trailing zeros of the fraction, so it may have one to three digits.
     int y, mo, d, h, mi, sec, ms = 0;
-    const bool shaped = (text.size() == 19 || text.size() == 23) && text[4] == QLatin1Char('-') && text[7] == QLatin1Char('-')
-                        && (text[10] == QLatin1Char('T') || text[10] == QLatin1Char(' ')) && text[13] == QLatin1Char(':')
-                        && text[16] == QLatin1Char(':') && (text.size() == 19 || text[19] == QLatin1Char('.'));
+    const int fraction = int(text.size()) - 20;
+    const bool shaped = (text.size() == 19 || (fraction >= 1 && fraction <= 3)) && text[4] == QLatin1Char('-')
+                        && text[7] == QLatin1Char('-') && (text[10] == QLatin1Char('T') || text[10] == QLatin1Char(' '))
+                        && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':')
+                        && (text.size() == 19 || text[19] == QLatin1Char('.'));
     if (shaped && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi)
-        && digits(17, 2, sec) && (text.size() == 19 || digits(20, 3, ms))) {
+        && digits(17, 2, sec) && (text.size() == 19 || digits(20, fraction, ms))) {
+        for (int i = fraction; i > 0 && i < 3; ++i)
+            ms *= 10;
         const QDate date(y, mo, d);
         const QTime time(h, mi, sec, ms);
         if (date.isValid() && time.isValid()) {

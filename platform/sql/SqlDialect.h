@@ -207,10 +207,13 @@ public:
     QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
     QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
     bool protectsStatements() const override { return true; }
-    // Uses libpq's pipeline mode (SqlPgPipeline.cpp).
+    // Uses libpq's pipeline mode (SqlPgClient.cpp).
     SqlPipelineResult runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
                                    const QVariantList &params) const override;
     void forgetPipelined(const QSqlDatabase &db) const override;
+    // Reads with libpq directly, outside transactions (SqlPgClient.cpp).
+    bool readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
+                  const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const override;
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;

@@ -42,7 +42,8 @@ TEST_F(PragueTime, StoredDateTimesReadAsLocalTimeAcrossOffsetChanges)
                             "2024-03-31T03:00:00.000", "2024-10-27 01:30:00",     "2024-10-27T03:30:00.250",
                             "2024-12-31T23:59:59.999", "0099-02-03T04:05:06.007", "2024-06-01T00:00:00.000",
                             "2024-10-27T02:30:00.000", "2024-01-01T00:00:00.000", "2024-10-27T02:30:00.000",
-                            "2024-03-31T02:30:00.000"};
+                            "2024-03-31T02:30:00.000", "2024-05-06 07:08:09.1",   "2024-05-06 07:08:09.12",
+                            "2024-05-06 07:08:09.123", "2024-05-06T07:08:09.5"};
     for (const char *text : stored) {
         const QDateTime read = dialect.fromDb(SqlFieldType::DateTime, QString::fromLatin1(text)).toDateTime();
         const QDateTime expected = QDateTime::fromString(QString::fromLatin1(text).replace(' ', 'T'), Qt::ISODateWithMs);

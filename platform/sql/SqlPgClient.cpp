@@ -1,5 +1,6 @@
-// PostgreSQL statements sent through libpq's pipeline mode, so that the savepoint protecting a statement
-// inside a transaction costs no round trip of its own. The values travel as real protocol parameters.
+// PostgreSQL through libpq directly where Qt's driver costs too much: statements sent in pipeline mode, so
+// that the savepoint protecting a statement inside a transaction costs no round trip of its own (the values
+// travel as real protocol parameters), and the rows of a table read without Qt's per-value conversions.
 #include "SqlDialect.h"
 
 #include <QLocale>
@@ -9,18 +10,74 @@
 #include <libpq-fe.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
 
 constexpr int MaxPipelined = 200;
 
-PGconn *pgHandle(const QSqlDatabase &db)
+// The connection under Qt's driver when it is free for a command of our own: no command running, no
+// results left unread (a query Qt still streams), no pipeline open.
+PGconn *idleHandle(const QSqlDatabase &db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
+    PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
+    if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
+        return nullptr;
+    const PGTransactionStatusType state = PQtransactionStatus(pg);
+    return state == PQTRANS_IDLE || state == PQTRANS_INTRANS ? pg : nullptr;
+}
+
+struct ResultDeleter
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+
+// Type numbers of the PostgreSQL catalogue.
+enum : Oid { BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700, Float8Oid = 701,
+             NumericOid = 1700 };
+
+double pgDouble(const char *text, int length)
+{
+    if (qstrcmp(text, "Infinity") == 0)
+        return qInf();
+    if (qstrcmp(text, "-Infinity") == 0)
+        return -qInf();
+    if (qstrcmp(text, "NaN") == 0)
+        return qQNaN();
+    return QByteArray::fromRawData(text, length).toDouble();
+}
+
+// A value in the form Qt's driver gives it (before fromDb).
+QVariant pgValue(Oid type, const char *text, int length, bool exactNumbers)
+{
+    switch (type) {
+    case BoolOid:
+        return text[0] == 't';
+    case Int2Oid:
+    case Int4Oid:
+        return int(std::strtol(text, nullptr, 10));
+    case Int8Oid:
+        return qlonglong(std::strtoll(text, nullptr, 10));
+    case Float4Oid:
+    case Float8Oid:
+        return pgDouble(text, length);
+    case NumericOid:
+        return exactNumbers ? QVariant(QString::fromLatin1(text, length)) : QVariant(pgDouble(text, length));
+    case ByteaOid: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        const QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return value;
+    }
+    default:
+        return QString::fromUtf8(text, length);
+    }
 }
 
 // The statement with `?` replaced by $1, $2, ...; `?` inside quotes and comments stay. Empty when the
@@ -127,8 +184,8 @@ QString errorText(const PGresult *result, PGconn *pg)
 SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
                                           const QVariantList &params) const
 {
-    PGconn *pg = pgHandle(db);
-    if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
+    PGconn *pg = idleHandle(db);
+    if (!pg)
         return {};
     // A statement prepared before is known by its text; others get their placeholders numbered.
     QByteArray name = m_pipelined.value(sql);
@@ -219,11 +276,51 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
 
 void PgDialect::forgetPipelined(const QSqlDatabase &db) const
 {
-    PGconn *pg = pgHandle(db);
     // When the connection is busy the statements stay on the server under names never used again.
-    if (pg && PQstatus(pg) == CONNECTION_OK && PQpipelineStatus(pg) == PQ_PIPELINE_OFF && !PQisBusy(pg)) {
+    if (PGconn *pg = idleHandle(db)) {
         for (const QByteArray &name : std::as_const(m_pipelined))
             PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
     }
     m_pipelined.clear();
+}
+
+bool PgDialect::readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
+                         const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const
+{
+    PGconn *pg = idleHandle(db);
+    if (!pg)
+        return false;
+    // Inside a transaction a failure would spoil it; those reads go the protected way.
+    if (PQtransactionStatus(pg) != PQTRANS_IDLE)
+        return false;
+    const std::unique_ptr<PGresult, ResultDeleter> result(PQexec(pg, sql.toUtf8().constData()));
+    const int columns = int(types.size());
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQnfields(result.get()) != columns
+        || targets.size() != columns)
+        return false;
+    PGresult *res = result.get();
+    std::vector<Oid> oids(columns);
+    for (int j = 0; j < columns; ++j)
+        oids[j] = PQftype(res, j);
+    const int count = PQntuples(res);
+    rows.reserve(rows.size() + count);
+    for (int r = 0; r < count; ++r) {
+        QVariantList row(width);
+        for (int j = 0; j < columns; ++j) {
+            if (PQgetisnull(res, r, j))
+                continue;
+            const char *text = PQgetvalue(res, r, j);
+            const int length = PQgetlength(res, r, j);
+            QVariant &out = row[targets[j]];
+            // The common kinds go straight into their final form; the rest through fromDb.
+            if (oids[j] == Int4Oid && (types[j] == SqlFieldType::Integer || types[j] == SqlFieldType::AutoInc))
+                out = int(std::strtol(text, nullptr, 10));
+            else if ((types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char) && oids[j] != BoolOid)
+                out = QString::fromUtf8(text, length);
+            else
+                out = fromDb(types[j], pgValue(oids[j], text, length, exactNumbers));
+        }
+        rows.push_back(std::move(row));
+    }
+    return true;
 }
