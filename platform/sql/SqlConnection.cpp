@@ -102,6 +102,7 @@ SqlConnection::~SqlConnection()
     m_cache.clear();
     {
         QSqlDatabase db = database();
+        m_dialect->forgetPipelined(db); // SQLite closes only when no statement of its own is left open
         if (m_depth > 0)
             db.rollback();
         db.close();
@@ -164,25 +165,31 @@ void SqlConnection::bindAll(QSqlQuery &query, const QVariantMap &params) const
 // statement the ordinary way). A failure raises, the transaction rolled back to the savepoint.
 bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result)
 {
-    if (m_depth == 0 || !m_dialect->protectsStatements())
+    // Engines that protect statements take this road only for the protected ones.
+    const bool protect = m_depth > 0 && m_dialect->protectsStatements();
+    if (m_dialect->protectsStatements() && !protect)
         return false;
     QVariantList bound;
     bound.reserve(params.size());
     for (const QVariant &p : params)
         bound << m_dialect->bindValue(p);
-    const QList<QByteArray> savepoint = m_statementSavepoint
-                                            ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
-                                            : QList<QByteArray>{"SAVEPOINT ko_stmt"};
+    QList<QByteArray> savepoint;
+    if (protect)
+        savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
+                                         : QList<QByteArray>{"SAVEPOINT ko_stmt"};
     result = m_dialect->runPipelined(database(), savepoint, sql, bound);
     switch (result.outcome) {
     case SqlPipelineResult::NotRun:
         return false;
     case SqlPipelineResult::Done:
-        m_statementSavepoint = true;
+        if (protect)
+            m_statementSavepoint = true;
         return true;
     case SqlPipelineResult::StatementFailed:
-        m_statementSavepoint = true;
-        statementFailed();
+        if (protect) {
+            m_statementSavepoint = true;
+            statementFailed();
+        }
         break;
     case SqlPipelineResult::CommandFailed:
         m_statementSavepoint = false;

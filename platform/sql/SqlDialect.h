@@ -130,15 +130,18 @@ public:
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;
-    // Sends `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
-    // through bindValue) in one round trip and stops at the first failure. NotRun when the client cannot do
-    // that now (the connection is busy, a value of an unusual type, ...); the caller then runs them one by one.
+    // Runs `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
+    // through bindValue) with the engine's client directly, in one round trip to a server, and stops at the
+    // first failure. NotRun when the client cannot do that now (the connection is busy, a value of an unusual
+    // type, ...); the caller then runs them through Qt. The connection uses it for every statement on engines
+    // that do not protect statements, and for the protected ones (with the savepoint commands) on the others.
     virtual SqlPipelineResult runPipelined(const QSqlDatabase &, const QList<QByteArray> &, const QString &,
                                            const QVariantList &) const
     {
         return {};
     }
-    // Drops the statements runPipelined prepared (after the structure of a table changed).
+    // Drops the statements runPipelined prepared (after the structure of a table changed, and before the
+    // connection closes).
     virtual void forgetPipelined(const QSqlDatabase &) const {}
 
     // --- maintenance ---
@@ -164,10 +167,14 @@ public:
     QString autoIncColumn() const override;
     QVariant toDb(SqlFieldType type, const QVariant &value) const override;
     QVariant fromDb(SqlFieldType type, const QVariant &value) const override;
-    // Uses the SQLite library directly (SqlSqliteReader.cpp): Qt's general result handling costs more than
+    // Uses the SQLite library directly (SqlSqliteClient.cpp): Qt's general result handling costs more than
     // the reading itself for tables of many rows.
     bool readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
                   const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const override;
+    // Runs statements with the SQLite library directly, kept prepared (SqlSqliteClient.cpp); no commands.
+    SqlPipelineResult runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
+                                   const QVariantList &params) const override;
+    void forgetPipelined(const QSqlDatabase &db) const override;
     QString insertReturning(const QString &) const override { return {}; }
     QVariant readInsertedId(QSqlQuery &query) const override;
     qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
@@ -186,6 +193,11 @@ public:
 protected:
     QString cutTextSql(const QString &expr, int size) const override;
     QString textToIntegerSql(const QString &expr) const override;
+
+private:
+    // Statements runPipelined keeps prepared, by their text (sqlite3_stmt; the dialect lives as long as its
+    // connection).
+    mutable QHash<QString, void *> m_prepared;
 };
 
 class PgDialect : public SqlDialect

@@ -217,6 +217,17 @@ TEST_P(SqlConnectionTest, StatementsInsideTransactionFollowARebuiltTable)
     EXPECT_EQ(names(), QStringList({"před", "po"}));
 }
 
+// Statements kept prepared between runs must hold no lock: another user can change and drop the table.
+TEST_P(SqlConnectionTest, PreparedStatementsLeaveOtherUsersFree)
+{
+    insert("první");
+    EXPECT_EQ(conn->exec("UPDATE sznPolozka SET Pocet = ? WHERE Nazev = ?", {2, "první"}), 1);
+    std::unique_ptr<SqlConnection> other = connectAgain();
+    EXPECT_EQ(other->exec("UPDATE sznPolozka SET Pocet = ? WHERE Nazev = ?", {3, "první"}), 1);
+    other->execDirect("DROP TABLE sznPolozka");
+    EXPECT_THROW(insert("druhý"), koDBException);
+}
+
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace
