@@ -301,6 +301,26 @@ QVariant SqlDialect::fromDb(SqlFieldType type, const QVariant &value) const
     return value;
 }
 
+bool SqlDialect::isNullValue(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDate:
+        return static_cast<const QDate *>(value.constData())->isNull();
+    case QMetaType::QTime:
+        return static_cast<const QTime *>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return static_cast<const QDateTime *>(value.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
 QVariant SqlDialect::bindValue(const QVariant &value) const
 {
     if (value.metaType().id() == QMetaType::QDateTime) {

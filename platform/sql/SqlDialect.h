@@ -81,6 +81,9 @@ public:
     {
         return false;
     }
+    // True for a value Qt's drivers bind as NULL: none, or a null text, bytes, date or time (QVariant::isNull
+    // alone does not see those).
+    static bool isNullValue(const QVariant &value);
     // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
     virtual QVariant bindValue(const QVariant &value) const;
 

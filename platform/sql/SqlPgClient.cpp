@@ -120,7 +120,7 @@ QByteArray numberedPlaceholders(const QString &sql, qsizetype expected)
 bool parameterBytes(const QVariant &value, QByteArray &bytes, bool &binary, bool &null)
 {
     binary = false;
-    null = value.isNull() || !value.isValid();
+    null = SqlDialect::isNullValue(value);
     if (null)
         return true;
     switch (value.metaType().id()) {

@@ -97,7 +97,7 @@ constexpr int MaxPrepared = 200;
 // Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver.
 bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
-    if (value.isNull() || !value.isValid())
+    if (SqlDialect::isNullValue(value))
         return sqlite3_bind_null(stmt, index) == SQLITE_OK;
     switch (value.metaType().id()) {
     case QMetaType::Bool:

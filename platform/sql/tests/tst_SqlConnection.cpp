@@ -182,7 +182,8 @@ TEST_P(SqlConnectionTest, ValuesInsideTransactionKeepTheirForm)
     conn->exec(insertSql, values);
     conn->transactionStart();
     conn->exec(insertSql, values);
-    conn->exec(insertSql, {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    conn->exec(insertSql, {QString(), QVariant(), QVariant(), QVariant(), QDateTime(), QByteArray()});
+    conn->exec(insertSql, {"", QVariant(), QVariant(), QVariant(), QVariant(), QByteArray("")});
     EXPECT_EQ(conn->exec("UPDATE sznHodnoty SET Cislo = ? WHERE Text = '?' OR Text = ?", {7, values[0]}), 2);
     EXPECT_THROW(conn->exec("UPDATE sznHodnoty SET Cislo = ? WHERE Nic = ?", {1, 2}), koDBException);
     conn->transactionCommit();
@@ -197,9 +198,14 @@ TEST_P(SqlConnectionTest, ValuesInsideTransactionKeepTheirForm)
         EXPECT_EQ(conn->dialect().fromDb(SqlFieldType::DateTime, q.value(4)).toDateTime(), when);
         EXPECT_EQ(q.value(5).toByteArray(), bytes);
     }
+    // Null texts and bytes are NULL, empty ones are not.
     ASSERT_TRUE(q.next());
     for (int i = 0; i < 6; ++i)
         EXPECT_TRUE(q.value(i).isNull()) << i;
+    ASSERT_TRUE(q.next());
+    EXPECT_FALSE(q.value(0).isNull());
+    EXPECT_EQ(q.value(0).toString(), "");
+    EXPECT_FALSE(q.value(5).isNull());
 }
 
 // Statements prepared on the server must follow a table that was rebuilt in between.
