@@ -383,6 +383,42 @@ QString SqlDialect::convertSql(const QString &column, SqlFieldType from, const S
     return {};
 }
 
+QString SqlDialect::columnType(const SqlFieldSchema &field) const
+{
+    switch (field.type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return QStringLiteral("INTEGER");
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return QStringLiteral("VARCHAR(%1)").arg(qMax(field.size, 1));
+    case SqlFieldType::Boolean:
+        return QStringLiteral("BOOLEAN");
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return blobType();
+    case SqlFieldType::Word:
+        return QStringLiteral("BIGINT") + wordCheck(quote(field.name));
+    case SqlFieldType::Currency:
+        return QStringLiteral("NUMERIC(19,4)");
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return floatType();
+    case SqlFieldType::DateTime:
+        return dateTimeType();
+    }
+    return QStringLiteral("TEXT");
+}
+
+QString SqlDialect::catalogType(const SqlFieldSchema &field) const
+{
+    // The catalogue gives the declared type name without the column's constraints.
+    const QString type = columnType(field);
+    const int check = type.indexOf(QLatin1String(" CHECK"));
+    return (check < 0 ? type : type.left(check)).toLower();
+}
+
 SqlFieldType SqlDialect::fieldTypeOf(const QString &catalogType, int *size)
 {
     const QString t = catalogType.trimmed().toLower();
@@ -426,34 +462,6 @@ QString declaredIndexName(const QString &stored, const QString &table)
 
 // ---------------------------------------------------------------- SQLite
 
-QString SqliteDialect::columnType(const SqlFieldSchema &field) const
-{
-    switch (field.type) {
-    case SqlFieldType::Integer:
-    case SqlFieldType::AutoInc:
-        return QStringLiteral("INTEGER");
-    case SqlFieldType::String:
-    case SqlFieldType::Char:
-        return QStringLiteral("VARCHAR(%1)").arg(qMax(field.size, 1));
-    case SqlFieldType::Boolean:
-        return QStringLiteral("BOOLEAN");
-    case SqlFieldType::Binary:
-    case SqlFieldType::Memo:
-    case SqlFieldType::Graphics:
-        return QStringLiteral("BLOB");
-    case SqlFieldType::Word:
-        return QStringLiteral("BIGINT") + wordCheck(quote(field.name));
-    case SqlFieldType::Currency:
-        return QStringLiteral("NUMERIC(19,4)");
-    case SqlFieldType::Real:
-    case SqlFieldType::Double:
-        return QStringLiteral("REAL");
-    case SqlFieldType::DateTime:
-        return QStringLiteral("TIMESTAMP");
-    }
-    return QStringLiteral("TEXT");
-}
-
 QString SqliteDialect::autoIncColumn() const
 {
     // AUTOINCREMENT keeps the highest key in sqlite_sequence, so a deleted last row's key is never reused.
@@ -466,11 +474,6 @@ QVariant SqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
     if (type == SqlFieldType::Boolean && v.isValid())
         return v.toBool() ? 1 : 0;
     return v;
-}
-
-QVariant SqliteDialect::fromDb(SqlFieldType type, const QVariant &value) const
-{
-    return SqlDialect::fromDb(type, value);
 }
 
 QVariant SqliteDialect::readInsertedId(QSqlQuery &query) const
@@ -498,14 +501,6 @@ QString SqliteDialect::tableListSql() const
 QString SqliteDialect::columnListSql() const
 {
     return QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
-}
-
-QString SqliteDialect::catalogType(const SqlFieldSchema &field) const
-{
-    // The catalogue gives the declared type name without the column's constraints.
-    const QString type = columnType(field);
-    const int check = type.indexOf(QLatin1String(" CHECK"));
-    return (check < 0 ? type : type.left(check)).toLower();
 }
 
 QString SqliteDialect::autoIncColumnOf(SqlConnection &conn, const QString &table) const
@@ -596,44 +591,11 @@ QString SqliteDialect::textToIntegerSql(const QString &expr) const
 
 // ---------------------------------------------------------------- PostgreSQL
 
-QString PgDialect::columnType(const SqlFieldSchema &field) const
-{
-    switch (field.type) {
-    case SqlFieldType::Integer:
-    case SqlFieldType::AutoInc:
-        return QStringLiteral("INTEGER");
-    case SqlFieldType::String:
-    case SqlFieldType::Char:
-        return QStringLiteral("VARCHAR(%1)").arg(qMax(field.size, 1));
-    case SqlFieldType::Boolean:
-        return QStringLiteral("BOOLEAN");
-    case SqlFieldType::Binary:
-    case SqlFieldType::Memo:
-    case SqlFieldType::Graphics:
-        return QStringLiteral("BYTEA");
-    case SqlFieldType::Word:
-        return QStringLiteral("BIGINT") + wordCheck(quote(field.name));
-    case SqlFieldType::Currency:
-        return QStringLiteral("NUMERIC(19,4)");
-    case SqlFieldType::Real:
-    case SqlFieldType::Double:
-        return QStringLiteral("DOUBLE PRECISION");
-    case SqlFieldType::DateTime:
-        return QStringLiteral("TIMESTAMP(3)");
-    }
-    return QStringLiteral("TEXT");
-}
-
 QString PgDialect::autoIncColumn() const
 {
     // An identity column draws from a sequence, which never hands out a key twice; BY DEFAULT lets a
     // restructure copy rows with their keys.
     return QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
-}
-
-QVariant PgDialect::toDb(SqlFieldType type, const QVariant &value) const
-{
-    return SqlDialect::toDb(type, value);
 }
 
 QString PgDialect::insertReturning(const QString &autoIncField) const
@@ -675,30 +637,16 @@ QString PgDialect::columnListSql() const
 
 QString PgDialect::catalogType(const SqlFieldSchema &field) const
 {
+    // format_type spells two of the declared names out in full.
     switch (field.type) {
-    case SqlFieldType::Integer:
-    case SqlFieldType::AutoInc:
-        return QStringLiteral("integer");
     case SqlFieldType::String:
     case SqlFieldType::Char:
         return QStringLiteral("character varying(%1)").arg(qMax(field.size, 1));
-    case SqlFieldType::Boolean:
-        return QStringLiteral("boolean");
-    case SqlFieldType::Binary:
-    case SqlFieldType::Memo:
-    case SqlFieldType::Graphics:
-        return QStringLiteral("bytea");
-    case SqlFieldType::Word:
-        return QStringLiteral("bigint");
-    case SqlFieldType::Currency:
-        return QStringLiteral("numeric(19,4)");
-    case SqlFieldType::Real:
-    case SqlFieldType::Double:
-        return QStringLiteral("double precision");
     case SqlFieldType::DateTime:
         return QStringLiteral("timestamp(3) without time zone");
+    default:
+        return SqlDialect::catalogType(field);
     }
-    return QStringLiteral("text");
 }
 
 void PgDialect::afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const

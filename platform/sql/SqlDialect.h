@@ -54,7 +54,7 @@ public:
 
     // --- types and DDL ---
     // The column type (with constraints) of a field that is not the table's AutoInc key.
-    virtual QString columnType(const SqlFieldSchema &field) const = 0;
+    QString columnType(const SqlFieldSchema &field) const;
     // The column definition of the AutoInc key; it is the primary key and its values are never reused.
     virtual QString autoIncColumn() const = 0;
     // CREATE TABLE for the schema; `asName` replaces the table's name (used for the copy a restructure builds).
@@ -112,7 +112,7 @@ public:
 
     // --- catalogue ---
     // The column type as the catalogue reports it (columnListSql), to tell whether a column must change.
-    virtual QString catalogType(const SqlFieldSchema &field) const = 0;
+    virtual QString catalogType(const SqlFieldSchema &field) const;
     // The field kind and size of a column from its catalogue type (the inverse of catalogType, as far as the
     // engine keeps the difference: memo and picture columns read back as Binary, Char as String, Real as
     // Double).
@@ -155,6 +155,11 @@ public:
     virtual QString packSql(const QString &table) const = 0;
 
 protected:
+    // The type names columnType uses where the engines differ: bytes (Binary, Memo, Graphics), reals (Real,
+    // Double) and date-times.
+    virtual QString blobType() const = 0;
+    virtual QString floatType() const = 0;
+    virtual QString dateTimeType() const = 0;
     // The first `size` characters of a text expression.
     virtual QString cutTextSql(const QString &expr, int size) const = 0;
     // The whole number a text expression holds as a 32-bit integer (see convertSql); NULL stays NULL.
@@ -166,10 +171,8 @@ class SqliteDialect : public SqlDialect
 public:
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     QString storedName(const QString &name) const override { return name; }
-    QString columnType(const SqlFieldSchema &field) const override;
     QString autoIncColumn() const override;
     QVariant toDb(SqlFieldType type, const QVariant &value) const override;
-    QVariant fromDb(SqlFieldType type, const QVariant &value) const override;
     // Uses the SQLite library directly (SqlSqliteClient.cpp): Qt's general result handling costs more than
     // the reading itself for tables of many rows.
     bool readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
@@ -184,7 +187,6 @@ public:
     void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
     QString tableListSql() const override;
     QString columnListSql() const override;
-    QString catalogType(const SqlFieldSchema &field) const override;
     QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
     QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
     bool protectsStatements() const override { return false; }
@@ -194,6 +196,9 @@ public:
     QString zeroSql(SqlFieldType type) const override;
 
 protected:
+    QString blobType() const override { return QStringLiteral("BLOB"); }
+    QString floatType() const override { return QStringLiteral("REAL"); }
+    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
     QString cutTextSql(const QString &expr, int size) const override;
     QString textToIntegerSql(const QString &expr) const override;
 
@@ -208,9 +213,7 @@ class PgDialect : public SqlDialect
 public:
     QString driverName() const override { return QStringLiteral("QPSQL"); }
     QString storedName(const QString &name) const override { return name.toLower(); }
-    QString columnType(const SqlFieldSchema &field) const override;
     QString autoIncColumn() const override;
-    QVariant toDb(SqlFieldType type, const QVariant &value) const override;
     QString insertReturning(const QString &autoIncField) const override;
     QVariant readInsertedId(QSqlQuery &query) const override;
     qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
@@ -237,6 +240,9 @@ public:
     bool canPrepare(const QString &sql) const override;
 
 protected:
+    QString blobType() const override { return QStringLiteral("BYTEA"); }
+    QString floatType() const override { return QStringLiteral("DOUBLE PRECISION"); }
+    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP(3)"); }
     QString cutTextSql(const QString &expr, int size) const override;
     QString textToIntegerSql(const QString &expr) const override;
 
