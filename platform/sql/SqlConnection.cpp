@@ -223,36 +223,41 @@ bool SqlConnection::rawExecQuietly(const QString &sql)
     return false;
 }
 
-int SqlConnection::exec(const QString &sql, const QVariantList &params)
+template <typename Params>
+QSqlQuery &SqlConnection::runPrepared(const QString &sql, const Params &params)
 {
-    if (params.isEmpty() && !m_dialect->canPrepare(sql))
-        return execDirect(sql);
-    if (SqlPipelineResult piped; runPipelined(sql, params, piped))
-        return piped.affected;
-    StatementScope guard(*this);
     QSqlQuery &query = prepared(sql);
     bindAll(query, params);
     if (!query.exec())
         fail(sql, query.lastError().text());
+    return query;
+}
+
+template <typename Params>
+int SqlConnection::execPrepared(const QString &sql, const Params &params)
+{
+    StatementScope guard(*this);
+    QSqlQuery &query = runPrepared(sql, params);
     const int affected = query.numRowsAffected();
     query.finish();
     guard.succeeded();
     return affected;
 }
 
+int SqlConnection::exec(const QString &sql, const QVariantList &params)
+{
+    if (params.isEmpty() && !m_dialect->canPrepare(sql))
+        return execDirect(sql);
+    if (SqlPipelineResult piped; runPipelined(sql, params, piped))
+        return piped.affected;
+    return execPrepared(sql, params);
+}
+
 int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 {
     if (params.isEmpty() && !m_dialect->canPrepare(sql))
         return execDirect(sql);
-    StatementScope guard(*this);
-    QSqlQuery &query = prepared(sql);
-    bindAll(query, params);
-    if (!query.exec())
-        fail(sql, query.lastError().text());
-    const int affected = query.numRowsAffected();
-    query.finish();
-    guard.succeeded();
-    return affected;
+    return execPrepared(sql, params);
 }
 
 QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantList &params)
@@ -260,10 +265,7 @@ QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantLis
     if (SqlPipelineResult piped; runPipelined(sql, params, piped))
         return piped.firstValue;
     StatementScope guard(*this);
-    QSqlQuery &query = prepared(sql);
-    bindAll(query, params);
-    if (!query.exec())
-        fail(sql, query.lastError().text());
+    QSqlQuery &query = runPrepared(sql, params);
     const QVariant id = m_dialect->readInsertedId(query);
     query.finish();
     guard.succeeded();

@@ -116,6 +116,10 @@ private:
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
     void bindAll(QSqlQuery &query, const QVariantMap &params) const;
     class StatementScope;
+    // Runs the cached prepared statement with `params` bound; throws when it fails.
+    template <typename Params> QSqlQuery &runPrepared(const QString &sql, const Params &params);
+    // The same under a statement savepoint, returning the number of rows changed.
+    template <typename Params> int execPrepared(const QString &sql, const Params &params);
     bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result);
     bool statementBegin();
     void statementFailed();
