@@ -43,16 +43,6 @@ bool listContainsKey(const QString &list, const QString &key)
     return false;
 }
 
-SqlFieldSchema field(const QString &name, SqlFieldType type, int size = 0, bool required = false)
-{
-    SqlFieldSchema f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    f.required = required;
-    return f;
-}
-
 SqlIndexSchema index(const QString &name, const QString &fieldName, bool primary = false, bool unique = false)
 {
     SqlIndexSchema i;
@@ -114,9 +104,9 @@ void TkoLoginAndRights::EnsureSystemTables()
 
     TableSchema users;
     users.name = SznUsersTableName;
-    users.fields = {field("ID", SqlFieldType::AutoInc), field("UserName", SqlFieldType::String, 100, true),
-                    field("UserPass", SqlFieldType::String, 255), field("GroupID", SqlFieldType::Integer),
-                    field("GroupAddFunctionNames", SqlFieldType::Memo), field("GroupDelFunctionNames", SqlFieldType::Memo)};
+    users.fields = {{"ID", SqlFieldType::AutoInc}, {"UserName", SqlFieldType::String, 100, true},
+                    {"UserPass", SqlFieldType::String, 255}, {"GroupID", SqlFieldType::Integer},
+                    {"GroupAddFunctionNames", SqlFieldType::Memo}, {"GroupDelFunctionNames", SqlFieldType::Memo}};
     users.indexes = {index("FF$PRIMARY", "ID", true), index("idxUserName", "UserName", false, true),
                      index("idxGroupID", "GroupID")};
     createTableWhenMissing(conn, users);
@@ -124,16 +114,16 @@ void TkoLoginAndRights::EnsureSystemTables()
 
     TableSchema groups;
     groups.name = SznGroupsTableName;
-    groups.fields = {field("ID", SqlFieldType::AutoInc), field("Caption", SqlFieldType::String, 100),
-                     field("AllowedFunctionNames", SqlFieldType::Memo)};
+    groups.fields = {{"ID", SqlFieldType::AutoInc}, {"Caption", SqlFieldType::String, 100},
+                     {"AllowedFunctionNames", SqlFieldType::Memo}};
     groups.indexes = {index("FF$PRIMARY", "ID", true)};
     createTableWhenMissing(conn, groups);
     m_server->RegisterTableSchema(groups);
 
     TableSchema modules;
     modules.name = SznModuluTableName;
-    modules.fields = {field("ID", SqlFieldType::String, 100, true), field("File", SqlFieldType::String, 255),
-                      field("Size", SqlFieldType::Integer), field("AutoID", SqlFieldType::AutoInc)};
+    modules.fields = {{"ID", SqlFieldType::String, 100, true}, {"File", SqlFieldType::String, 255},
+                      {"Size", SqlFieldType::Integer}, {"AutoID", SqlFieldType::AutoInc}};
     modules.indexes = {index("idxAutoID", "AutoID", true), index("idxID", "ID")};
     createTableWhenMissing(conn, modules);
     m_server->RegisterTableSchema(modules);

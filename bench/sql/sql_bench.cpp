@@ -24,22 +24,13 @@
 
 namespace {
 
-SqlFieldSchema field(const QString &name, SqlFieldType type, int size = 0)
-{
-    SqlFieldSchema f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    return f;
-}
-
 TableSchema benchTable(const QString &name)
 {
     TableSchema t;
     t.name = name;
-    t.fields << field("ID", SqlFieldType::AutoInc) << field("Cislo", SqlFieldType::Integer)
-             << field("Nazev", SqlFieldType::String, 40) << field("Datum", SqlFieldType::DateTime)
-             << field("Poznamka", SqlFieldType::Memo) << field("Text", SqlFieldType::Memo);
+    t.fields << SqlFieldSchema("ID", SqlFieldType::AutoInc) << SqlFieldSchema("Cislo", SqlFieldType::Integer)
+             << SqlFieldSchema("Nazev", SqlFieldType::String, 40) << SqlFieldSchema("Datum", SqlFieldType::DateTime)
+             << SqlFieldSchema("Poznamka", SqlFieldType::Memo) << SqlFieldSchema("Text", SqlFieldType::Memo);
     SqlIndexSchema primary;
     primary.name = "FF$PRIMARY";
     primary.fields << "ID";
@@ -309,14 +300,14 @@ void RestructureTypeChange(benchmark::State &state)
     const int rows = int(state.range(2));
     TableSchema before = benchTable("restr");
     before.fields.resize(1);
-    before.fields << field("Cislo", SqlFieldType::Integer) << field("Nazev", SqlFieldType::String, 40)
-                  << field("Kod", SqlFieldType::String, 10) << field("Cena", SqlFieldType::Double);
+    before.fields << SqlFieldSchema("Cislo", SqlFieldType::Integer) << SqlFieldSchema("Nazev", SqlFieldType::String, 40)
+                  << SqlFieldSchema("Kod", SqlFieldType::String, 10) << SqlFieldSchema("Cena", SqlFieldType::Double);
     TableSchema after = before;
-    after.fields[1] = field("Cislo", SqlFieldType::String, 10);
-    after.fields[2] = field("Nazev", SqlFieldType::String, 20);
-    after.fields[3] = field("Kod", SqlFieldType::Integer);
+    after.fields[1] = SqlFieldSchema("Cislo", SqlFieldType::String, 10);
+    after.fields[2] = SqlFieldSchema("Nazev", SqlFieldType::String, 20);
+    after.fields[3] = SqlFieldSchema("Kod", SqlFieldType::Integer);
     if (client)
-        after.fields[4] = field("Cena", SqlFieldType::String, 20);
+        after.fields[4] = SqlFieldSchema("Cena", SqlFieldType::String, 20);
     qint64 longestPause = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -27,6 +27,12 @@ bool isBlobType(SqlFieldType type);
 
 struct SqlFieldSchema
 {
+    SqlFieldSchema() = default;
+    SqlFieldSchema(const QString &name, SqlFieldType type, int size = 0, bool required = false)
+        : name(name), type(type), size(size), required(required)
+    {
+    }
+
     QString name;
     SqlFieldType type = SqlFieldType::Integer;
     int size = 0;

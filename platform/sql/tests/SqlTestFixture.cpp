@@ -40,12 +40,7 @@ std::string engineName(const ::testing::TestParamInfo<Engine> &info)
 
 SqlFieldSchema field(const QString &name, SqlFieldType type, int size, bool required)
 {
-    SqlFieldSchema f;
-    f.name = name;
-    f.type = type;
-    f.size = size;
-    f.required = required;
-    return f;
+    return SqlFieldSchema(name, type, size, required);
 }
 
 SqlIndexSchema index(const QString &name, const QStringList &fields, bool unique)
