@@ -217,6 +217,8 @@ private:
     int ViewPosOf(const DataRow *row) const;
     int ViewPosOfBookmark(Bookmark bookmark) const;
     void PlaceCursor(int viewPos);
+    // Moves to `viewPos` once BeforeScroll has fired: tells the views when the row changed, then fires AfterScroll.
+    void ScrollTo(int viewPos);
 
     // Moving.
     template <typename Move>

@@ -136,6 +136,15 @@ void DataSet::MoveTo(Move move)
     }
 }
 
+void DataSet::ScrollTo(int viewPos)
+{
+    const int old = m_cur;
+    PlaceCursor(viewPos);
+    if (m_cur != old)
+        Notify(Notice::Scroll);
+    Fire(AfterScroll);
+}
+
 bool DataSet::Locate(const QString &keyFields, const QVariant &keyValues, LocateOptions options)
 {
     CheckActive();
@@ -156,11 +165,7 @@ bool DataSet::Locate(const QString &keyFields, const QVariant &keyValues, Locate
         const int found = FindRow(fields, values, options);
         if (found < 0)
             return false;
-        const int old = m_cur;
-        PlaceCursor(found);
-        if (m_cur != old)
-            Notify(Notice::Scroll);
-        Fire(AfterScroll);
+        ScrollTo(found);
         return true;
     } catch (const EAbort &) {
         return false;
@@ -236,11 +241,7 @@ bool DataSet::GotoBookmark(Bookmark bookmark)
         const int pos = ViewPosOfBookmark(bookmark);
         if (pos < 0)
             return false;
-        const int old = m_cur;
-        PlaceCursor(pos);
-        if (m_cur != old)
-            Notify(Notice::Scroll);
-        Fire(AfterScroll);
+        ScrollTo(pos);
         return true;
     } catch (const EAbort &) {
         return false;
