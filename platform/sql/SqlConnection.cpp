@@ -272,7 +272,8 @@ QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantLis
     return id;
 }
 
-QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, bool exactNumbers)
+template <typename Params>
+QSqlQuery SqlConnection::selectPrepared(const QString &sql, const Params &params, bool exactNumbers)
 {
     StatementScope guard(*this);
     QSqlQuery query(database());
@@ -292,22 +293,14 @@ QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, 
     return query;
 }
 
+QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, bool exactNumbers)
+{
+    return selectPrepared(sql, params, exactNumbers);
+}
+
 QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
 {
-    StatementScope guard(*this);
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    if (!query.prepare(sql)) {
-        guard.failed();
-        fail(sql, query.lastError().text());
-    }
-    bindAll(query, params);
-    if (!query.exec()) {
-        guard.failed();
-        fail(sql, query.lastError().text());
-    }
-    guard.succeeded();
-    return query;
+    return selectPrepared(sql, params, false);
 }
 
 void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,

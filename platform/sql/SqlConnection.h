@@ -120,6 +120,8 @@ private:
     template <typename Params> QSqlQuery &runPrepared(const QString &sql, const Params &params);
     // The same under a statement savepoint, returning the number of rows changed.
     template <typename Params> int execPrepared(const QString &sql, const Params &params);
+    // A fresh forward-only query for select(); throws when it fails.
+    template <typename Params> QSqlQuery selectPrepared(const QString &sql, const Params &params, bool exactNumbers);
     bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result);
     bool statementBegin();
     void statementFailed();
