@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -20,6 +21,14 @@ protected:
         SqlEngineTest::SetUp();
         if (conn)
             SqlStructure::createOrUpdate(*conn, everyTypeTable());
+    }
+
+    // The table opened anew on the test's connection, as another user would open it.
+    std::unique_ptr<SqlTable> openTable() const
+    {
+        auto table = std::make_unique<SqlTable>(conn.get(), everyTypeTable());
+        table->Open();
+        return table;
     }
 };
 
@@ -138,19 +147,17 @@ TEST_P(SqlTableTest, BlobsAreReadOnlyWhenAskedFor)
 TEST_P(SqlTableTest, UpdateOfARowAnotherUserChangedRaises)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev, Cislo) VALUES (?, ?)", {"původní", 1});
-    SqlTable first(conn.get(), everyTypeTable());
-    SqlTable second(conn.get(), everyTypeTable());
-    first.Open();
-    second.Open();
+    const auto first = openTable();
+    const auto second = openTable();
 
-    first.Edit();
-    first.FieldByName("Nazev")->SetAsString("první");
-    first.Post();
+    first->Edit();
+    first->FieldByName("Nazev")->SetAsString("první");
+    first->Post();
 
-    second.Edit();
-    second.FieldByName("Nazev")->SetAsString("druhý");
+    second->Edit();
+    second->FieldByName("Nazev")->SetAsString("druhý");
     try {
-        second.Post();
+        second->Post();
         FAIL() << "the second update overwrote the first";
     } catch (const koDBException &e) {
         EXPECT_EQ(e.Message(), "Záznam byl změněn nebo smazán jiným uživatelem.");
@@ -161,16 +168,14 @@ TEST_P(SqlTableTest, UpdateOfARowAnotherUserChangedRaises)
 TEST_P(SqlTableTest, ChangesToOtherFieldsDoNotConflict)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev, Cislo) VALUES (?, ?)", {"původní", 1});
-    SqlTable first(conn.get(), everyTypeTable());
-    SqlTable second(conn.get(), everyTypeTable());
-    first.Open();
-    second.Open();
-    first.Edit();
-    first.FieldByName("Cislo")->SetAsInteger(2);
-    first.Post();
-    second.Edit();
-    second.FieldByName("Nazev")->SetAsString("jiné");
-    second.Post();
+    const auto first = openTable();
+    const auto second = openTable();
+    first->Edit();
+    first->FieldByName("Cislo")->SetAsInteger(2);
+    first->Post();
+    second->Edit();
+    second->FieldByName("Nazev")->SetAsString("jiné");
+    second->Post();
     QSqlQuery q = conn->select("SELECT Nazev, Cislo FROM sznVsechno");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "jiné");
@@ -196,17 +201,15 @@ TEST_P(SqlTableTest, UnchangedRowsOfEveryKindCanBeUpdated)
 TEST_P(SqlTableTest, EditOrDeleteOfADeletedRowRaises)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev) VALUES (?)", {"smazat"});
-    SqlTable first(conn.get(), everyTypeTable());
-    SqlTable second(conn.get(), everyTypeTable());
-    first.Open();
-    second.Open();
-    first.Delete();
+    const auto first = openTable();
+    const auto second = openTable();
+    first->Delete();
 
-    second.Edit();
-    second.FieldByName("Nazev")->SetAsString("pozdě");
-    EXPECT_THROW(second.Post(), koDBException);
-    second.Cancel();
-    EXPECT_THROW(second.Delete(), koDBException);
+    second->Edit();
+    second->FieldByName("Nazev")->SetAsString("pozdě");
+    EXPECT_THROW(second->Post(), koDBException);
+    second->Cancel();
+    EXPECT_THROW(second->Delete(), koDBException);
 }
 
 TEST_P(SqlTableTest, FailedPostInsideTransactionKeepsItUsable)
