@@ -66,6 +66,15 @@ protected:
     TkoDatabaseServer &server() { return m_db->server(); }
     SqlConnection &data() { return server().Connection(false); }
 
+    // Creates table `name` with one integer field, Hodnota; false when the server refuses.
+    bool createValueTable(const QString &name)
+    {
+        TestModule module("koTest");
+        TkoTableDef &def = module.table(name);
+        TestModule::field(def, "Hodnota", koftInteger);
+        return server().TableCreateOrUpdate(false, def);
+    }
+
     // sznTemCelky (ID, Nazev) with idxNazev.
     TkoTableDef &temCelky(TestModule &module)
     {
@@ -268,10 +277,7 @@ TEST_P(TablesTest, RestructureReportsItsProgressText)
 TEST_P(TablesTest, MaintenanceReportsAFailingTableAndGoesOnWithTheNext)
 {
     for (const char *name : {"tA", "tB", "tC"}) {
-        TestModule module("koTest");
-        TkoTableDef &def = module.table(name);
-        TestModule::field(def, "Hodnota", koftInteger);
-        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+        ASSERT_TRUE(createValueTable(name));
         data().exec(QStringLiteral("INSERT INTO %1 (Hodnota) VALUES (1)").arg(name));
     }
     using Run = bool (TkoDatabaseServer::*)(TkoDBTaskInfo &);
@@ -296,20 +302,14 @@ TEST_P(TablesTest, MaintenanceReportsAFailingTableAndGoesOnWithTheNext)
         EXPECT_EQ(m_errors.size(), 1);
         EXPECT_TRUE(info.LastError.contains("tB", Qt::CaseInsensitive));
         // Put tB back for the next kind of run.
-        TestModule module("koTest");
-        TkoTableDef &def = module.table("tB");
-        TestModule::field(def, "Hodnota", koftInteger);
-        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+        ASSERT_TRUE(createValueTable("tB"));
     }
 }
 
 TEST_P(TablesTest, RecoveryOfSoundTablesFindsNoErrorsAndCancelSkipsTheRest)
 {
     for (const char *name : {"tA", "tB", "tC"}) {
-        TestModule module("koTest");
-        TkoTableDef &def = module.table(name);
-        TestModule::field(def, "Hodnota", koftInteger);
-        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+        ASSERT_TRUE(createValueTable(name));
         data().exec(QStringLiteral("INSERT INTO %1 (Hodnota) VALUES (1)").arg(name));
     }
     TkoDBTaskInfo info;
