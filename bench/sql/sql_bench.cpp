@@ -96,7 +96,9 @@ void OpenWalk50k(benchmark::State &state)
     }
 }
 
-void OpenWalk50kRaw(benchmark::State &state)
+// Walks every row of `sql` through Qt directly, reading each of its `columns` values: what the layer's own
+// reading is measured against.
+void walkRaw(benchmark::State &state, const char *sql, int columns)
 {
     SqlConnection *c;
     if (!ready(state, c))
@@ -104,10 +106,10 @@ void OpenWalk50kRaw(benchmark::State &state)
     for (auto _ : state) {
         QSqlQuery q(c->database());
         q.setForwardOnly(true);
-        q.exec("SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k ORDER BY ID");
+        q.exec(sql);
         qint64 sum = 0;
         while (q.next()) {
-            for (int i = 0; i < 6; ++i)
+            for (int i = 0; i < columns; ++i)
                 benchmark::DoNotOptimize(q.value(i));
             sum += q.value(1).toInt() + q.value(2).toString().size();
         }
@@ -115,24 +117,15 @@ void OpenWalk50kRaw(benchmark::State &state)
     }
 }
 
+void OpenWalk50kRaw(benchmark::State &state)
+{
+    walkRaw(state, "SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k ORDER BY ID", 6);
+}
+
 // The raw walk over just the columns the layer loads when it opens the table (memos are left out).
 void OpenWalk50kRawNoMemo(benchmark::State &state)
 {
-    SqlConnection *c;
-    if (!ready(state, c))
-        return;
-    for (auto _ : state) {
-        QSqlQuery q(c->database());
-        q.setForwardOnly(true);
-        q.exec("SELECT ID, Cislo, Nazev, Datum FROM big50k ORDER BY ID");
-        qint64 sum = 0;
-        while (q.next()) {
-            for (int i = 0; i < 4; ++i)
-                benchmark::DoNotOptimize(q.value(i));
-            sum += q.value(1).toInt() + q.value(2).toString().size();
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    walkRaw(state, "SELECT ID, Cislo, Nazev, Datum FROM big50k ORDER BY ID", 4);
 }
 
 void LocateById(benchmark::State &state)
