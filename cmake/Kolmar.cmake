@@ -50,6 +50,6 @@ function(kolmar_bench name)
     set_target_properties(${name} PROPERTIES
         RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench
         BUILD_RPATH "${KOLMAR_BIN_DIR}")
-    target_link_libraries(${name} PRIVATE benchmark::benchmark)
+    target_link_libraries(${name} PRIVATE kolmarBenchMain benchmark::benchmark)
 endfunction()
 include(KolmarModule)

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
 
 // Reading and writing the definition of a large module (40 tables of 20 fields, 300 functions): the cost
 // paid once per module when the shell starts.
@@ -61,12 +60,3 @@ void BM_FindLastFunction(benchmark::State &aState)
 BENCHMARK(BM_FindLastFunction);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

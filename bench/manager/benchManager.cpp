@@ -9,7 +9,6 @@
 
 #include <SqlConnection.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 
@@ -142,13 +141,3 @@ BENCHMARK_CAPTURE(BM_CallByName, WithoutRights_Sqlite, TestEngine::Sqlite, "Free
 BENCHMARK_CAPTURE(BM_CallByName, WithRightsNonAdmin_Sqlite, TestEngine::Sqlite, "Guarded")->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CallByName, WithoutRights_Postgres, TestEngine::Postgres, "Free")->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_CallByName, WithRightsNonAdmin_Postgres, TestEngine::Postgres, "Guarded")->Iterations(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -7,7 +7,6 @@
 #include "koModuleKinds.h"
 #include "koTableDefs.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
@@ -125,13 +124,3 @@ BENCHMARK_CAPTURE(BM_RestructureAddColumn, Sqlite, TestEngine::Sqlite)->Iteratio
 BENCHMARK_CAPTURE(BM_RestructureAddColumn, Postgres, TestEngine::Postgres)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FunctionIsAllowed, Sqlite, TestEngine::Sqlite)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FunctionIsAllowed, Postgres, TestEngine::Postgres)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
