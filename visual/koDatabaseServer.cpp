@@ -509,13 +509,10 @@ void TkoDatabaseServer::SetMasterDataSourceRelation(DataSet *dataSet, DataSource
 
 bool TkoDatabaseServer::TableLocalCreate(const TkoTableDef &tableDef, const QString &fileName)
 {
-    TableSchema schema;
-    try {
-        schema = GetDataDictionary(tableDef);
-    } catch (const koException &e) {
-        TriggerShowError(e.Message());
+    std::optional<TableSchema> checked = ShownDataDictionary(tableDef);
+    if (!checked)
         return false;
-    }
+    TableSchema &schema = *checked;
     const QFileInfo file(fileName);
     if (!file.absoluteDir().exists())
         return false;

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DataSet;
 class DataSource;
@@ -153,6 +154,8 @@ public:
     void TriggerShowError(const QString &message);
 
 private:
+    // The checked form of a declared table, or none after its fault was shown.
+    std::optional<TableSchema> ShownDataDictionary(const TkoTableDef &tableDef);
     void requireConnected() const;
     bool connectEmbedded();
     bool connectRemote();

@@ -35,6 +35,16 @@ TableSchema TkoDatabaseServer::GetDataDictionary(const TkoTableDef &tableDef)
     return schema;
 }
 
+std::optional<TableSchema> TkoDatabaseServer::ShownDataDictionary(const TkoTableDef &tableDef)
+{
+    try {
+        return GetDataDictionary(tableDef);
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return std::nullopt;
+    }
+}
+
 bool TkoDatabaseServer::TableCreateOrUpdate(bool, const TkoTableDef &tableDef, const QStringList &otherModulesTables)
 {
     TkoTableDef &def = const_cast<TkoTableDef &>(tableDef);
@@ -47,13 +57,10 @@ bool TkoDatabaseServer::TableCreateOrUpdate(bool, const TkoTableDef &tableDef, c
         TriggerShowError(text(_STR_TableOfOtherModule).arg(tableName, tableDef.GetNamePath().section('.', 0, 0)));
         return false;
     }
-    TableSchema schema;
-    try {
-        schema = GetDataDictionary(tableDef);
-    } catch (const koException &e) {
-        TriggerShowError(e.Message());
+    std::optional<TableSchema> checked = ShownDataDictionary(tableDef);
+    if (!checked)
         return false;
-    }
+    TableSchema &schema = *checked;
     RegisterTableSchema(schema);
     SqlStructure::createOrUpdate(Connection(false), schema, [this](const SqlProgress &p) {
         const qint64 percent = p.recordCount > 0 ? p.recordsDone * 100 / p.recordCount : 100;
