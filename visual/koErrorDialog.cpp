@@ -5,11 +5,16 @@
 #include <QGuiApplication>
 #include <QtDebug>
 
+QString koApplicationTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
 void koShowErrorDialog(const QString &message)
 {
     if (!koAppServices) {
         qWarning().noquote() << "Error without a services object to show it:" << message;
         return;
     }
-    ShowMsgDlg(QGuiApplication::applicationDisplayName(), message, mtError, {mbOK});
+    ShowMsgDlg(koApplicationTitle(), message, mtError, {mbOK});
 }

@@ -5,6 +5,7 @@
 
 #include <koCustomModule.h>
 #include <koDatabaseServer.h>
+#include <koErrorDialog.h>
 #include <koException.h>
 #include <koFunctions.h>
 #include <koLinks.h>
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLibrary>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -33,16 +33,10 @@ QString text(const char *aText)
     return QString::fromUtf8(aText);
 }
 
+// The system's exceptions give their Czech message as UTF-8 in what().
 QString messageOf(const std::exception &aError)
 {
-    if (const auto *error = dynamic_cast<const koException *>(&aError))
-        return error->Message();
     return QString::fromUtf8(aError.what());
-}
-
-QString applicationTitle()
-{
-    return QGuiApplication::applicationDisplayName();
 }
 
 bool kindFits(TkoModuleKind aKind, const QList<TkoCustomModule *> &aLoaded)
@@ -227,7 +221,7 @@ void TkoModuleManager::Report(const QString &aInfo)
 
 void TkoModuleManager::ShowError(const QString &aText)
 {
-    ShowMsgDlg(applicationTitle(), aText, mtError, {mbOK});
+    ShowMsgDlg(koApplicationTitle(), aText, mtError, {mbOK});
 }
 
 void TkoModuleManager::ServerCheck() const
@@ -307,11 +301,11 @@ bool TkoModuleManager::CheckModuleFile(const QString &aFullFileName, qint64 aExp
 {
     const qint64 size = GetFileSize(aFullFileName);
     if (size < 0) {
-        ShowMsg(applicationTitle(), text(_STR_FileNotFound).arg(aFullFileName));
+        ShowMsg(koApplicationTitle(), text(_STR_FileNotFound).arg(aFullFileName));
         return false;
     }
     if (!Debug && size != aExpectedSize) {
-        ShowMsgDlg(applicationTitle(),
+        ShowMsgDlg(koApplicationTitle(),
                    text(_STR_FileIncorrectSize)
                        .arg(aFullFileName, QString::number(aExpectedSize), QString::number(size)), mtWarning, {mbOK});
         return false;

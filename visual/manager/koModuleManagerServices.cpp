@@ -5,6 +5,7 @@
 
 #include <koCustomModule.h>
 #include <koDatabaseServer.h>
+#include <koErrorDialog.h>
 #include <koException.h>
 #include <koFunctions.h>
 #include <koLoginAndRights.h>
@@ -15,20 +16,13 @@
 #include <SqlQuery.h>
 #include <SqlTable.h>
 
-#include <QGuiApplication>
 #include <QtDebug>
 
 namespace {
 
-QString applicationTitle()
-{
-    return QGuiApplication::applicationDisplayName();
-}
-
 void logIgnored(const char *aService, const std::exception &aError)
 {
-    const auto *error = dynamic_cast<const koException *>(&aError);
-    qInfo().noquote() << aService << "answers its default:" << (error ? error->Message() : QString::fromUtf8(aError.what()));
+    qInfo().noquote() << aService << "answers its default:" << QString::fromUtf8(aError.what());
 }
 
 } // namespace
@@ -203,7 +197,7 @@ TkoCustomFunction *TkoModuleManager::PrepareCall(const QString &aModuleName, con
         return nullptr;
     if (IsAllowed(function))
         return function;
-    ShowMsgDlg(applicationTitle(), QString::fromUtf8(_STR_FunctionNotAllowed), mtError, {mbOK});
+    ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_FunctionNotAllowed), mtError, {mbOK});
     return nullptr;
 }
 
