@@ -6,12 +6,17 @@
 
 #include <new>
 
+bool koSodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
 namespace {
 
 void ensureSodium()
 {
-    static const bool ready = sodium_init() >= 0;
-    if (!ready)
+    if (!koSodiumReady())
         throw std::bad_alloc();
 }
 

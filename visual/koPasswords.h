@@ -9,6 +9,9 @@
 // text of the ELF hash of the password's code page 1250 bytes; such a value verifies once and is replaced by
 // an Argon2id hash at that login. Every comparison of a password goes through koVerifyPassword.
 
+// libsodium initialised once per process; false when it cannot be (the secure random source is missing).
+bool koSodiumReady();
+
 enum class TkoPasswordMatch {
     NoMatch,
     Match,

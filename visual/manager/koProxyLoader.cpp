@@ -4,6 +4,7 @@
 
 #include <koErrorDialog.h>
 #include <koIniFile.h>
+#include <koPasswords.h>
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +21,6 @@
 namespace {
 
 constexpr int32_t kDefaultPort = 1080;
-
-bool sodiumReady()
-{
-    static const bool ready = sodium_init() >= 0;
-    return ready;
-}
 
 // Creates the key file with owner-only access from the start, so the key is never readable by others.
 bool writeNewKey(const QString &aFileName, const QByteArray &aKey)
@@ -59,7 +54,7 @@ QString TkoProxyLoader::KeyFile() const
 
 QByteArray TkoProxyLoader::UserKey(bool aCreate)
 {
-    if (!sodiumReady())
+    if (!koSodiumReady())
         return {};
     const QString fileName = KeyFile();
     QFile file(fileName);
