@@ -3,6 +3,7 @@
 #include <koCouples.h>
 #include <koCp1250.h>
 #include <koException.h>
+#include <koRandom.h>
 #include <koUtils.h>
 #include <koVersion.h>
 
@@ -12,6 +13,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -211,4 +215,38 @@ TEST(CodePage1250, CzechLettersAndTheEuroHaveTheirBytesAndOtherCharactersBecomeQ
     EXPECT_EQ(koToCp1250(QStringLiteral("ŽšČřůĎť€")), QByteArray("\x8E\x9A\xC8\xF8\xF9\xCF\x9D\x80"));
     EXPECT_EQ(koToCp1250(QStringLiteral("a\u4E2Db")), QByteArray("a?b"));
     EXPECT_EQ(koFromCp1250(QByteArray("\x8E\x9A\xC8\xF8\xF9\xCF\x9D\x80")), QStringLiteral("ŽšČřůĎť€"));
+}
+
+TEST(Random, TheSameSeedGivesTheSameDrawsWithinTheRange)
+{
+    auto draws = [] {
+        std::vector<int32_t> values;
+        for (int i = 0; i < 200; ++i)
+            values.push_back(koRandom(3, 5));
+        return values;
+    };
+    koRandomSeed(42);
+    const std::vector<int32_t> first = draws();
+    koRandomSeed(42);
+    EXPECT_EQ(draws(), first);
+    EXPECT_TRUE(std::all_of(first.begin(), first.end(), [](int32_t v) { return v == 3 || v == 4; }));
+    EXPECT_NE(std::count(first.begin(), first.end(), 3), 0);
+    EXPECT_NE(std::count(first.begin(), first.end(), 4), 0);
+    EXPECT_EQ(koRandom(7, 7), 7);
+    EXPECT_EQ(koRandom(7, 2), 7);
+}
+
+TEST(Random, AReplacedSourceIsUsedUntilItIsReplacedAgain)
+{
+    class TkoCountingSource : public TkoRandomSource
+    {
+    public:
+        int32_t Next(int32_t aFrom, int32_t) override { return aFrom + m_calls++; }
+        int32_t m_calls = 0;
+    };
+    std::unique_ptr<TkoRandomSource> previous = koReplaceRandomSource(std::make_unique<TkoCountingSource>());
+    EXPECT_EQ(koRandom(10, 100), 10);
+    EXPECT_EQ(koRandom(10, 100), 11);
+    koReplaceRandomSource(std::move(previous));
+    EXPECT_GE(koRandom(0, 1000), 0);
 }

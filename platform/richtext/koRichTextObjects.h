@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTextFormat>
+
+// How pictures and embedded objects of stored rich text are held in a QTextDocument.
+//
+// Every picture or object is one image character (QTextImageFormat). Its name() is the URL of an
+// ImageResource that the reader adds to the document (QTextDocument::addResource) holding the decoded
+// picture, or a placeholder picture when the data can't be shown (metafiles). width()/height() are the
+// shown size in points; the properties below keep what the document must write back unchanged.
+//
+// In RTF a picture object (class "TkoWPImage") is a {\pict ...} group; an OLE object (class "TkoOleImage")
+// is an {\object ...} group with {\*\objclass <OleClassName>}, {\*\objdata <the bytes of "Data">} and a
+// {\result {\pict ...}} picture of the object.
+namespace koRichText {
+
+enum ObjectProperty {
+    // QString: "TkoWPImage" or "TkoOleImage".
+    ObjectClass = QTextFormat::UserProperty + 0x4B00,
+    // QString: the OLE class name of a TkoOleImage (e.g. "Equation.3").
+    OleClassName,
+    // QByteArray: the OLE object's binary "Data", kept byte for byte.
+    OleData,
+    // QByteArray: picture bytes kept as they came when they can't be decoded to a QImage (metafiles, or the
+    // picture of an OLE object); empty when the picture lives in the image resource.
+    PictureData,
+    // QString: the kind of PictureData: "wmf", "emf", "pict" or empty.
+    PictureKind,
+    // int: the picture's intended size in twips (\picwgoal, \pichgoal), kept for the writer.
+    GoalWidthTwips,
+    GoalHeightTwips,
+};
+
+inline constexpr char kWPImageClass[] = "TkoWPImage";
+inline constexpr char kOleImageClass[] = "TkoOleImage";
+
+} // namespace koRichText
