@@ -1,0 +1,16 @@
+#pragma once
+
+// Texts of koVyukaComp (UTF-8).
+
+inline constexpr char _STR_OtazkaKlas[] = "Klasická";
+inline constexpr char _STR_OtazkaObr[] = "Obrázková";
+inline constexpr char _STR_OtazkaPrir[] = "Přiřazovací";
+inline constexpr char _STR_OtazkaSer[] = "Seřazovací";
+inline constexpr char _STR_OtazkaDopl[] = "Doplňovací";
+
+// Label of an answer row: its designation followed by ") ".
+inline constexpr char _STR_OznaceniOdpovedi[] = "%1) ";
+inline constexpr char _STR_ZadejteOdpoved[] = "Zadejte odpověď:";
+
+inline constexpr char _STR_ChybiVazbaModuleLinkInfo[] = "Chybí vazba pro získání informací o přihlášené osobě.";
+inline constexpr char _STR_VyberteTematickyCelek[] = "(Vyberte tematický celek)";
