@@ -6,10 +6,17 @@
 
 #include <algorithm>
 #include <numeric>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+// Failures show keys as text. Static: other test files of this binary may print QString their own way.
+static void PrintTo(const QString &aText, std::ostream *aOut)
+{
+    *aOut << '"' << aText.toStdString() << '"';
+}
 
 namespace {
 
