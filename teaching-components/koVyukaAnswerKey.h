@@ -13,8 +13,8 @@
 //   designation of every ticked row. No correct row and nothing ticked both give "".
 // - matching: every row's number followed by the letter of its partner ("1C2A3B"); the given answer the
 //   number followed by the chosen letter, or by one blank when none is chosen ("1C2 3B"). The letters are
-//   character codes from 65 up, never digits, so "number, one non-digit" reads back one way only, for any
-//   number of rows.
+//   single characters with codes from 65 up, never "0".."9" nor a blank, so "number, one letter" reads
+//   back one way only, for any number of rows.
 // - ordering: the numbers of the rows taken in the correct order; the given answer the numbers of the
 //   rows in the order the student arranged them. Below CONST_SER_PocetSOddelovacem rows the numbers are
 //   one digit each and are written without separator ("231"); from that many rows on they are joined by
@@ -48,7 +48,9 @@ struct TkoGivenRow
 };
 
 // The designation of the row at display position aIndex (from 0): "A", "B", ... continuing with the
-// following character codes past "Z" ("[", "\", ...); and "1", "2", ... Empty letter for a negative index.
+// following character codes past "Z" ("[", "\", ..., "a" from the 33rd row); and "1", "2", ... Empty letter
+// for a negative index. Every letter is one UTF-16 code unit as long as 65 + aIndex stays below the
+// surrogate range (0xD800), far beyond the rows a question can show.
 QString koOznaceniPismeno(int aIndex);
 QString koOznaceniCislo(int aIndex);
 

@@ -188,13 +188,13 @@ TEST(AnswerKey, LettersContinuePastZWithTheFollowingCodesAndAreNeverDigits)
     EXPECT_EQ(koOznaceniPismeno(32), "a");
     EXPECT_EQ(koOznaceniCislo(0), "1");
     EXPECT_EQ(koOznaceniCislo(29), "30");
-    // A matching answer reads "number, one letter" only because no letter is a digit, a blank or a comma.
-    for (int i = 0; i < 1000; ++i) {
+    // A matching answer reads "number, one letter" only because no letter is one of the characters a
+    // number is written with, nor the blank of an unanswered row.
+    for (int i = 0; i < 0xD800 - 'A'; ++i) {
         const QString letter = koOznaceniPismeno(i);
         ASSERT_EQ(letter.size(), 1);
-        EXPECT_FALSE(letter.at(0).isDigit()) << i;
-        EXPECT_NE(letter, " ");
-        EXPECT_NE(letter, ",");
+        ASSERT_FALSE(letter.at(0) >= u'0' && letter.at(0) <= u'9') << i;
+        ASSERT_NE(letter, " ") << i;
     }
     EXPECT_EQ(koSpravnaOdpoved(otKlas, choiceKeyRows("Z[\\", 28)), "Z[\\");
 }
