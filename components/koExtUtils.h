@@ -2,6 +2,9 @@
 
 #include <QString>
 
+// RTFCompress and RTFDecompress, the stored form of rich text, live with the rich-text layer.
+#include <koRtfCompress.h>
+
 // A new, empty folder of its own for import, export and attached-file work, inside the user's private
 // temporary folder (mode 0700). Every call gives another folder with an unpredictable name; the caller
 // removes it with its content when done. The path ends with a separator. Raises koException when the

@@ -1,0 +1,5 @@
+# Compressed storage of rich text, the RTF writer and the one test of emptiness.
+list(APPEND koRichText_SOURCES
+    koRtfCompress.h koRtfCompress.cpp)
+list(APPEND koRichText_TEST_SOURCES
+    tests/koRtfCompressTests.cpp)
