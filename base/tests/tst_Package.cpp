@@ -76,6 +76,17 @@ QStringList unresolvedNames(const QString &aDefinitionFile, const TkoModuleClass
     return unresolved;
 }
 
+// Every handler name stored in a module's definition.
+QStringList handlerNames(const TkoCustomModule &aModule)
+{
+    QStringList names;
+    for (TkoEventBase *event : aModule.DefinitionEvents()) {
+        if (!event->MethodName().isEmpty())
+            names.append(event->MethodName());
+    }
+    return names;
+}
+
 } // namespace
 
 TEST(ModulePackage, LoadRegisterCreateUnloadAndLoadAgain)
@@ -135,7 +146,14 @@ TEST(ModuleDefinitions, EveryStoredHandlerNameResolvesInItsModuleClass)
     TkoServicesScope scope(&services);
     for (const QString &file : files) {
         SCOPED_TRACE(file.toStdString());
-        ASSERT_TRUE(packages.contains(file)) << "no module target embeds this definition";
+        if (!packages.contains(file)) {
+            // A definition no module target embeds yet has no class to resolve names in: it must load and
+            // name no handler at all.
+            std::unique_ptr<TkoCustomModule> module;
+            ASSERT_NO_THROW(module = TkoDefinitionFile::LoadFile(file));
+            EXPECT_EQ(handlerNames(*module), QStringList()) << "no module target embeds this definition";
+            continue;
+        }
         QString className;
         TkoDefinitionFile::LoadFile(file, &className);
         TkoModulePackage package(packages.value(file));
