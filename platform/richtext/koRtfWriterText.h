@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringView>
+#include <QTextListFormat>
+
+// Pieces of RTF text shared by the parts of the writer.
+namespace koRtfWriterText {
+
+// Appends text as RTF: "\", "{" and "}" escaped, tabs, line breaks, non-breaking spaces and soft hyphens as
+// their control symbols, characters of code page 1250 as \'hh and every other character as \uN? (the "?"
+// is the fallback that a reader without Unicode support shows; the document declares \uc1).
+void AppendText(QByteArray &out, QStringView text);
+
+// Appends bytes as lower-case hexadecimal digits in lines of 128 digits, as pictures and object data are
+// written.
+void AppendHex(QByteArray &out, const QByteArray &data);
+
+// Appends a control word with a numeric parameter, e.g. "\fs" and 24 give "\fs24".
+void AppendControl(QByteArray &out, const char *word, qint64 value);
+
+// The code page 1250 byte of a character, or -1 when the code page lacks it.
+int Cp1250Byte(char16_t character);
+
+// The mark of an item of a bulleted list: a bullet, a white bullet or a small square.
+QString ListBullet(QTextListFormat::Style style);
+
+// Points as twips (1/20 point).
+int Twips(qreal points);
+
+} // namespace koRtfWriterText
