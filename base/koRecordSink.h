@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+
+// One field of a record being written: its declared name and value (memo and picture fields as bytes).
+struct TkoFieldValue
+{
+    QString Name;
+    QVariant Value;
+};
+using TkoFieldValues = QList<TkoFieldValue>;
+
+// Where non-visual producers (the variation generator, for one) write their records, so that they need no
+// database connection or dataset of their own. The host decides how the rows reach the tables; errors are
+// raised as koException (koDBException for the database).
+class TkoRecordSink
+{
+public:
+    virtual ~TkoRecordSink() = default;
+
+    // Appends a record with the given values to aTable (fields not named keep their defaults) and returns
+    // the ID (AutoInc key) it got.
+    virtual int32_t Append(const QString &aTable, const TkoFieldValues &aValues) = 0;
+    // Sets the given fields of the record aID of aTable; nothing happens when there is no such record.
+    virtual void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) = 0;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+// What the three units of the variation generator share; not part of its interface.
+
+#include "koVyukaGenerateVariationsGenerator.h"
+
+#include "koVyukaGenerateLists.h"
+
+#include <QHash>
+
+// Size of sznGVZad.SpravnaOdpoved: a longer key is never cut (the answer could never match it).
+inline constexpr int CONST_GVZAD_SpravnaOdpovedSize = 250;
+
+// One drawn test question with the answer limits of its rule (choice, picture choice, matching; -1 for
+// none).
+struct TkoVariationsGenerator::TkoVybranaOtazka
+{
+    int32_t ID = 0;
+    int32_t Limity[3] = {-1, -1, -1};
+};
+
+// One answer of a test question as read from its kind's table: the answer text, picture, matching left
+// side or ordering item in Data, the matching right side in Right.
+struct TkoVariationsGenerator::TkoOdpoved
+{
+    QVariant Data;
+    QVariant Right;
+    bool Spravna = false;
+};
+
+// What the saved questions of a chapter add up to.
+struct TkoVariationsGenerator::TkoSouhrn
+{
+    int Pocet = 0;
+    int MaxBodu = 0;
+    int MinBodu = 0;
+    QString VysledekVariace;
+};
+
+// A progress phase that ends when it goes out of scope, also on an error.
+class TkoVariationsGenerator::TkoProgressPhase
+{
+public:
+    TkoProgressPhase(TkoVariationsGenerator &aGenerator, const char *aCaption, int aMax);
+    ~TkoProgressPhase();
+    void StepIt() { m_generator.ProgressStepIt(); }
+
+private:
+    TkoVariationsGenerator &m_generator;
+};
+
+// A transaction (a savepoint when one is open) through koAppServices that is rolled back when it goes out
+// of scope uncommitted.
+class TkoGenerateTransaction
+{
+public:
+    TkoGenerateTransaction();
+    ~TkoGenerateTransaction();
+    TkoGenerateTransaction(const TkoGenerateTransaction &) = delete;
+    TkoGenerateTransaction &operator=(const TkoGenerateTransaction &) = delete;
+    void Commit();
+
+private:
+    bool m_open = true;
+};
+
+// The row number (for DataSet::SetRecNo) of every ID in aDataSet's field "ID".
+QHash<int32_t, int> koRowsByID(DataSet &aDataSet);
+// aValues as query parameters.
+QVariantList koParams(const QList<int32_t> &aValues);
+// Writes a log line that a step of the generation failed and why.
+void koLogGenerateFailure(const char *aFormat, int32_t aID, const std::exception &aError);
+
+// aList in the order of aPositions (positions into aList).
+template <typename T>
+QList<T> koPicked(const QList<T> &aList, const QList<int> &aPositions)
+{
+    QList<T> picked;
+    picked.reserve(aPositions.size());
+    for (int position : aPositions)
+        picked << aList.at(position);
+    return picked;
+}
+
+// aList shaken (koShakenPositions).
+template <typename T>
+QList<T> koShaken(const QList<T> &aList)
+{
+    return koPicked(aList, koShakenPositions(int(aList.size())));
+}

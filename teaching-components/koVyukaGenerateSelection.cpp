@@ -1,0 +1,180 @@
+#include "koVyukaGenerateInternal.h"
+#include "koVyukaGenerateRes.h"
+
+#include <koDataSet.h>
+
+#include <QSet>
+
+namespace {
+
+QList<int32_t> idsOf(DataSet &aDataSet)
+{
+    QList<int32_t> ids;
+    ids.reserve(aDataSet.RecordCount());
+    Field *id = aDataSet.FieldByName(QStringLiteral("ID"));
+    for (aDataSet.First(); !aDataSet.Eof(); aDataSet.Next())
+        ids << id->AsInteger();
+    return ids;
+}
+
+// The random part of a rule: the candidates without the direct choices and the forbidden ones, trimmed at
+// random to aCount.
+QList<int32_t> drawn(const QList<int32_t> &aCandidates, const QList<int32_t> &aPrimo, const QList<int32_t> &aZakazane,
+                     int aCount)
+{
+    const QList<int32_t> pool = koWithoutIDs(koWithoutIDs(aCandidates, aPrimo), aZakazane);
+    return koPicked(pool, koKeptPositions(int(pool.size()), aCount));
+}
+
+struct TkoKandidat
+{
+    int32_t ID;
+    int TypOtazky;
+};
+
+// The candidates of a selection line: for each kind the mask marks with "T", in kind order, the questions
+// of that kind in ID order.
+QList<int32_t> seznamOtazek(const QList<TkoKandidat> &aPool, const QString &aMask)
+{
+    QList<int32_t> ids;
+    for (int typ = 0; typ < aMask.size(); ++typ) {
+        if (aMask.at(typ) != QLatin1Char('T'))
+            continue;
+        for (const TkoKandidat &kandidat : aPool)
+            if (kandidat.TypOtazky == typ)
+                ids << kandidat.ID;
+    }
+    return ids;
+}
+
+} // namespace
+
+QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWithDescendants)
+{
+    QList<int32_t> ids{aTemCelekID};
+    if (!aWithDescendants)
+        return ids;
+    // Level by level; a unit met twice (a damaged tree with a cycle) is taken once, so this always ends.
+    QSet<int32_t> known{aTemCelekID};
+    QList<int32_t> level = ids;
+    while (!level.isEmpty()) {
+        std::unique_ptr<DataSet> children = DoSQLQuery(
+            QStringLiteral("SELECT ID FROM sznTemCelky WHERE ") + koSQLInCondition(QStringLiteral("ParentID"), int(level.size()))
+                + QStringLiteral(" ORDER BY ID"),
+            koParams(level));
+        level.clear();
+        for (int32_t id : idsOf(*children)) {
+            if (known.contains(id))
+                continue;
+            known.insert(id);
+            ids << id;
+            level << id;
+        }
+    }
+    return ids;
+}
+
+int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint)
+{
+    std::unique_ptr<DataSet> rules = DoSQLQuery(
+        QStringLiteral("SELECT * FROM sznVMItemPrk WHERE ItemsID = ? ORDER BY OrderNr, ID"),
+        {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
+    QList<int32_t> priklady;
+    {
+        TkoProgressPhase phase(*this, _STR_VyberOtevrenychOtazek, rules->RecordCount());
+        phase.StepIt();
+        for (rules->First(); !rules->Eof(); rules->Next()) {
+            priklady += SelectPriklady(*rules);
+            phase.StepIt();
+        }
+    }
+    if (!aChapter.FieldByName(QStringLiteral("PRKTSTMixSeparate"))->AsBoolean())
+        priklady = koShaken(priklady);
+    const int32_t gvItemID = AppendToOutputGVItems(aChapter, aForPrint, int(priklady.size()));
+    FinishOutputGVItems(gvItemID, SaveSelectedPriklady(gvItemID, priklady), false);
+    return gvItemID;
+}
+
+int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aForPrint)
+{
+    std::unique_ptr<DataSet> rules = DoSQLQuery(
+        QStringLiteral("SELECT * FROM sznVMItemTst WHERE ItemsID = ? ORDER BY OrderNr, ID"),
+        {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
+    QList<TkoVybranaOtazka> otazky;
+    {
+        TkoProgressPhase phase(*this, _STR_VyberTestovychOtazek, rules->RecordCount());
+        phase.StepIt();
+        for (rules->First(); !rules->Eof(); rules->Next()) {
+            otazky += SelectOtazky(*rules);
+            phase.StepIt();
+        }
+    }
+    if (!aChapter.FieldByName(QStringLiteral("PRKTSTMixSeparate"))->AsBoolean())
+        otazky = koShaken(otazky);
+    const int32_t gvItemID = AppendToOutputGVItems(aChapter, aForPrint, int(otazky.size()));
+    FinishOutputGVItems(gvItemID, SaveSelectedOtazky(gvItemID, otazky), true);
+    return gvItemID;
+}
+
+QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule)
+{
+    auto field = [&aRule](const char *aName) { return aRule.FieldByName(QLatin1String(aName)); };
+    const QList<int32_t> primo = koParseIDList(field("PrimoVybranePriklady")->AsString());
+    QList<int32_t> priklady;
+    const int count = field("AutoPocPrikladu")->AsInteger();
+    if (count > 0) {
+        const QList<int32_t> units = TemCelekIDs(field("TemCelekID")->AsInteger(), field("AutoUseSubTemCelky")->AsBoolean());
+        std::unique_ptr<DataSet> candidates = DoSQLQuery(
+            QStringLiteral("SELECT ID FROM sznPriklady WHERE ") + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size()))
+                + QStringLiteral(" ORDER BY ID"),
+            koParams(units));
+        priklady = drawn(idsOf(*candidates), primo, koParseIDList(field("ZakazanePriklady")->AsString()), count);
+    }
+    // Direct choices always come in, also when they are forbidden as well.
+    priklady += primo;
+    return koShaken(priklady);
+}
+
+QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule)
+{
+    auto field = [&aRule](const QString &aName) { return aRule.FieldByName(aName); };
+    const QList<int32_t> primo = koParseIDList(field(QStringLiteral("PrimoVybraneOtazky"))->AsString());
+    const QList<int32_t> zakazane = koParseIDList(field(QStringLiteral("ZakazaneOtazky"))->AsString());
+    QList<int32_t> ids;
+    // The unit's questions are read once per rule; each of the five selection lines filters them by kind.
+    QList<TkoKandidat> pool;
+    bool poolRead = false;
+    for (int line = 1; line <= 5; ++line) {
+        const int count = field(QStringLiteral("AutoPocOt%1").arg(line))->AsInteger();
+        if (count <= 0)
+            continue;
+        if (!poolRead) {
+            const QList<int32_t> units =
+                TemCelekIDs(field(QStringLiteral("TemCelekID"))->AsInteger(), field(QStringLiteral("AutoUseSubTemCelky"))->AsBoolean());
+            std::unique_ptr<DataSet> candidates = DoSQLQuery(
+                QStringLiteral("SELECT ID, TypOtazky FROM sznOtazky WHERE ")
+                    + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size())) + QStringLiteral(" ORDER BY ID"),
+                koParams(units));
+            Field *id = candidates->FieldByName(QStringLiteral("ID"));
+            Field *typ = candidates->FieldByName(QStringLiteral("TypOtazky"));
+            for (candidates->First(); !candidates->Eof(); candidates->Next())
+                pool << TkoKandidat{id->AsInteger(), typ->AsInteger()};
+            poolRead = true;
+        }
+        const QString mask = field(QStringLiteral("AutoMask%1").arg(line))->AsString();
+        ids += drawn(seznamOtazek(pool, mask), primo, zakazane, count);
+    }
+    ids += primo;
+    ids = koShaken(ids);
+
+    auto limit = [&field](const char *aOmezit, const char *aPocet) {
+        return field(QLatin1String(aOmezit))->AsBoolean() ? field(QLatin1String(aPocet))->AsInteger() : -1;
+    };
+    const int32_t limity[3] = {limit("OmezitOdpKlas", "PocetOdpKlas"), limit("OmezitOdpObr", "PocetOdpObr"),
+                               limit("OmezitOdpPrir", "PocetOdpPrir")};
+    QList<TkoVybranaOtazka> otazky;
+    otazky.reserve(ids.size());
+    for (int32_t id : ids)
+        otazky << TkoVybranaOtazka{id, {limity[0], limity[1], limity[2]}};
+    return otazky;
+}

@@ -1,0 +1,247 @@
+#include "koVyukaGenerateInternal.h"
+#include "koVyukaGenerateRes.h"
+
+#include "koVyukaCompConst.h"
+
+#include <koApplicationServices.h>
+#include <koDataSet.h>
+#include <koResStrBase.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QDebug>
+
+// --- shared helpers ---
+
+TkoVariationsGenerator::TkoProgressPhase::TkoProgressPhase(TkoVariationsGenerator &aGenerator, const char *aCaption,
+                                                           int aMax)
+    : m_generator(aGenerator)
+{
+    m_generator.ProgressStart(QString::fromUtf8(aCaption), aMax);
+}
+
+TkoVariationsGenerator::TkoProgressPhase::~TkoProgressPhase()
+{
+    try {
+        m_generator.ProgressStop();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Progress stop failed:" << QString::fromUtf8(e.what());
+    }
+}
+
+TkoGenerateTransaction::TkoGenerateTransaction()
+{
+    koAppServices->TransactionStart();
+}
+
+TkoGenerateTransaction::~TkoGenerateTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        koAppServices->TransactionRollback();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Rollback of a generated variation failed:" << QString::fromUtf8(e.what());
+    }
+}
+
+void TkoGenerateTransaction::Commit()
+{
+    m_open = false;
+    koAppServices->TransactionCommit();
+}
+
+QHash<int32_t, int> koRowsByID(DataSet &aDataSet)
+{
+    QHash<int32_t, int> rows;
+    Field *id = aDataSet.FieldByName(QStringLiteral("ID"));
+    int row = 1;
+    for (aDataSet.First(); !aDataSet.Eof(); aDataSet.Next())
+        rows.insert(id->AsInteger(), row++);
+    return rows;
+}
+
+QVariantList koParams(const QList<int32_t> &aValues)
+{
+    QVariantList params;
+    params.reserve(aValues.size());
+    for (int32_t value : aValues)
+        params << value;
+    return params;
+}
+
+void koLogGenerateFailure(const char *aFormat, int32_t aID, const std::exception &aError)
+{
+    qWarning().noquote() << QString::fromUtf8(aFormat).arg(aID).arg(QString::fromUtf8(aError.what()));
+}
+
+// --- the generator ---
+
+TkoVariationsGenerator::TkoVariationsGenerator() = default;
+TkoVariationsGenerator::~TkoVariationsGenerator() = default;
+
+void TkoVariationsGenerator::CheckWiring() const
+{
+    if (!m_output)
+        throw TkoVariationsGeneratorException(QString::fromUtf8(_STR_ChybiOutput));
+    if (!m_executeSQLQuery)
+        throw TkoVariationsGeneratorException(QString::fromUtf8(_STR_ChybiExecuteSQLQuery));
+    if (!koAppServices)
+        throw TkoVariationsGeneratorException(QString::fromUtf8(_STR_NoAppServices));
+}
+
+std::unique_ptr<DataSet> TkoVariationsGenerator::DoSQLQuery(const QString &aSQL, const QVariantList &aParams) const
+{
+    if (!m_executeSQLQuery)
+        throw TkoVariationsGeneratorException(QString::fromUtf8(_STR_ChybiExecuteSQLQuery));
+    std::unique_ptr<DataSet> dataSet = m_executeSQLQuery(aSQL, aParams);
+    if (!dataSet)
+        throw TkoVariationsGeneratorException(QString::fromUtf8(_STR_DotazNevratilData));
+    return dataSet;
+}
+
+void TkoVariationsGenerator::ProgressStart(const QString &aCaption, int aMax)
+{
+    if (m_progressStart)
+        m_progressStart(aCaption, aMax);
+}
+
+void TkoVariationsGenerator::ProgressStepIt()
+{
+    if (m_progressStepIt)
+        m_progressStepIt();
+}
+
+void TkoVariationsGenerator::ProgressStop()
+{
+    if (m_progressStop)
+        m_progressStop();
+}
+
+int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
+{
+    CheckWiring();
+    try {
+        TkoGenerateTransaction transaction;
+        const int32_t id = GenerateListInTransaction(aListID);
+        if (id != CONST_GENERATE_Chyba)
+            transaction.Commit();
+        return id;
+    } catch (const std::exception &e) {
+        koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
+        return CONST_GENERATE_Chyba;
+    }
+}
+
+int32_t TkoVariationsGenerator::GenerateVMItemVariation(int32_t aItemID, bool aForPrint)
+{
+    CheckWiring();
+    return GenerateItemInTransaction(aItemID, aForPrint);
+}
+
+int32_t TkoVariationsGenerator::GenerateItemInTransaction(int32_t aItemID, bool aForPrint)
+{
+    try {
+        TkoGenerateTransaction transaction;
+        const int32_t id = GenerateItem(aItemID, aForPrint);
+        if (id != CONST_GENERATE_Chyba)
+            transaction.Commit();
+        return id;
+    } catch (const std::exception &e) {
+        koLogGenerateFailure(_STR_KapitolaNevygenerovana, aItemID, e);
+        return CONST_GENERATE_Chyba;
+    }
+}
+
+int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
+{
+    // The material's row is locked first (an update that changes nothing), so that a second workstation
+    // generating the same material waits here until this variation is committed and then reads the new
+    // highest number. It must be the transaction's first statement: on SQLite a transaction that has
+    // already read cannot wait for the write lock, it fails at once.
+    m_output->Update(QStringLiteral("sznVMList"), aListID, {{QStringLiteral("ID"), aListID}});
+
+    QList<int32_t> chapterIDs;
+    {
+        std::unique_ptr<DataSet> chapters = DoSQLQuery(
+            QStringLiteral("SELECT ID FROM sznVMItems WHERE ListID = ? ORDER BY OrderNr, ID"), {aListID});
+        Field *id = chapters->FieldByName(QStringLiteral("ID"));
+        for (chapters->First(); !chapters->Eof(); chapters->Next())
+            chapterIDs << id->AsInteger();
+    }
+    if (chapterIDs.isEmpty())
+        return CONST_GENERATE_Chyba;
+
+    TkoProgressPhase phase(*this, _STR_GenerujeSeVariaceVM, int(chapterIDs.size()) + 1);
+    phase.StepIt();
+    const int32_t gvListID = m_output->Append(QStringLiteral("sznGVLists"),
+                                              {{QStringLiteral("ListID"), aListID},
+                                               {QStringLiteral("CisloVariace"), NextCisloVariace(aListID)}});
+    phase.StepIt();
+    bool anyGenerated = false;
+    for (int32_t chapterID : chapterIDs) {
+        const int32_t gvItemID = GenerateItemInTransaction(chapterID, true);
+        anyGenerated = anyGenerated || gvItemID != CONST_GENERATE_Chyba;
+        m_output->Append(QStringLiteral("sznGVItemSeq"),
+                         {{QStringLiteral("GVListID"), gvListID}, {QStringLiteral("GVItemsID"), gvItemID}});
+        phase.StepIt();
+    }
+    return anyGenerated ? gvListID : CONST_GENERATE_Chyba;
+}
+
+int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
+{
+    std::unique_ptr<DataSet> max = DoSQLQuery(
+        QStringLiteral("SELECT MAX(CisloVariace) AS MaxCisloVariace FROM sznGVLists WHERE ListID = ?"), {aListID});
+    return max->IsEmpty() ? 1 : max->FieldByName(QStringLiteral("MaxCisloVariace"))->AsInteger() + 1;
+}
+
+int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)
+{
+    std::unique_ptr<DataSet> chapter = DoSQLQuery(
+        QStringLiteral("SELECT sznVMItems.*, sznVMList.ID AS VMListID, sznVMList.Nazev AS VMNazev, "
+                       "sznVMList.Typ AS VMTyp FROM sznVMItems "
+                       "LEFT OUTER JOIN sznVMList ON (sznVMItems.ListID = sznVMList.ID) "
+                       "WHERE sznVMItems.ID = ?"),
+        {aItemID});
+    if (chapter->IsEmpty())
+        return CONST_GENERATE_Chyba;
+    switch (chapter->FieldByName(QStringLiteral("Typ"))->AsInteger()) {
+    case CONST_VMITEM_TYP_Text:
+        return AppendToOutputGVItems(*chapter, aForPrint, 0);
+    case CONST_VMITEM_TYP_Priklady:
+        return GeneratePrikladyVariation(*chapter, aForPrint);
+    case CONST_VMITEM_TYP_Test:
+        return GenerateTestVariation(*chapter, aForPrint);
+    }
+    return CONST_GENERATE_Chyba;
+}
+
+int32_t TkoVariationsGenerator::AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, int aCount)
+{
+    auto value = [&aChapter](const char *aName) { return aChapter.FieldByName(QLatin1String(aName))->Value(); };
+    auto flag = [&aChapter](const char *aName) { return aChapter.FieldByName(QLatin1String(aName))->AsBoolean(); };
+    return m_output->Append(QStringLiteral("sznGVItems"),
+                            {{QStringLiteral("ForPrint"), aForPrint},
+                             {QStringLiteral("ItemID"), value("ID")},
+                             {QStringLiteral("Nazev"), value("ALLNazev")},
+                             {QStringLiteral("Typ"), value("Typ")},
+                             {QStringLiteral("VMNazev"), value("VMNazev")},
+                             {QStringLiteral("VMTyp"), value("VMTyp")},
+                             {QStringLiteral("VMListID"), value("VMListID")},
+                             {QStringLiteral("Pocet"), aCount},
+                             {QStringLiteral("HasTimeLimit"), flag("TSTHasTimeLimit")},
+                             {QStringLiteral("TimeLimit"), value("TSTTimeLimit")},
+                             {QStringLiteral("Date"), QDateTime(QDate::currentDate(), QTime(0, 0))},
+                             {QStringLiteral("Vyhodnoceno"), false}});
+}
+
+void TkoVariationsGenerator::FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek)
+{
+    TkoFieldValues values = {{QStringLiteral("Pocet"), aSouhrn.Pocet},
+                             {QStringLiteral("MaxBodu"), aSouhrn.MaxBodu},
+                             {QStringLiteral("MinBodu"), aSouhrn.MinBodu}};
+    if (aWithVysledek)
+        values.append({QStringLiteral("VysledekVariace"), aSouhrn.VysledekVariace.toUtf8()});
+    m_output->Update(QStringLiteral("sznGVItems"), aGVItemID, values);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <koException.h>
+#include <koRecordSink.h>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class DataSet;
+
+// Raised by the generator when it is not wired up (no query handler, no output).
+class TkoVariationsGeneratorException : public koException
+{
+public:
+    using koException::koException;
+};
+
+// A generated chapter or material could not be made; nothing of it is left in the tables.
+inline constexpr int32_t CONST_GENERATE_Chyba = -999;
+
+// Turns a teaching material, or one chapter of it, into a generated variation: draws the open and test
+// questions that the chapter's selection rules ask for, shuffles them and their answers and writes them
+// with their keys and point ranges into sznGVLists, sznGVItemSeq, sznGVItems, sznGVZad and sznGVOdp.
+//
+// It has no database connection of its own: every SELECT goes through ExecuteSQLQuery, every row into the
+// output sink, and transactions through koAppServices. Each public call runs in one transaction, so that it
+// either leaves its whole variation or nothing; every question (and, in a material, every chapter) runs in
+// a savepoint of its own, so that one that fails is left out and the rest is kept. Random draws come from
+// koRandom.
+class TkoVariationsGenerator
+{
+public:
+    // Runs a SELECT with aParams bound by position to its "?" and returns the open dataset, which the
+    // generator then owns.
+    using TkoExecuteSQLQueryEvent =
+        std::function<std::unique_ptr<DataSet>(const QString &aSQL, const QVariantList &aParams)>;
+    using TkoProgressStartEvent = std::function<void(const QString &aCaption, int aMax)>;
+    using TkoProgressStepItEvent = std::function<void()>;
+    using TkoProgressStopEvent = std::function<void()>;
+
+    TkoVariationsGenerator();
+    ~TkoVariationsGenerator();
+
+    void SetExecuteSQLQuery(TkoExecuteSQLQueryEvent aEvent) { m_executeSQLQuery = std::move(aEvent); }
+    // A progress phase with aMax steps begins; phases nest (a material's phase holds its chapters' phases).
+    void SetOnProgressStart(TkoProgressStartEvent aEvent) { m_progressStart = std::move(aEvent); }
+    void SetOnProgressStepIt(TkoProgressStepItEvent aEvent) { m_progressStepIt = std::move(aEvent); }
+    // The phase ends, also after an error.
+    void SetOnProgressStop(TkoProgressStopEvent aEvent) { m_progressStop = std::move(aEvent); }
+    // Receives the rows of the five generated tables; not owned.
+    void SetOutput(TkoRecordSink *aOutput) { m_output = aOutput; }
+    TkoRecordSink *Output() const { return m_output; }
+
+    // One printed variation of the material aListID: a sznGVLists row numbered after the material's
+    // earlier ones, and one generated chapter per chapter. Returns the new sznGVLists.ID, or
+    // CONST_GENERATE_Chyba when the material has no chapters, none of them could be generated or the
+    // variation could not be written. Raises TkoVariationsGeneratorException when not wired up.
+    int32_t GenerateVMListVariation(int32_t aListID);
+    // One variation of the chapter aItemID (aForPrint false: for an examination on screen). Returns the new
+    // sznGVItems.ID, or CONST_GENERATE_Chyba when the chapter does not exist, is of no known kind or could
+    // not be written. Raises TkoVariationsGeneratorException when not wired up.
+    int32_t GenerateVMItemVariation(int32_t aItemID, bool aForPrint);
+
+private:
+    struct TkoVybranaOtazka;
+    struct TkoOdpoved;
+    struct TkoSouhrn;
+    struct TkoRadkyOtazky;
+    class TkoProgressPhase;
+    friend class TkoProgressPhase;
+
+    void CheckWiring() const;
+    std::unique_ptr<DataSet> DoSQLQuery(const QString &aSQL, const QVariantList &aParams = {}) const;
+    void ProgressStart(const QString &aCaption, int aMax);
+    void ProgressStepIt();
+    void ProgressStop();
+
+    int32_t GenerateListInTransaction(int32_t aListID);
+    int32_t GenerateItemInTransaction(int32_t aItemID, bool aForPrint);
+    int32_t GenerateItem(int32_t aItemID, bool aForPrint);
+    int32_t NextCisloVariace(int32_t aListID);
+    int32_t AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, int aCount);
+    void FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek);
+
+    // Selection (koVyukaGenerateSelection.cpp).
+    QList<int32_t> TemCelekIDs(int32_t aTemCelekID, bool aWithDescendants);
+    int32_t GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint);
+    int32_t GenerateTestVariation(DataSet &aChapter, bool aForPrint);
+    QList<int32_t> SelectPriklady(DataSet &aRule);
+    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule);
+
+    // Saving (koVyukaGenerateSaving.cpp).
+    TkoSouhrn SaveSelectedPriklady(int32_t aGVItemID, const QList<int32_t> &aIDs);
+    TkoSouhrn SaveSelectedOtazky(int32_t aGVItemID, const QList<TkoVybranaOtazka> &aOtazky);
+    QHash<int32_t, QList<TkoOdpoved>> LoadOdpovedi(DataSet &aOtazky);
+    void SaveOtazka(int32_t aGVItemID, DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
+                    const QList<TkoOdpoved> &aOdpovedi, TkoSouhrn &aSouhrn);
+    static TkoRadkyOtazky RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi, const QList<int> &aOrder);
+
+    TkoExecuteSQLQueryEvent m_executeSQLQuery;
+    TkoProgressStartEvent m_progressStart;
+    TkoProgressStepItEvent m_progressStepIt;
+    TkoProgressStopEvent m_progressStop;
+    TkoRecordSink *m_output = nullptr;
+};
