@@ -246,11 +246,11 @@ void DocumentWriter::switchLink(const QString &href)
     if (href.isEmpty())
         return;
     m_stateBeforeLink = m_state;
-    // Quotes and backslashes would end or escape the field's argument; in an address they can be %-encoded.
+    // In the field's quoted argument a backslash is doubled; a quote would end it, and in an address it can
+    // be written %-encoded instead.
     QString address = href;
-    address.replace(QLatin1Char('%'), QLatin1String("%25"));
+    address.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     address.replace(QLatin1Char('"'), QLatin1String("%22"));
-    address.replace(QLatin1Char('\\'), QLatin1String("%5C"));
     m_body += "{\\field{\\*\\fldinst{HYPERLINK \"";
     AppendText(m_body, address);
     m_body += "\"}}{\\fldrslt{";

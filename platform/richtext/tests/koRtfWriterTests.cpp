@@ -248,10 +248,14 @@ TEST(RtfWriter, HyperlinksAreFieldsAndTheirFormatsEndWithThem)
     link.setAnchor(true);
     link.setAnchorHref(QStringLiteral("https://example.org/a\"b"));
     cursor.insertText(QStringLiteral("web"), link);
-    cursor.insertText(QStringLiteral(" dál"), QTextCharFormat());
+    cursor.insertText(QStringLiteral(" dál "), QTextCharFormat());
+    QTextCharFormat file;
+    file.setAnchor(true);
+    file.setAnchorHref(QStringLiteral("C:\\Úlohy\\a.doc"));
+    cursor.insertText(QStringLiteral("soubor"), file);
     EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
               "\\pard viz {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a%22b\"}}{\\fldrslt{\\b web}}}"
-              " d\\'e1l");
+              " d\\'e1l {\\field{\\*\\fldinst{HYPERLINK \"C:\\\\\\\\\\'dalohy\\\\\\\\a.doc\"}}{\\fldrslt{soubor}}}");
 }
 
 TEST(RtfWriter, PicturesGoAsPngWithTheirPixelAndShownSizes)
