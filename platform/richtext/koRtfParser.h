@@ -1,0 +1,132 @@
+#pragma once
+
+#include "koRtfCodePage.h"
+#include "koRtfListBuilder.h"
+#include "koRtfPicture.h"
+#include "koRtfState.h"
+#include "koRtfTableBuilder.h"
+#include "koRtfTokenizer.h"
+
+#include <QColor>
+#include <QTextCursor>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+class QTextDocument;
+
+// The state machine of the RTF reader: follows groups and destinations and builds the document through a
+// cursor. Used once per read.
+class TkoRtfParser
+{
+public:
+    // Deeper groups are read as if they were part of the deepest allowed one.
+    static constexpr int kMaxGroupDepth = 256;
+
+    explicit TkoRtfParser(QTextDocument &aDocument);
+
+    // Reads everything up to the end of the outermost group or of the input; groups left open are closed.
+    void Parse(QByteArrayView aRtf);
+
+private:
+    struct Font
+    {
+        QString name;
+        int codePage = 0; // 0: the document's code page
+        bool complete = false;
+    };
+
+    struct Field
+    {
+        QString instruction;
+        QString href;
+    };
+
+    struct Object
+    {
+        QString className;
+        TkoRtfPictureSource data;
+        std::optional<TkoRtfPicture> picture;
+        int widthTwips = 0;
+        int heightTwips = 0;
+    };
+
+    TkoRtfGroupState &State() { return mStack.back(); }
+    bool InDocumentText() const;
+
+    void GroupStart();
+    void GroupEnd();
+    void EndDestination(const TkoRtfGroupState &aEnded);
+    void ControlWord(const TkoRtfTokenizer::Token &aToken);
+    void ControlSymbol(char aSymbol);
+    void Text(QByteArrayView aBytes);
+    void HexByte(int aByte);
+    void Binary(QByteArrayView aBytes);
+    bool SkipFallback(qsizetype &aCount);
+
+    // Word handlers, grouped by what they touch; each returns whether it knew the word.
+    bool DestinationWord(int aWord, int aParam);
+    bool CharacterWord(int aWord, int aParam, bool aHasParam);
+    bool ParagraphWord(int aWord, int aParam);
+    bool TableWord(int aWord, int aParam);
+    bool SpecialCharacterWord(int aWord, int aParam);
+    bool TableOfDestinationWord(int aWord, int aParam);
+    void SetDestination(TkoRtfDestination aDestination);
+
+    // Text.
+    int CodePage() const;
+    void AppendBytes(QByteArrayView aBytes);
+    void AppendText(const QString &aText);
+    void Flush();
+    void Deliver(const QString &aText);
+    void DeliverFontName(const QString &aText);
+    void DeliverColor(const QString &aText);
+    void InsertText(const QString &aText);
+    QTextCharFormat CharFormat() const;
+    QColor Color(int aIndex) const;
+
+    // Structure.
+    void EnterParagraph();
+    void ApplyParagraphFormat();
+    void EndParagraph();
+    void EndCell();
+    void Finish();
+    void InsertPicture(const TkoRtfPicture &aPicture, const Object *aObject);
+    void EndPicture();
+    void EndObject();
+    static QString HyperlinkTarget(const QString &aInstruction);
+
+    QTextDocument &mDocument;
+    QTextCursor mCursor;
+    TkoRtfTableBuilder mTables;
+    TkoRtfListBuilder mLists;
+    TkoRtfCodePage mCodePages;
+
+    std::vector<TkoRtfGroupState> mStack;
+    int mIgnoredDepth = 0;
+    bool mIgnorableNext = false; // after \*
+    int mSkipCount = 0;          // fallback characters still to skip after \uN
+
+    int mDocumentCodePage = TkoRtfCodePage::kDefaultCodePage;
+    int mDefaultFont = -1;
+    std::map<int, Font> mFonts;
+    int mFontInTable = -1;
+    std::vector<QColor> mColors;
+    int mRed = -1;
+    int mGreen = -1;
+    int mBlue = -1;
+
+    QByteArray mPendingBytes;
+    int mPendingCodePage = 0;
+    QString mPendingText;
+
+    std::vector<Field> mFields;
+    std::optional<TkoRtfPictureSource> mPicture;
+    std::optional<Object> mObject;
+    TkoRtfListBuilder::OldStyle mOldStyle;
+    bool mBlockFromParagraphMark = false;
+    bool mPageBreakBefore = false;
+    bool mBorderPending = false; // a cell border side named, its style not yet seen
+    int mImageCount = 0;
+};

@@ -1,0 +1,226 @@
+#include "koRtfPicture.h"
+
+#include <QPainter>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+quint32 le32(const QByteArray &aBytes, qsizetype aOffset)
+{
+    if (aOffset + 4 > aBytes.size())
+        return 0;
+    return qFromLittleEndian<quint32>(aBytes.constData() + aOffset);
+}
+
+quint16 le16(const QByteArray &aBytes, qsizetype aOffset)
+{
+    if (aOffset + 2 > aBytes.size())
+        return 0;
+    return qFromLittleEndian<quint16>(aBytes.constData() + aOffset);
+}
+
+bool isDibHeaderSize(quint32 aSize)
+{
+    return aSize == 12 || aSize == 40 || aSize == 52 || aSize == 56 || aSize == 108 || aSize == 124;
+}
+
+// Screen pixels are taken at 96 per inch, as word processors do for pictures without a goal size.
+constexpr double kPointsPerPixel = 72.0 / 96.0;
+constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
+
+} // namespace
+
+void TkoRtfPictureSource::AppendHex(QByteArrayView aText)
+{
+    for (const char c : aText) {
+        const int value = hexValue(c);
+        if (value < 0)
+            continue;
+        if (pendingNibble < 0) {
+            pendingNibble = value;
+            continue;
+        }
+        bytes.append(char(pendingNibble * 16 + value));
+        pendingNibble = -1;
+    }
+}
+
+void TkoRtfPictureSource::AppendBinary(QByteArrayView aBytes)
+{
+    bytes.append(aBytes.data(), aBytes.size());
+}
+
+TkoRtfPicture::Format TkoRtfPicture::Recognise(const QByteArray &aBytes, TkoRtfPictureSource::Tag aTag)
+{
+    if (aBytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return Format::Png;
+    if (aBytes.startsWith("\xff\xd8\xff"))
+        return Format::Jpeg;
+    if (aBytes.startsWith("GIF87a") || aBytes.startsWith("GIF89a"))
+        return Format::Gif;
+    if (aBytes.startsWith("BM") && aBytes.size() > 26 && isDibHeaderSize(le32(aBytes, 14)))
+        return Format::Bmp;
+    if (le32(aBytes, 0) == 1 && aBytes.size() >= 88 && aBytes.mid(40, 4) == " EMF")
+        return Format::Emf;
+    if (aBytes.startsWith("\xd7\xcd\xc6\x9a"))
+        return Format::Wmf;
+    const quint16 wmfType = le16(aBytes, 0);
+    const quint16 wmfVersion = le16(aBytes, 4);
+    if ((wmfType == 1 || wmfType == 2) && le16(aBytes, 2) == 9 && (wmfVersion == 0x300 || wmfVersion == 0x100))
+        return Format::Wmf;
+    if (isDibHeaderSize(le32(aBytes, 0)) && aBytes.size() > qsizetype(le32(aBytes, 0)))
+        return Format::Dib;
+    if (aTag == TkoRtfPictureSource::Tag::MacPict && !aBytes.isEmpty())
+        return Format::MacPict;
+    if (aTag == TkoRtfPictureSource::Tag::WindowsBitmap)
+        return Format::WindowsBitmap;
+    return Format::Unknown;
+}
+
+TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource)
+{
+    TkoRtfPicture picture;
+    const Format format = Recognise(aSource.bytes, aSource.tag);
+    switch (format) {
+    case Format::Png:
+    case Format::Jpeg:
+    case Format::Gif:
+    case Format::Bmp:
+        picture.image = QImage::fromData(aSource.bytes);
+        break;
+    case Format::Dib:
+        picture.image = DecodeDib(aSource.bytes);
+        break;
+    case Format::WindowsBitmap:
+        picture.image = DecodeWindowsBitmap(aSource);
+        break;
+    case Format::Emf:
+        picture.keptData = aSource.bytes;
+        picture.kind = QStringLiteral("emf");
+        break;
+    case Format::Wmf:
+        picture.keptData = aSource.bytes;
+        picture.kind = QStringLiteral("wmf");
+        break;
+    case Format::MacPict:
+        picture.keptData = aSource.bytes;
+        picture.kind = QStringLiteral("pict");
+        break;
+    case Format::Unknown:
+        // Formats Qt reads that word processors seldom embed (TIFF, WebP, ...).
+        picture.image = QImage::fromData(aSource.bytes);
+        break;
+    }
+    const bool metafile = !picture.keptData.isEmpty();
+    if (picture.image.isNull())
+        picture.image = Placeholder();
+    picture.ComputeSize(aSource, metafile);
+    return picture;
+}
+
+QImage TkoRtfPicture::Placeholder()
+{
+    QImage image(32, 32, QImage::Format_RGB32);
+    image.fill(QColor(0xe0, 0xe0, 0xe0));
+    QPainter painter(&image);
+    painter.setPen(QColor(0x80, 0x80, 0x80));
+    painter.drawRect(0, 0, 31, 31);
+    painter.drawLine(0, 0, 31, 31);
+    painter.drawLine(0, 31, 31, 0);
+    return image;
+}
+
+QImage TkoRtfPicture::DecodeDib(const QByteArray &aBytes)
+{
+    const quint32 headerSize = le32(aBytes, 0);
+    quint32 paletteBytes = 0;
+    if (headerSize == 12) {
+        const quint16 bits = le16(aBytes, 10);
+        if (bits <= 8)
+            paletteBytes = 3u << bits;
+    } else {
+        const quint16 bits = le16(aBytes, 14);
+        const quint32 compression = le32(aBytes, 16);
+        quint32 colours = le32(aBytes, 32);
+        if (colours == 0 && bits <= 8)
+            colours = 1u << bits;
+        paletteBytes = std::min<quint32>(colours, 256) * 4;
+        if (headerSize == 40 && compression == 3)
+            paletteBytes += 12; // the three colour masks of BI_BITFIELDS
+    }
+    const quint32 offset = 14 + headerSize + paletteBytes;
+    QByteArray file("BM");
+    file.resize(14);
+    qToLittleEndian<quint32>(quint32(aBytes.size() + 14), file.data() + 2);
+    qToLittleEndian<quint32>(0, file.data() + 6);
+    qToLittleEndian<quint32>(offset, file.data() + 10);
+    file.append(aBytes);
+    return QImage::fromData(file, "BMP");
+}
+
+QImage TkoRtfPicture::DecodeWindowsBitmap(const TkoRtfPictureSource &aSource)
+{
+    // A device-dependent bitmap: rows of \picwbpl bytes, top down, without a palette. Only the depths that
+    // need no palette are drawn.
+    const int width = aSource.width;
+    const int height = aSource.height;
+    const int stride = aSource.bytesPerLine;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || stride <= 0)
+        return {};
+    if (qint64(stride) * height > aSource.bytes.size())
+        return {};
+    QImage::Format format = QImage::Format_Invalid;
+    switch (aSource.bitsPerPixel) {
+    case 1: format = QImage::Format_Mono; break;
+    case 24: format = QImage::Format_BGR888; break;
+    case 32: format = QImage::Format_RGB32; break;
+    default: return {};
+    }
+    QImage image(width, height, format);
+    const int rowBytes = std::min<int>(stride, image.bytesPerLine());
+    for (int y = 0; y < height; ++y)
+        memcpy(image.scanLine(y), aSource.bytes.constData() + qsizetype(y) * stride, rowBytes);
+    if (format == QImage::Format_Mono)
+        image.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+    return image;
+}
+
+void TkoRtfPicture::ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile)
+{
+    goalWidthTwips = std::max(0, aSource.goalWidthTwips);
+    goalHeightTwips = std::max(0, aSource.goalHeightTwips);
+    const double unit = aMetafile ? kPointsPerHundredthMm : kPointsPerPixel;
+    double width = 0;
+    double height = 0;
+    if (goalWidthTwips > 0)
+        width = goalWidthTwips / 20.0;
+    else if (aSource.width > 0)
+        width = aSource.width * unit;
+    else
+        width = image.width() * kPointsPerPixel;
+    if (goalHeightTwips > 0)
+        height = goalHeightTwips / 20.0;
+    else if (aSource.height > 0)
+        height = aSource.height * unit;
+    else
+        height = image.height() * kPointsPerPixel;
+    const int scaleX = aSource.scaleX > 0 ? std::min(aSource.scaleX, 10000) : 100;
+    const int scaleY = aSource.scaleY > 0 ? std::min(aSource.scaleY, 10000) : 100;
+    // Hostile sizes are cut to a page-sized box rather than carried into the layout.
+    widthPoints = std::min(width * scaleX / 100.0, 20000.0);
+    heightPoints = std::min(height * scaleY / 100.0, 20000.0);
+}

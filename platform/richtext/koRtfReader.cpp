@@ -1,0 +1,29 @@
+#include "koRtfReader.h"
+
+#include "koRichTextConst.h"
+#include "koRtfParser.h"
+
+#include <QTextDocument>
+
+bool TkoRtfReader::IsRtf(const QByteArray &aBytes)
+{
+    qsizetype start = 0;
+    while (start < aBytes.size() && QChar::isSpace(uchar(aBytes.at(start))))
+        ++start;
+    return QByteArrayView(aBytes).sliced(start).startsWith("{\\rtf");
+}
+
+bool TkoRtfReader::Read(const QByteArray &aRtf, QTextDocument &aDocument, QString *aError)
+{
+    aDocument.clear();
+    if (!IsRtf(aRtf)) {
+        if (aError)
+            *aError = _STR_RtfNotRichText;
+        return false;
+    }
+    TkoRtfParser parser(aDocument);
+    parser.Parse(aRtf);
+    if (aError)
+        aError->clear();
+    return true;
+}
