@@ -12,4 +12,5 @@ list(APPEND teaching_TEST_SOURCES
     tests/support/koVyukaGenerateFixture.cpp
     tests/tst_GenerateLists.cpp
     tests/tst_GenerateSelection.cpp
+    tests/tst_GenerateKeys.cpp
 )
