@@ -80,7 +80,7 @@ public:
         QByteArray out("{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\n");
         out += m_tables.Header();
         out += m_body;
-        out += "}";
+        out += '}';
         return out;
     }
 
@@ -106,31 +106,32 @@ private:
     // While a hyperlink field is open: its address, and the state to return to when its group closes.
     QString m_link;
     CharState m_stateBeforeLink;
-    // Whether the flow being written already holds a paragraph that a next one must be separated from.
+    // Whether the cell being written already holds a paragraph that a next one must be separated from.
     bool m_paragraphOpen = false;
 };
 
-// Paragraphs of one flow are separated by \par; a table ends its own last paragraph with \row, so the
-// paragraph after it needs no separator. Tables nested in a cell are written as plain paragraphs of that
-// cell.
+// Every paragraph outside tables ends with \par, the last one too: its paragraph format belongs to its mark,
+// and readers open no empty paragraph after the last mark. In a cell the paragraphs are separated by \par
+// and the last one ends with \cell. Tables nested in a cell are written as plain paragraphs of that cell.
 void DocumentWriter::writeFlow(QTextFrame *frame, bool inTable)
 {
     for (auto it = frame->begin(); !it.atEnd(); ++it) {
         if (QTextFrame *child = it.currentFrame()) {
             auto *table = qobject_cast<QTextTable *>(child);
-            if (table && !inTable) {
-                if (m_paragraphOpen)
-                    m_body += "\\par\n";
+            if (table && !inTable)
                 writeTable(table);
-                m_paragraphOpen = false;
-            } else {
+            else
                 writeFlow(child, inTable);
-            }
+            continue;
+        }
+        if (!inTable) {
+            writeBlock(it.currentBlock(), false);
+            m_body += "\\par\n";
             continue;
         }
         if (m_paragraphOpen)
             m_body += "\\par\n";
-        writeBlock(it.currentBlock(), inTable);
+        writeBlock(it.currentBlock(), true);
         m_paragraphOpen = true;
     }
 }
@@ -148,8 +149,8 @@ void DocumentWriter::writeBlock(const QTextBlock &block, bool inTable)
         }
     }
     switchLink(QString());
-    // An empty paragraph still keeps the font of its mark, which sets its height.
-    if (empty)
+    // An empty paragraph still keeps the font of its mark, which sets its height, when it has one of its own.
+    if (empty && !block.charFormat().properties().isEmpty())
         writeCharFormat(block.charFormat());
 }
 

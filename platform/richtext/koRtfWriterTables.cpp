@@ -38,8 +38,10 @@ void appendLevel(QByteArray &out, const QTextListFormat &format, int level)
         AppendText(out, bullet);
         out += ";}{\\levelnumbers;}";
     } else {
+        // Without a suffix of its own a list shows its numbers followed by a dot.
         const QString prefix = format.numberPrefix();
-        const QString suffix = format.numberSuffix();
+        const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                                : QStringLiteral(".");
         out += "{\\leveltext";
         out += "\\'" + QByteArray::number(prefix.size() + 1 + suffix.size(), 16).rightJustified(2, '0');
         AppendText(out, prefix);
@@ -57,7 +59,7 @@ void appendLevel(QByteArray &out, const QTextListFormat &format, int level)
 } // namespace
 
 TkoRtfWriterTables::TkoRtfWriterTables(const QString &defaultFamily)
-    : m_fonts{defaultFamily}
+    : m_defaultFamily(defaultFamily)
 {
 }
 
@@ -93,12 +95,13 @@ int TkoRtfWriterTables::ListIndex(const QTextList *list)
 
 QByteArray TkoRtfWriterTables::Header() const
 {
+    const QStringList fonts = m_fonts.isEmpty() ? QStringList{m_defaultFamily} : m_fonts;
     QByteArray out("{\\fonttbl");
-    for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+    for (qsizetype i = 0; i < fonts.size(); ++i) {
         // Every font declares the Central European character set that the text's \'hh bytes are in.
         AppendControl(out, "{\\f", i);
         out += "\\fnil\\fcharset238 ";
-        AppendText(out, m_fonts[i]);
+        AppendText(out, fonts[i]);
         out += ";}";
     }
     out += "}\n{\\colortbl;";

@@ -13,9 +13,11 @@ class QTextList;
 class TkoRtfWriterTables
 {
 public:
+    // The default family is \f0 only when the text asks for no font at all.
     explicit TkoRtfWriterTables(const QString &defaultFamily);
 
-    // \fN of a font family; the default family is \f0.
+    // \fN of a font family, numbered from 0 in the order fonts are met, so the first font of the text is the
+    // document's default (\deff0) and a reader that gives every run its font reads back the same table.
     int FontIndex(const QString &family);
     // \cfN of a colour; 0 is the automatic colour and never returned here.
     int ColorIndex(QRgb color);
@@ -28,6 +30,7 @@ public:
 private:
     void appendListTable(QByteArray &out) const;
 
+    QString m_defaultFamily;
     QStringList m_fonts;
     QList<QRgb> m_colors;
     QList<const QTextList *> m_lists;

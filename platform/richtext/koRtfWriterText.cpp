@@ -2,6 +2,9 @@
 
 #include <QtMath>
 
+#include <algorithm>
+#include <vector>
+
 namespace koRtfWriterText {
 namespace {
 
@@ -51,11 +54,19 @@ int Cp1250Byte(char16_t character)
 {
     if (character < 0x80)
         return character;
-    for (int i = 0; i < 128; ++i) {
-        if (Cp1250High[i] == character)
-            return 0x80 + i;
-    }
-    return -1;
+    // The upper half sorted by character, built once, so that each lookup is a binary search.
+    using Entry = std::pair<char16_t, int>;
+    static const std::vector<Entry> sorted = [] {
+        std::vector<Entry> entries;
+        for (int i = 0; i < 128; ++i) {
+            if (Cp1250High[i])
+                entries.emplace_back(Cp1250High[i], 0x80 + i);
+        }
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    }();
+    const auto found = std::lower_bound(sorted.begin(), sorted.end(), Entry(character, 0));
+    return found != sorted.end() && found->first == character ? found->second : -1;
 }
 
 void AppendText(QByteArray &out, QStringView text)

@@ -84,7 +84,7 @@ TEST(RtfWriter, StartsWithTheStoredHeaderAndDeclaresFontsInCodePage1250)
     const QByteArray rtf = TkoRtfWriter::Write(*document);
     EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1250")) << rtf.constData();
     EXPECT_TRUE(rtf.contains("{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}{\\f1\\fnil\\fcharset238 Arial;}}"));
-    EXPECT_TRUE(rtf.endsWith("a\\f1 b}"));
+    EXPECT_TRUE(rtf.endsWith("a\\f1 b\\par\n}"));
 }
 
 TEST(RtfWriter, CharacterFormatsAreWrittenAsDifferencesFromTheRunBefore)
@@ -114,7 +114,7 @@ TEST(RtfWriter, CharacterFormatsAreWrittenAsDifferencesFromTheRunBefore)
     const QByteArray rtf = TkoRtfWriter::Write(*document);
     EXPECT_TRUE(rtf.contains("{\\colortbl;\\red255\\green0\\blue0;\\red255\\green255\\blue0;}"));
     EXPECT_EQ(bodyOf(rtf), "\\pard plain \\b bold \\fs28\\i both \\fs24\\b0\\i0\\ul\\strike\\cf1\\highlight2 marked "
-                           "\\ulnone\\strike0\\super\\cf0\\highlight0 2\\sub i\\nosupersub  end");
+                           "\\ulnone\\strike0\\super\\cf0\\highlight0 2\\sub i\\nosupersub  end\\par\n");
 }
 
 TEST(RtfWriter, CzechTextGoesInCodePage1250AndOtherCharactersAsUnicode)
@@ -132,7 +132,7 @@ TEST(RtfWriter, CzechTextGoesInCodePage1250AndOtherCharactersAsUnicode)
     for (const Case &c : cases) {
         auto document = newDocument();
         QTextCursor(document.get()).insertText(c.text);
-        EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)), ("\\pard " + c.rtf).toStdString()) << c.text.toStdString();
+        EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)), ("\\pard " + c.rtf + "\\par\n").toStdString()) << c.text.toStdString();
     }
 }
 
@@ -164,7 +164,7 @@ TEST(RtfWriter, ParagraphFormatsFollowEachPard)
     EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
               "\\pard\\qc\\sb120\\sa60 Nadpis\\par\n"
               "\\pard\\qj\\li720\\ri360\\fi-180\\sl360\\slmult1\\tx1440\\tqr\\tx2880\\tqc\\tx4320 Text\\par\n"
-              "\\pard\\qr\\sl-280\\slmult0 ");
+              "\\pard\\qr\\sl-280\\slmult0 \\par\n");
 }
 
 TEST(RtfWriter, ListsGoAsListTablesWithPlainTextNumbersBeside)
@@ -198,7 +198,7 @@ TEST(RtfWriter, ListsGoAsListTablesWithPlainTextNumbersBeside)
     EXPECT_EQ(bodyOf(rtf), "\\pard \\'davod\\par\n"
                            "\\pard\\ls1\\ilvl0 {\\pntext 1)\\tab}prvn\\'ed\\par\n"
                            "\\pard\\ls1\\ilvl0 {\\pntext 2)\\tab}druh\\'fd\\par\n"
-                           "\\pard\\ls2\\ilvl1 {\\pntext \\'95\\tab}bod");
+                           "\\pard\\ls2\\ilvl1 {\\pntext \\'95\\tab}bod\\par\n");
 }
 
 TEST(RtfWriter, TablesGoRowByRowWithMergedCells)
@@ -230,7 +230,7 @@ TEST(RtfWriter, TablesGoRowByRowWithMergedCells)
               ("\\pard P\\'f8ed\\par\n" + row +
               "\\pard\\intbl A\\cell\n\\pard\\intbl B\\cell\n\\row\n" + row +
               "\\pard\\intbl C\\cell\n\\pard\\intbl D1\\par\n\\pard\\intbl D2\\cell\n\\row\n"
-              "\\pard Za").toStdString());
+              "\\pard Za\\par\n").toStdString());
 
     table->mergeCells(0, 0, 1, 2);
     const QByteArray merged = TkoRtfWriter::Write(*document);
@@ -255,7 +255,7 @@ TEST(RtfWriter, HyperlinksAreFieldsAndTheirFormatsEndWithThem)
     cursor.insertText(QStringLiteral("soubor"), file);
     EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
               "\\pard viz {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a%22b\"}}{\\fldrslt{\\b web}}}"
-              " d\\'e1l {\\field{\\*\\fldinst{HYPERLINK \"C:\\\\\\\\\\'dalohy\\\\\\\\a.doc\"}}{\\fldrslt{soubor}}}");
+              " d\\'e1l {\\field{\\*\\fldinst{HYPERLINK \"C:\\\\\\\\\\'dalohy\\\\\\\\a.doc\"}}{\\fldrslt{soubor}}}\\par\n");
 }
 
 TEST(RtfWriter, PicturesGoAsPngWithTheirPixelAndShownSizes)
@@ -264,7 +264,7 @@ TEST(RtfWriter, PicturesGoAsPngWithTheirPixelAndShownSizes)
     insertImage(*document, QStringLiteral("obrazek1"), testImage(), 30, 22.5);
     const QByteArray rtf = TkoRtfWriter::Write(*document);
     EXPECT_EQ(bodyOf(rtf), ("\\pard {\\pict\\pngblip\\picw4\\pich3\\picwgoal600\\pichgoal450" + hexOf(pngOf(testImage())) +
-                               "}").toStdString());
+                               "}\\par\n").toStdString());
 }
 
 TEST(RtfWriter, KeptMetafilesAndOleObjectsGoOutWithTheirOwnBytes)
@@ -292,5 +292,5 @@ TEST(RtfWriter, KeptMetafilesAndOleObjectsGoOutWithTheirOwnBytes)
     EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
               ("\\pard {\\object\\objemb{\\*\\objclass Equation.3}\\objw1440\\objh720{\\*\\objdata" + hexOf(oleData) +
               "\n}{\\result{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + hexOf(metafile) + "}}}"
-              "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + hexOf(metafile) + "}").toStdString());
+              "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + hexOf(metafile) + "}\\par\n").toStdString());
 }

@@ -1,0 +1,215 @@
+#include <koRtfCompress.h>
+#include <koRtfReader.h>
+#include <koRtfWriter.h>
+#include <koRtfWriterText.h>
+
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+// Rich text as the teaching module stores it: a long learning text with pictures written and read, and the
+// compression of many question-sized values against zlib called directly on the same data.
+namespace {
+
+const QStringList Words = {
+    QStringLiteral("příliš"), QStringLiteral("žluťoučký"), QStringLiteral("kůň"), QStringLiteral("úpěl"),
+    QStringLiteral("ďábelské"), QStringLiteral("ódy"), QStringLiteral("rovnice"), QStringLiteral("řešení"),
+    QStringLiteral("zlomek"), QStringLiteral("čitatel"), QStringLiteral("jmenovatel"), QStringLiteral("úloha"),
+    QStringLiteral("trojúhelník"), QStringLiteral("obvod"), QStringLiteral("a"), QStringLiteral("je"),
+};
+
+// A fixed sequence of word choices, so every run measures the same text.
+QString sentence(unsigned &seed, int words)
+{
+    QStringList chosen;
+    for (int i = 0; i < words; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        chosen.append(Words[(seed >> 16) % Words.size()]);
+    }
+    return chosen.join(QLatin1Char(' ')) + QLatin1Char('.');
+}
+
+QImage picture(int index)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb((x * 7 + index * 31) & 0xFF, (y * 5 + x) & 0xFF, ((x ^ y) * 3) & 0xFF));
+    }
+    return image;
+}
+
+// About 200 KB of RTF: formatted paragraphs, a list, a table and eight pictures.
+std::unique_ptr<QTextDocument> learningText()
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDefaultFont(QFont(QStringLiteral("Tahoma"), 10));
+    QTextCursor cursor(document.get());
+    unsigned seed = 7;
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    for (int p = 0; p < 300; ++p) {
+        if (p > 0)
+            cursor.insertBlock();
+        cursor.insertText(sentence(seed, 8), bold);
+        cursor.insertText(QLatin1Char(' ') + sentence(seed, 30), QTextCharFormat());
+        if (p % 40 == 0) {
+            const QString name = QStringLiteral("picture%1").arg(p);
+            document->addResource(QTextDocument::ImageResource, QUrl(name), picture(p));
+            QTextImageFormat image;
+            image.setName(name);
+            image.setWidth(120);
+            image.setHeight(90);
+            cursor.insertImage(image);
+        }
+    }
+    cursor.insertBlock();
+    cursor.createList(QTextListFormat::ListDecimal);
+    for (int i = 0; i < 20; ++i) {
+        cursor.insertText(sentence(seed, 6));
+        cursor.insertBlock();
+    }
+    QTextTable *table = cursor.insertTable(10, 4);
+    for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 4; ++c)
+            table->cellAt(r, c).firstCursorPosition().insertText(sentence(seed, 3));
+    }
+    return document;
+}
+
+void BM_WriteLearningText(benchmark::State &aState)
+{
+    const auto document = learningText();
+    qint64 bytes = 0;
+    for (auto _ : aState) {
+        const QByteArray rtf = TkoRtfWriter::Write(*document);
+        bytes = rtf.size();
+        benchmark::DoNotOptimize(rtf.constData());
+    }
+    aState.counters["rtf_bytes"] = double(bytes);
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * bytes);
+}
+BENCHMARK(BM_WriteLearningText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLearningText(benchmark::State &aState)
+{
+    const QByteArray rtf = TkoRtfWriter::Write(*learningText());
+    for (auto _ : aState) {
+        QTextDocument document;
+        TkoRtfReader::Read(rtf, document, nullptr);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    aState.counters["rtf_bytes"] = double(rtf.size());
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * rtf.size());
+}
+BENCHMARK(BM_ReadLearningText)->Unit(benchmark::kMillisecond);
+
+void BM_ReadAndWriteLearningText(benchmark::State &aState)
+{
+    const QByteArray rtf = TkoRtfWriter::Write(*learningText());
+    for (auto _ : aState) {
+        QTextDocument document;
+        TkoRtfReader::Read(rtf, document, nullptr);
+        benchmark::DoNotOptimize(TkoRtfWriter::Write(document).constData());
+    }
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * rtf.size());
+}
+BENCHMARK(BM_ReadAndWriteLearningText)->Unit(benchmark::kMillisecond);
+
+constexpr int ValueCount = 10000;
+
+// 10,000 question-sized RTF values of about 5 KB each, all different.
+const std::vector<QByteArray> &questionValues()
+{
+    static const std::vector<QByteArray> values = [] {
+        std::vector<QByteArray> result;
+        result.reserve(ValueCount);
+        unsigned seed = 11;
+        for (int v = 0; v < ValueCount; ++v) {
+            QByteArray rtf("{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\n{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}\n");
+            while (rtf.size() < 5000) {
+                rtf += "\\pard\\sa60 \\b ";
+                koRtfWriterText::AppendText(rtf, sentence(seed, 4));
+                rtf += "\\b0  ";
+                koRtfWriterText::AppendText(rtf, sentence(seed, 40));
+                rtf += "\\par\n";
+            }
+            rtf += '}';
+            result.push_back(rtf);
+        }
+        return result;
+    }();
+    return values;
+}
+
+qint64 totalSize(const std::vector<QByteArray> &values)
+{
+    qint64 total = 0;
+    for (const QByteArray &value : values)
+        total += value.size();
+    return total;
+}
+
+void BM_RTFCompress(benchmark::State &aState)
+{
+    const auto &values = questionValues();
+    for (auto _ : aState) {
+        for (const QByteArray &value : values)
+            benchmark::DoNotOptimize(RTFCompress(value).constData());
+    }
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * totalSize(values));
+}
+BENCHMARK(BM_RTFCompress)->Unit(benchmark::kMillisecond);
+
+void BM_RawCompress2(benchmark::State &aState)
+{
+    const auto &values = questionValues();
+    std::vector<Bytef> out(compressBound(64 * 1024));
+    for (auto _ : aState) {
+        for (const QByteArray &value : values) {
+            uLongf size = uLongf(out.size());
+            compress2(out.data(), &size, reinterpret_cast<const Bytef *>(value.constData()), uLong(value.size()), 9);
+            benchmark::DoNotOptimize(size);
+        }
+    }
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * totalSize(values));
+}
+BENCHMARK(BM_RawCompress2)->Unit(benchmark::kMillisecond);
+
+void BM_RTFDecompress(benchmark::State &aState)
+{
+    std::vector<QByteArray> stored;
+    for (const QByteArray &value : questionValues())
+        stored.push_back(RTFCompress(value));
+    for (auto _ : aState) {
+        for (const QByteArray &value : stored)
+            benchmark::DoNotOptimize(RTFDecompress(value).constData());
+    }
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * totalSize(questionValues()));
+}
+BENCHMARK(BM_RTFDecompress)->Unit(benchmark::kMillisecond);
+
+// zlib's uncompress is told the output size, which the stored form doesn't record.
+void BM_RawUncompress(benchmark::State &aState)
+{
+    std::vector<QByteArray> stored;
+    for (const QByteArray &value : questionValues())
+        stored.push_back(RTFCompress(value));
+    std::vector<Bytef> out(64 * 1024);
+    for (auto _ : aState) {
+        for (const QByteArray &value : stored) {
+            uLongf size = uLongf(out.size());
+            uncompress(out.data(), &size, reinterpret_cast<const Bytef *>(value.constData()), uLong(value.size()));
+            benchmark::DoNotOptimize(size);
+        }
+    }
+    aState.SetBytesProcessed(int64_t(aState.iterations()) * totalSize(questionValues()));
+}
+BENCHMARK(BM_RawUncompress)->Unit(benchmark::kMillisecond);
+
+} // namespace

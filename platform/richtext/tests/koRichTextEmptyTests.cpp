@@ -1,0 +1,74 @@
+#include "koRichTextEmpty.h"
+#include "koRtfCompress.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray pngHex()
+{
+    QImage image(2, 2, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png.toHex();
+}
+
+} // namespace
+
+TEST(RichTextEmpty, StoredValues)
+{
+    struct Case { const char *what; QByteArray stored; bool empty; };
+    const Case cases[] = {
+        {"nothing stored", QByteArray(), true},
+        {"an empty document", "{\\rtf1}", true},
+        {"empty paragraphs", "{\\rtf1\\ansi\\ansicpg1250 \\par\\par\\pard\\par}", true},
+        {"compressed empty paragraphs", RTFCompress("{\\rtf1 \\par\\par}"), true},
+        {"blanks, tabs, non-breaking spaces and line breaks", "{\\rtf1 \\pard    \\tab \\~\\line \\par  }", true},
+        {"formats without text", "{\\rtf1 \\b\\i\\fs40\\cf1 \\par\\b0 }", true},
+        {"a table of empty cells", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl\\cell\\pard\\intbl\\cell\\row}", true},
+        {"only skipped destinations", "{\\rtf1{\\*\\generator Kolmar;}{\\info{\\title Nadpis}}}", true},
+        {"one letter", "{\\rtf1 x}", false},
+        {"a dot after blank lines", "{\\rtf1 \\par\\par .}", false},
+        {"a Czech letter", "{\\rtf1\\ansi\\ansicpg1250 \\'e8}", false},
+        {"compressed text", RTFCompress("{\\rtf1 Odpov\\'ec\\'ef}"), false},
+        {"text in a table cell", "{\\rtf1 \\trowd\\cellx1000\\pard\\intbl 42\\cell\\row}", false},
+        {"a picture alone", "{\\rtf1 {\\pict\\pngblip\\picw2\\pich2 " + pngHex() + "}}", false},
+        {"a metafile alone", "{\\rtf1 {\\pict\\wmetafile8\\picw100\\pich100 010009000003030000000000000000000000}}",
+         false},
+        {"an object alone",
+         "{\\rtf1 {\\object\\objemb{\\*\\objclass Equation.3}{\\*\\objdata 0105}{\\result{\\pict\\pngblip "
+             + pngHex() + "}}}}",
+         false},
+        {"plain text that is not RTF", "Odpověď", false},
+        {"blank bytes", "  \r\n ", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RichTextIsEmpty(c.stored), c.empty) << c.what;
+}
+
+TEST(RichTextEmpty, Documents)
+{
+    QTextDocument blank;
+    QTextCursor(&blank).insertText(QStringLiteral(" \t\u00A0\u2028 "));
+    QTextCursor(&blank).insertBlock();
+    EXPECT_TRUE(RichTextIsEmpty(blank));
+
+    QTextDocument picture;
+    picture.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), QImage(2, 2, QImage::Format_RGB32));
+    QTextImageFormat image;
+    image.setName(QStringLiteral("p"));
+    QTextCursor(&picture).insertImage(image);
+    EXPECT_FALSE(RichTextIsEmpty(picture));
+
+    QTextDocument table;
+    QTextCursor(&table).insertTable(2, 2);
+    EXPECT_TRUE(RichTextIsEmpty(table));
+}

@@ -1,0 +1,308 @@
+#include "koRichTextObjects.h"
+#include "koRtfReader.h"
+#include "koRtfWriter.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+#include <QTextTable>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+QImage testImage(QColor color)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(color);
+    image.setPixel(2, 1, qRgb(0, 0, 0));
+    return image;
+}
+
+QTextImageFormat imageFormat(QTextDocument &document, const QString &name, QColor color)
+{
+    document.addResource(QTextDocument::ImageResource, QUrl(name), testImage(color));
+    QTextImageFormat format;
+    format.setName(name);
+    format.setWidth(45);
+    format.setHeight(30);
+    return format;
+}
+
+// A metafile of the smallest kind: the header and the end record.
+QByteArray tinyMetafile()
+{
+    return QByteArray::fromHex("010009000003" "0c000000" "0000" "03000000" "0000" "030000000000");
+}
+
+QByteArray oleStream()
+{
+    return QByteArray::fromHex("0105000002000000") + "\x0b\x00\x00\x00" "Equation.3" + QByteArray(9, '\0')
+           + QByteArray::fromHex("20000000d0cf11e0a1b11ae1000000000000000000000000000000003e000300feff0900");
+}
+
+void czechText(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy. ŘÍZENÍ – „uvozovky“ € ±"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("Mimo kódovou stránku: α ≤ β, 😀; znaky \\ { } a\ttabulátor\u2028nový řádek"));
+}
+
+void characterFormats(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    QTextCharFormat format;
+    format.setFontFamilies({QStringLiteral("Times New Roman")});
+    format.setFontPointSize(14);
+    cursor.insertText(QStringLiteral("Times "), format);
+    format.setFontWeight(QFont::Bold);
+    cursor.insertText(QStringLiteral("tučně "), format);
+    format.setFontItalic(true);
+    format.setForeground(QColor(200, 0, 0));
+    cursor.insertText(QStringLiteral("kurzíva "), format);
+    QTextCharFormat other;
+    other.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+    other.setBackground(QColor(255, 255, 0));
+    cursor.insertText(QStringLiteral("podtrženo "), other);
+    other.setUnderlineStyle(QTextCharFormat::NoUnderline);
+    other.setFontStrikeOut(true);
+    cursor.insertText(QStringLiteral("přeškrtnuto "), other);
+    QTextCharFormat script;
+    script.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    cursor.insertText(QStringLiteral("x"), QTextCharFormat());
+    cursor.insertText(QStringLiteral("2"), script);
+    script.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+    cursor.insertText(QStringLiteral("i"), script);
+    cursor.insertText(QStringLiteral(" konec"), QTextCharFormat());
+}
+
+void paragraphFormats(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    QTextBlockFormat format;
+    format.setAlignment(Qt::AlignHCenter);
+    format.setTopMargin(12);
+    format.setBottomMargin(6);
+    cursor.setBlockFormat(format);
+    cursor.insertText(QStringLiteral("Nadpis"));
+    format = QTextBlockFormat();
+    format.setAlignment(Qt::AlignJustify);
+    format.setLeftMargin(36);
+    format.setRightMargin(18);
+    format.setTextIndent(-18);
+    format.setLineHeight(150, QTextBlockFormat::ProportionalHeight);
+    format.setTabPositions({QTextOption::Tab(72, QTextOption::LeftTab), QTextOption::Tab(144, QTextOption::RightTab)});
+    cursor.insertBlock(format);
+    cursor.insertText(QStringLiteral("Odstavec\tse zarážkami"));
+    format = QTextBlockFormat();
+    format.setAlignment(Qt::AlignRight);
+    cursor.insertBlock(format);
+    cursor.insertText(QStringLiteral("Vpravo"));
+}
+
+void lists(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Úkoly:"));
+    cursor.insertBlock();
+    cursor.createList(QTextListFormat::ListDecimal);
+    cursor.insertText(QStringLiteral("první"));
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("druhý"));
+    cursor.insertBlock();
+    QTextListFormat nested;
+    nested.setStyle(QTextListFormat::ListLowerAlpha);
+    nested.setIndent(2);
+    cursor.createList(nested);
+    cursor.insertText(QStringLiteral("vnořený"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.createList(QTextListFormat::ListDisc);
+    cursor.insertText(QStringLiteral("odrážka"));
+    cursor.insertBlock(QTextBlockFormat());
+    cursor.insertText(QStringLiteral("Za seznamem"));
+}
+
+void table(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Tabulka:"));
+    QTextTableFormat format;
+    format.setBorder(1);
+    format.setColumnWidthConstraints({QTextLength(QTextLength::FixedLength, 72), QTextLength(QTextLength::FixedLength, 144),
+                                      QTextLength(QTextLength::FixedLength, 72)});
+    QTextTable *table = cursor.insertTable(3, 3, format);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            table->cellAt(r, c).firstCursorPosition().insertText(QStringLiteral("b%1%2").arg(r).arg(c));
+    }
+    table->mergeCells(1, 0, 2, 1);
+    table->mergeCells(0, 1, 1, 2);
+    QTextCursor after = table->lastCursorPosition();
+    after.movePosition(QTextCursor::NextCharacter);
+    after.insertText(QStringLiteral("Pod tabulkou"));
+}
+
+void hyperlink(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Viz "));
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(QStringLiteral("https://example.org/úloha?a=1&b=2"));
+    link.setFontUnderline(true);
+    link.setForeground(QColor(0, 0, 255));
+    cursor.insertText(QStringLiteral("odkaz"), link);
+    cursor.insertText(QStringLiteral(" a dál."), QTextCharFormat());
+}
+
+void pictures(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Obrázek: "));
+    QTextImageFormat picture = imageFormat(document, QStringLiteral("pic1"), Qt::green);
+    picture.setProperty(koRichText::ObjectClass, QString::fromLatin1(koRichText::kWPImageClass));
+    cursor.insertImage(picture);
+    cursor.insertBlock();
+    cursor.insertImage(imageFormat(document, QStringLiteral("pic2"), Qt::blue));
+}
+
+void oleObject(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertText(QStringLiteral("Rovnice: "));
+    QTextImageFormat object = imageFormat(document, QStringLiteral("ole1"), Qt::gray);
+    object.setProperty(koRichText::ObjectClass, QString::fromLatin1(koRichText::kOleImageClass));
+    object.setProperty(koRichText::OleClassName, QStringLiteral("Equation.3"));
+    object.setProperty(koRichText::OleData, oleStream());
+    object.setProperty(koRichText::PictureData, tinyMetafile());
+    object.setProperty(koRichText::PictureKind, QStringLiteral("wmf"));
+    cursor.insertImage(object);
+    cursor.insertText(QStringLiteral(" hotovo"));
+}
+
+void emptyParagraphs(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    cursor.insertBlock();
+    QTextCharFormat big;
+    big.setFontPointSize(20);
+    cursor.insertBlock(QTextBlockFormat(), big);
+    cursor.insertBlock();
+}
+
+struct DocumentCase
+{
+    const char *name;
+    std::function<void(QTextDocument &)> build;
+    // Whether the first writing is already the fixed point. Merged table cells and the format of an empty
+    // paragraph's mark are written, but the reader doesn't take them in, so those documents settle one round
+    // later.
+    bool settledAtOnce;
+};
+
+const DocumentCase Documents[] = {
+    {"empty", [](QTextDocument &) {}, true},
+    {"Czech text", czechText, true},
+    {"character formats", characterFormats, true},
+    {"paragraph formats", paragraphFormats, true},
+    {"lists", lists, true},
+    {"table", table, false},
+    {"hyperlink", hyperlink, true},
+    {"pictures", pictures, true},
+    {"OLE object", oleObject, true},
+    {"empty paragraphs", emptyParagraphs, false},
+};
+
+QByteArray readAndWrite(const QByteArray &rtf)
+{
+    QTextDocument document;
+    QString error;
+    EXPECT_TRUE(TkoRtfReader::Read(rtf, document, &error)) << error.toStdString();
+    return TkoRtfWriter::Write(document);
+}
+
+QTextImageFormat onlyImage(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                return it.fragment().charFormat().toImageFormat();
+        }
+    }
+    return QTextImageFormat();
+}
+
+} // namespace
+
+// What the writer writes, the reader reads back into a document that the writer writes the same way again.
+TEST(RtfRoundTrip, WriterThenReaderReachesAFixedPoint)
+{
+    for (const DocumentCase &c : Documents) {
+        QTextDocument document;
+        c.build(document);
+        const QByteArray first = TkoRtfWriter::Write(document);
+        const QByteArray second = readAndWrite(first);
+        if (c.settledAtOnce) {
+            EXPECT_EQ(second.toStdString(), first.toStdString()) << c.name;
+        }
+        EXPECT_EQ(readAndWrite(second).toStdString(), second.toStdString()) << c.name;
+    }
+}
+
+TEST(RtfRoundTrip, OleObjectKeepsItsClassDataAndMetafile)
+{
+    QTextDocument document;
+    oleObject(document);
+    QTextDocument again;
+    ASSERT_TRUE(TkoRtfReader::Read(TkoRtfWriter::Write(document), again, nullptr));
+    const QTextImageFormat object = onlyImage(again);
+    EXPECT_EQ(object.stringProperty(koRichText::ObjectClass), QLatin1String(koRichText::kOleImageClass));
+    EXPECT_EQ(object.stringProperty(koRichText::OleClassName), QStringLiteral("Equation.3"));
+    EXPECT_EQ(object.property(koRichText::OleData).toByteArray(), oleStream());
+    EXPECT_EQ(object.property(koRichText::PictureData).toByteArray(), tinyMetafile());
+    EXPECT_EQ(object.stringProperty(koRichText::PictureKind), QStringLiteral("wmf"));
+}
+
+namespace {
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(KOLMAR_RICHTEXT_TEST_DATA "/") + QLatin1String(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+    return file.readAll();
+}
+
+// Hex in the writer's lines of 128 digits.
+QByteArray writtenHex(const QByteArray &bytes)
+{
+    const QByteArray hex = bytes.toHex();
+    QByteArray lines;
+    for (qsizetype i = 0; i < hex.size(); i += 128)
+        lines += '\n' + hex.mid(i, 128);
+    return lines;
+}
+
+} // namespace
+
+// A text stored by the old program: an equation object with its metafile, and a metafile picture.
+TEST(RtfRoundTrip, StoredObjectsAndMetafilesAreWrittenBackByteForByte)
+{
+    const QByteArray ole = fixture("ole-object.ole.bin");
+    const QByteArray wmf = fixture("ole-object.wmf");
+    const QByteArray emf = fixture("ole-object.emf");
+    QTextDocument document;
+    ASSERT_TRUE(TkoRtfReader::Read(fixture("ole-object.rtf"), document, nullptr));
+    const QByteArray rtf = TkoRtfWriter::Write(document);
+    EXPECT_TRUE(rtf.contains("{\\object\\objemb{\\*\\objclass Equation.3}\\objw1440\\objh720{\\*\\objdata"
+                             + writtenHex(ole) + "\n}{\\result{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440"
+                             "\\pichgoal720" + writtenHex(wmf) + "}}}"))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + writtenHex(emf) + "}"))
+        << rtf.toStdString();
+    EXPECT_TRUE(rtf.contains("Vypo\\'e8t\\'ece: "));
+}
