@@ -44,7 +44,7 @@ QImage picture(int index)
     return image;
 }
 
-// About 200 KB of RTF: formatted paragraphs, a list, a table and eight pictures.
+// About 200 KB of RTF: formatted paragraphs, a list, a table and ten pictures.
 std::unique_ptr<QTextDocument> learningText()
 {
     auto document = std::make_unique<QTextDocument>();
@@ -53,7 +53,7 @@ std::unique_ptr<QTextDocument> learningText()
     unsigned seed = 7;
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (int p = 0; p < 300; ++p) {
+    for (int p = 0; p < 380; ++p) {
         if (p > 0)
             cursor.insertBlock();
         cursor.insertText(sentence(seed, 8), bold);
