@@ -13,4 +13,5 @@ list(APPEND teaching_TEST_SOURCES
     tests/tst_GenerateLists.cpp
     tests/tst_GenerateSelection.cpp
     tests/tst_GenerateKeys.cpp
+    tests/tst_GenerateTransactions.cpp
 )

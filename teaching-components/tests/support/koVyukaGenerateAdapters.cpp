@@ -6,16 +6,20 @@
 
 TkoSqlRecordSink::TkoSqlRecordSink(SqlConnection &aConn, TkoStatementCount *aCount) : m_conn(aConn), m_count(aCount)
 {
+    // The column types are read here, once: reading the catalogue inside a generation would put a read
+    // before its first write, and an SQLite transaction that has read cannot wait for another's write lock.
+    for (const QString &table : m_conn.tableNames()) {
+        QHash<QString, SqlFieldType> &types = m_types[table.toLower()];
+        for (const auto &[name, type] : m_conn.columns(table)) {
+            int size = 0;
+            types.insert(name.toLower(), SqlDialect::fieldTypeOf(type, &size));
+        }
+    }
 }
 
 QVariant TkoSqlRecordSink::Stored(const QString &aTable, const TkoFieldValue &aValue)
 {
-    QHash<QString, SqlFieldType> &types = m_types[aTable.toLower()];
-    if (types.isEmpty())
-        for (const auto &[name, type] : m_conn.columns(aTable)) {
-            int size = 0;
-            types.insert(name.toLower(), SqlDialect::fieldTypeOf(type, &size));
-        }
+    const QHash<QString, SqlFieldType> types = m_types.value(aTable.toLower());
     const auto type = types.constFind(aValue.Name.toLower());
     return type == types.constEnd() ? aValue.Value : m_conn.dialect().toDb(*type, aValue.Value);
 }

@@ -1,0 +1,338 @@
+#include "koVyukaGenerateFixture.h"
+
+#include "koVyukaAnswerKey.h"
+#include "koVyukaCompConst.h"
+
+#include <PgCluster.h>
+#include <koRandom.h>
+
+namespace {
+
+// Start and stop events of the progress phases, to see that every phase ends.
+struct ProgressLog
+{
+    int starts = 0;
+    int stops = 0;
+    int steps = 0;
+
+    void watch(TkoVariationsGenerator &aGenerator)
+    {
+        aGenerator.SetOnProgressStart([this](const QString &, int) { ++starts; });
+        aGenerator.SetOnProgressStepIt([this] { ++steps; });
+        aGenerator.SetOnProgressStop([this] { ++stops; });
+    }
+};
+
+const QStringList generatedTables = {"sznGVLists", "sznGVItemSeq", "sznGVItems", "sznGVZad", "sznGVOdp"};
+
+} // namespace
+
+class GenerateTransactions : public GeneratorTest
+{
+protected:
+    // A test chapter taking aOtazky directly, in this order (kept apart).
+    int32_t testChapter(const QList<int32_t> &aOtazky, int32_t aListID = -1, int aOrderNr = 1)
+    {
+        const int32_t list = aListID >= 0 ? aListID : bank->Material();
+        const int32_t item = bank->Kapitola(list, CONST_VMITEM_TYP_Test, aOrderNr);
+        TkoVyukaBank::TstRule rule;
+        rule.Primo = TkoVyukaBank::List(aOtazky);
+        bank->PravidloTst(item, rule);
+        return item;
+    }
+
+    int generatedRows()
+    {
+        int total = 0;
+        for (const QString &table : generatedTables)
+            total += countOf(table);
+        return total;
+    }
+
+    // Everything generated, without the IDs, in a form two runs can be compared in.
+    QStringList generatedContent()
+    {
+        QStringList content;
+        for (const QVariantMap &list : rows(QStringLiteral("SELECT * FROM sznGVLists ORDER BY ID")))
+            content << QStringLiteral("list %1").arg(list.value("cislovariace").toInt());
+        for (const QVariantMap &item : rows(QStringLiteral("SELECT ID, ItemID, Pocet, MaxBodu, MinBodu, VysledekVariace "
+                                                           "FROM sznGVItems ORDER BY ID"))) {
+            content << QStringLiteral("item %1 %2 %3 %4 %5")
+                           .arg(item.value("itemid").toInt())
+                           .arg(item.value("pocet").toInt())
+                           .arg(item.value("maxbodu").toInt())
+                           .arg(item.value("minbodu").toInt())
+                           .arg(koText(item.value("vysledekvariace")));
+            for (const QVariantMap &zad : zadani(item.value("id").toInt())) {
+                content << QStringLiteral("zad %1 %2 %3")
+                               .arg(zad.value("oznaceni").toString(), zad.value("originalid").toString(),
+                                    zad.value("spravnaodpoved").toString());
+                for (const QVariant &odp : zad.value("odp").toList()) {
+                    const QVariantMap row = odp.toMap();
+                    content << QStringLiteral("odp %1 %2 %3 %4 %5")
+                                   .arg(row.value("oznaceni1").toString(), koText(row.value("odp1")),
+                                        row.value("oznaceni2").toString(), koText(row.value("odp2")),
+                                        row.value("prirodpspr").toString());
+                }
+            }
+        }
+        return content;
+    }
+};
+
+TEST_P(GenerateTransactions, AFailedQuestionIsLeftOutOfNumberingSummaryAndPoints)
+{
+    const int32_t unit = bank->TemCelek(-1, CONST_BO_BodyZaOdpoved, 2, -1);
+    const int32_t item = testChapter(bank->Otazky(unit, otKlas, 5, 3));
+    int zadIndex = -1;
+    sink->BeforeWrite = [&zadIndex](const QString &aTable, int aIndex) {
+        if (aTable == QLatin1String("sznGVZad"))
+            zadIndex = aIndex;
+        if (aTable == QLatin1String("sznGVOdp") && zadIndex == 2)
+            throw koDBException(QStringLiteral("zkušební chyba"));
+    };
+
+    const int32_t gvItemID = generator.GenerateVMItemVariation(item, false);
+    ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+    const QList<QVariantMap> zad = zadani(gvItemID);
+    ASSERT_EQ(zad.size(), 4);
+    QString summary;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(zad[i].value("oznaceni").toString(), QString::number(i + 1));
+        EXPECT_EQ(zad[i].value("odp").toList().size(), 3);
+        summary += koVysledekVariaceCast(i + 1, zad[i].value("spravnaodpoved").toString());
+    }
+    const QVariantMap gv = gvItem(gvItemID);
+    EXPECT_EQ(gv.value("pocet").toInt(), 4);
+    EXPECT_EQ(gv.value("maxbodu").toInt(), 4 * 3 * 2);
+    EXPECT_EQ(gv.value("minbodu").toInt(), 4 * 3 * -1);
+    EXPECT_EQ(koText(gv.value("vysledekvariace")), summary);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 12);
+}
+
+TEST_P(GenerateTransactions, AFailureOfTheWholeCallLeavesNothing)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(unit, otPrir, 3), list, 1);
+    const int32_t item = testChapter(bank->Otazky(unit, otSer, 3), list, 2);
+    ProgressLog progress;
+    progress.watch(generator);
+
+    for (const char *table : {"sznGVItems", "sznGVItemSeq"}) {
+        SCOPED_TRACE(table);
+        sink->BeforeWrite = [table](const QString &aTable, int) {
+            if (aTable == QLatin1String(table))
+                throw koDBException(QStringLiteral("zkušební chyba"));
+        };
+        EXPECT_EQ(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+        EXPECT_EQ(generatedRows(), 0);
+    }
+    sink->BeforeWrite = [](const QString &aTable, int) {
+        if (aTable == QLatin1String("sznGVItems"))
+            throw koDBException(QStringLiteral("zkušební chyba"));
+    };
+    EXPECT_EQ(generator.GenerateVMItemVariation(item, false), CONST_GENERATE_Chyba);
+    EXPECT_EQ(generatedRows(), 0);
+    EXPECT_FALSE(conn->transactionInProgress());
+    EXPECT_GT(progress.starts, 0);
+    EXPECT_EQ(progress.stops, progress.starts);
+
+    sink->BeforeWrite = nullptr;
+    EXPECT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+    EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists")).value(0).value("cislovariace").toInt(), 1);
+}
+
+TEST_P(GenerateTransactions, AListedQuestionThatNoLongerExistsIsSkipped)
+{
+    const int32_t unit = bank->TemCelek();
+    const QList<int32_t> q = bank->Otazky(unit, otKlas, 3);
+    const int32_t earlier = generator.GenerateVMItemVariation(testChapter({q[0]}), false);
+    const QStringList before = generatedContent();
+    conn->exec(QStringLiteral("DELETE FROM sznOtazky WHERE ID = ?"), {q[1]});
+
+    const int32_t item = bank->Kapitola(bank->Material(), CONST_VMITEM_TYP_Test, 1, true);
+    TkoVyukaBank::TstRule rule;
+    rule.Primo = QStringLiteral("%1;%2;abc;999999;%3").arg(q[0]).arg(q[1]).arg(q[2]);
+    bank->PravidloTst(item, rule);
+    const int32_t gvItemID = generator.GenerateVMItemVariation(item, false);
+
+    const QList<QVariantMap> zad = zadani(gvItemID);
+    ASSERT_EQ(zad.size(), 2);
+    EXPECT_EQ(zad[0].value("oznaceni").toString(), QStringLiteral("1"));
+    EXPECT_EQ(zad[1].value("oznaceni").toString(), QStringLiteral("2"));
+    EXPECT_EQ(gvItem(gvItemID).value("pocet").toInt(), 2);
+    EXPECT_EQ(QSet<int32_t>({zad[0].value("originalid").toInt(), zad[1].value("originalid").toInt()}),
+              QSet<int32_t>({q[0], q[2]}));
+    // The earlier variation is untouched.
+    EXPECT_EQ(generatedContent().mid(0, before.size()), before);
+    EXPECT_EQ(zadani(earlier).size(), 1);
+}
+
+TEST_P(GenerateTransactions, AKeyLongerThanItsFieldLeavesTheQuestionOut)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t dlouha = bank->Otazka(unit, otDopl, 0);
+    for (int k = 0; k < 30; ++k)
+        dataSink->Append(QStringLiteral("sznOdpDopl"),
+                         {{"OtazkaID", dlouha}, {"Odpoved", QStringLiteral("odpověď číslo %1 ....").arg(k, 2).toUtf8()}});
+    const int32_t kratka = bank->Otazka(unit, otDopl, 2);
+    const int32_t gvItemID = generator.GenerateVMItemVariation(testChapter({dlouha, kratka}), false);
+
+    const QList<QVariantMap> zad = zadani(gvItemID);
+    ASSERT_EQ(zad.size(), 1);
+    EXPECT_EQ(zad[0].value("originalid").toInt(), kratka);
+    EXPECT_EQ(zad[0].value("oznaceni").toString(), QStringLiteral("1"));
+    EXPECT_EQ(gvItem(gvItemID).value("pocet").toInt(), 1);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 2);
+}
+
+TEST_P(GenerateTransactions, MaterialVariationsAreNumberedAndListTheirChapters)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material(CONST_VMLIST_TYP_PrikladyTest);
+    const int32_t text = bank->Kapitola(list, CONST_VMITEM_TYP_Text, 1);
+    const int32_t open = bank->Kapitola(list, CONST_VMITEM_TYP_Priklady, 2);
+    TkoVyukaBank::PrkRule prk;
+    prk.TemCelekID = unit;
+    prk.Primo = TkoVyukaBank::List({bank->Priklad(unit)});
+    bank->PravidloPrk(open, prk);
+    const int32_t test = testChapter(bank->Otazky(unit, otKlas, 2), list, 3);
+    const int32_t other = bank->Material();
+    testChapter(bank->Otazky(unit, otKlas, 1), other);
+    ProgressLog progress;
+    progress.watch(generator);
+
+    QList<int32_t> ids;
+    for (int i = 0; i < 3; ++i)
+        ids << generator.GenerateVMListVariation(list);
+    ids << generator.GenerateVMListVariation(other);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QList<QVariantMap> gvList = rows(QStringLiteral("SELECT * FROM sznGVLists WHERE ID = ?"), {ids[i]});
+        ASSERT_EQ(gvList.size(), 1);
+        EXPECT_EQ(gvList[0].value("cislovariace").toInt(), i < 3 ? i + 1 : 1);
+    }
+    const QList<QVariantMap> seq = rows(QStringLiteral("SELECT GVItemsID FROM sznGVItemSeq WHERE GVListID = ? ORDER BY ID"), {ids[1]});
+    ASSERT_EQ(seq.size(), 3);
+    const QList<int32_t> chapters = {text, open, test};
+    for (int i = 0; i < 3; ++i) {
+        const QVariantMap gv = gvItem(seq[i].value("gvitemsid").toInt());
+        EXPECT_EQ(gv.value("itemid").toInt(), chapters[i]);
+        EXPECT_TRUE(gv.value("forprint").toBool());
+        EXPECT_EQ(gv.value("vmlistid").toInt(), list);
+        EXPECT_EQ(gv.value("pocet").toInt(), i == 0 ? 0 : i);
+    }
+    EXPECT_EQ(progress.stops, progress.starts);
+}
+
+TEST_P(GenerateTransactions, MaterialsWithFailingChapters)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t empty = bank->Material();
+    EXPECT_EQ(generator.GenerateVMListVariation(empty), CONST_GENERATE_Chyba);
+
+    const int32_t allFail = bank->Material();
+    bank->Kapitola(allFail, 7, 1);
+    bank->Kapitola(allFail, 8, 2);
+    EXPECT_EQ(generator.GenerateVMListVariation(allFail), CONST_GENERATE_Chyba);
+    EXPECT_EQ(generatedRows(), 0);
+
+    const int32_t oneFails = bank->Material();
+    bank->Kapitola(oneFails, 7, 1);
+    testChapter(bank->Otazky(unit, otKlas, 1), oneFails, 2);
+    const int32_t id = generator.GenerateVMListVariation(oneFails);
+    ASSERT_NE(id, CONST_GENERATE_Chyba);
+    const QList<QVariantMap> seq = rows(QStringLiteral("SELECT GVItemsID FROM sznGVItemSeq WHERE GVListID = ? ORDER BY ID"), {id});
+    ASSERT_EQ(seq.size(), 2);
+    EXPECT_EQ(seq[0].value("gvitemsid").toInt(), CONST_GENERATE_Chyba);
+    EXPECT_NE(seq[1].value("gvitemsid").toInt(), CONST_GENERATE_Chyba);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItems")), 1);
+}
+
+TEST_P(GenerateTransactions, TheSameSeedGivesTheSameVariation)
+{
+    const int32_t unit = bank->TemCelek(-1, CONST_BO_BodyZaOdpoved, 2, -1);
+    const int32_t list = bank->Material();
+    for (int typ = otKlas; typ <= otDopl; ++typ) {
+        const int32_t item = bank->Kapitola(list, CONST_VMITEM_TYP_Test, typ + 1, false);
+        TkoVyukaBank::TstRule rule;
+        rule.TemCelekID = unit;
+        rule.Pocty = {3, 0, 0, 0, 0};
+        rule.LimitKlas = 3;
+        bank->PravidloTst(item, rule);
+        bank->Otazky(unit, typ, 4, 5);
+    }
+
+    auto generate = [&](uint64_t aSeed) {
+        koRandomSeed(aSeed);
+        EXPECT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+        QStringList content = generatedContent();
+        for (const QString &table : generatedTables)
+            conn->exec(QStringLiteral("DELETE FROM ") + table);
+        return content;
+    };
+    const QStringList first = generate(7);
+    EXPECT_GT(first.size(), 60);
+    EXPECT_EQ(generate(7), first);
+    EXPECT_NE(generate(8), first);
+}
+
+TEST_P(GenerateTransactions, AnUnwiredGeneratorRaisesBeforeWriting)
+{
+    const int32_t item = testChapter(bank->Otazky(bank->TemCelek(), otKlas, 1));
+    TkoVariationsGenerator noOutput;
+    noOutput.SetExecuteSQLQuery(koSqlQueryEvent(*conn));
+    EXPECT_THROW(noOutput.GenerateVMItemVariation(item, false), TkoVariationsGeneratorException);
+    TkoVariationsGenerator noQuery;
+    noQuery.SetOutput(sink.get());
+    EXPECT_THROW(noQuery.GenerateVMListVariation(1), TkoVariationsGeneratorException);
+    EXPECT_EQ(generatedRows(), 0);
+    EXPECT_EQ(count.Total(), 0);
+}
+
+// Two workstations generate variations of one material at once: the second reads the highest number
+// while the first has drawn its number but not yet committed. The material's row lock makes the second
+// wait (here: give up after a short wait, as there is no second thread to commit the first), so no number
+// is handed out twice.
+TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
+{
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(bank->TemCelek(), otKlas, 2), list);
+
+    std::unique_ptr<SqlConnection> connB;
+    if (GetParam() == koVyukaEngine::Sqlite) {
+        connB = SqlConnection::openSqlite(conn->databaseName());
+        conn->execDirect(QStringLiteral("PRAGMA busy_timeout = 200"));
+    } else {
+        PgCluster &pg = PgCluster::instance();
+        connB = SqlConnection::openPostgres(pg.socketDir(), pg.port(), conn->databaseName(), pg.userName());
+        conn->execDirect(QStringLiteral("SET lock_timeout = 200"));
+    }
+    TkoSqlRecordSink sinkB(*connB);
+    TkoConnectionServices servicesB(*connB);
+    TkoVariationsGenerator generatorB;
+    int32_t meanwhile = 0;
+    generatorB.SetOutput(&sinkB);
+    generatorB.SetExecuteSQLQuery(koSqlQueryEvent(*connB, nullptr, [&](const QString &aSQL) {
+        if (!aSQL.contains(QLatin1String("MAX(CisloVariace)")) || meanwhile != 0)
+            return;
+        services->MakeCurrent();
+        meanwhile = generator.GenerateVMListVariation(list);
+        servicesB.MakeCurrent();
+    }));
+
+    const int32_t b = generatorB.GenerateVMListVariation(list);
+    services->MakeCurrent();
+    EXPECT_NE(b, CONST_GENERATE_Chyba);
+    EXPECT_EQ(meanwhile, CONST_GENERATE_Chyba);
+    EXPECT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+
+    QList<int> numbers;
+    for (const QVariantMap &row : rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists ORDER BY CisloVariace")))
+        numbers << row.value("cislovariace").toInt();
+    EXPECT_EQ(numbers, (QList<int>{1, 2}));
+}
+
+KO_VYUKA_ENGINE_TESTS(GenerateTransactions);
