@@ -306,3 +306,34 @@ TEST(RtfRoundTrip, StoredObjectsAndMetafilesAreWrittenBackByteForByte)
         << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("Vypo\\'e8t\\'ece: "));
 }
+
+// Texts from other word processors settle after one reading: the writer's form of what the reader built is
+// read back into the same document.
+TEST(RtfRoundTrip, ForeignTextsSettleAfterOneReading)
+{
+    struct Case { const char *what; QByteArray rtf; };
+    const Case cases[] = {
+        {"WordPad",
+         "{\\rtf1\\ansi\\ansicpg1250\\deff0\\nouicompat\\deflang1029{\\fonttbl{\\f0\\fnil\\fcharset238 Calibri;}"
+         "{\\f1\\fnil\\fcharset0 Arial;}}\r\n{\\colortbl ;\\red255\\green0\\blue0;}\r\n"
+         "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang5 "
+         "\\b Ot\\'e1zka 1\\b0\\par\r\nKolik je \\cf1 2 + 2\\cf0 ?\\par\r\n\\f1 Caf\\'e9\\f0\\par\r\n}\r\n"},
+        {"Word with a list and a table",
+         "{\\rtf1\\ansi\\ansicpg1250\\uc1\\deff0{\\fonttbl{\\f0\\froman\\fcharset238\\fprq2 Times New Roman;}"
+         "{\\f1\\fswiss\\fcharset238\\fprq2 Arial;}{\\f2\\fnil\\fcharset2 Symbol;}}"
+         "{\\colortbl;\\red0\\green0\\blue0;}{\\stylesheet{\\ql \\fs24 Normal;}}"
+         "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}"
+         "{\\levelnumbers\\'01;}\\fi-360\\li720}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5"
+         "\\listoverridecount0\\ls1}}\r\n"
+         "\\pard\\plain \\qc\\f1\\fs28\\b Test\\par\r\n"
+         "{\\listtext\\pard\\plain\\f0\\fs24 1.\\tab}\\pard\\plain \\fi-360\\li720\\ls1\\f0\\fs24 Prvn\\'ed\\par\r\n"
+         "{\\listtext\\pard\\plain\\f0\\fs24 2.\\tab}\\pard\\plain \\fi-360\\li720\\ls1\\f0\\fs24 Druh\\'fd\\par\r\n"
+         "\\trowd\\trgaph108\\trleft-108\\cellx2000\\cellx4000\\pard\\plain\\intbl\\f0\\fs24 A\\cell B\\cell\\row\r\n"
+         "\\pard\\plain\\f0\\fs24 Konec\\par}"},
+        {"the stored object", fixture("ole-object.rtf")},
+    };
+    for (const Case &c : cases) {
+        const QByteArray first = readAndWrite(c.rtf);
+        EXPECT_EQ(readAndWrite(first).toStdString(), first.toStdString()) << c.what;
+    }
+}
