@@ -8,14 +8,16 @@
 
 namespace {
 
-constexpr qsizetype InflateChunk = 64 * 1024;
+constexpr qsizetype FirstRoom = 4;
+constexpr qsizetype MinimumRoom = 1024;
 
 bool beginsRtf(const QByteArray &value)
 {
     return value.startsWith('{');
 }
 
-// The whole stream is inflated chunk by chunk, so nothing depends on guessing the output size up front.
+// The whole stream is inflated chunk by chunk straight into the result, so nothing depends on guessing the
+// output size up front.
 bool inflateStream(const QByteArray &value, qsizetype maxSize, QByteArray &result)
 {
     if (value.size() > std::numeric_limits<uInt>::max())
@@ -25,23 +27,28 @@ bool inflateStream(const QByteArray &value, qsizetype maxSize, QByteArray &resul
         return false;
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(value.constData()));
     stream.avail_in = uInt(value.size());
-    char chunk[InflateChunk];
     int status = Z_OK;
     while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef *>(chunk);
-        stream.avail_out = uInt(sizeof chunk);
-        status = inflate(&stream, Z_NO_FLUSH);
-        const qsizetype produced = qsizetype(sizeof chunk) - qsizetype(stream.avail_out);
-        if (result.size() + produced > maxSize) {
+        // The room doubles with the output, starting from a few times the input; one byte past the limit is
+        // room enough to tell that the output would pass it.
+        const qsizetype done = result.size();
+        const qsizetype room = qMin(qMax(done, FirstRoom * value.size() + MinimumRoom), maxSize + 1 - done);
+        if (room <= 0) {
             status = Z_MEM_ERROR;
             break;
         }
-        result.append(chunk, produced);
+        result.resize(done + room);
+        stream.next_out = reinterpret_cast<Bytef *>(result.data() + done);
+        stream.avail_out = uInt(room);
+        status = inflate(&stream, Z_NO_FLUSH);
+        result.resize(done + room - qsizetype(stream.avail_out));
     }
-    // Any other end (Z_BUF_ERROR: the input ran out before the stream's end; Z_DATA_ERROR: damaged data,
-    // wrong header or checksum) leaves the value as it was.
     inflateEnd(&stream);
-    return status == Z_STREAM_END;
+    // Values are kept by their holders; the room left over is given back.
+    result.squeeze();
+    // Any other end (Z_BUF_ERROR: the input ran out before the stream's end; Z_DATA_ERROR: damaged data,
+    // wrong header or checksum; Z_MEM_ERROR: past the limit) leaves the value as it was.
+    return status == Z_STREAM_END && result.size() <= maxSize;
 }
 
 } // namespace
