@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -32,8 +33,8 @@ bool inflateStream(const QByteArray &value, qsizetype maxSize, QByteArray &resul
         // The room doubles with the output, starting from a few times the input; one byte past the limit is
         // room enough to tell that the output would pass it.
         const qsizetype done = result.size();
-        const qsizetype room = qMin({qMax(done, FirstRoom * value.size() + MinimumRoom), maxSize + 1 - done,
-                                     qsizetype(std::numeric_limits<uInt>::max())});
+        const qsizetype room = std::min({qMax(done, FirstRoom * value.size() + MinimumRoom), maxSize + 1 - done,
+                                         qsizetype(std::numeric_limits<uInt>::max())});
         if (room <= 0) {
             status = Z_MEM_ERROR;
             break;
