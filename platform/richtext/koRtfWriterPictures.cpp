@@ -45,10 +45,19 @@ int goalTwips(qreal shownPoints, const QVariant &kept, int pixels)
     return pixels * TwipsPerPixel;
 }
 
+// A picture given only one shown side keeps its proportions, as the document shows it.
 GoalSize goalSize(const QTextImageFormat &format, QSize pixels)
 {
-    return {goalTwips(format.width(), format.property(koRichText::GoalWidthTwips), pixels.width()),
-            goalTwips(format.height(), format.property(koRichText::GoalHeightTwips), pixels.height())};
+    qreal width = format.width();
+    qreal height = format.height();
+    if (!pixels.isEmpty() && (width > 0) != (height > 0)) {
+        if (width > 0)
+            height = width * pixels.height() / pixels.width();
+        else
+            width = height * pixels.width() / pixels.height();
+    }
+    return {goalTwips(width, format.property(koRichText::GoalWidthTwips), pixels.width()),
+            goalTwips(height, format.property(koRichText::GoalHeightTwips), pixels.height())};
 }
 
 const char *keptTag(const QString &kind)

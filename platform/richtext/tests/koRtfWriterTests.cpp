@@ -267,6 +267,47 @@ TEST(RtfWriter, PicturesGoAsPngWithTheirPixelAndShownSizes)
                                "}\\par\n").toStdString());
 }
 
+TEST(RtfWriter, PictureSizesComeFromTheShownSizeTheKeptGoalOrThePixels)
+{
+    struct Case { const char *what; qreal width; qreal height; int goalWidth; int goalHeight; const char *sizes; };
+    const Case cases[] = {
+        {"shown size", 30, 22.5, 0, 0, "\\picwgoal600\\pichgoal450"},
+        {"shown size over a kept goal", 30, 22.5, 900, 700, "\\picwgoal600\\pichgoal450"},
+        {"kept goal", 0, 0, 900, 700, "\\picwgoal900\\pichgoal700"},
+        {"only the width shown", 60, 0, 0, 0, "\\picwgoal1200\\pichgoal900"},
+        {"pixels at 96 dpi", 0, 0, 0, 0, "\\picwgoal60\\pichgoal45"},
+    };
+    for (const Case &c : cases) {
+        auto document = newDocument();
+        document->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), testImage());
+        QTextImageFormat format;
+        format.setName(QStringLiteral("p"));
+        if (c.width > 0)
+            format.setWidth(c.width);
+        if (c.height > 0)
+            format.setHeight(c.height);
+        if (c.goalWidth > 0) {
+            format.setProperty(koRichText::GoalWidthTwips, c.goalWidth);
+            format.setProperty(koRichText::GoalHeightTwips, c.goalHeight);
+        }
+        QTextCursor(document.get()).insertImage(format);
+        EXPECT_TRUE(TkoRtfWriter::Write(*document).contains(QByteArray("\\pict\\pngblip\\picw4\\pich3") + c.sizes))
+            << c.what;
+    }
+}
+
+TEST(RtfWriter, APictureThatCannotBeFoundIsLeftOut)
+{
+    auto document = newDocument();
+    QTextCursor cursor(document.get());
+    cursor.insertText(QStringLiteral("a"));
+    QTextImageFormat missing;
+    missing.setName(QStringLiteral("nowhere:missing"));
+    cursor.insertImage(missing);
+    cursor.insertText(QStringLiteral("b"));
+    EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)), "\\pard ab\\par\n");
+}
+
 TEST(RtfWriter, KeptMetafilesAndOleObjectsGoOutWithTheirOwnBytes)
 {
     const QByteArray metafile("\xd7\xcd\xc6\x9a\x00\x00metafile bytes\x00\x01\x02", 23);
