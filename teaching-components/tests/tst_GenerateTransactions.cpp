@@ -292,6 +292,30 @@ TEST_P(GenerateTransactions, AnUnwiredGeneratorRaisesBeforeWriting)
     EXPECT_EQ(count.Total(), 0);
 }
 
+TEST_P(GenerateTransactions, ProgressPhasesOfAMaterial)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    const int32_t item = bank->Kapitola(list, CONST_VMITEM_TYP_Test, 1);
+    TkoVyukaBank::TstRule rule;
+    rule.Primo = TkoVyukaBank::List(bank->Otazky(unit, otKlas, 2));
+    bank->PravidloTst(item, rule);
+    rule.OrderNr = 2;
+    rule.Primo = TkoVyukaBank::List(bank->Otazky(unit, otSer, 1));
+    bank->PravidloTst(item, rule);
+    QStringList events;
+    generator.SetOnProgressStart([&events](const QString &aCaption, int aMax) { events << aCaption + QString::number(aMax); });
+    generator.SetOnProgressStepIt([&events] { events << QStringLiteral("+"); });
+    generator.SetOnProgressStop([&events] { events << QStringLiteral("stop"); });
+
+    ASSERT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+    EXPECT_EQ(events.join(QLatin1Char(' ')),
+              QStringLiteral("Generuje se variace výukového materiálu...2 + + "
+                             "Probíhá výběr testových otázek...2 + + + stop "
+                             "Ukládá se vygenerovaná variace...6 + + + + + + stop "
+                             "+ stop"));
+}
+
 // Two workstations generate variations of one material at once: the second reads the highest number
 // while the first has drawn its number but not yet committed. The material's row lock makes the second
 // wait (here: give up after a short wait, as there is no second thread to commit the first), so no number
