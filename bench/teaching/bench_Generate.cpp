@@ -4,6 +4,7 @@
 //   bank of 1,000 or 10,000 questions (second argument); variations per second and statements per variation;
 // - SelectionRatio: the time of the selection phase alone at 10,000 questions over that at 1,000;
 // - PrintedVariations99: 99 printed variations of a material of three chapters (text, open questions, test).
+// Times and rates are wall-clock times, so that the database server's share counts.
 #include "koVyukaGenerateAdapters.h"
 #include "koVyukaGenerateBank.h"
 #include "koVyukaGenerateRes.h"
@@ -147,7 +148,7 @@ void OnScreenVariation(benchmark::State &aState)
     aState.counters["selection_us/var"] = e->selectionNs / 1000.0 / double(aState.iterations());
     statementCounters(aState, *e, double(aState.iterations()));
 }
-BENCHMARK(OnScreenVariation)->ArgsProduct({{0, 1}, {1000, 10000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(OnScreenVariation)->ArgsProduct({{0, 1}, {1000, 10000}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SelectionRatio(benchmark::State &aState)
 {
@@ -168,7 +169,7 @@ void SelectionRatio(benchmark::State &aState)
     aState.counters["selection_us@10000"] = large / 1000.0 / double(aState.iterations());
     aState.counters["ratio"] = small > 0 ? double(large) / double(small) : 0.0;
 }
-BENCHMARK(SelectionRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(SelectionRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void PrintedVariations99(benchmark::State &aState)
 {
@@ -181,6 +182,6 @@ void PrintedVariations99(benchmark::State &aState)
     aState.SetItemsProcessed(aState.iterations() * 99);
     statementCounters(aState, *e, double(aState.iterations()) * 99);
 }
-BENCHMARK(PrintedVariations99)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PrintedVariations99)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
