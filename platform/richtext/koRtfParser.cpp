@@ -541,7 +541,10 @@ bool TkoRtfParser::CharacterWord(int aWord, int aParam, bool aHasParam)
     switch (aWord) {
     case wPlain: chars = TkoRtfCharState{}; return true;
     case wF: chars.font = aParam; return true;
-    case wFs: chars.sizeHalfPoints = std::clamp(aParam, 0, kMaxFontSizeHalfPoints); return true;
+    case wFs:
+        // 0 leaves the document's size; below 2 pt the smaller superscript font can't be made.
+        chars.sizeHalfPoints = aParam <= 0 ? 0 : std::clamp(aParam, 4, kMaxFontSizeHalfPoints);
+        return true;
     case wB: chars.bold = on; return true;
     case wI: chars.italic = on; return true;
     case wStrike: case wStriked: chars.strike = on; return true;

@@ -16,6 +16,29 @@
 
 class QTextDocument;
 
+// Entries of the font table, fields and embedded objects as the parser collects them.
+struct TkoRtfFont
+{
+    QString name;
+    int codePage = 0; // 0: the document's code page
+    bool complete = false;
+};
+
+struct TkoRtfField
+{
+    QString instruction;
+    QString href;
+};
+
+struct TkoRtfObject
+{
+    QString className;
+    TkoRtfPictureSource data;
+    std::optional<TkoRtfPicture> picture;
+    int widthTwips = 0;
+    int heightTwips = 0;
+};
+
 // The state machine of the RTF reader: follows groups and destinations and builds the document through a
 // cursor. Used once per read.
 class TkoRtfParser
@@ -30,27 +53,9 @@ public:
     void Parse(QByteArrayView aRtf);
 
 private:
-    struct Font
-    {
-        QString name;
-        int codePage = 0; // 0: the document's code page
-        bool complete = false;
-    };
-
-    struct Field
-    {
-        QString instruction;
-        QString href;
-    };
-
-    struct Object
-    {
-        QString className;
-        TkoRtfPictureSource data;
-        std::optional<TkoRtfPicture> picture;
-        int widthTwips = 0;
-        int heightTwips = 0;
-    };
+    using Font = TkoRtfFont;
+    using Field = TkoRtfField;
+    using Object = TkoRtfObject;
 
     TkoRtfGroupState &State() { return mStack.back(); }
     bool InDocumentText() const;

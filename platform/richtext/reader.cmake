@@ -11,7 +11,8 @@ set(koRtfReader_SOURCES
     koRtfPicture.h koRtfPicture.cpp)
 list(APPEND koRichText_SOURCES ${koRtfReader_SOURCES})
 list(APPEND koRichText_TEST_SOURCES
-    tests/tst_RtfReader.cpp)
+    tests/tst_RtfReader.cpp
+    tests/tst_RtfReaderHostile.cpp)
 
 # A libFuzzer target for the reader, only on request and only with clang: cmake -DKOLMAR_FUZZ=ON with
 # CMAKE_CXX_COMPILER=clang++.

@@ -1,0 +1,33 @@
+// libFuzzer entry point: every input is read as RTF into a document that is then laid out.
+#include "koRtfReader.h"
+
+#include <QGuiApplication>
+#include <QTextDocument>
+
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QGuiApplication> gApplication;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *aArgc, char ***aArgv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    gApplication = std::make_unique<QGuiApplication>(*aArgc, *aArgv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *aData, size_t aSize)
+{
+    // Inputs that aren't RTF stop at the first check; give every input the header so the parser is exercised.
+    QByteArray rtf("{\\rtf1 ");
+    rtf.append(reinterpret_cast<const char *>(aData), qsizetype(aSize));
+    QTextDocument document;
+    TkoRtfReader::Read(rtf, document);
+    document.setTextWidth(400);
+    (void)document.size();
+    return 0;
+}
