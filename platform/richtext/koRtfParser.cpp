@@ -29,7 +29,7 @@ enum Word {
     wLs, wIlvl, wPar, wSect, wPage,
     // tables
     wTrowd, wTrgaph, wTrql, wTrqr, wTrqc, wCellx, wClcbpat, wClVertAlC, wClVertAlB, wClVertAlT, wClBrdr,
-    wBrdrStyle, wBrdrNone, wCell, wNestCell, wRow, wNestRow,
+    wBrdrStyle, wBrdrNone, wClMgf, wClMrg, wClVmgf, wClVmrg, wCell, wNestCell, wRow, wNestRow,
     // special characters
     wU, wUc, wTab, wLine, wEmDash, wEnDash, wBullet, wLQuote, wRQuote, wLdblQuote, wRdblQuote, wEmSpace,
     wEnSpace,
@@ -66,7 +66,8 @@ const QHash<QByteArray, int> &words()
             {"trowd", wTrowd}, {"trgaph", wTrgaph}, {"trql", wTrql}, {"trqr", wTrqr}, {"trqc", wTrqc},
             {"cellx", wCellx}, {"clcbpat", wClcbpat}, {"clvertalc", wClVertAlC}, {"clvertalb", wClVertAlB},
             {"clvertalt", wClVertAlT}, {"clbrdrt", wClBrdr}, {"clbrdrb", wClBrdr}, {"clbrdrl", wClBrdr},
-            {"clbrdrr", wClBrdr}, {"brdrnone", wBrdrNone}, {"cell", wCell}, {"nestcell", wNestCell},
+            {"clbrdrr", wClBrdr}, {"brdrnone", wBrdrNone}, {"clmgf", wClMgf}, {"clmrg", wClMrg},
+            {"clvmgf", wClVmgf}, {"clvmrg", wClVmrg}, {"cell", wCell}, {"nestcell", wNestCell},
             {"row", wRow}, {"nestrow", wNestRow},
             {"u", wU}, {"uc", wUc}, {"tab", wTab}, {"line", wLine}, {"emdash", wEmDash}, {"endash", wEnDash},
             {"bullet", wBullet}, {"lquote", wLQuote}, {"rquote", wRQuote}, {"ldblquote", wLdblQuote},
@@ -640,6 +641,10 @@ bool TkoRtfParser::TableWord(int aWord, int aParam)
         mBorderPending = false;
         return true;
     case wBrdrNone: mBorderPending = false; return true;
+    case wClMgf: mTables.SetCellHorizontalMerge(TkoRtfTableBuilder::Merge::First); return true;
+    case wClMrg: mTables.SetCellHorizontalMerge(TkoRtfTableBuilder::Merge::Next); return true;
+    case wClVmgf: mTables.SetCellVerticalMerge(TkoRtfTableBuilder::Merge::First); return true;
+    case wClVmrg: mTables.SetCellVerticalMerge(TkoRtfTableBuilder::Merge::Next); return true;
     case wCell: EndCell(); return true;
     case wRow:
         mTables.EndRow();

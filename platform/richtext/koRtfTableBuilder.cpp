@@ -46,6 +46,16 @@ void TkoRtfTableBuilder::SetCellVerticalAlignment(QTextCharFormat::VerticalAlign
     mPendingCell.verticalAlignment = aAlignment;
 }
 
+void TkoRtfTableBuilder::SetCellHorizontalMerge(Merge aMerge)
+{
+    mPendingCell.horizontalMerge = aMerge;
+}
+
+void TkoRtfTableBuilder::SetCellVerticalMerge(Merge aMerge)
+{
+    mPendingCell.verticalMerge = aMerge;
+}
+
 void TkoRtfTableBuilder::EndCellDefinition(int aRightTwips)
 {
     if (int(mRow.size()) >= kMaxColumns)
@@ -88,8 +98,37 @@ void TkoRtfTableBuilder::EndRow()
 {
     if (!mTable)
         return;
+    if (!mRowEnded)
+        MergeRow();
     mInCell = false;
     mRowEnded = true;
+}
+
+void TkoRtfTableBuilder::MergeRow()
+{
+    // Merged-away cells come as cells of their own, mostly empty; Qt joins their text to the first cell.
+    const int columns = std::min<int>(mTable->columns(), int(mRow.size()));
+    for (int column = 0; column < columns; ++column) {
+        if (mRow[column].horizontalMerge != Merge::First)
+            continue;
+        int span = 1;
+        while (column + span < columns && mRow[column + span].horizontalMerge == Merge::Next)
+            ++span;
+        if (span > 1)
+            mTable->mergeCells(mRowIndex, column, 1, span);
+    }
+    mVerticalMergeStart.resize(kMaxColumns, -1);
+    for (int column = 0; column < kMaxColumns; ++column) {
+        const Merge merge = column < columns ? mRow[column].verticalMerge : Merge::None;
+        if (merge == Merge::First) {
+            mVerticalMergeStart[column] = mRowIndex;
+        } else if (merge == Merge::Next && mVerticalMergeStart[column] >= 0) {
+            const int first = mVerticalMergeStart[column];
+            mTable->mergeCells(first, column, mRowIndex - first + 1, 1);
+        } else {
+            mVerticalMergeStart[column] = -1;
+        }
+    }
 }
 
 void TkoRtfTableBuilder::Leave()
@@ -131,6 +170,7 @@ void TkoRtfTableBuilder::CreateTable()
     if (!widths.isEmpty())
         format.setColumnWidthConstraints(widths);
     mTable = mCursor.insertTable(1, columns, format);
+    mVerticalMergeStart.assign(kMaxColumns, -1);
     mRowIndex = 0;
     mColumn = 0;
 }

@@ -22,6 +22,9 @@ public:
     void SetCellBorder();      // any \clbrdr...
     void SetCellBackground(const QColor &aColor);
     void SetCellVerticalAlignment(QTextCharFormat::VerticalAlignment aAlignment);
+    enum class Merge { None, First, Next };
+    void SetCellHorizontalMerge(Merge aMerge); // \clmgf, \clmrg
+    void SetCellVerticalMerge(Merge aMerge);   // \clvmgf, \clvmrg
     void EndCellDefinition(int aRightTwips); // \cellx
 
     bool InTable() const { return mTable; }
@@ -38,10 +41,13 @@ private:
         int rightTwips = 0;
         QColor background;
         QTextCharFormat::VerticalAlignment verticalAlignment = QTextCharFormat::AlignTop;
+        Merge horizontalMerge = Merge::None;
+        Merge verticalMerge = Merge::None;
     };
 
     void CreateTable();
     void FormatCell(QTextTableCell &aCell) const;
+    void MergeRow();
 
     QTextCursor &mCursor;
     QPointer<QTextTable> mTable;
@@ -54,4 +60,5 @@ private:
     int mColumn = 0;
     bool mInCell = false;
     bool mRowEnded = false;
+    std::vector<int> mVerticalMergeStart; // per column: the row where a vertical merge began, or -1
 };

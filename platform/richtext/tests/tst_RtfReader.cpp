@@ -482,6 +482,25 @@ TEST(RtfReader, TablesOfOtherShapes)
     }
 }
 
+TEST(RtfReader, MergesCellsAcrossAndDown)
+{
+    auto document = read(inBody("\\trowd\\clmgf\\cellx1000\\clmrg\\cellx2000\\cellx3000\\intbl a\\cell\\cell b\\cell\\row"
+                                "\\trowd\\clvmgf\\cellx1000\\cellx2000\\cellx3000\\intbl c\\cell d\\cell e\\cell\\row"
+                                "\\trowd\\clvmrg\\cellx1000\\cellx2000\\cellx3000\\intbl\\cell f\\cell g\\cell\\row"
+                                "\\pard end"));
+    QTextTable *table = firstTable(*document);
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows(), 3);
+    ASSERT_EQ(table->columns(), 3);
+    EXPECT_EQ(table->cellAt(0, 0).columnSpan(), 2);
+    EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("a"));
+    EXPECT_EQ(cellText(table, 0, 2), QStringLiteral("b"));
+    EXPECT_EQ(table->cellAt(1, 0).rowSpan(), 2);
+    EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("c"));
+    EXPECT_EQ(cellText(table, 2, 1), QStringLiteral("f"));
+    EXPECT_EQ(cellText(table, 2, 2), QStringLiteral("g"));
+}
+
 TEST(RtfReader, ReadsALibreOfficeDocument)
 {
     auto document = read(fixture("reader-libreoffice-czech.rtf"));
