@@ -147,6 +147,15 @@ void table(QTextDocument &document)
     after.insertText(QStringLiteral("Pod tabulkou"));
 }
 
+// Qt keeps an empty paragraph before a table that opens the document.
+void tableFirstWithAPicture(QTextDocument &document)
+{
+    QTextCursor cursor(&document);
+    QTextTable *table = cursor.insertTable(1, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("obrázek:"));
+    table->cellAt(0, 1).firstCursorPosition().insertImage(imageFormat(document, QStringLiteral("cell"), Qt::cyan));
+}
+
 void hyperlink(QTextDocument &document)
 {
     QTextCursor cursor(&document);
@@ -212,6 +221,7 @@ const DocumentCase Documents[] = {
     {"paragraph formats", paragraphFormats, true},
     {"lists", lists, true},
     {"table", table, false},
+    {"table first, with a picture", tableFirstWithAPicture, true},
     {"hyperlink", hyperlink, true},
     {"pictures", pictures, true},
     {"OLE object", oleObject, true},
