@@ -239,6 +239,24 @@ TEST(RtfWriter, TablesGoRowByRowWithMergedCells)
     EXPECT_TRUE(merged.contains("B\\cell\n\\pard\\intbl \\cell\n\\row\n")) << merged.constData();
 }
 
+TEST(RtfWriter, ATableInsideACellIsWrittenAsParagraphsOfThatCell)
+{
+    auto document = newDocument();
+    QTextTableFormat plain;
+    plain.setBorder(0);
+    QTextTable *outer = QTextCursor(document.get()).insertTable(1, 1, plain);
+    QTextCursor cell = outer->cellAt(0, 0).firstCursorPosition();
+    cell.insertText(QStringLiteral("v"));
+    cell.insertBlock();
+    QTextTable *inner = cell.insertTable(1, 2, plain);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("x"));
+    inner->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("y"));
+    EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
+              "\\pard \\par\n\\trowd\\trgaph0\\cellx9638\n"
+              "\\pard\\intbl v\\par\n\\pard\\intbl \\par\n\\pard\\intbl x\\par\n\\pard\\intbl y\\par\n"
+              "\\pard\\intbl \\cell\n\\row\n\\pard \\par\n");
+}
+
 TEST(RtfWriter, HyperlinksAreFieldsAndTheirFormatsEndWithThem)
 {
     auto document = newDocument();
