@@ -18,6 +18,16 @@ QTextListFormat::Style bulletStyle(const QString &aText)
     return QTextListFormat::ListDisc;
 }
 
+// Numbers of other levels and control characters have no place in a number's prefix or suffix.
+QString printable(const QString &aText)
+{
+    QString result;
+    for (const QChar c : aText)
+        if (c.unicode() >= 0x20)
+            result += c;
+    return result;
+}
+
 } // namespace
 
 void TkoRtfListBuilder::BeginList()
@@ -97,10 +107,12 @@ void TkoRtfListBuilder::Attach(QTextCursor &aCursor, int aListOverride, int aLev
         mOldKey = key;
         QTextListFormat format = FormatFor(style.numberFormat, QChar(char16_t(style.before.size())) + style.before, level);
         if (style.numberFormat != Bullet) {
-            if (!style.before.isEmpty())
-                format.setNumberPrefix(style.before);
-            if (style.after != QLatin1String("."))
-                format.setNumberSuffix(style.after);
+            const QString before = printable(style.before);
+            const QString after = printable(style.after);
+            if (!before.isEmpty())
+                format.setNumberPrefix(before);
+            if (after != QLatin1String("."))
+                format.setNumberSuffix(after);
         }
         Join(aCursor, mOldLists, level, format);
         return;
@@ -156,9 +168,12 @@ QTextListFormat TkoRtfListBuilder::FormatFor(int aNumberFormat, const QString &a
 void TkoRtfListBuilder::SetAffixes(QTextListFormat &aFormat, const QString &aText, int aLevel)
 {
     // \leveltext is a length character followed by the text; characters 0..8 stand for the numbers of levels.
-    if (aText.isEmpty())
+    QString body = aText;
+    if (body.endsWith(QLatin1Char(';')))
+        body.chop(1); // the end of the level text, not a part of it
+    if (body.isEmpty())
         return;
-    const QString text = aText.mid(1, aText.at(0).unicode());
+    const QString text = body.mid(1, body.at(0).unicode());
     const qsizetype own = text.indexOf(QChar(char16_t(aLevel)));
     if (own < 0)
         return;
@@ -170,8 +185,8 @@ void TkoRtfListBuilder::SetAffixes(QTextListFormat &aFormat, const QString &aTex
         first = std::min(first, i);
         last = std::max(last, i);
     }
-    const QString prefix = text.left(first);
-    const QString suffix = text.mid(last + 1);
+    const QString prefix = printable(text.left(first));
+    const QString suffix = printable(text.mid(last + 1));
     if (!prefix.isEmpty())
         aFormat.setNumberPrefix(prefix);
     if (suffix != QLatin1String("."))

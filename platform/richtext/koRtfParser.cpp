@@ -221,8 +221,8 @@ void TkoRtfParser::GroupEnd()
     mStack.pop_back();
     if (ended.ownsDestination)
         EndDestination(ended);
-    else if (ended.destination == TkoRtfDestination::FontTable && mFontInTable >= 0)
-        mFonts[mFontInTable].complete = true;
+    else if (ended.destination == TkoRtfDestination::FontTable)
+        CompleteFont();
 }
 
 void TkoRtfParser::EndDestination(const TkoRtfGroupState &aEnded)
@@ -239,8 +239,7 @@ void TkoRtfParser::EndDestination(const TkoRtfGroupState &aEnded)
             mFields.pop_back();
         break;
     case TkoRtfDestination::FontTable:
-        if (mFontInTable >= 0)
-            mFonts[mFontInTable].complete = true;
+        CompleteFont();
         mFontInTable = -1;
         break;
     case TkoRtfDestination::OldListNumber:
@@ -392,9 +391,10 @@ bool TkoRtfParser::TableOfDestinationWord(int aWord, int aParam)
     TkoRtfGroupState &state = State();
     switch (state.destination) {
     case TkoRtfDestination::FontTable:
+        if (addsCharacters(aWord))
+            return false; // a font name may hold \uN
         if (aWord == wF) {
-            if (mFontInTable >= 0)
-                mFonts[mFontInTable].complete = true;
+            CompleteFont();
             mFontInTable = aParam;
             mFonts[aParam] = Font{};
             return true;
@@ -543,8 +543,8 @@ bool TkoRtfParser::CharacterWord(int aWord, int aParam, bool aHasParam)
     case wPlain: chars = TkoRtfCharState{}; return true;
     case wF: chars.font = aParam; return true;
     case wFs:
-        // 0 leaves the document's size; below 2 pt the smaller superscript font can't be made.
-        chars.sizeHalfPoints = aParam <= 0 ? 0 : std::clamp(aParam, 4, kMaxFontSizeHalfPoints);
+        // \fs0 is taken as the default; below 2 pt the smaller superscript font can't be made.
+        chars.sizeHalfPoints = aParam <= 0 ? 24 : std::clamp(aParam, 4, kMaxFontSizeHalfPoints);
         return true;
     case wB: chars.bold = on; return true;
     case wI: chars.italic = on; return true;
@@ -830,8 +830,7 @@ void TkoRtfParser::DeliverFontName(const QString &aText)
         if (font.complete)
             return;
         if (c == QLatin1Char(';')) {
-            font.name = font.name.trimmed();
-            font.complete = true;
+            CompleteFont();
             continue;
         }
         if (font.name.size() < 256)
@@ -852,6 +851,15 @@ void TkoRtfParser::DeliverColor(const QString &aText)
     }
 }
 
+void TkoRtfParser::CompleteFont()
+{
+    const auto found = mFonts.find(mFontInTable);
+    if (found == mFonts.end() || found->second.complete)
+        return;
+    found->second.name = found->second.name.trimmed();
+    found->second.complete = true;
+}
+
 QColor TkoRtfParser::Color(int aIndex) const
 {
     if (aIndex < 0 || aIndex >= int(mColors.size()))
@@ -867,8 +875,7 @@ QTextCharFormat TkoRtfParser::CharFormat() const
     const auto font = mFonts.find(chars.font >= 0 ? chars.font : mDefaultFont);
     if (font != mFonts.end() && !font->second.name.isEmpty())
         format.setFontFamilies(QStringList{font->second.name});
-    if (chars.sizeHalfPoints > 0)
-        format.setFontPointSize(chars.sizeHalfPoints / 2.0);
+    format.setFontPointSize(chars.sizeHalfPoints / 2.0);
     if (chars.bold)
         format.setFontWeight(QFont::Bold);
     if (chars.italic)

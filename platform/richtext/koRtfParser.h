@@ -86,6 +86,7 @@ private:
     void Flush();
     void Deliver(const QString &aText);
     void DeliverFontName(const QString &aText);
+    void CompleteFont();
     void DeliverColor(const QString &aText);
     void InsertText(const QString &aText);
     QTextCharFormat CharFormat() const;

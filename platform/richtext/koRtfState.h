@@ -34,7 +34,7 @@ enum class TkoRtfDestination {
 struct TkoRtfCharState
 {
     int font = -1;
-    int sizeHalfPoints = 0; // 0: not given, the document's default size
+    int sizeHalfPoints = 24; // RTF's own default, 12 pt, holds where no \fs says otherwise
     bool bold = false;
     bool italic = false;
     bool strike = false;

@@ -228,7 +228,7 @@ TEST(RtfReader, ReadsCharacterFormats)
     EXPECT_FALSE(formatOf(*document, "notbold").hasProperty(QTextFormat::FontWeight));
     const QTextCharFormat reset = formatOf(*document, "reset");
     EXPECT_FALSE(reset.hasProperty(QTextFormat::FontWeight));
-    EXPECT_FALSE(reset.hasProperty(QTextFormat::FontPointSize));
+    EXPECT_DOUBLE_EQ(reset.fontPointSize(), 12); // RTF's default size, not the document's
     EXPECT_EQ(reset.fontFamilies().toStringList(), QStringList{"Arial"}); // \deff0
 }
 
