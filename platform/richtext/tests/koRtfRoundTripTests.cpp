@@ -220,7 +220,7 @@ const DocumentCase Documents[] = {
     {"character formats", characterFormats, true},
     {"paragraph formats", paragraphFormats, true},
     {"lists", lists, true},
-    {"table", table, false},
+    {"table", table, true},
     {"table first, with a picture", tableFirstWithAPicture, true},
     {"hyperlink", hyperlink, true},
     {"pictures", pictures, true},
