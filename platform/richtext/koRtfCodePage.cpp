@@ -37,7 +37,9 @@ QStringDecoder *TkoRtfCodePage::DecoderFor(int aCodePage)
         return found->second.get();
 
     QByteArray name;
-    if (aCodePage == 10000)
+    if (aCodePage == 65001)
+        name = "UTF-8";
+    else if (aCodePage == 10000)
         name = "macintosh";
     else if (aCodePage == 932)
         name = "Shift_JIS";

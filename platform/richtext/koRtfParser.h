@@ -46,6 +46,9 @@ class TkoRtfParser
 public:
     // Deeper groups are read as if they were part of the deepest allowed one.
     static constexpr int kMaxGroupDepth = 256;
+    static constexpr int kMaxUnicodeSkip = 16;
+    static constexpr int kMaxFontSizeHalfPoints = 3276;
+    static constexpr int kMaxTabs = 64;
 
     explicit TkoRtfParser(QTextDocument &aDocument);
 
@@ -57,6 +60,7 @@ private:
     using Field = TkoRtfField;
     using Object = TkoRtfObject;
 
+    static double points(int aTwips) { return aTwips / 20.0; }
     TkoRtfGroupState &State() { return mStack.back(); }
     bool InDocumentText() const;
 
@@ -101,7 +105,6 @@ private:
     void InsertPicture(const TkoRtfPicture &aPicture, const Object *aObject);
     void EndPicture();
     void EndObject();
-    static QString HyperlinkTarget(const QString &aInstruction);
 
     QTextDocument &mDocument;
     QTextCursor mCursor;

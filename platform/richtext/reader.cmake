@@ -5,7 +5,9 @@ set(koRtfReader_SOURCES
     koRtfTokenizer.h koRtfTokenizer.cpp
     koRtfCodePage.h koRtfCodePage.cpp
     koRtfState.h
-    koRtfParser.h koRtfParser.cpp
+    koRtfControlWords.h koRtfControlWords.cpp
+    koRtfFieldInstruction.h koRtfFieldInstruction.cpp
+    koRtfParser.h koRtfParser.cpp koRtfParserWords.cpp
     koRtfTableBuilder.h koRtfTableBuilder.cpp
     koRtfListBuilder.h koRtfListBuilder.cpp
     koRtfPicture.h koRtfPicture.cpp)

@@ -5,18 +5,14 @@
 #include <QTextDocument>
 
 #include <cstdint>
-#include <memory>
-
-namespace {
-
-std::unique_ptr<QGuiApplication> gApplication;
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *aArgc, char ***aArgv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    gApplication = std::make_unique<QGuiApplication>(*aArgc, *aArgv);
+    // The application lives as long as the process: libFuzzer leaves through exit(), and destroying it in
+    // the exit handlers, after Qt's own globals are gone, crashes.
+    static auto *application = new QGuiApplication(*aArgc, *aArgv);
+    Q_UNUSED(application);
     return 0;
 }
 
