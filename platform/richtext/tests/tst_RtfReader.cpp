@@ -267,6 +267,14 @@ TEST(RtfReader, ReadsParagraphFormatsInPoints)
     EXPECT_EQ(tabs[2], QTextOption::Tab(250, QTextOption::CenterTab));
 }
 
+TEST(RtfReader, APageBreakStartsTheNextParagraphOnANewPage)
+{
+    auto document = read(inBody("before\\page after\\par next"));
+    EXPECT_EQ(paragraphs(*document), (QStringList{"before", "after", "next"}));
+    EXPECT_EQ(blockWith(*document, "after").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_EQ(blockWith(*document, "next").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+}
+
 TEST(RtfReader, TheLastParagraphMarkOpensNoEmptyParagraph)
 {
     const struct {
