@@ -37,6 +37,15 @@ TkoRtfParser::TkoRtfParser(QTextDocument &aDocument)
 
 void TkoRtfParser::Parse(QByteArrayView aRtf)
 {
+    // One edit block for the whole text: Qt then updates its layout once, not after every run (which costs
+    // time growing with the square of the runs in a paragraph).
+    mCursor.beginEditBlock();
+    ParseTokens(aRtf);
+    mCursor.endEditBlock();
+}
+
+void TkoRtfParser::ParseTokens(QByteArrayView aRtf)
+{
     TkoRtfTokenizer tokenizer(aRtf);
     for (;;) {
         const TkoRtfTokenizer::Token token = tokenizer.Next();

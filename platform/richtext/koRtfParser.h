@@ -61,6 +61,7 @@ private:
     using Object = TkoRtfObject;
 
     static double points(int aTwips) { return aTwips / 20.0; }
+    void ParseTokens(QByteArrayView aRtf);
     TkoRtfGroupState &State() { return mStack.back(); }
     bool InDocumentText() const;
 

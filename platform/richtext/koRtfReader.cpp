@@ -21,8 +21,12 @@ bool TkoRtfReader::Read(const QByteArray &aRtf, QTextDocument &aDocument, QStrin
             *aError = _STR_RtfNotRichText;
         return false;
     }
+    // What was read is the document's starting point, nothing to undo.
+    const bool undoRedo = aDocument.isUndoRedoEnabled();
+    aDocument.setUndoRedoEnabled(false);
     TkoRtfParser parser(aDocument);
     parser.Parse(aRtf);
+    aDocument.setUndoRedoEnabled(undoRedo);
     if (aError)
         aError->clear();
     return true;

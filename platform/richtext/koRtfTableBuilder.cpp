@@ -6,6 +6,8 @@ namespace {
 
 // Hostile rows with thousands of cells would make a table that no layout survives.
 constexpr int kMaxColumns = 64;
+// Qt's cost of adding a row grows with the rows there are; a longer table goes on as a new one.
+constexpr int kMaxRows = 500;
 
 } // namespace
 
@@ -69,6 +71,8 @@ void TkoRtfTableBuilder::EnterCell()
 {
     if (mInCell)
         return;
+    if (mTable && mRowEnded && mRowIndex + 1 >= kMaxRows)
+        Leave();
     if (!mTable) {
         CreateTable();
     } else if (mRowEnded) {

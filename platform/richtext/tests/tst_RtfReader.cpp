@@ -509,6 +509,27 @@ TEST(RtfReader, MergesCellsAcrossAndDown)
     EXPECT_EQ(cellText(table, 2, 2), QStringLiteral("g"));
 }
 
+TEST(RtfReader, AVeryLongTableGoesOnInFurtherTablesWithEveryRow)
+{
+    QByteArray rows;
+    for (int row = 0; row < 1200; ++row)
+        rows += "\\intbl r" + QByteArray::number(row) + "\\cell\\row";
+    auto document = read(inBody("\\trowd\\cellx1000" + rows + "\\pard end"));
+    int total = 0;
+    QStringList texts;
+    for (QTextFrame *frame : document->rootFrame()->childFrames()) {
+        auto *table = qobject_cast<QTextTable *>(frame);
+        ASSERT_TRUE(table);
+        for (int row = 0; row < table->rows(); ++row)
+            texts.append(cellText(table, row, 0));
+        total += table->rows();
+    }
+    EXPECT_EQ(total, 1200);
+    EXPECT_EQ(texts.first(), QStringLiteral("r0"));
+    EXPECT_EQ(texts.last(), QStringLiteral("r1199"));
+    EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("end"));
+}
+
 TEST(RtfReader, ReadsALibreOfficeDocument)
 {
     auto document = read(fixture("reader-libreoffice-czech.rtf"));

@@ -90,6 +90,10 @@ TEST(RtfReaderHostile, SurvivesTheCorpusOfHostileInputs)
         header + "{\\colortbl" + repeated(";", 100000) + "}\\cf99999 x\\cf-1 y}",
         header + repeated("\\'e8", 200000) + "}",
         header + repeated("\\u269?", 200000) + "}",
+        // shapes whose cost in Qt grows with the square of their size unless the reader guards against it
+        header + repeated("\\b a\\b0 b", 100000) + "}",
+        header + "\\trowd\\cellx1000" + repeated("\\intbl a\\cell\\row", 30000) + "}",
+        header + repeated("\\trowd\\cellx1000\\intbl a\\cell\\row\\pard x\\par ", 5000) + "}",
     };
     for (const QByteArray &input : corpus)
         readAndLayOut(input, input.size() < 200000);
