@@ -150,6 +150,9 @@ void TkoRtfParser::EndDestination(const TkoRtfGroupState &aEnded)
 
 void TkoRtfParser::SetDestination(TkoRtfDestination aDestination)
 {
+    // A second destination in one group settles the first, so no half-read picture or object is left over.
+    if (State().ownsDestination)
+        EndDestination(State());
     State().destination = aDestination;
     State().ownsDestination = true;
 }

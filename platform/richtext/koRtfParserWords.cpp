@@ -65,16 +65,16 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
     case wPict:
         if (destination == TkoRtfDestination::Picture)
             return true;
-        mPicture.emplace();
         SetDestination(TkoRtfDestination::Picture);
+        mPicture.emplace();
         return true;
     case wObject:
         if (!InDocumentText() || mObject) {
             SetDestination(TkoRtfDestination::Skip);
             return true;
         }
-        mObject.emplace();
         SetDestination(TkoRtfDestination::Object);
+        mObject.emplace();
         return true;
     case wObjClass:
         SetDestination(destination == TkoRtfDestination::Object ? TkoRtfDestination::ObjectClass
@@ -94,9 +94,9 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
             SetDestination(TkoRtfDestination::Skip);
             return true;
         }
+        SetDestination(TkoRtfDestination::Field);
         mFields.emplace_back();
         State().field = int(mFields.size()) - 1;
-        SetDestination(TkoRtfDestination::Field);
         return true;
     case wFldInst:
         SetDestination(destination == TkoRtfDestination::Field ? TkoRtfDestination::FieldInstruction
@@ -118,8 +118,8 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
             SetDestination(TkoRtfDestination::Skip);
             return true;
         }
-        mOldStyle = {};
         SetDestination(TkoRtfDestination::OldListNumber);
+        mOldStyle = {};
         return true;
     default:
         return false;

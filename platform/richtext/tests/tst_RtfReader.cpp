@@ -693,4 +693,11 @@ TEST(RtfReader, ReadsOleObjectsWithTheirDataByteForByte)
     EXPECT_EQ(objects[1].property(koRichText::OleData).toByteArray(), QByteArray("\x01\x02"));
     EXPECT_DOUBLE_EQ(objects[1].width(), 20);
     EXPECT_FALSE(resourceImage(*binary, objects[1]).isNull());
+
+    // a broken object, turned into a picture group half way, does not swallow the object after it
+    auto broken = read(inBody("{\\object{\\*\\objdata 01}\\pict 00}{\\object{\\*\\objclass B}{\\*\\objdata 02}}"));
+    const auto after = images(*broken);
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].stringProperty(koRichText::ObjectClass), QStringLiteral("TkoWPImage"));
+    EXPECT_EQ(after[1].stringProperty(koRichText::OleClassName), QStringLiteral("B"));
 }
