@@ -13,9 +13,14 @@ class QTextDocument;
 // open at the end are closed, text after the outermost group is ignored, broken escapes and pictures that
 // can't be decoded are dropped or shown as a placeholder. Memory and time stay proportional to the input.
 //
-// What the document holds: see koRichTextObjects.h for pictures and objects; lengths are points; fonts are
-// the first of fontFamilies(); list items belong to one QTextList per list level with indent level + 1;
-// hyperlinks are anchors with their href.
+// What the document holds: pictures and objects as koRichTextObjects.h says; lengths in points; every run
+// has its size (12 pt where RTF gives none) and, when the font table names it, its font (the one entry of
+// fontFamilies()); bold, italic,
+// underline, strike-out, super/subscript and colours only where set. A paragraph mark ends a paragraph, the
+// last one opens no empty paragraph after it. List items belong to one QTextList per list and level, with
+// indent level + 1 and no indent of their own. Tables are QTextTables with fixed column widths; the
+// paragraph mark before a table is not kept as an empty paragraph (but Qt keeps one before a table that
+// starts the text). Hyperlink fields are anchors with their href, other fields their shown text.
 class TkoRtfReader
 {
 public:
