@@ -598,6 +598,20 @@ TEST(RtfReader, RecognisesPicturesByTheirBytesNotByTheirTag)
     }
 }
 
+TEST(RtfReader, ReadsWindowsDeviceBitmapsOfTrueColour)
+{
+    // two rows of two blue-green-red pixels, each row padded to 8 bytes
+    auto document = read(inBody("{\\pict\\wbitmap0\\picw2\\pich2\\picbpp24\\picwbpl8 0000ff00ff000000 ff0000ffffff0000}"));
+    const auto found = images(*document);
+    ASSERT_EQ(found.size(), 1u);
+    const QImage image = resourceImage(*document, found[0]);
+    ASSERT_EQ(image.size(), QSize(2, 2));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(1, 0), QColor(Qt::green));
+    EXPECT_EQ(image.pixelColor(0, 1), QColor(Qt::blue));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::white));
+}
+
 TEST(RtfReader, KeepsMetafileBytesUnchanged)
 {
     const QByteArray wmf = windowsMetafile();
