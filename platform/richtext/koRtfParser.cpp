@@ -533,8 +533,8 @@ void TkoRtfParser::EndObject()
         picture = *object.picture;
     } else {
         picture.image = TkoRtfPicture::Placeholder();
-        picture.widthPoints = object.widthTwips > 0 ? std::min(points(object.widthTwips), 20000.0) : 24;
-        picture.heightPoints = object.heightTwips > 0 ? std::min(points(object.heightTwips), 20000.0) : 24;
+        picture.widthPoints = object.widthTwips > 0 ? std::min(points(object.widthTwips), 22 * 72.0) : 24;
+        picture.heightPoints = object.heightTwips > 0 ? std::min(points(object.heightTwips), 22 * 72.0) : 24;
     }
     InsertPicture(picture, &object);
 }

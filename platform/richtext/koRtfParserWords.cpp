@@ -9,6 +9,18 @@
 
 // The handlers of control words; the rest of the parser is in koRtfParser.cpp.
 
+namespace {
+
+// Lengths are cut to the largest a page can have (22 inches, as word processors allow): Qt's layout of
+// paragraphs with margins of kilometres inside table cells does not come back.
+int length(int aTwips)
+{
+    constexpr int kMaxTwips = 31680;
+    return std::clamp(aTwips, -kMaxTwips, kMaxTwips);
+}
+
+} // namespace
+
 void TkoRtfParser::ControlWord(const TkoRtfTokenizer::Token &aToken)
 {
     const bool ignorable = mIgnorableNext;
@@ -330,19 +342,19 @@ bool TkoRtfParser::ParagraphWord(int aWord, int aParam)
     case wQr: para.alignment = Qt::AlignRight; return true;
     case wQc: para.alignment = Qt::AlignHCenter; return true;
     case wQj: para.alignment = Qt::AlignJustify; return true;
-    case wLi: para.leftTwips = aParam; return true;
-    case wRi: para.rightTwips = aParam; return true;
-    case wFi: para.firstLineTwips = aParam; return true;
-    case wSb: para.spaceBeforeTwips = aParam; return true;
-    case wSa: para.spaceAfterTwips = aParam; return true;
-    case wSl: para.lineSpacing = aParam; return true;
+    case wLi: para.leftTwips = length(aParam); return true;
+    case wRi: para.rightTwips = length(aParam); return true;
+    case wFi: para.firstLineTwips = length(aParam); return true;
+    case wSb: para.spaceBeforeTwips = std::max(0, length(aParam)); return true;
+    case wSa: para.spaceAfterTwips = std::max(0, length(aParam)); return true;
+    case wSl: para.lineSpacing = length(aParam); return true;
     case wSlMult: para.lineMultiple = aParam != 0; return true;
     case wTqr: para.nextTabType = QTextOption::RightTab; return true;
     case wTqc: para.nextTabType = QTextOption::CenterTab; return true;
     case wTqDec: para.nextTabType = QTextOption::DelimiterTab; return true;
     case wTx:
         if (para.tabs.size() < kMaxTabs) {
-            QTextOption::Tab tab(points(aParam), para.nextTabType);
+            QTextOption::Tab tab(points(std::max(0, length(aParam))), para.nextTabType);
             if (para.nextTabType == QTextOption::DelimiterTab)
                 tab.delimiter = QLocale(QLocale::Czech).decimalPoint().at(0);
             para.tabs.append(tab);
@@ -370,7 +382,7 @@ bool TkoRtfParser::TableWord(int aWord, int aParam)
     case wTrql: mTables.SetRowAlignment(Qt::AlignLeft); return true;
     case wTrqr: mTables.SetRowAlignment(Qt::AlignRight); return true;
     case wTrqc: mTables.SetRowAlignment(Qt::AlignHCenter); return true;
-    case wCellx: mTables.EndCellDefinition(aParam); return true;
+    case wCellx: mTables.EndCellDefinition(length(aParam)); return true;
     case wClcbpat: mTables.SetCellBackground(Color(aParam)); return true;
     case wClVertAlT: mTables.SetCellVerticalAlignment(QTextCharFormat::AlignTop); return true;
     case wClVertAlC: mTables.SetCellVerticalAlignment(QTextCharFormat::AlignMiddle); return true;

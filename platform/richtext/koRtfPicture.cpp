@@ -41,6 +41,7 @@ bool isDibHeaderSize(quint32 aSize)
 // Screen pixels are taken at 96 per inch, as word processors do for pictures without a goal size.
 constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
+constexpr double kMaxPoints = 22 * 72;
 
 } // namespace
 
@@ -220,7 +221,7 @@ void TkoRtfPicture::ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafi
         height = image.height() * kPointsPerPixel;
     const int scaleX = aSource.scaleX > 0 ? std::min(aSource.scaleX, 10000) : 100;
     const int scaleY = aSource.scaleY > 0 ? std::min(aSource.scaleY, 10000) : 100;
-    // Hostile sizes are cut to a page-sized box rather than carried into the layout.
-    widthPoints = std::min(width * scaleX / 100.0, 20000.0);
-    heightPoints = std::min(height * scaleY / 100.0, 20000.0);
+    // Hostile sizes are cut to the largest page (22 inches) rather than carried into the layout.
+    widthPoints = std::min(width * scaleX / 100.0, kMaxPoints);
+    heightPoints = std::min(height * scaleY / 100.0, kMaxPoints);
 }

@@ -637,7 +637,7 @@ TEST(RtfReader, SizesPicturesInPoints)
         {"\\picwgoal2000\\pichgoal1000\\picscalex50\\picscaley200", 50, 100},
         {"\\picw6\\pich4", 4.5, 3},      // pixels at 96 per inch
         {"", 4.5, 3},                    // the picture's own size
-        {"\\picwgoal99999999\\pichgoal20", 20000, 1}, // absurd sizes are cut
+        {"\\picwgoal99999999\\pichgoal20", 1584, 1}, // absurd sizes are cut to 22 inches
     };
     for (const auto &c : cases) {
         auto document = read(inBody(QByteArray("{\\pict\\pngblip") + c.size + png + "}"));

@@ -90,6 +90,11 @@ TEST(RtfReaderHostile, SurvivesTheCorpusOfHostileInputs)
         header + "{\\colortbl" + repeated(";", 100000) + "}\\cf99999 x\\cf-1 y}",
         header + repeated("\\'e8", 200000) + "}",
         header + repeated("\\u269?", 200000) + "}",
+        // lengths past Qt's fixed-point range, on which its layout never ends
+        header + "\\sa201803076 a\\par b\\par}",
+        header + "\\sb2147483647\\li-2147483647\\ri2147483647\\fi2147483647\\sl-2147483647 a\\par b\\tx2147483647\\par}",
+        header + "\\trowd\\cellx2147483647\\cellx-2147483647\\intbl\\sa99999999 a\\cell b\\cell\\row}",
+        header + "{\\pict\\picwgoal2147483647\\pichgoal2147483647\\picscalex100000 00}x\\par y}",
         // shapes whose cost in Qt grows with the square of their size unless the reader guards against it
         header + repeated("\\b a\\b0 b", 100000) + "}",
         header + "\\trowd\\cellx1000" + repeated("\\intbl a\\cell\\row", 30000) + "}",
