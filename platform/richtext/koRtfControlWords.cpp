@@ -27,7 +27,7 @@ const QHash<QByteArray, int> &table()
             {"lin", wLi}, {"ri", wRi}, {"rin", wRi}, {"fi", wFi}, {"sb", wSb}, {"sa", wSa}, {"sl", wSl},
             {"slmult", wSlMult}, {"tx", wTx}, {"tqr", wTqr}, {"tqc", wTqc}, {"tqdec", wTqDec},
             {"intbl", wIntbl}, {"itap", wItap}, {"ls", wLs}, {"ilvl", wIlvl}, {"par", wPar}, {"sect", wSect},
-            {"page", wPage},
+            {"page", wPage}, {"pagebb", wPageBb},
             {"trowd", wTrowd}, {"trgaph", wTrgaph}, {"trql", wTrql}, {"trqr", wTrqr}, {"trqc", wTrqc},
             {"cellx", wCellx}, {"clcbpat", wClcbpat}, {"clvertalc", wClVertAlC}, {"clvertalb", wClVertAlB},
             {"clvertalt", wClVertAlT}, {"clbrdrt", wClBrdr}, {"clbrdrb", wClBrdr}, {"clbrdrl", wClBrdr},

@@ -17,7 +17,7 @@ enum TkoRtfWord {
     wSuper, wSub, wNoSuperSub, wUp, wDn, wCf, wCb, wHighlight, wChcbpat,
     // paragraphs
     wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa, wSl, wSlMult, wTx, wTqr, wTqc, wTqDec, wIntbl, wItap,
-    wLs, wIlvl, wPar, wSect, wPage,
+    wLs, wIlvl, wPar, wSect, wPage, wPageBb,
     // tables
     wTrowd, wTrgaph, wTrql, wTrqr, wTrqc, wCellx, wClcbpat, wClVertAlC, wClVertAlB, wClVertAlT, wClBrdr,
     wBrdrStyle, wBrdrNone, wClMgf, wClMrg, wClVmgf, wClVmrg, wCell, wNestCell, wRow, wNestRow,

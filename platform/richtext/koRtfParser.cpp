@@ -341,7 +341,7 @@ void TkoRtfParser::DeliverFontName(const QString &aText)
             CompleteFont();
             continue;
         }
-        if (font.name.size() < 256)
+        if (font.name.size() < 256 && c.unicode() >= 0x20)
             font.name += c;
     }
 }
@@ -461,7 +461,7 @@ void TkoRtfParser::ApplyParagraphFormat()
         format.setLineHeight(points(-para.lineSpacing), QTextBlockFormat::FixedHeight);
     if (!para.tabs.isEmpty())
         format.setTabPositions(para.tabs);
-    if (mPageBreakBefore)
+    if (mPageBreakBefore || para.pageBreakBefore)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     mPageBreakBefore = false;
     mCursor.setBlockFormat(format);

@@ -78,7 +78,7 @@ private:
     // Word handlers, grouped by what they touch; each returns whether it knew the word.
     bool DestinationWord(int aWord, int aParam);
     bool CharacterWord(int aWord, int aParam, bool aHasParam);
-    bool ParagraphWord(int aWord, int aParam);
+    bool ParagraphWord(int aWord, int aParam, bool aHasParam);
     bool TableWord(int aWord, int aParam);
     bool SpecialCharacterWord(int aWord, int aParam);
     bool TableOfDestinationWord(int aWord, int aParam);

@@ -51,7 +51,7 @@ void TkoRtfParser::ControlWord(const TkoRtfTokenizer::Token &aToken)
         return;
     if (!InDocumentText())
         return;
-    if (ParagraphWord(word, param))
+    if (ParagraphWord(word, param, aToken.hasParam))
         return;
     TableWord(word, param);
 }
@@ -333,7 +333,7 @@ bool TkoRtfParser::CharacterWord(int aWord, int aParam, bool aHasParam)
     }
 }
 
-bool TkoRtfParser::ParagraphWord(int aWord, int aParam)
+bool TkoRtfParser::ParagraphWord(int aWord, int aParam, bool aHasParam)
 {
     TkoRtfParaState &para = State().para;
     switch (aWord) {
@@ -370,6 +370,7 @@ bool TkoRtfParser::ParagraphWord(int aWord, int aParam)
         EndParagraph();
         mPageBreakBefore = true;
         return true;
+    case wPageBb: para.pageBreakBefore = aParam != 0 || !aHasParam; return true;
     default: return false;
     }
 }
@@ -382,7 +383,7 @@ bool TkoRtfParser::TableWord(int aWord, int aParam)
     case wTrql: mTables.SetRowAlignment(Qt::AlignLeft); return true;
     case wTrqr: mTables.SetRowAlignment(Qt::AlignRight); return true;
     case wTrqc: mTables.SetRowAlignment(Qt::AlignHCenter); return true;
-    case wCellx: mTables.EndCellDefinition(length(aParam)); return true;
+    case wCellx: mTables.EndCellDefinition(aParam); return true;
     case wClcbpat: mTables.SetCellBackground(Color(aParam)); return true;
     case wClVertAlT: mTables.SetCellVerticalAlignment(QTextCharFormat::AlignTop); return true;
     case wClVertAlC: mTables.SetCellVerticalAlignment(QTextCharFormat::AlignMiddle); return true;

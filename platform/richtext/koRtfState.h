@@ -57,6 +57,7 @@ struct TkoRtfParaState
     bool lineMultiple = false;
     QList<QTextOption::Tab> tabs;
     QTextOption::TabType nextTabType = QTextOption::LeftTab;
+    bool pageBreakBefore = false; // \pagebb
     bool inTable = false;
     int listOverride = 0; // \ls; 0: none
     int listLevel = 0;    // \ilvl

@@ -8,6 +8,7 @@ namespace {
 constexpr int kMaxColumns = 64;
 // Qt's cost of adding a row grows with the rows there are; a longer table goes on as a new one.
 constexpr int kMaxRows = 500;
+constexpr qint64 kMaxCellTwips = 31680;
 
 } // namespace
 
@@ -167,7 +168,8 @@ void TkoRtfTableBuilder::CreateTable()
     QList<QTextLength> widths;
     int left = 0;
     for (const CellDefinition &cell : mRow) {
-        const int width = std::max(cell.rightTwips - left, 0);
+        // A cell is as wide as a page can be at most; hostile edges don't overflow the layout.
+        const qint64 width = std::clamp<qint64>(qint64(cell.rightTwips) - left, 0, kMaxCellTwips);
         widths.append(QTextLength(QTextLength::FixedLength, width / 20.0));
         left = cell.rightTwips;
     }

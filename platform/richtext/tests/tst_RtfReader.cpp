@@ -269,10 +269,12 @@ TEST(RtfReader, ReadsParagraphFormatsInPoints)
 
 TEST(RtfReader, APageBreakStartsTheNextParagraphOnANewPage)
 {
-    auto document = read(inBody("before\\page after\\par next"));
-    EXPECT_EQ(paragraphs(*document), (QStringList{"before", "after", "next"}));
+    auto document = read(inBody("before\\page after\\par next\\par\\pagebb own\\par\\pard last"));
+    EXPECT_EQ(paragraphs(*document), (QStringList{"before", "after", "next", "own", "last"}));
     EXPECT_EQ(blockWith(*document, "after").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
     EXPECT_EQ(blockWith(*document, "next").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
+    EXPECT_EQ(blockWith(*document, "own").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_AlwaysBefore);
+    EXPECT_EQ(blockWith(*document, "last").blockFormat().pageBreakPolicy(), QTextFormat::PageBreak_Auto);
 }
 
 TEST(RtfReader, TheLastParagraphMarkOpensNoEmptyParagraph)
