@@ -443,22 +443,22 @@ void TkoRtfParser::ApplyParagraphFormat()
     // The indentation of a list item is the list's; the paragraph's own indents would add to it.
     if (!listed) {
         if (para.leftTwips)
-            format.setLeftMargin(points(para.leftTwips));
+            format.setLeftMargin(Points(para.leftTwips));
         if (para.firstLineTwips)
-            format.setTextIndent(points(para.firstLineTwips));
+            format.setTextIndent(Points(para.firstLineTwips));
     }
     if (para.rightTwips)
-        format.setRightMargin(points(para.rightTwips));
+        format.setRightMargin(Points(para.rightTwips));
     if (para.spaceBeforeTwips)
-        format.setTopMargin(points(para.spaceBeforeTwips));
+        format.setTopMargin(Points(para.spaceBeforeTwips));
     if (para.spaceAfterTwips)
-        format.setBottomMargin(points(para.spaceAfterTwips));
+        format.setBottomMargin(Points(para.spaceAfterTwips));
     if (para.lineSpacing > 0 && para.lineMultiple)
         format.setLineHeight(para.lineSpacing * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
     else if (para.lineSpacing > 0)
-        format.setLineHeight(points(para.lineSpacing), QTextBlockFormat::MinimumHeight);
+        format.setLineHeight(Points(para.lineSpacing), QTextBlockFormat::MinimumHeight);
     else if (para.lineSpacing < 0)
-        format.setLineHeight(points(-para.lineSpacing), QTextBlockFormat::FixedHeight);
+        format.setLineHeight(Points(-para.lineSpacing), QTextBlockFormat::FixedHeight);
     if (!para.tabs.isEmpty())
         format.setTabPositions(para.tabs);
     if (mPageBreakBefore || para.pageBreakBefore)
@@ -533,8 +533,8 @@ void TkoRtfParser::EndObject()
         picture = *object.picture;
     } else {
         picture.image = TkoRtfPicture::Placeholder();
-        picture.widthPoints = object.widthTwips > 0 ? std::min(points(object.widthTwips), 22 * 72.0) : 24;
-        picture.heightPoints = object.heightTwips > 0 ? std::min(points(object.heightTwips), 22 * 72.0) : 24;
+        picture.widthPoints = object.widthTwips > 0 ? std::min(Points(object.widthTwips), 22 * 72.0) : 24;
+        picture.heightPoints = object.heightTwips > 0 ? std::min(Points(object.heightTwips), 22 * 72.0) : 24;
     }
     InsertPicture(picture, &object);
 }

@@ -60,7 +60,7 @@ private:
     using Field = TkoRtfField;
     using Object = TkoRtfObject;
 
-    static double points(int aTwips) { return aTwips / 20.0; }
+    static double Points(int aTwips) { return aTwips / 20.0; }
     void ParseTokens(QByteArrayView aRtf);
     TkoRtfGroupState &State() { return mStack.back(); }
     bool InDocumentText() const;
@@ -81,7 +81,9 @@ private:
     bool ParagraphWord(int aWord, int aParam, bool aHasParam);
     bool TableWord(int aWord, int aParam);
     bool SpecialCharacterWord(int aWord, int aParam);
-    bool TableOfDestinationWord(int aWord, int aParam);
+    // Words that mean something only inside the current destination (tables of fonts, colours and lists,
+    // pictures, objects); such a destination also takes the words it has no use for.
+    bool DestinationContentWord(int aWord, int aParam);
     void SetDestination(TkoRtfDestination aDestination);
 
     // Text.

@@ -43,7 +43,7 @@ void TkoRtfParser::ControlWord(const TkoRtfTokenizer::Token &aToken)
         Flush();
 
     const int param = aToken.param;
-    if (DestinationWord(word, param) || TableOfDestinationWord(word, param))
+    if (DestinationWord(word, param) || DestinationContentWord(word, param))
         return;
     if (SpecialCharacterWord(word, aToken.hasParam ? param : 0))
         return;
@@ -138,7 +138,7 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
     }
 }
 
-bool TkoRtfParser::TableOfDestinationWord(int aWord, int aParam)
+bool TkoRtfParser::DestinationContentWord(int aWord, int aParam)
 {
     // Words that mean something only inside the font, colour, list, picture and object destinations.
     TkoRtfGroupState &state = State();
@@ -354,7 +354,7 @@ bool TkoRtfParser::ParagraphWord(int aWord, int aParam, bool aHasParam)
     case wTqDec: para.nextTabType = QTextOption::DelimiterTab; return true;
     case wTx:
         if (para.tabs.size() < kMaxTabs) {
-            QTextOption::Tab tab(points(std::max(0, length(aParam))), para.nextTabType);
+            QTextOption::Tab tab(Points(std::max(0, length(aParam))), para.nextTabType);
             if (para.nextTabType == QTextOption::DelimiterTab)
                 tab.delimiter = QLocale(QLocale::Czech).decimalPoint().at(0);
             para.tabs.append(tab);
