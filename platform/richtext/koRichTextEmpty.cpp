@@ -5,31 +5,42 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 // Qt marks the start and end of every table cell and frame with these characters inside the text.
 constexpr char16_t FrameStart = 0xFDD0;
 constexpr char16_t FrameEnd = 0xFDD1;
 
-bool isBlank(QChar ch)
+bool isBreak(QChar ch)
 {
-    return ch.isSpace() || ch.unicode() == FrameStart || ch.unicode() == FrameEnd;
+    switch (ch.unicode()) {
+    case QChar::ParagraphSeparator:
+    case QChar::LineSeparator:
+    case u'\n':
+    case FrameStart:
+    case FrameEnd:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
 
 bool RichTextIsEmpty(const QTextDocument &document)
 {
-    // A picture or object is the object replacement character, which is not white space.
+    // A picture or object is the object replacement character, which is not a break.
     const QString text = document.toRawText();
-    return std::all_of(text.cbegin(), text.cend(), isBlank);
+    return std::all_of(text.cbegin(), text.cend(), isBreak);
 }
 
 bool RichTextIsEmpty(const QByteArray &stored)
 {
-    const QByteArray rtf = RTFDecompress(stored);
-    if (rtf.trimmed().isEmpty())
+    if (stored.isEmpty())
         return true;
+    const QByteArray rtf = RTFDecompress(stored);
     QTextDocument document;
     if (!TkoRtfReader::Read(rtf, document, nullptr))
         return false;

@@ -31,7 +31,10 @@ TEST(RichTextEmpty, StoredValues)
         {"an empty document", "{\\rtf1}", true},
         {"empty paragraphs", "{\\rtf1\\ansi\\ansicpg1250 \\par\\par\\pard\\par}", true},
         {"compressed empty paragraphs", RTFCompress("{\\rtf1 \\par\\par}"), true},
-        {"blanks, tabs, non-breaking spaces and line breaks", "{\\rtf1 \\pard    \\tab \\~\\line \\par  }", true},
+        {"line breaks", "{\\rtf1 \\pard\\line\\line\\par}", true},
+        {"a blank", "{\\rtf1 \\pard  \\par}", false},
+        {"a tab", "{\\rtf1 \\pard\\tab\\par}", false},
+        {"a non-breaking space", "{\\rtf1 \\pard\\~\\par}", false},
         {"formats without text", "{\\rtf1 \\b\\i\\fs40\\cf1 \\par\\b0 }", true},
         {"a table of empty cells", "{\\rtf1 \\trowd\\cellx1000\\cellx2000\\pard\\intbl\\cell\\pard\\intbl\\cell\\row}", true},
         {"only skipped destinations", "{\\rtf1{\\*\\generator Kolmar;}{\\info{\\title Nadpis}}}", true},
@@ -48,7 +51,7 @@ TEST(RichTextEmpty, StoredValues)
              + pngHex() + "}}}}",
          false},
         {"plain text that is not RTF", "Odpověď", false},
-        {"blank bytes", "  \r\n ", true},
+        {"blank bytes that are not RTF", "  \r\n ", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RichTextIsEmpty(c.stored), c.empty) << c.what;
@@ -56,10 +59,16 @@ TEST(RichTextEmpty, StoredValues)
 
 TEST(RichTextEmpty, Documents)
 {
-    QTextDocument blank;
-    QTextCursor(&blank).insertText(QStringLiteral(" \t\u00A0\u2028 "));
-    QTextCursor(&blank).insertBlock();
-    EXPECT_TRUE(RichTextIsEmpty(blank));
+    QTextDocument breaks;
+    QTextCursor(&breaks).insertText(QStringLiteral("\u2028\n\u2028"));
+    QTextCursor(&breaks).insertBlock();
+    EXPECT_TRUE(RichTextIsEmpty(breaks));
+
+    for (const QString &blank : {QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\u00A0")}) {
+        QTextDocument document;
+        QTextCursor(&document).insertText(blank);
+        EXPECT_FALSE(RichTextIsEmpty(document)) << blank.toStdString();
+    }
 
     QTextDocument picture;
     picture.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("p")), QImage(2, 2, QImage::Format_RGB32));
