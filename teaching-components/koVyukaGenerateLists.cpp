@@ -1,9 +1,9 @@
 #include "koVyukaGenerateLists.h"
 
 #include <koRandom.h>
+#include <koUtils.h>
 
 #include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 #include <numeric>
@@ -11,8 +11,7 @@
 QList<int32_t> koParseIDList(const QString &aText)
 {
     QList<int32_t> ids;
-    const QStringList entries = aText.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &entry : entries) {
+    for (const QString &entry : StringToList(aText)) {
         bool ok = false;
         const int32_t id = entry.trimmed().toInt(&ok);
         if (ok)
