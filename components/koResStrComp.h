@@ -11,3 +11,10 @@ inline constexpr char _STR_FileReadError[] = "Chyba při čtení souboru %1.";
 inline constexpr char _STR_FileWriteError[] = "Chyba při zápisu do souboru %1.";
 inline constexpr char _STR_FileNotArchive[] = "Soubor %1 není archiv.";
 inline constexpr char _STR_FormSaverOwnerNotForm[] = "Ukládání stavu formuláře lze umístit jen na formulář.";
+
+// Birth-number panel.
+inline constexpr char _STR_RodneCislo[] = "Rodné č.";
+inline constexpr char _STR_DatumNarozeni[] = "Dat. narození";
+inline constexpr char _STR_Muz[] = "Muž";
+inline constexpr char _STR_Zena[] = "Žena";
+inline constexpr char _STR_DatumNarozeniInvalid[] = "Datum narození \"%1\" není platné datum.";
