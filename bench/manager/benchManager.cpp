@@ -27,8 +27,8 @@ QString packageFile(int aIndex)
 class CountingPresenter : public TkoMessagePresenter
 {
 public:
-    void ShowMessage(const QString &) override { ++Shown; }
-    TkoModalResult ShowMessageDialog(const QString &, TkoMsgDlgType, TkoMsgDlgButtons) override
+    void ShowMessage(const QString &, const QString &) override { ++Shown; }
+    TkoModalResult ShowMessageDialog(const QString &, const QString &, TkoMsgDlgType, TkoMsgDlgButtons) override
     {
         ++Shown;
         return mrOk;

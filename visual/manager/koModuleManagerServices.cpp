@@ -279,7 +279,7 @@ void TkoModuleManager::ShowMsg(const QString &aCaption, const QString &aText)
         m_dispatcher->ShowMsg(aCaption, aText);
         return;
     }
-    koMessagePresenter().ShowMessage(aText);
+    koMessagePresenter().ShowMessage(aCaption, aText);
 }
 
 TkoModalResult TkoModuleManager::ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
@@ -287,7 +287,7 @@ TkoModalResult TkoModuleManager::ShowMsgDlg(const QString &aCaption, const QStri
 {
     if (m_dispatcher)
         return m_dispatcher->ShowMsgDlg(aCaption, aText, aType, aButtons);
-    return koMessagePresenter().ShowMessageDialog(aText, aType, aButtons);
+    return koMessagePresenter().ShowMessageDialog(aCaption, aText, aType, aButtons);
 }
 
 // --- modules and users ---

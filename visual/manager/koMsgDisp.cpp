@@ -52,16 +52,18 @@ constexpr ButtonMap kButtons[] = {
 
 } // namespace
 
-void TkoQtMessagePresenter::ShowMessage(const QString &aText)
+void TkoQtMessagePresenter::ShowMessage(const QString &aCaption, const QString &aText)
 {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationDisplayName(), aText);
+    ShowMessageDialog(aCaption, aText, mtInformation, {mbOK});
 }
 
-TkoModalResult TkoQtMessagePresenter::ShowMessageDialog(const QString &aText, TkoMsgDlgType aType,
-                                                        TkoMsgDlgButtons aButtons)
+TkoModalResult TkoQtMessagePresenter::ShowMessageDialog(const QString &aCaption, const QString &aText,
+                                                        TkoMsgDlgType aType, TkoMsgDlgButtons aButtons)
 {
-    QMessageBox box(iconOf(aType), QApplication::applicationDisplayName(), aText, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    const QString title = aCaption.isEmpty() ? QApplication::applicationDisplayName() : aCaption;
+    QMessageBox box(iconOf(aType), title, aText, QMessageBox::NoButton, QApplication::activeWindow());
+    // A message holding "<" or a file name is never read as markup.
+    box.setTextFormat(Qt::PlainText);
     QHash<QAbstractButton *, TkoModalResult> results;
     for (const ButtonMap &map : kButtons) {
         if (aButtons.Contains(map.Button))
@@ -93,7 +95,7 @@ void TkoMessageDispatcher::ShowMsg(const QString &aCaption, const QString &aText
         OnShowMsgEvent(this, aCaption, aText);
         return;
     }
-    koMessagePresenter().ShowMessage(aText);
+    koMessagePresenter().ShowMessage(aCaption, aText);
 }
 
 TkoModalResult TkoMessageDispatcher::ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
@@ -101,5 +103,5 @@ TkoModalResult TkoMessageDispatcher::ShowMsgDlg(const QString &aCaption, const Q
 {
     if (OnShowMsgDlgEvent)
         return OnShowMsgDlgEvent(this, aCaption, aText, aType, aButtons);
-    return koMessagePresenter().ShowMessageDialog(aText, aType, aButtons);
+    return koMessagePresenter().ShowMessageDialog(aCaption, aText, aType, aButtons);
 }

@@ -8,25 +8,26 @@
 #include <functional>
 #include <memory>
 
-// Shows a message to a person. The shells keep the default one (QMessageBox); tests and the administrator's
-// command-script mode install one that answers without a person.
+// Shows a message to a person. The shells install the system's message dialog as the presenter; tests and
+// the administrator's command-script mode install one that answers without a person.
 class TkoMessagePresenter
 {
 public:
     virtual ~TkoMessagePresenter() = default;
-    // A plain message box with the text alone.
-    virtual void ShowMessage(const QString &aText) = 0;
+    // An information message with its caption and an OK button.
+    virtual void ShowMessage(const QString &aCaption, const QString &aText) = 0;
     // A message dialog of that type with those buttons; the code of the button pressed.
-    virtual TkoModalResult ShowMessageDialog(const QString &aText, TkoMsgDlgType aType,
+    virtual TkoModalResult ShowMessageDialog(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
                                              TkoMsgDlgButtons aButtons) = 0;
 };
 
-// The default presenter: modal QMessageBox dialogs.
+// The presenter of a process that has set none: modal QMessageBox dialogs with the text as plain text.
 class TkoQtMessagePresenter : public TkoMessagePresenter
 {
 public:
-    void ShowMessage(const QString &aText) override;
-    TkoModalResult ShowMessageDialog(const QString &aText, TkoMsgDlgType aType, TkoMsgDlgButtons aButtons) override;
+    void ShowMessage(const QString &aCaption, const QString &aText) override;
+    TkoModalResult ShowMessageDialog(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
+                                     TkoMsgDlgButtons aButtons) override;
 };
 
 // The presenter of the process (the Qt one until another is set).

@@ -51,6 +51,7 @@ TEST_F(DispatcherTest, TheDialogFallsBackToThePresenterEvenWhenThePlainMessageEv
     EXPECT_EQ(plain, 0);
     ASSERT_EQ(m_shown.size(), 1);
     EXPECT_EQ(m_shown.at(0).Kind, QStringLiteral("presenter-dlg"));
+    EXPECT_EQ(m_shown.at(0).Caption, QStringLiteral("Chyba"));
     EXPECT_EQ(m_shown.at(0).Text, QStringLiteral("Nelze."));
     EXPECT_EQ(m_shown.at(0).Type, mtError);
 }
@@ -59,12 +60,14 @@ TEST_F(DispatcherTest, TheManagerWithoutDispatcherUsesThePresenter)
 {
     TkoModuleManager manager;
     manager.ShowMsg(QStringLiteral("Kolmar"), QStringLiteral("Jen text"));
-    EXPECT_EQ(manager.ShowMsgDlg(QStringLiteral("Kolmar"), QStringLiteral("Dialog"), mtWarning, {mbOK}), mrOk);
+    EXPECT_EQ(manager.ShowMsgDlg(QStringLiteral("Varování"), QStringLiteral("Dialog"), mtWarning, {mbOK}), mrOk);
 
     ASSERT_EQ(m_shown.size(), 2);
     EXPECT_EQ(m_shown.at(0).Kind, QStringLiteral("presenter-msg"));
+    EXPECT_EQ(m_shown.at(0).Caption, QStringLiteral("Kolmar"));
     EXPECT_EQ(m_shown.at(0).Text, QStringLiteral("Jen text"));
     EXPECT_EQ(m_shown.at(1).Kind, QStringLiteral("presenter-dlg"));
+    EXPECT_EQ(m_shown.at(1).Caption, QStringLiteral("Varování"));
     EXPECT_EQ(m_shown.at(1).Type, mtWarning);
 }
 
@@ -72,11 +75,15 @@ TEST(DefaultPresenter, ShowsAQtDialogWithTheAskedButtonsAndGivesTheButtonPressed
 {
     TkoQtMessagePresenter presenter;
     // Answers the dialog as a person would: presses "Ne" once it is up.
-    QTimer::singleShot(0, [] {
+    Qt::TextFormat format = Qt::AutoText;
+    QString title;
+    QTimer::singleShot(0, [&] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *box = qobject_cast<QMessageBox *>(widget);
             if (!box)
                 continue;
+            format = box->textFormat();
+            title = box->windowTitle();
             for (QAbstractButton *button : box->buttons()) {
                 if (button->text() == QStringLiteral("&Ne"))
                     button->click();
@@ -90,5 +97,9 @@ TEST(DefaultPresenter, ShowsAQtDialogWithTheAskedButtonsAndGivesTheButtonPressed
                 box->reject();
         }
     });
-    EXPECT_EQ(presenter.ShowMessageDialog(QStringLiteral("Pokračovat?"), mtConfirmation, mbYesNoCancel), mrNo);
+    EXPECT_EQ(presenter.ShowMessageDialog(QStringLiteral("Dotaz"), QStringLiteral("<b>Pokračovat?</b>"),
+                                          mtConfirmation, mbYesNoCancel),
+              mrNo);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(title, QStringLiteral("Dotaz"));
 }

@@ -30,10 +30,14 @@ class RecordingPresenter : public TkoMessagePresenter
 {
 public:
     explicit RecordingPresenter(QList<ShownMessage> &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &aText) override { m_shown.append({QStringLiteral("presenter-msg"), {}, aText, mtCustom, {}}); }
-    TkoModalResult ShowMessageDialog(const QString &aText, TkoMsgDlgType aType, TkoMsgDlgButtons aButtons) override
+    void ShowMessage(const QString &aCaption, const QString &aText) override
     {
-        m_shown.append({QStringLiteral("presenter-dlg"), {}, aText, aType, aButtons});
+        m_shown.append({QStringLiteral("presenter-msg"), aCaption, aText, mtCustom, {}});
+    }
+    TkoModalResult ShowMessageDialog(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
+                                     TkoMsgDlgButtons aButtons) override
+    {
+        m_shown.append({QStringLiteral("presenter-dlg"), aCaption, aText, aType, aButtons});
         return mrOk;
     }
 

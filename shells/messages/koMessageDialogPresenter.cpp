@@ -1,0 +1,19 @@
+#include "koMessageDialogPresenter.h"
+
+#include <koShowMsg.h>
+
+void TkoMessageDialogPresenter::ShowMessage(const QString &aCaption, const QString &aText)
+{
+    koShowMsg::ShowMsg(aCaption, aText);
+}
+
+TkoModalResult TkoMessageDialogPresenter::ShowMessageDialog(const QString &aCaption, const QString &aText,
+                                                            TkoMsgDlgType aType, TkoMsgDlgButtons aButtons)
+{
+    return koShowMsg::ShowMsgDlg(aCaption, aText, aType, aButtons);
+}
+
+std::unique_ptr<TkoMessagePresenter> koUseMessageDialog()
+{
+    return koSetMessagePresenter(std::make_unique<TkoMessageDialogPresenter>());
+}
