@@ -13,9 +13,10 @@ namespace {
 // The demangled names of the symbols the library defines and exports.
 QStringList exportedSymbols()
 {
+    const QStringList arguments{QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("-C"),
+                                QStringLiteral(KOLMAR_BASE_LIBRARY)};
     QProcess nm;
-    nm.start(QStringLiteral(KOLMAR_NM), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral("-C"),
-                                         QStringLiteral(KOLMAR_BASE_LIBRARY)});
+    nm.start(QStringLiteral(KOLMAR_NM), arguments);
     if (!nm.waitForFinished(30000) || nm.exitStatus() != QProcess::NormalExit || nm.exitCode() != 0)
         return {};
     QStringList names;
@@ -30,7 +31,8 @@ QStringList exportedSymbols()
 
 bool anyStartsWith(const QStringList &aNames, const QString &aPrefix)
 {
-    return std::any_of(aNames.begin(), aNames.end(), [&](const QString &aName) { return aName.startsWith(aPrefix); });
+    return std::any_of(aNames.begin(), aNames.end(),
+                       [&](const QString &aName) { return aName.startsWith(aPrefix); });
 }
 
 } // namespace
