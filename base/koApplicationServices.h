@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koCallArgs.h"
 #include "koMsgDlg.h"
 
@@ -21,7 +22,7 @@ class TkoTableDef;
 struct TkoModuleClass;
 
 // Registration of module classes: module packages call these from their entry points (koModulePackage.h).
-class TkoRegisterServices : public QObject
+class KOLMARBASE_EXPORT TkoRegisterServices : public QObject
 {
     Q_OBJECT
 
@@ -35,7 +36,7 @@ public:
 // What a module may ask of the framework. The shell sets the one object of the process (koAppServices);
 // modules, the component library and the generated interface objects call only through it.
 // "aCaller" is the calling module or none. Datasets returned belong to the caller.
-class TkoApplicationServices : public TkoRegisterServices
+class KOLMARBASE_EXPORT TkoApplicationServices : public TkoRegisterServices
 {
     Q_OBJECT
 
@@ -118,9 +119,9 @@ public:
 };
 
 // The one services object of the process; none until the shell sets it. Lives only in KolmarBase.
-extern TkoApplicationServices *koAppServices;
+extern KOLMARBASE_EXPORT TkoApplicationServices *koAppServices;
 
 // Through koAppServices when set; otherwise nothing is shown (and ShowMsgDlg gives mrNone, 0).
-void ShowMsg(const QString &aCaption, const QString &aText);
-TkoModalResult ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
-                          TkoMsgDlgButtons aButtons);
+KOLMARBASE_EXPORT void ShowMsg(const QString &aCaption, const QString &aText);
+KOLMARBASE_EXPORT TkoModalResult ShowMsgDlg(const QString &aCaption, const QString &aText, TkoMsgDlgType aType,
+                                            TkoMsgDlgButtons aButtons);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QHash>
 
 #include <cstdint>
 
 // Maps old record IDs to new ones while records are copied or imported.
-class TCouples
+class KOLMARBASE_EXPORT TCouples
 {
 public:
     // Raises koException "aOldValue je uz v seznamu." when the old ID is already mapped; nothing is added then.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koModuleClass.h"
 #include "koVersion.h"
 
@@ -33,7 +34,7 @@ public:
 // addresses it. Derived classes set the name, captions and author texts in their constructors; the
 // definition (tables, functions, links, groups) comes from the compiled definition resource, read in the
 // second creation phase (CreateWithApplication), when the derived class's handlers are known.
-class TkoCustomModule : public QObject
+class KOLMARBASE_EXPORT TkoCustomModule : public QObject
 {
     Q_OBJECT
 

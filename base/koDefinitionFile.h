@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -43,7 +45,7 @@ class TkoCustomModule;
 // field "ID" and index "FF$PRIMARY" unless it lists them first itself. The rules of the setters hold: names
 // are identifiers and unique, children stay under rights and take their root's category, only procedure
 // roots may be put under rights, a category needs rights, a main link is required. Unknown keys are errors.
-class TkoDefinitionFile
+class KOLMARBASE_EXPORT TkoDefinitionFile
 {
 public:
     // Reads a definition file into a fresh module of the declared kind, made without a module class (so

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <exception>
 
 // The framework's own error: a Czech message meant for the user. what() gives the message in UTF-8.
-class koException : public std::exception
+class KOLMARBASE_EXPORT koException : public std::exception
 {
 public:
     explicit koException(const QString &aMessage);
@@ -20,7 +22,7 @@ private:
 };
 
 // A database error.
-class koDBException : public koException
+class KOLMARBASE_EXPORT koDBException : public koException
 {
 public:
     using koException::koException;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koEvents.h"
 #include "koParams.h"
 #include "koPersistent.h"
@@ -13,7 +14,7 @@ class TkoFunctionDefinitions;
 
 // A declared module function: a node of the module's function tree. Root functions are the module's
 // catalogue; child functions are always under rights and share their root's category.
-class TkoCustomFunction : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoCustomFunction : public TkoVersionPersistent
 {
 public:
     TkoCustomFunction(TkoCustomModule *aOwner, TkoCustomFunction *aParent, TkoFunctionDefinitions *aDefinitions);
@@ -92,7 +93,7 @@ public:
     bool CanExecute() const override { return OnExecute.IsAssigned(); }
 };
 
-class TkoProcedure : public TkoFunctionKind<TkoProcedureEventFn>
+class KOLMARBASE_EXPORT TkoProcedure : public TkoFunctionKind<TkoProcedureEventFn>
 {
 public:
     using TkoFunctionKind::TkoFunctionKind;
@@ -147,7 +148,7 @@ KO_DECLARE_FUNCTION_KIND(TkoObjectFunction, QObject *, TkoObjectFunctionEventFn)
 #undef KO_DECLARE_FUNCTION_KIND
 
 // The module's function tree.
-class TkoFunctionDefinitions : public TkoCustomDefinitions
+class KOLMARBASE_EXPORT TkoFunctionDefinitions : public TkoCustomDefinitions
 {
 public:
     explicit TkoFunctionDefinitions(TkoCustomModule *aOwner);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koPersistent.h"
 
 #include <QJsonArray>
@@ -8,7 +9,7 @@
 #include <vector>
 
 // A user group declared by the main module.
-class TkoGroup : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoGroup : public TkoVersionPersistent
 {
 public:
     using TkoVersionPersistent::TkoVersionPersistent;
@@ -34,7 +35,7 @@ private:
     QString m_defaultAllowedFunctions;
 };
 
-class TkoGroupDefinitions : public TkoCustomDefinitions
+class KOLMARBASE_EXPORT TkoGroupDefinitions : public TkoCustomDefinitions
 {
 public:
     explicit TkoGroupDefinitions(TkoCustomModule *aOwner);

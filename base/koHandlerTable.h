@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QString>
 
 #include <any>
@@ -19,7 +21,7 @@ class TkoCustomModule;
 //
 // where the method has an event's signature, e.g. void(TkoCustomModule *aCaller, const TkoArgs &aParams)
 // for a procedure (the event types are in koEvents.h).
-class TkoHandlerTable
+class KOLMARBASE_EXPORT TkoHandlerTable
 {
 public:
     struct Entry

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koPersistent.h"
 
 #include <QJsonArray>
@@ -8,7 +9,7 @@
 #include <vector>
 
 // A module's dependency on another module; the link's class tells the kind of module linked to.
-class TkoCustomLink : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoCustomLink : public TkoVersionPersistent
 {
 public:
     using TkoVersionPersistent::TkoVersionPersistent;
@@ -47,7 +48,7 @@ private:
     int32_t m_moduleVersionMinor = 0;
 };
 
-class TkoExtenderLink : public TkoCustomLink
+class KOLMARBASE_EXPORT TkoExtenderLink : public TkoCustomLink
 {
 public:
     using TkoCustomLink::TkoCustomLink;
@@ -57,7 +58,7 @@ public:
 };
 
 // A link to the main module is always required.
-class TkoMainLink : public TkoCustomLink
+class KOLMARBASE_EXPORT TkoMainLink : public TkoCustomLink
 {
 public:
     explicit TkoMainLink(TkoCustomModule *aOwner);
@@ -67,7 +68,7 @@ public:
     void SetRequired(bool aValue) override;
 };
 
-class TkoStandardLink : public TkoCustomLink
+class KOLMARBASE_EXPORT TkoStandardLink : public TkoCustomLink
 {
 public:
     using TkoCustomLink::TkoCustomLink;
@@ -76,7 +77,7 @@ public:
     bool ReparseCustomIntf(const QString &aClassName) const override;
 };
 
-class TkoModuleLinks : public TkoCustomDefinitions
+class KOLMARBASE_EXPORT TkoModuleLinks : public TkoCustomDefinitions
 {
 public:
     explicit TkoModuleLinks(TkoCustomModule *aOwner);

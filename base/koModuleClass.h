@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koHandlerTable.h"
 
 #include <QString>
@@ -22,7 +23,7 @@ enum class TkoModuleKind { Main, Extender, Standard };
 //             &TkoExtenderModule::StaticModuleClass()};
 //         return cls;
 //     }
-struct TkoModuleClass
+struct KOLMARBASE_EXPORT TkoModuleClass
 {
     QString ClassName;                                        // e.g. "TkoProgress"; names its definition resource
     TkoModuleKind Kind;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koCustomModule.h"
 
 #include <memory>
@@ -7,7 +8,7 @@
 class TkoGroupDefinitions;
 
 // The main module of an installation: owns users, groups and the school's own data.
-class TkoMainModule : public TkoCustomModule
+class KOLMARBASE_EXPORT TkoMainModule : public TkoCustomModule
 {
     Q_OBJECT
 
@@ -45,7 +46,7 @@ private:
 };
 
 // A service or feature module usable without a main module.
-class TkoExtenderModule : public TkoCustomModule
+class KOLMARBASE_EXPORT TkoExtenderModule : public TkoCustomModule
 {
     Q_OBJECT
 
@@ -56,7 +57,7 @@ public:
 };
 
 // A module that needs the main module.
-class TkoStandardModule : public TkoCustomModule
+class KOLMARBASE_EXPORT TkoStandardModule : public TkoCustomModule
 {
     Q_OBJECT
 

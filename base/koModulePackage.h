@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QLibrary>
 #include <QString>
 
@@ -27,8 +29,8 @@ using TkoModuleInitializeProc = bool (*)();
 using TkoModuleFinalizeProc = void (*)();
 
 // Register / unregister with koAppServices; used by the macro.
-bool koRegisterModulePackage(const TkoModuleClass &aModuleClass);
-void koUnregisterModulePackage(const TkoModuleClass &aModuleClass);
+KOLMARBASE_EXPORT bool koRegisterModulePackage(const TkoModuleClass &aModuleClass);
+KOLMARBASE_EXPORT void koUnregisterModulePackage(const TkoModuleClass &aModuleClass);
 
 #define KOLMAR_MODULE_PACKAGE(moduleClassExpr)                                                            \
     extern "C" Q_DECL_EXPORT bool koModuleInitialize() { return koRegisterModulePackage(moduleClassExpr); } \
@@ -36,7 +38,7 @@ void koUnregisterModulePackage(const TkoModuleClass &aModuleClass);
 
 // A small loader for one package: load, resolve both entry points and initialize; finalize and unload.
 // The module manager builds its own life cycle on the same calls; tests use this directly.
-class TkoModulePackage
+class KOLMARBASE_EXPORT TkoModulePackage
 {
 public:
     explicit TkoModulePackage(const QString &aFileName);

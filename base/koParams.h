@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koPersistent.h"
 
 #include <QJsonArray>
@@ -11,7 +12,7 @@ class TkoCustomFunction;
 class TkoParams;
 
 // A declared parameter of a module function.
-class TkoParam : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoParam : public TkoVersionPersistent
 {
 public:
     TkoParam(TkoCustomModule *aOwner, TkoParams *aParams) : TkoVersionPersistent(aOwner), m_params(aParams) {}
@@ -41,7 +42,7 @@ private:
 };
 
 // The ordered parameters of one function.
-class TkoParams : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoParams : public TkoVersionPersistent
 {
 public:
     TkoParams(TkoCustomModule *aOwner, TkoCustomFunction *aFunction);

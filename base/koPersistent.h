@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koVersion.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ class TkoJsonObject;
 
 // A published event of a definition item. It holds the handler and the name of the module-class method it
 // was bound to; a module without a class descriptor (the definition compiler) keeps the name unbound.
-class TkoEventBase
+class KOLMARBASE_EXPORT TkoEventBase
 {
 public:
     explicit TkoEventBase(const char *aPropertyName) : m_propertyName(QString::fromLatin1(aPropertyName)) {}
@@ -76,7 +77,7 @@ private:
 };
 
 // Base of every module-definition item: knows its module.
-class TkoPersistent
+class KOLMARBASE_EXPORT TkoPersistent
 {
 public:
     explicit TkoPersistent(TkoCustomModule *aOwner) : m_owner(aOwner) {}
@@ -106,7 +107,7 @@ private:
 
 // An item that records in which version of its module it was declared. An item declared in an earlier
 // version is frozen: its name, type and key properties no longer change.
-class TkoVersionPersistent : public TkoPersistent
+class KOLMARBASE_EXPORT TkoVersionPersistent : public TkoPersistent
 {
 public:
     explicit TkoVersionPersistent(TkoCustomModule *aOwner);
@@ -134,7 +135,7 @@ private:
 };
 
 // A container of items, stored as one binary property of the module.
-class TkoCustomDefinitions : public TkoPersistent
+class KOLMARBASE_EXPORT TkoCustomDefinitions : public TkoPersistent
 {
 public:
     using TkoPersistent::TkoPersistent;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QObject>
 #include <QString>
 
@@ -8,7 +10,7 @@
 
 // Proxy settings of the installation. Make a descendant with Create, which runs LoadInfo right after
 // construction (a base constructor cannot reach the override), so the properties hold loaded values.
-class TkoProxyInfo : public QObject
+class KOLMARBASE_EXPORT TkoProxyInfo : public QObject
 {
     Q_OBJECT
 
@@ -36,4 +38,4 @@ public:
 };
 
 // The one proxy settings object of the process; none until the shell sets it.
-extern TkoProxyInfo *koProxyInfo;
+extern KOLMARBASE_EXPORT TkoProxyInfo *koProxyInfo;

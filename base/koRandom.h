@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -14,11 +16,11 @@ public:
 };
 
 // The source in use.
-TkoRandomSource &koRandomSource();
+KOLMARBASE_EXPORT TkoRandomSource &koRandomSource();
 // Shorthand for koRandomSource().Next(aFrom, aTo).
-int32_t koRandom(int32_t aFrom, int32_t aTo);
+KOLMARBASE_EXPORT int32_t koRandom(int32_t aFrom, int32_t aTo);
 // Puts a fresh source seeded with aSeed in place of the current one.
-void koRandomSeed(uint64_t aSeed);
+KOLMARBASE_EXPORT void koRandomSeed(uint64_t aSeed);
 // Puts aSource in place of the current one and returns the one it replaces; nullptr restores a fresh
 // source seeded from std::random_device.
-std::unique_ptr<TkoRandomSource> koReplaceRandomSource(std::unique_ptr<TkoRandomSource> aSource);
+KOLMARBASE_EXPORT std::unique_ptr<TkoRandomSource> koReplaceRandomSource(std::unique_ptr<TkoRandomSource> aSource);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
 #include "koEvents.h"
 #include "koPersistent.h"
 
@@ -15,7 +16,7 @@ inline constexpr int koftLast = koftGraphics;
 class TkoTableDef;
 
 // Item of a table definition (field or index).
-class TkoTableItem : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoTableItem : public TkoVersionPersistent
 {
 public:
     TkoTableItem(TkoCustomModule *aOwner, TkoTableDef *aTableDef)
@@ -26,7 +27,7 @@ private:
     TkoTableDef *m_tableDef;
 };
 
-class TkoField : public TkoTableItem
+class KOLMARBASE_EXPORT TkoField : public TkoTableItem
 {
 public:
     TkoField(TkoCustomModule *aOwner, TkoTableDef *aTableDef) : TkoTableItem(aOwner, aTableDef) {}
@@ -63,7 +64,7 @@ private:
     bool m_required = false;
 };
 
-class TkoIndex : public TkoTableItem
+class KOLMARBASE_EXPORT TkoIndex : public TkoTableItem
 {
 public:
     TkoIndex(TkoCustomModule *aOwner, TkoTableDef *aTableDef) : TkoTableItem(aOwner, aTableDef) {}
@@ -108,7 +109,7 @@ private:
     bool m_unique = false;
 };
 
-class TkoTableDef : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoTableDef : public TkoVersionPersistent
 {
 public:
     // Starts with the field "ID" and the index "FF$PRIMARY" unless the module is reading its definition.
@@ -162,7 +163,7 @@ private:
 };
 
 // A module's hook on another module's table. Only its header is stored.
-class TkoTableHook : public TkoVersionPersistent
+class KOLMARBASE_EXPORT TkoTableHook : public TkoVersionPersistent
 {
 public:
     using TkoVersionPersistent::TkoVersionPersistent;
@@ -179,7 +180,7 @@ protected:
     void ReadJsonFields(TkoJsonObject &) override {}
 };
 
-class TkoTableDefinitions : public TkoCustomDefinitions
+class KOLMARBASE_EXPORT TkoTableDefinitions : public TkoCustomDefinitions
 {
 public:
     explicit TkoTableDefinitions(TkoCustomModule *aOwner);

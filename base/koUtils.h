@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QByteArray>
 #include <QDate>
 #include <QString>
@@ -14,37 +16,37 @@ class TkoPersistent;
 // Int32 byte count followed by that many bytes of code page 1250 text; a Boolean is an Int32 (1 / 0, any
 // non-zero value reads as True). Reading checks every length against the bytes left before it allocates
 // and raises koException when the data ends inside a value.
-void WriteToStream(QIODevice &aStream, int32_t aValue);
-void WriteToStream(QIODevice &aStream, const QString &aValue);
-void WriteToStream(QIODevice &aStream, bool aValue);
+KOLMARBASE_EXPORT void WriteToStream(QIODevice &aStream, int32_t aValue);
+KOLMARBASE_EXPORT void WriteToStream(QIODevice &aStream, const QString &aValue);
+KOLMARBASE_EXPORT void WriteToStream(QIODevice &aStream, bool aValue);
 void WriteToStream(QIODevice &aStream, const char *aValue) = delete; // would silently pick the bool overload
-void ReadFromStream(QIODevice &aStream, int32_t &aValue);
-void ReadFromStream(QIODevice &aStream, QString &aValue);
-void ReadFromStream(QIODevice &aStream, bool &aValue);
+KOLMARBASE_EXPORT void ReadFromStream(QIODevice &aStream, int32_t &aValue);
+KOLMARBASE_EXPORT void ReadFromStream(QIODevice &aStream, QString &aValue);
+KOLMARBASE_EXPORT void ReadFromStream(QIODevice &aStream, bool &aValue);
 
 // Raw bytes with the same checks (a stored count must not make us allocate what is not there).
-QByteArray ReadBytes(QIODevice &aStream, qint64 aCount);
-void WriteBytes(QIODevice &aStream, const QByteArray &aBytes);
+KOLMARBASE_EXPORT QByteArray ReadBytes(QIODevice &aStream, qint64 aCount);
+KOLMARBASE_EXPORT void WriteBytes(QIODevice &aStream, const QByteArray &aBytes);
 // Raises koException unless the stream still holds aCount bytes.
-void CheckAvailable(QIODevice &aStream, qint64 aCount);
+KOLMARBASE_EXPORT void CheckAvailable(QIODevice &aStream, qint64 aCount);
 
 // An event handler by its method name: the handler's name, "" for a handler set in code without a name, or
 // "nil" when unassigned. Nothing is written or read when the item has no event of that name.
-void WriteToStream(QIODevice &aStream, TkoPersistent &aItem, const QString &aEventName);
-void ReadFromStream(QIODevice &aStream, TkoPersistent &aItem, const QString &aEventName);
+KOLMARBASE_EXPORT void WriteToStream(QIODevice &aStream, TkoPersistent &aItem, const QString &aEventName);
+KOLMARBASE_EXPORT void ReadFromStream(QIODevice &aStream, TkoPersistent &aItem, const QString &aEventName);
 // True when the item has an event of that name and it is assigned.
-bool AssignedMethod(TkoPersistent *aItem, const QString &aEventName);
+KOLMARBASE_EXPORT bool AssignedMethod(TkoPersistent *aItem, const QString &aEventName);
 
 // Semicolon lists: "a;b;" gives a and b, "a;;b" gives a, "" and b, ";" gives one empty item, "" no item.
 // Nothing is trimmed and there is no quoting.
-QStringList StringToList(const QString &aText);
-QString ListToString(const QStringList &aList);
+KOLMARBASE_EXPORT QStringList StringToList(const QString &aText);
+KOLMARBASE_EXPORT QString ListToString(const QStringList &aList);
 
 // The date as "yyyy-mm-dd".
-QString DateToSQLString(const QDate &aDate);
+KOLMARBASE_EXPORT QString DateToSQLString(const QDate &aDate);
 
 // Starts a program (an executable file) with the given parameters and returns once it has ended, keeping the
 // event loop running meanwhile; true when it could be started. Any other file is opened in the desktop's
 // default application for its type; the desktop gives no process to wait for, so that returns at once.
 // aShowCommand is accepted for compatibility; window placement is the desktop's.
-bool RunAndWait(const QString &aFile, const QString &aParameters = QString(), int aShowCommand = 1);
+KOLMARBASE_EXPORT bool RunAndWait(const QString &aFile, const QString &aParameters = QString(), int aShowCommand = 1);

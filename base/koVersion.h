@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarBaseExport.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,7 +12,7 @@ enum TkoVersionCompareResult { vcrSame = 0, vcrNewer = 1, vcrOlder = 2 };
 
 // A version number Major.Minor. The setters only ever raise a number, so a version made in code never
 // holds a negative part; reading a stored version takes the numbers as they stand.
-class TkoVersion
+class KOLMARBASE_EXPORT TkoVersion
 {
 public:
     constexpr TkoVersion(int32_t aMajor = 0, int32_t aMinor = 0)
@@ -44,4 +46,4 @@ private:
 };
 
 // The version of the module-definition format this system reads and writes: 2.0.
-extern const TkoVersion koSDKVersion;
+extern KOLMARBASE_EXPORT const TkoVersion koSDKVersion;

@@ -6,19 +6,23 @@ set(KOLMAR_TEST_DIR ${CMAKE_BINARY_DIR}/tests)
 file(MAKE_DIRECTORY ${KOLMAR_MODULES_DIR})
 
 set(CMAKE_AUTOMOC ON)
-set(CMAKE_CXX_VISIBILITY_PRESET default)
 add_compile_options(-Wall -Wextra)
 
 
 # kolmar_library(<name> SHARED|STATIC <sources...>)
-# A library of the program folder; it finds its neighbours through $ORIGIN.
+# A library of the program folder; it finds its neighbours through $ORIGIN. Its symbols are hidden unless
+# its export header (<name>Export.h) marks them; <NAME>_BUILDING tells that header the library is being built.
 function(kolmar_library name kind)
     add_library(${name} ${kind} ${ARGN})
     set_target_properties(${name} PROPERTIES
         LIBRARY_OUTPUT_DIRECTORY ${KOLMAR_BIN_DIR}
         ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib
         BUILD_RPATH "$ORIGIN"
-        POSITION_INDEPENDENT_CODE ON)
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    string(TOUPPER ${name} upperName)
+    target_compile_definitions(${name} PRIVATE ${upperName}_BUILDING)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 endfunction()
 

@@ -39,7 +39,9 @@ function(kolmar_module name moduleClass definition)
         PREFIX ""
         LIBRARY_OUTPUT_DIRECTORY ${arg_OUTPUT_DIRECTORY}
         BUILD_RPATH "$ORIGIN/..;${KOLMAR_BIN_DIR}"
-        POSITION_INDEPENDENT_CODE ON)
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
     target_link_libraries(${name} PRIVATE KolmarBase)
     kolmar_module_definition(${name} ${moduleClass} ${definition})
 endfunction()

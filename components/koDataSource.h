@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koCompExport.h"
 #include "koDataSrc.h"
 #include "koFormSaver.h"
 
@@ -15,7 +16,7 @@ class Field;
 // The data set it holds belongs to it: when the data source is destroyed, a data set that is still open is
 // freed (a data set that module code closed is left to that code, and one freed elsewhere is noticed).
 // With AllowSavePosition and a form saver it keeps the current record's ID per user.
-class TkoDataSource : public DataSource
+class KOCOMP_EXPORT TkoDataSource : public DataSource
 {
     Q_OBJECT
 

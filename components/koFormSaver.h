@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koCompExport.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,7 +17,7 @@ using TkoGetApplicationEvent = std::function<void(QObject *aSender, QString &aAp
 // saver keep their state. The key depends on who owns the form: a module (kind, name and version) or a shell
 // program (name and version). Components that point to a saver connect to Destroying to save their state
 // before it goes.
-class TkoFormSaver : public QObject
+class KOCOMP_EXPORT TkoFormSaver : public QObject
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koCompExport.h"
 #include "koRodneCislo.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ class QLineEdit;
 // the birth number, the sex derived from it, and the birth date, which the number fills while it is empty.
 // It loads and saves the number and the date like an editor panel and switches both read-only at once;
 // the panel itself never takes the focus.
-class TkoPanelRC : public QWidget
+class KOCOMP_EXPORT TkoPanelRC : public QWidget
 {
     Q_OBJECT
 

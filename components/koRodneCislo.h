@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koCompExport.h"
+
 #include <QDate>
 #include <QString>
 
@@ -17,13 +19,13 @@ enum TkoPohlavi : int {
 };
 
 // True for a well-formed number with a real birth date and, for ten digits, a matching check digit.
-bool IsValidRodneCislo(const QString &aText);
-bool IsValidRodneCislo(const QString &aText, const QDate &aToday);
+KOCOMP_EXPORT bool IsValidRodneCislo(const QString &aText);
+KOCOMP_EXPORT bool IsValidRodneCislo(const QString &aText, const QDate &aToday);
 
 // The birth date of a valid number; today's date for an invalid one.
-QDate GetDatumNarozeni(const QString &aText);
-QDate GetDatumNarozeni(const QString &aText, const QDate &aToday);
+KOCOMP_EXPORT QDate GetDatumNarozeni(const QString &aText);
+KOCOMP_EXPORT QDate GetDatumNarozeni(const QString &aText, const QDate &aToday);
 
 // pohMuz or pohZena for a valid number, pohNeznamo for an invalid one.
-int GetPohlavi(const QString &aText);
-int GetPohlavi(const QString &aText, const QDate &aToday);
+KOCOMP_EXPORT int GetPohlavi(const QString &aText);
+KOCOMP_EXPORT int GetPohlavi(const QString &aText, const QDate &aToday);

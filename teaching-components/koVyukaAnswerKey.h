@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koVyukaKeysExport.h"
+
 #include <QList>
 #include <QString>
 
@@ -51,14 +53,14 @@ struct TkoGivenRow
 // following character codes past "Z" ("[", "\", ..., "a" from the 33rd row); and "1", "2", ... Empty letter
 // for a negative index. Every letter is one UTF-16 code unit as long as 65 + aIndex stays below the
 // surrogate range (0xD800), far beyond the rows a question can show.
-QString koOznaceniPismeno(int aIndex);
-QString koOznaceniCislo(int aIndex);
+KOVYUKAKEYS_EXPORT QString koOznaceniPismeno(int aIndex);
+KOVYUKAKEYS_EXPORT QString koOznaceniCislo(int aIndex);
 
 // The key of a question of kind aTyp from its rows in display order; empty for a kind that has none
 // (an open question). Ordering rows are taken by ascending SpravnePoradi (stable for equal values).
-QString koSpravnaOdpoved(int aTyp, const QList<TkoKeyRow> &aRows);
+KOVYUKAKEYS_EXPORT QString koSpravnaOdpoved(int aTyp, const QList<TkoKeyRow> &aRows);
 // The given answer of a question of kind aTyp from the sheet's rows in their current order.
-QString koZadanaOdpoved(int aTyp, const QList<TkoGivenRow> &aRows);
+KOVYUKAKEYS_EXPORT QString koZadanaOdpoved(int aTyp, const QList<TkoGivenRow> &aRows);
 // The piece of sznGVItems.VysledekVariace for the aNumber-th question (from 1): "<n>. <key> • " with the
 // bullet U+2022 (0x95 in code page 1250).
-QString koVysledekVariaceCast(int aNumber, const QString &aKey);
+KOVYUKAKEYS_EXPORT QString koVysledekVariaceCast(int aNumber, const QString &aKey);

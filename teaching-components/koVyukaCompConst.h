@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koVyukaKeysExport.h"
+
 #include <QString>
 
 // Question kinds, stored as integers in sznOtazky.TypOtazky and sznGVZad.Typ.
@@ -36,8 +38,8 @@ inline constexpr int CONST_VMITEM_TYP_Priklady = 1;
 inline constexpr int CONST_VMITEM_TYP_Test = 2;
 
 // Whether aTyp is one of the five question kinds.
-bool koIsTypOtazky(int aTyp);
+KOVYUKAKEYS_EXPORT bool koIsTypOtazky(int aTyp);
 // The table that holds the answers of a question of kind aTyp ("sznOdpKlas" ...); empty for any other value.
-QString koOdpovediTableName(int aTyp);
+KOVYUKAKEYS_EXPORT QString koOdpovediTableName(int aTyp);
 // The Czech name of the kind ("Klasická" ...); empty for any other value.
-QString koTypOtazkyName(int aTyp);
+KOVYUKAKEYS_EXPORT QString koTypOtazkyName(int aTyp);

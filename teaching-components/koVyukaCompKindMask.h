@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koVyukaCompExport.h"
+
 #include <QString>
 
 #include <array>
@@ -14,7 +16,7 @@ using TkoVyukaKindMasks = std::array<QString, 5>;
 // The line (1..5) checked in the column aTypOtazkyIndex after loading the masks, 0 when none is: a line whose
 // mask has "T" at the column checks its button (which unchecks the others), one with another character
 // unchecks its own; lines with masks of another length leave aCheckedLine (the line checked before) as it is.
-int koVyukaKindMaskLoad(const TkoVyukaKindMasks &aMasks, int aTypOtazkyIndex, int aCheckedLine);
+KOVYUKACOMP_EXPORT int koVyukaKindMaskLoad(const TkoVyukaKindMasks &aMasks, int aTypOtazkyIndex, int aCheckedLine);
 
 // Writes the column aTypOtazkyIndex: "T" in the mask of aCheckedLine (1..5), "F" in the others.
-void koVyukaKindMaskSave(TkoVyukaKindMasks &aMasks, int aTypOtazkyIndex, int aCheckedLine);
+KOVYUKACOMP_EXPORT void koVyukaKindMaskSave(TkoVyukaKindMasks &aMasks, int aTypOtazkyIndex, int aCheckedLine);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koVyukaCompExport.h"
+
 #include <QObject>
 #include <QString>
 
@@ -21,7 +23,7 @@ using TkoVyukaModuleLinkInfoEvent = std::function<bool(QObject *aSender, TkoVyuk
 
 // The channel through which the teaching module learns who is being examined. The link module creates the one
 // instance (which becomes koVyukaModuleLink for its lifetime) and answers OnModuleLinkInfoRequired.
-class TkoVyukaModuleLink : public QObject
+class KOVYUKACOMP_EXPORT TkoVyukaModuleLink : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString ZarazeniColName READ ZarazeniColName WRITE SetZarazeniColName)
@@ -41,10 +43,10 @@ public:
 };
 
 // The record the link fills; it keeps the last values filled.
-extern TkoVyukaModuleLinkInfo koVyukaModuleLinkInfo;
+extern KOVYUKACOMP_EXPORT TkoVyukaModuleLinkInfo koVyukaModuleLinkInfo;
 // The living link, or nullptr when no link module has placed one.
-extern TkoVyukaModuleLink *koVyukaModuleLink;
+extern KOVYUKACOMP_EXPORT TkoVyukaModuleLink *koVyukaModuleLink;
 
 // Asks the link for the examined person's information and returns UpdateInfo's answer. Raises koException
 // (_STR_ChybiVazbaModuleLinkInfo) when there is no link.
-bool koVyukaModuleLinkInfoInitialize();
+KOVYUKACOMP_EXPORT bool koVyukaModuleLinkInfoInitialize();

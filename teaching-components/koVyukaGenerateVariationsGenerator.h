@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koVyukaGenerateExport.h"
+
 #include <koException.h>
 #include <koRecordSink.h>
 
@@ -15,7 +17,7 @@
 class DataSet;
 
 // Raised by the generator when it is not wired up (no query handler, no output).
-class TkoVariationsGeneratorException : public koException
+class KOVYUKAGENERATE_EXPORT TkoVariationsGeneratorException : public koException
 {
 public:
     using koException::koException;
@@ -33,7 +35,7 @@ inline constexpr int32_t CONST_GENERATE_Chyba = -999;
 // either leaves its whole variation or nothing; every question (and, in a material, every chapter) runs in
 // a savepoint of its own, so that one that fails is left out and the rest is kept. Random draws come from
 // koRandom.
-class TkoVariationsGenerator
+class KOVYUKAGENERATE_EXPORT TkoVariationsGenerator
 {
 public:
     // Runs a SELECT with aParams bound by position to its "?" and returns the open dataset, which the

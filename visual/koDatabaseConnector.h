@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <QString>
 
 #include <memory>
@@ -24,7 +26,7 @@ public:
 };
 
 // The real connector over the SQL layer. Every remote attempt gives up after ConnectTimeout seconds.
-class TkoSqlConnector : public TkoDatabaseConnector
+class KOLMARVISUAL_EXPORT TkoSqlConnector : public TkoDatabaseConnector
 {
 public:
     explicit TkoSqlConnector(int connectTimeout = 3);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
 #include "koDBTaskInfo.h"
 
 #include "SqlSchema.h"
@@ -25,10 +26,10 @@ class TkoTableDef;
 
 // The settings store key and values under which the server name for TCP/IP is kept per user.
 inline constexpr char koTCPIPConfigKey[] = "Software\\Orvenik\\NexusDB\\1.xx\\Config";
-void SaveTCPIPServerName(const QString &serverName, const QString &address);
-void LoadTCPIPServerName(QString &serverName, QString &address);
+KOLMARVISUAL_EXPORT void SaveTCPIPServerName(const QString &serverName, const QString &address);
+KOLMARVISUAL_EXPORT void LoadTCPIPServerName(QString &serverName, QString &address);
 // "server@address" of the stored values.
-QString LoadAndBuildTCPIPServerName();
+KOLMARVISUAL_EXPORT QString LoadAndBuildTCPIPServerName();
 
 // The framework's database: the Data database with every table that modules declare and the Internal
 // database with the system's own tables. Embedded: one SQLite file in each alias folder. Remote: one
@@ -36,7 +37,7 @@ QString LoadAndBuildTCPIPServerName();
 //
 // Tables and queries handed out belong to the caller. Disconnecting closes every one still open (a holder
 // keeps a closed dataset that can no longer be reopened).
-class TkoDatabaseServer : public QObject
+class KOLMARVISUAL_EXPORT TkoDatabaseServer : public QObject
 {
     Q_OBJECT
 public:

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <QString>
 
 // The caption of the system's messages: the application title.
-QString koApplicationTitle();
+KOLMARVISUAL_EXPORT QString koApplicationTitle();
 
 // The error dialog of the application services: caption the application title, the text, type error,
 // button OK. Without a services object the message is only logged.
-void koShowErrorDialog(const QString &message);
+KOLMARVISUAL_EXPORT void koShowErrorDialog(const QString &message);

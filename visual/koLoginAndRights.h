@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,7 +27,7 @@ struct TkoDefaultGroup
 // The administrator is, everywhere in the system, user 1 or any member of user 1's group. User 1 cannot be
 // deleted or moved to another group. There is no built-in password: CreateFirstAdministrator makes user 1
 // ("admin", group 1) with a password given at set-up.
-class TkoLoginAndRights : public QObject
+class KOLMARVISUAL_EXPORT TkoLoginAndRights : public QObject
 {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,21 +21,21 @@ enum class TkoPasswordMatch {
 };
 
 // The published PJW/ELF string hash over the bytes, unsigned 32-bit.
-uint32_t koElfHash(const QByteArray &bytes);
+KOLMARVISUAL_EXPORT uint32_t koElfHash(const QByteArray &bytes);
 
 // The legacy stored form: the decimal text of koElfHash of the password's code page 1250 bytes.
-QString koLegacyPasswordHash(const QString &password);
+KOLMARVISUAL_EXPORT QString koLegacyPasswordHash(const QString &password);
 
 // A new Argon2id hash string (interactive limits) of the password's UTF-8 bytes.
 // Throws std::bad_alloc when the memory for hashing cannot be had.
-QString koHashPassword(const QString &password);
+KOLMARVISUAL_EXPORT QString koHashPassword(const QString &password);
 
 // Whether the password matches the stored value (an Argon2id string or a legacy decimal hash).
-TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored);
+KOLMARVISUAL_EXPORT TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored);
 
 // Whether the stored value is in the legacy form.
 bool koIsLegacyPasswordHash(const QString &stored);
 
 // Eight letters drawn from the system's random source: each with equal chance an upper-case letter A to Y
 // or a lower-case letter a to y.
-QString koGenerateUserPass();
+KOLMARVISUAL_EXPORT QString koGenerateUserPass();

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "koDataExport.h"
+
 #include <QString>
 
 #include <exception>
 #include <stdexcept>
 
 // The error of this layer: a dataset or field refused an operation. The message is Czech and meant for the user.
-class EDatabaseError : public std::runtime_error
+class KODATA_EXPORT EDatabaseError : public std::runtime_error
 {
 public:
     explicit EDatabaseError(const QString &message);
@@ -18,13 +20,13 @@ private:
 
 // The silent abort: a Before event handler calls Abort() to cancel the operation that fired it. The dataset
 // operation catches it and returns quietly, leaving the dataset as it was before the operation.
-class EAbort : public std::exception
+class KODATA_EXPORT EAbort : public std::exception
 {
 public:
     const char *what() const noexcept override { return "Operation aborted"; }
 };
 
-[[noreturn]] void Abort();
+[[noreturn]] KODATA_EXPORT void Abort();
 
 // Raises EDatabaseError with the message.
-[[noreturn]] void DatabaseError(const QString &message);
+[[noreturn]] KODATA_EXPORT void DatabaseError(const QString &message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koDataExport.h"
 #include "koDataProvider.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@ class DataSet;
 // One column of a dataset, reading and writing the current record. Values are converted as the original
 // platform does: numbers as Czech text ("3,5"), Booleans as "True"/"False", NULL as "" / 0 / false.
 // Writing needs the dataset in edit or insert state; text is cut to the field's size.
-class Field
+class KODATA_EXPORT Field
 {
 public:
     Field(DataSet *dataSet, int index, const FieldDef &def);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koDataExport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -65,7 +67,7 @@ enum class FieldType {
 };
 
 // True for the types held as bytes (Memo, Blob, Graphic): the only ones a provider may load lazily.
-bool IsBlobType(FieldType type);
+KODATA_EXPORT bool IsBlobType(FieldType type);
 
 struct FieldDef {
     QString name;
@@ -88,9 +90,9 @@ struct IndexDef {
 using RowValues = QList<QVariant>;
 
 // The first field named "ID" (any case) of type Integer, AutoInc, Word or LargeInt; -1 when there is none.
-int FindKeyField(const QList<FieldDef> &fields);
+KODATA_EXPORT int FindKeyField(const QList<FieldDef> &fields);
 
-class DataProvider
+class KODATA_EXPORT DataProvider
 {
 public:
     virtual ~DataProvider();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koDataExport.h"
 #include "koDataError.h"
 #include "koDataField.h"
 #include "koDataProvider.h"
@@ -46,7 +47,7 @@ inline constexpr Bookmark NoBookmark = std::numeric_limits<qint64>::min();
 //     (Locate and GotoBookmark fire AfterScroll only when found)
 //   Refresh: (auto-post), BeforeRefresh, AfterRefresh
 // "Auto-post": a record in edit or insert state is posted when modified, else cancelled, before any move.
-class DataSet : public QObject
+class KODATA_EXPORT DataSet : public QObject
 {
     Q_OBJECT
 

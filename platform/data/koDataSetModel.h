@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koDataExport.h"
 #include "koDataSet.h"
 
 #include <QAbstractTableModel>
@@ -9,7 +10,7 @@
 // field's text; edit role: its value. Editing a cell moves the dataset to the row, edits, assigns and posts.
 // The model resets on every DataSetChanged notice (also the one sent when controls are enabled again) and
 // reports changes of the current record.
-class DataSetModel : public QAbstractTableModel
+class KODATA_EXPORT DataSetModel : public QAbstractTableModel
 {
     Q_OBJECT
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koDataExport.h"
 #include "koDataSet.h"
 
 #include <QObject>
@@ -7,7 +8,7 @@
 
 // Links bound controls, grids and detail datasets to a dataset: it forwards the dataset's notices while
 // Enabled and survives the dataset being replaced or destroyed.
-class DataSource : public QObject
+class KODATA_EXPORT DataSource : public QObject
 {
     Q_OBJECT
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "koDataExport.h"
 #include "koDataSet.h"
 
 // A dataset that keeps its rows itself, with field and index definitions made in code. Its rows survive
 // Close and Open; AutoInc fields count up from the highest ID ever held and never reuse one.
-class MemTable : public DataSet
+class KODATA_EXPORT MemTable : public DataSet
 {
     Q_OBJECT
 

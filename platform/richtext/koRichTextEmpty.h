@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koRichTextExport.h"
+
 #include <QByteArray>
 
 class QTextDocument;
@@ -10,8 +12,8 @@ class QTextDocument;
 // (and the bounds of tables, which are structure, not text). A blank, a tab or a non-breaking space is a
 // character the author typed, so a text holding one is not empty; nor is a text holding only a picture or an
 // object (a drawn answer, an equation). Formats alone (a bold empty line) do not count.
-bool RichTextIsEmpty(const QTextDocument &document);
+KORICHTEXT_EXPORT bool RichTextIsEmpty(const QTextDocument &document);
 
 // The same for a stored value (plain or compressed RTF, as RTFDecompress takes it). A value that cannot be
 // read as rich text is not empty unless nothing is stored: whatever it holds is kept rather than dismissed.
-bool RichTextIsEmpty(const QByteArray &stored);
+KORICHTEXT_EXPORT bool RichTextIsEmpty(const QByteArray &stored);

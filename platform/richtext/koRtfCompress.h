@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koRichTextExport.h"
+
 #include <QByteArray>
 
 // Stored form of rich text: either the RTF itself (it always begins with "{") or its zlib stream
@@ -13,9 +15,9 @@ inline constexpr qsizetype RTFInflateLimit = 64 * 1024 * 1024;
 
 // A value beginning with "{" as its zlib stream at level 9; anything else (empty, already compressed)
 // unchanged.
-QByteArray RTFCompress(const QByteArray &value);
+KORICHTEXT_EXPORT QByteArray RTFCompress(const QByteArray &value);
 
 // An empty value or one beginning with "{" unchanged; anything else inflated as a zlib stream. A damaged or
 // truncated stream, or one whose output would pass maxSize bytes, gives the value unchanged. Bytes after the
 // end of a complete stream are ignored, as zlib's own uncompress does.
-QByteArray RTFDecompress(const QByteArray &value, qsizetype maxSize = RTFInflateLimit);
+KORICHTEXT_EXPORT QByteArray RTFDecompress(const QByteArray &value, qsizetype maxSize = RTFInflateLimit);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koRichTextExport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,7 @@ class QTextDocument;
 // indent level + 1 and no indent of their own. Tables are QTextTables with fixed column widths; the
 // paragraph mark before a table is not kept as an empty paragraph (but Qt keeps one before a table that
 // starts the text). Hyperlink fields are anchors with their href, other fields their shown text.
-class TkoRtfReader
+class KORICHTEXT_EXPORT TkoRtfReader
 {
 public:
     static bool Read(const QByteArray &aRtf, QTextDocument &aDocument, QString *aError = nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koRichTextExport.h"
+
 #include <QByteArray>
 
 class QTextDocument;
@@ -9,7 +11,7 @@ class QTextDocument;
 // Character formats are written as the differences from the run before; paragraph formats in full after
 // each \pard. Pictures are PNG; metafiles and the OLE objects of koRichTextObjects.h go out with the bytes
 // they were read with. Lengths of the document (margins, indents, tab positions, picture sizes) are points.
-class TkoRtfWriter
+class KORICHTEXT_EXPORT TkoRtfWriter
 {
 public:
     static QByteArray Write(const QTextDocument &document);

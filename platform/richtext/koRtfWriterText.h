@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koRichTextExport.h"
+
 #include <QByteArray>
 #include <QStringView>
 #include <QTextListFormat>
@@ -10,7 +12,7 @@ namespace koRtfWriterText {
 // Appends text as RTF: "\", "{" and "}" escaped, tabs, line breaks, non-breaking spaces and soft hyphens as
 // their control symbols, characters of code page 1250 as \'hh and every other character as \uN? (the "?"
 // is the fallback that a reader without Unicode support shows; the document declares \uc1).
-void AppendText(QByteArray &out, QStringView text);
+KORICHTEXT_EXPORT void AppendText(QByteArray &out, QStringView text);
 
 // Appends bytes as lower-case hexadecimal digits in lines of 128 digits, as pictures and object data are
 // written.

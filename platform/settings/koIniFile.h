@@ -1,12 +1,14 @@
 #pragma once
 
+#include "koSettingsExport.h"
+
 #include <QString>
 #include <QStringList>
 
 // An ini file with the classic semantics: sections and keys are matched ignoring letter case, Booleans are
 // stored as 0 and 1, a missing file reads as empty. Every write goes to the file at once and keeps the rest
 // of the file (comments, other sections, the order of lines) as it was.
-class TkoIniFile
+class KOSETTINGS_EXPORT TkoIniFile
 {
 public:
     explicit TkoIniFile(const QString &fileName);

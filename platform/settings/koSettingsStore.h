@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koSettingsExport.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -12,7 +14,7 @@ class QSettings;
 // registry paths ("Software\Orvenik\NexusDB\1.xx\Config"); each key holds named values. By default the store
 // is the user's own QSettings store; tests (and a portable set-up) point every store at one file with
 // SetDefaultFileName, or give a file to the constructor.
-class TkoSettingsStore
+class KOSETTINGS_EXPORT TkoSettingsStore
 {
 public:
     // The user's store, or the file set with SetDefaultFileName.

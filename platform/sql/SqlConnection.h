@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koSqlExport.h"
 #include "SqlDialect.h"
 
 #include <QHash>
@@ -36,7 +37,7 @@ using SqlProgressFn = std::function<bool(const SqlProgress &)>;
 // Datasets (SqlTable, SqlQuery) register themselves for their lifetime. When the connection is destroyed it
 // closes every one still registered and clears its connection pointer: the dataset stays alive (its holder
 // deletes it) but can no longer be reopened.
-class SqlConnection : public QObject
+class KOSQL_EXPORT SqlConnection : public QObject
 {
     Q_OBJECT
 public:

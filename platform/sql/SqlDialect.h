@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koSqlExport.h"
 #include "SqlSchema.h"
 
 #include <QHash>
@@ -31,7 +32,7 @@ struct SqlPipelineResult
 // them) and as declared on SQLite; generated statements always quote them, so reserved words such as Left,
 // Right, Public, Order or User are safe as table and field names. Hand-written SQL must quote reserved words
 // itself, in lower case ("left"), which both engines accept.
-class SqlDialect
+class KOSQL_EXPORT SqlDialect
 {
 public:
     virtual ~SqlDialect() = default;
@@ -166,7 +167,7 @@ protected:
     virtual QString textToIntegerSql(const QString &expr) const = 0;
 };
 
-class SqliteDialect : public SqlDialect
+class KOSQL_EXPORT SqliteDialect : public SqlDialect
 {
 public:
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
@@ -208,7 +209,7 @@ private:
     mutable QHash<QString, void *> m_prepared;
 };
 
-class PgDialect : public SqlDialect
+class KOSQL_EXPORT PgDialect : public SqlDialect
 {
 public:
     QString driverName() const override { return QStringLiteral("QPSQL"); }

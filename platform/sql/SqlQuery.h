@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koSqlExport.h"
 #include "SqlConnection.h"
 
 #include "koDataSet.h"
@@ -12,7 +13,7 @@
 // opens; field types come from the result (PostgreSQL) or from the values found (SQLite, whose columns are
 // loosely typed: date-time texts become DateTime fields).
 // The connection is not owned; when it goes away first the query is closed and forgets it.
-class SqlQuery : public DataSet, public SqlDataSetLink
+class KOSQL_EXPORT SqlQuery : public DataSet, public SqlDataSetLink
 {
     Q_OBJECT
 public:

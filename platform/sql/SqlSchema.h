@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koSqlExport.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -53,7 +55,7 @@ struct SqlIndexSchema
 // A declared table: fields and indexes in declaration order. The primary index (declared as "FF$PRIMARY")
 // becomes the table's primary key; other index names are prefixed with the table name when created, because
 // several tables may declare the same index name.
-struct TableSchema
+struct KOSQL_EXPORT TableSchema
 {
     QString name;
     QList<SqlFieldSchema> fields;
@@ -73,4 +75,4 @@ struct TableSchema
 
 class TkoTableDef;
 // The schema of a declared table (fields and indexes in declaration order; "Fields" split at semicolons).
-TableSchema fromTableDef(const TkoTableDef &def);
+KOSQL_EXPORT TableSchema fromTableDef(const TkoTableDef &def);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "koSqlExport.h"
 #include "SqlConnection.h"
 #include "SqlSchema.h"
 
 // Creating and restructuring declared tables, and the maintenance of all tables of a database. Every call
 // raises koDBException (Czech message) on failure; a failed or cancelled restructure leaves the table as it was.
-class SqlStructure
+class KOSQL_EXPORT SqlStructure
 {
 public:
     // Creates the table when it is missing; otherwise brings it to the schema: an unchanged table is left

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koSqlExport.h"
 #include "SqlConnection.h"
 #include "SqlSchema.h"
 
@@ -18,7 +19,7 @@
 // - Texts are cut to the declared size before they are written.
 // The connection is not owned. When it is destroyed first, the table is closed and forgets it; opening it
 // again raises koDBException _STR_NotConnected.
-class SqlTable : public DataSet, public SqlDataSetLink
+class KOSQL_EXPORT SqlTable : public DataSet, public SqlDataSetLink
 {
     Q_OBJECT
 public:
@@ -45,7 +46,7 @@ private:
 // The table class the database layer hands out. Opening it (Open, SetActive(true)) is silently ignored while
 // OpenAllowed is false; closing and everything else always work. The database layer sets OpenAllowed, opens
 // the table and clears it again, so a module can close a table it was given but never reopen it.
-class TkonxTable : public SqlTable
+class KOSQL_EXPORT TkonxTable : public SqlTable
 {
     Q_OBJECT
 public:

@@ -372,7 +372,9 @@ TkoCustomModule *TkoModuleManager::LoadModulePackage(const QString &aFullFileNam
         if (finalize)
             finalize();
         m_current.Module.reset();
-        if (library && library->isLoaded())
+        // QLibrary objects of one file share one handle, and unload() of either unmaps it: a refused second
+        // load of a loaded package must leave it mapped for the module that runs from it.
+        if (library && library->isLoaded() && !m_modules.IsModuleInstalled(aFullFileName))
             library->unload();
     }
     ClearCurrentLoad();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <koApplicationServices.h>
 #include <koModulePackage.h>
 
@@ -30,7 +32,7 @@ struct TkoModuleItem
 };
 
 // The loaded modules, in load order.
-class TkoModuleCollection
+class KOLMARVISUAL_EXPORT TkoModuleCollection
 {
 public:
     TkoModuleCollection();
@@ -68,7 +70,7 @@ struct TkoCurrentModuleInfo
 };
 
 // The kind rule and the link rule of an installation: whether aModule fits beside the loaded modules.
-bool koCheckInstallRules(const TkoCustomModule *aModule, const QList<TkoCustomModule *> &aLoaded);
+KOLMARVISUAL_EXPORT bool koCheckInstallRules(const TkoCustomModule *aModule, const QList<TkoCustomModule *> &aLoaded);
 
 // The framework's application services: loads the installed module packages, logs the user in and out,
 // installs and removes packages, and answers every service a module asks of koAppServices.
@@ -77,7 +79,7 @@ bool koCheckInstallRules(const TkoCustomModule *aModule, const QList<TkoCustomMo
 // and runs Initialize; Finalize (also run by the destructor) logs out, unloads the packages last loaded first
 // and disconnects. Package files live in ModulesFolder(); the installed-modules table names them by plain file
 // name only, so no stored value can make the manager load code from anywhere else.
-class TkoModuleManager : public TkoApplicationServices
+class KOLMARVISUAL_EXPORT TkoModuleManager : public TkoApplicationServices
 {
     Q_OBJECT
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <koMsgDlg.h>
 
 #include <QObject>
@@ -22,7 +24,7 @@ public:
 };
 
 // The presenter of a process that has set none: modal QMessageBox dialogs with the text as plain text.
-class TkoQtMessagePresenter : public TkoMessagePresenter
+class KOLMARVISUAL_EXPORT TkoQtMessagePresenter : public TkoMessagePresenter
 {
 public:
     void ShowMessage(const QString &aCaption, const QString &aText) override;
@@ -33,11 +35,11 @@ public:
 // The presenter of the process (the Qt one until another is set).
 TkoMessagePresenter &koMessagePresenter();
 // Replaces the presenter; none restores the Qt one. Returns the previous presenter.
-std::unique_ptr<TkoMessagePresenter> koSetMessagePresenter(std::unique_ptr<TkoMessagePresenter> aPresenter);
+KOLMARVISUAL_EXPORT std::unique_ptr<TkoMessagePresenter> koSetMessagePresenter(std::unique_ptr<TkoMessagePresenter> aPresenter);
 
 // Routes the framework's messages to the shell's message dialog. Whatever event is unassigned falls back to
 // the presenter of the process.
-class TkoMessageDispatcher : public QObject
+class KOLMARVISUAL_EXPORT TkoMessageDispatcher : public QObject
 {
     Q_OBJECT
 

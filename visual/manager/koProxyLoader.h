@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KolmarVisualExport.h"
+
 #include <koProxyInfo.h>
 
 #include <QByteArray>
@@ -12,7 +14,7 @@
 // that user may read), as "sodium:" followed by base64 text; a clear value written by an older installation
 // is still read. Make it with TkoProxyInfo::Create<TkoProxyLoader>(), set the file, section and key names,
 // then run LoadInfo again.
-class TkoProxyLoader : public TkoProxyInfo
+class KOLMARVISUAL_EXPORT TkoProxyLoader : public TkoProxyInfo
 {
     Q_OBJECT
 
