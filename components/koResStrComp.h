@@ -11,3 +11,5 @@ inline constexpr char _STR_FileReadError[] = "Chyba při čtení souboru %1.";
 inline constexpr char _STR_FileWriteError[] = "Chyba při zápisu do souboru %1.";
 inline constexpr char _STR_FileNotArchive[] = "Soubor %1 není archiv.";
 inline constexpr char _STR_FormSaverOwnerNotForm[] = "Ukládání stavu formuláře lze umístit jen na formulář.";
+
+// Editors, panels and forms.
