@@ -13,3 +13,14 @@ inline constexpr char _STR_FileNotArchive[] = "Soubor %1 není archiv.";
 inline constexpr char _STR_FormSaverOwnerNotForm[] = "Ukládání stavu formuláře lze umístit jen na formulář.";
 
 // Editors, panels and forms.
+inline constexpr char _STR_HyperLinkOpen[] = "Otevřít odkaz (Ctrl+klepnutí)";
+inline constexpr char _STR_HyperLinkRefused[] =
+    "Odkaz „%1“ nelze otevřít. Otevírají se jen webové adresy (http, https) a e-mailové adresy (mailto).";
+inline constexpr char _STR_InvalidTime[] = "Čas „%1“ neexistuje. Zadejte hodiny 0 až 23, minuty a sekundy 0 až 59.";
+inline constexpr char _STR_InvalidNumber[] = "„%1“ není číslo.";
+inline constexpr char _STR_MNU_LoadFile[] = "Načíst ze souboru";
+inline constexpr char _STR_MNU_LoadAlbum[] = "Načíst z knihovny obrázků";
+inline constexpr char _STR_MNU_Delete[] = "Odstranit";
+inline constexpr char _STR_PictureFilter[] = "Obrázky (%1)";
+inline constexpr char _STR_AllFilesFilter[] = "Všechny soubory (*)";
+inline constexpr char _STR_PictureUnreadable[] = "Soubor %1 neobsahuje obrázek, který lze načíst.";
