@@ -163,6 +163,8 @@ void TkoLookupComboBox::showPopup()
         if (m_view->isColumnHidden(column))
             continue;
         m_view->resizeColumnToContents(column);
+        // A little air between the columns.
+        m_view->setColumnWidth(column, m_view->columnWidth(column) + 12);
         width += m_view->columnWidth(column);
     }
     m_view->setMinimumWidth(std::max(width + m_view->verticalScrollBar()->sizeHint().width() + 4, this->width()));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QListWidget>
+#include <QToolBox>
+#include <QTreeWidget>
+
+// Controls of the library without behaviour of their own, kept so that forms name one family of classes.
+class TkoListBox : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    using QListWidget::QListWidget;
+};
+
+class TkoTreeView : public QTreeWidget
+{
+    Q_OBJECT
+
+public:
+    using QTreeWidget::QTreeWidget;
+};
+
+// The navigation bar of groups; focus and key events are those of every widget.
+class TkoNavBar : public QToolBox
+{
+    Q_OBJECT
+
+public:
+    using QToolBox::QToolBox;
+};
