@@ -1,6 +1,7 @@
 #include "koButtonEdit.h"
 
 #include "koDataField.h"
+#include "koGuard.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -15,7 +16,7 @@ QAction *TkoButtonEdit::AddButton(const QIcon &aIcon, const QString &aHint)
     QAction *button = addAction(aIcon, QLineEdit::TrailingPosition);
     button->setToolTip(aHint);
     const int index = int(m_buttons.size());
-    connect(button, &QAction::triggered, this, [this, index] { emit ButtonClick(index); });
+    connect(button, &QAction::triggered, this, [this, index] { koRunGuarded([this, index] { emit ButtonClick(index); }); });
     m_buttons.append(button);
     button->setEnabled(!isReadOnly());
     return button;

@@ -2,6 +2,7 @@
 
 #include "koDataSrc.h"
 #include "koFieldEditor.h"
+#include "koGuard.h"
 
 #include <QKeyEvent>
 
@@ -21,10 +22,12 @@ TkoLinkedButton::TkoLinkedButton(QWidget *aParent)
     : TkoButton(aParent)
 {
     connect(this, &QPushButton::clicked, this, [this] {
-        if (OnClick)
-            OnClick(this);
-        else
-            Lookup();
+        koRunGuarded([this] {
+            if (OnClick)
+                OnClick(this);
+            else
+                Lookup();
+        });
     });
 }
 
@@ -69,7 +72,7 @@ bool TkoLinkedButton::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
     if (aWatched == m_editor && aEvent->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_F12 && isEnabled()) {
-        Lookup();
+        koRunGuarded([this] { Lookup(); });
         return true;
     }
     return TkoButton::eventFilter(aWatched, aEvent);

@@ -1,6 +1,7 @@
 #include "koHyperLinkEdit.h"
 
 #include "koApplicationServices.h"
+#include "koGuard.h"
 #include "koResStrComp.h"
 
 #include <QAction>
@@ -30,7 +31,7 @@ TkoHyperLinkEdit::TkoHyperLinkEdit(QWidget *aParent)
 {
     QAction *open = addAction(style()->standardIcon(QStyle::SP_ArrowRight), QLineEdit::TrailingPosition);
     open->setToolTip(QString::fromUtf8(_STR_HyperLinkOpen));
-    connect(open, &QAction::triggered, this, [this] { OpenLink(); });
+    connect(open, &QAction::triggered, this, [this] { koRunGuarded([this] { OpenLink(); }); });
 }
 
 TkoHyperLinkEdit::TkoUrlOpener TkoHyperLinkEdit::SetUrlOpener(TkoUrlOpener aOpener)

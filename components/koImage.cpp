@@ -2,6 +2,7 @@
 
 #include "koApplicationServices.h"
 #include "koDataField.h"
+#include "koGuard.h"
 #include "koPictureFile.h"
 #include "koResStrComp.h"
 
@@ -33,9 +34,9 @@ TkoImage::TkoImage(QWidget *aParent)
     // The buttons stack under each other.
     m_buttons[0]->koNextControl()->SetNextControl(m_buttons[1]);
     m_buttons[1]->koNextControl()->SetNextControl(m_buttons[2]);
-    connect(m_buttons[0], &QPushButton::clicked, this, &TkoImage::LoadFromFile);
-    connect(m_buttons[1], &QPushButton::clicked, this, &TkoImage::LoadFromAlbum);
-    connect(m_buttons[2], &QPushButton::clicked, this, &TkoImage::DeletePicture);
+    connect(m_buttons[0], &QPushButton::clicked, this, [this] { koRunGuarded([this] { LoadFromFile(); }); });
+    connect(m_buttons[1], &QPushButton::clicked, this, [this] { koRunGuarded([this] { LoadFromAlbum(); }); });
+    connect(m_buttons[2], &QPushButton::clicked, this, [this] { koRunGuarded([this] { DeletePicture(); }); });
     UpdateButtons();
     PlaceButtons();
 }
@@ -210,8 +211,9 @@ QMenu *TkoImage::CreatePopupMenu()
     if (!m_buttons[0] || !m_buttons[0]->isEnabled())
         return nullptr;
     auto *menu = new QMenu(this);
-    const std::function<void()> commands[3] = {[this] { LoadFromFile(); }, [this] { LoadFromAlbum(); },
-                                               [this] { DeletePicture(); }};
+    const std::function<void()> commands[3] = {[this] { koRunGuarded([this] { LoadFromFile(); }); },
+                                               [this] { koRunGuarded([this] { LoadFromAlbum(); }); },
+                                               [this] { koRunGuarded([this] { DeletePicture(); }); }};
     for (int i = 0; i < 3; ++i)
         menu->addAction(Glyph(i), QString::fromUtf8(hints[i]), this, commands[i]);
     return menu;

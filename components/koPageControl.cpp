@@ -1,5 +1,6 @@
 #include "koPageControl.h"
 
+#include "koGuard.h"
 #include "koPanel.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ TkoPageControl::TkoPageControl(QWidget *aParent)
 {
     connect(this, &QTabWidget::currentChanged, this, [this] {
         if (IkoSheetFrameNotifier *notifier = Notifier())
-            notifier->CurrentIDChanged();
+            koRunGuarded([notifier] { notifier->CurrentIDChanged(); });
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLineEdit>
 #include <QListWidget>
 #include <QToolBox>
 #include <QTreeWidget>
@@ -19,6 +20,15 @@ class TkoTreeView : public QTreeWidget
 
 public:
     using QTreeWidget::QTreeWidget;
+};
+
+// A one-line view of a blob; no data binding.
+class TkoBlobEdit : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
 };
 
 // The navigation bar of groups; focus and key events are those of every widget.

@@ -1,6 +1,9 @@
 #include "koButtons.h"
 #include "koLookupComboBox.h"
+#include "koTestServices.h"
 #include "koTextEdit.h"
+
+#include <koException.h>
 
 #include <koDataField.h>
 #include <koMemTable.h>
@@ -147,4 +150,24 @@ TEST(LinkedButton, AnEditorThatGoesFirstIsForgotten)
     delete form->editor;
     EXPECT_EQ(form->button->LinkedEditor(), nullptr);
     EXPECT_NO_THROW(QTest::mouseClick(form->button, Qt::LeftButton));
+}
+
+TEST(LinkedButton, AnErrorOfTheLookupIsShownAndGoesNoFurther)
+{
+    TkoTestServices services;
+    koAppServices = &services;
+    LookupForm form;
+    form.editor->setText(QStringLiteral("4"));
+    form.button->OnEditLookup = [](QObject *, const QVariant &, QVariant &) {
+        throw koException(QString::fromUtf8("Seznam tříd nelze otevřít."));
+    };
+
+    EXPECT_NO_THROW(QTest::mouseClick(form.button, Qt::LeftButton));
+    EXPECT_NO_THROW(QTest::keyClick(form.editor, Qt::Key_F12));
+
+    ASSERT_EQ(services.Messages.size(), 2);
+    EXPECT_EQ(services.Messages.first().text, QString::fromUtf8("Seznam tříd nelze otevřít."));
+    EXPECT_EQ(services.Messages.first().type, mtError);
+    EXPECT_EQ(form.editor->text(), QStringLiteral("4"));
+    koAppServices = nullptr;
 }
