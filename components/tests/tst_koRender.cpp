@@ -18,6 +18,7 @@
 #include <koDataSet.h>
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QDir>
 #include <QTreeWidget>
 #include <QFormLayout>
@@ -28,10 +29,12 @@
 
 namespace {
 
+// Next to the test program in the build folder, wherever the tests are started from.
 QString renderFolder()
 {
-    QDir().mkpath(QStringLiteral("render"));
-    return QDir(QStringLiteral("render")).absolutePath();
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/render");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 void save(QWidget &aWidget, const QString &aName)
