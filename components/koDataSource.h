@@ -3,6 +3,7 @@
 #include "koCompExport.h"
 #include "koDataSrc.h"
 #include "koFormSaver.h"
+#include "koLoadable.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,9 +17,10 @@ class Field;
 // The data set it holds belongs to it: when the data source is destroyed, a data set that is still open is
 // freed (a data set that module code closed is left to that code, and one freed elsewhere is noticed).
 // With AllowSavePosition and a form saver it keeps the current record's ID per user.
-class KOCOMP_EXPORT TkoDataSource : public DataSource
+class KOCOMP_EXPORT TkoDataSource : public DataSource, public TkoLoadable
 {
     Q_OBJECT
+    Q_INTERFACES(TkoLoadable)
 
 public:
     explicit TkoDataSource(QObject *aParent = nullptr);
@@ -44,8 +46,8 @@ public:
     DataSet::Event BeforeCancel, BeforeClose, BeforeDelete, BeforeEdit, BeforeInsert, BeforeOpen, BeforePost,
         BeforeRefresh, BeforeScroll;
 
-    // To be called when the owner has set the properties (the end of loading): Initialize when AutoActivate.
-    void Loaded();
+    // The loaded step (the form's loaded moment, see koFormLoaded): Initialize when AutoActivate.
+    void Loaded() override;
     // Opens the table. True when the data source was already active or a module was found (even when the
     // table could then not be opened). Errors are shown as a warning, never raised.
     bool Initialize();

@@ -2,9 +2,14 @@
 
 #include "koCustomModule.h"
 #include "koException.h"
+#include "koFormState.h"
 #include "koResStrComp.h"
+#include "koSettingsStore.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <QtDebug>
 
 namespace {
 
@@ -39,7 +44,80 @@ TkoFormSaver::TkoFormSaver(QWidget *aForm)
 
 TkoFormSaver::~TkoFormSaver()
 {
+    try {
+        SaveFormState();
+    } catch (const std::exception &e) {
+        qWarning() << "The window state of" << (Form() ? Form()->objectName() : QString()) << "was not saved:"
+                   << e.what();
+    }
     emit Destroying(this);
+}
+
+TkoFormSaver *TkoFormSaver::FindFor(const QWidget *aControl)
+{
+    if (!aControl)
+        return nullptr;
+    return aControl->window()->findChild<TkoFormSaver *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TkoFormSaver::Loaded()
+{
+    RestoreFormState();
+}
+
+void TkoFormSaver::RestoreFormState()
+{
+    QWidget *form = Form();
+    const QString key = RegKey();
+    if (!form || key.isEmpty())
+        return;
+    std::optional<TkoFormState> state;
+    try {
+        TkoSettingsStore store;
+        if (!store.ValueExists(key, RegValueName))
+            return;
+        state = TkoFormState::FromBytes(store.ReadBinary(key, RegValueName));
+    } catch (const std::exception &e) {
+        qWarning() << "The window state of" << form->objectName() << "was not read:" << e.what();
+        return;
+    }
+    if (!state)
+        return;
+    switch (state->mode) {
+    case TkoFormState::Mode::Maximized:
+        form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        return;
+    case TkoFormState::Mode::Minimized:
+        form->setWindowState((form->windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized);
+        return;
+    case TkoFormState::Mode::Normal:
+        break;
+    }
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->availableGeometry());
+    const QRect bounds = koFitToScreens(state->bounds, screens);
+    form->setWindowState(form->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+    // An explicit move also keeps a dialog from being centred over its parent when it is shown.
+    form->move(bounds.topLeft());
+    form->resize(bounds.size());
+}
+
+void TkoFormSaver::SaveFormState()
+{
+    QWidget *form = Form();
+    const QString key = RegKey();
+    if (!form || key.isEmpty())
+        return;
+    TkoFormState state;
+    if (form->isMinimized())
+        state.mode = TkoFormState::Mode::Minimized;
+    else if (form->isMaximized())
+        state.mode = TkoFormState::Mode::Maximized;
+    else
+        state.bounds = QRect(form->pos(), form->size());
+    TkoSettingsStore store;
+    store.WriteBinary(key, RegValueName, state.ToBytes());
 }
 
 QWidget *TkoFormSaver::Form() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "koCompExport.h"
+#include "koLoadable.h"
 
 #include <QObject>
 #include <QString>
@@ -17,9 +18,12 @@ using TkoGetApplicationEvent = std::function<void(QObject *aSender, QString &aAp
 // saver keep their state. The key depends on who owns the form: a module (kind, name and version) or a shell
 // program (name and version). Components that point to a saver connect to Destroying to save their state
 // before it goes.
-class KOCOMP_EXPORT TkoFormSaver : public QObject
+// The saver keeps the form's window state (TkoFormState) in the value RegValueName: it restores it at the
+// form's loaded moment, which comes before the form is shown, and saves it when it is destroyed with the form.
+class KOCOMP_EXPORT TkoFormSaver : public QObject, public TkoLoadable
 {
     Q_OBJECT
+    Q_INTERFACES(TkoLoadable)
 
 public:
     // The form is the owner; raises koException when it is not a window.
@@ -32,6 +36,19 @@ public:
     // "Software\Orvenik\Kolmar\<program>\<version>\<form>\" (a program wins over a module); empty when
     // neither event names an owner, and then nothing of the form is read or written.
     QString RegKey() const;
+
+    // The form saver of the form that holds aControl (the first one placed directly on that window), or null.
+    static TkoFormSaver *FindFor(const QWidget *aControl);
+
+    // Restores the window state: maximized or minimized, or the stored bounds of a normal window, moved onto a
+    // screen when they lie off every screen. Nothing without a key or a stored value; a damaged value and
+    // settings errors are ignored and the form keeps its designed state.
+    void RestoreFormState();
+    // Writes the window state under the key (nothing without a key).
+    void SaveFormState();
+
+    // The loaded step: RestoreFormState.
+    void Loaded() override;
 
     QString RegValueName = QStringLiteral("FormState");
     TkoGetModuleEvent OnGetModule;

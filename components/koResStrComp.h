@@ -18,3 +18,16 @@ inline constexpr char _STR_DatumNarozeni[] = "Dat. narození";
 inline constexpr char _STR_Muz[] = "Muž";
 inline constexpr char _STR_Zena[] = "Žena";
 inline constexpr char _STR_DatumNarozeniInvalid[] = "Datum narození \"%1\" není platné datum.";
+
+// Editors, panels and forms.
+inline constexpr char _STR_HyperLinkOpen[] = "Otevřít odkaz (Ctrl+klepnutí)";
+inline constexpr char _STR_HyperLinkRefused[] =
+    "Odkaz „%1“ nelze otevřít. Otevírají se jen webové adresy (http, https) a e-mailové adresy (mailto).";
+inline constexpr char _STR_InvalidTime[] = "Čas „%1“ neexistuje. Zadejte hodiny 0 až 23, minuty a sekundy 0 až 59.";
+inline constexpr char _STR_InvalidNumber[] = "„%1“ není číslo.";
+inline constexpr char _STR_MNU_LoadFile[] = "Načíst ze souboru";
+inline constexpr char _STR_MNU_LoadAlbum[] = "Načíst z knihovny obrázků";
+inline constexpr char _STR_MNU_Delete[] = "Odstranit";
+inline constexpr char _STR_PictureFilter[] = "Obrázky (%1)";
+inline constexpr char _STR_AllFilesFilter[] = "Všechny soubory (*)";
+inline constexpr char _STR_PictureUnreadable[] = "Soubor %1 neobsahuje obrázek, který lze načíst.";

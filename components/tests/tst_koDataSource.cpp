@@ -397,7 +397,8 @@ TEST_F(DataSourceTest, PositionIsKeptOnlyWhenAllowedAndTheFormHasAKey)
         source->Loaded();
         source->LocateRecord(3);
     }
-    EXPECT_TRUE(QSettings(SettingsFile(), QSettings::IniFormat).allKeys().isEmpty());
+    // The shell form's saver keeps its window state; no position was written.
+    EXPECT_TRUE(QSettings(SettingsFile(), QSettings::IniFormat).allKeys().filter(QStringLiteral("CurrentID")).isEmpty());
 }
 
 TEST_F(DataSourceTest, AnEmptyTableIsRememberedAsZero)
@@ -441,6 +442,11 @@ TEST(FormSaver, KeyNamesTheOwningModuleOrProgram)
 
     saver.OnGetApplication = [](QObject *, QString &, QString &) {};
     EXPECT_EQ(saver.RegKey(), QStringLiteral("Software\\Orvenik\\Kolmar\\koMainModule\\koEvidenceBase\\1.0\\frmTemCelky\\"));
+
+    // The saver writes the window state when it goes; the modules above go before it, and nothing of this test
+    // belongs in the user's settings.
+    saver.OnGetModule = nullptr;
+    saver.OnGetApplication = nullptr;
 }
 
 TEST(FormSaver, MustBePlacedOnAForm)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koDataExport.h"
 #include "koDataProvider.h"
 
 #include <QDateTime>
@@ -33,7 +34,7 @@ int Compare(FieldType type, const QVariant &a, const QVariant &b, bool caseInsen
 // they are equal as Compare (and Locate) takes them, with or without case.
 int CompareInIndex(FieldType type, const QVariant &a, const QVariant &b, bool caseInsensitive);
 // The collator of index order, one per thread and case sensitivity, for whatever must sort as an index does.
-const QCollator &IndexCollator(bool caseInsensitive);
+KODATA_EXPORT const QCollator &IndexCollator(bool caseInsensitive);
 inline bool IsCollated(FieldType type) { return type == FieldType::String || type == FieldType::Char; }
 
 // Inside a dataset NULL is always the invalid QVariant (typed nulls from providers are replaced on arrival),
@@ -49,12 +50,12 @@ double ToDouble(const QVariant &value);
 bool ToBool(const QVariant &value);
 
 // The names of a list such as "GroupID; ID": split at semicolons, trimmed, empty ones dropped.
-QStringList SplitNames(const QString &names);
+KODATA_EXPORT QStringList SplitNames(const QString &names);
 
-QString FloatToText(double value);
-bool TextToFloat(const QString &text, double &value);
-QString CurrencyToText(qint64 scaled);
-bool TextToCurrency(const QString &text, qint64 &scaled);
+KODATA_EXPORT QString FloatToText(double value);
+KODATA_EXPORT bool TextToFloat(const QString &text, double &value);
+KODATA_EXPORT QString CurrencyToText(qint64 scaled);
+KODATA_EXPORT bool TextToCurrency(const QString &text, qint64 &scaled);
 QString DateTimeToText(const QDateTime &value);
 bool TextToDateTime(const QString &text, QDateTime &value);
 

@@ -1,0 +1,34 @@
+#include "koGuard.h"
+
+#include "koApplicationServices.h"
+#include "koDataError.h"
+#include "koException.h"
+
+#include <QtDebug>
+
+namespace {
+
+void showError(const QString &aMessage)
+{
+    qWarning() << "Stopped by an error:" << aMessage;
+    ShowMsgDlg(QString(), aMessage, mtError, {mbOK});
+}
+
+} // namespace
+
+bool koRunGuarded(const std::function<void()> &aWork)
+{
+    try {
+        aWork();
+        return true;
+    } catch (const koException &e) {
+        showError(e.Message());
+    } catch (const EDatabaseError &e) {
+        showError(e.Message());
+    } catch (const EAbort &) {
+        // A silent abort is no error.
+    } catch (const std::exception &e) {
+        showError(QString::fromUtf8(e.what()));
+    }
+    return false;
+}
