@@ -5,7 +5,9 @@
 
 #include <exception>
 
-// The framework's own error: a Czech message meant for the user. what() gives the message in UTF-8.
+// The root of the system's errors: a Czech message meant for the user. what() gives the message in UTF-8.
+// Every layer raises this family (the datasets' EDatabaseError, the SQL layer's koDBException, the module
+// framework's own), so one catch of koException takes any of them; only the silent EAbort stands apart.
 class koException : public std::exception
 {
 public:
@@ -19,7 +21,7 @@ private:
     QByteArray m_utf8;
 };
 
-// A database error.
+// A database error: a statement the engine refused, a lost connection, a dataset refusing an operation.
 class koDBException : public koException
 {
 public:
