@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SqlClient.h"
 #include "SqlDialect.h"
 
 #include <QHash>
@@ -110,7 +111,7 @@ signals:
     void closing();
 
 private:
-    SqlConnection(QSqlDatabase db, std::unique_ptr<SqlDialect> dialect);
+    SqlConnection(QSqlDatabase db, const SqlDialect &dialect);
     static std::unique_ptr<SqlConnection> open(QSqlDatabase db);
     QSqlQuery &prepared(const QString &sql);
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
@@ -130,7 +131,9 @@ private:
     [[noreturn]] void fail(const QString &sql, const QString &engineText) const;
 
     QString m_name;
-    std::unique_ptr<SqlDialect> m_dialect;
+    const SqlDialect *m_dialect;
+    // The engine's own client on this connection (nullptr when the driver gives no handle).
+    std::unique_ptr<SqlClient> m_client;
     QHash<QString, QSqlQuery> m_cache;
     QList<SqlDataSetLink *> m_dataSets;
     int m_depth = 0;
