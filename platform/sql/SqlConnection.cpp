@@ -350,9 +350,7 @@ void SqlConnection::rawExec(const QString &sql)
 void SqlConnection::transactionStart()
 {
     if (m_depth == 0) {
-        QSqlDatabase db = database();
-        if (!db.transaction())
-            fail(QStringLiteral("BEGIN"), db.lastError().text());
+        rawExec(m_dialect->beginTransactionSql());
     } else {
         // The open statement savepoint is released first, so that it cannot outlive the level set now (only
         // engines that protect statements have one, and they take several commands in one call).

@@ -82,7 +82,8 @@ public:
 
     // --- nested transactions ---
     // The outermost level is a real transaction; inner levels are savepoints, so an inner rollback undoes
-    // only the work since the matching start. While a transaction is open, each statement on PostgreSQL runs
+    // only the work since the matching start. On SQLite the outermost level takes the write lock of the file
+    // at once, waiting while another connection (another program) holds it. While a transaction is open, each statement on PostgreSQL runs
     // under its own savepoint, so a failed statement leaves the transaction usable; for exec and
     // insertReturningKey with positional parameters the savepoint goes to the server with the statement.
     void transactionStart();

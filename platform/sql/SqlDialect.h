@@ -120,6 +120,8 @@ public:
     virtual void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const;
 
     // --- transactions ---
+    // The statement that opens the outermost transaction.
+    virtual QString beginTransactionSql() const { return QStringLiteral("BEGIN"); }
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;

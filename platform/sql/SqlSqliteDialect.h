@@ -24,6 +24,10 @@ public:
     QString columnListSql() const override;
     QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
     QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
+    // Takes the write lock at once. A transaction that has read and then writes cannot wait for another
+    // connection's lock (SQLite refuses the wait, as it could deadlock) and would fail at once with "database
+    // is locked"; taken at the start, the lock is waited for (up to BusyTimeoutMs) like any other.
+    QString beginTransactionSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     bool protectsStatements() const override { return false; }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
