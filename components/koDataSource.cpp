@@ -101,8 +101,6 @@ bool TkoDataSource::Initialize()
         LoadPosition();
     } catch (const koException &e) {
         showWarning(e.Message());
-    } catch (const EDatabaseError &e) {
-        showWarning(e.Message());
     } catch (const std::exception &e) {
         showWarning(QString::fromUtf8(e.what()));
     }

@@ -12,6 +12,7 @@
 #include "SqlTable.h"
 #include "koDataSrc.h"
 #include "koException.h"
+#include "koTableDefSchema.h"
 #include "koTableDefs.h"
 
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "SqlConnection.h"
 #include "SqlStructure.h"
 #include "koException.h"
+#include "koTableDefSchema.h"
 #include "koTableDefs.h"
 #include "koUtils.h"
 

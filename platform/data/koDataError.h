@@ -1,25 +1,22 @@
 #pragma once
 
 #include "koDataExport.h"
+#include "koException.h"
 
 #include <QString>
 
 #include <exception>
-#include <stdexcept>
 
 // The error of this layer: a dataset or field refused an operation. The message is Czech and meant for the user.
-class KODATA_EXPORT EDatabaseError : public std::runtime_error
+class KODATA_EXPORT EDatabaseError : public koDBException
 {
 public:
-    explicit EDatabaseError(const QString &message);
-    const QString &Message() const { return m_message; }
-
-private:
-    QString m_message;
+    using koDBException::koDBException;
 };
 
 // The silent abort: a Before event handler calls Abort() to cancel the operation that fired it. The dataset
-// operation catches it and returns quietly, leaving the dataset as it was before the operation.
+// operation catches it and returns quietly, leaving the dataset as it was before the operation. It is no
+// error and so no koException.
 class KODATA_EXPORT EAbort : public std::exception
 {
 public:

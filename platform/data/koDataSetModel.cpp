@@ -89,9 +89,8 @@ bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int 
         ds.Fields(index.column())->SetValue(value);
         ds.Post();
         return true;
-    } catch (const EDatabaseError &e) {
-        m_lastError = e.Message();
     } catch (const std::exception &e) {
+        // The system's errors (koException) give their message as what(), so all read alike.
         m_lastError = QString::fromUtf8(e.what());
     }
     if (ds.IsEditing())

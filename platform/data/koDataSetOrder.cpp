@@ -359,10 +359,8 @@ void DataSet::FollowMaster()
 {
     try {
         MasterChanged();
-    } catch (const EDatabaseError &e) {
-        qWarning().noquote() << Name() << e.Message();
     } catch (const std::exception &e) {
-        qWarning().noquote() << Name() << e.what();
+        qWarning().noquote() << Name() << QString::fromUtf8(e.what());
     }
 }
 

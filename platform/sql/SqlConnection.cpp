@@ -53,7 +53,6 @@ std::unique_ptr<SqlConnection> SqlConnection::openSqlite(const QString &fileName
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
     db.setDatabaseName(fileName);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     return open(db);
 }
 
@@ -73,22 +72,25 @@ std::unique_ptr<SqlConnection> SqlConnection::openPostgres(const QString &host, 
 std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
 {
     const QString name = db.connectionName();
-    std::unique_ptr<SqlDialect> dialect = SqlDialect::forDriver(db.driverName());
+    const SqlDialect *dialect = SqlDialect::forDriver(db.driverName());
     QString error;
-    if (!db.isValid() || !dialect)
+    if (!db.isValid() || !dialect) {
         error = QString::fromUtf8(_STR_UnknownDriver).arg(db.driverName());
-    else if (!db.open())
-        error = QString::fromUtf8(_STR_CannotConnect).arg(db.databaseName(), db.lastError().text());
+    } else {
+        db.setConnectOptions(dialect->connectOptions());
+        if (!db.open())
+            error = QString::fromUtf8(_STR_CannotConnect).arg(db.databaseName(), db.lastError().text());
+    }
     if (!error.isEmpty()) {
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         sqlRaise(error);
     }
-    return std::unique_ptr<SqlConnection>(new SqlConnection(db, std::move(dialect)));
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, *dialect));
 }
 
-SqlConnection::SqlConnection(QSqlDatabase db, std::unique_ptr<SqlDialect> dialect)
-    : m_name(db.connectionName()), m_dialect(std::move(dialect))
+SqlConnection::SqlConnection(QSqlDatabase db, const SqlDialect &dialect)
+    : m_name(db.connectionName()), m_dialect(&dialect), m_client(dialect.createClient(db))
 {
 }
 
@@ -100,9 +102,9 @@ SqlConnection::~SqlConnection()
         link->detachFromConnection();
     m_dataSets.clear();
     m_cache.clear();
+    m_client.reset(); // SQLite closes only when no statement of its own is left open
     {
         QSqlDatabase db = database();
-        m_dialect->forgetPipelined(db); // SQLite closes only when no statement of its own is left open
         if (m_depth > 0)
             db.rollback();
         db.close();
@@ -143,7 +145,8 @@ QSqlQuery &SqlConnection::prepared(const QString &sql)
 void SqlConnection::clearStatementCache()
 {
     m_cache.clear();
-    m_dialect->forgetPipelined(database());
+    if (m_client)
+        m_client->forgetStatements();
 }
 
 void SqlConnection::bindAll(QSqlQuery &query, const QVariantList &params) const
@@ -167,7 +170,7 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
 {
     // Engines that protect statements take this road only for the protected ones.
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    if (m_dialect->protectsStatements() && !protect)
+    if (!m_client || (m_dialect->protectsStatements() && !protect))
         return false;
     QVariantList bound;
     bound.reserve(params.size());
@@ -177,7 +180,7 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
     if (protect)
         savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
                                          : QList<QByteArray>{"SAVEPOINT ko_stmt"};
-    result = m_dialect->runPipelined(database(), savepoint, sql, bound);
+    result = m_client->run(savepoint, sql, bound);
     switch (result.outcome) {
     case SqlPipelineResult::NotRun:
         return false;
@@ -307,7 +310,7 @@ void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType>
                              int width, bool exactNumbers, std::vector<QVariantList> &rows)
 {
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    if (!protect && m_dialect->readRows(database(), sql, types, targets, width, exactNumbers, rows))
+    if (!protect && m_client && m_client->readRows(sql, types, targets, width, exactNumbers, rows))
         return;
     QSqlQuery query = select(sql, {}, exactNumbers);
     const int columns = int(types.size());
@@ -347,9 +350,7 @@ void SqlConnection::rawExec(const QString &sql)
 void SqlConnection::transactionStart()
 {
     if (m_depth == 0) {
-        QSqlDatabase db = database();
-        if (!db.transaction())
-            fail(QStringLiteral("BEGIN"), db.lastError().text());
+        rawExec(m_dialect->beginTransactionSql());
     } else {
         // The open statement savepoint is released first, so that it cannot outlive the level set now (only
         // engines that protect statements have one, and they take several commands in one call).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "koSqlExport.h"
+#include "SqlClient.h"
 #include "SqlDialect.h"
 
 #include <QHash>
@@ -82,7 +83,8 @@ public:
 
     // --- nested transactions ---
     // The outermost level is a real transaction; inner levels are savepoints, so an inner rollback undoes
-    // only the work since the matching start. While a transaction is open, each statement on PostgreSQL runs
+    // only the work since the matching start. On SQLite the outermost level takes the write lock of the file
+    // at once, waiting while another connection (another program) holds it. While a transaction is open, each statement on PostgreSQL runs
     // under its own savepoint, so a failed statement leaves the transaction usable; for exec and
     // insertReturningKey with positional parameters the savepoint goes to the server with the statement.
     void transactionStart();
@@ -111,7 +113,7 @@ signals:
     void closing();
 
 private:
-    SqlConnection(QSqlDatabase db, std::unique_ptr<SqlDialect> dialect);
+    SqlConnection(QSqlDatabase db, const SqlDialect &dialect);
     static std::unique_ptr<SqlConnection> open(QSqlDatabase db);
     QSqlQuery &prepared(const QString &sql);
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
@@ -131,7 +133,9 @@ private:
     [[noreturn]] void fail(const QString &sql, const QString &engineText) const;
 
     QString m_name;
-    std::unique_ptr<SqlDialect> m_dialect;
+    const SqlDialect *m_dialect;
+    // The engine's own client on this connection (nullptr when the driver gives no handle).
+    std::unique_ptr<SqlClient> m_client;
     QHash<QString, QSqlQuery> m_cache;
     QList<SqlDataSetLink *> m_dataSets;
     int m_depth = 0;

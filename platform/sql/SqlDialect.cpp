@@ -1,12 +1,10 @@
 #include "SqlDialect.h"
 
-#include "SqlConnection.h"
-
-#include "koException.h"
+#include "SqlPgDialect.h"
+#include "SqlSqliteDialect.h"
 
 #include <QDateTime>
 #include <QSet>
-#include <QSqlQuery>
 
 #include <cmath>
 
@@ -153,12 +151,13 @@ QVariant dateTimeFromDb(const QVariant &value)
 
 } // namespace
 
-std::unique_ptr<SqlDialect> SqlDialect::forDriver(const QString &driverName)
+const SqlDialect *SqlDialect::forDriver(const QString &driverName)
 {
-    if (driverName == QLatin1String("QSQLITE"))
-        return std::make_unique<SqliteDialect>();
-    if (driverName == QLatin1String("QPSQL"))
-        return std::make_unique<PgDialect>();
+    static const SqlSqliteDialect sqlite;
+    static const SqlPgDialect postgres;
+    for (const SqlDialect *dialect : {static_cast<const SqlDialect *>(&sqlite), static_cast<const SqlDialect *>(&postgres)})
+        if (driverName == dialect->driverName())
+            return dialect;
     return nullptr;
 }
 
@@ -338,10 +337,7 @@ void SqlDialect::afterRename(SqlConnection &, const QString &, const QString &) 
 {
 }
 
-namespace {
-
-// The kind a field is stored as; kinds of one family look alike in the catalogue.
-SqlFieldType storedKind(SqlFieldType type)
+SqlFieldType SqlDialect::storedKind(SqlFieldType type)
 {
     switch (type) {
     case SqlFieldType::AutoInc:
@@ -357,8 +353,6 @@ SqlFieldType storedKind(SqlFieldType type)
         return type;
     }
 }
-
-} // namespace
 
 QString SqlDialect::convertSql(const QString &column, SqlFieldType from, const SqlFieldSchema &to) const
 {
@@ -449,311 +443,8 @@ SqlFieldType SqlDialect::fieldTypeOf(const QString &catalogType, int *size)
     return SqlFieldType::String;
 }
 
-namespace {
-
-// Removes the "<table>_" prefix that declared index names get.
-QString declaredIndexName(const QString &stored, const QString &table)
+QString SqlDialect::declaredIndexName(const QString &stored, const QString &table)
 {
     const QString prefix = table + QLatin1Char('_');
     return stored.startsWith(prefix, Qt::CaseInsensitive) ? stored.mid(prefix.size()) : stored;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------- SQLite
-
-QString SqliteDialect::autoIncColumn() const
-{
-    // AUTOINCREMENT keeps the highest key in sqlite_sequence, so a deleted last row's key is never reused.
-    return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-}
-
-QVariant SqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
-{
-    const QVariant v = SqlDialect::toDb(type, value);
-    if (type == SqlFieldType::Boolean && v.isValid())
-        return v.toBool() ? 1 : 0;
-    return v;
-}
-
-QVariant SqliteDialect::readInsertedId(QSqlQuery &query) const
-{
-    return query.lastInsertId();
-}
-
-qint64 SqliteDialect::autoIncCounter(SqlConnection &conn, const QString &table, const QString &) const
-{
-    return conn.selectValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {storedName(table)}).toLongLong();
-}
-
-void SqliteDialect::setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &, qint64 value) const
-{
-    if (conn.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {value, storedName(table)}) == 0)
-        conn.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {storedName(table), value});
-}
-
-QString SqliteDialect::tableListSql() const
-{
-    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
-                          "ORDER BY name");
-}
-
-QString SqliteDialect::columnListSql() const
-{
-    return QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
-}
-
-QString SqliteDialect::autoIncColumnOf(SqlConnection &conn, const QString &table) const
-{
-    const QString sql = conn.selectValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                                         {storedName(table)}).toString();
-    if (!sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
-        return {};
-    return conn.selectValue(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1"), {storedName(table)}).toString();
-}
-
-QList<SqlIndexSchema> SqliteDialect::indexesOf(SqlConnection &conn, const QString &table) const
-{
-    QList<SqlIndexSchema> result;
-    QSqlQuery list = conn.select(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY seq DESC"),
-                                 {storedName(table)});
-    QList<QPair<QString, bool>> names;
-    while (list.next())
-        names.append({list.value(0).toString(), list.value(1).toInt() != 0});
-    list.finish();
-    for (const auto &[name, unique] : names) {
-        SqlIndexSchema idx;
-        idx.name = declaredIndexName(name, storedName(table));
-        idx.unique = unique;
-        QSqlQuery keys = conn.select(QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"), {name});
-        while (keys.next()) {
-            idx.fields << keys.value(0).toString();
-            idx.ascending = keys.value(1).toInt() == 0;
-        }
-        result << idx;
-    }
-    return result;
-}
-
-int SqliteDialect::checkTable(SqlConnection &conn, const QString &table) const
-{
-    QSqlQuery query = conn.select(QStringLiteral("PRAGMA integrity_check(%1)").arg(quote(table)));
-    int errors = 0;
-    while (query.next())
-        if (query.value(0).toString() != QLatin1String("ok"))
-            ++errors;
-    return errors;
-}
-
-QString SqliteDialect::reindexSql(const QString &table) const
-{
-    return QStringLiteral("REINDEX ") + quote(table);
-}
-
-QString SqliteDialect::packSql(const QString &) const
-{
-    // SQLite packs the whole file; packing it once per table is harmless.
-    return QStringLiteral("VACUUM");
-}
-
-QString SqliteDialect::zeroSql(SqlFieldType type) const
-{
-    switch (storedKind(type)) {
-    case SqlFieldType::String:
-        return QStringLiteral("''");
-    case SqlFieldType::Binary:
-        return QStringLiteral("X''");
-    case SqlFieldType::DateTime:
-        return QStringLiteral("'1899-12-30T00:00:00.000'");
-    case SqlFieldType::Double:
-        return QStringLiteral("0.0");
-    default: // numbers, and false stored as 0
-        return QStringLiteral("0");
-    }
-}
-
-QString SqliteDialect::cutTextSql(const QString &expr, int size) const
-{
-    return QStringLiteral("SUBSTR(%1, 1, %2)").arg(expr).arg(size);
-}
-
-QString SqliteDialect::textToIntegerSql(const QString &expr) const
-{
-    // An optional sign and digits between white space, within 64 bits (a larger number reads as a real);
-    // the result is wrapped into 32 bits.
-    const QString trimmed = QStringLiteral("TRIM(%1, ' ' || CHAR(9, 10, 11, 12, 13))").arg(expr);
-    const QString digits = QStringLiteral("(CASE WHEN SUBSTR(%1, 1, 1) IN ('+', '-') THEN SUBSTR(%1, 2) ELSE %1 END)").arg(trimmed);
-    return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL "
-                          "WHEN %2 <> '' AND %2 NOT GLOB '*[^0-9]*' AND TYPEOF(CAST(%3 AS NUMERIC)) = 'integer' "
-                          "THEN (CAST(%3 AS INTEGER) % 4294967296 + 6442450944) % 4294967296 - 2147483648 ELSE 0 END)")
-        .arg(expr, digits, trimmed);
-}
-
-// ---------------------------------------------------------------- PostgreSQL
-
-QString PgDialect::autoIncColumn() const
-{
-    // An identity column draws from a sequence, which never hands out a key twice; BY DEFAULT lets a
-    // restructure copy rows with their keys.
-    return QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
-}
-
-QString PgDialect::insertReturning(const QString &autoIncField) const
-{
-    return QStringLiteral(" RETURNING ") + quote(autoIncField);
-}
-
-QVariant PgDialect::readInsertedId(QSqlQuery &query) const
-{
-    return query.next() ? query.value(0) : QVariant();
-}
-
-qint64 PgDialect::autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const
-{
-    return conn.selectValue(QStringLiteral("SELECT pg_sequence_last_value(pg_get_serial_sequence(?, ?)::regclass)"),
-                            {quote(table), storedName(field)}).toLongLong();
-}
-
-void PgDialect::setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const
-{
-    // setval with is_called false makes the next key 1 for a table that never had one.
-    conn.selectValue(QStringLiteral("SELECT setval(pg_get_serial_sequence(?, ?), ?, ?)"),
-                     {quote(table), storedName(field), qMax<qint64>(value, 1), value > 0});
-}
-
-QString PgDialect::tableListSql() const
-{
-    return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                          "AND table_type = 'BASE TABLE' ORDER BY table_name");
-}
-
-QString PgDialect::columnListSql() const
-{
-    return QStringLiteral("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_attribute a "
-                          "JOIN pg_class c ON c.oid = a.attrelid "
-                          "WHERE c.relname = ? AND c.relnamespace = current_schema()::regnamespace "
-                          "AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum");
-}
-
-QString PgDialect::catalogType(const SqlFieldSchema &field) const
-{
-    // format_type spells two of the declared names out in full.
-    switch (field.type) {
-    case SqlFieldType::String:
-    case SqlFieldType::Char:
-        return QStringLiteral("character varying(%1)").arg(qMax(field.size, 1));
-    case SqlFieldType::DateTime:
-        return QStringLiteral("timestamp(3) without time zone");
-    default:
-        return SqlDialect::catalogType(field);
-    }
-}
-
-void PgDialect::afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const
-{
-    // The key's index and the identity sequence still carry the copy's name; give them the table's, so that
-    // the next restructure can build its copy under the same temporary name again.
-    const QVariant pkey = conn.selectValue(
-        QStringLiteral("SELECT conname FROM pg_constraint WHERE conrelid = ?::regclass AND contype = 'p'"), {quote(table)});
-    if (pkey.isValid() && pkey.toString() != storedName(table) + "_pkey")
-        conn.execDirect(QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(quote(pkey.toString()), quote(table + "_pkey")));
-    Q_UNUSED(tmpName);
-}
-
-QString PgDialect::autoIncColumnOf(SqlConnection &conn, const QString &table) const
-{
-    return conn.selectValue(QStringLiteral("SELECT attname FROM pg_attribute WHERE attrelid = ?::regclass AND attnum > 0 "
-                                           "AND attidentity <> '' AND NOT attisdropped"), {quote(table)}).toString();
-}
-
-QList<SqlIndexSchema> PgDialect::indexesOf(SqlConnection &conn, const QString &table) const
-{
-    QList<SqlIndexSchema> result;
-    QSqlQuery q = conn.select(
-        QStringLiteral("SELECT i.relname, x.indisunique, (x.indoption[0] & 1) = 1, "
-                       "array_to_string(array(SELECT a.attname FROM unnest(x.indkey) WITH ORDINALITY k(attnum, ord) "
-                       "JOIN pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = k.attnum ORDER BY k.ord), ';') "
-                       "FROM pg_index x JOIN pg_class i ON i.oid = x.indexrelid "
-                       "WHERE x.indrelid = ?::regclass AND NOT x.indisprimary ORDER BY i.oid"),
-        {quote(table)});
-    while (q.next()) {
-        SqlIndexSchema idx;
-        idx.name = declaredIndexName(q.value(0).toString(), storedName(table));
-        idx.unique = q.value(1).toBool();
-        idx.ascending = !q.value(2).toBool();
-        idx.fields = q.value(3).toString().split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        result << idx;
-    }
-    return result;
-}
-
-int PgDialect::checkTable(SqlConnection &conn, const QString &table) const
-{
-    // Reading every row touches every heap page; a damaged page makes the scan fail.
-    try {
-        conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM (SELECT * FROM %1) t").arg(quote(table)));
-        return 0;
-    } catch (const koDBException &e) {
-        qWarning("koSql: integrity check of %s: %s", qPrintable(table), e.what());
-        return 1;
-    }
-}
-
-QString PgDialect::reindexSql(const QString &table) const
-{
-    return QStringLiteral("REINDEX TABLE ") + quote(table);
-}
-
-QString PgDialect::packSql(const QString &table) const
-{
-    return QStringLiteral("VACUUM ") + quote(table);
-}
-
-QString PgDialect::zeroSql(SqlFieldType type) const
-{
-    switch (storedKind(type)) {
-    case SqlFieldType::String:
-        return QStringLiteral("''");
-    case SqlFieldType::Boolean:
-        return QStringLiteral("FALSE");
-    case SqlFieldType::Binary:
-        return QStringLiteral("DECODE('', 'hex')");
-    case SqlFieldType::DateTime:
-        return QStringLiteral("TIMESTAMP '1899-12-30 00:00:00'");
-    case SqlFieldType::Double:
-        return QStringLiteral("0.0");
-    default:
-        return QStringLiteral("0");
-    }
-}
-
-bool PgDialect::canPrepare(const QString &sql) const
-{
-    static const QStringList preparable = {"select", "insert", "update", "delete", "values", "with", "merge"};
-    qsizetype start = 0;
-    while (start < sql.size() && (sql[start].isSpace() || sql[start] == QLatin1Char('(')))
-        ++start;
-    qsizetype end = start;
-    while (end < sql.size() && sql[end].isLetter())
-        ++end;
-    // Anything that does not start with a keyword (a comment, say) is left to the prepared path.
-    return end == start || preparable.contains(sql.mid(start, end - start).toLower());
-}
-
-QString PgDialect::cutTextSql(const QString &expr, int size) const
-{
-    return QStringLiteral("LEFT(%1, %2)").arg(expr).arg(size);
-}
-
-QString PgDialect::textToIntegerSql(const QString &expr) const
-{
-    // An optional sign and digits between white space, within 64 bits; the result is wrapped into 32 bits.
-    // The checks are nested because PostgreSQL does not promise to evaluate AND from left to right.
-    const QString trimmed = QStringLiteral("BTRIM(%1, ' ' || CHR(9) || CHR(10) || CHR(11) || CHR(12) || CHR(13))").arg(expr);
-    const QString number = QStringLiteral("CAST(%1 AS NUMERIC)").arg(trimmed);
-    return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL WHEN %2 ~ '^[+-]{0,1}[0-9]+$' THEN "
-                          "CASE WHEN %3 BETWEEN -9223372036854775808 AND 9223372036854775807 "
-                          "THEN CAST(MOD(MOD(%3, 4294967296) + 6442450944, 4294967296) - 2147483648 AS INTEGER) ELSE 0 END "
-                          "ELSE 0 END)")
-        .arg(expr, trimmed, number);
 }

@@ -3,30 +3,22 @@
 #include "koSqlExport.h"
 #include "SqlSchema.h"
 
-#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
-#include <vector>
 
 class QSqlDatabase;
 class QSqlQuery;
+class SqlClient;
 class SqlConnection;
 
-// The outcome of SqlDialect::runPipelined.
-struct SqlPipelineResult
-{
-    enum Outcome { NotRun, Done, CommandFailed, StatementFailed };
-    Outcome outcome = NotRun;
-    QString error;         // the engine's text of the failure
-    int affected = 0;      // rows the statement changed
-    QVariant firstValue;   // first column of the first row the statement returned, if any
-};
-
 // Everything that differs between the database engines, in one small class per engine (in the manner of
-// Qt's QSqlDriver family), so that the rest of the layer and its callers never branch on the engine.
+// Qt's QSqlDriver family: SqlSqliteDialect, SqlPgDialect), so that the rest of the layer and its callers never
+// branch on the engine. A dialect holds no state: one instance per engine serves every connection, and
+// what belongs to one connection (the statements its engine client keeps prepared) lives in the SqlClient
+// the dialect makes for it.
 //
 // Identifiers: names are created lower-case on PostgreSQL (so that unquoted names in hand-written SQL match
 // them) and as declared on SQLite; generated statements always quote them, so reserved words such as Left,
@@ -38,9 +30,16 @@ public:
     virtual ~SqlDialect() = default;
 
     // The dialect of a Qt driver ("QSQLITE", "QPSQL"); nullptr for others.
-    static std::unique_ptr<SqlDialect> forDriver(const QString &driverName);
+    static const SqlDialect *forDriver(const QString &driverName);
 
     virtual QString driverName() const = 0;
+
+    // --- connections ---
+    // Options for QSqlDatabase::setConnectOptions, set before the connection opens.
+    virtual QString connectOptions() const { return {}; }
+    // The engine's own client on an open connection of this engine, or nullptr when Qt's driver does not
+    // hand out its handle (the connection then does everything through Qt).
+    virtual std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const = 0;
 
     // --- identifiers ---
     // The name as the engine stores it.
@@ -73,15 +72,6 @@ public:
     // A value read from a column of the given kind, in the form the datasets use (qint32 for Integer and
     // AutoInc, qint64 for Word, double for Currency/Real/Double, bool, QString, QDateTime, QByteArray for blobs).
     virtual QVariant fromDb(SqlFieldType type, const QVariant &value) const;
-    // Reads every row of `sql` (no parameters) through the engine's client directly: value j of a row is
-    // fromDb(types[j], ...) and goes to row[targets[j]] of a row of `width` values appended to `rows`.
-    // `exactNumbers` as for SqlConnection::select. False (and nothing appended) when it cannot; the caller
-    // then reads the rows through Qt, which also reports any error.
-    virtual bool readRows(const QSqlDatabase &, const QString &, const std::vector<SqlFieldType> &, const QList<int> &,
-                          int, bool, std::vector<QVariantList> &) const
-    {
-        return false;
-    }
     // True for a value Qt's drivers bind as NULL: none, or a null text, bytes, date or time (QVariant::isNull
     // alone does not see those).
     static bool isNullValue(const QVariant &value);
@@ -131,22 +121,11 @@ public:
     virtual void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const;
 
     // --- transactions ---
+    // The statement that opens the outermost transaction.
+    virtual QString beginTransactionSql() const { return QStringLiteral("BEGIN"); }
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;
-    // Runs `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
-    // through bindValue) with the engine's client directly, in one round trip to a server, and stops at the
-    // first failure. NotRun when the client cannot do that now (the connection is busy, a value of an unusual
-    // type, ...); the caller then runs them through Qt. The connection uses it for every statement on engines
-    // that do not protect statements, and for the protected ones (with the savepoint commands) on the others.
-    virtual SqlPipelineResult runPipelined(const QSqlDatabase &, const QList<QByteArray> &, const QString &,
-                                           const QVariantList &) const
-    {
-        return {};
-    }
-    // Drops the statements runPipelined prepared (after the structure of a table changed, and before the
-    // connection closes).
-    virtual void forgetPipelined(const QSqlDatabase &) const {}
 
     // --- maintenance ---
     // The number of problems the engine finds in one table (0 = sound).
@@ -156,6 +135,11 @@ public:
     virtual QString packSql(const QString &table) const = 0;
 
 protected:
+    // The kind a field is stored as; kinds of one family look alike in the catalogue.
+    static SqlFieldType storedKind(SqlFieldType type);
+    // A declared index name from the engine's one: the "<table>_" prefix removed.
+    static QString declaredIndexName(const QString &stored, const QString &table);
+
     // The type names columnType uses where the engines differ: bytes (Binary, Memo, Graphics), reals (Real,
     // Double) and date-times.
     virtual QString blobType() const = 0;
@@ -165,91 +149,4 @@ protected:
     virtual QString cutTextSql(const QString &expr, int size) const = 0;
     // The whole number a text expression holds as a 32-bit integer (see convertSql); NULL stays NULL.
     virtual QString textToIntegerSql(const QString &expr) const = 0;
-};
-
-class KOSQL_EXPORT SqliteDialect : public SqlDialect
-{
-public:
-    QString driverName() const override { return QStringLiteral("QSQLITE"); }
-    QString storedName(const QString &name) const override { return name; }
-    QString autoIncColumn() const override;
-    QVariant toDb(SqlFieldType type, const QVariant &value) const override;
-    // Uses the SQLite library directly (SqlSqliteClient.cpp): Qt's general result handling costs more than
-    // the reading itself for tables of many rows.
-    bool readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
-                  const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const override;
-    // Runs statements with the SQLite library directly, kept prepared (SqlSqliteClient.cpp); no commands.
-    SqlPipelineResult runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
-                                   const QVariantList &params) const override;
-    void forgetPipelined(const QSqlDatabase &db) const override;
-    QString insertReturning(const QString &) const override { return {}; }
-    QVariant readInsertedId(QSqlQuery &query) const override;
-    qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
-    void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
-    QString tableListSql() const override;
-    QString columnListSql() const override;
-    QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
-    QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
-    bool protectsStatements() const override { return false; }
-    int checkTable(SqlConnection &conn, const QString &table) const override;
-    QString reindexSql(const QString &table) const override;
-    QString packSql(const QString &table) const override;
-    QString zeroSql(SqlFieldType type) const override;
-
-protected:
-    QString blobType() const override { return QStringLiteral("BLOB"); }
-    QString floatType() const override { return QStringLiteral("REAL"); }
-    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
-    QString cutTextSql(const QString &expr, int size) const override;
-    QString textToIntegerSql(const QString &expr) const override;
-
-private:
-    // Statements runPipelined keeps prepared, by their text (sqlite3_stmt; the dialect lives as long as its
-    // connection).
-    mutable QHash<QString, void *> m_prepared;
-};
-
-class KOSQL_EXPORT PgDialect : public SqlDialect
-{
-public:
-    QString driverName() const override { return QStringLiteral("QPSQL"); }
-    QString storedName(const QString &name) const override { return name.toLower(); }
-    QString autoIncColumn() const override;
-    QString insertReturning(const QString &autoIncField) const override;
-    QVariant readInsertedId(QSqlQuery &query) const override;
-    qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
-    void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
-    QString tableListSql() const override;
-    QString columnListSql() const override;
-    QString catalogType(const SqlFieldSchema &field) const override;
-    void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const override;
-    QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
-    QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
-    bool protectsStatements() const override { return true; }
-    // Uses libpq's pipeline mode (SqlPgClient.cpp).
-    SqlPipelineResult runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
-                                   const QVariantList &params) const override;
-    void forgetPipelined(const QSqlDatabase &db) const override;
-    // Reads with libpq directly, outside transactions (SqlPgClient.cpp).
-    bool readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
-                  const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const override;
-    int checkTable(SqlConnection &conn, const QString &table) const override;
-    QString reindexSql(const QString &table) const override;
-    QString packSql(const QString &table) const override;
-    QString zeroSql(SqlFieldType type) const override;
-    // Only queries and data changes can be prepared; DDL and maintenance commands run unprepared.
-    bool canPrepare(const QString &sql) const override;
-
-protected:
-    QString blobType() const override { return QStringLiteral("BYTEA"); }
-    QString floatType() const override { return QStringLiteral("DOUBLE PRECISION"); }
-    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP(3)"); }
-    QString cutTextSql(const QString &expr, int size) const override;
-    QString textToIntegerSql(const QString &expr) const override;
-
-private:
-    // Statements runPipelined prepared on the server, by their text (the dialect lives as long as its
-    // connection); `m_pipelineSerial` numbers them.
-    mutable QHash<QString, QByteArray> m_pipelined;
-    mutable int m_pipelineSerial = 0;
 };

@@ -1,11 +1,8 @@
-// PostgreSQL through libpq directly where Qt's driver costs too much: statements sent in pipeline mode, so
-// that the savepoint protecting a statement inside a transaction costs no round trip of its own (the values
-// travel as real protocol parameters), and the rows of a table read without Qt's per-value conversions.
+#include "SqlPgClient.h"
+
 #include "SqlDialect.h"
 
 #include <QLocale>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 
 #include <libpq-fe.h>
 
@@ -17,20 +14,6 @@
 namespace {
 
 constexpr int MaxPipelined = 200;
-
-// The connection under Qt's driver when it is free for a command of our own: no command running, no
-// results left unread (a query Qt still streams), no pipeline open.
-PGconn *idleHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
-        return nullptr;
-    PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
-    if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
-        return nullptr;
-    const PGTransactionStatusType state = PQtransactionStatus(pg);
-    return state == PQTRANS_IDLE || state == PQTRANS_INTRANS ? pg : nullptr;
-}
 
 struct ResultDeleter
 {
@@ -181,14 +164,27 @@ QString errorText(const PGresult *result, PGconn *pg)
 
 } // namespace
 
-SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
-                                          const QVariantList &params) const
+SqlPgClient::SqlPgClient(const SqlDialect &dialect, PGconn *handle) : m_dialect(dialect), m_handle(handle)
 {
-    PGconn *pg = idleHandle(db);
+}
+
+// Free means: no command running, no results left unread (a query Qt still streams), no pipeline open.
+PGconn *SqlPgClient::idle() const
+{
+    PGconn *pg = m_handle;
+    if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
+        return nullptr;
+    const PGTransactionStatusType state = PQtransactionStatus(pg);
+    return state == PQTRANS_IDLE || state == PQTRANS_INTRANS ? pg : nullptr;
+}
+
+SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
+{
+    PGconn *pg = idle();
     if (!pg)
         return {};
     // A statement prepared before is known by its text; others get their placeholders numbered.
-    QByteArray name = m_pipelined.value(sql);
+    QByteArray name = m_prepared.value(sql);
     QByteArray statement;
     if (name.isEmpty()) {
         statement = numberedPlaceholders(sql, params.size());
@@ -213,9 +209,9 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
 
     // The statement is prepared on the server the first time, so that it is parsed and planned only once; a
     // bounded number are kept, the rest go unnamed.
-    const bool prepare = name.isEmpty() && m_pipelined.size() < MaxPipelined;
+    const bool prepare = name.isEmpty() && m_prepared.size() < MaxPipelined;
     if (prepare)
-        name = "ko_pipe_" + QByteArray::number(++m_pipelineSerial);
+        name = "ko_pipe_" + QByteArray::number(++m_serial);
 
     SqlPipelineResult out;
     bool sent = true;
@@ -257,7 +253,7 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
                 out.error = errorText(result, pg);
             }
         } else if (isPrepare && status == PGRES_COMMAND_OK) {
-            m_pipelined.insert(sql, name);
+            m_prepared.insert(sql, name);
         } else if (isStatement && status != PGRES_PIPELINE_ABORTED && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done;
             out.affected = QByteArray(PQcmdTuples(result)).toInt();
@@ -274,24 +270,20 @@ SqlPipelineResult PgDialect::runPipelined(const QSqlDatabase &db, const QList<QB
     return out;
 }
 
-void PgDialect::forgetPipelined(const QSqlDatabase &db) const
+void SqlPgClient::forgetStatements()
 {
-    // When the connection is busy the statements stay on the server under names never used again.
-    if (PGconn *pg = idleHandle(db)) {
-        for (const QByteArray &name : std::as_const(m_pipelined))
+    if (PGconn *pg = idle()) {
+        for (const QByteArray &name : std::as_const(m_prepared))
             PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
     }
-    m_pipelined.clear();
+    m_prepared.clear();
 }
 
-bool PgDialect::readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
-                         const QList<int> &targets, int width, bool exactNumbers, std::vector<QVariantList> &rows) const
+bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                           int width, bool exactNumbers, std::vector<QVariantList> &rows)
 {
-    PGconn *pg = idleHandle(db);
-    if (!pg)
-        return false;
-    // Inside a transaction a failure would spoil it; those reads go the protected way.
-    if (PQtransactionStatus(pg) != PQTRANS_IDLE)
+    PGconn *pg = idle();
+    if (!pg || PQtransactionStatus(pg) != PQTRANS_IDLE)
         return false;
     const std::unique_ptr<PGresult, ResultDeleter> result(PQexec(pg, sql.toUtf8().constData()));
     const int columns = int(types.size());
@@ -318,7 +310,7 @@ bool PgDialect::readRows(const QSqlDatabase &db, const QString &sql, const std::
             else if ((types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char) && oids[j] != BoolOid)
                 out = QString::fromUtf8(text, length);
             else
-                out = fromDb(types[j], pgValue(oids[j], text, length, exactNumbers));
+                out = m_dialect.fromDb(types[j], pgValue(oids[j], text, length, exactNumbers));
         }
         rows.push_back(std::move(row));
     }

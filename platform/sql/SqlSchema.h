@@ -6,8 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-// Engine-neutral description of a table as modules declare it. The field kinds are the thirteen declared
-// field types in their declared order (the numeric values match the stored type codes 0..12).
+// Engine-neutral description of a table: the thirteen field kinds tables are declared with.
 enum class SqlFieldType {
     Integer,  // 32-bit signed
     String,   // text of at most `size` characters
@@ -72,7 +71,3 @@ struct KOSQL_EXPORT TableSchema
     // table lacks, a duplicate field name, no fields).
     QString validate() const;
 };
-
-class TkoTableDef;
-// The schema of a declared table (fields and indexes in declaration order; "Fields" split at semicolons).
-KOSQL_EXPORT TableSchema fromTableDef(const TkoTableDef &def);

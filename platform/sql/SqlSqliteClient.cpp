@@ -1,8 +1,6 @@
-// Rows of an SQLite table read with the SQLite library directly, for opening tables of many rows.
-#include "SqlDialect.h"
+#include "SqlSqliteClient.h"
 
-#include <QSqlDatabase>
-#include <QSqlDriver>
+#include "SqlDialect.h"
 
 #include <sqlite3.h>
 
@@ -10,13 +8,7 @@
 
 namespace {
 
-sqlite3 *sqliteHandle(const QSqlDatabase &db)
-{
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
+constexpr int MaxPrepared = 200;
 
 struct StatementDeleter
 {
@@ -52,15 +44,21 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
 
 } // namespace
 
-bool SqliteDialect::readRows(const QSqlDatabase &db, const QString &sql, const std::vector<SqlFieldType> &types,
-                             const QList<int> &targets, int width, bool, std::vector<QVariantList> &rows) const
+SqlSqliteClient::SqlSqliteClient(const SqlDialect &dialect, sqlite3 *handle) : m_dialect(dialect), m_handle(handle)
 {
-    sqlite3 *handle = sqliteHandle(db);
-    if (!handle)
-        return false;
+}
+
+SqlSqliteClient::~SqlSqliteClient()
+{
+    forgetStatements();
+}
+
+bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                               int width, bool, std::vector<QVariantList> &rows)
+{
     sqlite3_stmt *raw = nullptr;
     const QByteArray text = sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
         return false;
     const std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
     const int columns = int(types.size());
@@ -79,7 +77,7 @@ bool SqliteDialect::readRows(const QSqlDatabase &db, const QString &sql, const s
             else if (kind == SQLITE_TEXT && (types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char))
                 out = columnText(raw, j);
             else if (kind != SQLITE_NULL)
-                out = fromDb(types[j], columnValue(raw, j));
+                out = m_dialect.fromDb(types[j], columnValue(raw, j));
         }
         rows.push_back(std::move(row));
     }
@@ -91,8 +89,6 @@ bool SqliteDialect::readRows(const QSqlDatabase &db, const QString &sql, const s
 }
 
 namespace {
-
-constexpr int MaxPrepared = 200;
 
 // Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver.
 bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value)
@@ -126,30 +122,38 @@ bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value)
 
 } // namespace
 
-SqlPipelineResult SqliteDialect::runPipelined(const QSqlDatabase &db, const QList<QByteArray> &commands, const QString &sql,
-                                              const QVariantList &params) const
+// A statement is prepared once and kept (SQLite prepares it again by itself when a table changes); a bounded
+// number are kept, the rest are prepared for the one run (`keep` false: the caller finalizes it). nullptr for
+// a statement the driver should run (it also reports the error of one that does not prepare).
+sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep)
 {
-    sqlite3 *handle = sqliteHandle(db);
-    if (!handle || !commands.isEmpty())
-        return {};
-    // A statement is prepared once and kept (SQLite prepares it again by itself when a table changes); a
-    // bounded number are kept, the rest are prepared for the one run.
-    sqlite3_stmt *stmt = static_cast<sqlite3_stmt *>(m_prepared.value(sql));
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> once;
-    if (!stmt) {
-        const QByteArray text = sql.toUtf8();
-        const char *tail = nullptr;
-        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK || !stmt)
-            return {}; // Qt's driver reports the error
-        if (tail && QByteArray(tail).trimmed().size() > 0) { // several statements: left to the driver
-            sqlite3_finalize(stmt);
-            return {};
-        }
-        if (m_prepared.size() < MaxPrepared)
-            m_prepared.insert(sql, stmt);
-        else
-            once.reset(stmt);
+    keep = true;
+    if (sqlite3_stmt *kept = m_prepared.value(sql))
+        return kept;
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &stmt, &tail) != SQLITE_OK || !stmt)
+        return nullptr;
+    if (tail && QByteArray(tail).trimmed().size() > 0) { // several statements
+        sqlite3_finalize(stmt);
+        return nullptr;
     }
+    keep = m_prepared.size() < MaxPrepared;
+    if (keep)
+        m_prepared.insert(sql, stmt);
+    return stmt;
+}
+
+SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
+{
+    if (!commands.isEmpty())
+        return {};
+    bool keep = true;
+    sqlite3_stmt *stmt = statement(sql, keep);
+    if (!stmt)
+        return {};
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> once(keep ? nullptr : stmt);
     if (sqlite3_bind_parameter_count(stmt) != params.size())
         return {};
     sqlite3_reset(stmt);
@@ -164,11 +168,11 @@ SqlPipelineResult SqliteDialect::runPipelined(const QSqlDatabase &db, const QLis
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         out.outcome = SqlPipelineResult::Done;
-        out.affected = sqlite3_changes(handle);
-        out.firstValue = qint64(sqlite3_last_insert_rowid(handle));
+        out.affected = sqlite3_changes(m_handle);
+        out.firstValue = qint64(sqlite3_last_insert_rowid(m_handle));
     } else {
         out.outcome = SqlPipelineResult::StatementFailed;
-        out.error = QString::fromUtf8(sqlite3_errmsg(handle));
+        out.error = QString::fromUtf8(sqlite3_errmsg(m_handle));
     }
     // Reset at once, so that the statement holds no lock on the file between runs.
     sqlite3_reset(stmt);
@@ -176,9 +180,9 @@ SqlPipelineResult SqliteDialect::runPipelined(const QSqlDatabase &db, const QLis
     return out;
 }
 
-void SqliteDialect::forgetPipelined(const QSqlDatabase &) const
+void SqlSqliteClient::forgetStatements()
 {
-    for (void *stmt : std::as_const(m_prepared))
-        sqlite3_finalize(static_cast<sqlite3_stmt *>(stmt));
+    for (sqlite3_stmt *stmt : std::as_const(m_prepared))
+        sqlite3_finalize(stmt);
     m_prepared.clear();
 }

@@ -5,9 +5,7 @@
 
 #include <QSqlQuery>
 
-namespace {
-
-FieldType dataType(SqlFieldType type)
+FieldType dataFieldType(SqlFieldType type)
 {
     switch (type) {
     case SqlFieldType::Integer: return FieldType::Integer;
@@ -26,8 +24,6 @@ FieldType dataType(SqlFieldType type)
     }
     return FieldType::Unknown;
 }
-
-} // namespace
 
 // Moves rows between a SqlTable and its database table.
 class SqlTableProvider : public DataProvider
@@ -85,7 +81,7 @@ QList<FieldDef> SqlTableProvider::FieldDefs()
         const SqlFieldSchema &f = schema().fields[i];
         FieldDef def;
         def.name = f.name;
-        def.type = dataType(f.type);
+        def.type = dataFieldType(f.type);
         def.size = (f.type == SqlFieldType::String || f.type == SqlFieldType::Char) ? qMax(f.size, 1) : 0;
         def.required = f.required && f.type != SqlFieldType::AutoInc;
         def.readOnly = f.type == SqlFieldType::AutoInc;

@@ -9,6 +9,10 @@
 
 #include <QPointer>
 
+// The dataset field type of an engine field kind, kind by kind (reals and doubles are both Float; binary
+// is Blob; an unknown value gives Unknown).
+KOSQL_EXPORT FieldType dataFieldType(SqlFieldType type);
+
 // A live declared table: a DataSet whose rows come from one table of the connection.
 // - Index order: IndexDefs are the declared indexes (SetIndexName chooses one); master ranges work through
 //   the DataSet's SetMasterSource/SetMasterFields over the chosen index.
@@ -23,7 +27,7 @@ class KOSQL_EXPORT SqlTable : public DataSet, public SqlDataSetLink
 {
     Q_OBJECT
 public:
-    // `schema` describes the table as declared (use fromTableDef); it must exist in the database.
+    // `schema` describes the table as declared; it must exist in the database.
     SqlTable(SqlConnection *connection, const TableSchema &schema, bool readOnly = false, QObject *parent = nullptr);
     ~SqlTable() override;
 

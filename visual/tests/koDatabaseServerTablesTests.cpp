@@ -160,6 +160,43 @@ TEST_P(TablesTest, TwoTablesMayDeclareTheSameIndexName)
     EXPECT_EQ(table->IndexName(), "idxTemCelekID");
 }
 
+// The Primary flag of an index other than the key is not passed to the engine: such an index is unique
+// only when declared Unique, and a table may carry it beside "FF$PRIMARY".
+TEST_P(TablesTest, APrimaryFlagOnAnIndexOtherThanTheKeyIsNotPassedToTheEngine)
+{
+    const struct
+    {
+        bool unique;
+        bool secondRowAccepted;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.unique ? "unique" : "not unique");
+        const QString name = c.unique ? QStringLiteral("vsSznUnique") : QStringLiteral("vsSznPlain");
+        TestModule module("koValueStore");
+        TkoTableDef &def = module.table(name);
+        TestModule::field(def, "Module", koftString, 100);
+        TestModule::field(def, "Key", koftString, 100);
+        TkoIndex &index = TestModule::index(def, "idxModuleKey", "Module;Key");
+        index.SetPrimary(true);
+        index.SetUnique(c.unique);
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, def)) << m_errors.join('\n').toStdString();
+
+        const QString insert = QStringLiteral("INSERT INTO %1 (Module, %2) VALUES (?, ?)").arg(name, data().dialect().quote("Key"));
+        data().exec(insert, {QStringLiteral("koVyuka"), QStringLiteral("Posledni")});
+        bool accepted = true;
+        try {
+            data().exec(insert, {QStringLiteral("koVyuka"), QStringLiteral("Posledni")});
+        } catch (const koDBException &) {
+            accepted = false;
+        }
+        EXPECT_EQ(accepted, c.secondRowAccepted);
+        std::unique_ptr<TkonxTable> table = server().TableOpen(false, "koValueStore", name, true);
+        ASSERT_TRUE(table);
+        table->SetIndexName("idxModuleKey");
+        EXPECT_EQ(table->IndexName(), "idxModuleKey");
+    }
+}
+
 TEST_P(TablesTest, ATableAnotherLoadedModuleDeclaresIsNeitherCreatedNorChanged)
 {
     TestModule owner("koVyuka");

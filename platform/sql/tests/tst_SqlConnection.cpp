@@ -234,6 +234,28 @@ TEST_P(SqlConnectionTest, PreparedStatementsLeaveOtherUsersFree)
     EXPECT_THROW(insert("druhý"), koDBException);
 }
 
+// Each connection keeps its own prepared statements: one engine's dialect serves every connection, and a
+// statement prepared on one connection is unknown to (SQLite: finalized under) another.
+TEST_P(SqlConnectionTest, EachConnectionKeepsItsOwnPreparedStatements)
+{
+    std::unique_ptr<SqlConnection> other = connectAgain();
+    EXPECT_EQ(&other->dialect(), &conn->dialect());
+    for (int round = 0; round < 2; ++round) {
+        for (SqlConnection *c : {conn.get(), other.get()}) {
+            c->transactionStart();
+            c->exec("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, ?)", {QStringLiteral("kolo %1").arg(round), 1});
+            c->transactionCommit();
+        }
+    }
+    conn.reset();
+    other->transactionStart();
+    other->exec("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, ?)", {QStringLiteral("po zavření"), 1});
+    other->transactionCommit();
+    other->clearStatementCache();
+    other->exec("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, ?)", {QStringLiteral("po zapomenutí"), 1});
+    EXPECT_EQ(other->recordCount("sznPolozka"), 6);
+}
+
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace

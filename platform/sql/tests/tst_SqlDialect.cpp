@@ -1,4 +1,4 @@
-#include "SqlDialect.h"
+#include "SqlSqliteDialect.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
         tzset();
     }
 
-    SqliteDialect dialect;
+    SqlSqliteDialect dialect;
 
 private:
     QByteArray m_saved;

@@ -4,7 +4,6 @@
 #include "SqlTable.h"
 
 #include "koException.h"
-#include "koTableDefs.h"
 
 #include <QSqlQuery>
 
@@ -427,41 +426,6 @@ TEST_P(SqlStructureTest, SchemaIsReadBackFromTheCatalogue)
     table.FieldByName("Nazev")->SetAsString("z katalogu");
     table.Post();
     EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 1);
-}
-
-TEST(TableSchemaTest, DeclaredTableTranslatesFieldForField)
-{
-    TkoTableDef def(nullptr);
-    def.SetTableName("sznTemCelek");
-    TkoField *name = def.AddField();
-    name->SetFieldName("Nazev");
-    name->SetFieldType(koftString);
-    name->SetFieldSize(80);
-    name->SetRequired(true);
-    TkoField *picture = def.AddField();
-    picture->SetFieldName("Obrazek");
-    picture->SetFieldType(koftGraphics);
-    TkoIndex *idx = def.AddIndex();
-    idx->SetIndexName("idxNazev");
-    idx->SetFields("Nazev;ID");
-    idx->SetUnique(true);
-    idx->SetAscending(false);
-
-    const TableSchema schema = fromTableDef(def);
-    EXPECT_EQ(schema.name, "sznTemCelek");
-    ASSERT_EQ(schema.fields.size(), 3);
-    EXPECT_EQ(schema.fields[0].name, "ID");
-    EXPECT_EQ(schema.fields[0].type, SqlFieldType::AutoInc);
-    EXPECT_EQ(schema.fields[1].type, SqlFieldType::String);
-    EXPECT_EQ(schema.fields[1].size, 80);
-    EXPECT_TRUE(schema.fields[1].required);
-    EXPECT_EQ(schema.fields[2].type, SqlFieldType::Graphics);
-    ASSERT_EQ(schema.indexes.size(), 2);
-    EXPECT_EQ(schema.primaryIndex()->name, "FF$PRIMARY");
-    EXPECT_EQ(schema.indexes[1].fields, QStringList({"Nazev", "ID"}));
-    EXPECT_TRUE(schema.indexes[1].unique);
-    EXPECT_FALSE(schema.indexes[1].ascending);
-    EXPECT_TRUE(schema.validate().isEmpty());
 }
 
 SQL_ENGINE_TESTS(SqlStructureTest);

@@ -13,6 +13,28 @@
 
 namespace {
 
+// Each engine kind opens as its own dataset type; the mapping does not rest on the enumerations' order.
+TEST(SqlTableTypes, EveryEngineKindOpensAsItsDataSetType)
+{
+    const struct
+    {
+        SqlFieldType engine;
+        FieldType data;
+    } cases[] = {
+        {SqlFieldType::Integer, FieldType::Integer},   {SqlFieldType::String, FieldType::String},
+        {SqlFieldType::AutoInc, FieldType::AutoInc},   {SqlFieldType::Boolean, FieldType::Boolean},
+        {SqlFieldType::Binary, FieldType::Blob},       {SqlFieldType::Memo, FieldType::Memo},
+        {SqlFieldType::Word, FieldType::Word},         {SqlFieldType::Char, FieldType::Char},
+        {SqlFieldType::Currency, FieldType::Currency}, {SqlFieldType::Real, FieldType::Float},
+        {SqlFieldType::Double, FieldType::Float},      {SqlFieldType::DateTime, FieldType::DateTime},
+        {SqlFieldType::Graphics, FieldType::Graphic},
+    };
+    ASSERT_EQ(std::size(cases), size_t(SqlFieldType::Graphics) + 1);
+    for (const auto &c : cases)
+        EXPECT_EQ(dataFieldType(c.engine), c.data) << "engine kind " << int(c.engine);
+    EXPECT_EQ(dataFieldType(SqlFieldType(int(SqlFieldType::Graphics) + 1)), FieldType::Unknown);
+}
+
 class SqlTableTest : public SqlEngineTest
 {
 protected:

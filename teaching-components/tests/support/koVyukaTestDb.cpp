@@ -5,6 +5,7 @@
 #include "koCustomModule.h"
 #include "koDefinitionFile.h"
 #include "koException.h"
+#include "koTableDefSchema.h"
 #include "koTableDefs.h"
 
 #include <QDir>

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "koDataExport.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <exception>
+
+// The root of the system's errors: a Czech message meant for the user. what() gives the message in UTF-8.
+// Every layer raises this family (the datasets' EDatabaseError, the SQL layer's koDBException, the module
+// framework's own), so one catch of koException takes any of them; only the silent EAbort stands apart.
+class KODATA_EXPORT koException : public std::exception
+{
+public:
+    explicit koException(const QString &aMessage);
+
+    const QString &Message() const { return m_message; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QByteArray m_utf8;
+};
+
+// A database error: a statement the engine refused, a lost connection, a dataset refusing an operation.
+class KODATA_EXPORT koDBException : public koException
+{
+public:
+    using koException::koException;
+};

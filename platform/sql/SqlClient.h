@@ -1,0 +1,45 @@
+#pragma once
+
+#include "SqlSchema.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+// The outcome of SqlClient::run.
+struct SqlPipelineResult
+{
+    enum Outcome { NotRun, Done, CommandFailed, StatementFailed };
+    Outcome outcome = NotRun;
+    QString error;         // the engine's text of the failure
+    int affected = 0;      // rows the statement changed
+    QVariant firstValue;   // first column of the first row the statement returned, if any
+};
+
+// The engine's own client library under Qt's driver, used directly where Qt's general result handling costs
+// more than the work itself: reading the rows of a table and running the statements of the hot paths. One
+// object per open connection (SqlDialect::createClient makes it), holding that connection's state: the
+// statements it keeps prepared. Each method may decline; the connection then goes through Qt, which also
+// reports any error.
+class SqlClient
+{
+public:
+    virtual ~SqlClient() = default;
+
+    // Reads every row of `sql` (no parameters): value j of a row is the dialect's fromDb(types[j], ...) and
+    // goes to row[targets[j]] of a row of `width` values appended to `rows`. `exactNumbers` as for
+    // SqlConnection::select. False (and nothing appended) when it cannot.
+    virtual bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                          int width, bool exactNumbers, std::vector<QVariantList> &rows) = 0;
+    // Runs `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
+    // through the dialect's bindValue), in one round trip to a server, and stops at the first failure. NotRun
+    // when it cannot do that now (the connection is busy, a value of an unusual type, commands on an engine
+    // without a server, ...). The connection uses it for every statement on engines that do not protect
+    // statements, and for the protected ones (with the savepoint commands) on the others.
+    virtual SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) = 0;
+    // Drops the statements kept prepared; needed after the structure of a table changed.
+    virtual void forgetStatements() = 0;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "SqlClient.h"
+
+#include <QHash>
+
+class SqlDialect;
+struct pg_conn;
+
+// libpq on the connection of Qt's driver: statements sent in pipeline mode, so that the savepoint protecting
+// a statement inside a transaction costs no round trip of its own (the values travel as real protocol
+// parameters), statements prepared on the server once per connection, and the rows of a table read without
+// Qt's per-value conversions.
+class SqlPgClient : public SqlClient
+{
+public:
+    SqlPgClient(const SqlDialect &dialect, pg_conn *handle);
+
+    // Reads outside transactions only: inside one a failure would spoil it, so those reads go the protected
+    // way through Qt.
+    bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
+                  bool exactNumbers, std::vector<QVariantList> &rows) override;
+    SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
+    // Deallocates the prepared statements when the connection is free; when it is busy they stay on the
+    // server under names never used again.
+    void forgetStatements() override;
+
+private:
+    // The connection when it is free for a command of our own; nullptr while Qt's driver is using it.
+    pg_conn *idle() const;
+
+    const SqlDialect &m_dialect;
+    pg_conn *m_handle;
+    // Statements prepared on the server, by their text; `m_serial` numbers them.
+    QHash<QString, QByteArray> m_prepared;
+    int m_serial = 0;
+};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "koSqlExport.h"
+#include "SqlDialect.h"
+
+// PostgreSQL through Qt's QPSQL driver; the engine's own client is SqlPgClient.
+class KOSQL_EXPORT SqlPgDialect : public SqlDialect
+{
+public:
+    QString driverName() const override { return QStringLiteral("QPSQL"); }
+    std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const override;
+    QString storedName(const QString &name) const override { return name.toLower(); }
+    QString autoIncColumn() const override;
+    QString insertReturning(const QString &autoIncField) const override;
+    QVariant readInsertedId(QSqlQuery &query) const override;
+    qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
+    void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
+    QString tableListSql() const override;
+    QString columnListSql() const override;
+    QString catalogType(const SqlFieldSchema &field) const override;
+    void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const override;
+    QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
+    QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
+    bool protectsStatements() const override { return true; }
+    int checkTable(SqlConnection &conn, const QString &table) const override;
+    QString reindexSql(const QString &table) const override;
+    QString packSql(const QString &table) const override;
+    QString zeroSql(SqlFieldType type) const override;
+    // Only queries and data changes can be prepared; DDL and maintenance commands run unprepared.
+    bool canPrepare(const QString &sql) const override;
+
+protected:
+    QString blobType() const override { return QStringLiteral("BYTEA"); }
+    QString floatType() const override { return QStringLiteral("DOUBLE PRECISION"); }
+    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP(3)"); }
+    QString cutTextSql(const QString &expr, int size) const override;
+    QString textToIntegerSql(const QString &expr) const override;
+};

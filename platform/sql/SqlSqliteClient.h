@@ -1,0 +1,32 @@
+#pragma once
+
+#include "SqlClient.h"
+
+#include <QHash>
+
+class SqlDialect;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// The SQLite library on the handle of one connection of Qt's driver: rows read without Qt's per-value
+// handling, and statements kept prepared by their text.
+class SqlSqliteClient : public SqlClient
+{
+public:
+    SqlSqliteClient(const SqlDialect &dialect, sqlite3 *handle);
+    // Finalizes the kept statements: SQLite closes a connection only when none of them is left.
+    ~SqlSqliteClient() override;
+
+    bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
+                  bool exactNumbers, std::vector<QVariantList> &rows) override;
+    // Runs the statement alone: there are no commands to send with it (NotRun when there are).
+    SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
+    void forgetStatements() override;
+
+private:
+    sqlite3_stmt *statement(const QString &sql, bool &keep);
+
+    const SqlDialect &m_dialect;
+    sqlite3 *m_handle;
+    QHash<QString, sqlite3_stmt *> m_prepared;
+};

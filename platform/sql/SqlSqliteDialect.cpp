@@ -1,0 +1,151 @@
+#include "SqlSqliteDialect.h"
+
+#include "SqlConnection.h"
+#include "SqlSqliteClient.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+QString SqlSqliteDialect::connectOptions() const
+{
+    return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
+}
+
+std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db) const
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+    return sqlite ? std::make_unique<SqlSqliteClient>(*this, sqlite) : nullptr;
+}
+
+QString SqlSqliteDialect::autoIncColumn() const
+{
+    // AUTOINCREMENT keeps the highest key in sqlite_sequence, so a deleted last row's key is never reused.
+    return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+}
+
+QVariant SqlSqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
+{
+    const QVariant v = SqlDialect::toDb(type, value);
+    if (type == SqlFieldType::Boolean && v.isValid())
+        return v.toBool() ? 1 : 0;
+    return v;
+}
+
+QVariant SqlSqliteDialect::readInsertedId(QSqlQuery &query) const
+{
+    return query.lastInsertId();
+}
+
+qint64 SqlSqliteDialect::autoIncCounter(SqlConnection &conn, const QString &table, const QString &) const
+{
+    return conn.selectValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = ?"), {storedName(table)}).toLongLong();
+}
+
+void SqlSqliteDialect::setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &, qint64 value) const
+{
+    if (conn.exec(QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = ?"), {value, storedName(table)}) == 0)
+        conn.exec(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {storedName(table), value});
+}
+
+QString SqlSqliteDialect::tableListSql() const
+{
+    return QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+                          "ORDER BY name");
+}
+
+QString SqlSqliteDialect::columnListSql() const
+{
+    return QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");
+}
+
+QString SqlSqliteDialect::autoIncColumnOf(SqlConnection &conn, const QString &table) const
+{
+    const QString sql = conn.selectValue(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"),
+                                         {storedName(table)}).toString();
+    if (!sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+        return {};
+    return conn.selectValue(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1"), {storedName(table)}).toString();
+}
+
+QList<SqlIndexSchema> SqlSqliteDialect::indexesOf(SqlConnection &conn, const QString &table) const
+{
+    QList<SqlIndexSchema> result;
+    QSqlQuery list = conn.select(QStringLiteral("SELECT name, \"unique\" FROM pragma_index_list(?) WHERE origin = 'c' ORDER BY seq DESC"),
+                                 {storedName(table)});
+    QList<QPair<QString, bool>> names;
+    while (list.next())
+        names.append({list.value(0).toString(), list.value(1).toInt() != 0});
+    list.finish();
+    for (const auto &[name, unique] : names) {
+        SqlIndexSchema idx;
+        idx.name = declaredIndexName(name, storedName(table));
+        idx.unique = unique;
+        QSqlQuery keys = conn.select(QStringLiteral("SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno"), {name});
+        while (keys.next()) {
+            idx.fields << keys.value(0).toString();
+            idx.ascending = keys.value(1).toInt() == 0;
+        }
+        result << idx;
+    }
+    return result;
+}
+
+int SqlSqliteDialect::checkTable(SqlConnection &conn, const QString &table) const
+{
+    QSqlQuery query = conn.select(QStringLiteral("PRAGMA integrity_check(%1)").arg(quote(table)));
+    int errors = 0;
+    while (query.next())
+        if (query.value(0).toString() != QLatin1String("ok"))
+            ++errors;
+    return errors;
+}
+
+QString SqlSqliteDialect::reindexSql(const QString &table) const
+{
+    return QStringLiteral("REINDEX ") + quote(table);
+}
+
+QString SqlSqliteDialect::packSql(const QString &) const
+{
+    // SQLite packs the whole file; packing it once per table is harmless.
+    return QStringLiteral("VACUUM");
+}
+
+QString SqlSqliteDialect::zeroSql(SqlFieldType type) const
+{
+    switch (storedKind(type)) {
+    case SqlFieldType::String:
+        return QStringLiteral("''");
+    case SqlFieldType::Binary:
+        return QStringLiteral("X''");
+    case SqlFieldType::DateTime:
+        return QStringLiteral("'1899-12-30T00:00:00.000'");
+    case SqlFieldType::Double:
+        return QStringLiteral("0.0");
+    default: // numbers, and false stored as 0
+        return QStringLiteral("0");
+    }
+}
+
+QString SqlSqliteDialect::cutTextSql(const QString &expr, int size) const
+{
+    return QStringLiteral("SUBSTR(%1, 1, %2)").arg(expr).arg(size);
+}
+
+QString SqlSqliteDialect::textToIntegerSql(const QString &expr) const
+{
+    // An optional sign and digits between white space, within 64 bits (a larger number reads as a real);
+    // the result is wrapped into 32 bits.
+    const QString trimmed = QStringLiteral("TRIM(%1, ' ' || CHAR(9, 10, 11, 12, 13))").arg(expr);
+    const QString digits = QStringLiteral("(CASE WHEN SUBSTR(%1, 1, 1) IN ('+', '-') THEN SUBSTR(%1, 2) ELSE %1 END)").arg(trimmed);
+    return QStringLiteral("(CASE WHEN %1 IS NULL THEN NULL "
+                          "WHEN %2 <> '' AND %2 NOT GLOB '*[^0-9]*' AND TYPEOF(CAST(%3 AS NUMERIC)) = 'integer' "
+                          "THEN (CAST(%3 AS INTEGER) % 4294967296 + 6442450944) % 4294967296 - 2147483648 ELSE 0 END)")
+        .arg(expr, digits, trimmed);
+}

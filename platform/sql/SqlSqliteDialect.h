@@ -1,0 +1,44 @@
+#pragma once
+
+#include "koSqlExport.h"
+#include "SqlDialect.h"
+
+// SQLite through Qt's QSQLITE driver; the engine's own client is SqlSqliteClient.
+class KOSQL_EXPORT SqlSqliteDialect : public SqlDialect
+{
+public:
+    // How long a statement waits for another connection's lock on the database file (another program on the
+    // same embedded database writing) before it fails.
+    static constexpr int BusyTimeoutMs = 10000;
+
+    QString driverName() const override { return QStringLiteral("QSQLITE"); }
+    QString connectOptions() const override;
+    std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const override;
+    QString storedName(const QString &name) const override { return name; }
+    QString autoIncColumn() const override;
+    QVariant toDb(SqlFieldType type, const QVariant &value) const override;
+    QString insertReturning(const QString &) const override { return {}; }
+    QVariant readInsertedId(QSqlQuery &query) const override;
+    qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
+    void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
+    QString tableListSql() const override;
+    QString columnListSql() const override;
+    QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
+    QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
+    // Takes the write lock at once. A transaction that has read and then writes cannot wait for another
+    // connection's lock (SQLite refuses the wait, as it could deadlock) and would fail at once with "database
+    // is locked"; taken at the start, the lock is waited for (up to BusyTimeoutMs) like any other.
+    QString beginTransactionSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    bool protectsStatements() const override { return false; }
+    int checkTable(SqlConnection &conn, const QString &table) const override;
+    QString reindexSql(const QString &table) const override;
+    QString packSql(const QString &table) const override;
+    QString zeroSql(SqlFieldType type) const override;
+
+protected:
+    QString blobType() const override { return QStringLiteral("BLOB"); }
+    QString floatType() const override { return QStringLiteral("REAL"); }
+    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
+    QString cutTextSql(const QString &expr, int size) const override;
+    QString textToIntegerSql(const QString &expr) const override;
+};
