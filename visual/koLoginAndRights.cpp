@@ -214,16 +214,23 @@ bool TkoLoginAndRights::UserLoginStatus(const QString &userName, const QString &
         return true;
     if (AllowOnlyAdmin && !IsAdministrator(userID))
         return true;
-    if (match == TkoPasswordMatch::MatchNeedsRehash) {
-        try {
-            UserAccountChangePass(userID, userPass);
-        } catch (const koException &e) {
-            // The login itself is sound; the old form stays until the next login.
-            qWarning().noquote() << "Password of user" << userID << "not stored anew:" << e.Message();
-        }
-    }
+    if (match == TkoPasswordMatch::MatchNeedsRehash)
+        StorePasswordAnew(userID, userPass);
     m_currentUserID = userID;
     return false;
+}
+
+void TkoLoginAndRights::StorePasswordAnew(int userID, const QString &userPass)
+{
+    // The password was verified: whatever keeps the new hash from being stored must not refuse the login. The
+    // old form stays until the next login.
+    try {
+        UserAccountChangePass(userID, userPass);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Password of user" << userID << "not stored anew:" << QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << "Password of user" << userID << "not stored anew: an unknown error";
+    }
 }
 
 bool TkoLoginAndRights::CheckUserPass(int userID, const QString &userPass)

@@ -3,6 +3,7 @@
 #include "koPasswords.h"
 #include "koResStrVisual.h"
 #include "visualTestDb.h"
+#include "visualTestWarnings.h"
 
 #include "SqlConnection.h"
 #include "koException.h"
@@ -12,6 +13,10 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -129,6 +134,63 @@ TEST_P(LoginTest, ALegacyPasswordLogsInOnceAndIsThenStoredAsArgon2id)
     EXPECT_TRUE(storedPass(id).startsWith("$argon2id$"));
     EXPECT_EQ(koVerifyPassword(QStringLiteral("Žluťoučký"), storedPass(id)), TkoPasswordMatch::Match);
     EXPECT_FALSE(m_login.UserLoginStatus("ucitel", QStringLiteral("Žluťoučký")));
+}
+
+namespace {
+
+// A login component whose storing of a new password hash fails as the test says.
+class FailingPasswordStore : public TkoLoginAndRights
+{
+public:
+    std::function<void()> Fail;
+    void UserAccountChangePass(int userID, const QString &userPass) override
+    {
+        if (Fail)
+            Fail();
+        TkoLoginAndRights::UserAccountChangePass(userID, userPass);
+    }
+};
+
+} // namespace
+
+TEST_P(LoginTest, ARehashThatFailsForAnyReasonIsLoggedAndTheVerifiedLoginStands)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> fail;
+        bool engineRefuses = false;
+    };
+    const Case cases[] = {
+        {"koException", [] { throw koException(QStringLiteral("Heslo nelze uložit.")); }},
+        {"std::runtime_error", [] { throw std::runtime_error("disk full"); }},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }},
+        {"not a std::exception", [] { throw 42; }},
+        // Last: the engine then refuses every update of the users table.
+        {"the engine refuses the update", nullptr, true},
+    };
+    FailingPasswordStore login;
+    login.SetDatabaseServer(&m_db->server());
+    int n = 0;
+    for (const Case &c : cases) {
+        const int id = addUser(QStringLiteral("ucitel%1").arg(++n), 1);
+        const QString legacy = koLegacyPasswordHash(QStringLiteral("Žluťoučký"));
+        internal().exec("UPDATE tblSznUsers SET UserPass = ? WHERE ID = ?", {legacy, id});
+        login.Fail = c.fail;
+        if (c.engineRefuses)
+            refuseWrites(internal(), GetParam(), QStringLiteral("tblSznUsers"), TestRefusal::Update);
+        CapturedWarnings warnings;
+
+        bool failed = true;
+        EXPECT_NO_THROW(failed = login.UserLoginStatus(QStringLiteral("ucitel%1").arg(n), QStringLiteral("Žluťoučký")))
+            << c.what;
+
+        EXPECT_FALSE(failed) << c.what;
+        EXPECT_EQ(login.GetCurrentUserID(), id) << c.what;
+        EXPECT_EQ(storedPass(id), legacy) << c.what;
+        EXPECT_EQ(warnings.lines().filter(QStringLiteral("not stored anew")).size(), 1)
+            << c.what << ": " << qPrintable(warnings.lines().join('\n'));
+    }
 }
 
 TEST_P(LoginTest, LoginNamesAreComparedExactly)
