@@ -35,6 +35,8 @@ public:
     // --- settings ---
     TkoDatabaseServer *koDatabaseServer() const { return m_server; }
     void SetDatabaseServer(TkoDatabaseServer *server) { m_server = server; }
+    // Names of the system tables; a name that is not an identifier (koSystemTables.h) makes every operation
+    // on that table raise koException before any SQL runs.
     QString SznUsersTableName = QStringLiteral("tblSznUsers");
     QString SznGroupsTableName = QStringLiteral("tblSznGroups");
     QString SznModuluTableName = QStringLiteral("tblSznModulu");
@@ -117,6 +119,9 @@ public:
     void ServerCheck() const;
 
 private:
+    // The checked and quoted names of the users and groups tables for statements on the Internal database.
+    QString usersTable() const;
+    QString groupsTable() const;
     // Stores the verified password as a hash of the current form; a failure is logged, never raised.
     void StorePasswordAnew(int userID, const QString &userPass);
     int insertUser(const QString &userName, const QString &userPass, int groupID);

@@ -57,6 +57,11 @@ inline constexpr char _STR_PasswordEnvMissing[] = "Proměnná prostředí %1 s h
 inline constexpr char _STR_PasswordNoTerminal[] = "Heslo nelze zadat: program neběží v terminálu.";
 inline constexpr char _STR_PasswordNotTyped[] = "Nebylo zadáno žádné heslo.";
 
+// System tables. Table name.
+inline constexpr char _STR_SystemTableNameInvalid[] =
+    "Název systémové tabulky \"%1\" není platný: smí obsahovat jen písmena bez diakritiky, číslice a podtržítko, "
+    "nesmí začínat číslicí a smí mít nejvýše 63 znaků.";
+
 // Module manager.
 // A stored or given package file name that would reach outside the Modules folder.
 inline constexpr char _STR_ModuleFileNameNotPlain[] =

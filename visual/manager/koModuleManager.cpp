@@ -13,6 +13,7 @@
 #include <koModuleClass.h>
 #include <koModuleKinds.h>
 #include <koResStrBase.h>
+#include <koSystemTables.h>
 #include <koTableDefs.h>
 
 #include <SqlConnection.h>
@@ -240,8 +241,14 @@ void TkoModuleManager::LoginCheck() const
 
 void TkoModuleManager::RequireModulesTable()
 {
+    koCheckSystemTableName(SznModuluTableName);
     if (!m_server->Connection(true).tableExists(SznModuluTableName))
         throw koException(text(_STR_TBL_TableWithNameNotOpen).arg(SznModuluTableName));
+}
+
+QString TkoModuleManager::ModulesTable() const
+{
+    return koSystemTableSql(m_server->Connection(true), SznModuluTableName);
 }
 
 bool TkoModuleManager::Initialize()
@@ -283,7 +290,7 @@ void TkoModuleManager::LoadModulePackages()
     QList<Row> rows;
     {
         QSqlQuery query = m_server->Connection(true).select(
-            QStringLiteral("SELECT File, Size FROM %1 ORDER BY AutoID").arg(SznModuluTableName));
+            QStringLiteral("SELECT File, Size FROM %1 ORDER BY AutoID").arg(ModulesTable()));
         while (query.next())
             rows.append({query.value(0).toString(), query.value(1).toLongLong()});
     }
@@ -525,7 +532,7 @@ void TkoModuleManager::UninstallModule(const QString &aFileName)
     {
         // Compared here, not in SQL, so that the match is exact on either engine.
         QSqlQuery query =
-            conn.select(QStringLiteral("SELECT File, AutoID FROM %1 ORDER BY AutoID").arg(SznModuluTableName));
+            conn.select(QStringLiteral("SELECT File, AutoID FROM %1 ORDER BY AutoID").arg(ModulesTable()));
         while (query.next()) {
             if (query.value(0).toString() == fileName) {
                 autoID = query.value(1);
@@ -536,7 +543,7 @@ void TkoModuleManager::UninstallModule(const QString &aFileName)
     }
     if (!autoID.isValid())
         return;
-    conn.exec(QStringLiteral("DELETE FROM %1 WHERE AutoID >= ?").arg(SznModuluTableName), {autoID.toLongLong()});
+    conn.exec(QStringLiteral("DELETE FROM %1 WHERE AutoID >= ?").arg(ModulesTable()), {autoID.toLongLong()});
 }
 
 bool TkoModuleManager::ModuleCanBeInstalled(TkoCustomModule *aModule)
@@ -598,7 +605,7 @@ void TkoModuleManager::AddModuleIntoSzn(const QString &aModuleName, const QStrin
 {
     ServerCheck();
     m_server->Connection(true).exec(
-        QStringLiteral("INSERT INTO %1 (ID, File, Size) VALUES (?, ?, ?)").arg(SznModuluTableName),
+        QStringLiteral("INSERT INTO %1 (ID, File, Size) VALUES (?, ?, ?)").arg(ModulesTable()),
         {aModuleName, aFileName, aSize});
 }
 

@@ -93,6 +93,8 @@ public:
     void SetLoginAndRights(TkoLoginAndRights *aLogin);
     TkoMessageDispatcher *koMessageDispatcher() const;
     void SetMessageDispatcher(TkoMessageDispatcher *aDispatcher);
+    // The installed-modules table; a name that is not an identifier (koSystemTables.h) makes loading,
+    // installing and removing raise koException before any SQL runs.
     QString SznModuluTableName = QStringLiteral("tblSznModulu");
     // When true the stored size of a package file is not compared with the file.
     bool Debug = false;
@@ -216,6 +218,8 @@ private:
     void ShowError(const QString &aText);
     void LoginCheck() const;
     void RequireModulesTable();
+    // The checked and quoted name of the installed-modules table for statements on the Internal database.
+    QString ModulesTable() const;
     void ClearCurrentLoad();
     bool RunInstallSteps(TkoCustomModule *aModule);
     // The tables declared by the loaded modules other than aModule.
