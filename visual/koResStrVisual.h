@@ -75,6 +75,13 @@ inline constexpr char _STR_ModuleNameAlreadyLoaded[] =
     "Modul %1 je již načten; další modul stejného jména nebude načten.";
 inline constexpr char _STR_RegistrationOutsideLoad[] =
     "Třídu modulu %1 lze registrovat jen při načítání jejího balíčku.";
+// Package file name, the reason.
+inline constexpr char _STR_ModuleInstallFailed[] =
+    "Modul ze souboru %1 se nepodařilo nainstalovat:\r\n\r\n%2\r\n\r\n"
+    "Instalace byla vrácena, modul není nainstalován.";
+inline constexpr char _STR_ModuleInstallUnknownError[] = "Modul ohlásil neznámou chybu.";
+inline constexpr char _STR_InstallTransactionUnbalanced[] =
+    "Modul při instalaci ponechal otevřenou nebo sám ukončil transakci databáze.";
 // Ini file name.
 inline constexpr char _STR_ProxySettingsNotSaved[] = "Nastavení proxy serveru se nepodařilo uložit do souboru %1.";
 

@@ -1,5 +1,6 @@
 #include "koModuleManager.h"
 
+#include "koInstallTransaction.h"
 #include "koMsgDisp.h"
 #include "koResStrVisual.h"
 
@@ -24,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtDebug>
 
@@ -504,20 +506,63 @@ bool TkoModuleManager::InstallModule(const QString &aFileName)
         ShowError(text(_STR_ModuleFileNameNotPlain).arg(aFileName));
         return false;
     }
-    m_current.Installing = true;
     Report(text(_STR_INIT_InstallingModule).arg(aFileName));
     const QString fullName = BuildFullModuleFileName(aFileName);
     const qint64 size = GetFileSize(fullName);
-    TkoCustomModule *module = LoadModulePackage(fullName, size);
-    // An installing mark left behind would turn a later plain load into an installation.
-    m_current.Installing = false;
-    if (!module)
-        return false;
-    Report(text(_STR_INIT_RegisteringModule));
-    AddModuleIntoSzn(module->objectName(), aFileName, size);
-    Report(text(_STR_INIT_ConfigureModule));
-    module->TriggerAfterSuccessfullyInstalled();
-    return true;
+    // Tables, groups, the record and the module's own configuration stand or fall together.
+    TkoInstallTransaction transaction(m_server->Connection(false), m_server->Connection(true));
+    m_install = &transaction;
+    const auto endInstall = qScopeGuard([this] {
+        m_install = nullptr;
+        // An installing mark left behind would turn a later plain load into an installation.
+        m_current.Installing = false;
+    });
+    TkoCustomModule *module = nullptr;
+    QString failure;
+    try {
+        m_current.Installing = true;
+        module = LoadModulePackage(fullName, size);
+        m_current.Installing = false;
+        if (!module) {
+            // Refused (silently, by the kind and link rules) or failed in a step that showed why; the package
+            // is unloaded already.
+            transaction.Rollback();
+            return false;
+        }
+        Report(text(_STR_INIT_RegisteringModule));
+        AddModuleIntoSzn(module->objectName(), aFileName, size);
+        Report(text(_STR_INIT_ConfigureModule));
+        module->TriggerAfterSuccessfullyInstalled();
+        transaction.Commit();
+        return true;
+    } catch (const std::exception &error) {
+        failure = messageOf(error);
+    } catch (...) {
+        failure = text(_STR_ModuleInstallUnknownError);
+    }
+    // The module goes before the rollback, so that whatever it still writes on its way out is undone too.
+    if (module)
+        UnloadModule(module);
+    transaction.Rollback();
+    ShowError(text(_STR_ModuleInstallFailed).arg(aFileName, failure));
+    return false;
+}
+
+void TkoModuleManager::UnloadModule(TkoCustomModule *aModule)
+{
+    for (int i = m_modules.Count() - 1; i >= 0; --i) {
+        if (m_modules.GetkoModules(i) != aModule)
+            continue;
+        try {
+            aModule->TriggerToBeDestroyed();
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "Module" << aModule->objectName() << "failed before its unload:" << messageOf(error);
+        } catch (...) {
+            qWarning().noquote() << "Module" << aModule->objectName() << "failed before its unload";
+        }
+        UnloadModulePackage(i);
+        return;
+    }
 }
 
 void TkoModuleManager::UninstallModule(const QString &aFileName)
@@ -556,9 +601,14 @@ bool TkoModuleManager::InstallModuleTables(TkoCustomModule *aModule)
     ServerCheck();
     const QStringList otherModulesTables = TablesOfOtherModules(aModule);
     const TkoTableDefinitions *definitions = aModule->koTableDefinitions();
+    SqlConnection &data = m_server->Connection(false);
     for (int i = 0; definitions && i < definitions->GetDefCount(); ++i) {
-        if (!m_server->TableCreateOrUpdate(false, *definitions->GetDefs(i), otherModulesTables))
+        const TkoTableDef &tableDef = *definitions->GetDefs(i);
+        const bool existed = data.tableExists(tableDef.TableName());
+        if (!m_server->TableCreateOrUpdate(false, tableDef, otherModulesTables))
             return false;
+        if (!existed && m_install)
+            m_install->TableCreated(tableDef.TableName());
     }
     return true;
 }

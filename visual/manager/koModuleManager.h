@@ -15,6 +15,7 @@
 class QLibrary;
 class TkoCustomFunction;
 class TkoDatabaseServer;
+class TkoInstallTransaction;
 class TkoLoginAndRights;
 class TkoMessageDispatcher;
 struct TkoModuleClass;
@@ -133,7 +134,11 @@ public:
     const TkoCurrentModuleInfo &CurrentModuleInfo() const { return m_current; }
 
     // --- install and removal ---
-    // Installs the package of that plain file name from the Modules folder; true when it was recorded.
+    // Installs the package of that plain file name from the Modules folder; true when it was recorded. All or
+    // nothing (koInstallTransaction.h): the tables, the default groups, the record and the module's
+    // AfterSuccessfullyInstalled run in one transaction on each database; on any failure both roll back,
+    // the package is unloaded, the failure is shown (a refusal by the kind and link rules silently) and the
+    // result is false. Raises koException only when the server or the installed-modules table is missing.
     bool InstallModule(const QString &aFileName);
     // Removes the package's record and the records of every package installed after it (no module may be loaded).
     void UninstallModule(const QString &aFileName);
@@ -222,6 +227,8 @@ private:
     QString ModulesTable() const;
     void ClearCurrentLoad();
     bool RunInstallSteps(TkoCustomModule *aModule);
+    // Tells the loaded module it goes and unloads its package.
+    void UnloadModule(TkoCustomModule *aModule);
     // The tables declared by the loaded modules other than aModule.
     QStringList TablesOfOtherModules(const TkoCustomModule *aModule) const;
     // Gives the server the declared form of every table of the module that no other loaded module declares,
@@ -241,4 +248,6 @@ private:
     QString m_modulesFolder;
     TkoModuleCollection m_modules;
     TkoCurrentModuleInfo m_current;
+    // The transaction of the installation running now, if any.
+    TkoInstallTransaction *m_install = nullptr;
 };

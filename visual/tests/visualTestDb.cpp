@@ -44,10 +44,28 @@ TestDatabases::TestDatabases(TestEngine engine, const QString &prefix)
 
 TestDatabases::~TestDatabases() = default;
 
+namespace {
+
+QString refusalTrigger(SqlConnection &conn, const QString &table, TestRefusal when)
+{
+    return conn.dialect().quote(QStringLiteral("tst_refuse_%1_%2").arg(table).arg(int(when)));
+}
+
+} // namespace
+
+void allowWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when)
+{
+    const QString trigger = refusalTrigger(conn, table, when);
+    if (engine == TestEngine::Sqlite)
+        conn.execDirect(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+    else
+        conn.execDirect(QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, conn.dialect().quote(table)));
+}
+
 void refuseWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when)
 {
     const QString quoted = conn.dialect().quote(table);
-    const QString trigger = conn.dialect().quote(QStringLiteral("tst_refuse_%1_%2").arg(table).arg(int(when)));
+    const QString trigger = refusalTrigger(conn, table, when);
     const QString event = when == TestRefusal::Update ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
     if (engine == TestEngine::Sqlite) {
         if (when != TestRefusal::InsertAtCommit) {

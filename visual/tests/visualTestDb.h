@@ -38,3 +38,5 @@ enum class TestRefusal { Insert, Update, InsertAtCommit };
 // Makes the engine refuse writes into the table with an error, for tests of failure handling. The refusal at
 // commit needs helper tables on SQLite (tst_refusal_parent, tst_refusal_child) in the same database.
 void refuseWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when);
+// Takes that refusal away again.
+void allowWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when);

@@ -180,7 +180,7 @@ TEST_P(ManagerInstallTest, InstallingAModuleWhoseNameIsLoadedIsRefused)
     EXPECT_TRUE(manager().CallBooleanFunction(nullptr, QStringLiteral("tstMain"), QStringLiteral("IsTrue"), {}));
 }
 
-TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndItsEarlierTablesStay)
+TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndLeavesNoTable)
 {
     QStringList serverErrors;
     kit().server().OnShowError = [&](TkoDatabaseServer &, const QString &aText) { serverErrors.append(aText); };
@@ -193,7 +193,7 @@ TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndItsEarli
     EXPECT_EQ(kit().events(QStringLiteral("destroyed")), QStringList{"tstClash:destroyed"});
     EXPECT_FALSE(serverErrors.isEmpty());
     SqlConnection &data = kit().server().Connection(false);
-    EXPECT_TRUE(data.tableExists(QStringLiteral("tblTstClashOwn")));
+    EXPECT_FALSE(data.tableExists(QStringLiteral("tblTstClashOwn")));
     // The other module's table keeps its own form.
     bool hasJine = false;
     for (const auto &column : data.columns(QStringLiteral("tblTstExtender")))
