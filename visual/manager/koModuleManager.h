@@ -138,7 +138,8 @@ public:
     // nothing (koInstallTransaction.h): the tables, the default groups, the record and the module's
     // AfterSuccessfullyInstalled run in one transaction on each database; on any failure both roll back,
     // the package is unloaded, the failure is shown (a refusal by the kind and link rules silently) and the
-    // result is false. Raises koException only when the server or the installed-modules table is missing.
+    // result is false. Raises koException only before anything is done: no connected server, no usable
+    // installed-modules table, or a transaction that cannot start.
     bool InstallModule(const QString &aFileName);
     // Removes the package's record and the records of every package installed after it (no module may be loaded).
     void UninstallModule(const QString &aFileName);
