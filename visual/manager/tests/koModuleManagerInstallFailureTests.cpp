@@ -192,8 +192,9 @@ TEST_P(ManagerInstallFailureTest, AFailureAtAnyStepLeavesNoTableNoRecordNoGroupA
         EXPECT_EQ(data.tableNames(), tablesBefore);
         EXPECT_EQ(Columns(data, FirstTable), firstColumnsBefore) << "the restructure is rolled back";
         EXPECT_EQ(Rows(data, QStringLiteral("SELECT Nazev FROM tblTstInstPrvni ORDER BY ID")), QStringList{"Původní"});
-        if (c.At == Step::DataCommit)
+        if (c.At == Step::DataCommit) {
             EXPECT_TRUE(Rows(data, QStringLiteral("SELECT Pocet FROM tblTstInstDruha")).isEmpty());
+        }
         EXPECT_FALSE(GroupExists(*kit));
         EXPECT_FALSE(data.transactionInProgress());
         EXPECT_FALSE(internal.transactionInProgress());
