@@ -151,7 +151,7 @@ protected:
 };
 
 // True for a letter or underscore followed by letters, digits or underscores (ASCII).
-bool koIsValidIdent(const QString &aName);
+KOLMARBASE_EXPORT bool koIsValidIdent(const QString &aName);
 // aBase followed by the smallest number from 1 that aUsed rejects not.
 QString koGenerateName(const QString &aBase, const std::function<bool(const QString &)> &aUsed);
 // Reads an Int32 count that must not be negative.

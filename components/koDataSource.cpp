@@ -40,11 +40,32 @@ TkoDataSource::~TkoDataSource()
     } catch (const std::exception &e) {
         qWarning() << "The current record of" << objectName() << "was not remembered:" << e.what();
     }
-    // The data set was handed to this data source; one that module code closed stays with that code.
-    if (DataSet *dataSet = GetDataSet(); dataSet && dataSet->Active()) {
-        SetDataSet(nullptr);
-        delete dataSet;
+    TakeDataSet(nullptr);
+}
+
+void TkoDataSource::TakeDataSet(std::unique_ptr<DataSet> aDataSet)
+{
+    // Handed over what it holds already: keep the one owner.
+    if (aDataSet && aDataSet.get() == m_dataSet.get()) {
+        static_cast<void>(aDataSet.release());
+        return;
     }
+    std::unique_ptr<DataSet> previous = ReleaseDataSet();
+    m_dataSet = std::move(aDataSet);
+    if (m_dataSet) {
+        // Destroyed by another holder after all (a Qt parent, say): forget it rather than free it twice.
+        m_dataSetDestroyed = connect(m_dataSet.get(), &QObject::destroyed, this,
+                                     [this] { static_cast<void>(m_dataSet.release()); });
+    }
+    DataSource::SetDataSet(m_dataSet.get());
+    previous.reset();
+}
+
+std::unique_ptr<DataSet> TkoDataSource::ReleaseDataSet()
+{
+    disconnect(m_dataSetDestroyed);
+    DataSource::SetDataSet(nullptr);
+    return std::move(m_dataSet);
 }
 
 bool TkoDataSource::Active() const
@@ -92,8 +113,7 @@ bool TkoDataSource::Initialize()
         if (module) {
             if (!koAppServices)
                 throw koException(QString::fromUtf8(_STR_NoAppServices));
-            // The table belongs to this data source from now on; the destructor frees it.
-            SetDataSet(koAppServices->TableOpen(module, ModuleName, TableName).release());
+            TakeDataSet(koAppServices->TableOpen(module, ModuleName, TableName));
             if (AssignEventsToDataSet)
                 AssignEvents();
             result = true;

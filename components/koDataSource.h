@@ -9,14 +9,19 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class Field;
 
 // A data source bound to a module's table by module name and table name. When the form has been loaded
 // (Loaded) it asks the application services for the table on behalf of the module that OnGetModule names.
-// The data set it holds belongs to it: when the data source is destroyed, a data set that is still open is
-// freed (a data set that module code closed is left to that code, and one freed elsewhere is noticed).
 // With AllowSavePosition and a form saver it keeps the current record's ID per user.
+//
+// The data set it shows belongs to it: it is freed when the data source is destroyed or given another one,
+// open or closed, so that no table that module code merely closed stays alive and registered with its
+// connection. Module code hands a data set over with TakeDataSet and takes it back with ReleaseDataSet;
+// binding a data set without handing it over is not offered. A data set destroyed by someone else all the
+// same is noticed and not freed a second time.
 class KOCOMP_EXPORT TkoDataSource : public DataSource, public TkoLoadable
 {
     Q_OBJECT
@@ -28,6 +33,13 @@ public:
 
     // A data set is attached and open.
     bool Active() const;
+
+    // Takes the data set over and shows it; the data set held before is freed. None just frees that one.
+    void TakeDataSet(std::unique_ptr<DataSet> aDataSet);
+    // Stops showing the data set and gives it to the caller; none when there is none.
+    std::unique_ptr<DataSet> ReleaseDataSet();
+    // Hidden: a data set reaches this data source only by being handed over (TakeDataSet).
+    void SetDataSet(DataSet *aDataSet) = delete;
 
     bool AutoActivate = true;
     QString ModuleName;
@@ -76,4 +88,6 @@ private:
 
     QPointer<TkoFormSaver> m_formSaver;
     QMetaObject::Connection m_formSaverConnection;
+    std::unique_ptr<DataSet> m_dataSet;
+    QMetaObject::Connection m_dataSetDestroyed;
 };

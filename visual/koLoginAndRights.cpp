@@ -4,6 +4,7 @@
 #include "koErrorDialog.h"
 #include "koPasswords.h"
 #include "koResStrVisual.h"
+#include "koSystemTables.h"
 
 #include "SqlConnection.h"
 #include "SqlStructure.h"
@@ -97,9 +98,21 @@ void TkoLoginAndRights::ServerCheck() const
         throw koException(text(_STR_NotConnectedToServer));
 }
 
+QString TkoLoginAndRights::usersTable() const
+{
+    return koSystemTableSql(m_server->Connection(true), SznUsersTableName);
+}
+
+QString TkoLoginAndRights::groupsTable() const
+{
+    return koSystemTableSql(m_server->Connection(true), SznGroupsTableName);
+}
+
 void TkoLoginAndRights::EnsureSystemTables()
 {
     ServerCheck();
+    for (const QString &name : {SznUsersTableName, SznGroupsTableName, SznModuluTableName})
+        koCheckSystemTableName(name);
     SqlConnection &conn = m_server->Connection(true);
 
     TableSchema users;
@@ -133,7 +146,7 @@ bool TkoLoginAndRights::AdministratorExists()
 {
     ServerCheck();
     return m_server->Connection(true)
-        .selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = 1").arg(SznUsersTableName))
+        .selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = 1").arg(usersTable()))
         .isValid();
 }
 
@@ -149,15 +162,15 @@ void TkoLoginAndRights::CreateFirstAdministrator(const QString &password)
     const QString hash = koHashPassword(password);
     conn.transactionStart();
     try {
-        if (!conn.selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = 1").arg(SznGroupsTableName)).isValid()) {
+        if (!conn.selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = 1").arg(groupsTable())).isValid()) {
             conn.exec(QStringLiteral("INSERT INTO %1 (ID, Caption, AllowedFunctionNames) VALUES (1, ?, ?)")
-                          .arg(SznGroupsTableName),
+                          .arg(groupsTable()),
                       {text(_STR_AdminGroupCaption), QByteArray()});
             keepCounterPast(conn, SznGroupsTableName, 1);
         }
         conn.exec(QStringLiteral("INSERT INTO %1 (ID, UserName, UserPass, GroupID, GroupAddFunctionNames, "
                                  "GroupDelFunctionNames) VALUES (1, ?, ?, 1, ?, ?)")
-                      .arg(SznUsersTableName),
+                      .arg(usersTable()),
                   {QStringLiteral("admin"), hash, QByteArray(), QByteArray()});
         keepCounterPast(conn, SznUsersTableName, 1);
         conn.transactionCommit();
@@ -203,7 +216,7 @@ bool TkoLoginAndRights::UserLoginStatus(const QString &userName, const QString &
     ServerCheck();
     SqlConnection &conn = m_server->Connection(true);
     QSqlQuery row = conn.select(
-        QStringLiteral("SELECT ID, UserPass FROM %1 WHERE UserName = ? ORDER BY ID").arg(SznUsersTableName), {userName});
+        QStringLiteral("SELECT ID, UserPass FROM %1 WHERE UserName = ? ORDER BY ID").arg(usersTable()), {userName});
     if (!row.next())
         return true;
     const int userID = row.value(0).toInt();
@@ -214,30 +227,37 @@ bool TkoLoginAndRights::UserLoginStatus(const QString &userName, const QString &
         return true;
     if (AllowOnlyAdmin && !IsAdministrator(userID))
         return true;
-    if (match == TkoPasswordMatch::MatchNeedsRehash) {
-        try {
-            UserAccountChangePass(userID, userPass);
-        } catch (const koException &e) {
-            // The login itself is sound; the old form stays until the next login.
-            qWarning().noquote() << "Password of user" << userID << "not stored anew:" << e.Message();
-        }
-    }
+    if (match == TkoPasswordMatch::MatchNeedsRehash)
+        StorePasswordAnew(userID, userPass);
     m_currentUserID = userID;
     return false;
+}
+
+void TkoLoginAndRights::StorePasswordAnew(int userID, const QString &userPass)
+{
+    // The password was verified: whatever keeps the new hash from being stored must not refuse the login. The
+    // old form stays until the next login.
+    try {
+        UserAccountChangePass(userID, userPass);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Password of user" << userID << "not stored anew:" << QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << "Password of user" << userID << "not stored anew: an unknown error";
+    }
 }
 
 bool TkoLoginAndRights::CheckUserPass(int userID, const QString &userPass)
 {
     ServerCheck();
     const QVariant stored = m_server->Connection(true).selectValue(
-        QStringLiteral("SELECT UserPass FROM %1 WHERE ID = ?").arg(SznUsersTableName), {userID});
+        QStringLiteral("SELECT UserPass FROM %1 WHERE ID = ?").arg(usersTable()), {userID});
     return stored.isValid() && koVerifyPassword(userPass, stored.toString()) != TkoPasswordMatch::NoMatch;
 }
 
 int TkoLoginAndRights::groupOf(int userID)
 {
     const QVariant group = m_server->Connection(true).selectValue(
-        QStringLiteral("SELECT GroupID FROM %1 WHERE ID = ?").arg(SznUsersTableName), {userID});
+        QStringLiteral("SELECT GroupID FROM %1 WHERE ID = ?").arg(usersTable()), {userID});
     return group.isValid() && !group.isNull() ? group.toInt() : -1;
 }
 
@@ -276,7 +296,7 @@ bool TkoLoginAndRights::FunctionIsAllowed(const QString &moduleName, const QStri
         QStringLiteral("SELECT U.GroupAddFunctionNames, U.GroupDelFunctionNames, G.AllowedFunctionNames, "
                        "U.GroupID, A.GroupID, G.ID FROM %1 U LEFT JOIN %2 G ON G.ID = U.GroupID "
                        "LEFT JOIN %1 A ON A.ID = 1 WHERE U.ID = ?")
-            .arg(SznUsersTableName, SznGroupsTableName),
+            .arg(usersTable(), groupsTable()),
         {m_currentUserID});
     if (!row.next())
         return false;
@@ -300,13 +320,13 @@ bool TkoLoginAndRights::BuildDefaultGroupAndRights(const QString &mainModuleName
         SqlConnection &conn = m_server->Connection(true);
         for (const TkoDefaultGroup &group : groups) {
             const QVariant existing = conn.selectValue(
-                QStringLiteral("SELECT ID FROM %1 WHERE Caption = ?").arg(SznGroupsTableName), {group.Caption});
+                QStringLiteral("SELECT ID FROM %1 WHERE Caption = ?").arg(groupsTable()), {group.Caption});
             if (existing.isValid())
                 return true;
             QStringList keys;
             for (const QString &name : group.DefaultAllowedFunctions)
                 keys << RightsKey(mainModuleName, name);
-            conn.exec(QStringLiteral("INSERT INTO %1 (Caption, AllowedFunctionNames) VALUES (?, ?)").arg(SznGroupsTableName),
+            conn.exec(QStringLiteral("INSERT INTO %1 (Caption, AllowedFunctionNames) VALUES (?, ?)").arg(groupsTable()),
                       {group.Caption, ListToString(keys).toUtf8()});
         }
         return true;
@@ -326,7 +346,7 @@ QString TkoLoginAndRights::GenerateUserName(const QString &baseName)
 {
     ServerCheck();
     QSet<QString> taken;
-    QSqlQuery rows = m_server->Connection(true).select(QStringLiteral("SELECT UserName FROM %1").arg(SznUsersTableName));
+    QSqlQuery rows = m_server->Connection(true).select(QStringLiteral("SELECT UserName FROM %1").arg(usersTable()));
     while (rows.next())
         taken.insert(rows.value(0).toString().toCaseFolded());
     for (int n = 1;; ++n) {
@@ -344,7 +364,7 @@ QString TkoLoginAndRights::GenerateUserPass()
 void TkoLoginAndRights::ensureNameFree(const QString &userName, int userID)
 {
     const QVariant other = m_server->Connection(true).selectValue(
-        QStringLiteral("SELECT ID FROM %1 WHERE UserName = ? AND ID <> ?").arg(SznUsersTableName), {userName, userID});
+        QStringLiteral("SELECT ID FROM %1 WHERE UserName = ? AND ID <> ?").arg(usersTable()), {userName, userID});
     if (other.isValid())
         throw koException(text(_STR_UserNameTaken).arg(userName));
 }
@@ -357,7 +377,7 @@ int TkoLoginAndRights::insertUser(const QString &userName, const QString &userPa
     QSqlQuery row = m_server->Connection(true).select(
         QStringLiteral("INSERT INTO %1 (UserName, UserPass, GroupID, GroupAddFunctionNames, GroupDelFunctionNames) "
                        "VALUES (?, ?, ?, ?, ?) RETURNING ID")
-            .arg(SznUsersTableName),
+            .arg(usersTable()),
         {userName, hash, groupID, QByteArray(), QByteArray()});
     if (!row.next())
         throw koDBException(text(_STR_UserNameTaken).arg(userName));
@@ -382,7 +402,7 @@ void TkoLoginAndRights::UserAccountChangeGroup(int userID, int groupID)
     ServerCheck();
     if (userID == 1 && groupOf(1) != groupID)
         throw koException(text(_STR_AdminCannotChangeGroup));
-    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET GroupID = ? WHERE ID = ?").arg(SznUsersTableName),
+    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET GroupID = ? WHERE ID = ?").arg(usersTable()),
                                     {groupID, userID});
 }
 
@@ -390,14 +410,14 @@ void TkoLoginAndRights::UserAccountChangeName(int userID, const QString &userNam
 {
     ServerCheck();
     ensureNameFree(userName, userID);
-    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserName = ? WHERE ID = ?").arg(SznUsersTableName),
+    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserName = ? WHERE ID = ?").arg(usersTable()),
                                     {userName, userID});
 }
 
 void TkoLoginAndRights::UserAccountChangePass(int userID, const QString &userPass)
 {
     ServerCheck();
-    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserPass = ? WHERE ID = ?").arg(SznUsersTableName),
+    m_server->Connection(true).exec(QStringLiteral("UPDATE %1 SET UserPass = ? WHERE ID = ?").arg(usersTable()),
                                     {koHashPassword(userPass), userID});
 }
 
@@ -406,7 +426,7 @@ void TkoLoginAndRights::UserAccountChangeNameAndPass(int userID, const QString &
     ServerCheck();
     ensureNameFree(userName, userID);
     m_server->Connection(true).exec(
-        QStringLiteral("UPDATE %1 SET UserName = ?, UserPass = ? WHERE ID = ?").arg(SznUsersTableName),
+        QStringLiteral("UPDATE %1 SET UserName = ?, UserPass = ? WHERE ID = ?").arg(usersTable()),
         {userName, koHashPassword(userPass), userID});
 }
 
@@ -415,18 +435,20 @@ void TkoLoginAndRights::UserAccountDelete(int userID)
     ServerCheck();
     if (userID == 1)
         throw koException(text(_STR_AdminCannotBeDeleted));
-    m_server->Connection(true).exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(SznUsersTableName), {userID});
+    m_server->Connection(true).exec(QStringLiteral("DELETE FROM %1 WHERE ID = ?").arg(usersTable()), {userID});
 }
 
 std::unique_ptr<TkonxTable> TkoLoginAndRights::TableOpenSznUsers(bool readOnly)
 {
     ServerCheck();
+    koCheckSystemTableName(SznUsersTableName);
     return m_server->TableOpen(true, QString(), SznUsersTableName, readOnly);
 }
 
 std::unique_ptr<TkonxTable> TkoLoginAndRights::TableOpenSznGroups(bool readOnly)
 {
     ServerCheck();
+    koCheckSystemTableName(SznGroupsTableName);
     return m_server->TableOpen(true, QString(), SznGroupsTableName, readOnly);
 }
 

@@ -37,6 +37,8 @@ public:
     // --- settings ---
     TkoDatabaseServer *koDatabaseServer() const { return m_server; }
     void SetDatabaseServer(TkoDatabaseServer *server) { m_server = server; }
+    // Names of the system tables; a name that is not an identifier (koSystemTables.h) makes every operation
+    // on that table raise koException before any SQL runs.
     QString SznUsersTableName = QStringLiteral("tblSznUsers");
     QString SznGroupsTableName = QStringLiteral("tblSznGroups");
     QString SznModuluTableName = QStringLiteral("tblSznModulu");
@@ -69,7 +71,7 @@ public:
     bool Login();
     void Logout();
     // True when the login FAILED. On success the user becomes the current user; a password stored in an
-    // older form is stored anew as an Argon2id hash.
+    // older form is stored anew as an Argon2id hash (when that fails, it is logged and the login stands).
     bool UserLoginStatus(const QString &userName, const QString &userPass);
     // Whether the password is the user's (the password change dialog's check of the old password).
     bool CheckUserPass(int userID, const QString &userPass);
@@ -101,14 +103,15 @@ public:
     // base001, base002, ...: the first name no account has, compared ignoring letter case.
     QString GenerateUserName(const QString &baseName);
     static QString GenerateUserPass();
-    // Account operations; a login name another account has exactly is refused with koException.
-    int UserAccountCreate(const QString &baseName, int groupID, QString &userName, QString &userPass);
-    int UserAccountCreate(const QString &userName, const QString &userPass, int groupID);
-    void UserAccountChangeGroup(int userID, int groupID);
-    void UserAccountChangeName(int userID, const QString &userName);
-    void UserAccountChangePass(int userID, const QString &userPass);
-    void UserAccountChangeNameAndPass(int userID, const QString &userName, const QString &userPass);
-    void UserAccountDelete(int userID);
+    // Account operations (virtual, so that an owner can extend them); a login name another account has
+    // exactly is refused with koException.
+    virtual int UserAccountCreate(const QString &baseName, int groupID, QString &userName, QString &userPass);
+    virtual int UserAccountCreate(const QString &userName, const QString &userPass, int groupID);
+    virtual void UserAccountChangeGroup(int userID, int groupID);
+    virtual void UserAccountChangeName(int userID, const QString &userName);
+    virtual void UserAccountChangePass(int userID, const QString &userPass);
+    virtual void UserAccountChangeNameAndPass(int userID, const QString &userName, const QString &userPass);
+    virtual void UserAccountDelete(int userID);
 
     // The tables for the rights editor, owned by the caller; nullptr when they cannot be opened.
     std::unique_ptr<TkonxTable> TableOpenSznUsers(bool readOnly);
@@ -118,6 +121,11 @@ public:
     void ServerCheck() const;
 
 private:
+    // The checked and quoted names of the users and groups tables for statements on the Internal database.
+    QString usersTable() const;
+    QString groupsTable() const;
+    // Stores the verified password as a hash of the current form; a failure is logged, never raised.
+    void StorePasswordAnew(int userID, const QString &userPass);
     int insertUser(const QString &userName, const QString &userPass, int groupID);
     // Throws koException when another account (not userID) has exactly this login name.
     void ensureNameFree(const QString &userName, int userID);

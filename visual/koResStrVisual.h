@@ -57,6 +57,11 @@ inline constexpr char _STR_PasswordEnvMissing[] = "Proměnná prostředí %1 s h
 inline constexpr char _STR_PasswordNoTerminal[] = "Heslo nelze zadat: program neběží v terminálu.";
 inline constexpr char _STR_PasswordNotTyped[] = "Nebylo zadáno žádné heslo.";
 
+// System tables. Table name.
+inline constexpr char _STR_SystemTableNameInvalid[] =
+    "Název systémové tabulky \"%1\" není platný: smí obsahovat jen písmena bez diakritiky, číslice a podtržítko, "
+    "nesmí začínat číslicí a smí mít nejvýše 63 znaků.";
+
 // Module manager.
 // A stored or given package file name that would reach outside the Modules folder.
 inline constexpr char _STR_ModuleFileNameNotPlain[] =
@@ -70,6 +75,13 @@ inline constexpr char _STR_ModuleNameAlreadyLoaded[] =
     "Modul %1 je již načten; další modul stejného jména nebude načten.";
 inline constexpr char _STR_RegistrationOutsideLoad[] =
     "Třídu modulu %1 lze registrovat jen při načítání jejího balíčku.";
+// Package file name, the reason.
+inline constexpr char _STR_ModuleInstallFailed[] =
+    "Modul ze souboru %1 se nepodařilo nainstalovat:\r\n\r\n%2\r\n\r\n"
+    "Instalace byla vrácena, modul není nainstalován.";
+inline constexpr char _STR_ModuleInstallUnknownError[] = "Modul ohlásil neznámou chybu.";
+inline constexpr char _STR_InstallTransactionUnbalanced[] =
+    "Modul při instalaci ponechal otevřenou nebo sám ukončil transakci databáze.";
 // Ini file name.
 inline constexpr char _STR_ProxySettingsNotSaved[] = "Nastavení proxy serveru se nepodařilo uložit do souboru %1.";
 

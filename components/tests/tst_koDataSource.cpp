@@ -7,12 +7,17 @@
 #include <koModuleKinds.h>
 #include <koSettingsStore.h>
 
+#include <SqlConnection.h>
+#include <SqlStructure.h>
+#include <SqlTable.h>
+
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -293,16 +298,29 @@ TEST_F(DataSourceTest, ADataSetFreedByItsHolderIsNotFreedAgain)
     EXPECT_EQ(m_tablesFreed, 1);
 }
 
-TEST_F(DataSourceTest, ADataSetClosedByModuleCodeIsLeftToIt)
+TEST_F(DataSourceTest, ADataSetThatModuleCodeOnlyClosedIsStillFreed)
 {
     auto source = MakeDataSource();
     source->Loaded();
-    std::unique_ptr<DataSet> taken(source->GetDataSet());
-    taken->Close();
+    source->GetDataSet()->Close();
+    EXPECT_FALSE(source->Active());
 
     source.reset();
-    EXPECT_EQ(m_tablesFreed, 0);
-    taken.reset();
+    EXPECT_EQ(m_tablesFreed, 1);
+}
+
+TEST_F(DataSourceTest, OpeningAgainReplacesAClosedDataSetAndFreesIt)
+{
+    auto source = MakeDataSource();
+    source->Loaded();
+    QPointer<DataSet> first = source->GetDataSet();
+    first->Close();
+
+    EXPECT_TRUE(source->Initialize());
+
+    EXPECT_TRUE(source->Active());
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(m_tablesMade, 2);
     EXPECT_EQ(m_tablesFreed, 1);
 }
 
@@ -310,12 +328,85 @@ TEST_F(DataSourceTest, ADataSetHandedOverInCodeBelongsToTheDataSource)
 {
     auto source = std::make_unique<TkoDataSource>();
     source->AutoActivate = false;
-    source->SetDataSet(m_services.TableFactory().release());
+    source->TakeDataSet(m_services.TableFactory());
     source->Loaded();
     EXPECT_TRUE(source->Active());
 
-    source.reset();
+    // Another one replaces it; the one before goes at once.
+    source->TakeDataSet(m_services.TableFactory());
     EXPECT_EQ(m_tablesFreed, 1);
+    EXPECT_EQ(source->GetDataSet(), m_lastTable.data());
+
+    source.reset();
+    EXPECT_EQ(m_tablesFreed, 2);
+}
+
+TEST_F(DataSourceTest, ReleasingGivesTheDataSetToTheCaller)
+{
+    auto source = MakeDataSource();
+    int changes = 0;
+    QObject::connect(source.get(), &DataSource::DataSetChanged, [&changes] { ++changes; });
+    source->Loaded();
+    ASSERT_EQ(changes, 1);
+
+    std::unique_ptr<DataSet> taken = source->ReleaseDataSet();
+
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(changes, 2) << "bound controls hear that the data set went";
+    EXPECT_EQ(source->GetDataSet(), nullptr);
+    EXPECT_FALSE(source->Active());
+    EXPECT_EQ(source->ReleaseDataSet(), nullptr);
+    source.reset();
+    EXPECT_EQ(m_tablesFreed, 0);
+    EXPECT_TRUE(taken->Active());
+    taken.reset();
+    EXPECT_EQ(m_tablesFreed, 1);
+}
+
+// With a table of a real connection: freeing the data set also takes it off the connection's list.
+TEST_F(DataSourceTest, ItsTableLeavesTheConnectionWhenTheDataSourceGoesOrGetsAnother)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(folder.filePath(QStringLiteral("data.sqlite")));
+    TableSchema schema;
+    schema.name = QStringLiteral("sznVMList");
+    schema.fields = {{"ID", SqlFieldType::AutoInc}, {"Nazev", SqlFieldType::String, 50}};
+    SqlStructure::createOrUpdate(*conn, schema);
+    conn->exec(QStringLiteral("INSERT INTO sznVMList (Nazev) VALUES (?)"), {QStringLiteral("Algebra")});
+    m_services.TableFactory = [&]() -> std::unique_ptr<DataSet> {
+        auto table = std::make_unique<TkonxTable>(conn.get(), schema);
+        table->OpenAllowed = true;
+        table->Open();
+        table->OpenAllowed = false;
+        return table;
+    };
+
+    const struct
+    {
+        const char *what;
+        std::function<void(std::unique_ptr<TkoDataSource> &)> step;
+    } cases[] = {
+        {"destroyed", [](std::unique_ptr<TkoDataSource> &aSource) { aSource.reset(); }},
+        {"destroyed after module code closed the table",
+         [](std::unique_ptr<TkoDataSource> &aSource) {
+             aSource->GetDataSet()->Close();
+             aSource.reset();
+         }},
+        {"given another table",
+         [this](std::unique_ptr<TkoDataSource> &aSource) { aSource->TakeDataSet(m_services.TableFactory()); }},
+        {"given none", [](std::unique_ptr<TkoDataSource> &aSource) { aSource->TakeDataSet(nullptr); }},
+    };
+    for (const auto &c : cases) {
+        auto source = MakeDataSource();
+        source->Loaded();
+        ASSERT_TRUE(source->Active()) << c.what;
+        const int registered = conn->dataSetCount();
+        c.step(source);
+        EXPECT_EQ(conn->dataSetCount(), registered - (source && source->GetDataSet() ? 0 : 1)) << c.what;
+        source.reset();
+        EXPECT_EQ(conn->dataSetCount(), 0) << c.what;
+    }
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "koModuleManager.h"
 
+#include "koInstallTransaction.h"
 #include "koMsgDisp.h"
 #include "koResStrVisual.h"
 
@@ -13,6 +14,7 @@
 #include <koModuleClass.h>
 #include <koModuleKinds.h>
 #include <koResStrBase.h>
+#include <koSystemTables.h>
 #include <koTableDefs.h>
 
 #include <SqlConnection.h>
@@ -23,6 +25,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QtDebug>
 
@@ -240,8 +243,14 @@ void TkoModuleManager::LoginCheck() const
 
 void TkoModuleManager::RequireModulesTable()
 {
+    koCheckSystemTableName(SznModuluTableName);
     if (!m_server->Connection(true).tableExists(SznModuluTableName))
         throw koException(text(_STR_TBL_TableWithNameNotOpen).arg(SznModuluTableName));
+}
+
+QString TkoModuleManager::ModulesTable() const
+{
+    return koSystemTableSql(m_server->Connection(true), SznModuluTableName);
 }
 
 bool TkoModuleManager::Initialize()
@@ -283,7 +292,7 @@ void TkoModuleManager::LoadModulePackages()
     QList<Row> rows;
     {
         QSqlQuery query = m_server->Connection(true).select(
-            QStringLiteral("SELECT File, Size FROM %1 ORDER BY AutoID").arg(SznModuluTableName));
+            QStringLiteral("SELECT File, Size FROM %1 ORDER BY AutoID").arg(ModulesTable()));
         while (query.next())
             rows.append({query.value(0).toString(), query.value(1).toLongLong()});
     }
@@ -499,20 +508,63 @@ bool TkoModuleManager::InstallModule(const QString &aFileName)
         ShowError(text(_STR_ModuleFileNameNotPlain).arg(aFileName));
         return false;
     }
-    m_current.Installing = true;
     Report(text(_STR_INIT_InstallingModule).arg(aFileName));
     const QString fullName = BuildFullModuleFileName(aFileName);
     const qint64 size = GetFileSize(fullName);
-    TkoCustomModule *module = LoadModulePackage(fullName, size);
-    // An installing mark left behind would turn a later plain load into an installation.
-    m_current.Installing = false;
-    if (!module)
-        return false;
-    Report(text(_STR_INIT_RegisteringModule));
-    AddModuleIntoSzn(module->objectName(), aFileName, size);
-    Report(text(_STR_INIT_ConfigureModule));
-    module->TriggerAfterSuccessfullyInstalled();
-    return true;
+    // Tables, groups, the record and the module's own configuration stand or fall together.
+    TkoInstallTransaction transaction(m_server->Connection(false), m_server->Connection(true));
+    m_install = &transaction;
+    const auto endInstall = qScopeGuard([this] {
+        m_install = nullptr;
+        // An installing mark left behind would turn a later plain load into an installation.
+        m_current.Installing = false;
+    });
+    TkoCustomModule *module = nullptr;
+    QString failure;
+    try {
+        m_current.Installing = true;
+        module = LoadModulePackage(fullName, size);
+        m_current.Installing = false;
+        if (!module) {
+            // Refused (silently, by the kind and link rules) or failed in a step that showed why; the package
+            // is unloaded already.
+            transaction.Rollback();
+            return false;
+        }
+        Report(text(_STR_INIT_RegisteringModule));
+        AddModuleIntoSzn(module->objectName(), aFileName, size);
+        Report(text(_STR_INIT_ConfigureModule));
+        module->TriggerAfterSuccessfullyInstalled();
+        transaction.Commit();
+        return true;
+    } catch (const std::exception &error) {
+        failure = messageOf(error);
+    } catch (...) {
+        failure = text(_STR_ModuleInstallUnknownError);
+    }
+    // The module goes before the rollback, so that whatever it still writes on its way out is undone too.
+    if (module)
+        UnloadModule(module);
+    transaction.Rollback();
+    ShowError(text(_STR_ModuleInstallFailed).arg(aFileName, failure));
+    return false;
+}
+
+void TkoModuleManager::UnloadModule(TkoCustomModule *aModule)
+{
+    for (int i = m_modules.Count() - 1; i >= 0; --i) {
+        if (m_modules.GetkoModules(i) != aModule)
+            continue;
+        try {
+            aModule->TriggerToBeDestroyed();
+        } catch (const std::exception &error) {
+            qWarning().noquote() << "Module" << aModule->objectName() << "failed before its unload:" << messageOf(error);
+        } catch (...) {
+            qWarning().noquote() << "Module" << aModule->objectName() << "failed before its unload";
+        }
+        UnloadModulePackage(i);
+        return;
+    }
 }
 
 void TkoModuleManager::UninstallModule(const QString &aFileName)
@@ -527,7 +579,7 @@ void TkoModuleManager::UninstallModule(const QString &aFileName)
     {
         // Compared here, not in SQL, so that the match is exact on either engine.
         QSqlQuery query =
-            conn.select(QStringLiteral("SELECT File, AutoID FROM %1 ORDER BY AutoID").arg(SznModuluTableName));
+            conn.select(QStringLiteral("SELECT File, AutoID FROM %1 ORDER BY AutoID").arg(ModulesTable()));
         while (query.next()) {
             if (query.value(0).toString() == fileName) {
                 autoID = query.value(1);
@@ -538,7 +590,7 @@ void TkoModuleManager::UninstallModule(const QString &aFileName)
     }
     if (!autoID.isValid())
         return;
-    conn.exec(QStringLiteral("DELETE FROM %1 WHERE AutoID >= ?").arg(SznModuluTableName), {autoID.toLongLong()});
+    conn.exec(QStringLiteral("DELETE FROM %1 WHERE AutoID >= ?").arg(ModulesTable()), {autoID.toLongLong()});
 }
 
 bool TkoModuleManager::ModuleCanBeInstalled(TkoCustomModule *aModule)
@@ -551,9 +603,14 @@ bool TkoModuleManager::InstallModuleTables(TkoCustomModule *aModule)
     ServerCheck();
     const QStringList otherModulesTables = TablesOfOtherModules(aModule);
     const TkoTableDefinitions *definitions = aModule->koTableDefinitions();
+    SqlConnection &data = m_server->Connection(false);
     for (int i = 0; definitions && i < definitions->GetDefCount(); ++i) {
-        if (!m_server->TableCreateOrUpdate(false, *definitions->GetDefs(i), otherModulesTables))
+        const TkoTableDef &tableDef = *definitions->GetDefs(i);
+        const bool existed = data.tableExists(tableDef.TableName());
+        if (!m_server->TableCreateOrUpdate(false, tableDef, otherModulesTables))
             return false;
+        if (!existed && m_install)
+            m_install->TableCreated(tableDef.TableName());
     }
     return true;
 }
@@ -600,7 +657,7 @@ void TkoModuleManager::AddModuleIntoSzn(const QString &aModuleName, const QStrin
 {
     ServerCheck();
     m_server->Connection(true).exec(
-        QStringLiteral("INSERT INTO %1 (ID, File, Size) VALUES (?, ?, ?)").arg(SznModuluTableName),
+        QStringLiteral("INSERT INTO %1 (ID, File, Size) VALUES (?, ?, ?)").arg(ModulesTable()),
         {aModuleName, aFileName, aSize});
 }
 

@@ -17,6 +17,7 @@
 class QLibrary;
 class TkoCustomFunction;
 class TkoDatabaseServer;
+class TkoInstallTransaction;
 class TkoLoginAndRights;
 class TkoMessageDispatcher;
 struct TkoModuleClass;
@@ -95,6 +96,8 @@ public:
     void SetLoginAndRights(TkoLoginAndRights *aLogin);
     TkoMessageDispatcher *koMessageDispatcher() const;
     void SetMessageDispatcher(TkoMessageDispatcher *aDispatcher);
+    // The installed-modules table; a name that is not an identifier (koSystemTables.h) makes loading,
+    // installing and removing raise koException before any SQL runs.
     QString SznModuluTableName = QStringLiteral("tblSznModulu");
     // When true the stored size of a package file is not compared with the file.
     bool Debug = false;
@@ -133,7 +136,12 @@ public:
     const TkoCurrentModuleInfo &CurrentModuleInfo() const { return m_current; }
 
     // --- install and removal ---
-    // Installs the package of that plain file name from the Modules folder; true when it was recorded.
+    // Installs the package of that plain file name from the Modules folder; true when it was recorded. All or
+    // nothing (koInstallTransaction.h): the tables, the default groups, the record and the module's
+    // AfterSuccessfullyInstalled run in one transaction on each database; on any failure both roll back,
+    // the package is unloaded, the failure is shown (a refusal by the kind and link rules silently) and the
+    // result is false. Raises koException only before anything is done: no connected server, no usable
+    // installed-modules table, or a transaction that cannot start.
     bool InstallModule(const QString &aFileName);
     // Removes the package's record and the records of every package installed after it (no module may be loaded).
     void UninstallModule(const QString &aFileName);
@@ -218,8 +226,12 @@ private:
     void ShowError(const QString &aText);
     void LoginCheck() const;
     void RequireModulesTable();
+    // The checked and quoted name of the installed-modules table for statements on the Internal database.
+    QString ModulesTable() const;
     void ClearCurrentLoad();
     bool RunInstallSteps(TkoCustomModule *aModule);
+    // Tells the loaded module it goes and unloads its package.
+    void UnloadModule(TkoCustomModule *aModule);
     // The tables declared by the loaded modules other than aModule.
     QStringList TablesOfOtherModules(const TkoCustomModule *aModule) const;
     // Gives the server the declared form of every table of the module that no other loaded module declares,
@@ -239,4 +251,6 @@ private:
     QString m_modulesFolder;
     TkoModuleCollection m_modules;
     TkoCurrentModuleInfo m_current;
+    // The transaction of the installation running now, if any.
+    TkoInstallTransaction *m_install = nullptr;
 };

@@ -2,9 +2,12 @@
 #include "koLoginAndRights.h"
 #include "koPasswords.h"
 #include "koResStrVisual.h"
+#include "koSystemTables.h"
 #include "visualTestDb.h"
+#include "visualTestWarnings.h"
 
 #include "SqlConnection.h"
+#include "SqlTable.h"
 #include "koException.h"
 #include "koGroups.h"
 #include "koModuleKinds.h"
@@ -12,6 +15,10 @@
 #include <QSqlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -129,6 +136,63 @@ TEST_P(LoginTest, ALegacyPasswordLogsInOnceAndIsThenStoredAsArgon2id)
     EXPECT_TRUE(storedPass(id).startsWith("$argon2id$"));
     EXPECT_EQ(koVerifyPassword(QStringLiteral("Žluťoučký"), storedPass(id)), TkoPasswordMatch::Match);
     EXPECT_FALSE(m_login.UserLoginStatus("ucitel", QStringLiteral("Žluťoučký")));
+}
+
+namespace {
+
+// A login component whose storing of a new password hash fails as the test says.
+class FailingPasswordStore : public TkoLoginAndRights
+{
+public:
+    std::function<void()> Fail;
+    void UserAccountChangePass(int userID, const QString &userPass) override
+    {
+        if (Fail)
+            Fail();
+        TkoLoginAndRights::UserAccountChangePass(userID, userPass);
+    }
+};
+
+} // namespace
+
+TEST_P(LoginTest, ARehashThatFailsForAnyReasonIsLoggedAndTheVerifiedLoginStands)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void()> fail;
+        bool engineRefuses = false;
+    };
+    const Case cases[] = {
+        {"koException", [] { throw koException(QStringLiteral("Heslo nelze uložit.")); }},
+        {"std::runtime_error", [] { throw std::runtime_error("disk full"); }},
+        {"std::bad_alloc", [] { throw std::bad_alloc(); }},
+        {"not a std::exception", [] { throw 42; }},
+        // Last: the engine then refuses every update of the users table.
+        {"the engine refuses the update", nullptr, true},
+    };
+    FailingPasswordStore login;
+    login.SetDatabaseServer(&m_db->server());
+    int n = 0;
+    for (const Case &c : cases) {
+        const int id = addUser(QStringLiteral("ucitel%1").arg(++n), 1);
+        const QString legacy = koLegacyPasswordHash(QStringLiteral("Žluťoučký"));
+        internal().exec("UPDATE tblSznUsers SET UserPass = ? WHERE ID = ?", {legacy, id});
+        login.Fail = c.fail;
+        if (c.engineRefuses)
+            refuseWrites(internal(), GetParam(), QStringLiteral("tblSznUsers"), TestRefusal::Update);
+        CapturedWarnings warnings;
+
+        bool failed = true;
+        EXPECT_NO_THROW(failed = login.UserLoginStatus(QStringLiteral("ucitel%1").arg(n), QStringLiteral("Žluťoučký")))
+            << c.what;
+
+        EXPECT_FALSE(failed) << c.what;
+        EXPECT_EQ(login.GetCurrentUserID(), id) << c.what;
+        EXPECT_EQ(storedPass(id), legacy) << c.what;
+        EXPECT_EQ(warnings.lines().filter(QStringLiteral("not stored anew")).size(), 1)
+            << c.what << ": " << qPrintable(warnings.lines().join('\n'));
+    }
 }
 
 TEST_P(LoginTest, LoginNamesAreComparedExactly)
@@ -279,6 +343,101 @@ TEST_P(LoginTest, DefaultGroupsFromTheMainModulesDeclarations)
     const QVariant allowed = internal().selectValue("SELECT AllowedFunctionNames FROM tblSznGroups WHERE Caption = ?",
                                                     {QStringLiteral("Učitelé")});
     EXPECT_EQ(QString::fromUtf8(allowed.toByteArray()), "koEvidence_ShowZaci;koEvidence_ShowTridy");
+}
+
+TEST(SystemTableNames, AreIdentifiersOfAtMost63Characters)
+{
+    const struct
+    {
+        QString name;
+        bool valid;
+    } cases[] = {
+        {"tblSznUsers", true},
+        {"_tbl_2", true},
+        {QString(63, 'a'), true},
+        {QString(64, 'a'), false},
+        {"", false},
+        {"1tbl", false},
+        {"tbl Users", false},
+        {"tbl-Users", false},
+        {"tbl\"Users", false},
+        {"tblSznUsers; DROP TABLE tblSznGroups", false},
+        {QStringLiteral("tblUživatelé"), false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(koIsValidSystemTableName(c.name), c.valid) << qPrintable(c.name);
+        if (c.valid)
+            EXPECT_NO_THROW(koCheckSystemTableName(c.name));
+        else
+            EXPECT_THROW(koCheckSystemTableName(c.name), koException) << qPrintable(c.name);
+    }
+}
+
+TEST_P(LoginTest, ABadSystemTableNameIsRefusedWithAMessageBeforeAnySqlRuns)
+{
+    const QString bad[] = {"tblSznUsers; DROP TABLE tblSznGroups", "1tblSznGroups", QStringLiteral("tblUživatelé"),
+                           QString(64, 'u')};
+    for (const QString &name : bad) {
+        const QString expected = t(_STR_SystemTableNameInvalid).arg(name);
+        auto expectRefused = [&](const char *what, const std::function<void()> &operation) {
+            try {
+                operation();
+                ADD_FAILURE() << what << " ran with the table name " << qPrintable(name);
+            } catch (const koException &e) {
+                EXPECT_EQ(e.Message(), expected) << what;
+            }
+        };
+        TkoLoginAndRights users;
+        users.SetDatabaseServer(&m_db->server());
+        users.SznUsersTableName = name;
+        expectRefused("EnsureSystemTables", [&] { users.EnsureSystemTables(); });
+        expectRefused("UserLoginStatus", [&] { users.UserLoginStatus("admin", "spravce1"); });
+        expectRefused("UserAccountCreate", [&] { users.UserAccountCreate("novak", "heslo123", 1); });
+        expectRefused("UserAccountDelete", [&] { users.UserAccountDelete(2); });
+        expectRefused("GenerateUserName", [&] { users.GenerateUserName("novak"); });
+        expectRefused("TableOpenSznUsers", [&] { users.TableOpenSznUsers(true); });
+
+        TkoLoginAndRights groups;
+        groups.SetDatabaseServer(&m_db->server());
+        groups.SznGroupsTableName = name;
+        QStringList shown;
+        groups.OnShowError = [&shown](const QString &message) { shown << message; };
+        EXPECT_FALSE(groups.BuildDefaultGroupAndRights("koEvidence", {{"Učitelé", {"ShowZaci"}}}));
+        EXPECT_EQ(shown, QStringList{expected});
+        expectRefused("TableOpenSznGroups", [&] { groups.TableOpenSznGroups(true); });
+        ASSERT_FALSE(groups.UserLoginStatus("admin", "spravce1")) << "the users table is still named well";
+        groups.Logout();
+        ASSERT_FALSE(groups.UserLoginStatus(internal().selectValue("SELECT UserName FROM tblSznUsers WHERE ID = ?",
+                                                                   {addUser(QStringLiteral("u%1").arg(qHash(name)), 7)})
+                                                .toString(),
+                                            "heslo123"));
+        expectRefused("FunctionIsAllowed", [&] { groups.FunctionIsAllowed("koVyuka", "Tisk", true); });
+    }
+    EXPECT_TRUE(internal().tableExists("tblSznGroups"));
+    EXPECT_EQ(internal().selectValue("SELECT COUNT(*) FROM tblSznGroups").toInt(), 1);
+    EXPECT_FALSE(m_login.UserLoginStatus("admin", "spravce1"));
+}
+
+TEST_P(LoginTest, SystemTablesNamedWithReservedWordsWork)
+{
+    TkoLoginAndRights login;
+    login.SetDatabaseServer(&m_db->server());
+    login.SznUsersTableName = "User";
+    login.SznGroupsTableName = "Group";
+    login.SznModuluTableName = "Order";
+    login.CreateFirstAdministrator("spravce2");
+    EXPECT_TRUE(internal().tableExists("Order"));
+
+    ASSERT_TRUE(login.BuildDefaultGroupAndRights("koEvidence", {{"Učitelé", {"ShowZaci"}}}));
+    QString name;
+    QString pass;
+    login.UserAccountCreate("novak", 2, name, pass);
+    ASSERT_FALSE(login.UserLoginStatus(name, pass));
+    EXPECT_TRUE(login.FunctionIsAllowed("koEvidence", "ShowZaci", true));
+    EXPECT_FALSE(login.FunctionIsAllowed("koEvidence", "ShowTridy", true));
+    EXPECT_FALSE(login.GetCurrentUserIsAdmin());
+    EXPECT_NE(login.TableOpenSznUsers(true), nullptr);
+    EXPECT_NE(login.TableOpenSznGroups(true), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LoginTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),

@@ -2,6 +2,8 @@
 
 #include "PgCluster.h"
 
+#include "SqlConnection.h"
+
 #include <QDir>
 
 std::string testEngineName(TestEngine engine)
@@ -41,3 +43,54 @@ TestDatabases::TestDatabases(TestEngine engine, const QString &prefix)
 }
 
 TestDatabases::~TestDatabases() = default;
+
+namespace {
+
+QString refusalTrigger(SqlConnection &conn, const QString &table, TestRefusal when)
+{
+    return conn.dialect().quote(QStringLiteral("tst_refuse_%1_%2").arg(table).arg(int(when)));
+}
+
+} // namespace
+
+void allowWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when)
+{
+    const QString trigger = refusalTrigger(conn, table, when);
+    if (engine == TestEngine::Sqlite)
+        conn.execDirect(QStringLiteral("DROP TRIGGER %1").arg(trigger));
+    else
+        conn.execDirect(QStringLiteral("DROP TRIGGER %1 ON %2").arg(trigger, conn.dialect().quote(table)));
+}
+
+void refuseWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when)
+{
+    const QString quoted = conn.dialect().quote(table);
+    const QString trigger = refusalTrigger(conn, table, when);
+    const QString event = when == TestRefusal::Update ? QStringLiteral("UPDATE") : QStringLiteral("INSERT");
+    if (engine == TestEngine::Sqlite) {
+        if (when != TestRefusal::InsertAtCommit) {
+            conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, 'Zápis odmítnut "
+                                           "testem.'); END")
+                                .arg(trigger, event, quoted));
+            return;
+        }
+        // SQLite checks deferred foreign keys at the commit: a row pointing nowhere fails it.
+        conn.execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS tst_refusal_parent (ID INTEGER PRIMARY KEY)"));
+        conn.execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS tst_refusal_child (ParentID INTEGER REFERENCES "
+                                       "tst_refusal_parent (ID) DEFERRABLE INITIALLY DEFERRED)"));
+        conn.execDirect(QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN INSERT INTO tst_refusal_child "
+                                       "VALUES (-1); END")
+                            .arg(trigger, quoted));
+        conn.execDirect(QStringLiteral("PRAGMA foreign_keys = ON"));
+        return;
+    }
+    conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                   "$$ BEGIN RAISE EXCEPTION 'Zápis odmítnut testem.'; END $$"));
+    if (when == TestRefusal::InsertAtCommit)
+        conn.execDirect(QStringLiteral("CREATE CONSTRAINT TRIGGER %1 AFTER INSERT ON %2 DEFERRABLE INITIALLY DEFERRED "
+                                       "FOR EACH ROW EXECUTE FUNCTION tst_refuse()")
+                            .arg(trigger, quoted));
+    else
+        conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION tst_refuse()")
+                            .arg(trigger, event, quoted));
+}

@@ -29,3 +29,14 @@ private:
     TkoDatabaseServer m_server;
     QString m_skipReason;
 };
+
+class SqlConnection;
+
+// When a refusal strikes: at once on every insert or update of the table, or only at the commit of a
+// transaction that inserted into it.
+enum class TestRefusal { Insert, Update, InsertAtCommit };
+// Makes the engine refuse writes into the table with an error, for tests of failure handling. The refusal at
+// commit needs helper tables on SQLite (tst_refusal_parent, tst_refusal_child) in the same database.
+void refuseWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when);
+// Takes that refusal away again.
+void allowWrites(SqlConnection &conn, TestEngine engine, const QString &table, TestRefusal when);

@@ -7,6 +7,8 @@
 
 #include <SqlConnection.h>
 
+#include <functional>
+
 namespace {
 
 // A module made from a definition text, named as the rules look it up.
@@ -178,7 +180,7 @@ TEST_P(ManagerInstallTest, InstallingAModuleWhoseNameIsLoadedIsRefused)
     EXPECT_TRUE(manager().CallBooleanFunction(nullptr, QStringLiteral("tstMain"), QStringLiteral("IsTrue"), {}));
 }
 
-TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndItsEarlierTablesStay)
+TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndLeavesNoTable)
 {
     QStringList serverErrors;
     kit().server().OnShowError = [&](TkoDatabaseServer &, const QString &aText) { serverErrors.append(aText); };
@@ -191,7 +193,7 @@ TEST_P(ManagerInstallTest, AModuleWhoseTablesCannotBeCreatedIsRefusedAndItsEarli
     EXPECT_EQ(kit().events(QStringLiteral("destroyed")), QStringList{"tstClash:destroyed"});
     EXPECT_FALSE(serverErrors.isEmpty());
     SqlConnection &data = kit().server().Connection(false);
-    EXPECT_TRUE(data.tableExists(QStringLiteral("tblTstClashOwn")));
+    EXPECT_FALSE(data.tableExists(QStringLiteral("tblTstClashOwn")));
     // The other module's table keeps its own form.
     bool hasJine = false;
     for (const auto &column : data.columns(QStringLiteral("tblTstExtender")))
@@ -247,6 +249,38 @@ TEST_P(ManagerInstallTest, UninstallingWhileModulesAreLoadedIsRefused)
     manager().UnloadModulePackages();
     manager().UninstallModule(QStringLiteral("tstMain.so"));
     EXPECT_TRUE(kit().installedRows().isEmpty());
+}
+
+TEST_P(ManagerInstallTest, ABadModulesTableNameIsRefusedWithAMessageBeforeAnySqlRuns)
+{
+    ASSERT_TRUE(manager().InstallModule(QStringLiteral("tstExtender.so")));
+    manager().UnloadModulePackages();
+    for (const QString name : {"tblSznModulu; DELETE FROM tblSznModulu", "9moduly", "tblModulů"}) {
+        manager().SznModuluTableName = name;
+        const QString expected = QString::fromUtf8(_STR_SystemTableNameInvalid).arg(name);
+        auto expectRefused = [&](const char *what, const std::function<void()> &operation) {
+            try {
+                operation();
+                ADD_FAILURE() << what << " ran with the table name " << qPrintable(name);
+            } catch (const koException &e) {
+                EXPECT_EQ(e.Message(), expected) << what;
+            }
+        };
+        expectRefused("LoadModulePackages", [&] { manager().LoadModulePackages(); });
+        expectRefused("InstallModule", [&] { manager().InstallModule(QStringLiteral("tstMain.so")); });
+        expectRefused("UninstallModule", [&] { manager().UninstallModule(QStringLiteral("tstExtender.so")); });
+        expectRefused("AddModuleIntoSzn", [&] { manager().AddModuleIntoSzn("x", "x.so", 1); });
+        EXPECT_EQ(manager().GetModuleCount(), 0);
+    }
+    // Starting up shows the error instead of loading.
+    kit().shown().clear();
+    kit().queueLogin(QStringLiteral("admin"), QStringLiteral("tajne1"));
+    EXPECT_FALSE(manager().Initialize());
+    EXPECT_EQ(kit().shownTexts(), QStringList{QString::fromUtf8(_STR_SystemTableNameInvalid).arg(QStringLiteral("tblModulů"))});
+
+    manager().SznModuluTableName = QStringLiteral("tblSznModulu");
+    EXPECT_EQ(kit().installedRows(), QStringList{"tstExtender/tstExtender.so"});
+    EXPECT_TRUE(kit().server().Connection(true).tableExists(QStringLiteral("tblSznModulu")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ManagerInstallTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
