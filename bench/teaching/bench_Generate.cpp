@@ -1,19 +1,19 @@
-// The variation generator on both engines (argument 0 = SQLite, 1 = PostgreSQL), its queries, rows and
-// transactions going through the test adapters, which count the statements:
+// The variation generator on both engines (argument 0 = SQLite, 1 = PostgreSQL), its queries and rows going
+// through the shipped record sink and query event, with the statements counted on the way:
 // - OnScreenVariation: one test chapter of two rules x 10 questions generated for the screen, drawn from a
 //   bank of 1,000 or 10,000 questions (second argument); variations per second and statements per variation;
 // - SelectionRatio: the time of the selection phase alone at 10,000 questions over that at 1,000;
 // - PrintedVariations99: 99 printed variations of a material of three chapters (text, open questions, test).
 // Times and rates are wall-clock times, so that the database server's share counts.
-#include "koVyukaGenerateAdapters.h"
-#include "koVyukaGenerateBank.h"
-#include "koVyukaGenerateRes.h"
-#include "koVyukaTestDb.h"
-
-#include "koVyukaCompConst.h"
-
-#include <PgCluster.h>
+#include <koConnectionServices.h>
 #include <koRandom.h>
+#include <koSqlRecordSink.h>
+#include <koStatementCount.h>
+#include <koVyukaCompConst.h>
+#include <koVyukaGenerateBank.h>
+#include <koVyukaGenerateRes.h>
+#include <koVyukaGenerateSql.h>
+#include <koVyukaTestDb.h>
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -27,6 +27,7 @@ struct Engine
 {
     std::unique_ptr<SqlConnection> conn;
     std::unique_ptr<TkoSqlRecordSink> sink;
+    std::unique_ptr<TkoCountingRecordSink> countingSink;
     std::unique_ptr<TkoConnectionServices> services;
     TkoStatementCount count;
     TkoVariationsGenerator generator;
@@ -104,9 +105,11 @@ Engine *engine(benchmark::State &aState)
             }
         }
         fill(*e);
-        e->sink = std::make_unique<TkoSqlRecordSink>(*e->conn, &e->count);
+        e->sink = std::make_unique<TkoSqlRecordSink>(*e->conn);
+        e->countingSink = std::make_unique<TkoCountingRecordSink>(*e->sink, &e->count);
         e->services = std::make_unique<TkoConnectionServices>(*e->conn, &e->count);
-        koWireGenerator(e->generator, *e->conn, *e->sink, &e->count);
+        e->generator.SetOutput(e->countingSink.get());
+        e->generator.SetExecuteSQLQuery(koCountedQueryEvent(koSqlQueryEvent(*e->conn), &e->count));
         Engine *raw = e.get();
         e->generator.SetOnProgressStart([raw](const QString &aCaption, int) {
             if (aCaption == QString::fromUtf8(_STR_VyberTestovychOtazek))

@@ -2,6 +2,7 @@
 
 #include "koVyukaAnswerKey.h"
 #include "koVyukaCompConst.h"
+#include "koVyukaGenerateSql.h"
 
 #include <PgCluster.h>
 #include <koRandom.h>
@@ -339,7 +340,7 @@ TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
     TkoVariationsGenerator generatorB;
     int32_t meanwhile = 0;
     generatorB.SetOutput(&sinkB);
-    generatorB.SetExecuteSQLQuery(koSqlQueryEvent(*connB, nullptr, [&](const QString &aSQL) {
+    generatorB.SetExecuteSQLQuery(koCountedQueryEvent(koSqlQueryEvent(*connB), nullptr, [&](const QString &aSQL) {
         if (!aSQL.contains(QLatin1String("MAX(CisloVariace)")) || meanwhile != 0)
             return;
         services->MakeCurrent();
