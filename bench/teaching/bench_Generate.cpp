@@ -15,6 +15,7 @@
 #include <koVyukaGenerateSql.h>
 #include <koVyukaTestDb.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -45,6 +46,14 @@ QTemporaryDir &tempDir()
 }
 
 std::unique_ptr<Engine> engines[2];
+
+// The connections close while the application object still exists: left to the static destructors, they
+// would close after Qt's list of database connections is gone and crash the program on exit.
+void closeEngines()
+{
+    engines[0].reset();
+    engines[1].reset();
+}
 
 int32_t testChapter(TkoVyukaBank &aBank, int32_t aListID, int32_t aUnit, int aOrderNr)
 {
@@ -93,6 +102,8 @@ Engine *engine(benchmark::State &aState)
 {
     const int which = int(aState.range(0));
     if (!engines[which]) {
+        static const bool closedOnExit = (qAddPostRoutine(closeEngines), true);
+        Q_UNUSED(closedOnExit);
         auto e = std::make_unique<Engine>();
         if (which == 0) {
             e->conn = koVyukaOpenSqliteDb(tempDir().path());
