@@ -57,3 +57,8 @@ void TkoSqlRecordSink::Update(const QString &aTable, int32_t aID, const TkoField
                     .arg(dialect.quote(aTable), sets.join(QStringLiteral(", ")), dialect.quote(QStringLiteral("ID"))),
                 params);
 }
+
+void TkoSqlRecordSink::LockForTransaction(const QString &aTable, int32_t aID)
+{
+    m_conn.exec(m_conn.dialect().lockRowSql(aTable, QStringLiteral("ID")), {aID});
+}

@@ -19,6 +19,9 @@ public:
 
     int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override;
     void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override;
+    // SELECT ... FOR UPDATE of the row on PostgreSQL; on SQLite an update of the row that changes nothing,
+    // which takes the database's write lock.
+    void LockForTransaction(const QString &aTable, int32_t aID) override;
 
 private:
     QVariant Stored(const QString &aTable, const TkoFieldValue &aValue) const;

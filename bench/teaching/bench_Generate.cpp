@@ -147,6 +147,7 @@ void statementCounters(benchmark::State &aState, const Engine &aEngine, double a
     aState.counters["statements/var"] = aEngine.count.Total() / aVariations;
     aState.counters["queries/var"] = aEngine.count.Queries / aVariations;
     aState.counters["writes/var"] = aEngine.count.Writes / aVariations;
+    aState.counters["locks/var"] = aEngine.count.Locks / aVariations;
     aState.counters["transactions/var"] = aEngine.count.Transactions / aVariations;
 }
 

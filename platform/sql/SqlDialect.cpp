@@ -338,6 +338,11 @@ void SqlDialect::afterRename(SqlConnection &, const QString &, const QString &) 
 {
 }
 
+QString SqlDialect::lockRowSql(const QString &table, const QString &keyField) const
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? FOR UPDATE").arg(quote(keyField), quote(table));
+}
+
 namespace {
 
 // The kind a field is stored as; kinds of one family look alike in the catalogue.
@@ -466,6 +471,11 @@ QString SqliteDialect::autoIncColumn() const
 {
     // AUTOINCREMENT keeps the highest key in sqlite_sequence, so a deleted last row's key is never reused.
     return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+}
+
+QString SqliteDialect::lockRowSql(const QString &table, const QString &keyField) const
+{
+    return QStringLiteral("UPDATE %2 SET %1 = %1 WHERE %1 = ?").arg(quote(keyField), quote(table));
 }
 
 QVariant SqliteDialect::toDb(SqlFieldType type, const QVariant &value) const

@@ -130,6 +130,10 @@ public:
     virtual void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const;
 
     // --- transactions ---
+    // A statement with one parameter, a key value, that locks the row of `table` whose `keyField` has that
+    // value until the current transaction ends: another transaction locking it waits until then (or fails
+    // when the engine's wait limit runs out). SELECT ... FOR UPDATE by default.
+    virtual QString lockRowSql(const QString &table, const QString &keyField) const;
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;
@@ -189,6 +193,8 @@ public:
     QString columnListSql() const override;
     QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
     QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;
+    // SQLite has no row locks: an update that changes nothing takes the database's write lock.
+    QString lockRowSql(const QString &table, const QString &keyField) const override;
     bool protectsStatements() const override { return false; }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;

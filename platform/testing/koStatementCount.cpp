@@ -23,6 +23,13 @@ void TkoCountingRecordSink::Update(const QString &aTable, int32_t aID, const Tko
     m_inner.Update(aTable, aID, aValues);
 }
 
+void TkoCountingRecordSink::LockForTransaction(const QString &aTable, int32_t aID)
+{
+    if (m_count)
+        ++m_count->Locks;
+    m_inner.LockForTransaction(aTable, aID);
+}
+
 TkoQueryEvent koCountedQueryEvent(TkoQueryEvent aInner, TkoStatementCount *aCount,
                                   std::function<void(const QString &aSQL)> aAfter)
 {

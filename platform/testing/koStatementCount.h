@@ -17,8 +17,9 @@ struct TkoStatementCount
 {
     int Queries = 0;      // SELECTs
     int Writes = 0;       // INSERTs and UPDATEs of the record sink
+    int Locks = 0;        // records locked through the record sink
     int Transactions = 0; // starts, commits and rollbacks (nested ones are savepoints)
-    int Total() const { return Queries + Writes + Transactions; }
+    int Total() const { return Queries + Writes + Locks + Transactions; }
 };
 
 // A record sink that passes every call on to another one and counts it.
@@ -32,6 +33,7 @@ public:
 
     int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override;
     void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override;
+    void LockForTransaction(const QString &aTable, int32_t aID) override;
 
     // Called before each write with the table and the number of earlier writes to it through this sink; a
     // test throws from it to make that write fail.

@@ -42,6 +42,22 @@ std::unique_ptr<SqlConnection> koVyukaDbTest::openDb(const QString &aSuffix, con
     return db;
 }
 
+std::unique_ptr<SqlConnection> koVyukaDbTest::openSecondConnection()
+{
+    if (GetParam() == koVyukaEngine::Sqlite)
+        return SqlConnection::openSqlite(conn->databaseName());
+    PgCluster &pg = PgCluster::instance();
+    return SqlConnection::openPostgres(pg.socketDir(), pg.port(), conn->databaseName(), pg.userName());
+}
+
+void koVyukaDbTest::setLockWait(SqlConnection &aConn, int aMs)
+{
+    if (aConn.dialect().driverName() == QLatin1String("QSQLITE"))
+        aConn.execDirect(QStringLiteral("PRAGMA busy_timeout = %1").arg(aMs));
+    else
+        aConn.execDirect(QStringLiteral("SET lock_timeout = %1").arg(aMs));
+}
+
 std::string koVyukaEngineName(const ::testing::TestParamInfo<koVyukaEngine> &aInfo)
 {
     return aInfo.param == koVyukaEngine::Sqlite ? "SQLite" : "PostgreSQL";

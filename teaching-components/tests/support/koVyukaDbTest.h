@@ -21,6 +21,10 @@ protected:
     // A fresh database of this test's engine with the tables as of aAsOf (the fixture's `conn` is made with
     // the current version); aSuffix tells several databases of one test apart.
     std::unique_ptr<SqlConnection> openDb(const QString &aSuffix, const TkoVersion &aAsOf);
+    // A second connection to the database of `conn` (another workstation).
+    std::unique_ptr<SqlConnection> openSecondConnection();
+    // Makes aConn give up waiting for another connection's lock after aMs milliseconds.
+    static void setLockWait(SqlConnection &aConn, int aMs);
 
     QTemporaryDir m_dir;
     std::unique_ptr<SqlConnection> conn;
