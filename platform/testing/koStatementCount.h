@@ -2,6 +2,7 @@
 
 #include <koRecordSink.h>
 
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 

@@ -88,7 +88,8 @@ TEST(GenerateTwoProcesses, DISABLED_Worker)
 {
     const QString file = qEnvironmentVariable(kWorkerDb);
     const int32_t item = qEnvironmentVariableIntValue(kWorkerItem);
-    ASSERT_FALSE(file.isEmpty());
+    if (file.isEmpty())
+        GTEST_SKIP() << "run only by TwoProgramsGeneratingOnOneSqliteFileAtOnceNeverFail";
     std::cout << "worker ready" << std::endl;
     std::string go;
     std::getline(std::cin, go);
