@@ -27,4 +27,13 @@ public:
     virtual int32_t Append(const QString &aTable, const TkoFieldValues &aValues) = 0;
     // Sets the given fields of the record aID of aTable; nothing happens when there is no such record.
     virtual void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) = 0;
+    // Locks the record aID of aTable until the current transaction ends (commit or rollback): another
+    // transaction that locks the same record waits until then, or fails when the database's wait limit runs
+    // out. A producer that reads and then writes rows depending on one record (the next variation number of a
+    // material, for one) locks that record first, so that two workstations never work from the same reading.
+    // Call it as the transaction's first statement, before any read: on an embedded database a transaction
+    // that has already read cannot wait for another's lock and fails at once. The lock may be wider than the
+    // record (the embedded database locks all of itself for writing); outside a transaction it ends with the
+    // call, and a record that does not exist need not be locked.
+    virtual void LockForTransaction(const QString &aTable, int32_t aID) = 0;
 };

@@ -155,11 +155,9 @@ int32_t TkoVariationsGenerator::GenerateItemInTransaction(int32_t aItemID, bool 
 
 int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
 {
-    // The material's row is locked first (an update that changes nothing), so that a second workstation
-    // generating the same material waits here until this variation is committed and then reads the new
-    // highest number. It must be the transaction's first statement: on SQLite a transaction that has
-    // already read cannot wait for the write lock, it fails at once.
-    m_output->Update(QStringLiteral("sznVMList"), aListID, {{QStringLiteral("ID"), aListID}});
+    // The material's row is locked first, so that a second workstation generating the same material waits
+    // here until this variation is committed and then reads the new highest number.
+    m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
 
     QList<int32_t> chapterIDs;
     {

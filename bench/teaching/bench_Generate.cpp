@@ -1,20 +1,21 @@
-// The variation generator on both engines (argument 0 = SQLite, 1 = PostgreSQL), its queries, rows and
-// transactions going through the test adapters, which count the statements:
+// The variation generator on both engines (argument 0 = SQLite, 1 = PostgreSQL), its queries and rows going
+// through the shipped record sink and query event, with the statements counted on the way:
 // - OnScreenVariation: one test chapter of two rules x 10 questions generated for the screen, drawn from a
 //   bank of 1,000 or 10,000 questions (second argument); variations per second and statements per variation;
 // - SelectionRatio: the time of the selection phase alone at 10,000 questions over that at 1,000;
 // - PrintedVariations99: 99 printed variations of a material of three chapters (text, open questions, test).
 // Times and rates are wall-clock times, so that the database server's share counts.
-#include "koVyukaGenerateAdapters.h"
-#include "koVyukaGenerateBank.h"
-#include "koVyukaGenerateRes.h"
-#include "koVyukaTestDb.h"
-
-#include "koVyukaCompConst.h"
-
-#include <PgCluster.h>
+#include <koConnectionServices.h>
 #include <koRandom.h>
+#include <koSqlRecordSink.h>
+#include <koStatementCount.h>
+#include <koVyukaCompConst.h>
+#include <koVyukaGenerateBank.h>
+#include <koVyukaGenerateRes.h>
+#include <koVyukaGenerateSql.h>
+#include <koVyukaTestDb.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -27,6 +28,7 @@ struct Engine
 {
     std::unique_ptr<SqlConnection> conn;
     std::unique_ptr<TkoSqlRecordSink> sink;
+    std::unique_ptr<TkoCountingRecordSink> countingSink;
     std::unique_ptr<TkoConnectionServices> services;
     TkoStatementCount count;
     TkoVariationsGenerator generator;
@@ -44,6 +46,14 @@ QTemporaryDir &tempDir()
 }
 
 std::unique_ptr<Engine> engines[2];
+
+// The connections close while the application object still exists: left to the static destructors, they
+// would close after Qt's list of database connections is gone and crash the program on exit.
+void closeEngines()
+{
+    engines[0].reset();
+    engines[1].reset();
+}
 
 int32_t testChapter(TkoVyukaBank &aBank, int32_t aListID, int32_t aUnit, int aOrderNr)
 {
@@ -92,6 +102,8 @@ Engine *engine(benchmark::State &aState)
 {
     const int which = int(aState.range(0));
     if (!engines[which]) {
+        static const bool closedOnExit = (qAddPostRoutine(closeEngines), true);
+        Q_UNUSED(closedOnExit);
         auto e = std::make_unique<Engine>();
         if (which == 0) {
             e->conn = koVyukaOpenSqliteDb(tempDir().path());
@@ -104,9 +116,11 @@ Engine *engine(benchmark::State &aState)
             }
         }
         fill(*e);
-        e->sink = std::make_unique<TkoSqlRecordSink>(*e->conn, &e->count);
+        e->sink = std::make_unique<TkoSqlRecordSink>(*e->conn);
+        e->countingSink = std::make_unique<TkoCountingRecordSink>(*e->sink, &e->count);
         e->services = std::make_unique<TkoConnectionServices>(*e->conn, &e->count);
-        koWireGenerator(e->generator, *e->conn, *e->sink, &e->count);
+        e->generator.SetOutput(e->countingSink.get());
+        e->generator.SetExecuteSQLQuery(koCountedQueryEvent(koSqlQueryEvent(*e->conn), &e->count));
         Engine *raw = e.get();
         e->generator.SetOnProgressStart([raw](const QString &aCaption, int) {
             if (aCaption == QString::fromUtf8(_STR_VyberTestovychOtazek))
@@ -133,6 +147,7 @@ void statementCounters(benchmark::State &aState, const Engine &aEngine, double a
     aState.counters["statements/var"] = aEngine.count.Total() / aVariations;
     aState.counters["queries/var"] = aEngine.count.Queries / aVariations;
     aState.counters["writes/var"] = aEngine.count.Writes / aVariations;
+    aState.counters["locks/var"] = aEngine.count.Locks / aVariations;
     aState.counters["transactions/var"] = aEngine.count.Transactions / aVariations;
 }
 

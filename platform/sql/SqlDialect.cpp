@@ -337,6 +337,11 @@ void SqlDialect::afterRename(SqlConnection &, const QString &, const QString &) 
 {
 }
 
+QString SqlDialect::lockRowSql(const QString &table, const QString &keyField) const
+{
+    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? FOR UPDATE").arg(quote(keyField), quote(table));
+}
+
 SqlFieldType SqlDialect::storedKind(SqlFieldType type)
 {
     switch (type) {

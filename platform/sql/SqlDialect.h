@@ -123,6 +123,10 @@ public:
     // --- transactions ---
     // The statement that opens the outermost transaction.
     virtual QString beginTransactionSql() const { return QStringLiteral("BEGIN"); }
+    // A statement with one parameter, a key value, that locks the row of `table` whose `keyField` has that
+    // value until the current transaction ends: another transaction locking it waits until then (or fails
+    // when the engine's wait limit runs out). SELECT ... FOR UPDATE by default.
+    virtual QString lockRowSql(const QString &table, const QString &keyField) const;
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;

@@ -73,6 +73,11 @@ QString SqlSqliteDialect::autoIncColumnOf(SqlConnection &conn, const QString &ta
     return conn.selectValue(QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk = 1"), {storedName(table)}).toString();
 }
 
+QString SqlSqliteDialect::lockRowSql(const QString &table, const QString &keyField) const
+{
+    return QStringLiteral("UPDATE %2 SET %1 = %1 WHERE %1 = ?").arg(quote(keyField), quote(table));
+}
+
 QList<SqlIndexSchema> SqlSqliteDialect::indexesOf(SqlConnection &conn, const QString &table) const
 {
     QList<SqlIndexSchema> result;

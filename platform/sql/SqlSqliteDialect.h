@@ -29,6 +29,8 @@ public:
     // connection's lock (SQLite refuses the wait, as it could deadlock) and would fail at once with "database
     // is locked"; taken at the start, the lock is waited for (up to BusyTimeoutMs) like any other.
     QString beginTransactionSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // SQLite has no row locks: an update that changes nothing takes the database's write lock.
+    QString lockRowSql(const QString &table, const QString &keyField) const override;
     bool protectsStatements() const override { return false; }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;

@@ -2,8 +2,8 @@
 
 #include "koVyukaAnswerKey.h"
 #include "koVyukaCompConst.h"
+#include "koVyukaGenerateSql.h"
 
-#include <PgCluster.h>
 #include <koRandom.h>
 
 namespace {
@@ -317,29 +317,26 @@ TEST_P(GenerateTransactions, ProgressPhasesOfAMaterial)
 }
 
 // Two workstations generate variations of one material at once: the second reads the highest number
-// while the first has drawn its number but not yet committed. The material's row lock makes the second
-// wait (here: give up after a short wait, as there is no second thread to commit the first), so no number
-// is handed out twice.
+// while the first has drawn its number but not yet committed. The material's row lock, taken before the
+// first read, makes the second wait (here: give up after a short wait, as there is no second thread to
+// commit the first), so no number is handed out twice.
 TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
 {
     const int32_t list = bank->Material();
     testChapter(bank->Otazky(bank->TemCelek(), otKlas, 2), list);
 
-    std::unique_ptr<SqlConnection> connB;
-    if (GetParam() == koVyukaEngine::Sqlite) {
-        connB = SqlConnection::openSqlite(conn->databaseName());
-        conn->execDirect(QStringLiteral("PRAGMA busy_timeout = 200"));
-    } else {
-        PgCluster &pg = PgCluster::instance();
-        connB = SqlConnection::openPostgres(pg.socketDir(), pg.port(), conn->databaseName(), pg.userName());
-        conn->execDirect(QStringLiteral("SET lock_timeout = 200"));
-    }
-    TkoSqlRecordSink sinkB(*connB);
+    std::unique_ptr<SqlConnection> connB = openSecondConnection();
+    setLockWait(*conn, 200);
+    TkoSqlRecordSink sqlSinkB(*connB);
+    TkoStatementCount countB;
+    TkoCountingRecordSink sinkB(sqlSinkB, &countB);
     TkoConnectionServices servicesB(*connB);
     TkoVariationsGenerator generatorB;
     int32_t meanwhile = 0;
     generatorB.SetOutput(&sinkB);
-    generatorB.SetExecuteSQLQuery(koSqlQueryEvent(*connB, nullptr, [&](const QString &aSQL) {
+    generatorB.SetExecuteSQLQuery(koCountedQueryEvent(koSqlQueryEvent(*connB), &countB, [&](const QString &aSQL) {
+        if (countB.Queries == 1)
+            EXPECT_EQ(countB.Locks, 1) << "the material is locked before the first read";
         if (!aSQL.contains(QLatin1String("MAX(CisloVariace)")) || meanwhile != 0)
             return;
         services->MakeCurrent();
@@ -351,6 +348,7 @@ TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
     services->MakeCurrent();
     EXPECT_NE(b, CONST_GENERATE_Chyba);
     EXPECT_EQ(meanwhile, CONST_GENERATE_Chyba);
+    EXPECT_EQ(countB.Locks, 1);
     EXPECT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
 
     QList<int> numbers;

@@ -1,5 +1,5 @@
 // The teaching module's declared tables: the definition file, and the tables it makes on both engines.
-#include "koVyukaTestDb.h"
+#include "koVyukaDbTest.h"
 
 #include "SqlStructure.h"
 #include "koCustomModule.h"
@@ -81,7 +81,7 @@ QStringList lower(const QStringList &aList)
 TEST(VyukaDefinition, IsTheExtenderModuleTkoVyukaOfVersion235WithTheTwentyOneTablesOnly)
 {
     QString moduleClass;
-    const auto module = TkoDefinitionFile::LoadFile(QStringLiteral(KOLMAR_VYUKA_DEFINITION), &moduleClass);
+    const auto module = TkoDefinitionFile::LoadFile(koVyukaDefinitionFile(), &moduleClass);
     EXPECT_EQ(moduleClass, "TkoVyuka");
     EXPECT_EQ(module->Kind(), TkoModuleKind::Extender);
     EXPECT_TRUE(module->Version().IsSameAs(TkoVersion(2, 35)));

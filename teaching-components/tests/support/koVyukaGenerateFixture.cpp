@@ -1,6 +1,7 @@
 #include "koVyukaGenerateFixture.h"
 
-#include "koRandom.h"
+#include <koRandom.h>
+#include <koVyukaGenerateSql.h>
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -12,9 +13,10 @@ void GeneratorTest::SetUp()
         return;
     dataSink = std::make_unique<TkoSqlRecordSink>(*conn);
     bank = std::make_unique<TkoVyukaBank>(*dataSink);
-    sink = std::make_unique<TkoSqlRecordSink>(*conn, &count);
+    sink = std::make_unique<TkoCountingRecordSink>(*dataSink, &count);
     services = std::make_unique<TkoConnectionServices>(*conn, &count);
-    koWireGenerator(generator, *conn, *sink, &count);
+    generator.SetOutput(sink.get());
+    generator.SetExecuteSQLQuery(koCountedQueryEvent(koSqlQueryEvent(*conn), &count));
     koRandomSeed(20261214);
 }
 

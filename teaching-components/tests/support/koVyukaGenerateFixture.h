@@ -1,15 +1,19 @@
 #pragma once
 
-#include "koVyukaGenerateAdapters.h"
-#include "koVyukaGenerateBank.h"
-#include "koVyukaTestDb.h"
+#include "koVyukaDbTest.h"
+
+#include <koConnectionServices.h>
+#include <koSqlRecordSink.h>
+#include <koStatementCount.h>
+#include <koVyukaGenerateBank.h>
+#include <koVyukaGenerateVariationsGenerator.h>
 
 #include <QVariantMap>
 
 #include <memory>
 
-// A generator on a fresh teaching database of the test's engine (SQLite and PostgreSQL), seeded, with its
-// statements counted; content is built through `bank`.
+// A generator on a fresh teaching database of the test's engine (SQLite and PostgreSQL), seeded, writing
+// through the shipped record sink with its statements counted; content is built through `bank`.
 class GeneratorTest : public koVyukaDbTest
 {
 protected:
@@ -27,9 +31,9 @@ protected:
     QList<int32_t> originalIDs(int32_t aGVItemID);
 
     TkoStatementCount count;
-    std::unique_ptr<TkoSqlRecordSink> dataSink; // builds content, not counted
+    std::unique_ptr<TkoSqlRecordSink> dataSink; // builds content, not counted; also the generator's output
     std::unique_ptr<TkoVyukaBank> bank;
-    std::unique_ptr<TkoSqlRecordSink> sink;     // the generator's output
+    std::unique_ptr<TkoCountingRecordSink> sink; // the generator's output: counts and passes on to dataSink
     std::unique_ptr<TkoConnectionServices> services;
     TkoVariationsGenerator generator;
 };

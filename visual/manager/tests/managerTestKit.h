@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../../tests/visualTestDb.h"
+#include "visualTestDb.h"
 
 #include "koLoginAndRights.h"
 #include "koModuleManager.h"

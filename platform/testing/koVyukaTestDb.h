@@ -6,16 +6,18 @@
 
 #include <QList>
 #include <QString>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <memory>
 
 class TkoCustomModule;
 
-// Databases with the teaching module's tables for the tests of the teaching components. The tables come from
-// the module's definition file (KOLMAR_VYUKA_DEFINITION) and are made the way the database server makes
-// declared tables: the declaration's schema, checked, then created or restructured by SqlStructure.
+// Databases with the teaching module's tables for the tests and benchmarks of the teaching components. The
+// tables come from the module's definition file (koVyukaDefinitionFile) and are made the way the database
+// server makes declared tables: the declaration's schema, checked, then created or restructured by
+// SqlStructure.
+
+// The teaching module's definition file in the source tree.
+QString koVyukaDefinitionFile();
 
 // The version of the teaching module the definition file declares; the default "as of" version below.
 TkoVersion koVyukaDefinitionVersion();
@@ -40,30 +42,3 @@ std::unique_ptr<SqlConnection> koVyukaOpenSqliteDb(const QString &aFolder,
 // or the cluster could not start); aReason then says why.
 std::unique_ptr<SqlConnection> koVyukaOpenPostgresDb(const QString &aName, QString *aReason = nullptr,
                                                      const TkoVersion &aAsOf = koVyukaDefinitionVersion());
-
-// Runs a test on both engines:
-//     class MyTest : public koVyukaDbTest {};
-//     TEST_P(MyTest, Something) { conn->exec(...); }
-//     KO_VYUKA_ENGINE_TESTS(MyTest);
-// The SQLite variant uses a file in a temporary folder; the PostgreSQL variant a fresh database of the test
-// cluster. It is skipped with KOLMAR_SKIP_PG=1 and fails when the cluster cannot start.
-enum class koVyukaEngine { Sqlite, Postgres };
-
-class koVyukaDbTest : public ::testing::TestWithParam<koVyukaEngine>
-{
-protected:
-    void SetUp() override;
-    void TearDown() override;
-    // A fresh database of this test's engine with the tables as of aAsOf (the fixture's `conn` is made with
-    // the current version); aSuffix tells several databases of one test apart.
-    std::unique_ptr<SqlConnection> openDb(const QString &aSuffix, const TkoVersion &aAsOf);
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<SqlConnection> conn;
-};
-
-std::string koVyukaEngineName(const ::testing::TestParamInfo<koVyukaEngine> &aInfo);
-
-#define KO_VYUKA_ENGINE_TESTS(Suite)                                                                              \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(koVyukaEngine::Sqlite, koVyukaEngine::Postgres),    \
-                             koVyukaEngineName)

@@ -33,13 +33,12 @@ TableSchema schemaAsOf(const TkoTableDef &aDef, const TkoVersion &aAsOf)
     return schema;
 }
 
-QString uniqueDbName(const QString &aBase)
-{
-    static int counter = 0;
-    return QStringLiteral("%1_%2").arg(aBase).arg(++counter);
-}
-
 } // namespace
+
+QString koVyukaDefinitionFile()
+{
+    return QStringLiteral(KOLMAR_VYUKA_DEFINITION);
+}
 
 TkoVersion koVyukaDefinitionVersion()
 {
@@ -49,7 +48,7 @@ TkoVersion koVyukaDefinitionVersion()
 
 std::unique_ptr<TkoCustomModule> koVyukaLoadDefinition()
 {
-    return TkoDefinitionFile::LoadFile(QStringLiteral(KOLMAR_VYUKA_DEFINITION));
+    return TkoDefinitionFile::LoadFile(koVyukaDefinitionFile());
 }
 
 QList<TableSchema> koVyukaTableSchemas(const TkoVersion &aAsOf)
@@ -102,37 +101,4 @@ std::unique_ptr<SqlConnection> koVyukaOpenPostgresDb(const QString &aName, QStri
     std::unique_ptr<SqlConnection> conn = SqlConnection::openPostgres(pg.socketDir(), pg.port(), database, pg.userName());
     koVyukaCreateTables(*conn, aAsOf);
     return conn;
-}
-
-void koVyukaDbTest::SetUp()
-{
-    if (GetParam() == koVyukaEngine::Postgres && PgCluster::skipRequested())
-        GTEST_SKIP() << "KOLMAR_SKIP_PG=1: PostgreSQL tests skipped";
-    conn = openDb(QStringLiteral("main"), koVyukaDefinitionVersion());
-    ASSERT_TRUE(conn);
-}
-
-void koVyukaDbTest::TearDown()
-{
-    conn.reset();
-}
-
-std::unique_ptr<SqlConnection> koVyukaDbTest::openDb(const QString &aSuffix, const TkoVersion &aAsOf)
-{
-    if (GetParam() == koVyukaEngine::Sqlite) {
-        EXPECT_TRUE(m_dir.isValid());
-        const QString folder = m_dir.filePath(aSuffix);
-        QDir().mkpath(folder);
-        return koVyukaOpenSqliteDb(folder, aAsOf);
-    }
-    QString reason;
-    std::unique_ptr<SqlConnection> db = koVyukaOpenPostgresDb(uniqueDbName(QStringLiteral("vyuka_") + aSuffix), &reason, aAsOf);
-    if (!db)
-        ADD_FAILURE() << reason.toStdString();
-    return db;
-}
-
-std::string koVyukaEngineName(const ::testing::TestParamInfo<koVyukaEngine> &aInfo)
-{
-    return aInfo.param == koVyukaEngine::Sqlite ? "SQLite" : "PostgreSQL";
 }

@@ -1,0 +1,45 @@
+#include "koStatementCount.h"
+
+#include <koDataSet.h>
+
+void TkoCountingRecordSink::Check(const QString &aTable)
+{
+    const int index = m_writes[aTable]++;
+    if (BeforeWrite)
+        BeforeWrite(aTable, index);
+    if (m_count)
+        ++m_count->Writes;
+}
+
+int32_t TkoCountingRecordSink::Append(const QString &aTable, const TkoFieldValues &aValues)
+{
+    Check(aTable);
+    return m_inner.Append(aTable, aValues);
+}
+
+void TkoCountingRecordSink::Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues)
+{
+    Check(aTable);
+    m_inner.Update(aTable, aID, aValues);
+}
+
+void TkoCountingRecordSink::LockForTransaction(const QString &aTable, int32_t aID)
+{
+    if (m_count)
+        ++m_count->Locks;
+    m_inner.LockForTransaction(aTable, aID);
+}
+
+TkoQueryEvent koCountedQueryEvent(TkoQueryEvent aInner, TkoStatementCount *aCount,
+                                  std::function<void(const QString &aSQL)> aAfter)
+{
+    return [aInner = std::move(aInner), aCount, aAfter = std::move(aAfter)](const QString &aSQL,
+                                                                             const QVariantList &aParams) {
+        std::unique_ptr<DataSet> result = aInner(aSQL, aParams);
+        if (aCount)
+            ++aCount->Queries;
+        if (aAfter)
+            aAfter(aSQL);
+        return result;
+    };
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "koVyukaGenerateSqlExport.h"
+#include <SqlSchema.h>
+#include <koRecordSink.h>
+
+#include <QHash>
+#include <QString>
+
+class SqlConnection;
+
+// A record sink on one SqlConnection: INSERT ... RETURNING and UPDATE ... WHERE ID = ? statements with the
+// values converted to the stored form of their column (read from the catalogue) and bound. It writes in the
+// connection's current transaction; starting and ending transactions is the host's business.
+class KOVYUKAGENERATESQL_EXPORT TkoSqlRecordSink : public TkoRecordSink
+{
+public:
+    // Reads the column types of every table of the database. Raises koDBException when it cannot.
+    explicit TkoSqlRecordSink(SqlConnection &aConn);
+
+    int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override;
+    void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override;
+    // SELECT ... FOR UPDATE of the row on PostgreSQL; on SQLite an update of the row that changes nothing,
+    // which takes the database's write lock.
+    void LockForTransaction(const QString &aTable, int32_t aID) override;
+
+private:
+    QVariant Stored(const QString &aTable, const TkoFieldValue &aValue) const;
+
+    SqlConnection &m_conn;
+    QHash<QString, QHash<QString, SqlFieldType>> m_types; // lower-case table -> lower-case field -> type
+};
