@@ -25,3 +25,11 @@ int FindKeyField(const QList<FieldDef> &fields)
     }
     return -1;
 }
+
+void DataProvider::FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values)
+{
+    values.clear();
+    values.reserve(keys.size());
+    for (qint64 key : keys)
+        values.push_back(FetchValue(key, field));
+}

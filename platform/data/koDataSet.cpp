@@ -155,6 +155,7 @@ void DataSet::CreateFields()
         m_lazyBit[i] = bit < 64 ? bit : -2;
         ++bit;
     }
+    ForgetFetched();
 }
 
 void DataSet::LoadRows()
@@ -179,6 +180,7 @@ void DataSet::LoadRows()
 void DataSet::RemoveAllRows()
 {
     EndEdit();
+    ForgetFetched();
     m_view.clear();
     m_ordered.clear();
     m_rows.clear();
@@ -265,6 +267,20 @@ Field *DataSet::FieldByName(const QString &name) const
     return field;
 }
 
+namespace {
+
+// Lazy values kept in memory per dataset, and the bytes and rows one batch read aims at.
+constexpr qint64 LazyCacheBytes = 32 * 1024 * 1024;
+constexpr qint64 LazyBatchBytes = 256 * 1024;
+constexpr qint64 LazyBatchRows = 200;
+
+qsizetype valueBytes(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QByteArray ? static_cast<const QByteArray *>(value.constData())->size() : 0;
+}
+
+} // namespace
+
 const QVariant &DataSet::FetchedValue(DataRow &row, int field)
 {
     const int bit = m_lazyBit.empty() ? -1 : m_lazyBit[field];
@@ -272,14 +288,87 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
         return row.values.at(field);
     if (bit >= 0 && (row.fetched & (quint64(1) << bit)))
         return row.values.at(field);
-    const qint64 key = DataValue::ToInt64(row.values.at(m_keyField));
     const FieldDef &def = m_fieldDefs.at(field);
-    QVariant value = m_provider->FetchValue(key, field);
-    value = value.isNull() ? QVariant() : DataValue::ToCanonical(def.type, value, 0, def.name);
-    row.values[field] = value;
-    if (bit >= 0)
-        row.fetched |= quint64(1) << bit;
+    if (bit < 0) {
+        QVariant value = m_provider->FetchValue(DataValue::ToInt64(row.values.at(m_keyField)), field);
+        row.values[field] = value.isNull() ? QVariant() : DataValue::ToCanonical(def.type, value, 0, def.name);
+        return row.values.at(field);
+    }
+    const std::vector<DataRow *> batch = LazyBatch(row, field, bit);
+    std::vector<qint64> keys;
+    keys.reserve(batch.size());
+    for (const DataRow *r : batch)
+        keys.push_back(DataValue::ToInt64(r->values.at(m_keyField)));
+    std::vector<QVariant> values;
+    m_provider->FetchValues(keys, field, values);
+    for (size_t i = 0; i < batch.size(); ++i) {
+        const QVariant value = i < values.size() ? values[i] : QVariant();
+        DataRow &target = *batch[i];
+        target.values[field] = value.isNull() ? QVariant() : DataValue::ToCanonical(def.type, value, 0, def.name);
+        target.fetched |= quint64(1) << bit;
+        RememberFetched(target, field, valueBytes(target.values.at(field)));
+    }
+    // The oldest values go first; the batch just read stays, whatever its size.
+    while (m_lazyCacheBytes > LazyCacheBytes && m_lazyCache.size() > batch.size()) {
+        const LazyEntry entry = m_lazyCache.front();
+        m_lazyCache.pop_front();
+        m_lazyCacheBytes -= entry.bytes;
+        DataRow *old = m_byBookmark.value(entry.bookmark);
+        const int oldBit = m_lazyBit[entry.field];
+        if (!old || old == m_editRow || !(old->fetched & (quint64(1) << oldBit)))
+            continue;
+        old->values[entry.field] = QVariant();
+        old->fetched &= ~(quint64(1) << oldBit);
+    }
     return row.values.at(field);
+}
+
+// The batch grows from the row in both directions over neighbours not read yet, so a walk forwards, a walk
+// backwards and a grid page each read their rows ahead with one request. Its length follows the size of the
+// field's values read so far: one row at first, then as many as fit in LazyBatchBytes (at most LazyBatchRows).
+std::vector<DataRow *> DataSet::LazyBatch(DataRow &row, int field, int bit) const
+{
+    std::vector<DataRow *> batch{&row};
+    const int pos = ViewPosOf(&row);
+    if (pos < 0 || &row == m_editRow || m_lazyReadCount[field] == 0)
+        return batch;
+    const qint64 average = qMax<qint64>(1, m_lazyReadBytes[field] / m_lazyReadCount[field]);
+    const size_t wanted = size_t(qBound<qint64>(1, LazyBatchBytes / average, LazyBatchRows));
+    auto unread = [&](int at) {
+        if (at < 0 || size_t(at) >= m_view.size())
+            return false;
+        const DataRow *r = m_view[size_t(at)];
+        return r != m_editRow && !(r->fetched & (quint64(1) << bit)) && !DataValue::IsNull(r->values.at(m_keyField));
+    };
+    int low = pos, high = pos;
+    bool down = true, up = true;
+    while (batch.size() < wanted && (down || up)) {
+        up = up && unread(high + 1);
+        if (up)
+            batch.push_back(m_view[size_t(++high)]);
+        down = down && batch.size() < wanted && unread(low - 1);
+        if (down)
+            batch.push_back(m_view[size_t(--low)]);
+    }
+    return batch;
+}
+
+void DataSet::RememberFetched(DataRow &row, int field, qsizetype bytes)
+{
+    m_lazyReadBytes[field] += bytes;
+    ++m_lazyReadCount[field];
+    if (row.bookmark == NoBookmark)
+        return;
+    m_lazyCache.push_back({row.bookmark, field, bytes});
+    m_lazyCacheBytes += bytes;
+}
+
+void DataSet::ForgetFetched()
+{
+    m_lazyCache.clear();
+    m_lazyCacheBytes = 0;
+    m_lazyReadBytes.assign(m_fieldDefs.size(), 0);
+    m_lazyReadCount.assign(m_fieldDefs.size(), 0);
 }
 
 const QVariant &DataSet::CurrentValue(int field)

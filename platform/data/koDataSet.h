@@ -12,6 +12,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -242,6 +243,10 @@ private:
     const QVariant &CurrentValue(int field);
     void SetCurrentValue(int field, const QVariant &canonical);
     const QVariant &FetchedValue(DataRow &row, int field);
+    // The rows around `row` (in view order) whose value of the lazy `field` is still unread, `row` first.
+    std::vector<DataRow *> LazyBatch(DataRow &row, int field, int bit) const;
+    void RememberFetched(DataRow &row, int field, qsizetype bytes);
+    void ForgetFetched();
 
     // Master-detail.
     void RelinkMaster();
@@ -261,6 +266,14 @@ private:
     std::vector<std::unique_ptr<Field>> m_fields;
     int m_keyField = -1;
     std::vector<int> m_lazyBit; // per field: bit in DataRow::fetched, -1 not lazy, -2 lazy but never cached
+    // Lazy values read so far, oldest first, with their size: the oldest are dropped again (and read again
+    // when asked for) once they hold more than LazyCacheBytes, so walking a table of large blobs stays
+    // within a bound.
+    struct LazyEntry { Bookmark bookmark; int field; qsizetype bytes; };
+    std::deque<LazyEntry> m_lazyCache;
+    qint64 m_lazyCacheBytes = 0;
+    std::vector<qint64> m_lazyReadBytes; // per field: bytes and values read, for the size of the next batch
+    std::vector<qint64> m_lazyReadCount;
 
     std::vector<std::unique_ptr<DataRow>> m_rows; // natural order
     std::vector<DataRow *> m_ordered;             // index order (natural order without an index)

@@ -2,6 +2,8 @@
 
 #include "SqlSchema.h"
 
+#include "koDataProvider.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -19,6 +21,15 @@ struct SqlPipelineResult
     QVariant firstValue;   // first column of the first row the statement returned, if any
 };
 
+// A column of a query's result: its name and the dataset type of its declared type (SQLite's declared column
+// type, PostgreSQL's type number); `size` is the declared length of a text column (0 when none is declared).
+struct SqlResultColumn
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int size = 0;
+};
+
 // The engine's own client library under Qt's driver, used directly where Qt's general result handling costs
 // more than the work itself: reading the rows of a table and running the statements of the hot paths. One
 // object per open connection (SqlDialect::createClient makes it), holding that connection's state: the
@@ -34,6 +45,11 @@ public:
     // SqlConnection::select. False (and nothing appended) when it cannot.
     virtual bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
                           int width, bool exactNumbers, std::vector<QVariantList> &rows) = 0;
+    // Runs `commands` (without parameters) and then the query `sql` with positional parameters (as for run) and
+    // reads all its rows: the columns typed from their declared types (expressions without one on SQLite from
+    // the kind of value the engine stores), each value already in its dataset form. NotRun as for run.
+    virtual SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
+                                        QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows) = 0;
     // Runs `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
     // through the dialect's bindValue), in one round trip to a server, and stops at the first failure. NotRun
     // when it cannot do that now (the connection is busy, a value of an unusual type, commands on an engine

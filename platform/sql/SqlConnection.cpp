@@ -4,7 +4,9 @@
 #include "koSqlStrings.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 
 namespace {
@@ -318,6 +320,101 @@ void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType>
         QVariantList row(width);
         for (int j = 0; j < columns; ++j)
             row[targets[j]] = m_dialect->fromDb(types[j], query.value(j));
+        rows.push_back(std::move(row));
+    }
+}
+
+// Reads the query through the engine's client, with the statement savepoint sent along inside a transaction of
+// an engine that protects statements; false when the client cannot run it now. A failure raises.
+bool SqlConnection::queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
+                                       std::vector<QVariantList> &rows)
+{
+    if (!m_client)
+        return false;
+    const bool protect = m_depth > 0 && m_dialect->protectsStatements();
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant &p : params)
+        bound << m_dialect->bindValue(p);
+    QList<QByteArray> savepoint;
+    if (protect)
+        savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
+                                         : QList<QByteArray>{"SAVEPOINT ko_stmt"};
+    const SqlPipelineResult result = m_client->readQuery(savepoint, sql, bound, columns, rows);
+    switch (result.outcome) {
+    case SqlPipelineResult::NotRun:
+        return false;
+    case SqlPipelineResult::Done:
+        if (protect)
+            m_statementSavepoint = true;
+        return true;
+    case SqlPipelineResult::StatementFailed:
+        if (protect) {
+            m_statementSavepoint = true;
+            statementFailed();
+        }
+        break;
+    case SqlPipelineResult::CommandFailed:
+        m_statementSavepoint = false;
+        break;
+    }
+    fail(sql, result.error);
+}
+
+namespace {
+
+// The dataset type of a column Qt's driver typed (the fallback of query()).
+FieldType driverColumnType(int metaTypeId)
+{
+    switch (metaTypeId) {
+    case QMetaType::Int: return FieldType::Integer;
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return FieldType::LargeInt;
+    case QMetaType::Double: return FieldType::Float;
+    case QMetaType::Bool: return FieldType::Boolean;
+    case QMetaType::QDateTime: return FieldType::DateTime;
+    case QMetaType::QDate: return FieldType::Date;
+    case QMetaType::QTime: return FieldType::Time;
+    case QMetaType::QByteArray: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+QVariant driverValue(FieldType type, const QVariant &v, const SqlDialect &d)
+{
+    if (v.isNull())
+        return QVariant();
+    switch (type) {
+    case FieldType::Integer: return v.toInt();
+    case FieldType::LargeInt: return v.toLongLong();
+    case FieldType::Float: return v.toDouble();
+    case FieldType::Boolean: return d.fromDb(SqlFieldType::Boolean, v);
+    case FieldType::DateTime: return d.fromDb(SqlFieldType::DateTime, v);
+    case FieldType::Date: return v.toDate();
+    case FieldType::Time: return v.toTime();
+    case FieldType::Blob: return v.toByteArray();
+    default: return v.toString();
+    }
+}
+
+} // namespace
+
+void SqlConnection::query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
+                          std::vector<QVariantList> &rows)
+{
+    if (queryThroughClient(sql, params, columns, rows))
+        return;
+    QSqlQuery q = select(sql, params);
+    const QSqlRecord record = q.record();
+    columns.clear();
+    for (int i = 0; i < record.count(); ++i)
+        columns << SqlResultColumn{record.fieldName(i), driverColumnType(record.field(i).metaType().id()),
+                                   qMax(0, record.field(i).length())};
+    while (q.next()) {
+        QVariantList row(record.count());
+        for (int i = 0; i < record.count(); ++i)
+            row[i] = driverValue(columns[i].type, q.value(i), *m_dialect);
         rows.push_back(std::move(row));
     }
 }

@@ -71,6 +71,11 @@ public:
     // engine's client is used directly where the dialect can); raises as select() does.
     void readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
                   bool exactNumbers, std::vector<QVariantList> &rows);
+    // Runs a SELECT with positional parameters and reads all its rows into `rows`, one value per column in
+    // `columns`: each column typed from its declared type (see SqlClient::readQuery), each value in its dataset
+    // form. Goes through the engine's client where it can; raises as select() does.
+    void query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
+               std::vector<QVariantList> &rows);
     // The first column of the first row, or an invalid value when there is no row.
     QVariant selectValue(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT (ending in dialect().insertReturning(field)) and returns the AutoInc key it assigned.
@@ -126,6 +131,8 @@ private:
     // A fresh forward-only query for select(); throws when it fails.
     template <typename Params> QSqlQuery selectPrepared(const QString &sql, const Params &params, bool exactNumbers);
     bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result);
+    bool queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
+                            std::vector<QVariantList> &rows);
     bool statementBegin();
     void statementFailed();
     bool rawExecQuietly(const QString &sql);

@@ -2,6 +2,7 @@
 
 #include "SqlDialect.h"
 
+#include <QDateTime>
 #include <QLocale>
 
 #include <libpq-fe.h>
@@ -21,8 +22,9 @@ struct ResultDeleter
 };
 
 // Type numbers of the PostgreSQL catalogue.
-enum : Oid { BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, Float4Oid = 700, Float8Oid = 701,
-             NumericOid = 1700 };
+enum : Oid { BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26, Float4Oid = 700,
+             Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
+             TimestampTzOid = 1184, NumericOid = 1700 };
 
 double pgDouble(const char *text, int length)
 {
@@ -315,4 +317,160 @@ bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &
         rows.push_back(std::move(row));
     }
     return true;
+}
+
+namespace {
+
+// The dataset type of a result column from its type number; `size` is the declared length of a character
+// column.
+FieldType oidType(const PGresult *result, int column, int &size)
+{
+    size = 0;
+    switch (PQftype(result, column)) {
+    case BoolOid: return FieldType::Boolean;
+    case ByteaOid: return FieldType::Blob;
+    case Int2Oid:
+    case Int4Oid: return FieldType::Integer;
+    case Int8Oid:
+    case OidOid: return FieldType::LargeInt;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return FieldType::Float;
+    case DateOid: return FieldType::Date;
+    case TimeOid: return FieldType::Time;
+    case TimestampOid:
+    case TimestampTzOid: return FieldType::DateTime;
+    case BpcharOid:
+    case VarcharOid:
+        size = qMax(0, PQfmod(result, column) - 4); // the modifier holds the length plus the 4-byte header
+        return FieldType::String;
+    default: return FieldType::String;
+    }
+}
+
+QVariant typedPgValue(FieldType type, const char *text, int length, const SqlDialect &dialect)
+{
+    switch (type) {
+    case FieldType::Boolean: return text[0] == 't';
+    case FieldType::Integer: return int(std::strtol(text, nullptr, 10));
+    case FieldType::LargeInt: return qlonglong(std::strtoll(text, nullptr, 10));
+    case FieldType::Float: return pgDouble(text, length);
+    case FieldType::Blob: return pgValue(ByteaOid, text, length, false);
+    case FieldType::Date: return QDate::fromString(QLatin1String(text, length), Qt::ISODate);
+    case FieldType::Time: return QTime::fromString(QLatin1String(text, length), Qt::ISODateWithMs);
+    case FieldType::DateTime: return dialect.fromDb(SqlFieldType::DateTime, QString::fromLatin1(text, length));
+    default: return QString::fromUtf8(text, length);
+    }
+}
+
+void readResult(const PGresult *result, const SqlDialect &dialect, QList<SqlResultColumn> &columns,
+                std::vector<QVariantList> &rows)
+{
+    const int count = PQnfields(result);
+    columns.clear();
+    for (int j = 0; j < count; ++j) {
+        SqlResultColumn column;
+        column.name = QString::fromUtf8(PQfname(result, j));
+        column.type = oidType(result, j, column.size);
+        columns << column;
+    }
+    const int tuples = PQntuples(result);
+    rows.reserve(rows.size() + tuples);
+    for (int r = 0; r < tuples; ++r) {
+        QVariantList row(count);
+        for (int j = 0; j < count; ++j)
+            if (!PQgetisnull(result, r, j))
+                row[j] = typedPgValue(columns[j].type, PQgetvalue(result, r, j), PQgetlength(result, r, j), dialect);
+        rows.push_back(std::move(row));
+    }
+}
+
+} // namespace
+
+SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
+                                         QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows)
+{
+    PGconn *pg = idle();
+    if (!pg)
+        return {};
+    QByteArray name = m_prepared.value(sql);
+    QByteArray statement;
+    if (name.isEmpty()) {
+        statement = numberedPlaceholders(sql, params.size());
+        if (statement.isEmpty())
+            return {};
+    }
+    const int n = int(params.size());
+    std::vector<QByteArray> bytes(n);
+    std::vector<const char *> values(n);
+    std::vector<int> lengths(n), formats(n);
+    for (int i = 0; i < n; ++i) {
+        bool binary, null;
+        if (!parameterBytes(params[i], bytes[i], binary, null))
+            return {};
+        values[i] = null ? nullptr : bytes[i].constData();
+        lengths[i] = int(bytes[i].size());
+        formats[i] = binary ? 1 : 0;
+    }
+    if (!PQenterPipelineMode(pg))
+        return {};
+    const bool prepare = name.isEmpty() && m_prepared.size() < MaxPipelined;
+    if (prepare)
+        name = "ko_pipe_" + QByteArray::number(++m_serial);
+
+    SqlPipelineResult out;
+    bool sent = true;
+    for (const QByteArray &command : commands)
+        sent = sent && PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (prepare)
+        sent = sent && PQsendPrepare(pg, name.constData(), statement.constData(), n, nullptr);
+    if (name.isEmpty())
+        sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+    else
+        sent = sent && PQsendQueryPrepared(pg, name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
+    sent = sent && PQpipelineSync(pg);
+    if (!sent) {
+        out.outcome = SqlPipelineResult::CommandFailed;
+        out.error = errorText(nullptr, pg);
+    }
+
+    const size_t first = rows.size();
+    const int queries = int(commands.size()) + (prepare ? 2 : 1);
+    int index = 0;
+    while (sent) {
+        PGresult *result = PQgetResult(pg);
+        if (!result) {
+            if (++index > queries + 1 || PQstatus(pg) != CONNECTION_OK)
+                break;
+            continue;
+        }
+        const std::unique_ptr<PGresult, ResultDeleter> owned(result);
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC)
+            break;
+        const bool isPrepare = prepare && index == queries - 2;
+        const bool isStatement = index == queries - 1;
+        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+            if (out.outcome == SqlPipelineResult::NotRun) {
+                out.outcome = isStatement || isPrepare ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
+                out.error = errorText(result, pg);
+            }
+        } else if (isPrepare && status == PGRES_COMMAND_OK) {
+            m_prepared.insert(sql, name);
+        } else if (isStatement && status == PGRES_TUPLES_OK && out.outcome == SqlPipelineResult::NotRun) {
+            out.outcome = SqlPipelineResult::Done;
+            readResult(result, m_dialect, columns, rows);
+        } else if (isStatement && status == PGRES_COMMAND_OK && out.outcome == SqlPipelineResult::NotRun) {
+            out.outcome = SqlPipelineResult::Done; // a statement that returns no rows
+            columns.clear();
+        }
+    }
+    PQexitPipelineMode(pg);
+    if (out.outcome != SqlPipelineResult::Done)
+        rows.resize(first);
+    if (out.outcome == SqlPipelineResult::NotRun) {
+        out.outcome = SqlPipelineResult::CommandFailed;
+        out.error = errorText(nullptr, pg);
+    }
+    return out;
 }

@@ -3,92 +3,47 @@
 #include "koException.h"
 #include "koSqlStrings.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
-#include <QSqlField>
-#include <QSqlQuery>
-#include <QSqlRecord>
+#include <QHash>
 
 namespace {
 
-bool looksLikeDateTime(const QVariant &v)
+// The statement with each named parameter (`:name`, outside quotes and comments; `::` is a cast) replaced by
+// `?`, and the values in that order (a name not given binds NULL).
+QString positionalSql(const QString &sql, const QVariantMap &named, QVariantList &params)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d[T ]\\d\\d:\\d\\d:\\d\\d(\\.\\d{1,6})?$"));
-    return v.metaType().id() == QMetaType::QString && pattern.match(v.toString()).hasMatch();
-}
-
-// The field type of a column that the driver reports as text or does not type: decided by its values.
-FieldType typeFromValues(const std::vector<QVariantList> &rows, int column)
-{
-    bool any = false, allInt = true, allNumber = true, allBytes = true, allDateTime = true;
-    for (const QVariantList &row : rows) {
-        const QVariant &v = row[column];
-        if (v.isNull())
-            continue;
-        any = true;
-        const int id = v.metaType().id();
-        allInt = allInt && (id == QMetaType::LongLong || id == QMetaType::Int);
-        allNumber = allNumber && (id == QMetaType::LongLong || id == QMetaType::Int || id == QMetaType::Double);
-        allBytes = allBytes && id == QMetaType::QByteArray;
-        allDateTime = allDateTime && looksLikeDateTime(v);
+    QHash<QString, QVariant> byName;
+    for (auto it = named.constBegin(); it != named.constEnd(); ++it)
+        byName.insert((it.key().startsWith(QLatin1Char(':')) ? it.key().mid(1) : it.key()).toLower(), it.value());
+    QString out;
+    out.reserve(sql.size());
+    auto isNameChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); };
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const qsizetype end = sql.indexOf(c, i + 1);
+            const qsizetype stop = end < 0 ? sql.size() - 1 : end;
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char('-') && QStringView(sql).mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = sql.indexOf(QLatin1Char('\n'), i);
+            const qsizetype stop = end < 0 ? sql.size() - 1 : end;
+            out += QStringView(sql).mid(i, stop - i + 1);
+            i = stop;
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size() && sql[i + 1] == QLatin1Char(':')) {
+            out += QLatin1String("::");
+            ++i;
+        } else if (c == QLatin1Char(':') && i + 1 < sql.size() && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            params << byName.value(sql.mid(i + 1, end - i - 1).toLower());
+            out += QLatin1Char('?');
+            i = end - 1;
+        } else {
+            out += c;
+        }
     }
-    if (!any)
-        return FieldType::String;
-    if (allInt)
-        return FieldType::LargeInt;
-    if (allNumber)
-        return FieldType::Float;
-    if (allBytes)
-        return FieldType::Blob;
-    if (allDateTime)
-        return FieldType::DateTime;
-    return FieldType::String;
-}
-
-FieldType typeOfColumn(int metaTypeId, const std::vector<QVariantList> &rows, int column)
-{
-    switch (metaTypeId) {
-    case QMetaType::Int:
-        for (const QVariantList &row : rows)
-            if (!row[column].isNull() && row[column].toLongLong() != row[column].toInt())
-                return FieldType::LargeInt;
-        return FieldType::Integer;
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return FieldType::LargeInt;
-    case QMetaType::Double:
-        return FieldType::Float;
-    case QMetaType::Bool:
-        return FieldType::Boolean;
-    case QMetaType::QDateTime:
-        return FieldType::DateTime;
-    case QMetaType::QDate:
-        return FieldType::Date;
-    case QMetaType::QTime:
-        return FieldType::Time;
-    case QMetaType::QByteArray:
-        return FieldType::Blob;
-    default:
-        return typeFromValues(rows, column);
-    }
-}
-
-QVariant canonical(FieldType type, const QVariant &v, const SqlDialect &d)
-{
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case FieldType::Integer: return v.toInt();
-    case FieldType::LargeInt: return v.toLongLong();
-    case FieldType::Float: return v.toDouble();
-    case FieldType::Boolean: return d.fromDb(SqlFieldType::Boolean, v);
-    case FieldType::DateTime: return d.fromDb(SqlFieldType::DateTime, v);
-    case FieldType::Date: return v.toDate();
-    case FieldType::Time: return v.toTime();
-    case FieldType::Blob: return v.toByteArray();
-    default: return v.toString();
-    }
+    return out;
 }
 
 } // namespace
@@ -122,28 +77,26 @@ void SqlQueryProvider::run()
     if (!m_query.m_connection)
         sqlRaise(QString::fromUtf8(_STR_NotConnected));
     SqlConnection &c = *m_query.m_connection;
-    QSqlQuery q = m_query.m_named.isEmpty() ? c.select(m_query.m_sql, m_query.m_positional)
-                                            : c.select(m_query.m_sql, m_query.m_named);
-    const QSqlRecord record = q.record();
+    QList<SqlResultColumn> columns;
     m_rows.clear();
-    while (q.next()) {
-        QVariantList row;
-        row.reserve(record.count());
-        for (int i = 0; i < record.count(); ++i)
-            row << q.value(i);
-        m_rows.push_back(std::move(row));
+    if (m_query.m_named.isEmpty()) {
+        c.query(m_query.m_sql, m_query.m_positional, columns, m_rows);
+    } else {
+        QVariantList params;
+        const QString sql = positionalSql(m_query.m_sql, m_query.m_named, params);
+        c.query(sql, params, columns, m_rows);
     }
     m_defs.clear();
-    for (int i = 0; i < record.count(); ++i) {
+    for (int i = 0; i < columns.size(); ++i) {
         FieldDef def;
-        def.name = record.fieldName(i);
-        def.type = typeOfColumn(record.field(i).metaType().id(), m_rows, i);
-        for (QVariantList &row : m_rows)
-            row[i] = canonical(def.type, row[i], c.dialect());
+        def.name = columns[i].name;
+        def.type = columns[i].type;
         if (def.type == FieldType::String) {
-            int size = qMax(1, record.field(i).length());
-            for (const QVariantList &row : m_rows)
-                size = qMax(size, int(row[i].toString().size()));
+            // A text column without a declared length (an expression, TEXT) is as long as its longest value.
+            int size = qMax(1, columns[i].size);
+            if (columns[i].size <= 0)
+                for (const QVariantList &row : m_rows)
+                    size = qMax(size, int(row[i].toString().size()));
             def.size = size;
         }
         m_defs << def;

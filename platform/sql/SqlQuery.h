@@ -10,8 +10,10 @@
 
 // A read-only DataSet over the rows of an SQL statement. Values reach the statement only as bound
 // parameters: positional (`?`, SetParams) or named (`:name`, SetParam). All rows are read when the query
-// opens; field types come from the result (PostgreSQL) or from the values found (SQLite, whose columns are
-// loosely typed: date-time texts become DateTime fields).
+// opens, through the engine's own client. Field types come from the declared types of the result's columns
+// (PostgreSQL's type numbers, SQLite's declared column types: TIMESTAMP columns become DateTime fields, INTEGER
+// ones Integer, BIGINT ones LargeInt); SQLite's expressions, which have no declared type, are typed by the kind
+// of value stored (whole numbers LargeInt, numbers Float, bytes Blob, anything else String).
 // The connection is not owned; when it goes away first the query is closed and forgets it.
 class KOSQL_EXPORT SqlQuery : public DataSet, public SqlDataSetLink
 {

@@ -2,6 +2,8 @@
 
 #include "SqlDialect.h"
 
+#include <QDateTime>
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -145,6 +147,21 @@ sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep)
     return stmt;
 }
 
+bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
+{
+    if (sqlite3_bind_parameter_count(stmt) != params.size())
+        return false;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (int i = 0; i < params.size(); ++i) {
+        if (!bindParameter(stmt, i + 1, params[i])) {
+            sqlite3_clear_bindings(stmt);
+            return false;
+        }
+    }
+    return true;
+}
+
 SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
 {
     if (!commands.isEmpty())
@@ -154,16 +171,8 @@ SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const 
     if (!stmt)
         return {};
     std::unique_ptr<sqlite3_stmt, StatementDeleter> once(keep ? nullptr : stmt);
-    if (sqlite3_bind_parameter_count(stmt) != params.size())
+    if (!bindAll(stmt, params))
         return {};
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    for (int i = 0; i < params.size(); ++i) {
-        if (!bindParameter(stmt, i + 1, params[i])) {
-            sqlite3_clear_bindings(stmt);
-            return {};
-        }
-    }
     SqlPipelineResult out;
     const int rc = sqlite3_step(stmt);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
@@ -185,4 +194,168 @@ void SqlSqliteClient::forgetStatements()
     for (sqlite3_stmt *stmt : std::as_const(m_prepared))
         sqlite3_finalize(stmt);
     m_prepared.clear();
+}
+
+namespace {
+
+// The dataset type of a declared column type, by SQLite's own rules of type affinity (a name containing INT is
+// an integer, CHAR, CLOB or TEXT a text, BLOB bytes, REAL, FLOA or DOUB a real) refined by the names the layer
+// declares (BIGINT, BOOLEAN, TIMESTAMP, NUMERIC). Unknown for a column without a declared type (an expression).
+FieldType declaredType(const char *declared, int &size)
+{
+    size = 0;
+    if (!declared || !*declared)
+        return FieldType::Unknown;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type.contains("BIGINT"))
+        return FieldType::LargeInt;
+    if (type.contains("INT"))
+        return FieldType::Integer;
+    if (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT")) {
+        const qsizetype open = type.indexOf('(');
+        if (open >= 0)
+            size = type.mid(open + 1, type.indexOf(')', open) - open - 1).trimmed().toInt();
+        return FieldType::String;
+    }
+    if (type.contains("BLOB"))
+        return FieldType::Blob;
+    if (type.contains("BOOL"))
+        return FieldType::Boolean;
+    if (type.startsWith("TIMESTAMP") || type.startsWith("DATETIME"))
+        return FieldType::DateTime;
+    if (type == "DATE")
+        return FieldType::Date;
+    if (type == "TIME")
+        return FieldType::Time;
+    return FieldType::Float; // REAL, DOUBLE, FLOAT, NUMERIC, DECIMAL
+}
+
+// A value of a column typed `type` in its dataset form. A declared integer holding a value beyond 32 bits
+// comes as a 64-bit integer and sets `wide`.
+QVariant typedValue(FieldType type, sqlite3_stmt *stmt, int column, const SqlDialect &dialect, bool &wide)
+{
+    const int kind = sqlite3_column_type(stmt, column);
+    if (kind == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case FieldType::Integer: {
+        if (kind != SQLITE_INTEGER)
+            return dialect.fromDb(SqlFieldType::Integer, columnValue(stmt, column));
+        const qint64 value = sqlite3_column_int64(stmt, column);
+        if (value == qint64(int(value)))
+            return int(value);
+        wide = true;
+        return qlonglong(value);
+    }
+    case FieldType::LargeInt:
+        return kind == SQLITE_INTEGER ? QVariant(qlonglong(sqlite3_column_int64(stmt, column)))
+                                      : QVariant(columnValue(stmt, column).toLongLong());
+    case FieldType::Float:
+        return kind == SQLITE_INTEGER || kind == SQLITE_FLOAT ? QVariant(sqlite3_column_double(stmt, column))
+                                                              : QVariant(columnValue(stmt, column).toDouble());
+    case FieldType::String:
+        return columnText(stmt, column);
+    case FieldType::Blob: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
+        return QByteArray(data, sqlite3_column_bytes(stmt, column));
+    }
+    case FieldType::Boolean:
+        return dialect.fromDb(SqlFieldType::Boolean, columnValue(stmt, column));
+    case FieldType::DateTime:
+        return dialect.fromDb(SqlFieldType::DateTime, columnValue(stmt, column));
+    case FieldType::Date:
+        return QDate::fromString(columnText(stmt, column).left(10), Qt::ISODate);
+    case FieldType::Time:
+        return QTime::fromString(columnText(stmt, column), Qt::ISODateWithMs);
+    default:
+        return columnValue(stmt, column);
+    }
+}
+
+// The type of an expression column from the kinds of value SQLite stored for it: whole numbers, numbers,
+// bytes, or text as soon as one value is text. The values are brought into that type's form.
+FieldType settleExpression(std::vector<QVariantList> &rows, size_t first, int column)
+{
+    bool any = false, allInt = true, allNumber = true, allBytes = true;
+    for (size_t r = first; r < rows.size(); ++r) {
+        const QVariant &v = rows[r][column];
+        if (!v.isValid())
+            continue;
+        any = true;
+        const int id = v.typeId();
+        allInt = allInt && id == QMetaType::LongLong;
+        allNumber = allNumber && (id == QMetaType::LongLong || id == QMetaType::Double);
+        allBytes = allBytes && id == QMetaType::QByteArray;
+    }
+    const FieldType type = !any ? FieldType::String
+                           : allInt ? FieldType::LargeInt
+                           : allNumber ? FieldType::Float
+                           : allBytes ? FieldType::Blob
+                                      : FieldType::String;
+    if (type == FieldType::LargeInt || type == FieldType::Blob)
+        return type;
+    for (size_t r = first; r < rows.size(); ++r) {
+        QVariant &v = rows[r][column];
+        if (v.isValid())
+            v = type == FieldType::Float ? QVariant(v.toDouble()) : QVariant(v.toString());
+    }
+    return type;
+}
+
+} // namespace
+
+SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, const QString &sql,
+                                             const QVariantList &params, QList<SqlResultColumn> &columns,
+                                             std::vector<QVariantList> &rows)
+{
+    if (!commands.isEmpty())
+        return {};
+    bool keep = true;
+    sqlite3_stmt *stmt = statement(sql, keep);
+    if (!stmt)
+        return {};
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> once(keep ? nullptr : stmt);
+    if (!bindAll(stmt, params))
+        return {};
+    const int count = sqlite3_column_count(stmt);
+    columns.clear();
+    for (int j = 0; j < count; ++j) {
+        SqlResultColumn column;
+        column.name = QString::fromUtf8(sqlite3_column_name(stmt, j));
+        column.type = declaredType(sqlite3_column_decltype(stmt, j), column.size);
+        columns << column;
+    }
+    const size_t first = rows.size();
+    std::vector<char> wide(count, 0);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantList row(count);
+        for (int j = 0; j < count; ++j) {
+            bool isWide = false;
+            row[j] = typedValue(columns[j].type, stmt, j, m_dialect, isWide);
+            wide[j] = wide[j] || isWide;
+        }
+        rows.push_back(std::move(row));
+    }
+    SqlPipelineResult out;
+    if (rc != SQLITE_DONE) {
+        rows.resize(first);
+        out.outcome = SqlPipelineResult::StatementFailed;
+        out.error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    } else {
+        out.outcome = SqlPipelineResult::Done;
+    }
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    for (int j = 0; j < count; ++j) {
+        if (columns[j].type == FieldType::Unknown) {
+            columns[j].type = settleExpression(rows, first, j);
+        } else if (wide[j]) {
+            columns[j].type = FieldType::LargeInt;
+            for (size_t r = first; r < rows.size(); ++r)
+                if (rows[r][j].isValid())
+                    rows[r][j] = rows[r][j].toLongLong();
+        }
+    }
+    return out;
 }

@@ -19,12 +19,16 @@ public:
 
     bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
                   bool exactNumbers, std::vector<QVariantList> &rows) override;
+    // Reads the query alone: there are no commands to send with it (NotRun when there are).
+    SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
+                                QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows) override;
     // Runs the statement alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
     void forgetStatements() override;
 
 private:
     sqlite3_stmt *statement(const QString &sql, bool &keep);
+    bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
 
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;

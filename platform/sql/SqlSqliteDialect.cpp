@@ -14,13 +14,57 @@ QString SqlSqliteDialect::connectOptions() const
     return QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs);
 }
 
+namespace {
+
+// The text of the one-row result of a PRAGMA, or of the error when it fails.
+QByteArray pragmaResult(sqlite3 *handle, const char *sql, bool &ok)
+{
+    sqlite3_stmt *stmt = nullptr;
+    ok = false;
+    QByteArray result;
+    if (sqlite3_prepare_v2(handle, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        const int rc = sqlite3_step(stmt);
+        ok = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        if (rc == SQLITE_ROW)
+            result = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+    }
+    if (!ok)
+        result = sqlite3_errmsg(handle);
+    sqlite3_finalize(stmt);
+    return result;
+}
+
+// Write-ahead logging with full synchronous commits: one sync of the log per commit instead of about four
+// (rollback journal and database), readers never blocked by the writer, and every committed transaction
+// survives a crash or power loss. A database the engine cannot log that way (a file system without the shared
+// memory the log needs, a read-only file) keeps its rollback journal, still with full syncs; the reason is
+// logged. A database in memory has nothing to log.
+void useWriteAheadLog(sqlite3 *handle)
+{
+    bool ok = false;
+    const QByteArray mode = pragmaResult(handle, "PRAGMA journal_mode=WAL", ok).toLower();
+    if (!ok || (mode != "wal" && mode != "memory")) {
+        const char *file = sqlite3_db_filename(handle, "main");
+        qWarning("koSql: %s keeps its rollback journal: write-ahead logging is not available there (%s)",
+                 file && *file ? file : "(temporary database)", mode.constData());
+    }
+    const QByteArray sync = pragmaResult(handle, "PRAGMA synchronous=FULL", ok);
+    if (!ok)
+        qWarning("koSql: setting full synchronous commits failed: %s", sync.constData());
+}
+
+} // namespace
+
 std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db) const
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
         return nullptr;
     sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
-    return sqlite ? std::make_unique<SqlSqliteClient>(*this, sqlite) : nullptr;
+    if (!sqlite)
+        return nullptr;
+    useWriteAheadLog(sqlite);
+    return std::make_unique<SqlSqliteClient>(*this, sqlite);
 }
 
 QString SqlSqliteDialect::autoIncColumn() const

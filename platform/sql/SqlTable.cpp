@@ -3,7 +3,7 @@
 #include "koException.h"
 #include "koSqlStrings.h"
 
-#include <QSqlQuery>
+#include <iterator>
 
 FieldType dataFieldType(SqlFieldType type)
 {
@@ -41,6 +41,7 @@ public:
     bool IsReadOnly() const override { return m_readOnly; }
     void LoadRows(std::vector<RowValues> &rows) override;
     QVariant FetchValue(qint64 key, int field) override;
+    void FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values) override;
     void InsertRow(RowValues &values) override;
     void UpdateRow(qint64 key, const RowValues &oldValues, RowValues &newValues, const QList<int> &changedFields) override;
     void DeleteRow(qint64 key) override;
@@ -58,6 +59,8 @@ private:
     bool m_readOnly;
     int m_keyField = -1;
     int m_autoIncField = -1;
+    // SELECT statements of a lazy field for a number of keys, by field and number.
+    QHash<QPair<int, int>, QString> m_fetchSql;
     // INSERT statements by the columns they fill ('1' per filled field).
     QHash<QByteArray, QString> m_insertSql;
 };
@@ -138,13 +141,52 @@ void SqlTableProvider::LoadRows(std::vector<RowValues> &rows)
 
 QVariant SqlTableProvider::FetchValue(qint64 key, int field)
 {
+    std::vector<QVariant> values;
+    FetchValues({key}, field, values);
+    return values.empty() ? QVariant() : values.front();
+}
+
+// One statement per batch: the keys go into an IN list whose length is rounded up to one of a few sizes (the
+// last key repeated), so that a handful of prepared statements serve every batch.
+void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values)
+{
     SqlConnection &c = conn();
     const SqlDialect &d = c.dialect();
     requireKey();
+    values.assign(keys.size(), QVariant());
     const SqlFieldSchema &f = schema().fields[field];
-    QSqlQuery q = c.select(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(d.quote(f.name), d.quote(schema().name), keyColumn()),
-                           {key});
-    return q.next() ? d.fromDb(f.type, q.value(0)) : QVariant();
+    QHash<qint64, QVariant> byKey;
+    constexpr int Sizes[] = {1, 4, 16, 64, 200};
+    for (size_t from = 0; from < keys.size();) {
+        const int left = int(keys.size() - from);
+        int size = Sizes[std::size(Sizes) - 1];
+        for (int candidate : Sizes) {
+            if (candidate >= left) {
+                size = candidate;
+                break;
+            }
+        }
+        QString &sql = m_fetchSql[qMakePair(field, size)];
+        if (sql.isEmpty()) {
+            QStringList marks;
+            for (int i = 0; i < size; ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
+                      .arg(keyColumn(), d.quote(f.name), d.quote(schema().name), marks.join(QLatin1Char(',')));
+        }
+        QVariantList params;
+        params.reserve(size);
+        for (int i = 0; i < size; ++i)
+            params << keys[from + size_t(qMin(i, left - 1))];
+        QList<SqlResultColumn> columns;
+        std::vector<QVariantList> rows;
+        c.query(sql, params, columns, rows);
+        for (QVariantList &row : rows)
+            byKey.insert(row[0].toLongLong(), d.fromDb(f.type, row[1]));
+        from += size_t(qMin(size, left));
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        values[i] = byKey.value(keys[i]);
 }
 
 QVariant SqlTableProvider::toDb(int field, const QVariant &value) const

@@ -37,6 +37,13 @@ public:
         return table.at(key).at(field);
     }
 
+    void FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values) override
+    {
+        ++batches;
+        largestBatch = qMax(largestBatch, int(keys.size()));
+        DataProvider::FetchValues(keys, field, values);
+    }
+
     void InsertRow(RowValues &values) override
     {
         if (failWrites)
@@ -82,7 +89,9 @@ public:
     std::map<qint64, RowValues> table;
     int lastId = 0;
     int loads = 0;
-    int fetches = 0;
+    int fetches = 0;     // values fetched
+    int batches = 0;     // requests for them
+    int largestBatch = 0;
     int inserts = 0;
     int updates = 0;
     bool failWrites = false;

@@ -138,6 +138,88 @@ TEST_P(SqlConnectionTest, QueryReadsDateTimesAndCounts)
     EXPECT_EQ(q.FieldByName("Pocet")->AsInteger(), 1);
 }
 
+// The types come from the columns' declarations, not from the values: a text column holding a date-time text
+// stays a text, a column of NULLs and an empty result keep their types, and the same inside a transaction.
+TEST_P(SqlConnectionTest, QueryTypesColumnsFromTheirDeclaredTypes)
+{
+    SqlStructure::createOrUpdate(*conn, everyTypeTable());
+    conn->exec("INSERT INTO sznVsechno (Cislo, Nazev, Aktivni, Data, Velke, Cena, Dvojite, Datum) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+               {7, "2024-02-29 10:00:00", true, QByteArray("\x00\x01", 2), qint64(4000000000), 1.5, 2.25,
+                QDateTime(QDate(2024, 2, 29), QTime(10, 0))});
+    conn->exec("INSERT INTO sznVsechno (Cislo) VALUES (?)", {8});
+    const struct { const char *column; FieldType type; } cases[] = {
+        {"ID", FieldType::Integer},        {"Cislo", FieldType::Integer},   {"Nazev", FieldType::String},
+        {"Aktivni", FieldType::Boolean},   {"Data", FieldType::Blob},       {"Poznamka", FieldType::Blob},
+        {"Velke", FieldType::LargeInt},    {"Znak", FieldType::String},     {"Cena", FieldType::Float},
+        {"Realne", FieldType::Float},      {"Dvojite", FieldType::Float},   {"Datum", FieldType::DateTime},
+        {"Obrazek", FieldType::Blob},      {"Pocet", FieldType::LargeInt},  {"Nejvyssi", FieldType::Integer},
+    };
+    const QString sql = "SELECT ID, Cislo, Nazev, Aktivni, Data, Poznamka, Velke, Znak, Cena, Realne, Dvojite, Datum, "
+                        "Obrazek, (SELECT COUNT(*) FROM sznVsechno) AS Pocet, Cislo AS Nejvyssi FROM sznVsechno "
+                        "WHERE Cislo >= ? ORDER BY ID";
+    for (int threshold : {0, 8, 100}) {
+        for (bool inTransaction : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "threshold " << threshold << (inTransaction ? " in a transaction" : ""));
+            if (inTransaction)
+                conn->transactionStart();
+            SqlQuery q(conn.get(), sql);
+            q.SetParams({threshold});
+            q.Open();
+            for (const auto &c : cases) {
+                // An expression has no declared type on SQLite: without rows nothing tells its type.
+                if (QLatin1String(c.column) == QLatin1String("Pocet") && q.RecordCount() == 0)
+                    continue;
+                EXPECT_EQ(q.FieldByName(c.column)->DataType(), c.type) << c.column;
+            }
+            EXPECT_EQ(q.FieldByName("Nazev")->Size(), 20);
+            if (threshold == 0) {
+                ASSERT_EQ(q.RecordCount(), 2);
+                EXPECT_EQ(q.FieldByName("Nazev")->AsString(), "2024-02-29 10:00:00");
+                EXPECT_EQ(q.FieldByName("Velke")->AsLargeInt(), 4000000000LL);
+                EXPECT_EQ(q.FieldByName("Data")->AsBytes(), QByteArray("\x00\x01", 2));
+                EXPECT_EQ(q.FieldByName("Datum")->AsDateTime(), QDateTime(QDate(2024, 2, 29), QTime(10, 0)));
+                EXPECT_TRUE(q.FieldByName("Aktivni")->AsBoolean());
+                EXPECT_DOUBLE_EQ(q.FieldByName("Dvojite")->AsFloat(), 2.25);
+                EXPECT_EQ(q.FieldByName("Pocet")->AsInteger(), 2);
+            }
+            q.Close();
+            if (inTransaction)
+                conn->transactionCommit();
+        }
+    }
+}
+
+// A failing query inside a transaction raises and leaves the transaction usable.
+TEST_P(SqlConnectionTest, FailedQueryLeavesTransactionUsable)
+{
+    conn->transactionStart();
+    insert("před");
+    SqlQuery bad(conn.get(), "SELECT Neni FROM sznPolozka WHERE ID > ?");
+    bad.SetParams({0});
+    EXPECT_THROW(bad.Open(), koDBException);
+    insert("po");
+    SqlQuery good(conn.get(), "SELECT Nazev FROM sznPolozka WHERE ID > ? ORDER BY ID");
+    good.SetParams({0});
+    good.Open();
+    EXPECT_EQ(good.RecordCount(), 2);
+    good.Close();
+    conn->transactionCommit();
+    EXPECT_EQ(names(), QStringList({"před", "po"}));
+}
+
+// Named parameters: the same name twice, a cast (::) and a colon inside a text are left alone.
+TEST_P(SqlConnectionTest, NamedParametersSkipCastsAndTexts)
+{
+    insert("a:b", 3);
+    insert("c", 4);
+    SqlQuery q(conn.get(), "SELECT Nazev FROM sznPolozka WHERE (Pocet = :p OR Pocet = :p + 1) AND Nazev <> ':p' "
+                           "AND CAST(Pocet AS VARCHAR(10)) <> 'x' ORDER BY ID");
+    q.SetParam("p", 3);
+    q.Open();
+    EXPECT_EQ(q.RecordCount(), 2);
+    EXPECT_EQ(q.Fields(0)->AsString(), "a:b");
+}
+
 TEST_P(SqlConnectionTest, ListsTablesByStoredName)
 {
     SqlStructure::createOrUpdate(*conn, declaredTable("Order", {field("User", SqlFieldType::String, 5)}));

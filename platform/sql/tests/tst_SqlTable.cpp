@@ -166,6 +166,41 @@ TEST_P(SqlTableTest, BlobsAreReadOnlyWhenAskedFor)
     EXPECT_EQ(again.FieldByName("Data")->AsBytes().size(), big.size());
 }
 
+// Memos are read in batches of neighbouring rows: every row gets its own value (NULLs, empty and binary ones
+// included), also after rows vanished behind the table's back, in index order and inside a transaction.
+TEST_P(SqlTableTest, MemosReadInBatchesBelongToTheirRows)
+{
+    conn->transactionStart();
+    for (int i = 1; i <= 450; ++i) {
+        const QVariant memo = i % 7 == 0 ? QVariant() : i % 11 == 0 ? QVariant(QByteArray("")) : QVariant(QByteArray::number(i) + QByteArray("\0\xff", 2));
+        conn->exec("INSERT INTO sznVsechno (Cislo, Nazev, Poznamka) VALUES (?, ?, ?)", {i, QString::number(1000 - i), memo});
+    }
+    conn->transactionCommit();
+    auto expected = [](int i) { return i % 7 == 0 || i % 11 == 0 ? QByteArray() : QByteArray::number(i) + QByteArray("\0\xff", 2); };
+    for (bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "outside");
+        SqlTable table(conn.get(), everyTypeTable());
+        table.SetIndexName("idxNazev"); // rows in an order other than their keys
+        table.Open();
+        if (inTransaction)
+            conn->transactionStart();
+        conn->exec("DELETE FROM sznVsechno WHERE Cislo = ?", {400 + int(inTransaction)});
+        Field *cislo = table.FieldByName("Cislo");
+        Field *memo = table.FieldByName("Poznamka");
+        int rows = 0;
+        for (table.First(); !table.Eof(); table.Next(), ++rows) {
+            const int i = cislo->AsInteger();
+            if (i == 400 + int(inTransaction))
+                EXPECT_TRUE(memo->IsNull()) << "a vanished row has no memo";
+            else
+                EXPECT_EQ(memo->AsBytes(), expected(i)) << "row " << i;
+        }
+        EXPECT_EQ(rows, 450 - int(inTransaction));
+        if (inTransaction)
+            conn->transactionCommit();
+    }
+}
+
 TEST_P(SqlTableTest, UpdateOfARowAnotherUserChangedRaises)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev, Cislo) VALUES (?, ?)", {"původní", 1});

@@ -101,6 +101,69 @@ TEST_F(SqliteSharedFile, ProgramsWritingAtOnceNeitherFailNorShareANumber)
     EXPECT_EQ(numbers(), expected);
 }
 
+// A program killed (SIGKILL) while it writes leaves a sound database holding every transaction it reported as
+// committed, whole, and nothing of the one it was in: once at a moment inside a transaction, then at random
+// moments of a fast run of transactions.
+TEST(SqliteDurability, AWriterKilledInsideATransactionLosesNothingCommitted)
+{
+    QTemporaryDir dir;
+    constexpr int Rows = 40;
+    for (int delayMs : {-1, 37, 111, 263}) {
+        SCOPED_TRACE(testing::Message() << "killed " << (delayMs < 0 ? std::string("inside a transaction")
+                                                                        : "after " + std::to_string(delayMs) + " ms"));
+        const QString file = dir.filePath(QStringLiteral("durable%1.sqlite").arg(delayMs));
+        {
+            std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(file);
+            SqlStructure::createOrUpdate(*conn, declaredTable("sznCisla", {field("Cislo", SqlFieldType::Integer),
+                                                                           field("Kdo", SqlFieldType::String, 20),
+                                                                           field("Data", SqlFieldType::Binary)}));
+        }
+        QProcess writer;
+        writer.start(QStringLiteral(KOLMAR_SQLITE_WRITER), {file, QStringLiteral("durable"), QString::number(Rows)});
+        ASSERT_TRUE(writer.waitForStarted()) << qPrintable(writer.errorString());
+        QByteArray output;
+        QElapsedTimer running;
+        running.start();
+        // Killed while it pauses in the middle of a transaction, or after a while of writing at full speed.
+        auto killNow = [&] {
+            return delayMs < 0 ? output.contains("inside ") : running.elapsed() >= delayMs && output.contains("committed ");
+        };
+        while (!killNow() && running.elapsed() < 60000 && writer.state() == QProcess::Running) {
+            writer.waitForReadyRead(10);
+            output += writer.readAllStandardOutput();
+        }
+        ASSERT_EQ(writer.state(), QProcess::Running) << writer.readAllStandardError().toStdString();
+        writer.kill(); // SIGKILL
+        ASSERT_TRUE(writer.waitForFinished(10000));
+        output += writer.readAllStandardOutput();
+        int committed = 0;
+        for (const QByteArray &line : output.split('\n'))
+            if (line.startsWith("committed "))
+                committed = qMax(committed, line.mid(10).toInt());
+        ASSERT_GT(committed, 0);
+
+        std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(file);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        // Every transaction reported as committed is there with all its rows; a later one is whole or absent.
+        QSqlQuery q = conn->select(QStringLiteral("SELECT Cislo, COUNT(*) FROM sznCisla GROUP BY Cislo ORDER BY Cislo"));
+        int n = 0;
+        while (q.next()) {
+            EXPECT_EQ(q.value(0).toInt(), ++n);
+            EXPECT_EQ(q.value(1).toInt(), Rows) << "transaction " << n;
+        }
+        EXPECT_GE(n, committed);
+        EXPECT_LE(n, committed + 1);
+    }
+}
+
+TEST(SqliteConnection, RunsWithWriteAheadLogAndFullSync)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(dir.filePath(QStringLiteral("t.sqlite")));
+    EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+}
+
 TEST(SqliteConnection, WaitsTenSecondsForAnotherConnectionsLock)
 {
     QTemporaryDir dir;
