@@ -28,6 +28,13 @@ struct TkoVariationsGenerator::TkoOdpoved
     bool Spravna = false;
 };
 
+// A candidate of a test rule: a question of the rule's units and its kind.
+struct TkoVariationsGenerator::TkoKandidat
+{
+    int32_t ID;
+    int TypOtazky;
+};
+
 // What the saved questions of a chapter add up to.
 struct TkoVariationsGenerator::TkoSouhrn
 {

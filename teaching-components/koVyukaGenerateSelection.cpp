@@ -26,25 +26,28 @@ QList<int32_t> drawn(const QList<int32_t> &aCandidates, const QList<int32_t> &aP
     return koPicked(pool, koKeptPositions(int(pool.size()), aCount));
 }
 
-struct TkoKandidat
-{
-    int32_t ID;
-    int TypOtazky;
-};
-
 // The candidates of a selection line: for each kind the mask marks with "T", in kind order, the questions
 // of that kind in ID order.
-QList<int32_t> seznamOtazek(const QList<TkoKandidat> &aPool, const QString &aMask)
+template <typename Pool>
+QList<int32_t> seznamOtazek(const Pool &aPool, const QString &aMask)
 {
     QList<int32_t> ids;
     for (int typ = 0; typ < aMask.size(); ++typ) {
         if (aMask.at(typ) != QLatin1Char('T'))
             continue;
-        for (const TkoKandidat &kandidat : aPool)
+        for (const auto &kandidat : aPool)
             if (kandidat.TypOtazky == typ)
                 ids << kandidat.ID;
     }
     return ids;
+}
+
+QString poolKey(const QList<int32_t> &aUnits)
+{
+    QString key;
+    for (int32_t unit : aUnits)
+        key += QString::number(unit) + QLatin1Char(';');
+    return key;
 }
 
 } // namespace
@@ -104,8 +107,9 @@ int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aF
     {
         TkoProgressPhase phase(*this, _STR_VyberTestovychOtazek, rules->RecordCount());
         phase.StepIt();
+        TkoPools pools;
         for (rules->First(); !rules->Eof(); rules->Next()) {
-            otazky += SelectOtazky(*rules);
+            otazky += SelectOtazky(*rules, pools);
             phase.StepIt();
         }
     }
@@ -135,34 +139,41 @@ QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule)
     return koShaken(priklady);
 }
 
-QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule)
+QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule, TkoPools &aPools)
 {
     auto field = [&aRule](const QString &aName) { return aRule.FieldByName(aName); };
     const QList<int32_t> primo = koParseIDList(field(QStringLiteral("PrimoVybraneOtazky"))->AsString());
     const QList<int32_t> zakazane = koParseIDList(field(QStringLiteral("ZakazaneOtazky"))->AsString());
     QList<int32_t> ids;
-    // The unit's questions are read once per rule; each of the five selection lines filters them by kind.
-    QList<TkoKandidat> pool;
-    bool poolRead = false;
+    // The units' questions (their IDs and kinds only) are read once for all rules of the chapter on the same
+    // units; each of the five selection lines filters them by kind.
+    const QList<TkoKandidat> *pool = nullptr;
     for (int line = 1; line <= 5; ++line) {
         const int count = field(QStringLiteral("AutoPocOt%1").arg(line))->AsInteger();
         if (count <= 0)
             continue;
-        if (!poolRead) {
+        if (!pool) {
             const QList<int32_t> units =
                 TemCelekIDs(field(QStringLiteral("TemCelekID"))->AsInteger(), field(QStringLiteral("AutoUseSubTemCelky"))->AsBoolean());
-            std::unique_ptr<DataSet> candidates = DoSQLQuery(
-                QStringLiteral("SELECT ID, TypOtazky FROM sznOtazky WHERE ")
-                    + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size())) + QStringLiteral(" ORDER BY ID"),
-                koParams(units));
-            Field *id = candidates->FieldByName(QStringLiteral("ID"));
-            Field *typ = candidates->FieldByName(QStringLiteral("TypOtazky"));
-            for (candidates->First(); !candidates->Eof(); candidates->Next())
-                pool << TkoKandidat{id->AsInteger(), typ->AsInteger()};
-            poolRead = true;
+            const QString key = poolKey(units);
+            auto known = aPools.constFind(key);
+            if (known == aPools.constEnd()) {
+                std::unique_ptr<DataSet> candidates = DoSQLQuery(
+                    QStringLiteral("SELECT ID, TypOtazky FROM sznOtazky WHERE ")
+                        + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size())) + QStringLiteral(" ORDER BY ID"),
+                    koParams(units));
+                QList<TkoKandidat> read;
+                read.reserve(candidates->RecordCount());
+                Field *id = candidates->FieldByName(QStringLiteral("ID"));
+                Field *typ = candidates->FieldByName(QStringLiteral("TypOtazky"));
+                for (candidates->First(); !candidates->Eof(); candidates->Next())
+                    read << TkoKandidat{id->AsInteger(), typ->AsInteger()};
+                known = aPools.insert(key, read);
+            }
+            pool = &*known;
         }
         const QString mask = field(QStringLiteral("AutoMask%1").arg(line))->AsString();
-        ids += drawn(seznamOtazek(pool, mask), primo, zakazane, count);
+        ids += drawn(seznamOtazek(*pool, mask), primo, zakazane, count);
     }
     ids += primo;
     ids = koShaken(ids);

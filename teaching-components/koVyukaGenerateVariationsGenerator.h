@@ -73,6 +73,9 @@ private:
     struct TkoVybranaOtazka;
     struct TkoOdpoved;
     struct TkoSouhrn;
+    struct TkoKandidat;
+    // The candidate questions of a set of units, read once per chapter for all its rules.
+    using TkoPools = QHash<QString, QList<TkoKandidat>>;
     struct TkoRadkyOtazky;
     class TkoProgressPhase;
     friend class TkoProgressPhase;
@@ -95,7 +98,7 @@ private:
     int32_t GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint);
     int32_t GenerateTestVariation(DataSet &aChapter, bool aForPrint);
     QList<int32_t> SelectPriklady(DataSet &aRule);
-    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule);
+    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools);
 
     // Saving (koVyukaGenerateSaving.cpp).
     TkoSouhrn SaveSelectedPriklady(int32_t aGVItemID, const QList<int32_t> &aIDs);

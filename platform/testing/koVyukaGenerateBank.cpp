@@ -27,7 +27,7 @@ int32_t TkoVyukaBank::Otazka(int32_t aTemCelekID, int aTyp, int aCount, const QL
 {
     const int32_t id = m_sink.Append(QStringLiteral("sznOtazky"), {{"TemCelekID", aTemCelekID},
                                                                    {"TypOtazky", aTyp},
-                                                                   {"Zadani", QByteArray("otazka")}});
+                                                                   {"Zadani", m_zadani}});
     const QString table = koOdpovediTableName(aTyp);
     for (int k = 0; k < aCount; ++k) {
         const QByteArray n = QByteArray::number(k);

@@ -55,9 +55,13 @@ public:
     };
     int32_t PravidloPrk(int32_t aItemID, const PrkRule &aRule);
 
+    // The text of the questions made from now on ("otazka" at first).
+    void SetZadani(const QByteArray &aZadani) { m_zadani = aZadani; }
+
     // A ";"-list of the IDs.
     static QString List(const QList<int32_t> &aIDs);
 
 private:
     TkoRecordSink &m_sink;
+    QByteArray m_zadani = "otazka";
 };
