@@ -1,8 +1,12 @@
 // The variation generator on both engines (argument 0 = SQLite, 1 = PostgreSQL), its queries and rows going
 // through the shipped record sink and query event, with the statements counted on the way:
 // - OnScreenVariation: one test chapter of two rules x 10 questions generated for the screen, drawn from a
-//   bank of 1,000 or 10,000 questions (second argument); variations per second and statements per variation;
-// - SelectionRatio: the time of the selection phase alone at 10,000 questions over that at 1,000;
+//   bank of 1,000, 10,000 or 100,000 questions of about 1 KB of text each (second argument); variations per
+//   second, statements per variation and the time of the selection phase alone;
+// - SelectionSqlC: the selection's SQL run with libsqlite3 / libpq directly on the same database in the same
+//   run (the rules of the chapter, then the IDs and kinds of the questions of the rules' unit, every value
+//   read): the baseline of the selection phase;
+// - SelectionRatio: the time of the selection phase at 10,000 and 100,000 questions over that at 1,000;
 // - PrintedVariations99: 99 printed variations of a material of three chapters (text, open questions, test).
 // Times and rates are wall-clock times, so that the database server's share counts.
 #include <koConnectionServices.h>
@@ -15,12 +19,18 @@
 #include <koVyukaGenerateSql.h>
 #include <koVyukaTestDb.h>
 
+#include <PgCluster.h>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -33,6 +43,7 @@ struct Engine
     TkoStatementCount count;
     TkoVariationsGenerator generator;
     QHash<int, int32_t> testItem; // bank size -> test chapter of two rules x 10 questions
+    QHash<int, int32_t> testUnit; // bank size -> its thematic unit
     int32_t material = -1;        // three chapters
     // Selection phase timing.
     QElapsedTimer phase;
@@ -46,14 +57,25 @@ QTemporaryDir &tempDir()
 }
 
 std::unique_ptr<Engine> engines[2];
+sqlite3 *rawSqlite = nullptr;
+PGconn *rawPg = nullptr;
 
 // The connections close while the application object still exists: left to the static destructors, they
 // would close after Qt's list of database connections is gone and crash the program on exit.
 void closeEngines()
 {
+    if (rawSqlite)
+        sqlite3_close(rawSqlite);
+    rawSqlite = nullptr;
+    if (rawPg)
+        PQfinish(rawPg);
+    rawPg = nullptr;
     engines[0].reset();
     engines[1].reset();
+    PgCluster::shutdown();
 }
+
+constexpr int BankSizes[] = {1000, 10000, 100000};
 
 int32_t testChapter(TkoVyukaBank &aBank, int32_t aListID, int32_t aUnit, int aOrderNr)
 {
@@ -75,12 +97,19 @@ void fill(Engine &aEngine)
     TkoSqlRecordSink dataSink(conn);
     TkoVyukaBank bank(dataSink);
     conn.transactionStart();
-    for (int size : {1000, 10000}) {
+    // Real questions carry a text of some length: about 1 KB each.
+    QByteArray zadani;
+    while (zadani.size() < 1000)
+        zadani += QByteArray("Které z uvedených tvrzení o dělení mnohočlenů je pravdivé? ");
+    bank.SetZadani(zadani);
+    for (int size : BankSizes) {
         const int32_t unit = bank.TemCelek(-1, CONST_BO_BodyZaOdpoved, 2, -1);
         for (int i = 0; i < size; ++i)
-            bank.Otazka(unit, i % 5, 4, {0, 2});
+            bank.Otazka(unit, i % 5, 2, {0});
         aEngine.testItem[size] = testChapter(bank, bank.Material(), unit, 1);
+        aEngine.testUnit[size] = unit;
     }
+    bank.SetZadani("otazka");
     const int32_t unit = bank.TemCelek();
     for (int i = 0; i < 50; ++i)
         bank.Priklad(unit);
@@ -163,26 +192,92 @@ void OnScreenVariation(benchmark::State &aState)
     aState.counters["selection_us/var"] = e->selectionNs / 1000.0 / double(aState.iterations());
     statementCounters(aState, *e, double(aState.iterations()));
 }
-BENCHMARK(OnScreenVariation)->ArgsProduct({{0, 1}, {1000, 10000}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OnScreenVariation)->ArgsProduct({{0, 1}, {1000, 10000, 100000}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reads every value of the statement's rows; a checksum.
+qint64 sqliteWalk(sqlite3_stmt *aStmt)
+{
+    qint64 sum = 0;
+    const int columns = sqlite3_column_count(aStmt);
+    while (sqlite3_step(aStmt) == SQLITE_ROW)
+        for (int j = 0; j < columns; ++j)
+            sum += sqlite3_column_type(aStmt, j) == SQLITE_INTEGER ? sqlite3_column_int64(aStmt, j) : sqlite3_column_bytes(aStmt, j);
+    sqlite3_reset(aStmt);
+    return sum;
+}
+
+qint64 pgWalk(PGresult *aResult)
+{
+    qint64 sum = 0;
+    for (int r = 0; r < PQntuples(aResult); ++r)
+        for (int j = 0; j < PQnfields(aResult); ++j)
+            sum += std::strtoll(PQgetvalue(aResult, r, j), nullptr, 10) + PQgetlength(aResult, r, j);
+    PQclear(aResult);
+    return sum;
+}
+
+// What the selection phase of one on-screen variation asks of the database, in C: the chapter's rules, then
+// the IDs and kinds of the questions of the rules' unit (both rules draw from the same one).
+void SelectionSqlC(benchmark::State &aState)
+{
+    Engine *e = engine(aState);
+    if (!e)
+        return;
+    const int size = int(aState.range(1));
+    const std::string item = std::to_string(e->testItem.value(size));
+    const std::string unit = std::to_string(e->testUnit.value(size));
+    const char *rulesSql = "SELECT * FROM sznVMItemTst WHERE ItemsID = ? ORDER BY OrderNr, ID";
+    const char *candidatesSql = "SELECT ID, TypOtazky FROM sznOtazky WHERE TemCelekID IN (?) ORDER BY ID";
+    if (aState.range(0) == 0) {
+        if (!rawSqlite)
+            sqlite3_open_v2(qPrintable(tempDir().filePath(QStringLiteral("vyuka.sqlite"))), &rawSqlite, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_stmt *rules = nullptr, *candidates = nullptr;
+        sqlite3_prepare_v2(rawSqlite, rulesSql, -1, &rules, nullptr);
+        sqlite3_prepare_v2(rawSqlite, candidatesSql, -1, &candidates, nullptr);
+        for (auto _ : aState) {
+            sqlite3_bind_int(rules, 1, std::atoi(item.c_str()));
+            benchmark::DoNotOptimize(sqliteWalk(rules));
+            sqlite3_bind_int(candidates, 1, std::atoi(unit.c_str()));
+            benchmark::DoNotOptimize(sqliteWalk(candidates));
+        }
+        sqlite3_finalize(rules);
+        sqlite3_finalize(candidates);
+        return;
+    }
+    if (!rawPg) {
+        PgCluster &pg = PgCluster::instance();
+        const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=bench_teaching user=%3")
+                                    .arg(pg.socketDir()).arg(pg.port()).arg(pg.userName()).toUtf8();
+        rawPg = PQconnectdb(info.constData());
+        PQclear(PQprepare(rawPg, "rules", "SELECT * FROM sznVMItemTst WHERE ItemsID = $1 ORDER BY OrderNr, ID", 1, nullptr));
+        PQclear(PQprepare(rawPg, "candidates", "SELECT ID, TypOtazky FROM sznOtazky WHERE TemCelekID IN ($1) ORDER BY ID", 1, nullptr));
+    }
+    for (auto _ : aState) {
+        const char *itemValue[] = {item.c_str()};
+        benchmark::DoNotOptimize(pgWalk(PQexecPrepared(rawPg, "rules", 1, itemValue, nullptr, nullptr, 0)));
+        const char *unitValue[] = {unit.c_str()};
+        benchmark::DoNotOptimize(pgWalk(PQexecPrepared(rawPg, "candidates", 1, unitValue, nullptr, nullptr, 0)));
+    }
+}
+BENCHMARK(SelectionSqlC)->ArgsProduct({{0, 1}, {1000, 10000, 100000}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void SelectionRatio(benchmark::State &aState)
 {
     Engine *e = engine(aState);
     if (!e)
         return;
-    qint64 small = 0;
-    qint64 large = 0;
+    qint64 times[3] = {0, 0, 0};
     for (auto _ : aState) {
-        e->selectionNs = 0;
-        e->generator.GenerateVMItemVariation(e->testItem.value(1000), false);
-        small += e->selectionNs;
-        e->selectionNs = 0;
-        e->generator.GenerateVMItemVariation(e->testItem.value(10000), false);
-        large += e->selectionNs;
+        for (int i = 0; i < 3; ++i) {
+            e->selectionNs = 0;
+            e->generator.GenerateVMItemVariation(e->testItem.value(BankSizes[i]), false);
+            times[i] += e->selectionNs;
+        }
     }
-    aState.counters["selection_us@1000"] = small / 1000.0 / double(aState.iterations());
-    aState.counters["selection_us@10000"] = large / 1000.0 / double(aState.iterations());
-    aState.counters["ratio"] = small > 0 ? double(large) / double(small) : 0.0;
+    for (int i = 0; i < 3; ++i)
+        aState.counters["selection_us@" + std::to_string(BankSizes[i])] = times[i] / 1000.0 / double(aState.iterations());
+    aState.counters["ratio10k/1k"] = times[0] > 0 ? double(times[1]) / double(times[0]) : 0.0;
+    aState.counters["ratio100k/10k"] = times[1] > 0 ? double(times[2]) / double(times[1]) : 0.0;
 }
 BENCHMARK(SelectionRatio)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

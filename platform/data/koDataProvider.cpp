@@ -26,10 +26,13 @@ int FindKeyField(const QList<FieldDef> &fields)
     return -1;
 }
 
-void DataProvider::FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values)
+void DataProvider::FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,
+                               std::vector<std::vector<QVariant>> &values)
 {
-    values.clear();
-    values.reserve(keys.size());
-    for (qint64 key : keys)
-        values.push_back(FetchValue(key, field));
+    values.assign(fields.size(), {});
+    for (size_t f = 0; f < fields.size(); ++f) {
+        values[f].reserve(keys.size());
+        for (qint64 key : keys)
+            values[f].push_back(FetchValue(key, fields[f]));
+    }
 }

@@ -30,8 +30,9 @@
 //   invalid, it is ignored). Refresh calls it again on an emptied vector. Row order does not matter when an
 //   index is chosen; otherwise it is the order the rows are shown in.
 // - FetchValue returns the value of one lazy field of the row with the given key (null QVariant when NULL).
-//   FetchValues does that for several rows at once (the DataSet asks for the rows around the one needed, so
-//   that a walk or a grid page costs one statement, not one per row); the default calls FetchValue per key.
+//   FetchValues does that for several rows and lazy fields at once (the DataSet asks for the rows around the
+//   one needed, with the other small lazy fields already in use, so that a walk or a grid page costs one
+//   statement, not one per row and field); the default calls FetchValue per key and field.
 // - InsertRow receives the values of a new row (lazy fields included, null when never assigned) and must write
 //   back the key and every value the engine set (AutoInc, defaults) into `values`.
 // - UpdateRow receives the key, the values before the edit, the values after it and the indexes of the fields
@@ -107,8 +108,9 @@ public:
 
     virtual void LoadRows(std::vector<RowValues> &rows) = 0;
     virtual QVariant FetchValue(qint64 key, int field) = 0;
-    // values[i] is the value for keys[i] (null when that row has none or is gone).
-    virtual void FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values);
+    // values[f][i] is the value of fields[f] for keys[i] (null when that row has none or is gone).
+    virtual void FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,
+                             std::vector<std::vector<QVariant>> &values);
     virtual void InsertRow(RowValues &values) = 0;
     virtual void UpdateRow(qint64 key, const RowValues &oldValues, RowValues &newValues,
                            const QList<int> &changedFields) = 0;

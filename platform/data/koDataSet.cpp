@@ -271,8 +271,10 @@ namespace {
 
 // Lazy values kept in memory per dataset, and the bytes and rows one batch read aims at.
 constexpr qint64 LazyCacheBytes = 32 * 1024 * 1024;
-constexpr qint64 LazyBatchBytes = 256 * 1024;
-constexpr qint64 LazyBatchRows = 200;
+constexpr qint64 LazyBatchBytes = 1024 * 1024;
+constexpr qint64 LazyBatchRows = 1000;
+// Lazy fields whose values are this small on average are read along with the one asked for.
+constexpr qint64 LazyCompanionBytes = 4096;
 
 qsizetype valueBytes(const QVariant &value)
 {
@@ -299,17 +301,37 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
     keys.reserve(batch.size());
     for (const DataRow *r : batch)
         keys.push_back(DataValue::ToInt64(r->values.at(m_keyField)));
-    std::vector<QVariant> values;
-    m_provider->FetchValues(keys, field, values);
-    for (size_t i = 0; i < batch.size(); ++i) {
-        const QVariant value = i < values.size() ? values[i] : QVariant();
-        DataRow &target = *batch[i];
-        target.values[field] = value.isNull() ? QVariant() : DataValue::ToCanonical(def.type, value, 0, def.name);
-        target.fetched |= quint64(1) << bit;
-        RememberFetched(target, field, valueBytes(target.values.at(field)));
+    // The other lazy fields already read on this dataset whose values are small come along: a grid or a walk
+    // showing several memos then reads them with one statement.
+    std::vector<int> fields{field};
+    if (batch.size() > 1) {
+        for (int other = 0; other < FieldCount(); ++other) {
+            if (other == field || m_lazyBit[other] < 0 || m_lazyReadCount[other] == 0
+                || m_lazyReadBytes[other] / m_lazyReadCount[other] > LazyCompanionBytes)
+                continue;
+            fields.push_back(other);
+        }
+    }
+    std::vector<std::vector<QVariant>> values;
+    m_provider->FetchValues(keys, fields, values);
+    size_t fetchedCount = 0;
+    for (size_t f = 0; f < fields.size(); ++f) {
+        const int target = fields[f];
+        const FieldDef &targetDef = m_fieldDefs.at(target);
+        const quint64 mask = quint64(1) << m_lazyBit[target];
+        for (size_t i = 0; i < batch.size(); ++i) {
+            DataRow &r = *batch[i];
+            if (r.fetched & mask)
+                continue;
+            const QVariant &value = f < values.size() && i < values[f].size() ? values[f][i] : NullValue();
+            r.values[target] = value.isNull() ? QVariant() : DataValue::ToCanonical(targetDef.type, value, 0, targetDef.name);
+            r.fetched |= mask;
+            RememberFetched(r, target, valueBytes(r.values.at(target)));
+            ++fetchedCount;
+        }
     }
     // The oldest values go first; the batch just read stays, whatever its size.
-    while (m_lazyCacheBytes > LazyCacheBytes && m_lazyCache.size() > batch.size()) {
+    while (m_lazyCacheBytes > LazyCacheBytes && m_lazyCache.size() > fetchedCount) {
         const LazyEntry entry = m_lazyCache.front();
         m_lazyCache.pop_front();
         m_lazyCacheBytes -= entry.bytes;

@@ -313,7 +313,9 @@ bool SqlStructure::copyRowsOnServer(SqlConnection &conn, const TableSchema &sche
     const QString keyName = d.quote(key->name);
     insert += QStringLiteral(" WHERE %1 > ? ORDER BY %1 LIMIT ?").arg(keyName);
     const QString lastCopied = QStringLiteral("SELECT MAX(%1) FROM %2").arg(keyName, d.quote(target));
-    constexpr qint64 ChunkTargetNs = 25'000'000;
+    // A quarter of the longest pause the window may make (50 ms): a chunk timed on an idle machine still
+    // fits when the machine gets busier meanwhile, until the next chunk adapts.
+    constexpr qint64 ChunkTargetNs = 12'000'000;
     qint64 chunk = 1000;
     qint64 lastKey = std::numeric_limits<qint32>::min(); // AutoInc keys are 32-bit
     QElapsedTimer timer;
@@ -327,7 +329,7 @@ bool SqlStructure::copyRowsOnServer(SqlConnection &conn, const TableSchema &sche
         lastKey = conn.selectValue(lastCopied).toLongLong();
         if (progress && !progress(info))
             sqlRaise(QString::fromUtf8(_STR_Cancelled));
-        chunk = std::clamp(chunk * ChunkTargetNs / elapsed, qMax<qint64>(chunk / 4, 100), qMin<qint64>(chunk * 4, 1'000'000));
+        chunk = std::clamp(chunk * ChunkTargetNs / elapsed, qMax<qint64>(chunk / 8, 100), qMin<qint64>(chunk * 4, 1'000'000));
     }
 }
 

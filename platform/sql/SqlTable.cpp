@@ -3,6 +3,7 @@
 #include "koException.h"
 #include "koSqlStrings.h"
 
+#include <algorithm>
 #include <iterator>
 
 FieldType dataFieldType(SqlFieldType type)
@@ -41,7 +42,8 @@ public:
     bool IsReadOnly() const override { return m_readOnly; }
     void LoadRows(std::vector<RowValues> &rows) override;
     QVariant FetchValue(qint64 key, int field) override;
-    void FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values) override;
+    void FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,
+                     std::vector<std::vector<QVariant>> &values) override;
     void InsertRow(RowValues &values) override;
     void UpdateRow(qint64 key, const RowValues &oldValues, RowValues &newValues, const QList<int> &changedFields) override;
     void DeleteRow(qint64 key) override;
@@ -59,8 +61,9 @@ private:
     bool m_readOnly;
     int m_keyField = -1;
     int m_autoIncField = -1;
-    // SELECT statements of a lazy field for a number of keys, by field and number.
-    QHash<QPair<int, int>, QString> m_fetchSql;
+    QString fetchSql(const std::vector<int> &fields, int keys);
+    // SELECT statements of lazy fields, by the fields and the number of keys (0: a range of keys).
+    QHash<QString, QString> m_fetchSql;
     // INSERT statements by the columns they fill ('1' per filled field).
     QHash<QByteArray, QString> m_insertSql;
 };
@@ -141,21 +144,71 @@ void SqlTableProvider::LoadRows(std::vector<RowValues> &rows)
 
 QVariant SqlTableProvider::FetchValue(qint64 key, int field)
 {
-    std::vector<QVariant> values;
-    FetchValues({key}, field, values);
-    return values.empty() ? QVariant() : values.front();
+    std::vector<std::vector<QVariant>> values;
+    FetchValues({key}, {field}, values);
+    return values.front().front();
 }
 
-// One statement per batch: the keys go into an IN list whose length is rounded up to one of a few sizes (the
-// last key repeated), so that a handful of prepared statements serve every batch.
-void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values)
+// The key and the fields of the rows whose keys are in an IN list of `keys` places, or (`keys` 0) between
+// two keys.
+QString SqlTableProvider::fetchSql(const std::vector<int> &fields, int keys)
+{
+    QString name = QString::number(keys);
+    for (int field : fields)
+        name += QLatin1Char(',') + QString::number(field);
+    QString &sql = m_fetchSql[name];
+    if (!sql.isEmpty())
+        return sql;
+    const SqlDialect &d = conn().dialect();
+    QStringList columns{keyColumn()};
+    for (int field : fields)
+        columns << d.quote(schema().fields[field].name);
+    QString condition;
+    if (keys == 0) {
+        condition = QStringLiteral("%1 BETWEEN ? AND ?").arg(keyColumn());
+    } else {
+        QStringList marks;
+        for (int i = 0; i < keys; ++i)
+            marks << QStringLiteral("?");
+        condition = QStringLiteral("%1 IN (%2)").arg(keyColumn(), marks.join(QLatin1Char(',')));
+    }
+    sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(columns.join(QLatin1String(", ")), d.quote(schema().name), condition);
+    return sql;
+}
+
+// One statement per batch: keys close together (a walk or a grid page in key order) as a range, which the
+// engine reads in one pass; others in an IN list whose length is rounded up to one of a few sizes (the last
+// key repeated), so that a handful of prepared statements serve every batch.
+void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,
+                                   std::vector<std::vector<QVariant>> &values)
 {
     SqlConnection &c = conn();
     const SqlDialect &d = c.dialect();
     requireKey();
-    values.assign(keys.size(), QVariant());
-    const SqlFieldSchema &f = schema().fields[field];
-    QHash<qint64, QVariant> byKey;
+    values.assign(fields.size(), std::vector<QVariant>(keys.size()));
+    if (keys.empty())
+        return;
+    QHash<qint64, qsizetype> position;
+    position.reserve(qsizetype(keys.size()));
+    for (size_t i = 0; i < keys.size(); ++i)
+        position.insert(keys[i], qsizetype(i));
+    auto take = [&](std::vector<QVariantList> &rows) {
+        for (QVariantList &row : rows) {
+            const auto at = position.constFind(row[0].toLongLong());
+            if (at == position.constEnd())
+                continue;
+            for (size_t f = 0; f < fields.size(); ++f)
+                values[f][size_t(*at)] = d.fromDb(schema().fields[fields[f]].type, row[qsizetype(f) + 1]);
+        }
+    };
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    QList<SqlResultColumn> columns;
+    std::vector<QVariantList> rows;
+    if (keys.size() > 1 && *high - *low < 2 * qint64(keys.size())) {
+        c.query(fetchSql(fields, 0), {*low, *high}, columns, rows);
+        take(rows);
+        return;
+    }
     constexpr int Sizes[] = {1, 4, 16, 64, 200};
     for (size_t from = 0; from < keys.size();) {
         const int left = int(keys.size() - from);
@@ -166,27 +219,15 @@ void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, int field, s
                 break;
             }
         }
-        QString &sql = m_fetchSql[qMakePair(field, size)];
-        if (sql.isEmpty()) {
-            QStringList marks;
-            for (int i = 0; i < size; ++i)
-                marks << QStringLiteral("?");
-            sql = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4)")
-                      .arg(keyColumn(), d.quote(f.name), d.quote(schema().name), marks.join(QLatin1Char(',')));
-        }
         QVariantList params;
         params.reserve(size);
         for (int i = 0; i < size; ++i)
             params << keys[from + size_t(qMin(i, left - 1))];
-        QList<SqlResultColumn> columns;
-        std::vector<QVariantList> rows;
-        c.query(sql, params, columns, rows);
-        for (QVariantList &row : rows)
-            byKey.insert(row[0].toLongLong(), d.fromDb(f.type, row[1]));
+        rows.clear();
+        c.query(fetchSql(fields, size), params, columns, rows);
+        take(rows);
         from += size_t(qMin(size, left));
     }
-    for (size_t i = 0; i < keys.size(); ++i)
-        values[i] = byKey.value(keys[i]);
 }
 
 QVariant SqlTableProvider::toDb(int field, const QVariant &value) const

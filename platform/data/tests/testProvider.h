@@ -37,11 +37,12 @@ public:
         return table.at(key).at(field);
     }
 
-    void FetchValues(const std::vector<qint64> &keys, int field, std::vector<QVariant> &values) override
+    void FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,
+                     std::vector<std::vector<QVariant>> &values) override
     {
         ++batches;
         largestBatch = qMax(largestBatch, int(keys.size()));
-        DataProvider::FetchValues(keys, field, values);
+        DataProvider::FetchValues(keys, fields, values);
     }
 
     void InsertRow(RowValues &values) override

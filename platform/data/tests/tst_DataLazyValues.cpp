@@ -141,7 +141,7 @@ TEST(LazyBatches, AGridPageCostsOneRequest)
         for (int row = page * 41; row <= page * 41 + 40; ++row)
             EXPECT_EQ(ds->RawValueAt(row, 1).toByteArray().size(), 300);
     EXPECT_LE(provider->batches - first, 20);
-    EXPECT_LE(provider->largestBatch, 200);
+    EXPECT_LE(provider->largestBatch, 1000);
 }
 
 // Large blobs come one at a time, and only the most recently read stay in memory: walking 100 blobs of 1 MB
@@ -160,4 +160,28 @@ TEST(LazyBatches, ReadBlobsStayWithinAMemoryBound)
     EXPECT_EQ(provider->fetches, 100) << "the last ones read are still there";
     EXPECT_EQ(ds->RawValueAt(0, 1).toByteArray().size(), 1024 * 1024);
     EXPECT_EQ(provider->fetches, 101) << "the first one was dropped and is read again";
+}
+
+// Two memos in use are read together; a large blob that was not asked for is never read along.
+TEST(LazyBatches, SmallMemosInUseComeTogetherLargeBlobsDoNot)
+{
+    auto owned = std::make_unique<TestProvider>(QList<FieldDef>{Def(QStringLiteral("ID"), FieldType::AutoInc),
+                                                                Def(QStringLiteral("Poznamka"), FieldType::Memo, 0, true),
+                                                                Def(QStringLiteral("Text"), FieldType::Memo, 0, true),
+                                                                Def(QStringLiteral("Obrazek"), FieldType::Blob, 0, true)});
+    TestProvider *provider = owned.get();
+    const QByteArray big(1024 * 1024, 'b');
+    for (int i = 0; i < 3000; ++i)
+        provider->AddExternal({QVariant(), QByteArray::number(i), QByteArray("t") + QByteArray::number(i), big});
+    DataSet ds(std::move(owned));
+    ds.Open();
+    Field *poznamka = ds.FieldByName(QStringLiteral("Poznamka"));
+    Field *text = ds.FieldByName(QStringLiteral("Text"));
+    int i = 0;
+    for (ds.First(); !ds.Eof(); ds.Next(), ++i) {
+        ASSERT_EQ(poznamka->AsBytes(), QByteArray::number(i));
+        ASSERT_EQ(text->AsBytes(), QByteArray("t") + QByteArray::number(i));
+    }
+    EXPECT_EQ(provider->fetches, 2 * 3000) << "each memo read once, the blob never";
+    EXPECT_LE(provider->batches, 8);
 }
