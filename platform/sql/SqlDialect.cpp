@@ -100,38 +100,41 @@ QDateTime localDateTime(QDate date, QTime time)
 }
 
 // Reads the stored form "yyyy-MM-ddTHH:mm:ss.zzz" (or with a space) without the general ISO parser, which
-// is slow for tables of many rows; anything else goes to that parser.
-QDateTime parseStoredDateTime(const QString &text)
+// is slow for tables of many rows; an invalid date-time for anything else. `at(i)` is the i-th character.
+template <typename At>
+QDateTime parseShapedDateTime(qsizetype size, At at)
 {
-    auto digits = [&text](int from, int count, int &value) {
+    auto digits = [&at](int from, int count, int &value) {
         value = 0;
         for (int i = from; i < from + count; ++i) {
-            const QChar c = text[i];
-            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            const char16_t c = at(i);
+            if (c < u'0' || c > u'9')
                 return false;
-            value = value * 10 + (c.unicode() - '0');
+            value = value * 10 + (c - u'0');
         }
         return true;
     };
     // PostgreSQL leaves out trailing zeros of the fraction, so it may have one to three digits.
     int y, mo, d, h, mi, sec, ms = 0;
-    const int fraction = int(text.size()) - 20;
-    const bool shaped = (text.size() == 19 || (fraction >= 1 && fraction <= 3)) && text[4] == QLatin1Char('-')
-                        && text[7] == QLatin1Char('-') && (text[10] == QLatin1Char('T') || text[10] == QLatin1Char(' '))
-                        && text[13] == QLatin1Char(':') && text[16] == QLatin1Char(':')
-                        && (text.size() == 19 || text[19] == QLatin1Char('.'));
-    if (shaped && digits(0, 4, y) && digits(5, 2, mo) && digits(8, 2, d) && digits(11, 2, h) && digits(14, 2, mi)
-        && digits(17, 2, sec) && (text.size() == 19 || digits(20, fraction, ms))) {
-        for (int i = fraction; i > 0 && i < 3; ++i)
-            ms *= 10;
-        const QDate date(y, mo, d);
-        const QTime time(h, mi, sec, ms);
-        if (date.isValid() && time.isValid()) {
-            const QDateTime dt = localDateTime(date, time);
-            if (dt.isValid())
-                return dt;
-        }
-    }
+    const int fraction = int(size) - 20;
+    const bool shaped = (size == 19 || (fraction >= 1 && fraction <= 3)) && at(4) == u'-' && at(7) == u'-'
+                        && (at(10) == u'T' || at(10) == u' ') && at(13) == u':' && at(16) == u':'
+                        && (size == 19 || at(19) == u'.');
+    if (!shaped || !digits(0, 4, y) || !digits(5, 2, mo) || !digits(8, 2, d) || !digits(11, 2, h)
+        || !digits(14, 2, mi) || !digits(17, 2, sec) || (size != 19 && !digits(20, fraction, ms)))
+        return {};
+    for (int i = fraction; i > 0 && i < 3; ++i)
+        ms *= 10;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec, ms);
+    return date.isValid() && time.isValid() ? localDateTime(date, time) : QDateTime();
+}
+
+QDateTime parseStoredDateTime(const QString &text)
+{
+    const QDateTime shaped = parseShapedDateTime(text.size(), [&text](qsizetype i) { return text[i].unicode(); });
+    if (shaped.isValid())
+        return shaped;
     QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(QString(text).replace(QLatin1Char(' '), QLatin1Char('T')), Qt::ISODateWithMs);
@@ -318,6 +321,12 @@ bool SqlDialect::isNullValue(const QVariant &value)
     default:
         return false;
     }
+}
+
+QVariant SqlDialect::dateTimeFromText(const char *utf8, int size)
+{
+    const QDateTime shaped = parseShapedDateTime(size, [utf8](qsizetype i) { return char16_t(uchar(utf8[i])); });
+    return shaped.isValid() ? QVariant(shaped) : dateTimeFromDb(QString::fromUtf8(utf8, size));
 }
 
 QVariant SqlDialect::bindValue(const QVariant &value) const

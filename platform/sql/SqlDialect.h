@@ -75,6 +75,8 @@ public:
     // True for a value Qt's drivers bind as NULL: none, or a null text, bytes, date or time (QVariant::isNull
     // alone does not see those).
     static bool isNullValue(const QVariant &value);
+    // fromDb(DateTime, ...) of a stored date-time text in UTF-8 (the engines' clients read it so).
+    static QVariant dateTimeFromText(const char *utf8, int size);
     // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
     virtual QVariant bindValue(const QVariant &value) const;
 

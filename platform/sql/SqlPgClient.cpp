@@ -309,6 +309,8 @@ bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &
             // The common kinds go straight into their final form; the rest through fromDb.
             if (oids[j] == Int4Oid && (types[j] == SqlFieldType::Integer || types[j] == SqlFieldType::AutoInc))
                 out = int(std::strtol(text, nullptr, 10));
+            else if (types[j] == SqlFieldType::DateTime && (oids[j] == TimestampOid || oids[j] == TimestampTzOid))
+                out = SqlDialect::dateTimeFromText(text, length);
             else if ((types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char) && oids[j] != BoolOid)
                 out = QString::fromUtf8(text, length);
             else
@@ -348,7 +350,7 @@ FieldType oidType(const PGresult *result, int column, int &size)
     }
 }
 
-QVariant typedPgValue(FieldType type, const char *text, int length, const SqlDialect &dialect)
+QVariant typedPgValue(FieldType type, const char *text, int length)
 {
     switch (type) {
     case FieldType::Boolean: return text[0] == 't';
@@ -358,12 +360,12 @@ QVariant typedPgValue(FieldType type, const char *text, int length, const SqlDia
     case FieldType::Blob: return pgValue(ByteaOid, text, length, false);
     case FieldType::Date: return QDate::fromString(QLatin1String(text, length), Qt::ISODate);
     case FieldType::Time: return QTime::fromString(QLatin1String(text, length), Qt::ISODateWithMs);
-    case FieldType::DateTime: return dialect.fromDb(SqlFieldType::DateTime, QString::fromLatin1(text, length));
+    case FieldType::DateTime: return SqlDialect::dateTimeFromText(text, length);
     default: return QString::fromUtf8(text, length);
     }
 }
 
-void readResult(const PGresult *result, const SqlDialect &dialect, QList<SqlResultColumn> &columns,
+void readResult(const PGresult *result, QList<SqlResultColumn> &columns,
                 std::vector<QVariantList> &rows)
 {
     const int count = PQnfields(result);
@@ -380,7 +382,7 @@ void readResult(const PGresult *result, const SqlDialect &dialect, QList<SqlResu
         QVariantList row(count);
         for (int j = 0; j < count; ++j)
             if (!PQgetisnull(result, r, j))
-                row[j] = typedPgValue(columns[j].type, PQgetvalue(result, r, j), PQgetlength(result, r, j), dialect);
+                row[j] = typedPgValue(columns[j].type, PQgetvalue(result, r, j), PQgetlength(result, r, j));
         rows.push_back(std::move(row));
     }
 }
@@ -459,7 +461,7 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
             m_prepared.insert(sql, name);
         } else if (isStatement && status == PGRES_TUPLES_OK && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done;
-            readResult(result, m_dialect, columns, rows);
+            readResult(result, columns, rows);
         } else if (isStatement && status == PGRES_COMMAND_OK && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done; // a statement that returns no rows
             columns.clear();

@@ -78,6 +78,9 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
                 out = int(sqlite3_column_int64(raw, j));
             else if (kind == SQLITE_TEXT && (types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char))
                 out = columnText(raw, j);
+            else if (kind == SQLITE_TEXT && types[j] == SqlFieldType::DateTime)
+                out = SqlDialect::dateTimeFromText(reinterpret_cast<const char *>(sqlite3_column_text(raw, j)),
+                                                   sqlite3_column_bytes(raw, j));
             else if (kind != SQLITE_NULL)
                 out = m_dialect.fromDb(types[j], columnValue(raw, j));
         }
@@ -262,7 +265,9 @@ QVariant typedValue(FieldType type, sqlite3_stmt *stmt, int column, const SqlDia
     case FieldType::Boolean:
         return dialect.fromDb(SqlFieldType::Boolean, columnValue(stmt, column));
     case FieldType::DateTime:
-        return dialect.fromDb(SqlFieldType::DateTime, columnValue(stmt, column));
+        return kind == SQLITE_TEXT ? SqlDialect::dateTimeFromText(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                                                  sqlite3_column_bytes(stmt, column))
+                                   : dialect.fromDb(SqlFieldType::DateTime, columnValue(stmt, column));
     case FieldType::Date:
         return QDate::fromString(columnText(stmt, column).left(10), Qt::ISODate);
     case FieldType::Time:
