@@ -381,7 +381,7 @@ void SqlStructure::copyRowsInClient(SqlConnection &conn, const TableSchema &sche
         info.recordsDone += pendingRows;
         pending.clear();
         pendingRows = 0;
-        if (progress && sinceReport.elapsed() >= 25) {
+        if (progress && sinceReport.elapsed() >= 10) {
             if (!progress(info))
                 sqlRaise(QString::fromUtf8(_STR_Cancelled));
             sinceReport.start();
