@@ -9,7 +9,7 @@ enum TkoRtfWord {
     // destinations
     wFontTable, wColorTable, wPict, wObject, wObjClass, wObjData, wResult, wField, wFldInst, wFldRslt,
     wListTable, wList, wListLevel, wLevelText, wListOverrideTable, wListOverride, wPn, wPnTxtA, wPnTxtB,
-    wShpPict, wSkippedDestination,
+    wShpPict, wShp, wShpInst, wShpRslt, wSkippedDestination,
     // font and colour tables
     wF, wFCharset, wCpg, wRed, wGreen, wBlue,
     // characters

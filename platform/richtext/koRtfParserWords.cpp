@@ -74,6 +74,25 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
     case wListTable: SetDestination(TkoRtfDestination::ListTable); return true;
     case wListOverrideTable: SetDestination(TkoRtfDestination::ListOverrideTable); return true;
     case wShpPict: return true; // its picture is read where the group stands
+    case wShp:
+        if (!BeginShape())
+            SetDestination(TkoRtfDestination::Skip);
+        return true;
+    case wShpInst:
+        SetDestination(destination == TkoRtfDestination::Shape ? TkoRtfDestination::ShapeInstruction
+                                                               : TkoRtfDestination::Skip);
+        return true;
+    case wShpRslt: {
+        // What older readers show instead of the shape: read only when the shape gave no picture.
+        const int shape = State().shape;
+        if (destination != TkoRtfDestination::Shape || shape < 0 || shape >= int(mShapes.size())
+            || mShapes[shape].hasPicture) {
+            SetDestination(TkoRtfDestination::Skip);
+            return true;
+        }
+        SetDestination(mShapes[shape].outer);
+        return true;
+    }
     case wPict:
         if (destination == TkoRtfDestination::Picture)
             return true;

@@ -19,6 +19,8 @@ enum class TkoRtfDestination {
     ObjectData,
     ObjectResult,  // the shown form of an object: only its picture is taken
     Field,         // the field group itself: only its instruction and result are read
+    Shape,         // a drawing shape {\shp}: only its instruction and, failing a picture there, its result are read
+    ShapeInstruction, // {\*\shpinst}: only the shape's picture is taken
     FieldInstruction,
     ListTable,
     List,
@@ -70,6 +72,7 @@ struct TkoRtfGroupState
     bool ownsDestination = false; // this group opened its destination
     int unicodeSkip = 1;          // \ucN
     int field = -1;               // index of the enclosing field
+    int shape = -1;               // index of the enclosing shape
     TkoRtfCharState chars;
     TkoRtfParaState para;
 };

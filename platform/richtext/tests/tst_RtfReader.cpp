@@ -410,6 +410,9 @@ TEST(RtfReader, ReadsHyperlinkFieldsAsAnchors)
         {"{\\field{\\*\\fldinst HYPERLINK \"C:\\\\\\\\Dokumenty\\\\\\\\a.doc\"}{\\fldrslt odkaz}}", "odkaz",
          "C:\\Dokumenty\\a.doc"},
         {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}", "7", ""},
+        // the result in the ignorable form, as AbiWord writes it
+        {"{\\field{\\*\\fldinst{HYPERLINK \"https://www.skola.cz/\"}}{\\*\\fldrslt{\\ul web}}}", "web",
+         "https://www.skola.cz/"},
         {"{\\field{\\*\\fldinst HYPERLINK \"http://a.cz\"}}", "", ""},
     };
     for (const auto &c : cases) {
@@ -565,15 +568,15 @@ TEST(RtfReader, RecognisesPicturesByTheirBytesNotByTheirTag)
     const QByteArray dib = bmp.mid(14); // a BMP file without its file header
     const struct {
         QByteArray picture;
-        bool decoded; // a QImage of the picture's pixels; otherwise the placeholder and kept bytes
-        QString kind;
+        bool decoded; // a QImage of the picture's pixels; otherwise the placeholder
+        QString kind; // of the bytes kept as they came; none for pictures written back from their image
     } cases[] = {
-        {"\\pngblip" + hexLines(png), true, ""},
-        {"\\jpegblip" + hexLines(jpeg), true, ""},
+        {"\\pngblip" + hexLines(png), true, "png"},
+        {"\\jpegblip" + hexLines(jpeg), true, "jpeg"},
         {"\\dibitmap0" + hexLines(dib), true, ""},
         {"\\pngblip" + hexLines(bmp), true, ""},       // a BMP file under the PNG tag, as the old system stored them
-        {"\\emfblip" + hexLines(jpeg), true, ""},      // a wrong tag does not hide a JPEG
-        {"\\jpegblip\\bin" + QByteArray::number(png.size()) + " " + png, true, ""},
+        {"\\emfblip" + hexLines(jpeg), true, "jpeg"},  // a wrong tag does not hide a JPEG
+        {"\\jpegblip\\bin" + QByteArray::number(png.size()) + " " + png, true, "png"},
         {"\\wmetafile8" + hexLines(windowsMetafile()), false, "wmf"},
         {"\\pngblip" + hexLines(windowsMetafile()), false, "wmf"},
         {"\\emfblip" + hexLines(enhancedMetafile()), false, "emf"},
@@ -592,11 +595,13 @@ TEST(RtfReader, RecognisesPicturesByTheirBytesNotByTheirTag)
         if (c.decoded) {
             EXPECT_EQ(shown.size(), image.size());
             EXPECT_GT(shown.pixelColor(0, 0).green(), 100) << c.picture.left(40).toStdString();
-            EXPECT_FALSE(format.hasProperty(koRichText::PictureData));
-        } else {
-            EXPECT_EQ(format.stringProperty(koRichText::PictureKind), c.kind);
-            EXPECT_FALSE(format.property(koRichText::PictureData).toByteArray().isEmpty());
         }
+        EXPECT_EQ(format.stringProperty(koRichText::PictureKind), c.kind) << c.picture.left(40).toStdString();
+        EXPECT_EQ(format.hasProperty(koRichText::PictureData), !c.kind.isEmpty());
+        if (c.kind == QLatin1String("png"))
+            EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), png);
+        if (c.kind == QLatin1String("jpeg"))
+            EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), jpeg);
     }
 }
 
@@ -657,7 +662,7 @@ TEST(RtfReader, ReadsOnePictureOfAShapeAndItsAlternative)
                                 + "}}{\\nonshppict{\\pict\\wmetafile8" + hexLines(windowsMetafile()) + "}}"));
     const auto found = images(*document);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_FALSE(found[0].hasProperty(koRichText::PictureData));
+    EXPECT_EQ(found[0].stringProperty(koRichText::PictureKind), QStringLiteral("png"));
 }
 
 TEST(RtfReader, ShowsUndecodablePicturesAsAPlaceholder)
@@ -704,7 +709,8 @@ TEST(RtfReader, ReadsOleObjectsWithTheirDataByteForByte)
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].property(koRichText::OleData).toByteArray(), data);
     EXPECT_EQ(resourceImage(*binary, objects[0]).size(), sampleImage().size());
-    EXPECT_FALSE(objects[0].hasProperty(koRichText::PictureData));
+    EXPECT_EQ(objects[0].property(koRichText::PictureData).toByteArray(), png);
+    EXPECT_EQ(objects[0].stringProperty(koRichText::PictureKind), QStringLiteral("png"));
     EXPECT_EQ(objects[1].stringProperty(koRichText::OleClassName), QStringLiteral("Word.Document.8"));
     EXPECT_EQ(objects[1].property(koRichText::OleData).toByteArray(), QByteArray("\x01\x02"));
     EXPECT_DOUBLE_EQ(objects[1].width(), 20);
@@ -716,4 +722,71 @@ TEST(RtfReader, ReadsOleObjectsWithTheirDataByteForByte)
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].stringProperty(koRichText::ObjectClass), QStringLiteral("TkoWPImage"));
     EXPECT_EQ(after[1].stringProperty(koRichText::OleClassName), QStringLiteral("B"));
+}
+
+TEST(RtfReader, KeepsTheShownTextOfAFieldAroundIt)
+{
+    auto document = read(inBody("Odkaz na {\\field{\\*\\fldinst HYPERLINK \"https://www.skola.cz/\"}"
+                                "{\\*\\fldrslt \\'9akoln\\'ed web}} konec"));
+    EXPECT_EQ(document->toPlainText(), QStringLiteral("Odkaz na školní web konec"));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("školní")).anchorHref(), QStringLiteral("https://www.skola.cz/"));
+    EXPECT_FALSE(formatOf(*document, QStringLiteral(" konec")).isAnchor());
+}
+
+TEST(RtfReader, OnlyTheLastSemicolonEndsAFontName)
+{
+    const struct {
+        const char *table;
+        const char *family;
+    } cases[] = {
+        {"{\\fonttbl{\\f0\\fnil Foo;Bar;}}", "Foo;Bar"},
+        {"{\\fonttbl{\\f0\\fnil A;B;C ;  }}", "A;B;C"},
+        {"{\\fonttbl{\\f0\\fnil Arial}}", "Arial"},
+        {"{\\fonttbl{\\f0\\fswiss{\\*\\panose 020b0604020202020204}Liberation Sans{\\*\\falt Arial};}}",
+         "Liberation Sans"},
+        // the old form: one group for all fonts, each ended by the next \f
+        {"{\\fonttbl\\f1\\fswiss Arial;\\f0\\froman Times New Roman;}", "Times New Roman"},
+    };
+    for (const auto &c : cases) {
+        auto document = read(QByteArray("{\\rtf1\\ansi\\deff0") + c.table + "\\f0 x}");
+        EXPECT_EQ(formatOf(*document, QStringLiteral("x")).fontFamilies().toStringList(),
+                  QStringList{QString::fromLatin1(c.family)}) << c.table;
+    }
+}
+
+TEST(RtfReader, ReadsThePictureOfADrawingShapeInLine)
+{
+    const QImage image = sampleImage();
+    const QByteArray png = encoded(image, "PNG");
+    const QByteArray pict = "{\\pict\\pngblip\\picw6\\pich4\\picwgoal900\\pichgoal600" + hexLines(png) + "}";
+    const QByteArray inst = "{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom600\\shpwr2"
+                            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict + "}}}";
+    const struct {
+        const char *what;
+        QByteArray body;
+        QString text;
+        int pictures;
+    } cases[] = {
+        {"picture in the shape, a drawing object as its result",
+         "p\\'f8ed {\\shp" + inst + "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext x}}}} za", "před \uFFFC za", 1},
+        {"the same picture as the result for older readers", "a{\\shp" + inst + "{\\shprslt " + pict + "}}b",
+         "a\uFFFCb", 1},
+        {"no picture in the shape: its result is read", "a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}"
+         "{\\shprslt " + pict + " r\\'e1me\\'e8ek}}b", "a\uFFFC rámečekb", 1},
+        {"a text box: the text of its result, once", "a{\\shp{\\*\\shpinst{\\shptxt Text}}{\\shprslt{Text}}}b",
+         "aTextb", 0},
+        {"a group of two shapes", "{\\shpgrp{\\*\\shpinst{\\shp" + inst + "}{\\shp" + inst + "}}"
+         "{\\shprslt " + pict + "}}", "\uFFFC\uFFFC", 2},
+    };
+    for (const auto &c : cases) {
+        auto document = read(inBody(c.body));
+        EXPECT_EQ(document->toPlainText(), c.text) << c.what;
+        const auto found = images(*document);
+        ASSERT_EQ(int(found.size()), c.pictures) << c.what;
+        for (const QTextImageFormat &format : found) {
+            EXPECT_EQ(resourceImage(*document, format).size(), image.size()) << c.what;
+            EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), png) << c.what;
+            EXPECT_DOUBLE_EQ(format.width(), 45) << c.what;
+        }
+    }
 }
