@@ -790,3 +790,29 @@ TEST(RtfReader, ReadsThePictureOfADrawingShapeInLine)
         }
     }
 }
+
+// Joining a QTextList costs Qt time growing with the list; the reader keeps every list short enough.
+TEST(RtfReader, AVeryLongListGoesOnInFurtherListsOfTheSameFormat)
+{
+    QByteArray items;
+    for (int item = 0; item < 2500; ++item)
+        items += "\\pard\\ls1 polo\\'9eka " + QByteArray::number(item) + "\\par ";
+    auto document = read("{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\'95;}}\\listid7}}"
+                         "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}" + items + "\\pard konec}");
+    std::vector<QTextList *> lists;
+    int listed = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextList *list = block.textList();
+        if (!list)
+            continue;
+        ++listed;
+        EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
+        if (lists.empty() || lists.back() != list)
+            lists.push_back(list);
+    }
+    EXPECT_EQ(listed, 2500);
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(lists[0]->count(), 1000);
+    EXPECT_EQ(lists[2]->count(), 500);
+    EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec"));
+}
