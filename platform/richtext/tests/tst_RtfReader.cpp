@@ -816,3 +816,81 @@ TEST(RtfReader, AVeryLongListGoesOnInFurtherListsOfTheSameFormat)
     EXPECT_EQ(lists[2]->count(), 500);
     EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec"));
 }
+
+namespace {
+
+// Every cell of a table as "text@row,column+rows x columns", row by row, each cell once.
+QStringList cellLayout(QTextTable *aTable)
+{
+    QStringList cells;
+    for (int row = 0; row < aTable->rows(); ++row) {
+        for (int column = 0; column < aTable->columns(); ++column) {
+            const QTextTableCell cell = aTable->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            cells.append(QStringLiteral("%1@%2,%3+%4x%5")
+                             .arg(cellText(aTable, row, column))
+                             .arg(row)
+                             .arg(column)
+                             .arg(cell.rowSpan())
+                             .arg(cell.columnSpan()));
+        }
+    }
+    return cells;
+}
+
+QList<double> columnWidths(QTextTable *aTable)
+{
+    QList<double> widths;
+    for (const QTextLength &length : aTable->format().columnWidthConstraints())
+        widths.append(length.rawValue());
+    return widths;
+}
+
+} // namespace
+
+// Word processors that merge cells across by giving rows edges of their own: the table's columns are the
+// edges of all its rows.
+TEST(RtfReader, PlacesCellsOnTheGridOfAllRowsEdges)
+{
+    const struct {
+        const char *what;
+        QByteArray rows;
+        QStringList cells;
+        QList<double> widths;
+    } cases[] = {
+        {"a wide cell in the second row",
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl A1\\cell B1\\cell C1\\cell\\row"
+         "\\trowd\\cellx4000\\cellx6000\\intbl AB\\cell C2\\cell\\row",
+         {"A1@0,0+1x1", "B1@0,1+1x1", "C1@0,2+1x1", "AB@1,0+1x2", "C2@1,2+1x1"}, {100, 100, 100}},
+        {"a wide cell in the first row: later edges split the columns read so far",
+         "\\trowd\\cellx4000\\cellx6000\\intbl AB\\cell C1\\cell\\row"
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl A2\\cell B2\\cell C2\\cell\\row",
+         {"AB@0,0+1x2", "C1@0,2+1x1", "A2@1,0+1x1", "B2@1,1+1x1", "C2@1,2+1x1"}, {100, 100, 100}},
+        {"a vertical merge beside a wide cell",
+         "\\trowd\\clvmgf\\cellx2000\\cellx6000\\intbl V\\cell W\\cell\\row"
+         "\\trowd\\clvmrg\\cellx2000\\cellx4000\\cellx6000\\intbl\\cell B2\\cell C2\\cell\\row"
+         "\\trowd\\cellx2000\\cellx6000\\intbl A3\\cell W3\\cell\\row",
+         {"V@0,0+2x1", "W@0,1+1x2", "B2@1,1+1x1", "C2@1,2+1x1", "A3@2,0+1x1", "W3@2,1+1x2"}, {100, 100, 100}},
+        {"a split under a vertical merge widens the merged cell",
+         "\\trowd\\clvmgf\\cellx4000\\cellx6000\\intbl V\\cell C1\\cell\\row"
+         "\\trowd\\clvmrg\\cellx4000\\cellx6000\\intbl\\cell C2\\cell\\row"
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl A3\\cell B3\\cell C3\\cell\\row",
+         {"V@0,0+2x2", "C1@0,2+1x1", "C2@1,2+1x1", "A3@2,0+1x1", "B3@2,1+1x1", "C3@2,2+1x1"}, {100, 100, 100}},
+        {"edges a few twips apart are one",
+         "\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\trowd\\cellx2004\\cellx3998\\intbl c\\cell d\\cell\\row",
+         {"a@0,0+1x1", "b@0,1+1x1", "c@1,0+1x1", "d@1,1+1x1"}, {100, 100}},
+        {"merge words and edges together",
+         "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\cellx6000\\intbl AB\\cell\\cell C\\cell\\row"
+         "\\trowd\\cellx1000\\cellx6000\\intbl x\\cell yz\\cell\\row",
+         {"AB@0,0+1x3", "C@0,3+1x1", "x@1,0+1x1", "yz@1,1+1x3"}, {50, 50, 100, 100}},
+    };
+    for (const auto &c : cases) {
+        auto document = read(inBody(c.rows + "\\pard konec"));
+        QTextTable *table = firstTable(*document);
+        ASSERT_TRUE(table) << c.what;
+        EXPECT_EQ(cellLayout(table), c.cells) << c.what;
+        EXPECT_EQ(columnWidths(table), c.widths) << c.what;
+        EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec")) << c.what;
+    }
+}
