@@ -8,8 +8,9 @@
 namespace koRtfWriterText {
 
 // Appends text as RTF: "\", "{" and "}" escaped, tabs, line breaks, non-breaking spaces and soft hyphens as
-// their control symbols, characters of code page 1250 as \'hh and every other character as \uN? (the "?"
-// is the fallback that a reader without Unicode support shows; the document declares \uc1).
+// their control symbols, and every other character outside ASCII as \uN followed by one fallback character
+// for readers that know no \u (the document declares \uc1): its code page 1250 byte as \'hh, or "?" where
+// the code page lacks it.
 void AppendText(QByteArray &out, QStringView text);
 
 // Appends bytes as lower-case hexadecimal digits in lines of 128 digits, as pictures and object data are

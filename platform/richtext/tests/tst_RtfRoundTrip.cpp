@@ -314,7 +314,7 @@ TEST(RtfRoundTrip, StoredObjectsAndMetafilesAreWrittenBackByteForByte)
         << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + writtenHex(emf) + "}"))
         << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains("Vypo\\'e8t\\'ece: "));
+    EXPECT_TRUE(rtf.contains("Vypo\\u269\\'e8t\\u283\\'ece: "));
 }
 
 // Texts from other word processors settle after one reading: the writer's form of what the reader built is
