@@ -26,7 +26,7 @@ enum TkoRtfWord {
     wEnSpace,
     // pictures and objects
     wPngBlip, wJpegBlip, wDibitmap, wWbitmap, wWmetafile, wEmfBlip, wMacPict, wPicW, wPicH, wPicWGoal,
-    wPicHGoal, wPicScaleX, wPicScaleY, wPicBpp, wPicWbpl, wObjW, wObjH,
+    wPicHGoal, wPicScaleX, wPicScaleY, wPicBpp, wPicWbpl, wObjW, wObjH, wShpLeft, wShpTop, wShpRight, wShpBottom,
     // lists
     wListId, wLevelNfc, wPnLvlBlt, wPnLvlBody, wPnLvlCont, wPnLvl, wPnDec, wPnUcrm, wPnLcrm, wPnUcltr, wPnLcltr,
 };

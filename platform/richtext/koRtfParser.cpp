@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -517,7 +518,7 @@ void TkoRtfParser::EndPicture()
 {
     if (!mPicture)
         return;
-    const TkoRtfPictureSource source = std::move(*mPicture);
+    TkoRtfPictureSource source = std::move(*mPicture);
     mPicture.reset();
     const TkoRtfDestination destination = State().destination;
     if (mObject && destination == TkoRtfDestination::ObjectResult) {
@@ -534,6 +535,17 @@ void TkoRtfParser::EndPicture()
     const int shape = ShapeTakingPicture();
     if (shape < 0)
         return;
+    // The shape's extent is the size it shows its picture at; the picture's own sizes are often in other
+    // units there (LibreOffice gives \picw in hundredths of a millimetre).
+    const qint64 width = qint64(mShapes[shape].right) - mShapes[shape].left;
+    const qint64 height = qint64(mShapes[shape].bottom) - mShapes[shape].top;
+    if (width > 0 && height > 0 && width <= std::numeric_limits<int>::max()
+        && height <= std::numeric_limits<int>::max()) {
+        source.goalWidthTwips = int(width);
+        source.goalHeightTwips = int(height);
+        source.scaleX = 100;
+        source.scaleY = 100;
+    }
     InsertPicture(TkoRtfPicture::Decode(source, mPixelBudget), nullptr);
     for (int s = shape; s >= 0 && s < int(mShapes.size()); s = mShapes[s].parent)
         mShapes[s].hasPicture = true;

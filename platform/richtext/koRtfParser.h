@@ -35,6 +35,11 @@ struct TkoRtfShape
     TkoRtfDestination outer = TkoRtfDestination::Body; // where the shape's result goes
     int parent = -1;                                   // the shape of a group of shapes that holds this one
     bool hasPicture = false;
+    // \shpleft, \shptop, \shpright, \shpbottom in twips: the size the shape shows its picture at.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
 };
 
 struct TkoRtfObject

@@ -258,6 +258,18 @@ bool TkoRtfParser::DestinationContentWord(int aWord, int aParam)
         default: break;
         }
         return true;
+    case TkoRtfDestination::ShapeInstruction:
+        if (state.shape >= 0 && state.shape < int(mShapes.size())) {
+            Shape &shape = mShapes[state.shape];
+            switch (aWord) {
+            case wShpLeft: shape.left = aParam; break;
+            case wShpTop: shape.top = aParam; break;
+            case wShpRight: shape.right = aParam; break;
+            case wShpBottom: shape.bottom = aParam; break;
+            default: break;
+            }
+        }
+        return false;
     case TkoRtfDestination::Object:
         if (aWord == wObjW)
             mObject->widthTwips = aParam;

@@ -173,6 +173,8 @@ int TkoRtfTableBuilder::GridColumnOf(int aEdge) const
     return int(after - mEdges.begin());
 }
 
+// One width per column, always: Qt copies a neighbour's width when it inserts a column and writes past the end
+// of a shorter list. Columns that extra cells made, without an edge, take the width left to them.
 void TkoRtfTableBuilder::SetColumnWidths()
 {
     QList<QTextLength> widths;
@@ -181,6 +183,8 @@ void TkoRtfTableBuilder::SetColumnWidths()
         widths.append(QTextLength(QTextLength::FixedLength, (edge - left) / 20.0));
         left = edge;
     }
+    while (widths.size() < mTable->columns())
+        widths.append(QTextLength(QTextLength::VariableLength, 0));
     QTextTableFormat format = mTable->format();
     format.setColumnWidthConstraints(widths);
     mTable->setFormat(format);
@@ -217,6 +221,7 @@ int TkoRtfTableBuilder::ColumnOfCell(int aCell)
     if (column >= mTable->columns()) {
         mTable->appendColumns(column - mTable->columns() + 1);
         mVerticalMergeStart.resize(mTable->columns(), -1);
+        SetColumnWidths();
     }
     return column;
 }
@@ -287,8 +292,7 @@ void TkoRtfTableBuilder::CreateTable()
     format.setBorderStyle(mBorders ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
     format.setAlignment(mAlignment);
     mTable = mCursor.insertTable(1, columns, format);
-    if (!mEdges.empty())
-        SetColumnWidths();
+    SetColumnWidths();
     mVerticalMergeStart.assign(columns, -1);
     mRowIndex = 0;
     mColumn = 0;

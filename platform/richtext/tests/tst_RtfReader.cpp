@@ -884,6 +884,12 @@ TEST(RtfReader, PlacesCellsOnTheGridOfAllRowsEdges)
          "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\cellx6000\\intbl AB\\cell\\cell C\\cell\\row"
          "\\trowd\\cellx1000\\cellx6000\\intbl x\\cell yz\\cell\\row",
          {"AB@0,0+1x3", "C@0,3+1x1", "x@1,0+1x1", "yz@1,1+1x3"}, {50, 50, 100, 100}},
+        {"cells beyond the definitions, then a row with a new edge",
+         "\\trowd\\cellx4\\intbl V\\cell\\cell B\\cell g\\cell\\row"
+         "\\trowd\\cellx20\\intbl a\\cell\\cell b\\cell c\\cell d\\cell\\row",
+         {"V@0,0+1x1", "@0,1+1x1", "B@0,2+1x1", "g@0,3+1x1", "@0,4+1x1", "@0,5+1x1", "a@1,0+1x2", "@1,2+1x1",
+          "b@1,3+1x1", "c@1,4+1x1", "d@1,5+1x1"},
+         {0.2, 0.8, 0, 0, 0, 0}},
     };
     for (const auto &c : cases) {
         auto document = read(inBody(c.rows + "\\pard konec"));
@@ -891,6 +897,8 @@ TEST(RtfReader, PlacesCellsOnTheGridOfAllRowsEdges)
         ASSERT_TRUE(table) << c.what;
         EXPECT_EQ(cellLayout(table), c.cells) << c.what;
         EXPECT_EQ(columnWidths(table), c.widths) << c.what;
+        // one width per column: Qt writes past the end of a shorter list when it adds a column
+        EXPECT_EQ(table->format().columnWidthConstraints().size(), table->columns()) << c.what;
         EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec")) << c.what;
     }
 }
