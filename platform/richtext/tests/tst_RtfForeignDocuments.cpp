@@ -59,43 +59,134 @@ QString tableLayout(QTextTable *aTable)
     return QStringLiteral("%1x%2: ").arg(aTable->rows()).arg(aTable->columns()) + cells.join(QLatin1String(" | "));
 }
 
-// What a reader of the document sees, one line per paragraph, table, picture and link: the text of every
-// paragraph outside tables with its list (style and level), each table's grid and cells, each picture's kind
-// and shown size, each link's text and address.
+void summariseBlock(const QTextBlock &aBlock, QStringList &aLines)
+{
+    QString line = QStringLiteral("p ") + aBlock.text();
+    if (const QTextList *list = aBlock.textList())
+        line += QStringLiteral(" [list %1 level %2]").arg(int(list->format().style())).arg(list->format().indent());
+    aLines.append(line);
+    for (auto it = aBlock.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isImageFormat()) {
+            const QTextImageFormat image = format.toImageFormat();
+            aLines.append(QStringLiteral("picture %1 %2x%3 pt")
+                              .arg(image.stringProperty(koRichText::PictureKind))
+                              .arg(qRound(image.width()))
+                              .arg(qRound(image.height())));
+        } else if (format.isAnchor()) {
+            aLines.append(QStringLiteral("link %1 -> %2").arg(it.fragment().text(), format.anchorHref()));
+        }
+    }
+}
+
+// What a reader of the document sees, in document order, one line per paragraph (with its list's style and
+// level), table (its grid and cells), picture (kind and shown size) and link (text and address).
 QStringList summary(const QTextDocument &aDocument)
 {
     QStringList lines;
-    for (QTextFrame *frame : aDocument.rootFrame()->childFrames())
-        if (auto *table = qobject_cast<QTextTable *>(frame))
+    for (auto it = aDocument.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (auto *table = qobject_cast<QTextTable *>(it.currentFrame()))
             lines.append(QStringLiteral("table ") + tableLayout(table));
-    for (QTextBlock block = aDocument.begin(); block.isValid(); block = block.next()) {
-        QString line = QStringLiteral("p ") + block.text();
-        if (const QTextList *list = block.textList())
-            line += QStringLiteral(" [list %1 level %2]").arg(int(list->format().style())).arg(list->format().indent());
-        if (!QTextCursor(block).currentTable())
-            lines.append(line);
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextCharFormat format = it.fragment().charFormat();
-            if (format.isImageFormat()) {
-                const QTextImageFormat image = format.toImageFormat();
-                lines.append(QStringLiteral("picture %1 %2x%3 pt")
-                                 .arg(image.stringProperty(koRichText::PictureKind))
-                                 .arg(qRound(image.width()))
-                                 .arg(qRound(image.height())));
-            } else if (format.isAnchor()) {
-                lines.append(QStringLiteral("link %1 -> %2").arg(it.fragment().text(), format.anchorHref()));
-            }
-        }
+        else if (it.currentBlock().isValid())
+            summariseBlock(it.currentBlock(), lines);
     }
     return lines;
 }
 
+QByteArray written(const QTextDocument &aDocument)
+{
+    return TkoRtfWriter::Write(aDocument);
+}
+
+std::vector<QTextImageFormat> images(const QTextDocument &aDocument)
+{
+    std::vector<QTextImageFormat> found;
+    for (QTextBlock block = aDocument.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                found.push_back(it.fragment().charFormat().toImageFormat());
+    return found;
+}
+
+// The same Czech document as both word processors give it, apart from where they differ on their own.
+const QString kTable = QStringLiteral("table 3x3: Sloučeno vodorovně@0,0+1x2 | Sloučeno svisle@0,2+2x1 | A2@1,0+1x1 | "
+                                      "B2@1,1+1x1 | A3@2,0+1x1 | B3@2,1+1x1 | C3@2,2+1x1");
+const QString kBullets = QStringLiteral(" [list %1 level 1]").arg(int(QTextListFormat::ListDisc));
+const QString kNumbers = QStringLiteral(" [list %1 level 2]").arg(int(QTextListFormat::ListDecimal));
+
+struct Fixture
+{
+    const char *file;
+    QStringList summary;
+};
+
+const Fixture kFixtures[] = {
+    {"libreoffice.rtf",
+     {"p Pokusný dokument", "p Příliš žluťoučký kůň úpěl ďábelské ódy. Tučně a kurzívou.",
+      "p Odkaz na školní web konec.", "link školní web -> https://www.skola.cz/", "p Ovoce" + kBullets,
+      "p jablko" + kNumbers, "p hruška" + kNumbers, "p Zelenina" + kBullets, kTable,
+      // the wrapped photo stands where its anchor is, at the size of its frame (4 x 3 cm)
+      "p \uFFFCFotografie obtékaná textem: text vedle fotografie.", "picture png 113x85 pt",
+      "p Schéma v řádku: \uFFFC za schématem.", "picture png 85x57 pt", "p Konec dokumentu."}},
+    {"abiword.rtf",
+     {"p Pokusný dokument", "p Příliš žluťoučký kůň úpěl ďábelské ódy. Tučně a kurzívou.",
+      "p Odkaz na školní web konec.", "link školní web -> https://www.skola.cz/", "p Ovoce " + kBullets,
+      "p jablko" + kNumbers, "p hruška" + kNumbers, "p Zelenina" + kBullets, kTable, "p ",
+      "p \uFFFCFotografie obtékaná textem, text vedle fotografie.", "picture jpeg 150x112 pt",
+      "p Schéma v řádku: \uFFFCza schématem.", "picture png 113x76 pt", "p Konec dokumentu.",
+      // AbiWord ends with an empty paragraph, a section break and another empty paragraph
+      "p ", "p ", "p "}},
+    {"abiword-wrapped-picture.rtf",
+     {"p Obtékaný obrázek", "p Příliš žluťoučký kůň úpěl ďábelské ódy. Tučně a kurzívou.",
+      "p Fotografie obtékaná textem: text vedle fotografie.\uFFFC", "picture jpeg 113x85 pt",
+      "p Konec dokumentu."}},
+};
+
 } // namespace
 
-TEST(RtfForeignDocuments, Dump)
+TEST(RtfForeignDocuments, ReadTextListsTablesPicturesAndLinks)
 {
-    for (const char *name : {"libreoffice.rtf", "abiword.rtf", "abiword-wrapped-picture.rtf"}) {
-        auto document = read(foreign(name));
-        std::cout << name << "\n" << summary(*document).join('\n').toStdString() << "\n\n";
+    for (const Fixture &fixture : kFixtures) {
+        auto document = read(foreign(fixture.file));
+        EXPECT_EQ(summary(*document), fixture.summary) << fixture.file;
+        for (const QTextImageFormat &image : images(*document)) {
+            const QImage shown = document->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+            EXPECT_GT(shown.width(), 32) << fixture.file; // decoded, not the placeholder
+        }
+    }
+}
+
+TEST(RtfForeignDocuments, KeepThePicturesBytesAsTheyCame)
+{
+    // AbiWord embeds the JPEG and PNG files of the HTML page unchanged; they stay so through a save.
+    const QByteArray photo = foreign("foto.jpg");
+    const QByteArray diagram = foreign("schema.png");
+    auto document = read(foreign("abiword.rtf"));
+    const auto found = images(*document);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].property(koRichText::PictureData).toByteArray(), photo);
+    EXPECT_EQ(found[1].property(koRichText::PictureData).toByteArray(), diagram);
+    const QByteArray rtf = written(*document);
+    EXPECT_TRUE(rtf.contains("\\jpegblip\\picw200\\pich150"));
+    EXPECT_TRUE(QByteArray(rtf).replace('\n', "").contains(photo.toHex()));
+    auto again = read(rtf);
+    EXPECT_EQ(images(*again)[0].property(koRichText::PictureData).toByteArray(), photo);
+
+    // LibreOffice's PNG goes back byte for byte too, however it was made.
+    auto libreOffice = read(foreign("libreoffice.rtf"));
+    const QByteArray png = images(*libreOffice)[0].property(koRichText::PictureData).toByteArray();
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    EXPECT_TRUE(written(*libreOffice).replace('\n', "").contains(png.toHex()));
+}
+
+// Written back and read again, each document is the same; the second writing is the first one's fixed point.
+TEST(RtfForeignDocuments, WrittenBackAndReadAgainGiveTheSameDocument)
+{
+    for (const Fixture &fixture : kFixtures) {
+        auto document = read(foreign(fixture.file));
+        const QByteArray first = written(*document);
+        auto again = read(first);
+        EXPECT_EQ(summary(*again), summary(*document)) << fixture.file;
+        EXPECT_EQ(written(*again).toStdString(), first.toStdString()) << fixture.file;
     }
 }
