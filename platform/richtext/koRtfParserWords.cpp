@@ -359,7 +359,7 @@ bool TkoRtfParser::CharacterWord(int aWord, int aParam, bool aHasParam)
                                                             : QTextCharFormat::AlignNormal;
         return true;
     case wCf: chars.foreground = aParam; return true;
-    case wCb: case wHighlight: case wChcbpat: chars.background = aParam; return true;
+    case wCb: case wHighlight: case wChcbpat: chars.background = aParam > 0 ? aParam : -1; return true;
     default: return false;
     }
 }

@@ -43,8 +43,11 @@ struct TkoRtfCharState
     bool hidden = false;
     QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
     QTextCharFormat::VerticalAlignment verticalAlignment = QTextCharFormat::AlignNormal;
-    int foreground = 0; // colour table index; 0 is the automatic colour
-    int background = 0;
+    // Colour table indexes; -1 where no word set a colour. A background of index 0 is none, as \highlight0
+    // says; a foreground of index 0 is what the table holds there (the automatic colour where it starts with
+    // ";", black in AbiWord's tables).
+    int foreground = -1;
+    int background = -1;
 };
 
 struct TkoRtfParaState

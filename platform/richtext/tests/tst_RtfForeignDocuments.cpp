@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -149,6 +150,11 @@ TEST(RtfForeignDocuments, ReadTextListsTablesPicturesAndLinks)
     for (const Fixture &fixture : kFixtures) {
         auto document = read(foreign(fixture.file));
         EXPECT_EQ(summary(*document), fixture.summary) << fixture.file;
+        // no run has a background: AbiWord's colour table starts with black, not with the automatic colour
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::BackgroundBrush))
+                    << fixture.file << " " << it.fragment().text().toStdString();
         for (const QTextImageFormat &image : images(*document)) {
             const QImage shown = document->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
             EXPECT_GT(shown.width(), 32) << fixture.file; // decoded, not the placeholder
@@ -188,5 +194,21 @@ TEST(RtfForeignDocuments, WrittenBackAndReadAgainGiveTheSameDocument)
         auto again = read(first);
         EXPECT_EQ(summary(*again), summary(*document)) << fixture.file;
         EXPECT_EQ(written(*again).toStdString(), first.toStdString()) << fixture.file;
+    }
+}
+
+// Drawn as a page would show it, into tests/foreign-*.png of the build folder, to be looked at.
+TEST(RtfForeignDocuments, AreDrawnWithTheirTablesAndPictures)
+{
+    for (const Fixture &fixture : kFixtures) {
+        auto document = read(foreign(fixture.file));
+        document->setTextWidth(500);
+        QImage page(500, int(document->size().height()) + 1, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        document->drawContents(&painter);
+        painter.end();
+        EXPECT_TRUE(page.save(QStringLiteral("foreign-%1.png").arg(QString::fromLatin1(fixture.file).section('.', 0, 0))));
+        EXPECT_GT(page.height(), 150) << fixture.file;
     }
 }

@@ -902,3 +902,18 @@ TEST(RtfReader, PlacesCellsOnTheGridOfAllRowsEdges)
         EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec")) << c.what;
     }
 }
+
+// AbiWord's colour table has no automatic colour first: its entry 0 is black, which is nobody's background.
+TEST(RtfReader, TextWithoutAColourWordHasNoColourWhateverTheTableStartsWith)
+{
+    auto document = read("{\\rtf1\\ansi{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red200\\green0\\blue0;}"
+                         "plain {\\cf2 red} {\\highlight2 marked} {\\highlight0 none} {\\cb0 nothing} {\\cf0 black}}");
+    const QTextCharFormat plain = formatOf(*document, QStringLiteral("plain"));
+    EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_FALSE(plain.hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("red")).foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("marked")).background().color(), QColor(200, 0, 0));
+    EXPECT_FALSE(formatOf(*document, QStringLiteral("none")).hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_FALSE(formatOf(*document, QStringLiteral("nothing")).hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("black")).foreground().color(), QColor(0, 0, 0));
+}
