@@ -24,12 +24,19 @@ enum ObjectProperty {
     OleData,
     // QByteArray: picture bytes kept as they came when they can't be decoded to a QImage (metafiles, shown
     // alone or as the picture of an OLE object); empty when the picture lives in the image resource.
+    // PNG and JPEG pictures keep their bytes too, and so does a picture of another format left undecoded
+    // because the text's pictures passed their budget of decoded pixels.
     PictureData,
-    // QString: the kind of PictureData: "wmf", "emf", "pict" or empty.
+    // QString: the kind of PictureData: "wmf", "emf", "pict", "png", "jpeg", "image" (another format Qt
+    // reads) or empty.
     PictureKind,
     // int: the picture's intended size in twips (\picwgoal, \pichgoal), kept for the writer.
     GoalWidthTwips,
     GoalHeightTwips,
+    // qint64: QImage::cacheKey() of the image resource the reader made for a picture with PictureData of kind
+    // "png", "jpeg" or "image". The writer writes those bytes back unchanged while the document's resource is
+    // still that image; a picture replaced in the document is written from its new image.
+    PictureImageKey,
 };
 
 inline constexpr char kWPImageClass[] = "TkoWPImage";
