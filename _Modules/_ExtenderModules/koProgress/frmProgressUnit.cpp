@@ -46,7 +46,7 @@ TfrmProgress::TfrmProgress(QWidget *aParent)
 
 TkoProgressBar *TfrmProgress::Bar(int aIndex) const
 {
-    return findChild<TkoProgressBar *>(QStringLiteral("koProgressBar%1").arg(aIndex));
+    return aIndex >= 0 && aIndex < m_bars.size() ? m_bars.at(aIndex).data() : nullptr;
 }
 
 void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
@@ -58,6 +58,7 @@ void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
     bar->setRange(0, aMaxValue);
     bar->setValue(0);
     bar->setObjectName(QStringLiteral("koProgressBar%1").arg(m_progressCount));
+    m_bars.append(bar);
     bar->show();
     bar->PlaceCaption();
     resize(width(), bar->y() + bar->height() + 24);
@@ -71,15 +72,18 @@ void TfrmProgress::StepIt()
     TkoProgressBar *bar = Bar(m_progressCount - 1);
     if (!bar)
         return;
+    // The bar would repaint itself at once on every visible change; the repaint waits for Refresh instead.
+    bar->setUpdatesEnabled(false);
     bar->setValue(qMin(bar->value() + 1, bar->maximum()));
+    bar->setUpdatesEnabled(true);
     if (m_sinceRefresh.elapsed() >= RepaintInterval || bar->value() == bar->maximum())
         Refresh();
 }
 
 void TfrmProgress::CloseProgress()
 {
-    if (TkoProgressBar *bar = Bar(m_progressCount - 1)) {
-        delete bar;
+    if (m_progressCount > 0) {
+        delete m_bars.takeLast().data();
         --m_progressCount;
         Refresh();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class TkoFormHeader;
@@ -38,6 +40,8 @@ private:
     TkoPanel *m_panel;
     TkoFormHeader *m_header;
     int m_progressCount = 0;
+    // The open bars in order of opening, so that a step needs no search by name.
+    QList<QPointer<TkoProgressBar>> m_bars;
     QElapsedTimer m_sinceRefresh;
 };
 

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <stdexcept>
@@ -148,12 +149,35 @@ TEST_P(ProgressTest, NewWithBadArgumentsMakesAHiddenWindowThatCloseFrees)
     EXPECT_EQ(progressWindow(), nullptr);
 }
 
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int Paints = 0;
+    bool eventFilter(QObject *, QEvent *aEvent) override
+    {
+        if (aEvent->type() == QEvent::Paint)
+            ++Paints;
+        return false;
+    }
+};
+
+} // namespace
+
 TEST_P(ProgressTest, ManyStepsRepaintRarelyAndEndAtTheMaximum)
 {
     TkoCustomModule *c = m_caller.get();
     koProgressIntf->New(c, QStringLiteral("Dlouhá akce"), 20000);
+    PaintCounter counter;
+    bars().at(0)->installEventFilter(&counter);
+    QElapsedTimer elapsed;
+    elapsed.start();
     for (int i = 0; i < 20000; ++i)
         koProgressIntf->StepIt(c);
+    // At most one paint per repaint interval, plus the last one when the bar fills up.
+    EXPECT_LE(counter.Paints, elapsed.elapsed() / 15 + 2) << "in " << elapsed.elapsed() << " ms";
     EXPECT_EQ(bars().at(0)->value(), 20000);
     koProgressIntf->StepIt(c); // past the end stays full
     EXPECT_EQ(bars().at(0)->value(), 20000);

@@ -212,3 +212,44 @@ TEST_P(ValueStoreTest, UninstalledWrappersReturnWhatCallsByNameReturnAndAReinsta
 
 INSTANTIATE_TEST_SUITE_P(Engines, ValueStoreTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
+
+namespace {
+
+class ValueStoreCallerTest : public ::testing::TestWithParam<TestEngine>
+{
+};
+
+} // namespace
+
+TEST_P(ValueStoreCallerTest, AModulePackageCallsTheStoreThroughTheInterfaceItLinks)
+{
+    TkoModuleTestKit kit(GetParam(), QStringLiteral("vsc%1").arg(++g_databaseNumber),
+                         QStringLiteral(KOLMAR_VALUESTORE_CALLER_MODULES));
+    if (!kit.ready())
+        GTEST_SKIP() << qPrintable(kit.skipReason());
+    const QString caller = QStringLiteral("tstValueStoreCaller");
+    const TkoArgs remember{TkoArg::string(QStringLiteral("Klic")), TkoArg::integer(41)};
+    const TkoArgs recall{TkoArg::string(QStringLiteral("Klic"))};
+    // The caller alone: its package brings the store's package along, but the store is not installed, so the
+    // calls by name give their presets.
+    ASSERT_TRUE(kit.manager().InstallModule(QStringLiteral("tstValueStoreCaller.so")))
+        << qPrintable(kit.shown().join('\n'));
+    koAppServices->CallProcedure(nullptr, caller, QStringLiteral("Remember"), remember);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(nullptr, caller, QStringLiteral("Recall"), recall), 0);
+    ASSERT_TRUE(kit.manager().InstallModule(QStringLiteral("koValueStore.so"))) << qPrintable(kit.shown().join('\n'));
+    koAppServices->CallProcedure(nullptr, caller, QStringLiteral("Remember"), remember);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(nullptr, caller, QStringLiteral("Recall"), recall), 41);
+    // Keyed by the calling package's module name.
+    const auto rows = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT Module, Data FROM vsSznIntegers"));
+    ASSERT_EQ(rows->RecordCount(), 1);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("Module"))->AsString(), caller);
+    // Both packages load again from their records, in their order, and the calls still meet.
+    kit.manager().UnloadModulePackages();
+    kit.manager().LoadModulePackages();
+    EXPECT_EQ(kit.manager().GetModuleCount(), 2);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(nullptr, caller, QStringLiteral("Recall"), recall), 41);
+    EXPECT_TRUE(kit.shown().isEmpty()) << qPrintable(kit.shown().join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ValueStoreCallerTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
