@@ -11,6 +11,28 @@
 
 namespace {
 
+// Names the definition accepts (Pascal identifiers) that C++ would not take as a method or parameter name.
+bool isCppKeyword(const QString &aName)
+{
+    static const QSet<QString> keywords{
+        "alignas", "alignof", "and", "and_eq", "asm", "auto", "bitand", "bitor", "bool", "break", "case", "catch",
+        "char", "char8_t", "char16_t", "char32_t", "class", "compl", "concept", "const", "consteval", "constexpr",
+        "constinit", "const_cast", "continue", "co_await", "co_return", "co_yield", "decltype", "default", "delete",
+        "do", "double", "dynamic_cast", "else", "enum", "explicit", "export", "extern", "false", "float", "for",
+        "friend", "goto", "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "not", "not_eq",
+        "nullptr", "operator", "or", "or_eq", "private", "protected", "public", "register", "reinterpret_cast",
+        "requires", "return", "short", "signed", "sizeof", "static", "static_assert", "static_cast", "struct",
+        "switch", "template", "this", "thread_local", "throw", "true", "try", "typedef", "typeid", "typename",
+        "union", "unsigned", "using", "virtual", "void", "volatile", "wchar_t", "while", "xor", "xor_eq"};
+    return keywords.contains(aName);
+}
+
+void checkCppName(const QString &aName, const QString &aWhere)
+{
+    if (isCppKeyword(aName))
+        throw koException(QStringLiteral("%1: název \"%2\" nelze v C++ použít.").arg(aWhere, aName));
+}
+
 struct ParamShape
 {
     QString CppType; // type of the wrapper's parameter
@@ -137,11 +159,16 @@ void addFunction(UnitWriter &aWriter, const TkoCustomFunction &aFunction, const 
 {
     const QString where = aWhere + QLatin1Char(':') + aFunction.Name();
     const ResultShape result = resultShape(aFunction.ClassName(), where);
+    checkCppName(aFunction.Name(), where);
     QStringList params{QStringLiteral("TkoCustomModule *aCaller")};
     QStringList items;
     const TkoParams *declared = aFunction.Params();
     for (int i = 0; declared && i < declared->Count(); ++i) {
         const TkoParam *param = declared->Items(i);
+        checkCppName(param->Name(), where);
+        // The wrapper's first parameter is the caller.
+        if (param->Name() == u"aCaller")
+            throw koException(QStringLiteral("%1: parametr se nesmí jmenovat \"aCaller\".").arg(where));
         const ParamShape shape = paramShape(param->ParamType(), where);
         params.append(shape.CppType + param->Name());
         items.append(QStringLiteral("%1(%2)").arg(shape.Packing, param->Name()));

@@ -4,6 +4,7 @@
 #include <koTextAndMediaIntfUnit.h>
 
 #include <koDataSet.h>
+#include <koResStrVisual.h>
 #include <koDateEdit.h>
 #include <koCustomModule.h>
 #include <koDefinitionFile.h>
@@ -257,7 +258,7 @@ TEST_P(TextAndMediaTest, TheImageLibraryIsUnderRightsAndSaysItIsNotAvailableYet)
     // Nobody logged in: the call is refused by the manager and the wrapper adds nothing of its own.
     koTextAndMediaIntf->ShowImageLibrary(m_caller.get());
     ASSERT_EQ(m_kit->shown().size(), 1);
-    EXPECT_FALSE(m_kit->shown().at(0).contains(QStringLiteral("zatím není")));
+    EXPECT_TRUE(m_kit->shown().at(0).endsWith(QString::fromUtf8(_STR_FunctionNotAllowed))) << qPrintable(m_kit->shown().at(0));
     ASSERT_TRUE(m_kit->manager().Login());
     m_kit->shown().clear();
     koTextAndMediaIntf->ShowImageLibrary(m_caller.get());
