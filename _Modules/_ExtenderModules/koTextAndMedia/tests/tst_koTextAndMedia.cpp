@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -160,6 +161,10 @@ TEST_P(TextAndMediaTest, TextEditorReturnsTheTypedTextOnOKAndTheGivenTextOnCance
     });
     EXPECT_EQ(koTextAndMediaIntf->TextEdit(m_caller.get(), QStringLiteral("Název"), QStringLiteral("Starý")),
               QStringLiteral("Starý"));
+    // The window's state is kept under the text and media module.
+    const QStringList keys = QSettings(m_settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat).allKeys();
+    EXPECT_TRUE(keys.filter(QStringLiteral("koTextAndMedia")).filter(QStringLiteral("FormState")).size() >= 1)
+        << qPrintable(keys.join(u' '));
 }
 
 TEST_P(TextAndMediaTest, IntegerEditorTakesPendingInputOnCtrlEnterAndAcceptsANumberGivenAsText)
@@ -188,6 +193,15 @@ TEST_P(TextAndMediaTest, IntegerEditorTakesPendingInputOnCtrlEnterAndAcceptsANum
                                                  {TkoArg::string(QStringLiteral("Počet")), TkoArg::string(QStringLiteral("12"))}),
               12);
     EXPECT_EQ(shownValue, 12);
+
+    // An editor emptied by the person gives 0, as an empty spin editor reads.
+    whenShown(QStringLiteral("koTextAndMedia_integer_empty.png"), seen, [](QDialog *aDialog) {
+        auto *editor = aDialog->findChild<TkoSpinEdit *>(QStringLiteral("dtInteger"));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(koTextAndMediaIntf->IntegerEdit(m_caller.get(), QStringLiteral("Počet"), 5), 0);
 }
 
 TEST_P(TextAndMediaTest, DateEditorWritesTheShortDateAndKeepsTheGivenDateOnCancelOrInvalidInput)
@@ -223,6 +237,15 @@ TEST_P(TextAndMediaTest, DateEditorWritesTheShortDateAndKeepsTheGivenDateOnCance
     const QDate taken = QLocale().toDate(result, QLocale::ShortFormat);
     EXPECT_TRUE(taken.isValid()) << qPrintable(result);
     EXPECT_NE(taken.day(), 31);
+
+    // A date emptied by the person gives an empty text.
+    whenShown(QStringLiteral("koTextAndMedia_date_empty.png"), seen, [](QDialog *aDialog) {
+        auto *editor = aDialog->findChild<TkoDateEdit *>(QStringLiteral("dtDate"));
+        editor->selectAll();
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClick(editor, Qt::Key_Return);
+    });
+    EXPECT_EQ(koTextAndMediaIntf->DateEdit(m_caller.get(), QStringLiteral("Datum"), day), QString());
 }
 
 TEST_P(TextAndMediaTest, WrongArgumentsShowNoWindowAndGiveThePresets)
