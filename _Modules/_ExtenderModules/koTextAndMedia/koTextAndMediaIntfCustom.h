@@ -1,0 +1,29 @@
+#pragma once
+
+// The text and media module's own declarations of its interface unit (included at the end of
+// koTextAndMediaIntfUnit.h).
+
+#include "koTextAndMediaIntfUnit.h"
+
+#include <QDate>
+#include <QImage>
+#include <QObject>
+
+// A picture that travels as an object argument of a module call (LoadBitmapFromAlbum fills it).
+class KOTEXTANDMEDIA_INTF TkoBitmap : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QImage Bitmap READ Bitmap WRITE SetBitmap)
+
+public:
+    explicit TkoBitmap(const QImage &aBitmap = QImage(), QObject *aParent = nullptr);
+    const QImage &Bitmap() const { return m_bitmap; }
+    void SetBitmap(const QImage &aBitmap) { m_bitmap = aBitmap; }
+
+private:
+    QImage m_bitmap;
+};
+
+// Date-times travel between modules as day numbers: days since 30 December 1899, the time as the fraction.
+KOTEXTANDMEDIA_INTF double koDateToDayNumber(const QDate &aDate);
+KOTEXTANDMEDIA_INTF QDate koDayNumberToDate(double aDayNumber);
