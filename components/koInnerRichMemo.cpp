@@ -60,12 +60,21 @@ void TkoCustomInnerRichMemo::ReplaceDocument(QTextDocument *aDocument)
     QTextDocument *old = document();
     const bool ours = old && old != aDocument && old->parent() == this;
     aDocument->setParent(this);
-    aDocument->setDefaultFont(memoFont());
-    aDocument->setDocumentMargin(1);
+    PrepareDocument(*aDocument);
     setDocument(aDocument);
     if (ours)
         delete old;
     emit DocumentReplaced();
+}
+
+void TkoCustomInnerRichMemo::PrepareDocument(QTextDocument &aDocument)
+{
+    // Each change lays the whole text out again, so a document prepared before it was filled is left as it is.
+    const QFont font = memoFont();
+    if (aDocument.defaultFont() != font)
+        aDocument.setDefaultFont(font);
+    if (aDocument.documentMargin() != 1)
+        aDocument.setDocumentMargin(1);
 }
 
 qreal TkoCustomInnerRichMemo::CurrentFontSize() const

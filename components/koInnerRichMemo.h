@@ -31,6 +31,8 @@ public:
     // Puts a new document in place of the shown one (deleting the old one when the control owns it), with the
     // control's default font. The control owns the new document.
     void ReplaceDocument(QTextDocument *aDocument);
+    // Gives a document the control's default font and margin (best before it is filled).
+    static void PrepareDocument(QTextDocument &aDocument);
 
 signals:
     void DocumentReplaced();

@@ -191,6 +191,7 @@ void TkoRichMemo::LoadStored(const QByteArray &aStored)
     // The text is read into a document of its own and then put in place: a document shown by the control
     // would be laid out again after every paragraph the reader adds.
     auto document = std::make_unique<QTextDocument>();
+    TkoCustomInnerRichMemo::PrepareDocument(*document);
     document->setUndoRedoEnabled(false);
     const QByteArray rtf = RTFDecompress(aStored);
     if (TkoRtfReader::IsRtf(rtf)) {
@@ -200,6 +201,8 @@ void TkoRichMemo::LoadStored(const QByteArray &aStored)
         m_unreadBytes = aStored;
     }
     document->setUndoRedoEnabled(true);
+    // Laid out once, at the width the control shows it.
+    document->setTextWidth(std::max(1, width() - FrameMargin()));
     m_inner->ReplaceDocument(document.release());
     m_inner->document()->setModified(false);
     SetCorrectHeight();
