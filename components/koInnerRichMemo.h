@@ -13,7 +13,8 @@
 // line on Ctrl+N), with Ctrl alone held: B, I and U toggle bold, italic and underline of the current
 // attributes; H sets superscript, D subscript, N clears both; Up and Down make the font one point larger or
 // smaller (not below 4). F2 alone calls OnShowEditor. The current attributes are the selection's when there is
-// one, else those the next typed text gets.
+// one, else those the next typed text gets. In a read-only control only F2 acts. A shortcut of the window on one
+// of these keys comes first, as for the other controls of a form.
 class KOCOMP_EXPORT TkoCustomInnerRichMemo : public QTextEdit
 {
     Q_OBJECT

@@ -59,6 +59,7 @@ TkoRichMemo::TkoRichMemo(QWidget *aParent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_inner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_inner->OnShowEditor = [this] { ShowEditor(); };
+    m_inner->installEventFilter(this);
     connect(m_inner, &TkoCustomInnerRichMemo::DocumentReplaced, this, &TkoRichMemo::WatchDocument);
     WatchDocument();
     connect(m_editButton, &QPushButton::clicked, this, [this] {
@@ -282,6 +283,14 @@ bool TkoRichMemo::event(QEvent *aEvent)
     return result;
 }
 
+bool TkoRichMemo::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    // The border shows where the focus is.
+    if (aWatched == m_inner && (aEvent->type() == QEvent::FocusIn || aEvent->type() == QEvent::FocusOut))
+        update();
+    return QFrame::eventFilter(aWatched, aEvent);
+}
+
 void TkoRichMemo::TriggerChangeBounds()
 {
     if (OnChangeBounds)
@@ -299,7 +308,10 @@ void TkoRichMemo::paintEvent(QPaintEvent *aEvent)
                          palette().color(QPalette::Dark));
         painter.fillRect(box, palette().color(QPalette::Base));
     }
-    painter.setPen(palette().color(isEnabled() ? QPalette::Mid : QPalette::Midlight));
+    const QPalette::ColorRole edge = !isEnabled()         ? QPalette::Midlight
+                                     : m_inner->hasFocus() ? QPalette::Highlight
+                                                           : QPalette::Mid;
+    painter.setPen(palette().color(edge));
     painter.drawRect(box.adjusted(0, 0, -1, -1));
 }
 

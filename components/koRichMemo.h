@@ -97,6 +97,7 @@ protected:
     bool event(QEvent *aEvent) override;
     void resizeEvent(QResizeEvent *aEvent) override;
     void paintEvent(QPaintEvent *aEvent) override;
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
     virtual void TriggerChangeBounds();
 
 private:

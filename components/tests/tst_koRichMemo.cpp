@@ -20,6 +20,7 @@
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QBuffer>
 #include <QDir>
@@ -333,6 +334,26 @@ TEST(RichMemo, TheEditButtonStandsBesideTheMemoAndTheNextControlFollows)
     memo->SetAsRtf(paragraphs(6));
     EXPECT_EQ(below->y(), memo->geometry().bottom() + 1 + 2);
     EXPECT_EQ(memo->EditButton()->height(), memo->height() - 4);
+}
+
+TEST(RichMemo, TheCaretsHeightInsideTheMemoFollowsTheLines)
+{
+    QWidget panel;
+    panel.resize(400, 400);
+    TkoRichMemo memo(&panel);
+    memo.setGeometry(10, 10, 250, 97);
+    panel.show();
+    memo.SetAsRtf(paragraphs(5));
+    QTextCursor caret(memo.InnerRichMemo()->document());
+    memo.InnerRichMemo()->setTextCursor(caret);
+    const int first = memo.GetCursorYPos();
+    caret.movePosition(QTextCursor::NextBlock, QTextCursor::MoveAnchor, 4);
+    memo.InnerRichMemo()->setTextCursor(caret);
+    const int fifth = memo.GetCursorYPos();
+    const QTextBlock block = memo.InnerRichMemo()->document()->findBlockByNumber(4);
+    EXPECT_LT(first, 5);
+    EXPECT_NEAR(fifth, int(memo.InnerRichMemo()->document()->documentLayout()->blockBoundingRect(block).top()), 1);
+    EXPECT_LT(fifth, memo.height());
 }
 
 namespace {
@@ -751,6 +772,8 @@ TEST(RichMemoRender, PanelOfMemos)
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     ResizeRichMemos(&panel);
+    // The second memo holds the focus: its border shows it.
+    panel.findChildren<TkoRichMemo *>().at(1)->setFocus();
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/render");
     QDir().mkpath(folder);
     EXPECT_TRUE(panel.grab().save(folder + QStringLiteral("/rich-memo-panel.png")));
