@@ -71,8 +71,8 @@ public:
     bool Shadow() const { return m_shadow; }
     void SetShadow(bool aShadow);
 
-    // The stored form: RTF bytes as the field holds them (plain or compressed) in, compressed RTF out (null for
-    // nothing loaded and nothing typed is still an empty RTF text).
+    // The stored form: RTF bytes as the field holds them (plain or compressed) in, compressed RTF out. An empty
+    // memo gives the RTF of an empty text, not null; FieldNameForIsEmpty tells empty texts apart.
     QVariant EditValue() const override;
     void SetEditValue(const QVariant &aValue) override;
     // The text as RTF, not compressed.

@@ -15,6 +15,9 @@
 
 namespace {
 
+// Pictures are shown at 96 pixels per inch, as the reader shows those of stored texts.
+constexpr double PointsPerPixel = 72.0 / 96.0;
+
 // Every inserted picture gets a resource name of its own in its document.
 QString newResourceName()
 {
@@ -76,9 +79,8 @@ bool TkoWPImage::Insert(QTextCursor &aCursor, const QImage &aPicture)
     if (aPicture.isNull() || !aCursor.document())
         return false;
     QTextImageFormat format = pictureFormat(*aCursor.document(), aPicture, koRichText::kWPImageClass);
-    // A pixel of the screen is shown as a point, as the reader shows pictures of the stored texts.
-    format.setWidth(aPicture.width());
-    format.setHeight(aPicture.height());
+    format.setWidth(aPicture.width() * PointsPerPixel);
+    format.setHeight(aPicture.height() * PointsPerPixel);
     aCursor.insertImage(format);
     return true;
 }
@@ -116,8 +118,8 @@ bool TkoOleImage::Insert(QTextCursor &aCursor) const
         format.setProperty(koRichText::PictureData, Metafile);
         format.setProperty(koRichText::PictureKind, MetafileKind);
     }
-    format.setWidth(WidthTwips > 0 ? WidthTwips / 20.0 : shown.width());
-    format.setHeight(HeightTwips > 0 ? HeightTwips / 20.0 : shown.height());
+    format.setWidth(WidthTwips > 0 ? WidthTwips / 20.0 : shown.width() * PointsPerPixel);
+    format.setHeight(HeightTwips > 0 ? HeightTwips / 20.0 : shown.height() * PointsPerPixel);
     if (WidthTwips > 0 && HeightTwips > 0) {
         format.setProperty(koRichText::GoalWidthTwips, WidthTwips);
         format.setProperty(koRichText::GoalHeightTwips, HeightTwips);

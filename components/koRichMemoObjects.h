@@ -42,8 +42,8 @@ public:
     static QString CurrentExt() { return QStringLiteral("PNG"); }
     // Decodes picture bytes by their content; a null image when they are no picture Qt reads.
     static QImage Decode(const QByteArray &aBytes);
-    // Inserts the picture at the cursor, at its size in pixels shown as points. False (nothing inserted) for a
-    // null picture.
+    // Inserts the picture at the cursor, at its size at 96 pixels per inch. False (nothing inserted) for a null
+    // picture.
     static bool Insert(QTextCursor &aCursor, const QImage &aPicture);
     static bool Insert(QTextCursor &aCursor, const QByteArray &aBytes) { return Insert(aCursor, Decode(aBytes)); }
 };

@@ -30,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -680,6 +681,13 @@ TEST(RichMemoObjects, ObjectsInsertedIntoTheTextAreStoredAndReadBack)
     const QList<QTextImageFormat> read = koDocumentObjects(*again.InnerRichMemo()->document());
     ASSERT_EQ(read.size(), 2);
     EXPECT_EQ(read[0].stringProperty(koRichText::ObjectClass), QLatin1String(koRichText::kWPImageClass));
+    // 12 x 9 pixels at 96 per inch, as inserted and as read back.
+    EXPECT_DOUBLE_EQ(koDocumentObjects(*memo.InnerRichMemo()->document())[0].width(), 9.0);
+    EXPECT_DOUBLE_EQ(read[0].width(), 9.0);
+    EXPECT_DOUBLE_EQ(read[0].height(), 6.75);
+    EXPECT_EQ(again.InnerRichMemo()->document()->resource(QTextDocument::ImageResource, QUrl(read[0].name()))
+                  .value<QImage>().size(), QSize(12, 9));
+    EXPECT_DOUBLE_EQ(read[1].width(), 72.0) << "one inch";
     const TkoOleImage kept(read[1], *again.InnerRichMemo()->document());
     EXPECT_EQ(kept.OleClassName, QStringLiteral("Paint.Picture"));
     EXPECT_EQ(kept.OleSourceStream.Data(), oleBytes());
