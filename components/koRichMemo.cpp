@@ -56,7 +56,10 @@ TkoRichMemo::TkoRichMemo(QWidget *aParent)
     setAutoFillBackground(true);
     setFocusPolicy(Qt::StrongFocus);
     setFocusProxy(m_inner);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed: a layout would hold the memo at the height it had before it got its width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_inner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_inner->OnShowEditor = [this] { ShowEditor(); };
     m_inner->installEventFilter(this);
@@ -104,7 +107,9 @@ void TkoRichMemo::SetAutoHeight(bool aAutoHeight)
 {
     m_autoHeight = aAutoHeight;
     m_inner->setVerticalScrollBarPolicy(aAutoHeight ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Preferred, aAutoHeight ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(aAutoHeight);
+    setSizePolicy(policy);
     SetCorrectHeight();
 }
 
@@ -214,16 +219,35 @@ void TkoRichMemo::SetCorrectHeight()
     if (!m_autoHeight || m_correcting)
         return;
     const QScopedValueRollback<bool> guard(m_correcting, true);
-    QTextDocument *document = m_inner->document();
-    // The control is laid out only once shown; the text is measured at the width it will have.
-    document->setTextWidth(std::max(1, width() - FrameMargin()));
-    const int textHeight = int(std::ceil(document->size().height()));
-    const int target = std::max(MinimumHeight, textHeight + FrameMargin());
+    const int target = HeightForText(width());
     if (height() != target) {
         resize(width(), target);
         updateGeometry();
     }
     update();
+}
+
+int TkoRichMemo::HeightForText(int aWidth) const
+{
+    QTextDocument *document = m_inner->document();
+    // The control lays its text out only once shown; the text is measured at the width it will have.
+    const qreal textWidth = std::max(1, aWidth - FrameMargin());
+    if (document->textWidth() != textWidth)
+        document->setTextWidth(textWidth);
+    const int textHeight = int(std::ceil(document->size().height()));
+    return std::max(MinimumHeight, textHeight + FrameMargin());
+}
+
+int TkoRichMemo::heightForWidth(int aWidth) const
+{
+    if (!m_autoHeight)
+        return QFrame::heightForWidth(aWidth);
+    // Measuring lays the shown text out at another width; the memo must not follow that, and the text goes back
+    // to the width it is shown at.
+    const QScopedValueRollback<bool> guard(m_correcting, true);
+    const int measured = HeightForText(aWidth);
+    HeightForText(width());
+    return measured;
 }
 
 int TkoRichMemo::GetCursorYPos() const
@@ -234,6 +258,11 @@ int TkoRichMemo::GetCursorYPos() const
 QSize TkoRichMemo::sizeHint() const
 {
     return QSize(121, m_autoHeight ? height() : 97);
+}
+
+QSize TkoRichMemo::minimumSizeHint() const
+{
+    return QSize(FrameMargin() + 8, MinimumHeight);
 }
 
 void TkoRichMemo::PlaceInner()

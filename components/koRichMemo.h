@@ -90,6 +90,10 @@ public:
     void PlaceEditButton();
 
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // With AutoHeight a layout asks the height for the width it gives, as for a label that wraps its text.
+    bool hasHeightForWidth() const override { return m_autoHeight; }
+    int heightForWidth(int aWidth) const override;
 
 protected:
     void LoadField(const Field &aField) override;
@@ -102,6 +106,8 @@ protected:
 
 private:
     int FrameMargin() const { return m_shadow ? 7 : 4; }
+    // The memo's height for its text laid out in a memo aWidth pixels wide.
+    int HeightForText(int aWidth) const;
     void PlaceInner();
     void WatchDocument();
     void LoadStored(const QByteArray &aStored);
@@ -111,7 +117,7 @@ private:
     QByteArray m_unreadBytes;
     bool m_autoHeight = true;
     bool m_shadow = false;
-    bool m_correcting = false;
+    mutable bool m_correcting = false;
 };
 
 // Focuses the memo when it can take the focus and lays its text out again (the height follows).

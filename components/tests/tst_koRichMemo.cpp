@@ -31,6 +31,7 @@
 #include <QTextDocument>
 #include <QTextTable>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,30 @@ TEST(RichMemo, HeightFollowsTheTextWithoutAScrollBar)
     memo.SetAsRtf(QByteArray());
     EXPECT_GE(memo.height(), 17);
     EXPECT_EQ(memo.height(), std::max(17, textHeight(memo) + 7));
+}
+
+TEST(RichMemo, InALayoutTheMemoIsAsHighAsItsTextAtTheWidthItGets)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    auto *memo = new TkoRichMemo(&window);
+    column->addWidget(memo);
+    column->addStretch();
+    // Loaded while narrow and hidden, as a form loads its record before it is shown.
+    memo->SetAsRtf(rtfOf("Dlouh\\'fd odstavec, kter\\'fd se v \\'fazk\\'e9m pam\\'ecti zalom\\'ed do mnoha \\'f8\\'e1dk\\'f9, "
+                         "ale v \\'9air\\'e9m se vejde na jeden nebo dva.\\par"));
+    const int narrow = memo->height();
+    window.resize(600, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    EXPECT_GT(memo->width(), 500);
+    EXPECT_LT(memo->height(), narrow);
+    EXPECT_EQ(memo->height(), textHeight(*memo) + 4);
+    EXPECT_EQ(memo->heightForWidth(memo->width()), memo->height());
+    // Asking for another width leaves the shown text laid out at the width it has.
+    EXPECT_GT(memo->heightForWidth(150), memo->height());
+    EXPECT_EQ(memo->InnerRichMemo()->document()->textWidth(), memo->width() - 4);
 }
 
 TEST(RichMemo, WithoutAutomaticHeightTheTextScrolls)
