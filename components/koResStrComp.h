@@ -31,3 +31,7 @@ inline constexpr char _STR_MNU_Delete[] = "Odstranit";
 inline constexpr char _STR_PictureFilter[] = "Obrázky (%1)";
 inline constexpr char _STR_AllFilesFilter[] = "Všechny soubory (*)";
 inline constexpr char _STR_PictureUnreadable[] = "Soubor %1 neobsahuje obrázek, který lze načíst.";
+
+// Rich memo and the conversion of OLE objects.
+inline constexpr char _STR_UnableToLoadDLL[] = "Nepodařilo se načíst DLL knihovnu \"%1\"!";
+inline constexpr char _STR_UnableToLoadDLLFunction[] = "Nepodařilo se načíst funkci \"%1\" v dll knihovně \"%2\"!";
