@@ -115,6 +115,14 @@ bool ReportData::hasCriteria(const QString &pipeline) const
     return m_criteria.contains(pipeline.toLower());
 }
 
+QStringList ReportData::dataSetNames() const
+{
+    QStringList names;
+    for (const auto &entry : m_dataSets)
+        names << entry.first;
+    return names;
+}
+
 QString ReportData::firstTable(const QString &sql)
 {
     const std::vector<Token> tokens = topLevelTokens(sql);

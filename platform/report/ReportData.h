@@ -38,6 +38,8 @@ public:
     // restricts nothing (all rows); this matches the report functions' contract.
     void setCriteria(const QString &pipeline, const std::optional<QList<qint64>> &ids);
     bool hasCriteria(const QString &pipeline) const;
+    // The pipeline names of the datasets handed over by code.
+    QStringList dataSetNames() const;
     // Whether the first table of the pipeline's view has an "ID" column (the criteria can apply).
     bool viewHasIdField(const Report &report, const QString &pipeline, SqlConnection *connection) const;
 

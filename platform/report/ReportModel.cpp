@@ -85,7 +85,7 @@ bool ReportComponent::isDataBound() const
 
 bool ReportBand::operator==(const ReportBand &o) const
 {
-    return kind == o.kind && height == o.height && visible == o.visible && columns == o.columns
+    return kind == o.kind && name == o.name && height == o.height && visible == o.visible && columns == o.columns
         && repeatCount == o.repeatCount && beforePrint == o.beforePrint && beforeGenerate == o.beforeGenerate
         && sameItems(components, o.components);
 }
@@ -138,4 +138,45 @@ void Report::resetLayout()
 ReportComponent *Report::findComponent(const QString &name) const
 {
     return findInSection(body, name);
+}
+
+namespace {
+
+ReportBand *findBandIn(const ReportSection &section, const QString &name);
+
+ReportBand *findBandInComponents(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &name)
+{
+    for (const auto &component : components) {
+        if (component->subreport)
+            if (ReportBand *found = findBandIn(*component->subreport, name))
+                return found;
+        if (ReportBand *found = findBandInComponents(component->children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+ReportBand *findBandIn(const ReportSection &section, const QString &name)
+{
+    std::vector<ReportBand *> bands;
+    for (const auto &band : section.bands)
+        bands.push_back(band.get());
+    for (const auto &group : section.groups)
+        for (ReportBand *band : {group->header.get(), group->footer.get()})
+            if (band)
+                bands.push_back(band);
+    for (ReportBand *band : bands)
+        if (!band->name.isEmpty() && band->name.compare(name, Qt::CaseInsensitive) == 0)
+            return band;
+    for (ReportBand *band : bands)
+        if (ReportBand *found = findBandInComponents(band->components, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+ReportBand *Report::findBand(const QString &name) const
+{
+    return findBandIn(body, name);
 }

@@ -89,6 +89,7 @@ enum class BandKind { Title, PageHeader, Detail, GroupHeader, GroupFooter, Summa
 struct KOREPORT_EXPORT ReportBand
 {
     BandKind kind = BandKind::Detail;
+    QString name;             // for scripts
     double height = 0;
     bool visible = true;
     int columns = 1;          // detail bands: rows placed left to right in this many columns
@@ -174,4 +175,6 @@ struct KOREPORT_EXPORT Report
     void resetLayout();
     // A component anywhere in the report, by name (case-insensitive); null when there is none.
     ReportComponent *findComponent(const QString &name) const;
+    // A named band anywhere in the report (case-insensitive); null when there is none.
+    ReportBand *findBand(const QString &name) const;
 };

@@ -285,6 +285,7 @@ private:
     void bandContent(ReportBand &band, Attrs &attrs, int depth)
     {
         checkDepth(depth);
+        band.name = attrs.text(u"name");
         band.height = attrs.length(u"height", 0, 0);
         band.visible = attrs.flag(u"visible", true);
         band.columns = attrs.integer(u"columns", 1, 1, 16);

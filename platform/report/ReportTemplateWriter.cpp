@@ -134,6 +134,7 @@ private:
 
     void bandContent(const ReportBand &band)
     {
+        text(u"name", band.name);
         length(u"height", band.height);
         flag(u"visible", band.visible, true);
         integer(u"columns", band.columns, 1);

@@ -35,3 +35,8 @@ inline constexpr const char _STR_ReportCancelled[] = "Tvorba sestavy byla přeru
 inline constexpr const char _STR_ReportTooManyPages[] = "Sestava překročila nejvyšší počet stran (%1).";
 inline constexpr const char _STR_ReportBandTooHigh[] = "Pás sestavy je vyšší než stránka a nelze jej rozdělit.";
 inline constexpr const char _STR_PageSet[] = "Strana %1 z %2";
+
+// Scripts
+inline constexpr const char _STR_ScriptError[] = "Chyba ve skriptu sestavy (%1): %2, řádek %3.";
+inline constexpr const char _STR_ScriptNoFunction[] = "Skript sestavy nemá funkci '%1'.";
+inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přerušen, protože běžel déle než %1 s (%2).";

@@ -72,6 +72,7 @@ Report everyElement()
 
     auto detail = std::make_unique<ReportBand>();
     detail->kind = BandKind::Detail;
+    detail->name = "DetailBand1";
     detail->height = 40;
     detail->columns = 4;
     detail->repeatCount = 0;
@@ -175,6 +176,7 @@ TEST(ReportTemplate, RoundTripKeepsEveryElementAndTheBytes)
     EXPECT_TRUE(loaded == original) << saved.toStdString() << "\n---\n" << ReportTemplate::save(loaded).toStdString();
     EXPECT_EQ(ReportTemplate::save(loaded), saved);
     EXPECT_TRUE(loaded.findComponent("REPODPKLAS")) << "components are found inside nested subreports";
+    EXPECT_EQ(loaded.findBand("detailband1"), loaded.body.band(BandKind::Detail));
 }
 
 TEST(ReportTemplate, FileRoundTripAndResetToEmptyLayout)
