@@ -25,6 +25,10 @@ QFont reportQFont(const ReportFont &font)
     result.setBold(font.bold);
     result.setItalic(font.italic);
     result.setUnderline(font.underline);
+    // Positions must not depend on the device: hinting would round advances to the 72 dpi measuring grid,
+    // and a PDF reader would then see gaps inside words.
+    result.setHintingPreference(QFont::PreferNoHinting);
+    result.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
     return result;
 }
 

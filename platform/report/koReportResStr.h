@@ -40,3 +40,22 @@ inline constexpr const char _STR_PageSet[] = "Strana %1 z %2";
 inline constexpr const char _STR_ScriptError[] = "Chyba ve skriptu sestavy (%1): %2, řádek %3.";
 inline constexpr const char _STR_ScriptNoFunction[] = "Skript sestavy nemá funkci '%1'.";
 inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přerušen, protože běžel déle než %1 s (%2).";
+
+// Outputs
+inline constexpr const char _STR_OutputWrite[] = "Výstup sestavy '%1' nelze zapsat: %2";
+inline constexpr const char _STR_PdfEncrypt[] = "Dokument PDF nelze zašifrovat: %1";
+inline constexpr const char _STR_PdfAuthor[] = "Orvenik";
+inline constexpr const char _STR_PdfProducer[] = "Kolmar - Scholix";
+
+// Preview
+inline constexpr const char _STR_PreviewWholePage[] = "Celá stránka";
+inline constexpr const char _STR_PreviewPageWidth[] = "Šířka stránky";
+inline constexpr const char _STR_PreviewFirst[] = "První strana";
+inline constexpr const char _STR_PreviewPrior[] = "Předchozí strana";
+inline constexpr const char _STR_PreviewNext[] = "Další strana";
+inline constexpr const char _STR_PreviewLast[] = "Poslední strana";
+inline constexpr const char _STR_PreviewSearch[] = "Hledat";
+inline constexpr const char _STR_PreviewStatus[] = "Strana %1 z %2";
+inline constexpr const char _STR_PreviewOutlinePage[] = "Strana %1";
+inline constexpr const char _STR_PreviewNotFound[] = "Text \"%1\" nebyl nalezen.";
+inline constexpr const char _STR_PreviewEmpty[] = "Sestava neobsahuje žádnou stránku.";
