@@ -18,3 +18,6 @@ inline constexpr char _STR_DatumNarozeni[] = "Dat. narození";
 inline constexpr char _STR_Muz[] = "Muž";
 inline constexpr char _STR_Zena[] = "Žena";
 inline constexpr char _STR_DatumNarozeniInvalid[] = "Datum narození \"%1\" není platné datum.";
+
+// Report-script functions
+inline constexpr char _STR_ReportParamIndex[] = "Parametr sestavy číslo %1 neexistuje (sestava má %2 parametrů).";

@@ -93,6 +93,12 @@ namespace {
 
 ReportScript *g_running = nullptr;
 
+QList<ReportScript::Function> &functionRegistry()
+{
+    static QList<ReportScript::Function> functions;
+    return functions;
+}
+
 void collect(const ReportSection &section, QStringList &components, QStringList &bands, QStringList &pipelines);
 
 void collectComponents(const std::vector<std::unique_ptr<ReportComponent>> &list, QStringList &components,
@@ -196,8 +202,28 @@ void ReportScript::addFunctions(QObject *provider, const QStringList &names)
     }
 }
 
+void ReportScript::registerFunction(const Function &function)
+{
+    for (const Function &known : functionRegistry())
+        if (known.name.compare(function.name, Qt::CaseInsensitive) == 0)
+            return;
+    functionRegistry().append(function);
+}
+
+QList<ReportScript::Function> ReportScript::registeredFunctions()
+{
+    return functionRegistry();
+}
+
+void ReportScript::throwError(const QString &message)
+{
+    m_js->throwError(message);
+}
+
 void ReportScript::bindNames()
 {
+    for (const Function &function : functionRegistry())
+        addFunctions(function.provider, {function.name});
     QStringList components;
     QStringList bands;
     QStringList pipelines;
@@ -277,9 +303,12 @@ QJSValue ReportScript::evaluate(const QString &program)
 {
     if (!m_started)
         bindNames();
+    ReportScript *outer = g_running;
+    g_running = this;
     m_watchdog->arm(m_limit);
     const QJSValue result = m_js->evaluate(program);
     const bool timedOut = m_watchdog->disarm();
+    g_running = outer;
     if (timedOut)
         reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(QStringLiteral("eval")));
     check(result, QStringLiteral("eval"));

@@ -47,6 +47,21 @@ public:
     // Makes the provider's invokable methods of these names global functions of the script.
     void addFunctions(QObject *provider, const QStringList &names);
 
+    // Functions every report script gets, registered once by the layer that offers them (with the category
+    // and signature the script editor lists); never unregistered while the process runs.
+    struct Function
+    {
+        QString category;
+        QString name;
+        QString signature;
+        QObject *provider;
+    };
+    static void registerFunction(const Function &function);
+    static QList<Function> registeredFunctions();
+    // Raises an error inside the running script (a function called with a bad argument); the script's
+    // caller reports it.
+    void throwError(const QString &message);
+
     // Compiles the template's script and runs GlobalOnCreate when defined; throws EReportError.
     void start();
     // Runs GlobalOnDestroy when defined.

@@ -1,0 +1,280 @@
+#include "koReport.h"
+#include "koReportCollection.h"
+#include "koReportFunctions.h"
+#include "koReportInfo.h"
+
+#include "PgCluster.h"
+#include "ReportTemplate.h"
+#include "ReportScript.h"
+#include "SqlConnection.h"
+#include "koException.h"
+
+#include <koNullServices.h>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Services that answer calls by name: koVyuka declares Soucet (integer), Spoj (string), Ano (boolean) and
+// Zapis (procedure); anything else is an error of the call, as the module manager raises it.
+class CallServices : public TkoNullServices
+{
+public:
+    QStringList calls;
+
+    int32_t CallIntegerFunction(TkoCustomModule *, const QString &aModule, const QString &aFunction, const TkoArgs &aArgs) override
+    {
+        record(aModule, aFunction, aArgs);
+        if (aFunction != "Soucet")
+            throw koException("neznámá funkce");
+        int sum = 0;
+        for (const TkoArg &arg : aArgs)
+            sum += arg.asText().toInt();
+        return sum;
+    }
+    QString CallStringFunction(TkoCustomModule *, const QString &aModule, const QString &aFunction, const TkoArgs &aArgs) override
+    {
+        record(aModule, aFunction, aArgs);
+        if (aFunction != "Spoj")
+            throw koException("neznámá funkce");
+        QStringList texts;
+        for (const TkoArg &arg : aArgs)
+            texts << arg.asText();
+        return texts.join('+');
+    }
+    bool CallBooleanFunction(TkoCustomModule *, const QString &aModule, const QString &aFunction, const TkoArgs &aArgs) override
+    {
+        record(aModule, aFunction, aArgs);
+        if (aFunction != "Ano")
+            throw koException("neznámá funkce");
+        return true;
+    }
+    void CallProcedure(TkoCustomModule *, const QString &aModule, const QString &aFunction, const TkoArgs &aArgs) override
+    {
+        record(aModule, aFunction, aArgs);
+        if (aFunction != "Zapis")
+            throw koException("neznámá funkce");
+    }
+
+private:
+    void record(const QString &aModule, const QString &aFunction, const TkoArgs &aArgs)
+    {
+        QStringList args;
+        for (const TkoArg &arg : aArgs)
+            args << (arg.kind() == TkoArgKind::CString ? arg.asText() : QStringLiteral("?"));
+        calls << QStringLiteral("%1.%2(%3)").arg(aModule, aFunction, args.join(','));
+    }
+};
+
+class ServicesScope
+{
+public:
+    explicit ServicesScope(TkoApplicationServices *aServices) { koAppServices = aServices; }
+    ~ServicesScope()
+    {
+        koAppServices = nullptr;
+        gReportInfo.Clear();
+    }
+};
+
+// Evaluates script text in a report's script, as GlobalOnCreate would.
+QJSValue evaluate(const QString &aProgram)
+{
+    static Report report;
+    static ReportData data;
+    static ReportScript script(report, data);
+    return script.evaluate(aProgram);
+}
+
+} // namespace
+
+TEST(koReportFunctions, AreRegisteredInTheCategoryKolmarWithTheirSignatures)
+{
+    QStringList names;
+    for (const ReportScript::Function &function : ReportScript::registeredFunctions())
+        if (function.category == "Kolmar")
+            names << function.name;
+    EXPECT_EQ(names, QStringList({"ExecuteProcedure", "ExecuteIntegerFunction", "ExecuteStringFunction", "ExecuteBooleanFunction",
+                                  "PrintRecord", "GetReportParam", "UpdateQueryCriteria"}));
+    EXPECT_EQ(TkoReportFunctions::Signatures()[4].second, QString("function PrintRecord(aID: integer): boolean;"));
+}
+
+TEST(koReportFunctions, ModuleCallsGiveResultsOrNeutralValues)
+{
+    CallServices services;
+    {
+        ServicesScope scope(&services);
+        const struct
+        {
+            const char *script;
+            const char *expected;
+        } cases[] = {
+            {"ExecuteIntegerFunction('koVyuka', 'Soucet', '3;4;5')", "12"},
+            {"ExecuteIntegerFunction('koVyuka', 'Neni', '')", "-1"},
+            {"ExecuteStringFunction('koVyuka', 'Spoj', 'a;;b')", "a++b"},
+            {"ExecuteStringFunction('koVyuka', 'Neni', 'a')", ""},
+            {"ExecuteBooleanFunction('koVyuka', 'Ano', '')", "true"},
+            {"ExecuteBooleanFunction('koVyuka', 'Neni', '')", "false"},
+            {"String(ExecuteIntegerFunction('', '', '1'))", "undefined"},
+            {"ExecuteProcedure('koVyuka', 'Zapis', 'x'); 'ok'", "ok"},
+            {"ExecuteProcedure('koVyuka', 'Neni', 'x'); 'ok'", "ok"},
+        };
+        for (const auto &c : cases)
+            EXPECT_EQ(evaluate(c.script).toString().toStdString(), std::string(c.expected)) << c.script;
+        EXPECT_EQ(services.calls, QStringList({"koVyuka.Soucet(3,4,5)", "koVyuka.Neni()", "koVyuka.Spoj(a,,b)", "koVyuka.Neni(a)",
+                                                "koVyuka.Ano()", "koVyuka.Neni()", "koVyuka.Zapis(x)", "koVyuka.Neni(x)"}));
+    }
+    // without application services nothing is called
+    EXPECT_EQ(evaluate("ExecuteIntegerFunction('koVyuka', 'Soucet', '1')").toInt(), -1);
+    EXPECT_EQ(evaluate("ExecuteStringFunction('koVyuka', 'Spoj', '1')").toString(), QString());
+    EXPECT_FALSE(evaluate("ExecuteBooleanFunction('koVyuka', 'Ano', '')").toBool());
+}
+
+TEST(koReportFunctions, PrintRecordAndGetReportParamReadTheReportInfo)
+{
+    ServicesScope scope(nullptr);
+    EXPECT_TRUE(evaluate("PrintRecord(4)").toBool()) << "no record list: every record prints";
+    gReportInfo.SetRecords("3;9");
+    EXPECT_TRUE(evaluate("PrintRecord(9)").toBool());
+    EXPECT_FALSE(evaluate("PrintRecord(4)").toBool());
+    gReportInfo.SetRecords("");
+    EXPECT_FALSE(evaluate("PrintRecord(3)").toBool()) << "an empty record list prints nothing";
+
+    EXPECT_EQ(evaluate("GetReportParam(0)").toString(), QString());
+    gReportInfo.SetParams("první;druhý");
+    EXPECT_EQ(evaluate("GetReportParam(1)").toString(), QString("druhý"));
+    try {
+        evaluate("GetReportParam(5)");
+        ADD_FAILURE() << "a bad index is an error in the script";
+    } catch (const koException &error) {
+        EXPECT_TRUE(error.Message().contains("Parametr sestavy číslo 5")) << error.Message().toStdString();
+    }
+}
+
+namespace {
+
+enum class Engine { Sqlite, Postgres };
+
+class koReportCriteria : public ::testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Engine::Sqlite) {
+            conn = SqlConnection::openSqlite(m_dir.filePath("data.sqlite"));
+        } else {
+            if (PgCluster::skipRequested())
+                GTEST_SKIP();
+            PgCluster &pg = PgCluster::instance();
+            ASSERT_TRUE(pg.isRunning()) << pg.errorText().toStdString();
+            static int counter = 0;
+            const QString database = pg.createDatabase(QStringLiteral("kocompreport%1").arg(++counter));
+            conn = SqlConnection::openPostgres(pg.socketDir(), pg.port(), database, pg.userName());
+        }
+        conn->execDirect("CREATE TABLE sznVMList (ID INTEGER NOT NULL PRIMARY KEY, Nazev VARCHAR(40))");
+        conn->execDirect("CREATE TABLE sznGVLists (ID INTEGER NOT NULL PRIMARY KEY, ListID INTEGER, CisloVariace INTEGER)");
+        conn->execDirect("CREATE TABLE sznBezID (Kod INTEGER, Nazev VARCHAR(40))");
+        conn->exec("INSERT INTO sznVMList (ID, Nazev) VALUES (?, ?)", {1, "Zlomky"});
+        conn->transactionStart();
+        for (int i = 1; i <= 12; ++i) {
+            conn->exec("INSERT INTO sznGVLists (ID, ListID, CisloVariace) VALUES (?, ?, ?)", {i, 1, i});
+            conn->exec("INSERT INTO sznBezID (Kod, Nazev) VALUES (?, ?)", {i, "x"});
+        }
+        conn->transactionCommit();
+    }
+
+    // The IDs a report prints when its GlobalOnCreate narrows the main query to the print call's records.
+    QStringList printedIds(const QString &aSql, const char *aRecords, const QString &aPipeline = "sznGVLists")
+    {
+        TkoReport report;
+        QString error;
+        const QString xml = QStringLiteral(
+            "<report version=\"1\"><view name=\"Query_main\" pipeline=\"%1\"><sql>%2</sql></view>"
+            "<script>function GlobalOnCreate() { UpdateQueryCriteria('%1'); }</script>"
+            "<body pipeline=\"%1\"><band kind=\"detail\" height=\"5\"><dbText name=\"dtID\" field=\"%3\" width=\"20\" height=\"5\"/></band></body></report>")
+            .arg(aPipeline, aSql.toHtmlEscaped(), aPipeline == "sznBezID" ? "Kod" : "ID");
+        EXPECT_TRUE(ReportTemplate::load(xml.toUtf8(), report.Template(), &error)) << error.toStdString();
+        report.SetDatabaseMapper(conn.get());
+        gReportInfo.Report = &report;
+        if (aRecords)
+            gReportInfo.SetRecords(QString::fromUtf8(aRecords));
+        const auto pages = report.Generate(&error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        QStringList ids;
+        for (const auto &[page, item] : pages->itemsOf("dtID"))
+            ids << item->text;
+        gReportInfo.Clear();
+        return ids;
+    }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<SqlConnection> conn;
+};
+
+} // namespace
+
+TEST_P(koReportCriteria, UpdateQueryCriteriaSelectsExactlyTheRecords)
+{
+    EXPECT_EQ(printedIds("SELECT ID, CisloVariace FROM sznGVLists ORDER BY CisloVariace DESC", "3;9"), QStringList({"9", "3"}));
+    EXPECT_EQ(printedIds("SELECT sznGVLists.ID, sznVMList.ID AS ID_2, sznVMList.Nazev FROM sznGVLists "
+                         "LEFT OUTER JOIN sznVMList ON sznVMList.ID = sznGVLists.ListID ORDER BY sznGVLists.ID",
+                         "3;9"),
+              QStringList({"3", "9"}))
+        << "the join brings two ID columns; the main table's is restricted";
+    EXPECT_EQ(printedIds("SELECT ID FROM sznGVLists ORDER BY ID", "").size(), 12) << "an empty record list: all rows";
+    EXPECT_EQ(printedIds("SELECT ID FROM sznGVLists ORDER BY ID", nullptr).size(), 12) << "no record list: all rows";
+    EXPECT_EQ(printedIds("SELECT Kod FROM sznBezID ORDER BY Kod", "3;9", "sznBezID").size(), 12) << "no ID field: nothing restricted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, koReportCriteria, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto &info) { return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"; });
+
+namespace {
+
+class repPrvni : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit repPrvni(QObject *parent = nullptr) : QObject(parent) { new TkoReport(this); ++alive; }
+    ~repPrvni() override { --alive; }
+    static int alive;
+};
+int repPrvni::alive = 0;
+
+class repDruhy : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE explicit repDruhy(QObject *parent = nullptr) : QObject(parent) { (new TkoReport(this))->setObjectName("koReport"); }
+};
+
+} // namespace
+
+TEST(koReportCollection, GathersTheReportsOfItsFormsInRegistrationOrder)
+{
+    TkoReportCollection collection;
+    collection.RegisterReportFormClass(&repPrvni::staticMetaObject);
+    collection.RegisterReportFormClass(&repDruhy::staticMetaObject);
+    collection.RegisterReportFormClass(&repPrvni::staticMetaObject);
+    ASSERT_EQ(collection.GetReportFormCount(), 2);
+    EXPECT_EQ(collection.GetReportFormClasses(1), &repDruhy::staticMetaObject);
+
+    collection.CreateReportForms();
+    EXPECT_EQ(repPrvni::alive, 1);
+    QList<QObject *> reports;
+    collection.FillObjectListWithReports(&reports);
+    collection.FillObjectListWithReports(nullptr);
+    ASSERT_EQ(reports.size(), 2);
+    EXPECT_TRUE(qobject_cast<TkoReport *>(reports[0]));
+    EXPECT_EQ(reports[0]->parent()->metaObject(), &repPrvni::staticMetaObject);
+    EXPECT_EQ(reports[1]->objectName(), QString("koReport"));
+    collection.DestroyReportForms();
+    EXPECT_EQ(repPrvni::alive, 0);
+
+    collection.UnregisterReportFormClass(&repPrvni::staticMetaObject);
+    EXPECT_EQ(collection.GetReportFormCount(), 1);
+}
+
+#include "tst_koReport.moc"
