@@ -71,6 +71,15 @@ private:
         ReportBand *header;
         ReportBand *footer;
     };
+    // Where a group kept together began.
+    struct KeepMark
+    {
+        size_t page;
+        size_t item;
+        double y;
+        size_t segments;
+        bool atTop;
+    };
 
     // --- pages ---
 
@@ -114,11 +123,14 @@ private:
             m_inPageBand = false;
         }
         m_bodyTop = m_y;
+        m_pageBodyTops.push_back(m_bodyTop);
     }
 
     void finishPage()
     {
         flushColumns();
+        m_pageBodyEnds.resize(m_cache.pages.size());
+        m_pageBodyEnds.back() = m_y;
         const Frame &frame = m_frames.back();
         if (frame.footer && frame.footer->visible) {
             m_y = pageBottom() - frame.footer->height;
@@ -217,8 +229,24 @@ private:
             newPage(group.resetPageNumber);
         else if (group.newPage && !m_pageOpen)
             newPage(group.resetPageNumber);
-        if (group.header)
-            printBand(*group.header, &pipeline);
+        if (group.keepTogether) {
+            ensurePage();
+            m_keep.push_back({m_cache.pages.size() - 1, page().items.size(), m_y, m_counts.size(), atPageTop()});
+        }
+        if (!group.header)
+            return;
+        const size_t pagesBefore = m_cache.pages.size();
+        const size_t itemsBefore = m_pageOpen ? page().items.size() : 0;
+        printBand(*group.header, &pipeline);
+        // the page's outline entry is the first text of the first group header printed on it
+        if (!m_pageOpen || !page().outline.isEmpty())
+            return;
+        const size_t from = m_cache.pages.size() == pagesBefore ? itemsBefore : 0;
+        for (size_t i = from; i < page().items.size(); ++i)
+            if (page().items[i].kind == ReportItemKind::Text && !page().items[i].text.trimmed().isEmpty()) {
+                page().outline = page().items[i].text.trimmed();
+                break;
+            }
     }
 
     void groupFooter(ReportGroup &group, ReportPipeline &pipeline)
@@ -226,6 +254,59 @@ private:
         event(group.onBreak);
         if (group.footer)
             printBand(*group.footer, &pipeline);
+        if (group.keepTogether && !m_keep.empty()) {
+            const KeepMark mark = m_keep.back();
+            m_keep.pop_back();
+            keepTogether(mark);
+        }
+    }
+
+    // A group kept together that broke across pages moves to the next page as a whole, when it was not
+    // already at the top of its page and fits on one page.
+    void keepTogether(const KeepMark &mark)
+    {
+        flushColumns();
+        const size_t lastPage = m_cache.pages.size() - 1;
+        if (lastPage == mark.page || mark.atTop || !m_pageOpen || m_counts.size() != mark.segments)
+            return;
+        std::vector<ReportItem> moved;
+        double height = 0; // where the current page's part starts within the group
+        for (size_t p = mark.page; p <= lastPage; ++p) {
+            const std::vector<ReportItem> &items = m_cache.pages[p].items;
+            const double top = p == mark.page ? mark.y : m_pageBodyTops[p];
+            const double bottom = p == lastPage ? m_y : m_pageBodyEnds[p];
+            for (size_t i = p == mark.page ? mark.item : 0; i < items.size(); ++i) {
+                if (items[i].pageBand)
+                    continue;
+                ReportItem item = items[i];
+                item.rect.translate(0, height - top);
+                moved.push_back(std::move(item));
+            }
+            height += bottom - top;
+        }
+        if (height > m_bodyBottom - m_pageBodyTops.back() + Epsilon)
+            return; // taller than a page: it stays broken
+        // take the group off its pages
+        std::vector<ReportItem> &start = m_cache.pages[mark.page].items;
+        std::vector<ReportItem> kept(start.begin(), start.begin() + std::ptrdiff_t(mark.item));
+        for (size_t i = mark.item; i < start.size(); ++i)
+            if (start[i].pageBand)
+                kept.push_back(start[i]);
+        start = std::move(kept);
+        const size_t removed = lastPage - mark.page;
+        m_cache.pages.resize(mark.page + 1);
+        m_pageBodyTops.resize(mark.page + 1);
+        m_counts.back() -= int(removed);
+        m_pageNumber -= int(removed);
+        m_pageOpen = false;
+        newPage(false);
+        for (ReportItem &item : moved) {
+            item.rect.translate(0, m_y);
+            if (page().outline.isEmpty() && item.kind == ReportItemKind::Text && !item.text.trimmed().isEmpty())
+                page().outline = item.text.trimmed();
+            page().items.push_back(std::move(item));
+        }
+        m_y += height;
     }
 
     void printDetail(ReportBand &band, ReportPipeline *pipeline)
@@ -363,6 +444,7 @@ private:
             const double available = m_bodyBottom - m_y;
             if (block.height <= available + Epsilon || m_inPageBand) {
                 for (ReportItem &item : block.items) {
+                    item.pageBand = m_inPageBand;
                     item.rect.translate(left, m_y);
                     page().items.push_back(std::move(item));
                 }
@@ -623,6 +705,9 @@ private:
     std::vector<int> m_knownCounts;
     std::vector<int> m_counts;
     std::vector<Frame> m_frames;
+    std::vector<double> m_pageBodyTops;
+    std::vector<double> m_pageBodyEnds; // where the body's content ended on finished pages
+    std::vector<KeepMark> m_keep;
     bool m_pageOpen = false;
     bool m_inPageBand = false;
     int m_pageNumber = 0;

@@ -9,6 +9,14 @@
 #include <QPainter>
 #include <QSaveFile>
 
+#include "ReportMeasure.h"
+#include "koRtfWriter.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
 #include <xlsxwriter.h>
 
 #include <map>
@@ -109,6 +117,54 @@ QString reportToHtml(const ReportPageCache &pages, bool xhtml)
 bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml, QString *error)
 {
     return writeFile(fileName, reportToHtml(pages, xhtml).toUtf8(), error);
+}
+
+QByteArray reportToRtf(const ReportPageCache &pages)
+{
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    for (size_t p = 0; p < pages.pages.size(); ++p) {
+        std::vector<const ReportItem *> items;
+        for (const ReportItem &item : pages.pages[p].items)
+            if (!item.text.isEmpty() && (item.kind == ReportItemKind::Text || item.kind == ReportItemKind::Document))
+                items.push_back(&item);
+        std::stable_sort(items.begin(), items.end(), [](const ReportItem *a, const ReportItem *b) {
+            if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
+                return a->rect.top() < b->rect.top();
+            return a->rect.left() < b->rect.left();
+        });
+        bool firstOnPage = true;
+        double lineTop = -1;
+        for (const ReportItem *item : items) {
+            const bool sameLine = lineTop >= 0 && std::abs(item->rect.top() - lineTop) <= 0.5;
+            if (!sameLine && !(p == 0 && firstOnPage)) {
+                QTextBlockFormat format;
+                if (firstOnPage)
+                    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                cursor.insertBlock(format);
+            }
+            firstOnPage = false;
+            if (sameLine)
+                cursor.insertText(QStringLiteral("\t"));
+            lineTop = item->rect.top();
+            if (item->kind == ReportItemKind::Document && item->document && item->documentTop == 0) {
+                cursor.insertFragment(QTextDocumentFragment(item->document.get()));
+                continue;
+            }
+            if (item->kind == ReportItemKind::Document)
+                continue; // the continuation of a text broken across pages: written with its first part
+            QTextCharFormat format;
+            format.setFont(reportQFont(item->font));
+            format.setFontFamilies({item->font.family});
+            cursor.insertText(item->text, format);
+        }
+    }
+    return TkoRtfWriter::Write(document);
+}
+
+bool reportSaveRtf(const ReportPageCache &pages, const QString &fileName, QString *error)
+{
+    return writeFile(fileName, reportToRtf(pages), error);
 }
 
 bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QString *error)

@@ -18,6 +18,11 @@ KOREPORT_EXPORT bool reportSavePng(const ReportPageCache &pages, const QString &
 KOREPORT_EXPORT QString reportToHtml(const ReportPageCache &pages, bool xhtml = false);
 KOREPORT_EXPORT bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml = false, QString *error = nullptr);
 
+// RTF (the system's writer): the texts of each page in reading order, a line of the page per paragraph
+// (texts side by side separated by tabs), rich texts with their formatting, a page break between pages.
+KOREPORT_EXPORT QByteArray reportToRtf(const ReportPageCache &pages);
+KOREPORT_EXPORT bool reportSaveRtf(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);
+
 // XLSX: the texts of all pages, one after another, in cells by their position: a row for each line of texts
 // and a column for each left edge; texts that are numbers are written as numbers.
 KOREPORT_EXPORT bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);

@@ -28,6 +28,7 @@ struct KOREPORT_EXPORT ReportItem
     QString fillColor;
     double penWidth = 0;
     bool checked = false;
+    bool pageBand = false;    // made by a page header or footer
     QImage image;
     // Rich texts and memos: the laid-out document (in points) shared by the parts of one text that break
     // across pages, and the part of it this item shows (in points from the document's top).

@@ -1,11 +1,15 @@
 #include "ReportData.h"
 #include "ReportEngine.h"
+#include "ReportMeasure.h"
 #include "ReportModel.h"
 #include "ReportTemplate.h"
 
 #include "koMemTable.h"
 
 #include <QBuffer>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -378,4 +382,94 @@ TEST(ReportLayout, ComponentsShiftBelowStretchedAndHiddenOnes)
     EXPECT_NEAR(lines[1].second->rect.top() - memos[1].second->rect.top(), 21 + growth(1), 0.001);
     EXPECT_NEAR(lines[2].second->rect.top() - memos[2].second->rect.top(), 21 + growth(2) - 8, 0.001)
         << "the line takes the hidden region's place";
+}
+
+TEST(ReportLayout, GroupsKeptTogetherMoveWholeToTheNextPageAndNameItsOutline)
+{
+    const auto run = [](bool keep) {
+        auto layout = std::make_unique<LayoutRun>(tpl(QStringLiteral(R"(<body pipeline="sznGVZad">
+            <band kind="detail" height="10"><dbText name="dtOdpoved" field="Odpoved" width="80" height="5"/></band>
+            <group name="grpOtazka" field="ID" keepTogether="%1">
+              <header height="8"><dbText name="dtOtazka" field="Nazev" width="80" height="6"/></header>
+              <footer height="2"><line name="Line1" width="180" height="0"/></footer>
+            </group></body>)").arg(keep ? 1 : 0).toUtf8().constData()));
+        Rows rows;
+        for (int q = 1; q <= 3; ++q)
+            for (int a = 1; a <= 10; ++a)
+                rows.push_back({q, QStringLiteral("Otázka %1").arg(q), QStringLiteral("odpověď %1.%2").arg(q).arg(a)});
+        layout->add("sznGVZad", table({"ID", "Nazev", "Odpoved"}, rows));
+        layout->generate();
+        return layout;
+    };
+    const auto broken = run(false);
+    EXPECT_EQ(broken->engine->pages().itemsOf("dtOtazka")[2].first, 0) << "without keeping, question 3 starts on page 1";
+
+    const auto kept = run(true);
+    const ReportPageCache &cache = kept->engine->pages();
+    ASSERT_EQ(cache.pages.size(), 2u);
+    const auto headers = cache.itemsOf("dtOtazka");
+    EXPECT_EQ(headers[2].first, 1);
+    EXPECT_DOUBLE_EQ(headers[2].second->rect.top(), 15);
+    const auto answers = cache.itemsOf("dtOdpoved");
+    for (size_t i = 20; i < 30; ++i) {
+        EXPECT_EQ(answers[i].first, 1) << i;
+        EXPECT_NEAR(answers[i].second->rect.top(), 15 + 8 + 10 * double(i - 20), 1e-9) << i;
+    }
+    EXPECT_EQ(cache.itemsOf("Line1").back().first, 1);
+    EXPECT_EQ(cache.pages[0].outline, QString("Otázka 1"));
+    EXPECT_EQ(cache.pages[1].outline, QString("Otázka 3"));
+}
+
+TEST(ReportLayout, CancellingStopsWithAMessageAndKeepsThePagesMadeSoFar)
+{
+    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="50" beforePrint="BeforePrint"><dbText name="dtID" field="ID" width="20" height="5"/></band></body>)"));
+    run.add("t", table({"ID"}, numbered(100, [](int i) { return QVariantList{i}; })));
+    run.events["BeforePrint"] = [&] {
+        if (run.field("t", "ID").toInt() == 30)
+            run.engine->cancel();
+    };
+    run.data.open(run.report, nullptr);
+    run.engine = std::make_unique<ReportEngine>(run.report, run.data);
+    run.engine->setEventSink(&run);
+    QString error;
+    EXPECT_FALSE(run.engine->generate(&error));
+    EXPECT_TRUE(error.contains("přerušena")) << error.toStdString();
+    EXPECT_EQ(run.engine->pages().itemsOf("dtID").size(), 30u) << "row 30 was already under way";
+    EXPECT_EQ(run.engine->pages().pages.size(), 6u);
+}
+
+TEST(ReportLayout, OverprintedMonospacedTextsKeepTheirColumns)
+{
+    const QFont regular = reportQFont({"Courier New", 10, false, false, false});
+    const QFont bold = reportQFont({"Courier New", 10, true, false, true});
+    EXPECT_EQ(QFontInfo(regular).family(), QString("Liberation Mono"));
+    const QFontMetricsF a(regular, reportMeasureDevice());
+    const QFontMetricsF b(bold, reportMeasureDevice());
+    const QString line = "   1|  1234*| ABC |";
+    EXPECT_DOUBLE_EQ(a.horizontalAdvance(line), b.horizontalAdvance(line)) << "the bold lines print over the cells";
+    EXPECT_EQ(QFontInfo(reportQFont({"Times New Roman", 8, false, false, false})).family(), QString("Liberation Serif"));
+}
+
+TEST(ReportLayout, DataBoundPicturesComeFromBlobsOrNamedFiles)
+{
+    QTemporaryDir dir;
+    QImage picture(12, 6, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString file = dir.filePath("obrazek.jpg");
+    ASSERT_TRUE(picture.save(file, "JPG"));
+    QByteArray bmp;
+    {
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+    }
+    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="20"><dbImage name="diObrazek" field="Obrazek" width="30" height="15"/></band></body>)"));
+    run.add("t", table({"ID", "Obrazek"}, {{1, bmp}, {2, file}, {3, dir.filePath("chybi.png")}, {4, QByteArray("poškozená data")}}));
+    const ReportPageCache &cache = run.generate();
+    const auto images = cache.itemsOf("diObrazek");
+    ASSERT_EQ(images.size(), 4u);
+    EXPECT_EQ(images[0].second->image.size(), QSize(12, 6));
+    EXPECT_EQ(images[1].second->image.size(), QSize(12, 6)) << "a text field names a picture file of any format";
+    EXPECT_TRUE(images[2].second->image.isNull());
+    EXPECT_TRUE(images[3].second->image.isNull()) << "a damaged picture prints empty";
 }

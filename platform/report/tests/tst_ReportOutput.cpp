@@ -6,13 +6,18 @@
 #include "ReportPreview.h"
 #include "ReportTemplate.h"
 
+#include "ReportPrint.h"
+
 #include "koMemTable.h"
+#include "koRtfReader.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTest>
 #include <QToolButton>
 #include <QXmlStreamReader>
@@ -211,4 +216,30 @@ TEST(ReportOutput, PreviewMovesBetweenPagesZoomsAndFinds)
 
     zoom->setCurrentText("Celá stránka");
     preview.grab().save(QStringLiteral("report_preview.png"));
+}
+
+TEST(ReportOutput, PrintingToAFileAndRtfCarryThePages)
+{
+    const auto pages = studentList();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("tisk.pdf"));
+    printer.setFromTo(2, 3);
+    QString error;
+    ASSERT_TRUE(reportPrint(*pages, printer, &error)) << error.toStdString();
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(dir.filePath("tisk.pdf"));
+    ASSERT_TRUE(document);
+    ASSERT_EQ(document->numPages(), 2) << "pages 2 to 3 of 3";
+    EXPECT_TRUE(document->page(0)->text(QRectF(), Poppler::Page::PhysicalLayout).contains("Strana 2 z 3"));
+
+    const QByteArray rtf = reportToRtf(*pages);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1"));
+    EXPECT_EQ(rtf.count("\\page"), 2) << "a page break before pages 2 and 3";
+    QTextDocument back;
+    ASSERT_TRUE(TkoRtfReader::Read(rtf, back));
+    const QString text = back.toPlainText();
+    EXPECT_TRUE(text.contains("Žluťoučký kůň úpěl ďábelské ódy"));
+    EXPECT_TRUE(text.contains("Poznámka pod čarou."));
+    EXPECT_TRUE(text.contains("Študent Č. 120\t360")) << "texts of one line are separated by a tab";
 }
