@@ -4,6 +4,7 @@
 #include "koReportInfo.h"
 
 #include "PgCluster.h"
+#include "ReportExport.h"
 #include "ReportTemplate.h"
 #include "ReportScript.h"
 #include "SqlConnection.h"
@@ -278,3 +279,89 @@ TEST(koReportCollection, GathersTheReportsOfItsFormsInRegistrationOrder)
 }
 
 #include "tst_koReport.moc"
+
+namespace {
+
+class koShippedReport : public koReportCriteria
+{
+protected:
+    void SetUp() override
+    {
+        koReportCriteria::SetUp();
+        if (!conn)
+            return;
+        conn->execDirect("CREATE TABLE sznVMItems (ID INTEGER NOT NULL PRIMARY KEY, FontSize INTEGER)");
+        conn->execDirect("CREATE TABLE sznGVItems (ID INTEGER NOT NULL PRIMARY KEY, ItemID INTEGER, VMNazev VARCHAR(60), "
+                         "FullName VARCHAR(60), Uspesnost INTEGER, \"date\" DATE, \"time\" TIME, HasTimeLimit BOOLEAN)");
+        conn->execDirect("CREATE TABLE sznGVZad (ID INTEGER NOT NULL PRIMARY KEY, GVItemID INTEGER, Typ INTEGER, Zadani TEXT, "
+                         "SpravnaOdpoved VARCHAR(20), Oznaceni VARCHAR(10))");
+        conn->execDirect("CREATE TABLE sznGVOdp (ID INTEGER NOT NULL PRIMARY KEY, GVZadID INTEGER, Odp1 VARCHAR(60), "
+                         "Odp2 VARCHAR(60), Oznaceni1 VARCHAR(5))");
+        conn->exec("INSERT INTO sznVMItems (ID, FontSize) VALUES (?, ?)", {1, 12});
+        conn->transactionStart();
+        int zad = 0;
+        int odp = 0;
+        for (int item = 1; item <= 5; ++item) {
+            conn->exec("INSERT INTO sznGVItems (ID, ItemID, VMNazev, FullName, Uspesnost, \"date\", \"time\", HasTimeLimit) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+                       {item, 1, "Zlomky", QStringLiteral("Žák %1").arg(item), 20 * item, QDate(2024, 5, item),
+                        QTime(0, 12, item), item % 2 == 1});
+            for (int q = 0; q < 5; ++q) {
+                ++zad;
+                const QString rtf = QStringLiteral("{\\rtf1\\ansi Kolik je %1 + 1?\\par}").arg(zad);
+                conn->exec("INSERT INTO sznGVZad (ID, GVItemID, Typ, Zadani, SpravnaOdpoved, Oznaceni) VALUES (?, ?, ?, ?, ?, ?)",
+                           {zad, item, q, rtf, QStringLiteral("a"), QString::number(q + 1)});
+                for (int a = 0; a < 4; ++a)
+                    conn->exec("INSERT INTO sznGVOdp (ID, GVZadID, Odp1, Odp2, Oznaceni1) VALUES (?, ?, ?, ?, ?)",
+                               {++odp, zad, QStringLiteral("odpověď %1").arg(odp), QStringLiteral("pár %1").arg(odp), QString(QChar('a' + a))});
+            }
+        }
+        conn->transactionCommit();
+    }
+};
+
+} // namespace
+
+TEST_P(koShippedReport, ResultSheetsOfThreeSelectedResultsEachStartOnPageOne)
+{
+    TkoReport report;
+    QString error;
+    ASSERT_TRUE(report.LoadFromFile(":/reports/repVyukaVysledkyZkouseni.rtm", &error)) << error.toStdString();
+    report.SetDatabaseMapper(conn.get());
+    gReportInfo.Report = &report;
+    gReportInfo.SetRecords("2;4;5");
+    const auto pages = report.Generate(&error);
+    gReportInfo.Clear();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    QStringList names;
+    QList<int> firstPages;
+    for (const auto &[page, item] : pages->itemsOf("dtJmeno")) {
+        names << item->text;
+        firstPages << page;
+        EXPECT_EQ(pages->pages[size_t(page)].pageNumber, 1) << "each result starts on page 1";
+    }
+    EXPECT_EQ(names, QStringList({"Žák 2", "Žák 4", "Žák 5"}));
+    const auto footers = pages->itemsOf("varStrana");
+    EXPECT_TRUE(footers[size_t(firstPages[1])].second->text.startsWith("Strana 1 z ")) << footers[size_t(firstPages[1])].second->text.toStdString();
+    const auto percents = pages->itemsOf("dtUspesnost");
+    EXPECT_EQ(percents[0].second->text, QString("40 %"));
+    EXPECT_EQ(pages->itemsOf("dtCas")[0].second->text, QString("0:12:02"));
+    EXPECT_FALSE(pages->itemsOf("dcLimit")[0].second->checked);
+    EXPECT_TRUE(pages->itemsOf("dcLimit")[2].second->checked);
+
+    // per result 5 questions; kind 0 lists its 4 answers, kind 1 three to a row, kind 2 pairs, kind 3 the order
+    EXPECT_EQ(pages->itemsOf("dtOznaceni").size(), 15u);
+    EXPECT_EQ(pages->itemsOf("dtKlas").size(), 12u);
+    EXPECT_EQ(pages->itemsOf("dtObr").size(), 12u);
+    EXPECT_EQ(pages->itemsOf("dtPrir2").size(), 12u);
+    EXPECT_EQ(pages->itemsOf("dtSer").size(), 12u);
+    const auto pictures = pages->itemsOf("dtObr");
+    EXPECT_DOUBLE_EQ(pictures[1].second->rect.left() - pictures[0].second->rect.left(), 60);
+    EXPECT_DOUBLE_EQ(pictures[3].second->rect.left(), pictures[0].second->rect.left());
+    EXPECT_TRUE(pages->itemsOf("drZadani")[0].second->text.contains("Kolik je 6 + 1?"));
+    reportPageImage(*pages, 0, 100).save(QStringLiteral("report_vysledky_%1.png").arg(GetParam() == Engine::Sqlite ? "sqlite" : "pg"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, koShippedReport, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         [](const auto &info) { return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"; });

@@ -507,6 +507,10 @@ private:
                 rest.items.push_back(std::move(second));
             } else if (item.rect.bottom() <= cut + Epsilon && item.rect.top() < restart - Epsilon) {
                 keep.push_back(std::move(item));
+            } else if (item.rect.top() <= Epsilon && item.kind != ReportItemKind::Document) {
+                // starts the part and is higher than the page: cut at the page's end, or no page would hold it
+                item.rect.setHeight(cut);
+                keep.push_back(std::move(item));
             } else {
                 item.rect.translate(0, -std::min(restart, item.rect.top()));
                 rest.items.push_back(std::move(item));

@@ -473,3 +473,13 @@ TEST(ReportLayout, DataBoundPicturesComeFromBlobsOrNamedFiles)
     EXPECT_TRUE(images[2].second->image.isNull());
     EXPECT_TRUE(images[3].second->image.isNull()) << "a damaged picture prints empty";
 }
+
+TEST(ReportLayout, ComponentHigherThanAPageIsCutInsteadOfMovingOnForever)
+{
+    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="400"><shape name="shpVelky" width="20" height="400"/><label name="lblPod" top="395" width="20" height="5"><text>pod</text></label></band></body>)"));
+    run.add("t", table({"ID"}, {{1}}));
+    const ReportPageCache &cache = run.generate();
+    ASSERT_EQ(cache.pages.size(), 2u);
+    EXPECT_NEAR(cache.itemsOf("shpVelky")[0].second->rect.bottom(), 297 - 15, 1e-9);
+    EXPECT_EQ(cache.itemsOf("lblPod")[0].first, 1);
+}
