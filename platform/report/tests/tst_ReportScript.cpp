@@ -5,6 +5,7 @@
 #include "ReportScript.h"
 #include "ReportTemplate.h"
 
+#include "koDataField.h"
 #include "koMemTable.h"
 
 #include <QCoreApplication>
@@ -221,3 +222,54 @@ TEST(ReportScript, ScriptsReachNoFilesNetworkOrModules)
 }
 
 #include "tst_ReportScript.moc"
+
+TEST(ReportScript, ScriptsRebindFieldsAndMoveComponents)
+{
+    const char xml[] = R"xml(<report version="1">
+  <script><![CDATA[
+function TextBeforePrint() {
+  var places = [dtText1, dtText2, dtText3, dtText4];
+  for (var i = 0; i < places.length; i++) { places[i].DataField = ''; places[i].Visible = false; }
+  var flags = [sznText.Show1, sznText.Show2, sznText.Show3, sznText.Show4];
+  var fields = ['UcebniText', 'DPZapis', 'DPProStudenty', 'DPProUcitele'];
+  for (var f = 0; f < 4; f++) {
+    if (!flags[f]) continue;
+    for (var p = 0; p < places.length; p++)
+      if (places[p].DataField == '') { places[p].DataField = fields[f]; places[p].Visible = true; break; }
+  }
+  Line2.Height = 3;
+  dtPoznamka.Top = Line2.Top + Line2.Height + 0.2;
+}
+]]></script>
+  <body pipeline="sznText"><band kind="detail" height="40" beforePrint="TextBeforePrint">
+    <dbMemo name="dtText1" width="100" height="5" stretch="1"/><dbMemo name="dtText2" top="5" width="100" height="5" stretch="1"/>
+    <dbMemo name="dtText3" top="10" width="100" height="5" stretch="1"/><dbMemo name="dtText4" top="15" width="100" height="5" stretch="1"/>
+    <line name="Line2" left="120" top="1" width="0.5" height="1"/><label name="dtPoznamka" left="120" top="3" width="40" height="5"><text>pozn.</text></label>
+  </band></body></report>)xml";
+    Report report;
+    ASSERT_TRUE(ReportTemplate::load(xml, report));
+    MemTable table;
+    for (const char *field : {"Show1", "Show2", "Show3", "Show4"})
+        table.AddFieldDef(field, FieldType::Boolean);
+    for (const char *field : {"UcebniText", "DPZapis", "DPProStudenty", "DPProUcitele"})
+        table.AddFieldDef(field, FieldType::Memo);
+    table.CreateDataSet();
+    table.Append();
+    for (int i = 0; i < 4; ++i)
+        table.Fields(i)->SetValue(i == 1 || i == 3);
+    for (int i = 4; i < 8; ++i)
+        table.Fields(i)->SetValue(QStringLiteral("text %1").arg(i - 3));
+    table.Post();
+    ReportData data;
+    data.addDataSet("sznText", &table);
+    ReportScript script(report, data);
+    QString error;
+    const auto cache = reportGenerate(report, data, nullptr, &script, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(texts(*cache, "dtText1"), QStringList({"text 2"})) << "notes take the first place";
+    EXPECT_EQ(texts(*cache, "dtText2"), QStringList({"text 4"})) << "notes for teachers the second";
+    EXPECT_TRUE(texts(*cache, "dtText3").isEmpty());
+    EXPECT_TRUE(texts(*cache, "dtText4").isEmpty());
+    const auto notes = cache->itemsOf("dtPoznamka");
+    EXPECT_NEAR(notes[0].second->rect.top(), 15 + 1 + 3 + 0.2, 1e-9);
+}
