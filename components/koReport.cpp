@@ -1,5 +1,6 @@
 #include "koReport.h"
 
+#include "ReportEngine.h"
 #include "ReportGenerator.h"
 #include "ReportScript.h"
 #include "ReportTemplate.h"
@@ -39,5 +40,15 @@ void TkoReport::AddDataSet(const QString &aPipeline, DataSet *aDataSet)
 std::unique_ptr<ReportPageCache> TkoReport::Generate(QString *aError)
 {
     ReportScript script(m_report, *m_data);
-    return reportGenerate(m_report, *m_data, DatabaseMapper(), &script, aError);
+    m_running = &script;
+    auto pages = reportGenerate(m_report, *m_data, DatabaseMapper(), &script, aError);
+    m_running = nullptr;
+    return pages;
+}
+
+void TkoReport::Cancel()
+{
+    if (ReportScript *script = m_running.load())
+        if (ReportEngine *engine = script->engine())
+            engine->cancel();
 }

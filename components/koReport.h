@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 
+class ReportScript;
 class SqlConnection;
 class DataSet;
 
@@ -39,9 +41,13 @@ public:
 
     // Generates the pages; on an error the pages made so far come back and the message goes to aError.
     std::unique_ptr<ReportPageCache> Generate(QString *aError = nullptr);
+    // Asked from any thread (a cancel button's handler, a watchdog): the running generation stops at the next
+    // row with a message; nothing happens when none runs.
+    void Cancel();
 
 private:
     Report m_report;
     std::unique_ptr<ReportData> m_data;
     QPointer<QObject> m_connection;
+    std::atomic<ReportScript *> m_running = nullptr;
 };

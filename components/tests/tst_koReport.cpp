@@ -14,6 +14,11 @@
 
 #include <QTemporaryDir>
 
+#include "koDataField.h"
+#include "koMemTable.h"
+
+#include <thread>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -365,3 +370,32 @@ TEST_P(koShippedReport, ResultSheetsOfThreeSelectedResultsEachStartOnPageOne)
 
 INSTANTIATE_TEST_SUITE_P(Engines, koShippedReport, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto &info) { return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"; });
+
+TEST(koReport, CancelStopsARunningGenerationFromAnotherThread)
+{
+    TkoReport report;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::load(R"xml(<report version="1"><script><![CDATA[
+function Pomalu() { var end = Date.now() + 3; while (Date.now() < end) {} }
+]]></script><body pipeline="t"><band kind="detail" height="5" beforePrint="Pomalu"><dbText name="dtID" field="ID" width="20" height="5"/></band></body></report>)xml",
+                                     report.Template(), &error));
+    MemTable table;
+    table.AddFieldDef("ID", FieldType::Integer);
+    table.CreateDataSet();
+    for (int i = 1; i <= 2000; ++i) {
+        table.Append();
+        table.Fields(0)->SetValue(i);
+        table.Post();
+    }
+    report.AddDataSet("t", &table);
+    report.Cancel(); // nothing runs: nothing happens
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        report.Cancel();
+    });
+    const auto pages = report.Generate(&error);
+    canceller.join();
+    EXPECT_TRUE(error.contains("přerušena")) << error.toStdString();
+    EXPECT_GT(pages->itemsOf("dtID").size(), 0u) << "what was made so far stays";
+    EXPECT_LT(pages->itemsOf("dtID").size(), 2000u);
+}
