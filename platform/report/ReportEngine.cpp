@@ -733,7 +733,6 @@ ReportEngine::~ReportEngine() = default;
 
 bool ReportEngine::generate(QString *error)
 {
-    m_cancelled = false;
     const QByteArray snapshot = ReportTemplate::save(m_report);
     std::vector<int> counts;
     try {

@@ -44,7 +44,8 @@ public:
     void setEventSink(ReportEventSink *sink) { m_sink = sink; }
     // The print date and time shown by the system variables (now, unless set).
     void setPrintTime(const QDateTime &time) { m_printTime = time; }
-    // Asked from any thread: the running generation stops at the next row with an error.
+    // Asked from any thread: the running generation stops at the next row with an error (also when asked
+    // before it started, while the script's GlobalOnCreate ran); an engine once cancelled stays so.
     void cancel() { m_cancelled = true; }
     static constexpr int MaxPages = 100000;
 

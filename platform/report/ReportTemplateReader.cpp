@@ -151,6 +151,14 @@ public:
                 unknownElement();
             }
         }
+        // nothing but comments and white space may follow the report
+        while (!m_xml.atEnd()) {
+            const QXmlStreamReader::TokenType token = m_xml.readNext();
+            if (token == QXmlStreamReader::StartElement)
+                unknownElement();
+            if (token == QXmlStreamReader::Characters && !m_xml.isWhitespace())
+                unexpectedText();
+        }
         if (m_xml.hasError())
             xmlError();
         QSet<QString> names;

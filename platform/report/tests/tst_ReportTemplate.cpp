@@ -227,6 +227,7 @@ TEST(ReportTemplate, DamagedAndHostileTemplatesAreRefusedByName)
         {"not a report", "<sestava version=\"1\"/>", "'sestava'"},
         {"not xml", "{\\rtf1 hello}", "XML"},
         {"truncated", good.left(good.size() / 2), "XML"},
+        {"content after the report", good + "<report version=\"1\"/>", "XML"},
         {"unknown element", replaced(good, "<line ", "<chart "), "'chart'"},
         {"unknown attribute", replaced(good, "<line ", "<line colour=\"red\" "), "'colour'"},
         {"bad number", replaced(good, "height=\"40\"", "height=\"čtyřicet\""), "'height'"},
