@@ -296,6 +296,7 @@ private:
         const size_t removed = lastPage - mark.page;
         m_cache.pages.resize(mark.page + 1);
         m_pageBodyTops.resize(mark.page + 1);
+        m_pageBodyEnds.resize(mark.page + 1);
         m_counts.back() -= int(removed);
         m_pageNumber -= int(removed);
         m_pageOpen = false;
