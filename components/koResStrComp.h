@@ -35,3 +35,5 @@ inline constexpr char _STR_PictureUnreadable[] = "Soubor %1 neobsahuje obrázek,
 // Rich memo and the conversion of OLE objects.
 inline constexpr char _STR_UnableToLoadDLL[] = "Nepodařilo se načíst DLL knihovnu \"%1\"!";
 inline constexpr char _STR_UnableToLoadDLLFunction[] = "Nepodařilo se načíst funkci \"%1\" v dll knihovně \"%2\"!";
+// Report-script functions
+inline constexpr char _STR_ReportParamIndex[] = "Parametr sestavy číslo %1 neexistuje (sestava má %2 parametrů).";
