@@ -2,9 +2,12 @@
 
 #include "SqlDialect.h"
 
+#include "koSqlStrings.h"
+
 #include <QLocale>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -166,6 +169,52 @@ QString errorText(const PGresult *result, PGconn *pg)
 
 SqlPgClient::SqlPgClient(const SqlDialect &dialect, PGconn *handle) : m_dialect(dialect), m_handle(handle)
 {
+    m_formerReceiver = PQsetNoticeReceiver(m_handle, &SqlPgClient::receiveNotice, this);
+}
+
+SqlPgClient::~SqlPgClient()
+{
+    PQsetNoticeReceiver(m_handle, m_formerReceiver, m_formerArg);
+}
+
+void SqlPgClient::receiveNotice(void *self, const PGresult *result)
+{
+    auto *client = static_cast<SqlPgClient *>(self);
+    const QByteArray severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == "FATAL" || severity == "PANIC") {
+        client->m_farewell = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+        return;
+    }
+    if (client->m_formerReceiver)
+        client->m_formerReceiver(client->m_formerArg, result);
+}
+
+bool SqlPgClient::connectionLost(bool, QString &reason)
+{
+    PGconn *pg = m_handle;
+    if (!pg)
+        return false;
+    // Only while no command runs: then anything readable is the server's own doing, and reading it steals
+    // nothing from Qt's driver. A closing server's message comes first, the end of the stream after it.
+    if (PQstatus(pg) == CONNECTION_OK && PQpipelineStatus(pg) == PQ_PIPELINE_OFF && !PQisBusy(pg)) {
+        for (int i = 0; i < 4 && PQstatus(pg) == CONNECTION_OK; ++i) {
+            pollfd socket{PQsocket(pg), POLLIN, 0};
+            if (socket.fd < 0 || poll(&socket, 1, 0) <= 0)
+                break;
+            if (!PQconsumeInput(pg))
+                break;
+            PQisBusy(pg); // parses what arrived; a farewell goes to receiveNotice
+        }
+    }
+    if (PQstatus(pg) == CONNECTION_OK)
+        return false;
+    reason = m_farewell;
+    const QString library = QString::fromUtf8(PQerrorMessage(pg)).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!library.isEmpty() && !reason.contains(library))
+        reason = reason.isEmpty() ? library : reason + QStringLiteral("; ") + library;
+    if (reason.isEmpty())
+        reason = QString::fromUtf8(_STR_ConnectionClosedByServer);
+    return true;
 }
 
 // Free means: no command running, no results left unread (a query Qt still streams), no pipeline open.
