@@ -194,16 +194,27 @@ bool SqlPgClient::connectionLost(bool, QString &reason)
     PGconn *pg = m_handle;
     if (!pg)
         return false;
-    // Only while no command runs: then anything readable is the server's own doing, and reading it steals
-    // nothing from Qt's driver. A closing server's message comes first, the end of the stream after it.
-    if (PQstatus(pg) == CONNECTION_OK && PQpipelineStatus(pg) == PQ_PIPELINE_OFF && !PQisBusy(pg)) {
-        for (int i = 0; i < 4 && PQstatus(pg) == CONNECTION_OK; ++i) {
-            pollfd socket{PQsocket(pg), POLLIN, 0};
-            if (socket.fd < 0 || poll(&socket, 1, 0) <= 0)
-                break;
-            if (!PQconsumeInput(pg))
-                break;
-            PQisBusy(pg); // parses what arrived; a farewell goes to receiveNotice
+    // What is readable is taken into libpq's buffer (where Qt's driver finds it as well, should it belong to
+    // a command of its own); the end of the stream marks the connection lost. A closing server's message
+    // comes first: parsed while no command runs, it goes to receiveNotice.
+    for (int i = 0; i < 4 && PQstatus(pg) == CONNECTION_OK; ++i) {
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        if (socket.fd < 0 || poll(&socket, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(pg))
+            break;
+        PQisBusy(pg);
+    }
+    // A command that failed with severity FATAL (or PANIC) was the server ending the session; the end of the
+    // stream follows once its process has finished, which is waited for a moment.
+    const QByteArray last = PQerrorMessage(pg);
+    if (PQstatus(pg) == CONNECTION_OK && (last.startsWith("FATAL") || last.startsWith("PANIC"))) {
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        if (socket.fd >= 0 && poll(&socket, 1, 1000) > 0)
+            PQconsumeInput(pg);
+        if (PQstatus(pg) == CONNECTION_OK) {
+            reason = QString::fromUtf8(last).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return true;
         }
     }
     if (PQstatus(pg) == CONNECTION_OK)

@@ -4,6 +4,7 @@
 #include "koVyukaCompConst.h"
 #include "koVyukaGenerateSql.h"
 
+#include <PgCluster.h>
 #include <koRandom.h>
 
 namespace {
@@ -358,3 +359,44 @@ TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
 }
 
 KO_VYUKA_ENGINE_TESTS(GenerateTransactions);
+
+// The database server restarted by its administrator while a workstation generates (PostgreSQL only).
+class GenerateAcrossARestart : public GenerateTransactions
+{
+protected:
+    void restart()
+    {
+        ASSERT_TRUE(PgCluster::instance().restartServer()) << qPrintable(PgCluster::instance().errorText());
+    }
+};
+
+TEST_P(GenerateAcrossARestart, AGenerationCutByTheRestartLeavesNothingAndTheNextOneSucceeds)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    const int32_t item = testChapter(bank->Otazky(unit, otKlas, 5, 3), list, 1);
+    bool restarted = false;
+    sink->BeforeWrite = [&](const QString &aTable, int aIndex) {
+        if (aTable == QLatin1String("sznGVZad") && aIndex == 1 && !restarted) {
+            restarted = true;
+            restart();
+        }
+    };
+    EXPECT_EQ(generator.GenerateVMItemVariation(item, false), CONST_GENERATE_Chyba);
+    EXPECT_TRUE(restarted);
+    EXPECT_FALSE(conn->transactionInProgress());
+    EXPECT_EQ(generatedRows(), 0);
+
+    sink->BeforeWrite = nullptr;
+    const int32_t gvItemID = generator.GenerateVMItemVariation(item, false);
+    ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+    EXPECT_EQ(zadani(gvItemID).size(), 5);
+
+    // A whole material, started after another restart, through the shipped host's queries.
+    restart();
+    ASSERT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+    EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists")).value(0).value("cislovariace").toInt(), 1);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, GenerateAcrossARestart, ::testing::Values(koVyukaEngine::Postgres), koVyukaEngineName);

@@ -238,7 +238,53 @@ protected:
     {
         ASSERT_TRUE(PgCluster::instance().restartServer()) << PgCluster::instance().errorText().toStdString();
     }
+
+    // Ends the server process of a connection half a second from now, as the administrator would.
+    std::thread cutLater(int backend) const
+    {
+        PgCluster &pg = PgCluster::instance();
+        const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                    .arg(pg.socketDir()).arg(pg.port()).arg(pg.userName(), m_pgDatabase).toUtf8();
+        return std::thread([info, backend] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            PGconn *admin = PQconnectdb(info.constData());
+            const QByteArray sql = "SELECT pg_terminate_backend(" + QByteArray::number(backend) + ")";
+            PQclear(PQexec(admin, sql.constData()));
+            PQfinish(admin);
+        });
+    }
 };
+
+// A statement cut off while it ran, outside a transaction: a change is reported as of unknown outcome and a
+// read as having changed nothing; neither is run again, and the next statement works on a new connection.
+TEST_P(SqlPgRestartTest, AStatementCutOffIsReportedAndNotRunAgain)
+{
+    const struct
+    {
+        const char *title;
+        bool change;
+        const char *expected;
+    } cases[] = {
+        {"change", true, "Není známo, zda se příkaz provedl"},
+        {"read", false, "Nic se nezměnilo"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        const int backend = conn->selectValue(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+        std::thread cutter = cutLater(backend);
+        const koDBConnectionLost lost = lossOf([&] {
+            if (c.change)
+                conn->exec(QStringLiteral("UPDATE sznZaci SET Jmeno = ? WHERE pg_sleep(3) IS NOT NULL"), {QStringLiteral("Olga")});
+            else
+                conn->selectValue(QStringLiteral("SELECT pg_sleep(3)"));
+        });
+        cutter.join();
+        EXPECT_TRUE(lost.Message().contains(QString::fromUtf8(c.expected))) << qPrintable(lost.Message());
+        EXPECT_TRUE(lost.Message().contains(QStringLiteral("administrator command"))) << qPrintable(lost.Message());
+        EXPECT_FALSE(lost.Repeated());
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT Jmeno FROM sznZaci")).toString(), QStringLiteral("Adéla"));
+    }
+}
 
 // The restart is over before the next statement: it is sent on a new connection, so nothing fails at all;
 // the statements prepared before are prepared again.
@@ -287,16 +333,7 @@ TEST_P(SqlPgRestartTest, ACommitCutOffIsReportedAsOfUnknownOutcome)
     conn->transactionStart();
     conn->exec(QStringLiteral("INSERT INTO sznZaci (Jmeno) VALUES (?)"), {QStringLiteral("Nora")});
 
-    PgCluster &pg = PgCluster::instance();
-    const QByteArray info = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                .arg(pg.socketDir()).arg(pg.port()).arg(pg.userName(), m_pgDatabase).toUtf8();
-    std::thread cutter([info, backend] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        PGconn *admin = PQconnectdb(info.constData());
-        const QByteArray sql = "SELECT pg_terminate_backend(" + QByteArray::number(backend) + ")";
-        PQclear(PQexec(admin, sql.constData()));
-        PQfinish(admin);
-    });
+    std::thread cutter = cutLater(backend);
     const koDBConnectionLost lost = lossOf([&] { conn->transactionCommit(); });
     cutter.join();
     EXPECT_TRUE(lost.Message().contains(QStringLiteral("Není známo, zda se změny uložily"))) << qPrintable(lost.Message());
