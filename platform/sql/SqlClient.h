@@ -45,6 +45,7 @@ public:
     // True when the connection to the engine is lost (a server that ended it, a database file that is gone or
     // unreadable); `reason` then gets the engine's own words for it, never empty. Asked before statements and
     // after failures, so it must be cheap; inside a transaction (`insideTransaction`) a client may skip checks
-    // that cost a system call, the transaction's start having made them.
+    // that cost a system call: there a loss costs the transaction whenever it is seen, and the failure of the
+    // statement sent into it is checked in full.
     virtual bool connectionLost(bool insideTransaction, QString &reason) = 0;
 };

@@ -189,10 +189,14 @@ void SqlPgClient::receiveNotice(void *self, const PGresult *result)
         client->m_formerReceiver(client->m_formerArg, result);
 }
 
-bool SqlPgClient::connectionLost(bool, QString &reason)
+bool SqlPgClient::connectionLost(bool insideTransaction, QString &reason)
 {
     PGconn *pg = m_handle;
     if (!pg)
+        return false;
+    // Inside a transaction a loss costs the transaction whenever it is seen, so the statement's own failure
+    // tells it; the system call per statement is saved there.
+    if (insideTransaction && PQstatus(pg) == CONNECTION_OK)
         return false;
     // What is readable is taken into libpq's buffer (where Qt's driver finds it as well, should it belong to
     // a command of its own); the end of the stream marks the connection lost. A closing server's message
