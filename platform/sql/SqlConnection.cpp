@@ -189,9 +189,8 @@ void SqlConnection::markLost(const QString &reason)
 void SqlConnection::raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql)
 {
     outages()[m_outageKey].reported = true;
-    QString text = QString::fromUtf8(message).arg(databaseName(), reason);
-    if (text.contains(QLatin1String("%3")))
-        text = text.arg(sql);
+    const QString text = sql.isNull() ? QString::fromUtf8(message).arg(databaseName(), reason)
+                                      : QString::fromUtf8(message).arg(databaseName(), reason, sql);
     throw koDBConnectionLost(text, repeated);
 }
 

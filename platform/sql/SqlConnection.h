@@ -159,7 +159,9 @@ private:
     void ensureOpen();
     void markLost(const QString &reason);
     void reopen();
-    [[noreturn]] void raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql = {});
+    // Raises koDBConnectionLost with `message` (%1 the database, %2 the reason, %3 the statement when `sql` is
+    // given) and marks the outage as told.
+    [[noreturn]] void raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql = QString());
     [[noreturn]] void raiseTransactionLost();
     int runDirect(const QString &sql);
 
