@@ -29,8 +29,6 @@ bool koRunGuarded(const std::function<void()> &aWork)
             showError(e.Message());
     } catch (const koException &e) {
         showError(e.Message());
-    } catch (const EDatabaseError &e) {
-        showError(e.Message());
     } catch (const EAbort &) {
         // A silent abort is no error.
     } catch (const std::exception &e) {

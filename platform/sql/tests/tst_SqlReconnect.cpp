@@ -10,9 +10,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -229,6 +231,30 @@ TEST_P(SqlReconnectTest, ADatabaseAwayLongerThanTheTimeOutIsReportedOnceAndRegai
 }
 
 SQL_ENGINE_TESTS(SqlReconnectTest);
+
+// The folder of an embedded database made unreadable (a share whose rights were taken away) and readable again.
+TEST(SqlReconnectSqlite, AnUnreadableDatabaseFolderIsLostUntilItIsReadableAgain)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "run as root, whom the folder's rights do not stop; the SQLite tests of SqlReconnectTest move "
+                        "the folder away instead";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("skola")));
+    const QString folder = dir.filePath(QStringLiteral("skola"));
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(folder + QStringLiteral("/kolmar.sqlite"));
+    conn->setRetryInterval(RetryMs);
+    conn->exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    conn->exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {1});
+
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+    const koDBConnectionLost lost = lossOf([&] { conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")); });
+    EXPECT_TRUE(lost.Message().contains(QStringLiteral("kolmar.sqlite"))) << qPrintable(lost.Message());
+    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QThread::msleep(RetryMs + 50);
+
+    conn->exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {2});
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);
+}
 
 // PostgreSQL restarted by its administrator in the middle of the work.
 class SqlPgRestartTest : public SqlReconnectTest
