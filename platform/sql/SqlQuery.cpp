@@ -231,3 +231,8 @@ void SqlQuery::detachFromConnection()
     }
     m_connection = nullptr;
 }
+
+void SqlQuery::connectionReopened()
+{
+    sqlRefreshLater(*this);
+}

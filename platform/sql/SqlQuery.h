@@ -35,6 +35,7 @@ public:
     int ExecSQL();
 
     void detachFromConnection() override;
+    void connectionReopened() override;
 
 private:
     friend class SqlQueryProvider;

@@ -3,6 +3,9 @@
 #include "SqlConnection.h"
 #include "SqlSqliteClient.h"
 
+#include "koSqlStrings.h"
+
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -21,6 +24,14 @@ std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db
         return nullptr;
     sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
     return sqlite ? std::make_unique<SqlSqliteClient>(*this, sqlite) : nullptr;
+}
+
+QString SqlSqliteDialect::unavailableReason(const QSqlDatabase &db) const
+{
+    const QFileInfo file(db.databaseName());
+    if (file.isFile() && file.isReadable())
+        return {};
+    return QString::fromUtf8(_STR_DatabaseFileMissing).arg(db.databaseName());
 }
 
 QString SqlSqliteDialect::autoIncColumn() const
