@@ -7,6 +7,8 @@
 #include "koGridGroupModel.h"
 #include "koGridResStr.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -280,7 +282,6 @@ void GridView::SetCellAutoHeight(bool on)
 {
     m_cellAutoHeight = on;
     setUniformRowHeights(!on);
-    setWordWrap(on);
     doItemsLayout();
 }
 
@@ -519,9 +520,14 @@ void GridView::keyboardSearch(const QString &search)
         QTreeView::keyboardSearch(search);
         return;
     }
-    // Typing extends the searched text; a text that no longer matches starts over with the last character.
-    if (!IncSearch(search) && search.size() > 1)
-        QTreeView::keyboardSearch(QString()); // resets Qt's accumulated text
+    // Keys typed in quick succession extend the searched text; a pause starts a new one.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_searchTime > QApplication::keyboardInputInterval())
+        m_searchText.clear();
+    m_searchTime = now;
+    m_searchText += search;
+    if (!IncSearch(m_searchText))
+        m_searchText.chop(search.size());
 }
 
 void GridView::keyPressEvent(QKeyEvent *event)

@@ -176,6 +176,8 @@ private:
     bool m_cellAutoHeight = false;
     int m_incSearchColumn = -1;
     int m_lastFocusedRow = -1;
+    QString m_searchText;
+    qint64 m_searchTime = 0;
     QList<int> m_order;        // column indexes in their shown order
     bool m_applyingColumns = false;
 };

@@ -79,6 +79,15 @@ bool Read(const QByteArray &bytes, StoredLayout &layout)
 
 } // namespace
 
+// Layouts name columns by their own names only; a field name never stands in for a column of the layout.
+static int ColumnNamed(const GridDataModel &model, const QString &name)
+{
+    for (int c = 0; c < model.ColumnCount(); ++c)
+        if (model.Column(c).name.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return -1;
+}
+
 QByteArray GridView::SaveLayout() const
 {
     QByteArray bytes;
@@ -111,7 +120,7 @@ bool GridView::RestoreLayout(const QByteArray &bytes)
         return false;
     QList<int> order;
     for (const StoredColumn &sc : std::as_const(layout.columns)) {
-        const int c = m_data->ColumnIndex(sc.name);
+        const int c = ColumnNamed(*m_data, sc.name);
         if (c < 0 || order.contains(c))
             continue;
         order << c;
@@ -126,15 +135,15 @@ bool GridView::RestoreLayout(const QByteArray &bytes)
 
     QList<int> groups;
     for (const QString &name : std::as_const(layout.groups))
-        if (const int c = m_data->ColumnIndex(name); c >= 0)
+        if (const int c = ColumnNamed(*m_data, name); c >= 0)
             groups << c;
     QList<GridSortKey> sort;
     for (const StoredSort &s : std::as_const(layout.sort))
-        if (const int c = m_data->ColumnIndex(s.name); c >= 0)
+        if (const int c = ColumnNamed(*m_data, s.name); c >= 0)
             sort << GridSortKey{c, s.order == Qt::DescendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder};
     QList<GridFilterCondition> filter;
     for (const StoredCondition &s : std::as_const(layout.filter)) {
-        const int c = m_data->ColumnIndex(s.name);
+        const int c = ColumnNamed(*m_data, s.name);
         if (c < 0 || s.op < GridFilterCondition::Equal || s.op > GridFilterCondition::NotNull)
             continue;
         filter << GridFilterCondition{c, GridFilterCondition::Operator(s.op), s.value, s.ids, s.displayText};
