@@ -4,6 +4,8 @@
 #include "koGridGroupModel.h"
 #include "koGridResStr.h"
 #include "koGridView.h"
+#include "koTreeListModel.h"
+#include "koTreeListView.h"
 
 #include <QFile>
 #include <QPainter>
@@ -52,6 +54,26 @@ GridSheet GridSheetOf(GridView &view)
         }
     };
     walk({});
+    return sheet;
+}
+
+GridSheet TreeSheetOf(TreeListView &view)
+{
+    GridSheet sheet;
+    const QList<int> columns = view.VisibleColumns();
+    for (int c : columns) {
+        sheet.captions << view.Column(c).caption;
+        sheet.widths.push_back(view.Column(c).width);
+    }
+    for (int row : view.DepthFirst()) {
+        GridSheet::Line line;
+        line.level = view.Depth(row);
+        for (int c : columns) {
+            line.cells << view.DataModel()->DataText(row, c).toString();
+            line.values << QVariant();
+        }
+        sheet.lines.push_back(std::move(line));
+    }
     return sheet;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 class GridView;
+class TreeListView;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -28,6 +29,8 @@ struct KOGRID_EXPORT GridSheet {
 };
 
 KOGRID_EXPORT GridSheet GridSheetOf(GridView &view);
+// A tree list's nodes in display order, all expanded; the level of a line is its depth.
+KOGRID_EXPORT GridSheet TreeSheetOf(TreeListView &view);
 
 // Writing a grid to a file. Each function returns false with a Czech message in error when the file cannot be
 // written; a file that failed is not left half-written in place of an older one (text and HTML).
@@ -49,5 +52,5 @@ namespace GridPrinter {
 // Paints the sheet on the device the painter is open on; returns the number of pages.
 KOGRID_EXPORT int Paint(const GridSheet &sheet, QPainter &painter, QPagedPaintDevice &device, const QString &title = {});
 // The print preview (modal), printing through QPrinter.
-KOGRID_EXPORT void Preview(GridView &view, const QString &title, QWidget *parent = nullptr);
+KOGRID_EXPORT void Preview(const GridSheet &sheet, const QString &title, QWidget *parent = nullptr);
 } // namespace GridPrinter

@@ -90,17 +90,16 @@ int Paint(const GridSheet &sheet, QPainter &painter, QPagedPaintDevice &device, 
     return pages;
 }
 
-void Preview(GridView &view, const QString &title, QWidget *parent)
+void Preview(const GridSheet &sheet, const QString &title, QWidget *parent)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(title);
-    const GridSheet sheet = GridSheetOf(view);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
         QPainter painter(target);
-        Paint(sheet, painter, *target, view.windowTitle());
+        Paint(sheet, painter, *target, title);
     });
     dialog.setWindowState(Qt::WindowMaximized);
     dialog.exec();
