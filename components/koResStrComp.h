@@ -18,3 +18,13 @@ inline constexpr char _STR_DatumNarozeni[] = "Dat. narození";
 inline constexpr char _STR_Muz[] = "Muž";
 inline constexpr char _STR_Zena[] = "Žena";
 inline constexpr char _STR_DatumNarozeniInvalid[] = "Datum narození \"%1\" není platné datum.";
+
+// Grids and tree lists.
+inline constexpr char _STR_koGridExportSubMenu[] = "Exportovat do";
+inline constexpr char _STR_ExportToExcel[] = "Excel";
+inline constexpr char _STR_ExportToHtml[] = "Html";
+inline constexpr char _STR_ExportToText[] = "Text";
+inline constexpr char _STR_ExportToPDF[] = "PDF";
+inline constexpr char _STR_GridPrint[] = "Tisk";
+inline constexpr char _STR_DesignerCaption[] = "Kolmar - Návrhář tiskové sestavy";
+inline constexpr char _STR_ExportToFileFinished[] = "Soubor \"%1\" byl vytvořen.";
