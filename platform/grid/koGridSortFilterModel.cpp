@@ -117,13 +117,13 @@ void GridSortFilterModel::SetCompareHandler(GridCompareHandler handler)
 void GridSortFilterModel::ApplySort()
 {
     // The base class sorts by one column; lessThan looks at all keys, so column 0 merely switches sorting on.
-    if (m_sortKeys.isEmpty()) {
+    // Asked for the column it already sorts by, the base class does nothing, so new keys need a re-sort.
+    if (m_sortKeys.isEmpty())
         sort(-1);
+    else if (sortColumn() == 0)
         invalidate();
-    } else {
+    else
         sort(0, Qt::AscendingOrder);
-        invalidate();
-    }
 }
 
 const GridSortFilterModel::Key &GridSortFilterModel::KeyOf(int sourceRow, int keyIndex) const
@@ -240,6 +240,8 @@ bool GridSortFilterModel::Accepts(const GridFilterCondition &c, int sourceRow) c
 
 bool GridSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
+    if (m_conditions.isEmpty())
+        return true;
     // Alternatives per column, all columns together.
     QHash<int, bool> perColumn;
     for (const GridFilterCondition &c : m_conditions) {
