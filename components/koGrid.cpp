@@ -9,11 +9,12 @@ const QString LayoutName = QStringLiteral("Default");
 const QString LayoutValue = QStringLiteral("Layout");
 } // namespace
 
-TkoGrid::TkoGrid(QWidget *aParent) : QWidget(aParent)
+TkoGrid::TkoGrid(QWidget *aParent) : QWidget(aParent), m_control(new GridControl(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    AddView(QStringLiteral("View"));
+    layout->addWidget(m_control);
+    m_views << m_control->MasterView();
 }
 
 TkoGrid::~TkoGrid()
@@ -28,22 +29,19 @@ GridView *TkoGrid::View(int aIndex) const
     return aIndex >= 0 && aIndex < m_views.size() ? m_views.at(aIndex) : nullptr;
 }
 
-GridView *TkoGrid::AddView(const QString &aName)
+GridView *TkoGrid::AddView(const QString &aName, const QString &aCaption, const QString &aMasterKeyField,
+                           const QString &aDetailKeyField)
 {
-    auto *view = new GridView(this);
-    view->setObjectName(aName);
-    view->setVisible(m_views.isEmpty());
-    layout()->addWidget(view);
+    GridView *view = m_control->AddDetailView(aName, aCaption.isEmpty() ? aName : aCaption, aMasterKeyField,
+                                              aDetailKeyField);
     m_views << view;
     return view;
 }
 
 GridView *TkoGrid::FocusedView() const
 {
-    for (GridView *v : m_views)
-        if (v->hasFocus())
-            return v;
-    return View(0);
+    auto *view = qobject_cast<GridView *>(m_control->FocusedView());
+    return view ? view : View(0);
 }
 
 QString TkoGrid::LayoutKey(const GridView *aView) const

@@ -3,6 +3,7 @@
 #include "koCompExport.h"
 #include "koFormSaver.h"
 
+#include <koGridControl.h>
 #include <koGridView.h>
 
 #include <QPointer>
@@ -22,10 +23,12 @@ public:
     explicit TkoGrid(QWidget *aParent = nullptr);
     ~TkoGrid() override;
 
-    // The views; the first one is made with the grid and named "View".
+    // The views: the master view (made with the grid, named "View") and detail views linked to it by key fields.
+    GridControl *Control() const { return m_control; }
     GridView *View(int aIndex = 0) const;
     int ViewCount() const { return int(m_views.size()); }
-    GridView *AddView(const QString &aName);
+    GridView *AddView(const QString &aName, const QString &aCaption = QString(),
+                      const QString &aMasterKeyField = QStringLiteral("ID"), const QString &aDetailKeyField = QString());
     GridView *FocusedView() const;
 
     bool AutoLoadSaveLayout = true;
@@ -43,6 +46,7 @@ public:
 private:
     void FormSaverDestroying();
 
+    GridControl *m_control;
     QList<GridView *> m_views;
     QPointer<TkoFormSaver> m_formSaver;
     QMetaObject::Connection m_formSaverConnection;

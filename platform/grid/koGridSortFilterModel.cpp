@@ -238,8 +238,16 @@ bool GridSortFilterModel::Accepts(const GridFilterCondition &c, int sourceRow) c
     }
 }
 
+void GridSortFilterModel::SetLinkFilter(std::function<bool(int sourceRow)> accepts)
+{
+    m_link = std::move(accepts);
+    invalidateFilter();
+}
+
 bool GridSortFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &) const
 {
+    if (m_link && !m_link(sourceRow))
+        return false;
     if (m_conditions.isEmpty())
         return true;
     // Alternatives per column, all columns together.

@@ -53,6 +53,10 @@ public:
 
     QList<GridFilterCondition> FilterConditions() const { return m_conditions; }
     void SetFilterConditions(const QList<GridFilterCondition> &conditions);
+    // A link to a master record, apart from the user's filter: rows it refuses are hidden. RefreshLink applies a
+    // changed master.
+    void SetLinkFilter(std::function<bool(int sourceRow)> accepts);
+    void RefreshLink() { invalidateFilter(); }
     // Called after the filter changed (by code, the panel or a layout).
     std::function<void()> onFilterChanged;
 
@@ -75,6 +79,7 @@ private:
 
     QList<GridSortKey> m_sortKeys;
     GridCompareHandler m_compare;
+    std::function<bool(int sourceRow)> m_link;
     QList<GridFilterCondition> m_conditions;
     mutable std::vector<std::vector<std::optional<Key>>> m_keys; // per sort key, per source row
     QList<QMetaObject::Connection> m_sourceConnections;

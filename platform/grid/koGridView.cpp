@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <exception>
 
@@ -33,6 +34,38 @@ QList<GridHeaderOperation> GridHeaderOperations()
 {
     return Operations();
 }
+
+// The footer row under the records: summaries under their columns, following scrolling and column moves.
+class GridFooter : public QWidget
+{
+public:
+    explicit GridFooter(GridView *view) : QWidget(view), m_view(view) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().window());
+        painter.setPen(palette().mid().color());
+        painter.drawLine(0, 0, width(), 0);
+        painter.setPen(palette().windowText().color());
+        for (int column : std::as_const(m_view->m_footerColumns)) {
+            if (m_view->isColumnHidden(column))
+                continue;
+            const QRect cell(m_view->header()->sectionViewportPosition(column), 1,
+                             m_view->header()->sectionSize(column), height() - 1);
+            const QString text = m_view->FooterText(column);
+            bool done = false;
+            if (m_view->onCustomDrawFooterCell)
+                m_view->onCustomDrawFooterCell(&painter, cell, column, text, done);
+            if (!done)
+                painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+    }
+
+private:
+    GridView *m_view;
+};
 
 GridView::GridView(QWidget *parent)
     : QTreeView(parent),
@@ -81,6 +114,66 @@ GridView::GridView(QWidget *parent)
     connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
     connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
     m_sort->onFilterChanged = [this] { emit FilterChanged(); };
+    auto repaintFooter = [this] {
+        if (m_footer)
+            m_footer->update();
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_sort, signal, this, repaintFooter);
+    connect(m_sort, &QAbstractItemModel::modelReset, this, repaintFooter);
+    connect(m_sort, &QAbstractItemModel::layoutChanged, this, repaintFooter);
+    connect(header(), &QHeaderView::sectionResized, this, repaintFooter);
+    connect(header(), &QHeaderView::sectionMoved, this, repaintFooter);
+}
+
+void GridView::SetFooterVisible(bool on)
+{
+    if (on == FooterVisible())
+        return;
+    if (on) {
+        m_footer = new GridFooter(this);
+        m_footer->show();
+    } else {
+        delete m_footer;
+        m_footer = nullptr;
+    }
+    updateGeometries();
+}
+
+void GridView::SetFooterSummaryColumns(const QList<int> &columns)
+{
+    m_footerColumns = columns;
+    if (m_footer)
+        m_footer->update();
+}
+
+QString GridView::FooterText(int column) const
+{
+    if (!m_footerColumns.contains(column))
+        return {};
+    return QString::fromUtf8(_STR_GridRowCount).arg(RecordCountShown());
+}
+
+void GridView::updateGeometries()
+{
+    QTreeView::updateGeometries();
+    // The tree view keeps the header in the top margin; the footer takes a bottom margin beside it.
+    const int footerHeight = m_footer ? fontMetrics().height() + 8 : 0;
+    const QMargins margins = viewportMargins();
+    if (margins.bottom() != footerHeight)
+        setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
+    if (m_footer) {
+        const QRect vp = viewport()->geometry();
+        m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footerHeight);
+        m_footer->update();
+    }
+}
+
+void GridView::scrollContentsBy(int dx, int dy)
+{
+    QTreeView::scrollContentsBy(dx, dy);
+    if (m_footer && dx != 0)
+        m_footer->update();
 }
 
 GridView::~GridView() = default;

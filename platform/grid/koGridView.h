@@ -136,6 +136,16 @@ public:
     std::function<void(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, bool &done)>
         onCustomDrawCell;
 
+    // Footer with summaries: the number of records shown, under the given columns.
+    void SetFooterVisible(bool on);
+    bool FooterVisible() const { return m_footer != nullptr; }
+    void SetFooterSummaryColumns(const QList<int> &columns);
+    QList<int> FooterSummaryColumns() const { return m_footerColumns; }
+    QString FooterText(int column) const;
+    // Custom draw of a footer cell; set done to skip the default drawing.
+    std::function<void(QPainter *painter, const QRect &rect, int column, const QString &text, bool &done)>
+        onCustomDrawFooterCell;
+
     // The header menu, for tests and the component layer.
     std::unique_ptr<QMenu> CreateHeaderMenu(int column);
 
@@ -145,6 +155,8 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
     void keyboardSearch(const QString &search) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -154,6 +166,7 @@ protected:
 
 private:
     friend class GridCellDelegate;
+    friend class GridFooter;
     void ApplySort();
     void ApplyColumns();
     void FollowDataSet();
@@ -179,5 +192,7 @@ private:
     QString m_searchText;
     qint64 m_searchTime = 0;
     QList<int> m_order;        // column indexes in their shown order
+    QWidget *m_footer = nullptr;
+    QList<int> m_footerColumns;
     bool m_applyingColumns = false;
 };
