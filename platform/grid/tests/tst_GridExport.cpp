@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -201,6 +202,10 @@ TEST_F(GridExportTest, PdfPagesFollowTheRowCount)
     const QByteArray pdf = f.readAll();
     EXPECT_TRUE(pdf.startsWith("%PDF"));
     EXPECT_EQ(QString::fromLatin1(pdf).count(QRegularExpression(QStringLiteral("/Type\\s*/Page[^s]"))), 3);
+    // Kept beside the screenshots for a look at the print layout.
+    QDir().mkpath(QStringLiteral("screenshots"));
+    QFile::remove(QStringLiteral("screenshots/grid_print.pdf"));
+    QFile::copy(File("dlouhy.pdf"), QStringLiteral("screenshots/grid_print.pdf"));
 }
 
 TEST_F(GridExportTest, AnUnwritableFileIsReportedNeverAsSuccess)
