@@ -65,6 +65,20 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
 
     switch (c.kind) {
+    case GridCellKind::CheckBox: {
+        // The check mark sits in the middle of its cell.
+        const Qt::CheckState state = opt.checkState;
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        QStyleOptionViewItem check = opt;
+        const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget);
+        check.rect = QRect(opt.rect.center().x() - size / 2, opt.rect.center().y() - size / 2, size, size);
+        check.state = (opt.state & ~QStyle::State_HasFocus)
+                      | (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
+        return;
+    }
     case GridCellKind::Picture: {
         opt.text.clear();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);

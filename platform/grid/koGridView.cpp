@@ -14,6 +14,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
+#include <QStyleOptionHeader>
+
+#include <climits>
 
 #include <exception>
 
@@ -60,6 +64,35 @@ protected:
                 m_view->onCustomDrawFooterCell(&painter, cell, column, text, done);
             if (!done)
                 painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+    }
+
+private:
+    GridView *m_view;
+};
+
+// The band captions above the column header, each spanning its columns as they are shown now.
+class GridBandHeader : public QWidget
+{
+public:
+    explicit GridBandHeader(GridView *view) : QWidget(view), m_view(view) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().button());
+        for (int b = 0; b < m_view->m_bands.size(); ++b) {
+            const QRect span = m_view->BandRect(b);
+            if (span.isEmpty())
+                continue;
+            const QRect cell(span.left(), 0, span.width(), height());
+            QStyleOptionHeader option;
+            option.initFrom(this);
+            option.rect = cell;
+            option.text = m_view->m_bands.at(b).caption;
+            option.textAlignment = Qt::AlignCenter;
+            style()->drawControl(QStyle::CE_Header, &option, &painter, this);
         }
     }
 
@@ -124,6 +157,12 @@ GridView::GridView(QWidget *parent)
     connect(m_sort, &QAbstractItemModel::layoutChanged, this, repaintFooter);
     connect(header(), &QHeaderView::sectionResized, this, repaintFooter);
     connect(header(), &QHeaderView::sectionMoved, this, repaintFooter);
+    auto repaintBands = [this] {
+        if (m_bandHeader)
+            m_bandHeader->update();
+    };
+    connect(header(), &QHeaderView::sectionResized, this, repaintBands);
+    connect(header(), &QHeaderView::sectionMoved, this, repaintBands);
 }
 
 void GridView::SetFooterVisible(bool on)
@@ -154,14 +193,64 @@ QString GridView::FooterText(int column) const
     return QString::fromUtf8(_STR_GridRowCount).arg(RecordCountShown());
 }
 
+void GridView::SetBands(const QList<Band> &bands)
+{
+    m_bands = bands;
+    if (m_bandHeader)
+        m_bandHeader->update();
+}
+
+void GridView::SetBandHeadersVisible(bool on)
+{
+    if (on == BandHeadersVisible())
+        return;
+    if (on) {
+        m_bandHeader = new GridBandHeader(this);
+        m_bandHeader->show();
+    } else {
+        delete m_bandHeader;
+        m_bandHeader = nullptr;
+    }
+    updateGeometries();
+}
+
+QRect GridView::BandRect(int band) const
+{
+    if (band < 0 || band >= m_bands.size())
+        return {};
+    int left = INT_MAX, right = INT_MIN;
+    for (int c : m_bands.at(band).columns) {
+        if (c < 0 || c >= header()->count() || isColumnHidden(c))
+            continue;
+        const int x = header()->sectionViewportPosition(c);
+        left = qMin(left, x);
+        right = qMax(right, x + header()->sectionSize(c));
+    }
+    return left < right ? QRect(left, 0, right - left, 1) : QRect();
+}
+
 void GridView::updateGeometries()
 {
+    // Changing the margins lays the view out again, which comes back here.
+    if (m_inGeometries)
+        return;
+    const QScopedValueRollback<bool> guard(m_inGeometries, true);
     QTreeView::updateGeometries();
-    // The tree view keeps the header in the top margin; the footer takes a bottom margin beside it.
+    // The tree view keeps the header in the top margin; band captions sit above it and the footer takes a
+    // bottom margin.
+    const int headerHeight = viewportMargins().top();
+    const int bandHeight = m_bandHeader && !isHeaderHidden() ? header()->sizeHint().height() : 0;
     const int footerHeight = m_footer ? fontMetrics().height() + 8 : 0;
     const QMargins margins = viewportMargins();
-    if (margins.bottom() != footerHeight)
-        setViewportMargins(margins.left(), margins.top(), margins.right(), footerHeight);
+    if (bandHeight > 0 || margins.bottom() != footerHeight)
+        setViewportMargins(margins.left(), headerHeight + bandHeight, margins.right(), footerHeight);
+    if (m_bandHeader) {
+        const QRect vp = viewport()->geometry();
+        m_bandHeader->setVisible(bandHeight > 0);
+        m_bandHeader->setGeometry(vp.left(), vp.top() - headerHeight - bandHeight, vp.width(), bandHeight);
+        header()->setGeometry(vp.left(), vp.top() - headerHeight, vp.width(), headerHeight);
+        m_bandHeader->update();
+    }
     if (m_footer) {
         const QRect vp = viewport()->geometry();
         m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footerHeight);
@@ -174,6 +263,8 @@ void GridView::scrollContentsBy(int dx, int dy)
     QTreeView::scrollContentsBy(dx, dy);
     if (m_footer && dx != 0)
         m_footer->update();
+    if (m_bandHeader && dx != 0)
+        m_bandHeader->update();
 }
 
 GridView::~GridView() = default;

@@ -136,6 +136,18 @@ public:
     std::function<void(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, bool &done)>
         onCustomDrawCell;
 
+    // Bands: captions above groups of columns (a banded table view); band headers can be hidden.
+    struct Band {
+        QString caption;
+        QList<int> columns;
+    };
+    void SetBands(const QList<Band> &bands);
+    QList<Band> Bands() const { return m_bands; }
+    void SetBandHeadersVisible(bool on);
+    bool BandHeadersVisible() const { return m_bandHeader != nullptr; }
+    // The band's span over its visible columns in viewport coordinates; empty when none is visible.
+    QRect BandRect(int band) const;
+
     // Footer with summaries: the number of records shown, under the given columns.
     void SetFooterVisible(bool on);
     bool FooterVisible() const { return m_footer != nullptr; }
@@ -167,6 +179,7 @@ protected:
 private:
     friend class GridCellDelegate;
     friend class GridFooter;
+    friend class GridBandHeader;
     void ApplySort();
     void ApplyColumns();
     void FollowDataSet();
@@ -193,6 +206,9 @@ private:
     qint64 m_searchTime = 0;
     QList<int> m_order;        // column indexes in their shown order
     QWidget *m_footer = nullptr;
+    QWidget *m_bandHeader = nullptr;
+    bool m_inGeometries = false;
+    QList<Band> m_bands;
     QList<int> m_footerColumns;
     bool m_applyingColumns = false;
 };

@@ -314,3 +314,25 @@ TEST_F(GridViewTest, ScreenshotOfAGroupedFilteredGridWithEachCellKind)
     EXPECT_EQ(grid.RecordCountShown(), 4);
     EXPECT_TRUE(grid.grab().save(ShotPath(QStringLiteral("grid_cell_kinds"))));
 }
+
+TEST_F(GridViewTest, BandsSpanTheirColumnsAsTheyAreShown)
+{
+    view.SetBands({{QStringLiteral("Základní informace"), {Col("ID"), Col("Jmeno")}},
+                   {QStringLiteral("Hodnocení"), {Col("Pocet"), Col("Trida"), Col("Aktivni")}}});
+    view.SetBandHeadersVisible(true);
+    view.SetColumnVisible(Col("Poznamka"), false);
+    view.setColumnWidth(Col("ID"), 40);
+    view.setColumnWidth(Col("Jmeno"), 150);
+    QApplication::processEvents();
+    EXPECT_EQ(view.BandRect(0).width(), 190);
+    EXPECT_EQ(view.BandRect(1).left(), 190);
+    view.SetColumnVisible(Col("Trida"), false);
+    EXPECT_EQ(view.BandRect(1).width(), view.columnWidth(Col("Pocet")) + view.columnWidth(Col("Aktivni")));
+    // The header sits below the bands and the rows below the header.
+    EXPECT_GT(view.header()->geometry().top(), 1);
+    EXPECT_GE(view.viewport()->geometry().top(), view.header()->geometry().bottom());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_banded"))));
+    view.SetBandHeadersVisible(false);
+    EXPECT_LE(view.header()->geometry().top(), 1);
+}
