@@ -8,6 +8,9 @@
 #include "koGridResStr.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -92,12 +95,96 @@ protected:
             option.rect = cell;
             option.text = m_view->m_bands.at(b).caption;
             option.textAlignment = Qt::AlignCenter;
+            painter.save();
             style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+            painter.restore();
         }
     }
 
 private:
     GridView *m_view;
+};
+
+// The indicator column: a marker at the focused record, a pencil-like mark while it is edited.
+class GridIndicator : public QWidget
+{
+public:
+    static constexpr int Width = 14;
+    explicit GridIndicator(GridView *view) : QWidget(view), m_view(view) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().button());
+        const int top = m_view->viewport()->geometry().top() - geometry().top();
+        const QRect corner(0, 0, width(), top);
+        bool done = false;
+        if (m_view->onCustomDrawIndicatorHeader && top > 0)
+            m_view->onCustomDrawIndicatorHeader(&painter, corner, done);
+        if (!done && top > 0) {
+            QStyleOptionHeader option;
+            option.initFrom(this);
+            option.rect = corner;
+            option.state |= QStyle::State_Raised;
+            // The header drawing leaves the painter clipped to the corner; the marker below must not be.
+            painter.save();
+            style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+            painter.restore();
+        }
+        const QRect row = m_view->visualRect(m_view->currentIndex());
+        if (!m_view->currentIndex().isValid() || row.isEmpty())
+            return;
+        const int y = top + row.center().y();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(palette().color(QPalette::WindowText));
+        painter.setPen(Qt::NoPen);
+        DataSet *ds = m_view->GetDataSet();
+        if (ds && ds->IsEditing()) {
+            painter.drawRect(QRect(4, y - 4, 6, 8));
+        } else {
+            const QPointF arrow[3] = {{4.0, y - 4.0}, {10.0, double(y)}, {4.0, y + 4.0}};
+            painter.drawPolygon(arrow, 3);
+        }
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        const int top = m_view->viewport()->geometry().top() - geometry().top();
+        const QModelIndex index = m_view->indexAt(QPoint(1, int(event->position().y()) - top));
+        if (index.isValid())
+            m_view->setCurrentIndex(index);
+    }
+
+private:
+    GridView *m_view;
+};
+
+// The filter panel: a check box that switches the filter, and the filter as text.
+class GridFilterPanel : public QWidget
+{
+public:
+    explicit GridFilterPanel(GridView *view) : QWidget(view), m_view(view)
+    {
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(4, 0, 4, 0);
+        m_check = new QCheckBox(this);
+        m_text = new QLabel(this);
+        layout->addWidget(m_check);
+        layout->addWidget(m_text, 1);
+        setAutoFillBackground(true);
+        QObject::connect(m_check, &QCheckBox::toggled, view, [view](bool on) { view->SetFilterActive(on); });
+    }
+    void Refresh()
+    {
+        const QSignalBlocker block(m_check);
+        m_check->setChecked(m_view->FilterActive());
+        m_text->setText(m_view->FilterText());
+    }
+
+private:
+    GridView *m_view;
+    QCheckBox *m_check;
+    QLabel *m_text;
 };
 
 GridView::GridView(QWidget *parent)
@@ -146,7 +233,11 @@ GridView::GridView(QWidget *parent)
         connect(m_group, signal, this, [this] { FollowDataSet(); });
     connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
     connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
-    m_sort->onFilterChanged = [this] { emit FilterChanged(); };
+    m_sort->onFilterChanged = [this] {
+        if (m_filterPanel)
+            static_cast<GridFilterPanel *>(m_filterPanel)->Refresh();
+        emit FilterChanged();
+    };
     auto repaintFooter = [this] {
         if (m_footer)
             m_footer->update();
@@ -241,20 +332,32 @@ void GridView::updateGeometries()
     const int headerHeight = viewportMargins().top();
     const int bandHeight = m_bandHeader && !isHeaderHidden() ? header()->sizeHint().height() : 0;
     const int footerHeight = m_footer ? fontMetrics().height() + 8 : 0;
-    const QMargins margins = viewportMargins();
-    if (bandHeight > 0 || margins.bottom() != footerHeight)
-        setViewportMargins(margins.left(), headerHeight + bandHeight, margins.right(), footerHeight);
+    // The panel shows only while there is a filter.
+    const int panelHeight = m_filterPanel && !m_filter.isEmpty() ? fontMetrics().height() + 10 : 0;
+    const int indicatorWidth = m_indicator ? GridIndicator::Width : 0;
+    const QMargins wanted(indicatorWidth, headerHeight + bandHeight, 0, footerHeight + panelHeight);
+    if (viewportMargins() != wanted)
+        setViewportMargins(wanted);
+    const QRect vp = viewport()->geometry();
     if (m_bandHeader) {
-        const QRect vp = viewport()->geometry();
         m_bandHeader->setVisible(bandHeight > 0);
         m_bandHeader->setGeometry(vp.left(), vp.top() - headerHeight - bandHeight, vp.width(), bandHeight);
-        header()->setGeometry(vp.left(), vp.top() - headerHeight, vp.width(), headerHeight);
         m_bandHeader->update();
     }
+    if (bandHeight > 0 || indicatorWidth > 0)
+        header()->setGeometry(vp.left(), vp.top() - headerHeight, vp.width(), headerHeight);
+    if (m_indicator) {
+        m_indicator->setGeometry(vp.left() - indicatorWidth, vp.top() - headerHeight - bandHeight, indicatorWidth,
+                                 vp.height() + headerHeight + bandHeight);
+        m_indicator->update();
+    }
     if (m_footer) {
-        const QRect vp = viewport()->geometry();
         m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footerHeight);
         m_footer->update();
+    }
+    if (m_filterPanel) {
+        m_filterPanel->setVisible(panelHeight > 0);
+        m_filterPanel->setGeometry(vp.left() - indicatorWidth, vp.bottom() + 1 + footerHeight, vp.width() + indicatorWidth, panelHeight);
     }
 }
 
@@ -265,6 +368,8 @@ void GridView::scrollContentsBy(int dx, int dy)
         m_footer->update();
     if (m_bandHeader && dx != 0)
         m_bandHeader->update();
+    if (m_indicator && dy != 0)
+        m_indicator->update();
 }
 
 GridView::~GridView() = default;
@@ -280,10 +385,15 @@ DataSource *GridView::GetDataSource() const
 void GridView::SetDataSource(DataSource *source)
 {
     if (DataSource *old = m_data->GetDataSource())
-        disconnect(old, &DataSource::Scrolled, this, nullptr);
+        disconnect(old, nullptr, this, nullptr);
     m_data->SetDataSource(source);
-    if (source)
+    if (source) {
         connect(source, &DataSource::Scrolled, this, &GridView::FollowDataSet);
+        connect(source, &DataSource::StateChanged, this, [this] {
+            if (m_indicator)
+                m_indicator->update();
+        });
+    }
     FollowDataSet();
 }
 
@@ -327,6 +437,8 @@ void GridView::FollowDataSet()
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     QTreeView::currentChanged(current, previous);
+    if (m_indicator)
+        m_indicator->update();
     const int row = DataRowOf(current);
     if (!m_following && row >= 0) {
         DataSet *ds = GetDataSet();
@@ -536,8 +648,68 @@ QList<GridFilterCondition> GridView::FilterConditions() const
 
 void GridView::SetFilterConditions(const QList<GridFilterCondition> &conditions)
 {
+    m_filter = conditions;
+    m_filterActive = true;
     m_sort->SetFilterConditions(conditions);
+    if (m_filterPanel)
+        updateGeometries();
     FollowDataSet();
+}
+
+void GridView::SetFilterActive(bool on)
+{
+    m_filterActive = on;
+    m_sort->SetFilterConditions(on ? m_filter : QList<GridFilterCondition>());
+    FollowDataSet();
+}
+
+QString GridView::FilterText() const
+{
+    static const char *const ops[] = {"=", "<>", "<", "<=", ">", ">=", "jako", "v seznamu", "je prázdné", "není prázdné"};
+    QStringList parts;
+    for (const GridFilterCondition &c : m_filter) {
+        if (c.column < 0 || c.column >= ColumnCount())
+            continue;
+        QString value = c.displayText;
+        if (value.isEmpty() && c.op == GridFilterCondition::InList) {
+            QStringList ids;
+            for (qint64 id : c.ids)
+                ids << QString::number(id);
+            value = QStringLiteral("(%1)").arg(ids.join(QStringLiteral(", ")));
+        } else if (value.isEmpty() && c.op != GridFilterCondition::IsNull && c.op != GridFilterCondition::NotNull) {
+            value = c.value.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(c.value.toString()) : c.value.toString();
+        }
+        parts << QStringLiteral("%1 %2 %3").arg(m_data->Column(c.column).caption, QString::fromUtf8(ops[c.op]), value).trimmed();
+    }
+    return parts.join(QStringLiteral(" a "));
+}
+
+void GridView::SetFilterPanelVisible(bool on)
+{
+    if (on == FilterPanelVisible())
+        return;
+    if (on) {
+        m_filterPanel = new GridFilterPanel(this);
+        static_cast<GridFilterPanel *>(m_filterPanel)->Refresh();
+    } else {
+        delete m_filterPanel;
+        m_filterPanel = nullptr;
+    }
+    updateGeometries();
+}
+
+void GridView::SetIndicatorVisible(bool on)
+{
+    if (on == IndicatorVisible())
+        return;
+    if (on) {
+        m_indicator = new GridIndicator(this);
+        m_indicator->show();
+    } else {
+        delete m_indicator;
+        m_indicator = nullptr;
+    }
+    updateGeometries();
 }
 
 void GridView::SaveExpanded()

@@ -148,6 +148,19 @@ public:
     // The band's span over its visible columns in viewport coordinates; empty when none is visible.
     QRect BandRect(int band) const;
 
+    // Indicator column left of the rows: marks the focused record (and its editing); the corner above it can be
+    // drawn by a handler (filled and raised by default).
+    void SetIndicatorVisible(bool on);
+    bool IndicatorVisible() const { return m_indicator != nullptr; }
+    std::function<void(QPainter *painter, const QRect &rect, bool &done)> onCustomDrawIndicatorHeader;
+
+    // Filter panel under the rows: the grid's filter as text, with a check box that switches it off and on.
+    void SetFilterPanelVisible(bool on);
+    bool FilterPanelVisible() const { return m_filterPanel != nullptr; }
+    QString FilterText() const;
+    bool FilterActive() const { return m_filterActive; }
+    void SetFilterActive(bool on);
+
     // Footer with summaries: the number of records shown, under the given columns.
     void SetFooterVisible(bool on);
     bool FooterVisible() const { return m_footer != nullptr; }
@@ -180,6 +193,7 @@ private:
     friend class GridCellDelegate;
     friend class GridFooter;
     friend class GridBandHeader;
+    friend class GridIndicator;
     void ApplySort();
     void ApplyColumns();
     void FollowDataSet();
@@ -207,6 +221,10 @@ private:
     QList<int> m_order;        // column indexes in their shown order
     QWidget *m_footer = nullptr;
     QWidget *m_bandHeader = nullptr;
+    QWidget *m_indicator = nullptr;
+    QWidget *m_filterPanel = nullptr;
+    bool m_filterActive = true;
+    QList<GridFilterCondition> m_filter; // the filter, also while switched off
     bool m_inGeometries = false;
     QList<Band> m_bands;
     QList<int> m_footerColumns;

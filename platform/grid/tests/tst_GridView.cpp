@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
@@ -335,4 +336,48 @@ TEST_F(GridViewTest, BandsSpanTheirColumnsAsTheyAreShown)
     EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_banded"))));
     view.SetBandHeadersVisible(false);
     EXPECT_LE(view.header()->geometry().top(), 1);
+}
+
+TEST_F(GridViewTest, FilterPanelSwitchesTheFilterAndIndicatorMarksTheFocusedRecord)
+{
+    view.SetIndicatorVisible(true);
+    view.SetFilterPanelVisible(true);
+    int changes = 0;
+    QObject::connect(&view, &GridView::FilterChanged, [&] { ++changes; });
+    GridFilterCondition ids;
+    ids.column = Col("ID");
+    ids.op = GridFilterCondition::InList;
+    ids.ids = {1, 3};
+    ids.displayText = QStringLiteral("vybraní žáci");
+    GridFilterCondition count;
+    count.column = Col("Pocet");
+    count.op = GridFilterCondition::Greater;
+    count.value = 2;
+    view.SetFilterConditions({ids, count});
+    EXPECT_EQ(view.RecordCountShown(), 2);
+    EXPECT_EQ(view.FilterText(), QStringLiteral("ID v seznamu vybraní žáci a Pocet > 2"));
+    auto *check = view.findChild<QCheckBox *>();
+    ASSERT_NE(check, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(check->isVisible());
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    EXPECT_FALSE(view.FilterActive());
+    EXPECT_EQ(view.RecordCountShown(), 5) << "switched off, the filter is kept";
+    view.SetFilterActive(true);
+    EXPECT_EQ(view.RecordCountShown(), 2);
+    EXPECT_GE(changes, 3);
+
+    // The indicator sits left of the rows; a click on it focuses that row.
+    EXPECT_EQ(view.viewport()->geometry().left(), 14 + view.frameWidth());
+    table.Locate(QStringLiteral("ID"), 3);
+    table.Edit();
+    bool cornerDrawn = false;
+    view.onCustomDrawIndicatorHeader = [&](QPainter *, const QRect &rect, bool &done) {
+        cornerDrawn = rect.height() > 0;
+        done = false;
+    };
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_filter_panel"))));
+    EXPECT_TRUE(cornerDrawn);
+    table.Cancel();
 }
