@@ -115,6 +115,9 @@ void GridDataModel::ResolveFields()
         if (ds && !m_columns[i]->fieldName.isEmpty())
             m_fieldOf[i] = ds->FieldIndex(m_columns[i]->fieldName);
     m_lookupCache.clear();
+    for (const auto &c : std::as_const(m_lookupWatch))
+        disconnect(c);
+    m_lookupWatch.clear();
 }
 
 // Binding, unbinding and swapping the dataset all come here: everything is read again.
@@ -250,6 +253,10 @@ QString GridDataModel::LookupText(int column, const QVariant &key) const
     auto cache = m_lookupCache.find(column);
     if (cache == m_lookupCache.end()) {
         cache = m_lookupCache.insert(column, {});
+        // Texts changed in the lookup dataset show at once (and sort anew).
+        if (!m_lookupWatch.contains(column))
+            m_lookupWatch.insert(column, connect(lookup, &DataSet::DataSetChanged, this,
+                                                 [this, column] { const_cast<GridDataModel *>(this)->LookupChanged(column); }));
         const int keyField = lookup->FieldIndex(c.lookupKeyField);
         const int textField = lookup->FieldIndex(c.lookupTextField);
         if (keyField >= 0 && textField >= 0)
@@ -257,6 +264,13 @@ QString GridDataModel::LookupText(int column, const QVariant &key) const
                 cache->insert(lookup->ValueAt(r, keyField).toString(), lookup->ValueAt(r, textField).toString());
     }
     return cache->value(key.toString());
+}
+
+void GridDataModel::LookupChanged(int column)
+{
+    m_lookupCache.remove(column);
+    if (!m_bookmarks.empty() && column < columnCount())
+        emit dataChanged(index(0, column), index(int(m_bookmarks.size()) - 1, column));
 }
 
 QString GridDataModel::DisplayText(int row, int column) const

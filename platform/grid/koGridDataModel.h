@@ -68,6 +68,7 @@ private:
     void ResolveFields();
     QVariant RawValue(int row, int column) const;
     QString LookupText(int column, const QVariant &key) const;
+    void LookupChanged(int column);
 
     QPointer<DataSource> m_source;
     QList<QMetaObject::Connection> m_connections;
@@ -77,4 +78,5 @@ private:
     bool m_defaultColumns = false;
     bool m_wasEditing = false;
     mutable QHash<int, QHash<QString, QString>> m_lookupCache; // per column: key text -> shown text
+    mutable QHash<int, QMetaObject::Connection> m_lookupWatch; // per column: the lookup dataset's changes
 };

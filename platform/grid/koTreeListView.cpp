@@ -4,6 +4,7 @@
 #include "koDataSrc.h"
 #include "koGridCellDelegate.h"
 #include "koGridDataModel.h"
+#include "koGridResStr.h"
 #include "koTreeListModel.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QDateTime>
 #include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMenu>
 #include <QMimeData>
 
 #include <exception>
@@ -38,6 +40,11 @@ TreeListView::TreeListView(QWidget *parent)
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (column < ColumnCount() && size > 0)
             Column(column).width = size;
+    });
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos));
+        menu->exec(header()->mapToGlobal(pos));
     });
     connect(m_tree, &QAbstractItemModel::modelAboutToBeReset, this, &TreeListView::SaveExpanded);
     connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
@@ -172,6 +179,28 @@ void TreeListView::SetSortKeys(const QList<GridSortKey> &keys)
     header()->setSortIndicatorShown(!keys.isEmpty());
     if (!keys.isEmpty())
         header()->setSortIndicator(keys.first().column, keys.first().order);
+}
+
+std::unique_ptr<QMenu> TreeListView::CreateHeaderMenu(int column)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (column >= 0) {
+        menu->addAction(QString::fromUtf8(_STR_GridSortAscending), this,
+                        [this, column] { SetSortKeys({{column, Qt::AscendingOrder}}); });
+        menu->addAction(QString::fromUtf8(_STR_GridSortDescending), this,
+                        [this, column] { SetSortKeys({{column, Qt::DescendingOrder}}); });
+        menu->addAction(QString::fromUtf8(_STR_GridSortClear), this, [this] { SetSortKeys({}); });
+        menu->addSeparator();
+    }
+    QMenu *chooser = menu->addMenu(QString::fromUtf8(_STR_GridColumnChooser));
+    for (int c = 0; c < ColumnCount(); ++c) {
+        QAction *a = chooser->addAction(Column(c).caption);
+        a->setCheckable(true);
+        a->setChecked(Column(c).visible);
+        connect(a, &QAction::toggled, this, [this, c](bool on) { SetColumnVisible(c, on); });
+    }
+    menu->addAction(QString::fromUtf8(_STR_GridBestFitAll), this, [this] { BestFitAll(); });
+    return menu;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

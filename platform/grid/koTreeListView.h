@@ -8,11 +8,13 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 class DataSet;
 class DataSource;
 class GridDataModel;
 class TreeListModel;
+class QMenu;
 
 // A tree list over the records of a data source: a key field, a parent field and a root value make the tree;
 // columns of the grid's cell kinds; sorting of siblings with Czech collation; incremental search that opens the
@@ -48,6 +50,8 @@ public:
     QString DisplayText(int row, int column) const;
 
     void SetSortKeys(const QList<GridSortKey> &keys);
+    // The header menu: sorting, the column chooser and best fit.
+    std::unique_ptr<QMenu> CreateHeaderMenu(int column);
     void SetIncSearchColumn(int column) { m_incSearchColumn = column; }
     bool IncSearch(const QString &text);
 

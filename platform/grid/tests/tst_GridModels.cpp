@@ -272,3 +272,34 @@ TEST_F(GridModels, GroupsFollowTheGroupingColumns)
     EXPECT_EQ(group.RecordCount(b3), 2);
     EXPECT_EQ(group.rowCount(b3), 2);
 }
+
+TEST_F(GridModels, LookupColumnsShowAndSortByTheTextOfTheOtherDataSet)
+{
+    MemTable classes;
+    classes.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    classes.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 20);
+    classes.CreateDataSet();
+    for (auto [id, name] : {std::pair{1, "Čtvrtá"}, std::pair{2, "Adaptační"}, std::pair{3, "Chemická"}, std::pair{4, "Druhá"}}) {
+        classes.Append();
+        classes.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        classes.FieldByName(QStringLiteral("Nazev"))->SetAsString(QString::fromUtf8(name));
+        classes.Post();
+    }
+    for (int c : {1, 2, 3, 4, 9})
+        table.Add(QStringLiteral("žák%1").arg(c), c);
+    data.AddColumn(GridColumn(QStringLiteral("Jmeno"), QStringLiteral("Jmeno")));
+    GridColumn lookup(QStringLiteral("Trida"), QStringLiteral("Pocet"), QStringLiteral("Třída"), GridCellKind::Lookup);
+    lookup.lookupDataSet = &classes;
+    lookup.lookupTextField = QStringLiteral("Nazev");
+    data.AddColumn(lookup);
+    EXPECT_EQ(data.DisplayText(0, 1), QStringLiteral("Čtvrtá"));
+    EXPECT_EQ(data.DisplayText(4, 1), QString()) << "an ID without a row shows nothing";
+    sort.SetSortKeys({{1, Qt::AscendingOrder}});
+    EXPECT_EQ(Names(), Split("žák9 žák2 žák1 žák4 žák3")) << "by the shown text, Czech order";
+    // A renamed class shows at once.
+    classes.Locate(QStringLiteral("ID"), 2);
+    classes.Edit();
+    classes.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Zimní"));
+    classes.Post();
+    EXPECT_EQ(data.DisplayText(1, 1), QStringLiteral("Zimní"));
+}

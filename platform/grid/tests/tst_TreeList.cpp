@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -195,6 +196,22 @@ TEST_F(TreeListTest, ADropFromAGridDeliversTheSourceRecordAndTheNode)
     EXPECT_EQ(rows, QList<int>{1});
     EXPECT_EQ(questions.ValueAt(rows.first(), 1).toString(), QStringLiteral("Co je zlomek?"));
     EXPECT_EQ(from, nullptr);
+}
+
+TEST_F(TreeListTest, TheColumnChooserShowsHiddenColumns)
+{
+    const std::unique_ptr<QMenu> menu = tree.CreateHeaderMenu(0);
+    QMenu *chooser = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->menu())
+            chooser = a->menu();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->actions().size(), 2);
+    EXPECT_FALSE(chooser->actions().at(1)->isChecked());
+    chooser->actions().at(1)->setChecked(true);
+    EXPECT_EQ(tree.VisibleColumns(), (QList<int>{0, 1}));
+    menu->actions().at(1)->trigger(); // descending
+    EXPECT_EQ(Name(tree.TreeModel()->ChildrenOf(-1).front()), QStringLiteral("Sám sobě"));
 }
 
 TEST_F(TreeListTest, LayoutRoundTripAndPrintSheet)
