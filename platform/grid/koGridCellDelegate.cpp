@@ -49,9 +49,10 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     initStyleOption(&opt, index);
     const int row = index.data(GridRole::DataRow).toInt();
     const int column = index.column();
-    if (m_view->onGetContentStyle) {
-        GridCellStyle style;
-        m_view->onGetContentStyle(row, column, style);
+    if (m_view->onGetContentStyle || m_view->ContentStyle()) {
+        GridCellStyle style = m_view->ContentStyle() ? *m_view->ContentStyle() : GridCellStyle();
+        if (m_view->onGetContentStyle)
+            m_view->onGetContentStyle(row, column, style);
         if (style.background.isValid())
             opt.backgroundBrush = style.background;
         if (style.textColor.isValid())
@@ -62,6 +63,8 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const GridColumn &c = m_view->Column(column);
     if (!c.ellipsis)
         opt.textElideMode = Qt::ElideNone;
+    if (c.mergeEqualCells && m_view->SameAsAbove(index))
+        opt.text.clear();
     QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
 
     switch (c.kind) {
@@ -161,6 +164,9 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // Rows are as high as the font of the view's content style needs.
+    if (const GridCellStyle *style = m_view->ContentStyle(); style && style->fontSet)
+        size.setHeight(qMax(size.height(), QFontMetrics(style->font).height() + 4));
     if (!m_view->CellAutoHeight() || index.data(GridRole::IsGroup).toBool())
         return size;
     if (m_view->Column(index.column()).kind == GridCellKind::Memo) {

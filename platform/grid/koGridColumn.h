@@ -70,6 +70,7 @@ public:
     bool ellipsis = true;      // cut long text with "..."
     QString format;            // numbers: "%.2f" style; dates: a QDateTime format
     bool sortByDisplayText = false; // sort a lookup or combo by its shown text (default: by it for texts)
+    bool mergeEqualCells = false;   // a value equal to the one in the row above is not repeated
 
     // Image combo.
     QList<GridImageComboItem> items;

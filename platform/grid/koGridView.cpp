@@ -32,6 +32,31 @@ QList<GridHeaderOperation> &Operations()
 }
 } // namespace
 
+GridCellStyle *GridStyleRepository::Find(const QString &name)
+{
+    const auto it = m_styles.find(name);
+    return it == m_styles.end() ? nullptr : &it->second;
+}
+
+GridCellStyle &GridStyleRepository::Add(const QString &name, const GridCellStyle &style)
+{
+    return m_styles[name] = style;
+}
+
+GridCellStyle &GridStyleRepository::FindOrCreate(int pointSize, bool bold, bool italic, bool underline)
+{
+    const QString name = QStringLiteral("font%1%2%3%4").arg(pointSize).arg(int(bold)).arg(int(italic)).arg(int(underline));
+    if (GridCellStyle *style = Find(name))
+        return *style;
+    GridCellStyle style;
+    style.font.setPointSize(pointSize > 0 ? pointSize : 8);
+    style.font.setBold(bold);
+    style.font.setItalic(italic);
+    style.font.setUnderline(underline);
+    style.fontSet = true;
+    return Add(name, style);
+}
+
 void RegisterGridHeaderOperation(const GridHeaderOperation &operation)
 {
     Operations() << operation;
@@ -884,6 +909,14 @@ void GridView::keyboardSearch(const QString &search)
     m_searchText += search;
     if (!IncSearch(m_searchText))
         m_searchText.chop(search.size());
+}
+
+bool GridView::SameAsAbove(const QModelIndex &index) const
+{
+    const QModelIndex above = indexAbove(index);
+    if (!above.isValid() || m_group->IsGroupRow(above) || above.parent() != index.parent())
+        return false;
+    return above.siblingAtColumn(index.column()).data().toString() == index.data().toString();
 }
 
 void GridView::keyPressEvent(QKeyEvent *event)

@@ -9,6 +9,7 @@
 #include <QTreeView>
 
 #include <functional>
+#include <map>
 
 class DataSet;
 class DataSource;
@@ -32,6 +33,20 @@ struct KOGRID_EXPORT GridCellStyle {
     QColor background;
     QFont font;
     bool fontSet = false;
+};
+
+// Named cell styles shared by the views of a module (content styles of lists, fonts of chapter titles).
+class KOGRID_EXPORT GridStyleRepository
+{
+public:
+    GridCellStyle *Find(const QString &name);
+    GridCellStyle &Add(const QString &name, const GridCellStyle &style = {});
+    // A style of that font, made on first use and named after it.
+    GridCellStyle &FindOrCreate(int pointSize, bool bold, bool italic, bool underline);
+    int Count() const { return int(m_styles.size()); }
+
+private:
+    std::map<QString, GridCellStyle> m_styles;
 };
 
 // An entry of the header pop-up menu beyond sorting, grouping and column choice. Entries with a submenu caption
@@ -130,6 +145,13 @@ public:
     std::function<void(const GridHitInfo &hit, QMouseEvent *event)> onMouseMove;
     std::function<void(const GridHitInfo &hit, QMouseEvent *event)> onMouseUp;
     std::function<void(int row, int column, GridCellStyle &style)> onGetContentStyle;
+    // The style of every record cell, before the per-row handler; null for the view's own look.
+    void SetContentStyle(const GridCellStyle *style)
+    {
+        m_contentStyle = style;
+        doItemsLayout();
+    }
+    const GridCellStyle *ContentStyle() const { return m_contentStyle; }
     // Custom draw of a cell or group row (row -1, IsGroup in the index); set done to skip the default drawing.
     // A refused move of the dataset (a failed auto-post): the message for the user. Without a handler it is logged.
     std::function<void(const QString &message)> onError;
@@ -201,6 +223,7 @@ private:
     void RestoreExpanded();
     void SpanGroupRows(const QModelIndex &parent);
     QModelIndex IndexOfDataRow(int row, int column = 0) const;
+    bool SameAsAbove(const QModelIndex &index) const;
     int DataRowOf(const QModelIndex &index) const;
     QModelIndex FirstRecordIndex(bool last) const;
     void ShowHeaderMenu(const QPoint &pos);
@@ -226,6 +249,7 @@ private:
     bool m_filterActive = true;
     QList<GridFilterCondition> m_filter; // the filter, also while switched off
     bool m_inGeometries = false;
+    const GridCellStyle *m_contentStyle = nullptr;
     QList<Band> m_bands;
     QList<int> m_footerColumns;
     bool m_applyingColumns = false;

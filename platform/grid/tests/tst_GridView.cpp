@@ -52,6 +52,7 @@ protected:
     }
 
     int Col(const char *name) const { return view.ColumnIndex(QString::fromUtf8(name)); }
+    GridColumn &Column(int c) { return view.Column(c); }
     QString NameAt(int row) { return table.ValueAt(row, 1).toString(); }
     QString FocusedName() { return NameAt(view.FocusedRow()); }
     void RowClick(int row, int column, Qt::MouseButton button = Qt::LeftButton)
@@ -380,4 +381,38 @@ TEST_F(GridViewTest, FilterPanelSwitchesTheFilterAndIndicatorMarksTheFocusedReco
     EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_filter_panel"))));
     EXPECT_TRUE(cornerDrawn);
     table.Cancel();
+}
+
+TEST_F(GridViewTest, KeysReachTheFormFirstAndStylesComeFromTheRepository)
+{
+    view.setFocus();
+    table.First();
+    int f8 = 0;
+    view.onKeyDown = [&](QKeyEvent *event, bool &handled) {
+        if (event->key() == Qt::Key_F8 || event->key() == Qt::Key_Down) {
+            ++f8;
+            handled = event->key() == Qt::Key_F8;
+        }
+    };
+    QTest::keyClick(&view, Qt::Key_F8);
+    QTest::keyClick(&view, Qt::Key_Down); // seen, not handled: the view moves on
+    EXPECT_EQ(f8, 2);
+    EXPECT_EQ(table.RecNo(), 2);
+
+    GridStyleRepository styles;
+    GridCellStyle &title = styles.FindOrCreate(12, true, false, false);
+    EXPECT_EQ(&styles.FindOrCreate(12, true, false, false), &title);
+    EXPECT_EQ(styles.Count(), 1);
+    title.background = QColor(0xe1, 0xf8, 0xe0);
+    view.SetContentStyle(&title);
+    Column(Col("Trida")).mergeEqualCells = true;
+    view.SetSortKeys({{Col("Trida"), Qt::AscendingOrder}});
+    QList<int> rows;
+    view.onGetContentStyle = [&](int row, int, GridCellStyle &style) {
+        rows << row;
+        EXPECT_TRUE(style.font.bold()) << "the view's style comes first";
+    };
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_styles_merged"))));
+    EXPECT_FALSE(rows.isEmpty());
 }
