@@ -157,10 +157,30 @@ protected:
             style()->drawControl(QStyle::CE_Header, &option, &painter, this);
             painter.restore();
         }
+        if (m_view->onCustomDrawIndicatorCell) {
+            // Every record row in sight gets its cell drawn by the handler (or the default mark).
+            for (QModelIndex i = m_view->indexAt(QPoint(1, 1)); i.isValid(); i = m_view->indexBelow(i)) {
+                const QRect r = m_view->visualRect(i);
+                if (r.top() > m_view->viewport()->height())
+                    break;
+                const int row = m_view->DataRowOf(i);
+                if (row < 0)
+                    continue;
+                bool cellDone = false;
+                m_view->onCustomDrawIndicatorCell(&painter, QRect(0, top + r.top(), width(), r.height()), row, cellDone);
+                if (!cellDone && i == m_view->currentIndex())
+                    DrawMark(painter, top + r.center().y());
+            }
+            return;
+        }
         const QRect row = m_view->visualRect(m_view->currentIndex());
         if (!m_view->currentIndex().isValid() || row.isEmpty())
             return;
-        const int y = top + row.center().y();
+        DrawMark(painter, top + row.center().y());
+    }
+    void DrawMark(QPainter &painter, int y)
+    {
+        painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(palette().color(QPalette::WindowText));
         painter.setPen(Qt::NoPen);
@@ -171,10 +191,16 @@ protected:
             const QPointF arrow[3] = {{4.0, y - 4.0}, {10.0, double(y)}, {4.0, y + 4.0}};
             painter.drawPolygon(arrow, 3);
         }
+        painter.restore();
     }
     void mousePressEvent(QMouseEvent *event) override
     {
         const int top = m_view->viewport()->geometry().top() - geometry().top();
+        if (event->position().y() < top) {
+            if (m_view->onIndicatorHeaderMouseDown)
+                m_view->onIndicatorHeaderMouseDown();
+            return;
+        }
         const QModelIndex index = m_view->indexAt(QPoint(1, int(event->position().y()) - top));
         if (index.isValid())
             m_view->setCurrentIndex(index);

@@ -175,6 +175,10 @@ public:
     void SetIndicatorVisible(bool on);
     bool IndicatorVisible() const { return m_indicator != nullptr; }
     std::function<void(QPainter *painter, const QRect &rect, bool &done)> onCustomDrawIndicatorHeader;
+    // Custom draw of the indicator cell of a record (dataset row); set done to skip the default mark.
+    std::function<void(QPainter *painter, const QRect &rect, int row, bool &done)> onCustomDrawIndicatorCell;
+    // A mouse press on the indicator header (the top-left corner cell).
+    std::function<void()> onIndicatorHeaderMouseDown;
 
     // Filter panel under the rows: the grid's filter as text, with a check box that switches it off and on.
     void SetFilterPanelVisible(bool on);

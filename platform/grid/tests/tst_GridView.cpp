@@ -1,6 +1,7 @@
 #include "gridFixture.h"
 #include "koGridDataModel.h"
 #include "koGridGroupModel.h"
+#include "koGridNavigator.h"
 #include "koGridView.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -415,4 +418,54 @@ TEST_F(GridViewTest, KeysReachTheFormFirstAndStylesComeFromTheRepository)
     QApplication::processEvents();
     EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_styles_merged"))));
     EXPECT_FALSE(rows.isEmpty());
+}
+
+TEST_F(GridViewTest, NavigatorMovesThroughTheViewAndMarksBookmarks)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    view.setParent(&form);
+    layout->addWidget(&view);
+    GridNavigator navigator;
+    layout->addWidget(&navigator);
+    navigator.SetView(&view);
+    navigator.SetHint(GridNavigator::First, QStringLiteral("První záznam"));
+    view.SetSortKeys({{Col("Jmeno"), Qt::AscendingOrder}});
+    navigator.Click(GridNavigator::First);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Adámek"));
+    EXPECT_FALSE(navigator.ButtonOf(GridNavigator::Prior)->isEnabled());
+    EXPECT_TRUE(navigator.ButtonOf(GridNavigator::Next)->isEnabled());
+    navigator.Click(GridNavigator::SaveBookmark);
+    navigator.Click(GridNavigator::Last);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Chalupa"));
+    EXPECT_FALSE(navigator.ButtonOf(GridNavigator::Last)->isEnabled());
+    navigator.Click(GridNavigator::GotoBookmark);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Adámek"));
+    navigator.Click(GridNavigator::Filter);
+    EXPECT_TRUE(view.FilterPanelVisible());
+
+    int corner = 0;
+    view.onIndicatorHeaderMouseDown = [&] { ++corner; };
+    QList<int> drawn;
+    view.onCustomDrawIndicatorCell = [&](QPainter *painter, const QRect &rect, int row, bool &done) {
+        drawn << row;
+        if (row == 2) {
+            painter->fillRect(rect.adjusted(1, 1, -1, -1), QColor(0xff, 0xc0, 0x40));
+            done = true;
+        }
+    };
+    view.SetIndicatorVisible(true);
+    form.resize(600, 320);
+    form.show();
+    QApplication::processEvents();
+    QWidget *indicator = nullptr;
+    for (QWidget *w : view.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->geometry().width() == 14)
+            indicator = w;
+    ASSERT_NE(indicator, nullptr);
+    QTest::mouseClick(indicator, Qt::LeftButton, {}, QPoint(5, 3));
+    EXPECT_EQ(corner, 1);
+    EXPECT_TRUE(form.grab().save(ShotPath(QStringLiteral("grid_navigator"))));
+    EXPECT_TRUE(drawn.contains(2));
+    view.setParent(nullptr); // the fixture owns the view, not the form
 }
