@@ -1,5 +1,6 @@
 #include "gridFixture.h"
 #include "koGridDataModel.h"
+#include "koGridFormat.h"
 #include "koGridGroupModel.h"
 #include "koGridSortFilterModel.h"
 
@@ -302,4 +303,30 @@ TEST_F(GridModels, LookupColumnsShowAndSortByTheTextOfTheOtherDataSet)
     classes.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Zimní"));
     classes.Post();
     EXPECT_EQ(data.DisplayText(1, 1), QStringLiteral("Zimní"));
+}
+
+TEST(GridFormatTest, CellTextsAreCzech)
+{
+    struct Case {
+        GridCellKind kind;
+        QVariant value;
+        const char *format;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {GridCellKind::Number, 3.5, "", "3,5"},
+        {GridCellKind::Number, 1234567.891, "%.2f", "1234567,89"},
+        {GridCellKind::Number, 42, "", "42"},
+        {GridCellKind::Date, QDate(2026, 9, 1), "", "1.9.2026"},
+        {GridCellKind::DateTime, QDateTime(QDate(2026, 12, 14), QTime(8, 5)), "", "14.12.2026 8:05"},
+        {GridCellKind::Time, QTime(7, 3, 9), "", "7:03:09"},
+        {GridCellKind::Duration, 3725, "", "1:02:05"},
+        {GridCellKind::Duration, -65, "", "-0:01:05"},
+        {GridCellKind::Text, QByteArray("Příliš žluťoučký"), "", "Příliš žluťoučký"},
+        {GridCellKind::Text, true, "", "True"},
+        {GridCellKind::Number, QVariant(), "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GridFormat::Text(c.kind, c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
+            << c.expected;
 }
