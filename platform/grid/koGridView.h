@@ -6,7 +6,7 @@
 
 #include <QFont>
 #include <QSet>
-#include <QTreeView>
+#include "koGridTreeViewBase.h"
 
 #include <functional>
 #include <map>
@@ -63,7 +63,7 @@ KOGRID_EXPORT QList<GridHeaderOperation> GridHeaderOperations();
 // collation, grouping with expandable group rows, a filter of conditions per column, incremental search, and
 // its layout as data. The focused row and the dataset's cursor follow each other. Rows named in handlers and
 // calls are dataset rows (0-based, the dataset's visible order).
-class KOGRID_EXPORT GridView : public QTreeView
+class KOGRID_EXPORT GridView : public GridTreeViewBase
 {
     Q_OBJECT
 
@@ -127,6 +127,8 @@ public:
     bool LocateByID(qint64 id);
     // Records in the shown order (groups expanded), as dataset rows.
     QList<int> RowsInOrder() const;
+    int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
+    DataSet *RecordDataSet() const override { return GetDataSet(); }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
     QRect CellRect(int row, int column) const; // viewport coordinates
@@ -158,28 +160,6 @@ public:
     std::function<void(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, bool &done)>
         onCustomDrawCell;
 
-    // Bands: captions above groups of columns (a banded table view); band headers can be hidden.
-    struct Band {
-        QString caption;
-        QList<int> columns;
-    };
-    void SetBands(const QList<Band> &bands);
-    QList<Band> Bands() const { return m_bands; }
-    void SetBandHeadersVisible(bool on);
-    bool BandHeadersVisible() const { return m_bandHeader != nullptr; }
-    // The band's span over its visible columns in viewport coordinates; empty when none is visible.
-    QRect BandRect(int band) const;
-
-    // Indicator column left of the rows: marks the focused record (and its editing); the corner above it can be
-    // drawn by a handler (filled and raised by default).
-    void SetIndicatorVisible(bool on);
-    bool IndicatorVisible() const { return m_indicator != nullptr; }
-    std::function<void(QPainter *painter, const QRect &rect, bool &done)> onCustomDrawIndicatorHeader;
-    // Custom draw of the indicator cell of a record (dataset row); set done to skip the default mark.
-    std::function<void(QPainter *painter, const QRect &rect, int row, bool &done)> onCustomDrawIndicatorCell;
-    // A mouse press on the indicator header (the top-left corner cell).
-    std::function<void()> onIndicatorHeaderMouseDown;
-
     // Filter panel under the rows: the grid's filter as text, with a check box that switches it off and on.
     void SetFilterPanelVisible(bool on);
     bool FilterPanelVisible() const { return m_filterPanel != nullptr; }
@@ -206,8 +186,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    int BottomHeight() const override;
+    void PlaceBottom(const QRect &viewportRect, int indicatorWidth) override;
     void keyboardSearch(const QString &search) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -218,8 +199,6 @@ protected:
 private:
     friend class GridCellDelegate;
     friend class GridFooter;
-    friend class GridBandHeader;
-    friend class GridIndicator;
     void ApplySort();
     void ApplyColumns();
     void FollowDataSet();
@@ -247,14 +226,10 @@ private:
     qint64 m_searchTime = 0;
     QList<int> m_order;        // column indexes in their shown order
     QWidget *m_footer = nullptr;
-    QWidget *m_bandHeader = nullptr;
-    QWidget *m_indicator = nullptr;
     QWidget *m_filterPanel = nullptr;
     bool m_filterActive = true;
     QList<GridFilterCondition> m_filter; // the filter, also while switched off
-    bool m_inGeometries = false;
     const GridCellStyle *m_contentStyle = nullptr;
-    QList<Band> m_bands;
     QList<int> m_footerColumns;
     bool m_applyingColumns = false;
 };

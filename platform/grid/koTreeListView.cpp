@@ -23,7 +23,7 @@ constexpr quint32 kTreeMagic = 0x4b544c31; // "KTL1"
 }
 
 TreeListView::TreeListView(QWidget *parent)
-    : QTreeView(parent), m_data(new GridDataModel(this)), m_tree(new TreeListModel(m_data, this))
+    : GridTreeViewBase(parent), m_data(new GridDataModel(this)), m_tree(new TreeListModel(m_data, this))
 {
     setModel(m_tree);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -64,10 +64,12 @@ DataSource *TreeListView::GetDataSource() const
 void TreeListView::SetDataSource(DataSource *source)
 {
     if (DataSource *old = m_data->GetDataSource())
-        disconnect(old, &DataSource::Scrolled, this, nullptr);
+        disconnect(old, nullptr, this, nullptr);
     m_data->SetDataSource(source);
-    if (source)
+    if (source) {
         connect(source, &DataSource::Scrolled, this, &TreeListView::FollowDataSet);
+        connect(source, &DataSource::StateChanged, this, &TreeListView::UpdateDecorations);
+    }
     FollowDataSet();
 }
 
@@ -224,7 +226,7 @@ void TreeListView::FollowDataSet()
 
 void TreeListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QTreeView::currentChanged(current, previous);
+    GridTreeViewBase::currentChanged(current, previous);
     const int row = m_tree->RowOf(current);
     if (!m_following && row >= 0) {
         DataSet *ds = GetDataSet();
@@ -250,6 +252,11 @@ void TreeListView::currentChanged(const QModelIndex &current, const QModelIndex 
             onFocusedNodeChanged(previousRow, row);
         emit FocusedNodeChanged(previousRow, row);
     }
+}
+
+int TreeListView::RecordRowOf(const QModelIndex &index) const
+{
+    return m_tree->RowOf(index);
 }
 
 int TreeListView::FocusedNode() const
@@ -341,7 +348,7 @@ bool TreeListView::IncSearch(const QString &text)
 void TreeListView::keyboardSearch(const QString &search)
 {
     if (m_incSearchColumn < 0) {
-        QTreeView::keyboardSearch(search);
+        GridTreeViewBase::keyboardSearch(search);
         return;
     }
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

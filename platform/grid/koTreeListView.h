@@ -5,7 +5,7 @@
 #include "koGridSortFilterModel.h"
 
 #include <QSet>
-#include <QTreeView>
+#include "koGridTreeViewBase.h"
 
 #include <functional>
 #include <memory>
@@ -20,7 +20,7 @@ class QMenu;
 // columns of the grid's cell kinds; sorting of siblings with Czech collation; incremental search that opens the
 // nodes above a match; a categorized look; its layout as data. The focused node and the dataset's cursor follow
 // each other. Nodes are named by their dataset row (0-based, -1 for none).
-class KOGRID_EXPORT TreeListView : public QTreeView
+class KOGRID_EXPORT TreeListView : public GridTreeViewBase
 {
     Q_OBJECT
 
@@ -66,6 +66,8 @@ public:
     void FocusTopNode();
     std::vector<int> DepthFirst() const;
     int Depth(int row) const;
+    int RecordRowOf(const QModelIndex &index) const override;
+    DataSet *RecordDataSet() const override { return GetDataSet(); }
 
     QByteArray SaveLayout() const;
     bool RestoreLayout(const QByteArray &layout);

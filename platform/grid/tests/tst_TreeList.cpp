@@ -235,6 +235,11 @@ TEST_F(TreeListTest, LayoutRoundTripAndPrintSheet)
 
 TEST_F(TreeListTest, Screenshot)
 {
+    tree.SetBands({{QStringLiteral("Tematické celky"), {0, 1}}});
+    tree.SetBandHeadersVisible(true);
+    tree.SetIndicatorVisible(true);
+    units.Locate(QStringLiteral("ID"), 2);
+    EXPECT_EQ(tree.BandRect(0).width(), tree.columnWidth(0));
     tree.SetCategorized(true);
     tree.expandAll();
     QApplication::processEvents();
