@@ -330,3 +330,42 @@ TEST(GridFormatTest, CellTextsAreCzech)
         EXPECT_EQ(GridFormat::Text(c.kind, c.value, QString::fromUtf8(c.format)), QString::fromUtf8(c.expected))
             << c.expected;
 }
+
+TEST_F(GridModels, TheDataSetsMasterDetailRangeHidesRowsAndFollowsTheMaster)
+{
+    MemTable groups;
+    groups.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    groups.CreateDataSet();
+    for (int id : {1, 2}) {
+        groups.Append();
+        groups.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        groups.Post();
+    }
+    DataSource groupsSource;
+    groupsSource.SetDataSet(&groups);
+    MemTable users;
+    users.AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+    users.AddFieldDef(QStringLiteral("GroupID"), FieldType::Integer);
+    users.AddFieldDef(QStringLiteral("Jmeno"), FieldType::String, 20);
+    users.AddIndexDef(QStringLiteral("idxGroupID"), QStringLiteral("GroupID"));
+    users.CreateDataSet();
+    for (auto [group, name] : {std::pair{1, "Adam"}, std::pair{2, "Bára"}, std::pair{1, "Cyril"}}) {
+        users.Append();
+        users.FieldByName(QStringLiteral("GroupID"))->SetAsInteger(group);
+        users.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QString::fromUtf8(name));
+        users.Post();
+    }
+    users.SetIndexName(QStringLiteral("idxGroupID"));
+    users.SetMasterSource(&groupsSource);
+    users.SetMasterFields(QStringLiteral("ID"));
+    source.SetDataSet(&users);
+    groups.First();
+    EXPECT_EQ(Names(), Split("Adam Cyril"));
+    groups.Next();
+    EXPECT_EQ(Names(), Split("Bára"));
+    // An appended detail row belongs to the range and shows at once.
+    users.Append();
+    users.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QStringLiteral("Dana"));
+    users.Post();
+    EXPECT_EQ(Names(), Split("Bára Dana"));
+}
