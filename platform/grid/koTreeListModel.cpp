@@ -61,6 +61,12 @@ void TreeListModel::SetCategorized(bool on)
     Rebuild();
 }
 
+void TreeListModel::SetCategoryColumn(int column)
+{
+    m_categoryColumn = column;
+    Rebuild();
+}
+
 void TreeListModel::Rebuild()
 {
     beginResetModel();
@@ -239,6 +245,9 @@ QVariant TreeListModel::data(const QModelIndex &index, int role) const
     }
     if (role == GridRole::IsGroup)
         return false;
+    if (m_categorized && m_categoryColumn >= 0 && index.column() == 0 && role == Qt::DisplayRole
+        && !m_nodes[size_t(row)].children.empty())
+        return m_source->index(row, m_categoryColumn).data(role);
     return m_source->index(row, index.column()).data(role);
 }
 

@@ -30,8 +30,11 @@ public:
     QString ParentField() const { return m_parentField; }
     void SetSortKeys(const QList<GridSortKey> &keys);
     QList<GridSortKey> SortKeys() const { return m_sortKeys; }
-    // Categorized look: nodes with children are drawn bold as category rows.
+    // Categorized look: nodes with children are drawn bold as category rows; with a category column such a row
+    // shows that column's text in its first cell.
     void SetCategorized(bool on);
+    void SetCategoryColumn(int column);
+    bool IsCategoryRow(int row) const { return m_categorized && row >= 0 && !ChildrenOf(row).empty(); }
 
     // Nodes are named by their dataset row.
     QModelIndex IndexOfRow(int row, int column = 0) const;
@@ -69,6 +72,7 @@ private:
     QVariant m_rootValue = -1;
     QList<GridSortKey> m_sortKeys;
     bool m_categorized = false;
+    int m_categoryColumn = -1;
     std::vector<Node> m_nodes;
     std::vector<int> m_top;
 };

@@ -49,6 +49,7 @@ TreeListView::TreeListView(QWidget *parent)
     connect(m_tree, &QAbstractItemModel::modelAboutToBeReset, this, &TreeListView::SaveExpanded);
     connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
         ApplyColumns();
+        SpanCategoryRows();
         RestoreExpanded();
         FollowDataSet();
     });
@@ -96,6 +97,25 @@ void TreeListView::SetRootValue(const QVariant &value)
 void TreeListView::SetCategorized(bool on)
 {
     m_tree->SetCategorized(on);
+}
+
+void TreeListView::SetCategoryColumn(int column)
+{
+    m_tree->SetCategoryColumn(column);
+}
+
+void TreeListView::SetColumnAutoWidth(bool on)
+{
+    header()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+// Category rows span the row with their first cell.
+void TreeListView::SpanCategoryRows()
+{
+    for (int row : m_tree->DepthFirst()) {
+        const QModelIndex index = m_tree->IndexOfRow(row);
+        setFirstColumnSpanned(index.row(), index.parent(), m_tree->IsCategoryRow(row));
+    }
 }
 
 int TreeListView::ColumnCount() const

@@ -38,6 +38,9 @@ public:
     void SetParentField(const QString &field);
     void SetRootValue(const QVariant &value);
     void SetCategorized(bool on);
+    void SetCategoryColumn(int column);
+    // Columns share the width of the tree.
+    void SetColumnAutoWidth(bool on);
 
     int ColumnCount() const;
     GridColumn &Column(int index);
@@ -92,6 +95,7 @@ private:
     void FollowDataSet();
     void SaveExpanded();
     void RestoreExpanded();
+    void SpanCategoryRows();
     void ApplyColumns();
 
     GridDataModel *m_data;

@@ -233,6 +233,22 @@ TEST_F(TreeListTest, LayoutRoundTripAndPrintSheet)
     EXPECT_EQ(sheet.lines[0].level, 0);
 }
 
+TEST_F(TreeListTest, CategoryRowsShowTheirCategoryText)
+{
+    GridColumn category(QStringLiteral("Kategorie"), QString(), QStringLiteral("Kategorie"));
+    category.onGetDisplayText = [](int, QString &text) { text = QStringLiteral("Předmět"); };
+    category.visible = false;
+    tree.AddColumn(category);
+    tree.SetCategorized(true);
+    tree.SetCategoryColumn(tree.ColumnIndex(QStringLiteral("Kategorie")));
+    const QModelIndex math = tree.TreeModel()->IndexOfRow(RowOfId(1));
+    const QModelIndex cisla = tree.TreeModel()->IndexOfRow(RowOfId(3));
+    EXPECT_EQ(math.data().toString(), QStringLiteral("Předmět"));
+    EXPECT_EQ(cisla.data().toString(), QStringLiteral("Čísla"));
+    EXPECT_TRUE(tree.isFirstColumnSpanned(math.row(), math.parent()));
+    EXPECT_FALSE(tree.isFirstColumnSpanned(cisla.row(), cisla.parent()));
+}
+
 TEST_F(TreeListTest, Screenshot)
 {
     tree.SetBands({{QStringLiteral("Tematické celky"), {0, 1}}});
