@@ -42,13 +42,18 @@ GridSheet GridSheetOf(GridView &view)
             }
             line.level = depth;
             const int row = i.data(GridRole::DataRow).toInt();
+            line.cells.reserve(columns.size());
+            line.values.reserve(columns.size());
             for (int c : columns) {
                 line.cells << data->DataText(row, c).toString();
                 const GridColumn &column = view.Column(c);
-                const QVariant value = data->index(row, c).data(GridRole::Value);
-                const bool number = column.kind == GridCellKind::Number && !column.onGetDisplayText
-                                    && value.isValid() && value.canConvert<double>();
-                line.values << (number ? QVariant(value.toDouble()) : QVariant());
+                QVariant number;
+                if (column.kind == GridCellKind::Number && !column.onGetDisplayText) {
+                    const QVariant value = data->index(row, c).data(GridRole::Value);
+                    if (value.isValid() && value.canConvert<double>())
+                        number = value.toDouble();
+                }
+                line.values << number;
             }
             sheet.lines.push_back(std::move(line));
         }
@@ -119,10 +124,12 @@ QString JoinText(const QStringList &cells)
 bool ExportText(GridView &view, const QString &fileName, QString *error)
 {
     const GridSheet sheet = GridSheetOf(view);
-    QString text = JoinText(sheet.captions) + QStringLiteral("\r\n");
-    for (const GridSheet::Line &line : sheet.lines)
-        text += (line.group ? TextField(line.groupText) : JoinText(line.cells)) + QStringLiteral("\r\n");
-    return WriteWhole(fileName, text.toUtf8(), error);
+    QByteArray bytes = JoinText(sheet.captions).toUtf8() + "\r\n";
+    for (const GridSheet::Line &line : sheet.lines) {
+        bytes += (line.group ? TextField(line.groupText) : JoinText(line.cells)).toUtf8();
+        bytes += "\r\n";
+    }
+    return WriteWhole(fileName, bytes, error);
 }
 
 bool ExportHtml(GridView &view, const QString &fileName, QString *error)
