@@ -411,10 +411,16 @@ void TreeListView::dragEnterEvent(QDragEnterEvent *event)
         event->ignore();
 }
 
+int TreeListView::NodeAt(const QPoint &viewportPoint) const
+{
+    return m_tree->RowOf(indexAt(viewportPoint));
+}
+
 void TreeListView::dragMoveEvent(QDragMoveEvent *event)
 {
-    const int target = m_tree->RowOf(indexAt(event->position().toPoint()));
-    if (event->mimeData()->hasFormat(kRowsMime) && target >= 0)
+    const int target = NodeAt(event->position().toPoint());
+    const bool wanted = target >= 0 && (!onDragOver || onDragOver(target, qobject_cast<QWidget *>(event->source())));
+    if (event->mimeData()->hasFormat(kRowsMime) && wanted)
         event->acceptProposedAction();
     else
         event->ignore();

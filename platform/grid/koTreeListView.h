@@ -79,6 +79,10 @@ public:
     // A drop of grid rows (or tree nodes) onto a node: the node under the cursor, the source view and its
     // dataset rows. Returning false refuses the drop.
     std::function<bool(int targetRow, QWidget *sourceView, const QList<int> &sourceRows)> onDrop;
+    // While dragging over the tree: whether a drop on that node would be taken (default: any node).
+    std::function<bool(int targetRow, QWidget *sourceView)> onDragOver;
+    // The node under a point of the viewport, or -1.
+    int NodeAt(const QPoint &viewportPoint) const;
     std::function<void(const QString &message)> onError;
 
 signals:

@@ -186,9 +186,16 @@ TEST_F(TreeListTest, ADropFromAGridDeliversTheSourceRecordAndTheNode)
     const QPoint at = tree.visualRect(tree.TreeModel()->IndexOfRow(RowOfId(3))).center();
     QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
     QApplication::sendEvent(tree.viewport(), &enter);
+    bool busy = true;
+    tree.onDragOver = [&](int node, QWidget *) { return node >= 0 && !busy; };
+    QDragMoveEvent refused(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "the form refuses while busy";
+    busy = false;
     QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
     QApplication::sendEvent(tree.viewport(), &move);
     EXPECT_TRUE(move.isAccepted()) << "a node lies under the cursor";
+    EXPECT_EQ(Name(tree.NodeAt(at)), QStringLiteral("Čísla"));
     QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
     // A real drag names the grid as the event's source; a synthetic one names none.
     QApplication::sendEvent(tree.viewport(), &drop);
