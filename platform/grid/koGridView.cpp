@@ -8,121 +8,12 @@
 #include "koGridResStr.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMouseEvent>
-#include <QPainter>
-
 
 #include <exception>
-
-namespace {
-QList<GridHeaderOperation> &Operations()
-{
-    static QList<GridHeaderOperation> operations;
-    return operations;
-}
-} // namespace
-
-GridCellStyle *GridStyleRepository::Find(const QString &name)
-{
-    const auto it = m_styles.find(name);
-    return it == m_styles.end() ? nullptr : &it->second;
-}
-
-GridCellStyle &GridStyleRepository::Add(const QString &name, const GridCellStyle &style)
-{
-    return m_styles[name] = style;
-}
-
-GridCellStyle &GridStyleRepository::FindOrCreate(int pointSize, bool bold, bool italic, bool underline)
-{
-    const QString name = QStringLiteral("font%1%2%3%4").arg(pointSize).arg(int(bold)).arg(int(italic)).arg(int(underline));
-    if (GridCellStyle *style = Find(name))
-        return *style;
-    GridCellStyle style;
-    style.font.setPointSize(pointSize > 0 ? pointSize : 8);
-    style.font.setBold(bold);
-    style.font.setItalic(italic);
-    style.font.setUnderline(underline);
-    style.fontSet = true;
-    return Add(name, style);
-}
-
-void RegisterGridHeaderOperation(const GridHeaderOperation &operation)
-{
-    Operations() << operation;
-}
-
-QList<GridHeaderOperation> GridHeaderOperations()
-{
-    return Operations();
-}
-
-// The footer row under the records: summaries under their columns, following scrolling and column moves.
-class GridFooter : public QWidget
-{
-public:
-    explicit GridFooter(GridView *view) : QWidget(view), m_view(view) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), palette().window());
-        painter.setPen(palette().mid().color());
-        painter.drawLine(0, 0, width(), 0);
-        painter.setPen(palette().windowText().color());
-        for (int column : std::as_const(m_view->m_footerColumns)) {
-            if (m_view->isColumnHidden(column))
-                continue;
-            const QRect cell(m_view->header()->sectionViewportPosition(column), 1,
-                             m_view->header()->sectionSize(column), height() - 1);
-            const QString text = m_view->FooterText(column);
-            bool done = false;
-            if (m_view->onCustomDrawFooterCell)
-                m_view->onCustomDrawFooterCell(&painter, cell, column, text, done);
-            if (!done)
-                painter.drawText(cell.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
-        }
-    }
-
-private:
-    GridView *m_view;
-};
-
-// The filter panel: a check box that switches the filter, and the filter as text.
-class GridFilterPanel : public QWidget
-{
-public:
-    explicit GridFilterPanel(GridView *view) : QWidget(view), m_view(view)
-    {
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(4, 0, 4, 0);
-        m_check = new QCheckBox(this);
-        m_text = new QLabel(this);
-        layout->addWidget(m_check);
-        layout->addWidget(m_text, 1);
-        setAutoFillBackground(true);
-        QObject::connect(m_check, &QCheckBox::toggled, view, [view](bool on) { view->SetFilterActive(on); });
-    }
-    void Refresh()
-    {
-        const QSignalBlocker block(m_check);
-        m_check->setChecked(m_view->FilterActive());
-        m_text->setText(m_view->FilterText());
-    }
-
-private:
-    GridView *m_view;
-    QCheckBox *m_check;
-    QLabel *m_text;
-};
 
 GridView::GridView(QWidget *parent)
     : GridTreeViewBase(parent),
@@ -171,8 +62,7 @@ GridView::GridView(QWidget *parent)
     connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
     connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
     m_sort->onFilterChanged = [this] {
-        if (m_filterPanel)
-            static_cast<GridFilterPanel *>(m_filterPanel)->Refresh();
+        RefreshFilterPanel();
         emit FilterChanged();
     };
     auto repaintFooter = [this] {
@@ -186,66 +76,6 @@ GridView::GridView(QWidget *parent)
     connect(header(), &QHeaderView::sectionResized, this, repaintFooter);
     connect(header(), &QHeaderView::sectionMoved, this, repaintFooter);
 }
-
-int GridView::BottomHeight() const
-{
-    const int footerHeight = m_footer ? fontMetrics().height() + 8 : 0;
-    // The panel shows only while there is a filter.
-    const int panelHeight = m_filterPanel && !m_filter.isEmpty() ? fontMetrics().height() + 10 : 0;
-    return footerHeight + panelHeight;
-}
-
-void GridView::PlaceBottom(const QRect &vp, int indicatorWidth)
-{
-    const int footerHeight = m_footer ? fontMetrics().height() + 8 : 0;
-    if (m_footer) {
-        m_footer->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), footerHeight);
-        m_footer->update();
-    }
-    if (m_filterPanel) {
-        const int panelHeight = BottomHeight() - footerHeight;
-        m_filterPanel->setVisible(panelHeight > 0);
-        m_filterPanel->setGeometry(vp.left() - indicatorWidth, vp.bottom() + 1 + footerHeight,
-                                   vp.width() + indicatorWidth, panelHeight);
-    }
-}
-
-void GridView::scrollContentsBy(int dx, int dy)
-{
-    GridTreeViewBase::scrollContentsBy(dx, dy);
-    if (m_footer && dx != 0)
-        m_footer->update();
-}
-
-void GridView::SetFooterVisible(bool on)
-{
-    if (on == FooterVisible())
-        return;
-    if (on) {
-        m_footer = new GridFooter(this);
-        m_footer->show();
-    } else {
-        delete m_footer;
-        m_footer = nullptr;
-    }
-    updateGeometries();
-}
-
-void GridView::SetFooterSummaryColumns(const QList<int> &columns)
-{
-    m_footerColumns = columns;
-    if (m_footer)
-        m_footer->update();
-}
-
-QString GridView::FooterText(int column) const
-{
-    if (!m_footerColumns.contains(column))
-        return {};
-    return QString::fromUtf8(_STR_GridRowCount).arg(RecordCountShown());
-}
-
-GridView::~GridView() = default;
 
 // ---------------------------------------------------------------------------------------------------------------
 // Data
@@ -514,58 +344,6 @@ QList<GridFilterCondition> GridView::FilterConditions() const
     return m_sort->FilterConditions();
 }
 
-void GridView::SetFilterConditions(const QList<GridFilterCondition> &conditions)
-{
-    m_filter = conditions;
-    m_filterActive = true;
-    m_sort->SetFilterConditions(conditions);
-    if (m_filterPanel)
-        updateGeometries();
-    FollowDataSet();
-}
-
-void GridView::SetFilterActive(bool on)
-{
-    m_filterActive = on;
-    m_sort->SetFilterConditions(on ? m_filter : QList<GridFilterCondition>());
-    FollowDataSet();
-}
-
-QString GridView::FilterText() const
-{
-    static const char *const ops[] = {"=", "<>", "<", "<=", ">", ">=", "jako", "v seznamu", "je prázdné", "není prázdné"};
-    QStringList parts;
-    for (const GridFilterCondition &c : m_filter) {
-        if (c.column < 0 || c.column >= ColumnCount())
-            continue;
-        QString value = c.displayText;
-        if (value.isEmpty() && c.op == GridFilterCondition::InList) {
-            QStringList ids;
-            for (qint64 id : c.ids)
-                ids << QString::number(id);
-            value = QStringLiteral("(%1)").arg(ids.join(QStringLiteral(", ")));
-        } else if (value.isEmpty() && c.op != GridFilterCondition::IsNull && c.op != GridFilterCondition::NotNull) {
-            value = c.value.typeId() == QMetaType::QString ? QStringLiteral("'%1'").arg(c.value.toString()) : c.value.toString();
-        }
-        parts << QStringLiteral("%1 %2 %3").arg(m_data->Column(c.column).caption, QString::fromUtf8(ops[c.op]), value).trimmed();
-    }
-    return parts.join(QStringLiteral(" a "));
-}
-
-void GridView::SetFilterPanelVisible(bool on)
-{
-    if (on == FilterPanelVisible())
-        return;
-    if (on) {
-        m_filterPanel = new GridFilterPanel(this);
-        static_cast<GridFilterPanel *>(m_filterPanel)->Refresh();
-    } else {
-        delete m_filterPanel;
-        m_filterPanel = nullptr;
-    }
-    updateGeometries();
-}
-
 void GridView::SaveExpanded()
 {
     if (!m_group->Grouped())
@@ -826,64 +604,4 @@ void GridView::mouseDoubleClickEvent(QMouseEvent *event)
     QTreeView::mouseDoubleClickEvent(event);
     if (hit.area == GridHitInfo::Cell && onCellDblClick)
         onCellDblClick(hit.row, hit.column);
-}
-
-// ---------------------------------------------------------------------------------------------------------------
-// Header menu
-
-std::unique_ptr<QMenu> GridView::CreateHeaderMenu(int column)
-{
-    auto menu = std::make_unique<QMenu>(this);
-    if (column >= 0) {
-        menu->addAction(QString::fromUtf8(_STR_GridSortAscending), this,
-                        [this, column] { SetSortKeys({{column, Qt::AscendingOrder}}); });
-        menu->addAction(QString::fromUtf8(_STR_GridSortDescending), this,
-                        [this, column] { SetSortKeys({{column, Qt::DescendingOrder}}); });
-        menu->addAction(QString::fromUtf8(_STR_GridSortClear), this, [this] { SetSortKeys({}); });
-        menu->addSeparator();
-        menu->addAction(QString::fromUtf8(_STR_GridGroupByColumn), this, [this, column] {
-            QList<int> groups = GroupColumns();
-            if (!groups.contains(column))
-                groups << column;
-            SetGroupColumns(groups);
-        });
-    }
-    menu->addAction(QString::fromUtf8(_STR_GridUngroup), this, [this] { SetGroupColumns({}); });
-    menu->addSeparator();
-    QMenu *chooser = menu->addMenu(QString::fromUtf8(_STR_GridColumnChooser));
-    for (int c = 0; c < ColumnCount(); ++c) {
-        QAction *a = chooser->addAction(Column(c).caption);
-        a->setCheckable(true);
-        a->setChecked(ColumnVisible(c));
-        connect(a, &QAction::toggled, this, [this, c](bool on) { SetColumnVisible(c, on); });
-    }
-    if (column >= 0)
-        menu->addAction(QString::fromUtf8(_STR_GridBestFit), this, [this, column] { BestFit(column); });
-    menu->addAction(QString::fromUtf8(_STR_GridBestFitAll), this, [this] { BestFitAll(); });
-    if (!FilterConditions().isEmpty())
-        menu->addAction(QString::fromUtf8(_STR_GridFilterClear), this, [this] { SetFilterConditions({}); });
-    QHash<QString, QMenu *> submenus;
-    const QList<GridHeaderOperation> operations = GridHeaderOperations();
-    if (!operations.isEmpty())
-        menu->addSeparator();
-    for (const GridHeaderOperation &op : operations) {
-        QMenu *target = menu.get();
-        if (!op.submenu.isEmpty()) {
-            if (!submenus.contains(op.submenu))
-                submenus.insert(op.submenu, menu->addMenu(op.submenu));
-            target = submenus.value(op.submenu);
-        }
-        const auto run = op.run;
-        target->addAction(op.caption, this, [this, run] {
-            if (run)
-                run(this);
-        });
-    }
-    return menu;
-}
-
-void GridView::ShowHeaderMenu(const QPoint &pos)
-{
-    const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos));
-    menu->exec(header()->mapToGlobal(pos));
 }

@@ -3,13 +3,13 @@
 #include "koGridColumn.h"
 #include "koGridExport.h"
 #include "koGridSortFilterModel.h"
+#include "koGridStyle.h"
 
 #include <QFont>
 #include <QSet>
 #include "koGridTreeViewBase.h"
 
 #include <functional>
-#include <map>
 
 class DataSet;
 class DataSource;
@@ -25,28 +25,6 @@ struct KOGRID_EXPORT GridHitInfo {
     int row = -1;    // the dataset row of a record, -1 elsewhere
     int column = -1; // the column (index into the columns), -1 elsewhere
     QModelIndex index;
-};
-
-// Content style of a cell chosen per row by a handler.
-struct KOGRID_EXPORT GridCellStyle {
-    QColor textColor;
-    QColor background;
-    QFont font;
-    bool fontSet = false;
-};
-
-// Named cell styles shared by the views of a module (content styles of lists, fonts of chapter titles).
-class KOGRID_EXPORT GridStyleRepository
-{
-public:
-    GridCellStyle *Find(const QString &name);
-    GridCellStyle &Add(const QString &name, const GridCellStyle &style = {});
-    // A style of that font, made on first use and named after it.
-    GridCellStyle &FindOrCreate(int pointSize, bool bold, bool italic, bool underline);
-    int Count() const { return int(m_styles.size()); }
-
-private:
-    std::map<QString, GridCellStyle> m_styles;
 };
 
 // An entry of the header pop-up menu beyond sorting, grouping and column choice. Entries with a submenu caption
@@ -211,6 +189,7 @@ private:
     QModelIndex FirstRecordIndex(bool last) const;
     void ShowHeaderMenu(const QPoint &pos);
     void ReportError(const QString &message);
+    void RefreshFilterPanel();
     void SyncColumnsFromHeader();
 
     GridDataModel *m_data;
