@@ -117,6 +117,8 @@ void TdmVyukaDelete::DeleteRecords(const QString &aTableName, const QString &aID
             koAppServices->TransactionCommit();
         } catch (const std::exception &error) {
             ShowMsg(koApplicationTitle(), QString::fromUtf8(error.what()));
+        } catch (...) {
+            ShowMsg(koApplicationTitle(), QString::fromUtf8(_STR_DeleteFailed));
         }
     }
     if (koProgressIntf)

@@ -110,6 +110,7 @@ inline constexpr char _STR_TemFileNotFound[] = "Soubor s ID %1 nebyl nalezen.";
 inline constexpr char _STR_TemFileFinished[] = "Soubor \"%1\" je otevřen ve výchozí aplikaci.\r\n\r\nAž s ním skončíte, potvrďte to tlačítkem OK; soubor se potom odstraní.";
 inline constexpr char _STR_TemFileChanged[] = "Soubor \"%1\" byl během otevření změněn. Změny se do databáze neukládají a soubor se nyní odstraní.";
 inline constexpr char _STR_TemFileNoName[] = "Soubor s ID %1 nemá platný název.";
+inline constexpr char _STR_DeleteFailed[] = "Záznamy se nepodařilo odstranit; nic nebylo odstraněno.";
 inline constexpr char _STR_OleNotConverted[] = "Převod vložených objektů OLE v textech nelze na tomto systému provést; texty zůstávají beze změny.";
 
 inline constexpr std::array<TkoVyukaResString, 90> koVyukaResStrings{{

@@ -143,5 +143,8 @@ void koVyukaExecuteTemFile(TkoCustomModule *aModule, int32_t aID)
         QString text = QString::fromUtf8(_STR_ERROR_LoadingFile);
         ShowMsgDlg(koApplicationTitle(), text.replace(QStringLiteral("%s"), QString::fromUtf8(error.what())), mtError,
                    {mbOK});
+    } catch (...) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_ERROR_LoadingFile).replace(QStringLiteral("%s"), QString()),
+                   mtError, {mbOK});
     }
 }

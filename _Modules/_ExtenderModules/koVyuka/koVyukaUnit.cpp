@@ -120,6 +120,10 @@ void TkoVyuka::koVyukaExecuteTemFilesExecute(TkoCustomModule *, const TkoArgs &a
 const TkoVyukaStyle *TkoVyuka::FindOrCreateStyle(int aSize, bool aBold, bool aItalic, bool aUnderline)
 {
     const TkoVyukaStyle *base = m_styles->Find(QStringLiteral("stlVMItemsContent"));
+    // A chapter without a font size (older data) is drawn in the base size; a font cannot have size 0, so
+    // such a style would never be found again and one would be added on every call.
+    if (aSize < 1)
+        aSize = base->font.pointSize();
     for (int i = 0; i < m_styles->Count(); ++i) {
         const TkoVyukaStyle &style = m_styles->At(i);
         if (style.color == base->color && style.textColor == base->textColor && style.font.pointSize() == aSize

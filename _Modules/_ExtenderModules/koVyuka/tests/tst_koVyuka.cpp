@@ -232,6 +232,8 @@ TEST(VyukaStyles, FindOrCreateStyleGivesOneStylePerFontSetting)
     EXPECT_NE(big, base);
     EXPECT_EQ(module.FindOrCreateStyle(12, true, false, true), big);
     EXPECT_NE(module.FindOrCreateStyle(12, true, true, true), big);
+    EXPECT_EQ(module.FindOrCreateStyle(0, false, false, false), base);
+    EXPECT_EQ(module.FindOrCreateStyle(-3, false, false, false), base);
     EXPECT_EQ(module.Styles().Count(), before + 2);
     EXPECT_EQ(big->color, base->color);
     EXPECT_EQ(big->font.pointSize(), 12);

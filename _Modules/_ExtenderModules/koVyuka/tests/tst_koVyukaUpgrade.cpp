@@ -156,5 +156,24 @@ TEST_P(VyukaUpgradeTest, AFailureInTheMiddleLeavesDataAndFlagsAsTheyWere)
     EXPECT_EQ(memoText(value("sznTemCelky", m_old, "GUID")).size(), 38);
 }
 
+TEST_P(VyukaUpgradeTest, SixHundredFiftyUnitsAcrossBatchCommitsAllGetDistinctGuids)
+{
+    ASSERT_TRUE(InstallAll());
+    writeOldData();
+    koAppServices->TransactionStart();
+    for (int i = 0; i < 648; ++i)
+        exec("INSERT INTO sznTemCelky (Nazev, ParentID) VALUES (?, ?)", {QStringLiteral("Celek %1").arg(i), -1});
+    koAppServices->TransactionCommit();
+    ASSERT_EQ(count(QStringLiteral("sznTemCelky")), 650);
+    ASSERT_TRUE(reinstall()) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_FALSE(koAppServices->TransactionInrogress());
+    const auto guids = koAppServices->QueryOpen(
+        nullptr, QStringLiteral("SELECT Count(DISTINCT GUID) AS Pocet FROM sznTemCelky WHERE GUID IS NOT NULL"));
+    EXPECT_EQ(guids->FieldByName(QStringLiteral("Pocet"))->AsInteger(), 650);
+    const auto fonts = koAppServices->QueryOpen(
+        nullptr, QStringLiteral("SELECT Count(*) AS Pocet FROM sznTemCelky WHERE DefaultFontName = ?"), {QStringLiteral("Tahoma")});
+    EXPECT_EQ(fonts->FieldByName(QStringLiteral("Pocet"))->AsInteger(), 649);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaUpgradeTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
