@@ -175,6 +175,17 @@ private:
         length(u"penWidth", c.penWidth, defaults.penWidth);
         text(u"onPrint", c.onPrint);
         text(u"onGetText", c.onGetText);
+        if (c.kind == ComponentKind::Barcode || c.kind == ComponentKind::DBBarcode)
+            text(u"barcode", reportBarcodeName(c.barcode), reportBarcodeName(defaults.barcode));
+        if (c.kind == ComponentKind::Variable) {
+            text(u"calc", reportCalcName(c.calc), reportCalcName(defaults.calc));
+            text(u"reset", reportResetName(c.reset), reportResetName(defaults.reset));
+            text(u"resetGroup", c.resetGroup);
+        }
+        if (c.kind == ComponentKind::Chart || c.kind == ComponentKind::DBChart) {
+            text(u"chart", reportChartName(c.chart), reportChartName(defaults.chart));
+            text(u"labelField", c.labelField);
+        }
         if (c.kind == ComponentKind::SubReport)
             text(u"subreportKind", reportSubReportKindName(c.subreportKind), reportSubReportKindName(defaults.subreportKind));
         if (!c.text.isEmpty() && c.kind != ComponentKind::SubReport)
