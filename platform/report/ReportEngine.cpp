@@ -46,7 +46,7 @@ std::vector<ReportComponent *> byTop(const std::vector<std::unique_ptr<ReportCom
 // A calculated variable and the pipeline whose printed records it counts.
 struct Calculation
 {
-    ReportComponent *component;
+    ReportComponent *component = nullptr;
     QString pipeline;
     double sum = 0;
     int count = 0;        // records (no field) or values that are not null
@@ -727,6 +727,38 @@ private:
             for (const auto &[label, number] : item.chartValues)
                 item.text += (item.text.isEmpty() ? QString() : QStringLiteral("\n")) + label + u' ' + reportValueText(number);
             break;
+        case ComponentKind::Grid: {
+            // the borders: every row and column line across the whole grid
+            const double cellWidth = c.width / c.gridColumns;
+            const double cellHeight = c.height / c.gridRows;
+            if (c.penWidth > 0) {
+                ReportItem border = item;
+                border.kind = ReportItemKind::Line;
+                border.penWidth = c.penWidth;
+                for (int r = 0; r <= c.gridRows; ++r) {
+                    border.rect = QRectF(c.left, y + r * cellHeight, c.width, 0);
+                    items.push_back(border);
+                }
+                for (int col = 0; col <= c.gridColumns; ++col) {
+                    border.rect = QRectF(c.left + col * cellWidth, y, 0, c.height);
+                    items.push_back(border);
+                }
+            }
+            // each component fills its cell, inset from the borders
+            constexpr double Inset = 0.5;
+            for (const auto &cell : c.children) {
+                if (!cell->visible)
+                    continue;
+                cell->left = c.left + cell->cellColumn * cellWidth + Inset;
+                cell->width = std::max(0.0, cellWidth - 2 * Inset);
+                cell->height = std::max(0.0, cellHeight - 2 * Inset);
+                cell->stretch = false;
+                event(cell->onPrint);
+                if (cell->visible)
+                    makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
+            }
+            return c.height;
+        }
         case ComponentKind::PageBreak:
         case ComponentKind::SubReport:
             return 0;
@@ -783,7 +815,10 @@ private:
     {
         for (const auto &c : components) {
             if (c->kind == ComponentKind::Variable && c->calc != CalcKind::None) {
-                m_calculations.push_back({c.get(), c->pipeline.isEmpty() ? pipeline : c->pipeline});
+                Calculation calculation;
+                calculation.component = c.get();
+                calculation.pipeline = c->pipeline.isEmpty() ? pipeline : c->pipeline;
+                m_calculations.push_back(std::move(calculation));
                 resetCalculation(m_calculations.back());
             }
             collectCalculations(c->children, pipeline);

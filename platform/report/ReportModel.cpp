@@ -68,7 +68,8 @@ bool ReportComponent::operator==(const ReportComponent &o) const
         && penWidth == o.penWidth && onPrint == o.onPrint && onGetText == o.onGetText
         && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind && barcode == o.barcode
         && calc == o.calc && reset == o.reset && resetGroup == o.resetGroup && chart == o.chart
-        && labelField == o.labelField;
+        && labelField == o.labelField && gridRows == o.gridRows && gridColumns == o.gridColumns
+        && cellRow == o.cellRow && cellColumn == o.cellColumn;
 }
 
 bool ReportComponent::isDataBound() const

@@ -44,6 +44,7 @@ enum class ComponentKind {
     Variable,     // a value the script sets, or a calculation over a field's rows (sum, count, ...)
     Chart,        // a bar or pie chart of fixed values (lines "label=value" of its text)
     DBChart,      // a bar or pie chart of a pipeline's rows: labels from one field, values from another
+    Grid,         // a table of rows × columns of equal cells with borders; its components fill their cells
 };
 
 enum class SystemVariableKind { PageNumber, PageCount, PageSet, Date, Time, PrintDateTime };
@@ -84,7 +85,7 @@ struct KOREPORT_EXPORT ReportComponent
     double penWidth = 0.2;    // millimetres; 0: no outline
     QString onPrint;          // before the component is placed
     QString onGetText;        // may replace the text it shows
-    std::vector<std::unique_ptr<ReportComponent>> children; // region
+    std::vector<std::unique_ptr<ReportComponent>> children; // region, grid
     std::unique_ptr<ReportSection> subreport;               // subreport
     SubReportKind subreportKind = SubReportKind::Child;
     BarcodeKind barcode = BarcodeKind::Code128;
@@ -93,6 +94,10 @@ struct KOREPORT_EXPORT ReportComponent
     QString resetGroup;       // variables reset per group: the group's name
     ChartKind chart = ChartKind::Bar;
     QString labelField;       // data-bound charts: the field that names each value (the row number if empty)
+    int gridRows = 1;         // grids
+    int gridColumns = 1;
+    int cellRow = 0;          // a grid's component: the cell it fills (its own position and size are not used)
+    int cellColumn = 0;
     // Variables: the value while a report is generated (set by the script or the calculation); not saved.
     QVariant value;
 
@@ -181,7 +186,7 @@ struct KOREPORT_EXPORT ReportPageSetup
 
 struct KOREPORT_EXPORT Report
 {
-    // 2 added barcodes, variables and charts; templates of version 1 are read as well.
+    // 2 added barcodes, variables, charts and grids; templates of version 1 are read as well.
     static constexpr int FormatVersion = 2;
 
     QString name;

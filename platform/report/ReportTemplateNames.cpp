@@ -8,7 +8,7 @@ namespace {
 const char *const kComponentKinds[] = {"label", "dbText", "memo", "dbMemo", "richText", "dbRichText", "image",
                                        "dbImage", "shape", "line", "checkBox", "dbCheckBox", "pageBreak",
                                        "systemVariable", "region", "subreport", "barcode", "dbBarcode",
-                                       "variable", "chart", "dbChart"};
+                                       "variable", "chart", "dbChart", "grid"};
 const char *const kBandKinds[] = {"title", "pageHeader", "detail", "groupHeader", "groupFooter", "summary", "pageFooter"};
 const char *const kAlignments[] = {"left", "center", "right"};
 const char *const kVariables[] = {"pageNumber", "pageCount", "pageSet", "date", "time", "printDateTime"};

@@ -306,7 +306,7 @@ private:
             band.components.push_back(component(depth + 1));
     }
 
-    std::unique_ptr<ReportComponent> component(int depth)
+    std::unique_ptr<ReportComponent> component(int depth, const ReportComponent *grid = nullptr)
     {
         checkDepth(depth);
         const std::optional<ComponentKind> kind = reportComponentKind(m_xml.name());
@@ -354,6 +354,14 @@ private:
             c->chart = attrs.choice(u"chart", defaults.chart, reportChart);
             c->labelField = attrs.text(u"labelField");
         }
+        if (c->kind == ComponentKind::Grid) {
+            c->gridRows = attrs.integer(u"gridRows", 1, 1, 200);
+            c->gridColumns = attrs.integer(u"gridColumns", 1, 1, 50);
+        }
+        if (grid) {
+            c->cellRow = attrs.integer(u"cellRow", 0, 0, grid->gridRows - 1);
+            c->cellColumn = attrs.integer(u"cellColumn", 0, 0, grid->gridColumns - 1);
+        }
         if (c->kind == ComponentKind::SubReport) {
             c->subreportKind = attrs.choice(u"subreportKind", defaults.subreportKind, reportSubReportKind);
             c->subreport = std::make_unique<ReportSection>();
@@ -372,6 +380,13 @@ private:
                 c->text = textOnly();
             } else if (c->kind == ComponentKind::Region) {
                 c->children.push_back(component(depth + 1));
+            } else if (c->kind == ComponentKind::Grid) {
+                // cells hold simple components: no boxes of components, subreports or page breaks
+                const std::optional<ComponentKind> cellKind = reportComponentKind(m_xml.name());
+                if (!cellKind || *cellKind == ComponentKind::Region || *cellKind == ComponentKind::Grid
+                    || *cellKind == ComponentKind::SubReport || *cellKind == ComponentKind::PageBreak)
+                    unknownElement();
+                c->children.push_back(component(depth + 1, c.get()));
             } else {
                 unknownElement();
             }

@@ -233,3 +233,36 @@ Zima=1</text></chart>
     EXPECT_TRUE(text.contains("chvalitebně: 12")) << text.toStdString();
     EXPECT_TRUE(text.contains("Léto")) << text.toStdString();
 }
+
+TEST(ReportComponents, GridCellsHoldTextsAndFieldsWithinBorders)
+{
+    LayoutRun run(tpl2(R"(<body pipeline="body">
+        <band kind="detail" height="20">
+          <grid name="grdZnamky" left="10" width="90" height="15" gridRows="2" gridColumns="3" penWidth="0.3">
+            <label name="lblJmeno"><text>Jméno</text></label>
+            <label name="lblZnamka" cellColumn="1"><text>Známka</text></label>
+            <dbText name="dtJmeno" field="Jmeno" cellRow="1"/>
+            <dbText name="dtZnamka" field="Znamka" cellRow="1" cellColumn="1" alignment="center"/>
+            <dbCheckBox name="dcProspel" field="Prospel" trueValue="ano" cellRow="1" cellColumn="2"/>
+          </grid>
+        </band></body>)"));
+    run.add("body", table({"Jmeno", "Znamka", "Prospel"}, {{"Šárka Dvořáková", "1", "ano"}, {"Petr Novák", "5", "ne"}}));
+    const ReportPageCache &cache = run.generate();
+
+    EXPECT_EQ(cache.pageTexts(0), QStringList({"Jméno", "Známka", "Šárka Dvořáková", "1", "Jméno", "Známka", "Petr Novák", "5"}));
+    const auto names = cache.itemsOf("dtJmeno");
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].second->rect, QRectF(15 + 10 + 0.5, 15 + 7.5 + 0.5, 29, 6.5)) << "row 1, column 0 of 30 x 7.5 mm cells";
+    EXPECT_EQ(names[1].second->rect.top(), names[0].second->rect.top() + 20) << "the next record's grid";
+    EXPECT_EQ(cache.itemsOf("lblZnamka").front().second->rect.left(), 15 + 10 + 30 + 0.5);
+    const auto marks = cache.itemsOf("dcProspel");
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_TRUE(marks[0].second->checked);
+    EXPECT_FALSE(marks[1].second->checked);
+    int borders = 0;
+    for (const auto &[page, item] : cache.itemsOf("grdZnamky"))
+        borders += item->kind == ReportItemKind::Line && page == 0;
+    EXPECT_EQ(borders, 2 * (3 + 4)) << "three row lines and four column lines per grid";
+    const QImage image = rendered(cache, "report_grid.png");
+    EXPECT_TRUE(inkIn(image, QRectF(15 + 10 + 30 - 0.2, 15 + 2, 0.4, 3))) << "a column border";
+}

@@ -159,6 +159,16 @@ Report everyElement()
     dbChart->labelField = "Znamka";
     dbChart->pipeline = "sznZnamky";
     summary->components.push_back(std::move(dbChart));
+    auto grid = make(ComponentKind::Grid, "grdTabulka", 30);
+    grid->gridRows = 3;
+    grid->gridColumns = 2;
+    auto cell = make(ComponentKind::DBText, "dtBunka");
+    cell->field = "Jmeno";
+    cell->cellRow = 2;
+    cell->cellColumn = 1;
+    grid->children.push_back(std::move(cell));
+    grid->children.push_back(make(ComponentKind::Label, "lblBunka"));
+    summary->components.push_back(std::move(grid));
     r.body.bands.push_back(std::move(summary));
 
     auto group = std::make_unique<ReportGroup>();
@@ -267,6 +277,10 @@ TEST(ReportTemplate, DamagedAndHostileTemplatesAreRefusedByName)
         {"unknown symbology", replaced(good, "barcode=\"qr\"", "barcode=\"pdf417\""), "'pdf417'"},
         {"unknown calculation", replaced(good, "calc=\"average\"", "calc=\"median\""), "'median'"},
         {"unknown reset", replaced(good, "reset=\"group\"", "reset=\"column\""), "'column'"},
+        {"cell outside the grid", replaced(good, "cellRow=\"2\"", "cellRow=\"3\""), "'cellRow'"},
+        {"subreport in a cell", replaced(good, "<dbText name=\"dtBunka\"", "<subreport name=\"dtBunka\""), "'subreport'"},
+        {"cell outside a grid", replaced(good, "<line ", "<line cellRow=\"1\" "), "'cellRow'"},
+        {"grid too large", replaced(good, "gridColumns=\"2\"", "gridColumns=\"5000\""), "'gridColumns'"},
         {"unknown chart", replaced(good, "chart=\"pie\"", "chart=\"radar\""), "'radar'"},
         {"symbology on a label", replaced(good, "<line ", "<line barcode=\"qr\" "), "'barcode'"},
         {"not a report", "<sestava version=\"1\"/>", "'sestava'"},
