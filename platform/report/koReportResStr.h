@@ -62,4 +62,5 @@ inline constexpr const char _STR_PreviewSearch[] = "Hledat";
 inline constexpr const char _STR_PreviewStatus[] = "Strana %1 z %2";
 inline constexpr const char _STR_PreviewOutlinePage[] = "Strana %1";
 inline constexpr const char _STR_PreviewNotFound[] = "Text \"%1\" nebyl nalezen.";
+inline constexpr const char _STR_PreviewWarnings[] = "Upozornění při tvorbě sestavy:\n";
 inline constexpr const char _STR_PreviewEmpty[] = "Sestava neobsahuje žádnou stránku.";

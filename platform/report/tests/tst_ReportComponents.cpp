@@ -3,10 +3,12 @@
 #include "ReportLayoutRun.h"
 #include "ReportPainter.h"
 #include "ReportPdf.h"
+#include "ReportPreview.h"
 #include "ReportPipeline.h"
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <poppler-qt6.h>
 
@@ -126,6 +128,18 @@ TEST(ReportComponents, BarcodesOfTheCommonSymbologiesEncodeAndBadValuesStayEmpty
     EXPECT_TRUE(text.contains("KOLMAR-2024")) << text.toStdString();
     EXPECT_TRUE(text.contains("901234")) << text.toStdString();
     pdf->page(0)->renderToImage(100, 100).save("report_barcodes_pdf.png");
+
+    // the preview says it above the pages
+    ReportPreview preview;
+    preview.resize(900, 700);
+    preview.setPages(std::make_shared<ReportPageCache>(cache));
+    preview.show();
+    QTest::qWait(50);
+    EXPECT_GT(preview.scale() * 297, 500) << "the whole page fills the room it got when the preview was shown";
+    EXPECT_TRUE(preview.warningText().contains(cache.warnings[0])) << preview.warningText().toStdString();
+    preview.grab().save("report_barcodes_preview.png");
+    preview.setPages(std::make_shared<ReportPageCache>());
+    EXPECT_TRUE(preview.warningText().isEmpty());
 }
 
 TEST(ReportComponents, VariablesSumCountAverageMinMaxAndResetPerGroupPageOrReport)
