@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -744,18 +745,20 @@ private:
                     items.push_back(border);
                 }
             }
-            // each component fills its cell, inset from the borders
+            // each component fills its cell, inset from the borders; its own geometry is put back afterwards,
+            // so a template saved after printing stays as it was
             constexpr double Inset = 0.5;
             for (const auto &cell : c.children) {
+                event(cell->onPrint);
                 if (!cell->visible)
                     continue;
+                const std::tuple saved(cell->left, cell->width, cell->height, cell->stretch);
                 cell->left = c.left + cell->cellColumn * cellWidth + Inset;
                 cell->width = std::max(0.0, cellWidth - 2 * Inset);
                 cell->height = std::max(0.0, cellHeight - 2 * Inset);
                 cell->stretch = false;
-                event(cell->onPrint);
-                if (cell->visible)
-                    makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
+                makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
+                std::tie(cell->left, cell->width, cell->height, cell->stretch) = saved;
             }
             return c.height;
         }

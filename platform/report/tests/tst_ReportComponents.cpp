@@ -261,7 +261,9 @@ TEST(ReportComponents, GridCellsHoldTextsAndFieldsWithinBorders)
           </grid>
         </band></body>)"));
     run.add("body", table({"Jmeno", "Znamka", "Prospel"}, {{"Šárka Dvořáková", "1", "ano"}, {"Petr Novák", "5", "ne"}}));
+    const QByteArray before = ReportTemplate::save(run.report);
     const ReportPageCache &cache = run.generate();
+    EXPECT_EQ(ReportTemplate::save(run.report), before) << "printing leaves the cells as they were designed";
 
     EXPECT_EQ(cache.pageTexts(0), QStringList({"Jméno", "Známka", "Šárka Dvořáková", "1", "Jméno", "Známka", "Petr Novák", "5"}));
     const auto names = cache.itemsOf("dtJmeno");
