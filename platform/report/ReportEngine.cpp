@@ -821,6 +821,8 @@ private:
                 Calculation calculation;
                 calculation.component = c.get();
                 calculation.pipeline = c->pipeline.isEmpty() ? pipeline : c->pipeline;
+                if (!m_engine.pipeline(calculation.pipeline))
+                    warn(*c, QString::fromUtf8(_STR_PipelineUnknown).arg(calculation.pipeline));
                 m_calculations.push_back(std::move(calculation));
                 resetCalculation(m_calculations.back());
             }
@@ -854,7 +856,12 @@ private:
             ReportComponent &c = *calculation.component;
             if (calculation.pipeline.compare(pipeline.name(), Qt::CaseInsensitive) != 0 || (pageOnly && c.reset != ResetKind::Page))
                 continue;
-            const QVariant value = c.field.isEmpty() ? QVariant() : pipeline.value(pipeline.fieldIndex(c.field));
+            const int field = c.field.isEmpty() ? -1 : pipeline.fieldIndex(c.field);
+            if (!c.field.isEmpty() && field < 0) {
+                warn(c, QString::fromUtf8(_STR_PipelineFieldUnknown).arg(pipeline.name(), c.field));
+                continue;
+            }
+            const QVariant value = field < 0 ? QVariant() : pipeline.value(field);
             if (c.calc == CalcKind::Count) {
                 if (c.field.isEmpty() || (value.isValid() && !value.isNull()))
                     c.value = ++calculation.count;

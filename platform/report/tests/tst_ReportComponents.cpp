@@ -155,6 +155,8 @@ TEST(ReportComponents, VariablesSumCountAverageMinMaxAndResetPerGroupPageOrRepor
           <variable name="varMax" calc="max" field="Pocet" top="15" width="20" height="5"/>
           <variable name="varPrvni" calc="min" field="Jmeno" top="20" width="20" height="5"/>
           <variable name="varCelkem" calc="sum" field="Pocet" top="25" width="20" height="5" onGetText="Celkem"/>
+          <variable name="varPreklep" calc="sum" field="Poced" left="30" width="20" height="5"/>
+          <variable name="varCizi" calc="count" pipeline="chybi" left="30" top="5" width="20" height="5"/>
         </band>
         <group name="grpSkupina" field="Skupina">
           <footer height="6"><variable name="varSkupina" calc="sum" field="Pocet" reset="group" resetGroup="grpSkupina" width="20" height="5"/>
@@ -177,6 +179,11 @@ TEST(ReportComponents, VariablesSumCountAverageMinMaxAndResetPerGroupPageOrRepor
     EXPECT_EQ(textsOf(cache, "varMax"), QStringList({"20"}));
     EXPECT_EQ(textsOf(cache, "varPrvni"), QStringList({"Adam"})) << "texts compare as texts";
     EXPECT_EQ(textsOf(cache, "varCelkem"), QStringList({"Celkem 36"}));
+    // a field or pipeline that is not there is told once each, and the report goes on
+    EXPECT_EQ(textsOf(cache, "varPreklep"), QStringList({"0"}));
+    ASSERT_EQ(cache.warnings.size(), 2) << cache.warnings.join(" | ").toStdString();
+    EXPECT_TRUE(cache.warnings.filter("varCizi").join("").contains("'chybi'")) << cache.warnings.join(" | ").toStdString();
+    EXPECT_TRUE(cache.warnings.filter("varPreklep").join("").contains("'Poced'")) << cache.warnings.join(" | ").toStdString();
 }
 
 TEST(ReportComponents, VariableResetPerPageCountsThatPagesRows)
@@ -210,6 +217,7 @@ Léto=5,5
 Podzim=nic
 Zima=1</text></chart>
           <dbChart name="chZnamky" chart="pie" field="Pocet" labelField="Znamka" left="90" width="90" height="60"/>
+          <dbChart name="chPreklep" field="Poced" top="62" width="20" height="5"/>
         </band>
         <band kind="detail" height="22"><dbText name="dtZnamka" field="Znamka" width="20" height="5"/>
           <dbChart name="chRadek" field="Pocet" left="30" width="40" height="20"/></band>
@@ -227,6 +235,9 @@ Zima=1</text></chart>
     const std::vector<std::pair<QString, double>> marks = {{"výborně", 7}, {"chvalitebně", 12}, {"dobře", 5}};
     EXPECT_EQ(pie.chartValues, marks);
     EXPECT_TRUE(pie.text.contains("chvalitebně 12")) << "labels and values are searchable text";
+    EXPECT_TRUE(only(cache, "chPreklep").chartValues.empty());
+    ASSERT_EQ(cache.warnings.size(), 1);
+    EXPECT_TRUE(cache.warnings[0].contains("'Poced'")) << cache.warnings[0].toStdString();
     // a chart over the pipeline its band walks keeps the walk where it was
     EXPECT_EQ(textsOf(cache, "dtZnamka"), QStringList({"výborně", "chvalitebně", "dobře"}));
     const auto rows = cache.itemsOf("chRadek");
