@@ -51,10 +51,10 @@ MemTable &studentTable()
     return *table;
 }
 
-std::unique_ptr<ReportPageCache> listReport()
+std::unique_ptr<ReportPageCache> listReport(const QByteArray &xml = kList)
 {
     Report report;
-    ReportTemplate::load(kList, report);
+    ReportTemplate::load(xml, report);
     ReportData data;
     data.addDataSet("sznStudentu", &studentTable());
     data.open(report, nullptr);
@@ -73,6 +73,21 @@ void BM_ListToPageCache(benchmark::State &state)
     state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListToPageCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same list with each login as a Code 128 barcode (libzint encodes 49,000 symbols), against the list above.
+void BM_BarcodeListToPageCache(benchmark::State &state)
+{
+    studentTable();
+    QByteArray xml = kList;
+    xml.replace("version=\"1\"", "version=\"2\"");
+    xml.replace("<dbText name=\"dtLogin\"", "<dbBarcode name=\"bcLogin\"");
+    size_t pages = 0;
+    for (auto _ : state)
+        pages = listReport(xml)->pages.size();
+    state.counters["pages"] = double(pages);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BarcodeListToPageCache)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ListToPdf(benchmark::State &state)
 {

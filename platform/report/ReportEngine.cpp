@@ -1,5 +1,6 @@
 #include "ReportEngine.h"
 
+#include "ReportBarcode.h"
 #include "ReportData.h"
 #include "ReportError.h"
 #include "ReportMeasure.h"
@@ -7,9 +8,13 @@
 #include "koReportResStr.h"
 
 #include <QFile>
+#include <QSet>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -39,6 +44,45 @@ std::vector<ReportComponent *> byTop(const std::vector<std::unique_ptr<ReportCom
     return result;
 }
 
+// A calculated variable and the pipeline whose printed records it counts.
+struct Calculation
+{
+    ReportComponent *component = nullptr;
+    QString pipeline;
+    double sum = 0;
+    int count = 0;        // records (no field) or values that are not null
+    QVariant extreme;     // min or max so far
+};
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The labelled values of a fixed chart: lines "label=value"; lines without a number are left out.
+std::vector<std::pair<QString, double>> chartLines(const QString &text)
+{
+    std::vector<std::pair<QString, double>> values;
+    for (const QString &line : text.split(u'\n')) {
+        const qsizetype at = line.lastIndexOf(u'=');
+        bool ok = false;
+        const double value = at < 0 ? 0 : line.mid(at + 1).trimmed().replace(u',', u'.').toDouble(&ok);
+        if (ok && std::isfinite(value))
+            values.emplace_back(line.left(at).trimmed(), value);
+    }
+    return values;
+}
+
 bool splitsBand(const ReportComponent *component)
 {
     return component->kind == ComponentKind::SubReport || component->kind == ComponentKind::PageBreak;
@@ -59,6 +103,7 @@ public:
 
     void execute()
     {
+        collectCalculations(m_report.body, m_report.body.pipeline);
         m_frames.push_back({m_report.body.band(BandKind::PageHeader), m_report.body.band(BandKind::PageFooter)});
         printSection(m_report.body);
         if (m_pageOpen)
@@ -109,6 +154,9 @@ private:
         ++m_counts.back();
         m_cache.pages.emplace_back();
         m_pageOpen = true;
+        resetCalculations(ResetKind::Page, {});
+        if (m_inFlight)
+            accumulate(*m_inFlight, true);
         page().pageNumber = m_pageNumber;
         page().pageCount = pageCount();
         m_y = m_report.page.marginTop;
@@ -212,8 +260,16 @@ private:
                 last[g] = pipeline.value(groupFields[g]);
                 groupHeader(*section.groups[g], pipeline);
             }
+            // the record counts on the page its band prints on (for calculations reset per page)
+            // The record counts on the page its band prints on (calculations reset per page): a band that
+            // does not fit moves first, and a page begun while the band prints counts the record again.
+            if (detail)
+                moveToFittingPage(*detail);
+            accumulate(pipeline, false);
+            const ReportPipeline *outer = std::exchange(m_inFlight, &pipeline);
             if (detail)
                 printDetail(*detail, &pipeline);
+            m_inFlight = outer;
             first = false;
         }
         if (!first)
@@ -223,6 +279,7 @@ private:
 
     void groupHeader(ReportGroup &group, ReportPipeline &pipeline)
     {
+        resetCalculations(ResetKind::Group, group.name);
         event(group.beforeHeader);
         flushColumns();
         if (group.newPage && m_pageOpen && (!atPageTop() || (group.resetPageNumber && m_pageNumber > 1)))
@@ -646,6 +703,65 @@ private:
             }
             return height;
         }
+        case ComponentKind::Variable:
+            item.kind = ReportItemKind::Text;
+            item.text = reportFormatValue(c.value, c.displayFormat);
+            if (!c.onGetText.isEmpty() && m_engine.m_sink)
+                item.text = m_engine.m_sink->getText(c.onGetText, item.text);
+            break;
+        case ComponentKind::Barcode:
+        case ComponentKind::DBBarcode: {
+            item.kind = ReportItemKind::Barcode;
+            const QString data = c.kind == ComponentKind::Barcode ? c.text : reportValueText(value);
+            auto symbol = std::make_shared<ReportBarcodeSymbol>(reportBarcode(c.barcode, data));
+            if (!symbol->error.isEmpty())
+                warn(c, symbol->error);
+            item.text = symbol->isEmpty() ? QString() : data;
+            item.barcode = std::move(symbol);
+            break;
+        }
+        case ComponentKind::Chart:
+        case ComponentKind::DBChart:
+            item.kind = ReportItemKind::Chart;
+            item.chart = c.chart;
+            item.chartValues = c.kind == ComponentKind::Chart ? chartLines(c.text) : chartRows(c, bandPipeline);
+            for (const auto &[label, number] : item.chartValues)
+                item.text += (item.text.isEmpty() ? QString() : QStringLiteral("\n")) + label + u' ' + reportValueText(number);
+            break;
+        case ComponentKind::Grid: {
+            // the borders: every row and column line across the whole grid
+            const double cellWidth = c.width / c.gridColumns;
+            const double cellHeight = c.height / c.gridRows;
+            if (c.penWidth > 0) {
+                ReportItem border = item;
+                border.kind = ReportItemKind::Line;
+                border.penWidth = c.penWidth;
+                for (int r = 0; r <= c.gridRows; ++r) {
+                    border.rect = QRectF(c.left, y + r * cellHeight, c.width, 0);
+                    items.push_back(border);
+                }
+                for (int col = 0; col <= c.gridColumns; ++col) {
+                    border.rect = QRectF(c.left + col * cellWidth, y, 0, c.height);
+                    items.push_back(border);
+                }
+            }
+            // each component fills its cell, inset from the borders; its own geometry is put back afterwards,
+            // so a template saved after printing stays as it was
+            constexpr double Inset = 0.5;
+            for (const auto &cell : c.children) {
+                event(cell->onPrint);
+                if (!cell->visible)
+                    continue;
+                const std::tuple saved(cell->left, cell->width, cell->height, cell->stretch);
+                cell->left = c.left + cell->cellColumn * cellWidth + Inset;
+                cell->width = std::max(0.0, cellWidth - 2 * Inset);
+                cell->height = std::max(0.0, cellHeight - 2 * Inset);
+                cell->stretch = false;
+                makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
+                std::tie(cell->left, cell->width, cell->height, cell->stretch) = saved;
+            }
+            return c.height;
+        }
         case ComponentKind::PageBreak:
         case ComponentKind::SubReport:
             return 0;
@@ -653,6 +769,133 @@ private:
         const double height = item.rect.height();
         items.push_back(std::move(item));
         return height;
+    }
+
+    // A data-bound chart's values: every row of its pipeline (as the master's current row shows them); the
+    // pipeline's position is kept, since the band printing the chart may be walking it.
+    std::vector<std::pair<QString, double>> chartRows(const ReportComponent &c, ReportPipeline *bandPipeline)
+    {
+        std::vector<std::pair<QString, double>> values;
+        ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
+        if (!pipeline)
+            return values;
+        const int valueField = pipeline->fieldIndex(c.field);
+        const int labelField = pipeline->fieldIndex(c.labelField);
+        if (valueField < 0) {
+            warn(c, QString::fromUtf8(_STR_PipelineFieldUnknown).arg(pipeline->name(), c.field));
+            return values;
+        }
+        const int position = pipeline->recordNo();
+        for (pipeline->first(); !pipeline->eof(); pipeline->next()) {
+            bool ok = false;
+            const double number = pipeline->value(valueField).toDouble(&ok);
+            const QString label = labelField >= 0 ? reportValueText(pipeline->value(labelField)) : QString::number(pipeline->recordNo() + 1);
+            values.emplace_back(label, ok && std::isfinite(number) ? number : 0.0);
+        }
+        pipeline->first();
+        for (int i = 0; i < position && !pipeline->eof(); ++i)
+            pipeline->next();
+        return values;
+    }
+
+    // --- variables ---
+
+    void collectCalculations(ReportSection &section, const QString &pipeline)
+    {
+        const QString own = section.pipeline.isEmpty() ? pipeline : section.pipeline;
+        std::vector<ReportBand *> bands;
+        for (const auto &band : section.bands)
+            bands.push_back(band.get());
+        for (const auto &group : section.groups)
+            for (ReportBand *band : {group->header.get(), group->footer.get()})
+                if (band)
+                    bands.push_back(band);
+        for (ReportBand *band : bands)
+            collectCalculations(band->components, own);
+    }
+
+    void collectCalculations(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &pipeline)
+    {
+        for (const auto &c : components) {
+            if (c->kind == ComponentKind::Variable && c->calc != CalcKind::None) {
+                Calculation calculation;
+                calculation.component = c.get();
+                calculation.pipeline = c->pipeline.isEmpty() ? pipeline : c->pipeline;
+                if (!m_engine.pipeline(calculation.pipeline))
+                    warn(*c, QString::fromUtf8(_STR_PipelineUnknown).arg(calculation.pipeline));
+                m_calculations.push_back(std::move(calculation));
+                resetCalculation(m_calculations.back());
+            }
+            collectCalculations(c->children, pipeline);
+            if (c->subreport)
+                collectCalculations(*c->subreport, pipeline);
+        }
+    }
+
+    static void resetCalculation(Calculation &calculation)
+    {
+        calculation.sum = 0;
+        calculation.count = 0;
+        calculation.extreme = QVariant();
+        const CalcKind kind = calculation.component->calc;
+        calculation.component->value = kind == CalcKind::Sum ? QVariant(0.0) : kind == CalcKind::Count ? QVariant(0) : QVariant();
+    }
+
+    void resetCalculations(ResetKind reset, const QString &group)
+    {
+        for (Calculation &calculation : m_calculations)
+            if (calculation.component->reset == reset
+                && (reset != ResetKind::Group || calculation.component->resetGroup.compare(group, Qt::CaseInsensitive) == 0))
+                resetCalculation(calculation);
+    }
+
+    // Adds the current record of a pipeline to the calculations over it (or only to those reset per page).
+    void accumulate(const ReportPipeline &pipeline, bool pageOnly)
+    {
+        for (Calculation &calculation : m_calculations) {
+            ReportComponent &c = *calculation.component;
+            if (calculation.pipeline.compare(pipeline.name(), Qt::CaseInsensitive) != 0 || (pageOnly && c.reset != ResetKind::Page))
+                continue;
+            const int field = c.field.isEmpty() ? -1 : pipeline.fieldIndex(c.field);
+            if (!c.field.isEmpty() && field < 0) {
+                warn(c, QString::fromUtf8(_STR_PipelineFieldUnknown).arg(pipeline.name(), c.field));
+                continue;
+            }
+            const QVariant value = field < 0 ? QVariant() : pipeline.value(field);
+            if (c.calc == CalcKind::Count) {
+                if (c.field.isEmpty() || (value.isValid() && !value.isNull()))
+                    c.value = ++calculation.count;
+                continue;
+            }
+            if (!value.isValid() || value.isNull())
+                continue;
+            if (c.calc == CalcKind::Min || c.calc == CalcKind::Max) {
+                const QVariant comparable = isNumber(value) ? QVariant(value.toDouble()) : value;
+                const QPartialOrdering order = calculation.extreme.isValid() ? QVariant::compare(comparable, calculation.extreme)
+                                                                             : QPartialOrdering::Unordered;
+                if (!calculation.extreme.isValid() || (c.calc == CalcKind::Min ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater))
+                    calculation.extreme = comparable;
+                c.value = calculation.extreme;
+                continue;
+            }
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok || !std::isfinite(number))
+                continue;
+            calculation.sum += number;
+            ++calculation.count;
+            c.value = c.calc == CalcKind::Sum ? calculation.sum : calculation.sum / calculation.count;
+        }
+    }
+
+    // A problem that does not stop the report, told once per component.
+    void warn(const ReportComponent &c, const QString &message)
+    {
+        const QString key = c.name.isEmpty() ? message : c.name;
+        if (m_warned.contains(key))
+            return;
+        m_warned.insert(key);
+        m_cache.warnings << (c.name.isEmpty() ? message : QString::fromUtf8(_STR_ComponentProblem).arg(c.name, message));
     }
 
     QVariant fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline) const
@@ -713,6 +956,9 @@ private:
     std::vector<double> m_pageBodyTops;
     std::vector<double> m_pageBodyEnds; // where the body's content ended on finished pages
     std::vector<KeepMark> m_keep;
+    std::vector<Calculation> m_calculations;
+    QSet<QString> m_warned;
+    const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed
     bool m_pageOpen = false;
     bool m_inPageBand = false;
     int m_pageNumber = 0;

@@ -66,7 +66,10 @@ bool ReportComponent::operator==(const ReportComponent &o) const
         && wordWrap == o.wordWrap && stretch == o.stretch && shiftRelativeTo == o.shiftRelativeTo
         && trueValue == o.trueValue && variable == o.variable && shape == o.shape && fillColor == o.fillColor
         && penWidth == o.penWidth && onPrint == o.onPrint && onGetText == o.onGetText
-        && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind;
+        && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind && barcode == o.barcode
+        && calc == o.calc && reset == o.reset && resetGroup == o.resetGroup && chart == o.chart
+        && labelField == o.labelField && gridRows == o.gridRows && gridColumns == o.gridColumns
+        && cellRow == o.cellRow && cellColumn == o.cellColumn;
 }
 
 bool ReportComponent::isDataBound() const
@@ -77,6 +80,8 @@ bool ReportComponent::isDataBound() const
     case ComponentKind::DBRichText:
     case ComponentKind::DBImage:
     case ComponentKind::DBCheckBox:
+    case ComponentKind::DBBarcode:
+    case ComponentKind::DBChart:
         return true;
     default:
         return false;

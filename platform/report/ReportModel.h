@@ -3,6 +3,7 @@
 #include "koReportExport.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <vector>
@@ -38,12 +39,24 @@ enum class ComponentKind {
     SystemVariable,
     Region,       // a box of components that hides, moves and shifts as one
     SubReport,    // a child flow of bands over its own pipeline, or a section with its own pages
+    Barcode,      // a fixed text as a barcode of the chosen symbology
+    DBBarcode,    // a field's value as a barcode
+    Variable,     // a value the script sets, or a calculation over a field's rows (sum, count, ...)
+    Chart,        // a bar or pie chart of fixed values (lines "label=value" of its text)
+    DBChart,      // a bar or pie chart of a pipeline's rows: labels from one field, values from another
+    Grid,         // a table of rows × columns of equal cells with borders; its components fill their cells
 };
 
 enum class SystemVariableKind { PageNumber, PageCount, PageSet, Date, Time, PrintDateTime };
 enum class TextAlignment { Left, Center, Right };
 enum class ShapeKind { Rectangle, RoundRect, Ellipse };
 enum class SubReportKind { Child, Section };
+enum class BarcodeKind { Code128, Ean13, Code39, QrCode };
+// What a variable computes from its field at each record its pipeline prints; None: the script sets it.
+enum class CalcKind { None, Sum, Count, Average, Min, Max };
+// When a calculation starts again: never, on each new page, or at each header of the named group.
+enum class ResetKind { Report, Page, Group };
+enum class ChartKind { Bar, Pie };
 
 struct ReportSection;
 
@@ -72,9 +85,21 @@ struct KOREPORT_EXPORT ReportComponent
     double penWidth = 0.2;    // millimetres; 0: no outline
     QString onPrint;          // before the component is placed
     QString onGetText;        // may replace the text it shows
-    std::vector<std::unique_ptr<ReportComponent>> children; // region
+    std::vector<std::unique_ptr<ReportComponent>> children; // region, grid
     std::unique_ptr<ReportSection> subreport;               // subreport
     SubReportKind subreportKind = SubReportKind::Child;
+    BarcodeKind barcode = BarcodeKind::Code128;
+    CalcKind calc = CalcKind::None;
+    ResetKind reset = ResetKind::Report;
+    QString resetGroup;       // variables reset per group: the group's name
+    ChartKind chart = ChartKind::Bar;
+    QString labelField;       // data-bound charts: the field that names each value (the row number if empty)
+    int gridRows = 1;         // grids
+    int gridColumns = 1;
+    int cellRow = 0;          // a grid's component: the cell it fills (its own position and size are not used)
+    int cellColumn = 0;
+    // Variables: the value while a report is generated (set by the script or the calculation); not saved.
+    QVariant value;
 
     ReportComponent();
     ReportComponent(ReportComponent &&) noexcept;
@@ -161,7 +186,8 @@ struct KOREPORT_EXPORT ReportPageSetup
 
 struct KOREPORT_EXPORT Report
 {
-    static constexpr int FormatVersion = 1;
+    // 2 added barcodes, variables, charts and grids; templates of version 1 are read as well.
+    static constexpr int FormatVersion = 2;
 
     QString name;
     QString documentName;

@@ -11,8 +11,9 @@
 #include <vector>
 
 class QTextDocument;
+struct ReportBarcodeSymbol;
 
-enum class ReportItemKind { Text, Shape, Line, CheckBox, Image, Document };
+enum class ReportItemKind { Text, Shape, Line, CheckBox, Image, Document, Barcode, Chart };
 
 // One thing drawn on a generated page; the rectangle is in millimetres from the page's top left corner.
 struct KOREPORT_EXPORT ReportItem
@@ -35,6 +36,12 @@ struct KOREPORT_EXPORT ReportItem
     std::shared_ptr<QTextDocument> document;
     double documentTop = 0;
     double documentHeight = 0;
+    // Barcodes: the encoded symbol, stretched over the rectangle (square symbols keep their proportions);
+    // a symbol that holds nothing is drawn as an empty frame.
+    std::shared_ptr<const ReportBarcodeSymbol> barcode;
+    // Charts: the labelled values in their order.
+    ChartKind chart = ChartKind::Bar;
+    std::vector<std::pair<QString, double>> chartValues;
 };
 
 struct KOREPORT_EXPORT ReportPage
@@ -51,6 +58,8 @@ struct KOREPORT_EXPORT ReportPageCache
     QString documentName;
     ReportPageSetup page;
     std::vector<ReportPage> pages;
+    // Problems that did not stop the report (a value a barcode cannot hold), once per component.
+    QStringList warnings;
 
     // Every text of the page in reading order (top to bottom, left to right).
     QStringList pageTexts(int pageIndex) const;

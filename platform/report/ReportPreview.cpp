@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,6 +15,8 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QToolButton>
+
+#include <cmath>
 
 // The page itself: white paper on the scroll area's grey.
 class ReportPreviewPage : public QWidget
@@ -65,7 +68,15 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
     m_area->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_view = new ReportPreviewPage;
     m_area->setWidget(m_view);
+    // the whole page and page width zooms follow the room the pages get, which the layout gives them only
+    // after the preview's own resize (first of all when it is shown)
+    m_area->viewport()->installEventFilter(this);
     m_status = new QLabel(this);
+    m_warnings = new QLabel(this);
+    m_warnings->setWordWrap(true);
+    m_warnings->setTextFormat(Qt::PlainText);
+    m_warnings->setStyleSheet(QStringLiteral("color: #a00000"));
+    m_warnings->hide();
 
     auto *tools = new QHBoxLayout;
     for (QWidget *widget : std::initializer_list<QWidget *>{m_first, m_prior, m_pageNumber, m_next, m_last, m_zoom, m_search, searchButton})
@@ -78,6 +89,7 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
     splitter->setSizes({120, 600});
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(tools);
+    layout->addWidget(m_warnings);
     layout->addWidget(splitter, 1);
     layout->addWidget(m_status);
 
@@ -117,6 +129,8 @@ void ReportPreview::setPages(std::shared_ptr<const ReportPageCache> pages)
         const QString outline = m_pages->pages[size_t(i)].outline;
         m_outline->addItem(outline.isEmpty() ? QString::fromUtf8(_STR_PreviewOutlinePage).arg(i + 1) : outline);
     }
+    m_warnings->setText(warningText());
+    m_warnings->setVisible(!m_warnings->text().isEmpty());
     updateView();
 }
 
@@ -173,6 +187,13 @@ QString ReportPreview::statusText() const
         + (page.pageNumber != m_page + 1 ? QStringLiteral(" (") + QString::fromUtf8(_STR_PageSet).arg(page.pageNumber).arg(page.pageCount) + u')' : QString());
 }
 
+QString ReportPreview::warningText() const
+{
+    if (!m_pages || m_pages->warnings.isEmpty())
+        return {};
+    return QString::fromUtf8(_STR_PreviewWarnings) + m_pages->warnings.join(QStringLiteral("\n"));
+}
+
 bool ReportPreview::findText(const QString &text)
 {
     for (int step = 1; step <= pageCount(); ++step) {
@@ -191,6 +212,16 @@ void ReportPreview::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateView();
+}
+
+bool ReportPreview::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_area->viewport() && event->type() == QEvent::Resize && m_zoomMode != ZoomMode::Percent) {
+        const double before = m_view->unitsPerMm;
+        if (std::abs(scale() - before) > 1e-6)
+            updateView();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ReportPreview::updateView()

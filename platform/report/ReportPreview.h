@@ -19,7 +19,8 @@ class ReportPreviewPage;
 
 // The preview of a generated report: one page at a time at a zoom (whole page, page width, or a percentage),
 // page moves by buttons or by the page number, an outline of pages, a status text and a text search that
-// moves to the next page holding the text.
+// moves to the next page holding the text. Warnings of the generation (a value a barcode cannot hold) show
+// in a line above the pages.
 class KOREPORT_EXPORT ReportPreview : public QWidget
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
     // Device pixels per millimetre of the shown page.
     double scale() const;
     QString statusText() const;
+    QString warningText() const;
 
     // Finds the text (without regard to case) from the page after the current one on, wrapping around;
     // moves there and returns true, else leaves the page and returns false.
@@ -51,6 +53,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void updateView();
@@ -70,4 +73,5 @@ private:
     QScrollArea *m_area;
     ReportPreviewPage *m_view;
     QLabel *m_status;
+    QLabel *m_warnings;
 };

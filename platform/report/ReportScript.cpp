@@ -147,7 +147,7 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global)
         }
     };
     define(components, ['Visible', 'Caption', 'Left', 'Top', 'Width', 'Height', 'DataField', 'FontSize', 'FontBold',
-                        'FontItalic', 'FontUnderline'],
+                        'FontItalic', 'FontUnderline', 'Value'],
            function (n, p) { return host.componentProperty(n, p); }, function (n, p, v) { host.setComponentProperty(n, p, v); });
     define(bands, ['Visible', 'Height', 'RepeatCount'],
            function (n, p) { return host.bandProperty(n, p); }, function (n, p, v) { host.setBandProperty(n, p, v); });
@@ -346,6 +346,7 @@ QVariant ReportScript::componentProperty(const QString &name, const QString &pro
     if (property == u"FontBold") return c->font.bold;
     if (property == u"FontItalic") return c->font.italic;
     if (property == u"FontUnderline") return c->font.underline;
+    if (property == u"Value") return c->value;
     return {};
 }
 
@@ -367,6 +368,7 @@ void ReportScript::setComponentProperty(const QString &name, const QString &prop
     else if (property == u"FontBold") c->font.bold = value.toBool();
     else if (property == u"FontItalic") c->font.italic = value.toBool();
     else if (property == u"FontUnderline") c->font.underline = value.toBool();
+    else if (property == u"Value" && c->kind == ComponentKind::Variable) c->value = value;
 }
 
 QVariant ReportScript::bandProperty(const QString &name, const QString &property) const

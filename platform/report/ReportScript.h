@@ -20,7 +20,7 @@ class ReportScriptWatchdog;
 //
 // What a script sees:
 //   - every named component as a global object: Visible, Caption, Left, Top, Width, Height (mm), DataField,
-//     FontSize, FontBold, FontItalic, FontUnderline; every named band: Visible, Height, RepeatCount;
+//     FontSize, FontBold, FontItalic, FontUnderline, Value (variables); every named band: Visible, Height, RepeatCount;
 //   - every pipeline as a global object whose properties are its fields' values (sznGVZad.Typ), with
 //     RecordNo and RecordCount;
 //   - CurrentPage(), CurrentRepetition(), Pass();

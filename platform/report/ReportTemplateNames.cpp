@@ -7,12 +7,17 @@ namespace {
 // Names in the order of the enumeration's values.
 const char *const kComponentKinds[] = {"label", "dbText", "memo", "dbMemo", "richText", "dbRichText", "image",
                                        "dbImage", "shape", "line", "checkBox", "dbCheckBox", "pageBreak",
-                                       "systemVariable", "region", "subreport"};
+                                       "systemVariable", "region", "subreport", "barcode", "dbBarcode",
+                                       "variable", "chart", "dbChart", "grid"};
 const char *const kBandKinds[] = {"title", "pageHeader", "detail", "groupHeader", "groupFooter", "summary", "pageFooter"};
 const char *const kAlignments[] = {"left", "center", "right"};
 const char *const kVariables[] = {"pageNumber", "pageCount", "pageSet", "date", "time", "printDateTime"};
 const char *const kShapes[] = {"rectangle", "roundRect", "ellipse"};
 const char *const kSubReportKinds[] = {"child", "section"};
+const char *const kBarcodes[] = {"code128", "ean13", "code39", "qr"};
+const char *const kCalcs[] = {"none", "sum", "count", "average", "min", "max"};
+const char *const kResets[] = {"report", "page", "group"};
+const char *const kCharts[] = {"bar", "pie"};
 
 template <typename E, size_t N>
 std::optional<E> parse(const char *const (&names)[N], QStringView name)
@@ -37,3 +42,11 @@ QString reportShapeName(ShapeKind shape) { return QLatin1String(kShapes[int(shap
 std::optional<ShapeKind> reportShape(QStringView name) { return parse<ShapeKind>(kShapes, name); }
 QString reportSubReportKindName(SubReportKind kind) { return QLatin1String(kSubReportKinds[int(kind)]); }
 std::optional<SubReportKind> reportSubReportKind(QStringView name) { return parse<SubReportKind>(kSubReportKinds, name); }
+QString reportBarcodeName(BarcodeKind barcode) { return QLatin1String(kBarcodes[int(barcode)]); }
+std::optional<BarcodeKind> reportBarcode(QStringView name) { return parse<BarcodeKind>(kBarcodes, name); }
+QString reportCalcName(CalcKind calc) { return QLatin1String(kCalcs[int(calc)]); }
+std::optional<CalcKind> reportCalc(QStringView name) { return parse<CalcKind>(kCalcs, name); }
+QString reportResetName(ResetKind reset) { return QLatin1String(kResets[int(reset)]); }
+std::optional<ResetKind> reportReset(QStringView name) { return parse<ResetKind>(kResets, name); }
+QString reportChartName(ChartKind chart) { return QLatin1String(kCharts[int(chart)]); }
+std::optional<ChartKind> reportChart(QStringView name) { return parse<ChartKind>(kCharts, name); }

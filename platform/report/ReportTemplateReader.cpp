@@ -126,7 +126,8 @@ public:
             refuse(QString::fromUtf8(_STR_TemplateNotReport).arg(m_xml.name().toString()));
         Attrs attrs(m_xml);
         const QString version = attrs.text(u"version");
-        if (version != QString::number(Report::FormatVersion))
+        m_version = version == u"1" ? 1 : version == QString::number(Report::FormatVersion) ? Report::FormatVersion : 0;
+        if (m_version == 0)
             refuse(QString::fromUtf8(_STR_TemplateVersion).arg(version.left(20)));
         report.name = attrs.text(u"name");
         report.documentName = attrs.text(u"documentName");
@@ -305,11 +306,12 @@ private:
             band.components.push_back(component(depth + 1));
     }
 
-    std::unique_ptr<ReportComponent> component(int depth)
+    std::unique_ptr<ReportComponent> component(int depth, const ReportComponent *grid = nullptr)
     {
         checkDepth(depth);
         const std::optional<ComponentKind> kind = reportComponentKind(m_xml.name());
-        if (!kind)
+        // barcodes, variables and charts came with version 2
+        if (!kind || (m_version < 2 && int(*kind) >= int(ComponentKind::Barcode)))
             unknownElement();
         auto c = std::make_unique<ReportComponent>();
         c->kind = *kind;
@@ -341,6 +343,25 @@ private:
         c->penWidth = attrs.length(u"penWidth", defaults.penWidth, 0, 100);
         c->onPrint = attrs.text(u"onPrint");
         c->onGetText = attrs.text(u"onGetText");
+        if (c->kind == ComponentKind::Barcode || c->kind == ComponentKind::DBBarcode)
+            c->barcode = attrs.choice(u"barcode", defaults.barcode, reportBarcode);
+        if (c->kind == ComponentKind::Variable) {
+            c->calc = attrs.choice(u"calc", defaults.calc, reportCalc);
+            c->reset = attrs.choice(u"reset", defaults.reset, reportReset);
+            c->resetGroup = attrs.text(u"resetGroup");
+        }
+        if (c->kind == ComponentKind::Chart || c->kind == ComponentKind::DBChart) {
+            c->chart = attrs.choice(u"chart", defaults.chart, reportChart);
+            c->labelField = attrs.text(u"labelField");
+        }
+        if (c->kind == ComponentKind::Grid) {
+            c->gridRows = attrs.integer(u"gridRows", 1, 1, 200);
+            c->gridColumns = attrs.integer(u"gridColumns", 1, 1, 50);
+        }
+        if (grid) {
+            c->cellRow = attrs.integer(u"cellRow", 0, 0, grid->gridRows - 1);
+            c->cellColumn = attrs.integer(u"cellColumn", 0, 0, grid->gridColumns - 1);
+        }
         if (c->kind == ComponentKind::SubReport) {
             c->subreportKind = attrs.choice(u"subreportKind", defaults.subreportKind, reportSubReportKind);
             c->subreport = std::make_unique<ReportSection>();
@@ -359,6 +380,13 @@ private:
                 c->text = textOnly();
             } else if (c->kind == ComponentKind::Region) {
                 c->children.push_back(component(depth + 1));
+            } else if (c->kind == ComponentKind::Grid) {
+                // cells hold simple components: no boxes of components, subreports or page breaks
+                const std::optional<ComponentKind> cellKind = reportComponentKind(m_xml.name());
+                if (!cellKind || *cellKind == ComponentKind::Region || *cellKind == ComponentKind::Grid
+                    || *cellKind == ComponentKind::SubReport || *cellKind == ComponentKind::PageBreak)
+                    unknownElement();
+                c->children.push_back(component(depth + 1, c.get()));
             } else {
                 unknownElement();
             }
@@ -392,6 +420,7 @@ private:
 
     QXmlStreamReader m_xml;
     int m_elements = 0;
+    int m_version = 0;
 };
 
 } // namespace

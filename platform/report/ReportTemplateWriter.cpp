@@ -145,7 +145,7 @@ private:
             this->component(*component);
     }
 
-    void component(const ReportComponent &c)
+    void component(const ReportComponent &c, bool inGrid = false)
     {
         const ReportComponent defaults;
         m_xml.writeStartElement(reportComponentKindName(c.kind));
@@ -175,13 +175,32 @@ private:
         length(u"penWidth", c.penWidth, defaults.penWidth);
         text(u"onPrint", c.onPrint);
         text(u"onGetText", c.onGetText);
+        if (c.kind == ComponentKind::Barcode || c.kind == ComponentKind::DBBarcode)
+            text(u"barcode", reportBarcodeName(c.barcode), reportBarcodeName(defaults.barcode));
+        if (c.kind == ComponentKind::Variable) {
+            text(u"calc", reportCalcName(c.calc), reportCalcName(defaults.calc));
+            text(u"reset", reportResetName(c.reset), reportResetName(defaults.reset));
+            text(u"resetGroup", c.resetGroup);
+        }
+        if (c.kind == ComponentKind::Chart || c.kind == ComponentKind::DBChart) {
+            text(u"chart", reportChartName(c.chart), reportChartName(defaults.chart));
+            text(u"labelField", c.labelField);
+        }
+        if (c.kind == ComponentKind::Grid) {
+            integer(u"gridRows", c.gridRows, 1);
+            integer(u"gridColumns", c.gridColumns, 1);
+        }
+        if (inGrid) {
+            integer(u"cellRow", c.cellRow, 0);
+            integer(u"cellColumn", c.cellColumn, 0);
+        }
         if (c.kind == ComponentKind::SubReport)
             text(u"subreportKind", reportSubReportKindName(c.subreportKind), reportSubReportKindName(defaults.subreportKind));
         if (!c.text.isEmpty() && c.kind != ComponentKind::SubReport)
             textElement(QStringLiteral("text"), c.text);
-        if (c.kind == ComponentKind::Region)
+        if (c.kind == ComponentKind::Region || c.kind == ComponentKind::Grid)
             for (const auto &child : c.children)
-                component(*child);
+                component(*child, c.kind == ComponentKind::Grid);
         if (c.kind == ComponentKind::SubReport && c.subreport)
             sectionContent(*c.subreport);
         m_xml.writeEndElement();

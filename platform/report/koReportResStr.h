@@ -34,6 +34,10 @@ inline constexpr const char _STR_PipelineFieldUnknown[] = "Zdroj dat '%1' nemá 
 inline constexpr const char _STR_ReportCancelled[] = "Tvorba sestavy byla přerušena.";
 inline constexpr const char _STR_ReportTooManyPages[] = "Sestava překročila nejvyšší počet stran (%1).";
 inline constexpr const char _STR_ReportBandTooHigh[] = "Pás sestavy je vyšší než stránka a nelze jej rozdělit.";
+inline constexpr const char _STR_BarcodeBadValue[] = "Čárový kód nelze vytvořit z hodnoty '%1': %2";
+inline constexpr const char _STR_BarcodeEmpty[] = "prázdná hodnota";
+inline constexpr const char _STR_BarcodeEan13[] = "EAN-13 potřebuje 12 nebo 13 číslic";
+inline constexpr const char _STR_ComponentProblem[] = "%1: %2";
 inline constexpr const char _STR_PageSet[] = "Strana %1 z %2";
 
 // Scripts
@@ -58,4 +62,5 @@ inline constexpr const char _STR_PreviewSearch[] = "Hledat";
 inline constexpr const char _STR_PreviewStatus[] = "Strana %1 z %2";
 inline constexpr const char _STR_PreviewOutlinePage[] = "Strana %1";
 inline constexpr const char _STR_PreviewNotFound[] = "Text \"%1\" nebyl nalezen.";
+inline constexpr const char _STR_PreviewWarnings[] = "Upozornění při tvorbě sestavy:\n";
 inline constexpr const char _STR_PreviewEmpty[] = "Sestava neobsahuje žádnou stránku.";

@@ -273,3 +273,24 @@ function TextBeforePrint() {
     const auto notes = cache->itemsOf("dtPoznamka");
     EXPECT_NEAR(notes[0].second->rect.top(), 15 + 1 + 3 + 0.2, 1e-9);
 }
+
+TEST(ReportScript, ScriptsSetVariablesAndReadCalculations)
+{
+    const QByteArray xml = R"(<report version="2">
+  <script>function Radek() { varRadek.Value = (varRadek.Value || 0) + 1; varDvojnasobek.Value = varSoucet.Value * 2; dtNazev.Value = 5; }</script>
+  <body pipeline="sznGVItemSeq">
+    <band kind="detail" height="6" beforePrint="Radek"><dbText name="dtNazev" field="ALLNazev" width="40" height="5"/>
+      <variable name="varRadek" left="40" width="20" height="5"/>
+      <variable name="varSoucet" calc="sum" field="FontSize" left="60" width="20" height="5"/>
+      <variable name="varDvojnasobek" left="80" width="20" height="5"/></band>
+  </body>
+</report>)";
+    ScriptRun run(xml);
+    QString error;
+    const auto cache = run.generate(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(texts(*cache, "varRadek"), QStringList({"1", "2", "3", "4"})) << "each pass starts the variables afresh";
+    EXPECT_EQ(texts(*cache, "varSoucet"), QStringList({"14", "24", "38", "58"}));
+    EXPECT_EQ(texts(*cache, "varDvojnasobek"), QStringList({"28", "48", "76", "116"}));
+    EXPECT_EQ(texts(*cache, "dtNazev").first(), QString("Zlomky")) << "only variables take a value";
+}

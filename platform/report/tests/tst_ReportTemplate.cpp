@@ -135,6 +135,40 @@ Report everyElement()
     r.body.bands.push_back(std::move(footer));
     auto summary = std::make_unique<ReportBand>();
     summary->kind = BandKind::Summary;
+    auto barcode = make(ComponentKind::Barcode, "bcKod");
+    barcode->text = "KOLMAR-2024";
+    summary->components.push_back(std::move(barcode));
+    auto dbBarcode = make(ComponentKind::DBBarcode, "dbQr", 6);
+    dbBarcode->barcode = BarcodeKind::QrCode;
+    dbBarcode->field = "Login";
+    summary->components.push_back(std::move(dbBarcode));
+    auto variable = make(ComponentKind::Variable, "varSoucet", 12);
+    variable->calc = CalcKind::Average;
+    variable->reset = ResetKind::Group;
+    variable->resetGroup = "grpVysledek";
+    variable->field = "Body";
+    variable->displayFormat = "0.00";
+    summary->components.push_back(std::move(variable));
+    summary->components.push_back(make(ComponentKind::Variable, "varSkript", 14));
+    auto chart = make(ComponentKind::Chart, "chPevny", 18);
+    chart->text = "Jaro=3\nLéto=5";
+    summary->components.push_back(std::move(chart));
+    auto dbChart = make(ComponentKind::DBChart, "chZnamky", 24);
+    dbChart->chart = ChartKind::Pie;
+    dbChart->field = "Pocet";
+    dbChart->labelField = "Znamka";
+    dbChart->pipeline = "sznZnamky";
+    summary->components.push_back(std::move(dbChart));
+    auto grid = make(ComponentKind::Grid, "grdTabulka", 30);
+    grid->gridRows = 3;
+    grid->gridColumns = 2;
+    auto cell = make(ComponentKind::DBText, "dtBunka");
+    cell->field = "Jmeno";
+    cell->cellRow = 2;
+    cell->cellColumn = 1;
+    grid->children.push_back(std::move(cell));
+    grid->children.push_back(make(ComponentKind::Label, "lblBunka"));
+    summary->components.push_back(std::move(grid));
     r.body.bands.push_back(std::move(summary));
 
     auto group = std::make_unique<ReportGroup>();
@@ -202,10 +236,25 @@ TEST(ReportTemplate, FileRoundTripAndResetToEmptyLayout)
     EXPECT_TRUE(error.contains("chybi.rtm"));
 }
 
+TEST(ReportTemplate, VersionOneTemplatesStillLoadAndAreSavedAsTheCurrentVersion)
+{
+    const QByteArray old = R"(<report version="1" name="repStary"><body pipeline="x">
+        <band kind="detail" height="5"><dbText name="dtJmeno" field="Jmeno" width="50" height="5"/></band></body></report>)";
+    Report loaded;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::load(old, loaded, &error)) << error.toStdString();
+    EXPECT_EQ(loaded.body.band(BandKind::Detail)->components.size(), 1u);
+    const QByteArray saved = ReportTemplate::save(loaded);
+    EXPECT_TRUE(saved.contains("version=\"2\""));
+    Report again;
+    ASSERT_TRUE(ReportTemplate::load(saved, again, &error)) << error.toStdString();
+    EXPECT_TRUE(again == loaded);
+}
+
 TEST(ReportTemplate, DamagedAndHostileTemplatesAreRefusedByName)
 {
     const QByteArray good = ReportTemplate::save(everyElement());
-    QByteArray deep = "<report version=\"1\"><body><band kind=\"detail\">";
+    QByteArray deep = "<report version=\"2\"><body><band kind=\"detail\">";
     for (int i = 0; i < 40; ++i)
         deep += "<region>";
     for (int i = 0; i < 40; ++i)
@@ -222,13 +271,23 @@ TEST(ReportTemplate, DamagedAndHostileTemplatesAreRefusedByName)
         QByteArray xml;
         const char *expected; // part of the message
     } cases[] = {
-        {"other version", replaced(good, "version=\"1\"", "version=\"2\""), "'2'"},
-        {"no version", replaced(good, " version=\"1\"", ""), "verzi"},
+        {"other version", replaced(good, "version=\"2\"", "version=\"3\""), "'3'"},
+        {"no version", replaced(good, " version=\"2\"", ""), "verzi"},
+        {"barcode in a version 1 template", replaced(good, "version=\"2\"", "version=\"1\""), "'barcode'"},
+        {"unknown symbology", replaced(good, "barcode=\"qr\"", "barcode=\"pdf417\""), "'pdf417'"},
+        {"unknown calculation", replaced(good, "calc=\"average\"", "calc=\"median\""), "'median'"},
+        {"unknown reset", replaced(good, "reset=\"group\"", "reset=\"column\""), "'column'"},
+        {"cell outside the grid", replaced(good, "cellRow=\"2\"", "cellRow=\"3\""), "'cellRow'"},
+        {"subreport in a cell", replaced(good, "<dbText name=\"dtBunka\"", "<subreport name=\"dtBunka\""), "'subreport'"},
+        {"cell outside a grid", replaced(good, "<line ", "<line cellRow=\"1\" "), "'cellRow'"},
+        {"grid too large", replaced(good, "gridColumns=\"2\"", "gridColumns=\"5000\""), "'gridColumns'"},
+        {"unknown chart", replaced(good, "chart=\"pie\"", "chart=\"radar\""), "'radar'"},
+        {"symbology on a label", replaced(good, "<line ", "<line barcode=\"qr\" "), "'barcode'"},
         {"not a report", "<sestava version=\"1\"/>", "'sestava'"},
         {"not xml", "{\\rtf1 hello}", "XML"},
         {"truncated", good.left(good.size() / 2), "XML"},
         {"content after the report", good + "<report version=\"1\"/>", "XML"},
-        {"unknown element", replaced(good, "<line ", "<chart "), "'chart'"},
+        {"unknown element", replaced(good, "<line ", "<gauge "), "'gauge'"},
         {"unknown attribute", replaced(good, "<line ", "<line colour=\"red\" "), "'colour'"},
         {"bad number", replaced(good, "height=\"40\"", "height=\"čtyřicet\""), "'height'"},
         {"huge number", replaced(good, "height=\"40\"", "height=\"1e300\""), "'1e300'"},
