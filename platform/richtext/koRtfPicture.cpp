@@ -1,9 +1,12 @@
 #include "koRtfPicture.h"
 
+#include "koMetafileRender.h"
+
 #include <QPainter>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -42,6 +45,8 @@ bool isDibHeaderSize(quint32 aSize)
 constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 constexpr double kMaxPoints = 22 * 72;
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kMaxMetafilePixels = 4.0 * 1024 * 1024;
 
 } // namespace
 
@@ -127,10 +132,37 @@ TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource)
         break;
     }
     const bool metafile = !picture.keptData.isEmpty();
+    picture.ComputeSize(aSource, metafile);
+    if (metafile)
+        picture.DrawMetafile();
     if (picture.image.isNull())
         picture.image = Placeholder();
-    picture.ComputeSize(aSource, metafile);
     return picture;
+}
+
+void TkoRtfPicture::DrawMetafile()
+{
+    TkoMetafileRender::Kind metafileKind;
+    if (kind == QLatin1String("wmf"))
+        metafileKind = TkoMetafileRender::Kind::Wmf;
+    else if (kind == QLatin1String("emf"))
+        metafileKind = TkoMetafileRender::Kind::Emf;
+    else
+        return;
+    if (!(widthPoints > 0) || !(heightPoints > 0)) {
+        const QSizeF natural = TkoMetafileRender::NaturalSize(keptData, metafileKind);
+        if (natural.isEmpty())
+            return;
+        widthPoints = std::min(natural.width(), kMaxPoints);
+        heightPoints = std::min(natural.height(), kMaxPoints);
+    }
+    // Drawn at twice the screen's 96 pixels per inch, so that it stays sharp when zoomed or printed.
+    const double scale = std::min(2 * kPixelsPerPoint,
+                                  std::sqrt(kMaxMetafilePixels / (widthPoints * heightPoints)));
+    const QSize pixels(std::max(1, int(std::ceil(widthPoints * scale))), std::max(1, int(std::ceil(heightPoints * scale))));
+    QString reason;
+    if (!TkoMetafileRender::Render(keptData, metafileKind, pixels, image, reason))
+        qWarning("A %s picture is shown as a placeholder: %s", qPrintable(kind), qUtf8Printable(reason));
 }
 
 QImage TkoRtfPicture::Placeholder()

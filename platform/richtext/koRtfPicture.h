@@ -35,10 +35,10 @@ public:
 
     static Format Recognise(const QByteArray &aBytes, TkoRtfPictureSource::Tag aTag);
     static TkoRtfPicture Decode(const TkoRtfPictureSource &aSource);
-    // A grey framed box shown for pictures that can't be drawn here (metafiles, broken data).
+    // A grey framed box shown for pictures that can't be drawn here (Macintosh pictures, broken data).
     static QImage Placeholder();
 
-    QImage image;           // always set: the decoded picture or the placeholder
+    QImage image;           // always set: the decoded or drawn picture, or the placeholder
     QByteArray keptData;    // the original bytes when they could not be decoded but are worth keeping
     QString kind;           // "wmf", "emf", "pict" for keptData
     double widthPoints = 0;
@@ -50,4 +50,6 @@ private:
     static QImage DecodeDib(const QByteArray &aBytes);
     static QImage DecodeWindowsBitmap(const TkoRtfPictureSource &aSource);
     void ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile);
+    // Draws keptData (WMF, EMF) at the shown size; the image stays null when it can't be drawn.
+    void DrawMetafile();
 };
