@@ -12,6 +12,7 @@
 #include <libwmf/ipa.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,6 +64,8 @@ enum Function : quint16 {
     SetBackColour = 0x0201,
     SetBackMode = 0x0102,
     SetPolyFillMode = 0x0106,
+    SetWindowOrg = 0x020B,
+    SetWindowExt = 0x020C,
     BitBlt = 0x0922,
     StretchBlt = 0x0B23,
     DibBitBlt = 0x0940,
@@ -709,6 +712,30 @@ bool TkoWmfPlayer::Renumber(quint16 aFunction, QByteArray &aRecord)
     }
 }
 
+// Metafiles kept in RTF come without the placeable header that gives the picture's frame; the player then
+// knows only the extent of what is drawn, and a margin of the picture would be lost and its shape changed.
+// The copy gets a placeable header whose frame is the metafile's window, in units of 1/1440 inch.
+bool TkoWmfPlayer::PrependFrame(QPoint aOrigin, QSize aExtent)
+{
+    const qint64 right = qint64(aOrigin.x()) + aExtent.width();
+    const qint64 bottom = qint64(aOrigin.y()) + aExtent.height();
+    if (aExtent.width() <= 0 || aExtent.height() <= 0 || right > 32767 || bottom > 32767)
+        return false;
+    QByteArray place(kPlaceableSize, '\0');
+    qToLittleEndian<quint32>(kPlaceableKey, place.data());
+    qToLittleEndian<qint16>(qint16(aOrigin.x()), place.data() + 6);
+    qToLittleEndian<qint16>(qint16(aOrigin.y()), place.data() + 8);
+    qToLittleEndian<qint16>(qint16(right), place.data() + 10);
+    qToLittleEndian<qint16>(qint16(bottom), place.data() + 12);
+    qToLittleEndian<quint16>(1440, place.data() + 14);
+    quint16 checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= word(place, i * 2);
+    qToLittleEndian<quint16>(checksum, place.data() + 20);
+    mPlayed.prepend(place);
+    return true;
+}
+
 bool TkoWmfPlayer::Sanitise(QString &aReason)
 {
     qsizetype headerAt = 0;
@@ -737,6 +764,8 @@ bool TkoWmfPlayer::Sanitise(QString &aReason)
         qToLittleEndian<quint16>(checksum, place + 20);
     }
     qsizetype offset = headerAt + kHeaderSize;
+    std::optional<QPoint> windowOrg;
+    std::optional<QSize> windowExt;
     quint32 largest = 3;
     int records = 0;
     bool ended = false;
@@ -783,6 +812,10 @@ bool TkoWmfPlayer::Sanitise(QString &aReason)
             qWarning("WMF picture cut at byte %lld: more than %d objects", qlonglong(offset), kMaxObjects);
             break;
         }
+        if (function == SetWindowOrg && !windowOrg && kept.size() >= 10)
+            windowOrg = QPoint(qint16(word(kept, 8)), qint16(word(kept, 6)));
+        if (function == SetWindowExt && !windowExt && kept.size() >= 10)
+            windowExt = QSize(qint16(word(kept, 8)), qint16(word(kept, 6)));
         mPlayed.append(kept);
         largest = std::max(largest, words);
         Restate(function, record);
@@ -793,6 +826,8 @@ bool TkoWmfPlayer::Sanitise(QString &aReason)
     mPlayed.append(endRecord, sizeof endRecord);
     for (const auto &[what, count] : dropped)
         mNotDrawn[what] += count;
+    if (!placeable && windowExt)
+        headerAt = PrependFrame(windowOrg.value_or(QPoint()), *windowExt) ? kPlaceableSize : 0;
     // The header is made to tell the truth about the records kept.
     char *header = mPlayed.data() + headerAt;
     const qsizetype totalWords = (mPlayed.size() - headerAt) / 2;

@@ -47,6 +47,7 @@ private:
     bool Sanitise(QString &aReason);
     void Restate(quint16 aFunction, QByteArrayView aRecord);
     bool Renumber(quint16 aFunction, QByteArray &aRecord);
+    bool PrependFrame(QPoint aOrigin, QSize aExtent);
     QRectF DeviceFrame(_wmfAPI *aApi, const _wmfD_Rect &aDrawn) const;
 
     QByteArrayView mBytes;

@@ -242,6 +242,22 @@ TEST(MetafileRender, MapsWindowAndViewportAndWorldTransform)
     EXPECT_TRUE(isWhite(image.pixel(35, 60))) << "above the rectangle: y runs upwards";
 }
 
+// Metafiles in RTF come without the placeable header; the window records then give the picture's frame.
+TEST(MetafileRender, AWmfWithoutItsPlaceableHeaderKeepsItsFrame)
+{
+    const QByteArray placeable = fixture(QStringLiteral("lo-drawing.wmf"));
+    const QImage framed = render(placeable, TkoMetafileRender::Kind::Wmf, QSize(320, 240));
+    const QImage bare = render(placeable.mid(22), TkoMetafileRender::Kind::Wmf, QSize(320, 240));
+    ASSERT_EQ(framed.size(), bare.size());
+    save(bare, QStringLiteral("metafile-wmf-without-placeable-header.png"));
+    int differing = 0;
+    for (int y = 0; y < framed.height(); ++y)
+        for (int x = 0; x < framed.width(); ++x)
+            differing += near(framed.pixel(x, y), bare.pixel(x, y), 24) ? 0 : 1;
+    EXPECT_LT(differing, framed.width() * framed.height() / 100);
+    EXPECT_TRUE(TkoMetafileRender::NaturalSize(placeable.mid(22), TkoMetafileRender::Kind::Wmf).isEmpty());
+}
+
 TEST(MetafileRender, RefusesWhatItCannotDraw)
 {
     const struct
@@ -332,7 +348,8 @@ const QTextImageFormat firstImage(const QTextDocument &aDocument)
 
 TEST(MetafileRender, AnEquationObjectInRichTextShowsItsPictureAndKeepsItsBytes)
 {
-    const QByteArray wmf = fixture(QStringLiteral("lo-equation.wmf"));
+    // RTF keeps the metafile without its placeable header.
+    const QByteArray wmf = fixture(QStringLiteral("lo-equation.wmf")).mid(22);
     const QByteArray objectData = QByteArray::fromHex("0105000002000000") + QByteArray(40, '\x11');
     const QByteArray rtf = fixture(QStringLiteral("ole-equation.rtf"));
     QTextDocument document;
