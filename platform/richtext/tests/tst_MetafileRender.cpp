@@ -1,4 +1,5 @@
 #include "koMetafileRender.h"
+#include "koMetafileText.h"
 #include "koRichTextObjects.h"
 #include "koRtfReader.h"
 #include "koRtfWriter.h"
@@ -256,6 +257,28 @@ TEST(MetafileRender, AWmfWithoutItsPlaceableHeaderKeepsItsFrame)
             differing += near(framed.pixel(x, y), bare.pixel(x, y), 24) ? 0 : 1;
     EXPECT_LT(differing, framed.width() * framed.height() / 100);
     EXPECT_TRUE(TkoMetafileRender::NaturalSize(placeable.mid(22), TkoMetafileRender::Kind::Wmf).isEmpty());
+}
+
+// Equation editors write Greek letters and signs in the Symbol font on the places of Latin letters, in 8-bit
+// text or moved to 0xF020..0xF0FF in Unicode text.
+TEST(MetafileRender, SymbolFontTextBecomesItsUnicodeCharacters)
+{
+    const struct
+    {
+        QString symbol;
+        QString unicode;
+    } cases[] = {
+        {QStringLiteral("a+b=p"), QStringLiteral(u"α+β=π")},
+        {QStringLiteral("SDW"), QStringLiteral(u"ΣΔΩ")},
+        {QString::fromLatin1("\xb1\xb4\xb8\xa3\xb3\xb9\xa5\xd6\xf2"), QStringLiteral(u"±×÷≤≥≠∞√∫")},
+        {QString(QChar(0xF070)) + QChar(0xF0B6), QStringLiteral(u"π∂")},
+        {QStringLiteral(u"2xc čš"), QStringLiteral(u"2ξχ čš")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(koMetafileText::FromSymbolFont(c.symbol), c.unicode) << qPrintable(c.unicode);
+    EXPECT_TRUE(koMetafileText::IsSymbolFont(QStringLiteral("SYMBOL")));
+    EXPECT_FALSE(koMetafileText::IsSymbolFont(QStringLiteral("OpenSymbol")));
+    EXPECT_EQ(koMetafileText::DecodeAnsi("\xe8\xf8", 238), QStringLiteral(u"čř"));
 }
 
 TEST(MetafileRender, RefusesWhatItCannotDraw)
