@@ -863,11 +863,15 @@ bool TkoWmfPlayer::Play(QImage &aImage, QString &aReason)
     api->user_data = this;
     const qsizetype length = mPlayed.size() - kTailPadding;
     wmfD_Rect bounds{};
+    bool scanned = false;
+    bool framed = false;
     bool played = false;
     if (wmf_mem_open(api, reinterpret_cast<unsigned char *>(mPlayed.data()), long(length)) == wmf_E_None
         && wmf_scan(api, 0, &bounds) == wmf_E_None) {
+        scanned = true;
         const QRectF frame = DeviceFrame(api, bounds);
-        if (!frame.isEmpty()) {
+        framed = !frame.isEmpty();
+        if (framed) {
             mDevice = QTransform::fromTranslate(-frame.left(), -frame.top())
                 * QTransform::fromScale(mImageRect.width() / frame.width(), mImageRect.height() / frame.height());
             mScale = std::sqrt(std::abs(mDevice.determinant()));
@@ -890,8 +894,12 @@ bool TkoWmfPlayer::Play(QImage &aImage, QString &aReason)
         qWarning("WMF records not drawn: %s", qUtf8Printable(names.join(QLatin1String(", "))));
     }
     if (!played || !mDrewSomething) {
-        aReason = !played ? QStringLiteral("the WMF player stopped (error %1)").arg(int(error))
-                          : QStringLiteral("the WMF picture draws nothing that can be shown");
+        if (!scanned || (framed && !played))
+            aReason = QStringLiteral("the WMF player stopped at a damaged record (libwmf error %1)").arg(int(error));
+        else if (!framed)
+            aReason = QStringLiteral("the WMF picture has no size: it has no frame and draws nothing");
+        else
+            aReason = QStringLiteral("the WMF picture draws nothing that can be shown");
         return false;
     }
     return true;
