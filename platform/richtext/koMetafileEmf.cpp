@@ -1,5 +1,6 @@
 #include "koMetafileEmf.h"
 
+#include "koMetafileGeometry.h"
 #include "koMetafileRender.h"
 
 #include <QFontMetricsF>
@@ -18,7 +19,8 @@ constexpr quint32 kEmfSignature = 0x464D4520; // " EMF"
 constexpr qsizetype kHeaderSize = 88;         // the header of the oldest files, without its extensions
 constexpr quint32 kMaxObjects = 65536;
 constexpr size_t kMaxSavedDcs = 1024;
-constexpr int kMaxClipElements = 4096;
+// Clip regions are kept as bands of rectangles; a region grown past this many is given up.
+constexpr int kMaxClipRectangles = 20000;
 constexpr quint32 kMaxClipRects = 4096;
 // Shapes reaching further than this many pixels from the image are taken as hostile and left out.
 constexpr double kMaxCoordinate = 1e6;
@@ -614,14 +616,10 @@ void TkoEmfPlayer::DrawImagePath(const QPainterPath &aPath, bool aFill, bool aSt
     path.setFillRule(mDc.fillRule);
     const QBrush brush = aFill ? ImageBrush() : QBrush(Qt::NoBrush);
     const QPen pen = aStroke ? ImagePen() : QPen(Qt::NoPen);
-    if (brush.style() != Qt::NoBrush) {
-        mPainter->fillPath(path, brush);
-        mDrewSomething = true;
-    }
-    if (pen.style() != Qt::NoPen) {
-        mPainter->strokePath(path, pen);
-        mDrewSomething = true;
-    }
+    if (brush.style() == Qt::NoBrush && pen.style() == Qt::NoPen)
+        return;
+    koMetafileGeometry::Draw(*mPainter, mImageRect, path, brush, pen);
+    mDrewSomething = true;
 }
 
 void TkoEmfPlayer::Emit(const QPainterPath &aPath, bool aFill)
@@ -854,28 +852,39 @@ bool TkoEmfPlayer::PlayPath(const char *aRecord, quint32 aType)
 void TkoEmfPlayer::ApplyClip()
 {
     if (mDc.clipped)
-        mPainter->setClipPath(mDc.clip);
+        mPainter->setClipRegion(mDc.clip);
     else
         mPainter->setClipping(false);
 }
 
 bool TkoEmfPlayer::PlayClip(const char *aRecord, quint32 aType, quint32 aSize)
 {
+    // Areas are turned into regions (rectangles in bands), whose combinations stay cheap.
     auto combine = [this](const QPainterPath &aArea, quint32 aMode) {
-        if (mDc.clipped && mDc.clip.elementCount() > kMaxClipElements) {
-            qWarning("EMF clipping simplified: the clip region grew too complex");
-            mDc.clipped = false;
-        }
-        QPainterPath current = mDc.clipped ? mDc.clip : QPainterPath();
-        if (!mDc.clipped)
-            current.addRect(mImageRect);
+        const QRectF bounds = aArea.controlPointRect();
+        if (!std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+            return;
+        // Only the part over the image matters; a region reaching far beyond it would be slow to make.
+        const QRectF near = mImageRect.adjusted(-2, -2, 2, 2);
+        QPolygonF polygon = aArea.toFillPolygon();
+        if (!near.contains(polygon.boundingRect()))
+            polygon = polygon.intersected(QPolygonF(near));
+        const QRegion area(polygon.toPolygon(), aArea.fillRule());
+        const QRegion current = mDc.clipped ? mDc.clip : QRegion(mImageRect.toAlignedRect());
+        if (!Spend(current.rectCount() + area.rectCount()))
+            return;
         switch (aMode) {
-        case U_RGN_AND: mDc.clip = current.intersected(aArea); break;
-        case U_RGN_OR: mDc.clip = current.united(aArea); break;
-        case U_RGN_DIFF: mDc.clip = current.subtracted(aArea); break;
-        default: mDc.clip = aArea; break;
+        case U_RGN_AND: mDc.clip = current.intersected(area); break;
+        case U_RGN_OR: mDc.clip = current.united(area); break;
+        case U_RGN_XOR: mDc.clip = current.xored(area); break;
+        case U_RGN_DIFF: mDc.clip = current.subtracted(area); break;
+        default: mDc.clip = area; break;
         }
         mDc.clipped = true;
+        if (mDc.clip.rectCount() > kMaxClipRectangles) {
+            qWarning("EMF clipping given up: the clip region grew too complex");
+            mDc.clipped = false;
+        }
         ApplyClip();
     };
     switch (aType) {
@@ -926,7 +935,8 @@ bool TkoEmfPlayer::PlayClip(const char *aRecord, quint32 aType, quint32 aSize)
         if (mDc.clipped) {
             const U_POINTL offset = as<U_EMROFFSETCLIPRGN>(aRecord)->ptlOffset;
             const QPointF shift = Full().map(QPointF(offset.x, offset.y)) - Full().map(QPointF(0, 0));
-            mDc.clip.translate(shift);
+            if (std::abs(shift.x()) < kMaxCoordinate && std::abs(shift.y()) < kMaxCoordinate)
+                mDc.clip.translate(shift.toPoint());
             ApplyClip();
         }
         return true;

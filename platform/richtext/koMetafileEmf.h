@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QSizeF>
 #include <QTransform>
 
@@ -70,7 +71,7 @@ private:
         bool clockwiseArcs = false;
         QPointF position;       // logical units
         bool clipped = false;
-        QPainterPath clip;      // image pixels
+        QRegion clip;           // image pixels
     };
 
     static bool Ignored(quint32 aType);

@@ -17,7 +17,7 @@ public:
     enum class Kind { Wmf, Emf };
 
     static constexpr qsizetype kMaxBytes = 32 * 1024 * 1024;
-    static constexpr int kMaxRecords = 250000;
+    static constexpr int kMaxRecords = 100000;
     // Points of lines and shapes and characters of text drawn from one picture.
     static constexpr qint64 kMaxDrawnItems = 4000000;
     // The image is made at most this large; a larger size asked for is scaled down keeping its shape.

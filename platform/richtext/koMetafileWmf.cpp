@@ -1,10 +1,12 @@
 #include "koMetafileWmf.h"
 
+#include "koMetafileGeometry.h"
 #include "koMetafileRender.h"
 #include "koMetafileText.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>
+#include <QRegion>
 #include <QtEndian>
 
 #include <libwmf/api.h>
@@ -189,17 +191,12 @@ void drawPath(wmfAPI *aApi, const wmfDC *aDc, QPainterPath aPath, bool aFill)
         return;
     }
     aPath.setFillRule(aDc->polyfillmode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    QPainter *painter = self->Painter();
     const QBrush fill = aFill ? brush(aDc) : QBrush(Qt::NoBrush);
     const QPen line = pen(aApi, aDc);
-    if (fill.style() != Qt::NoBrush) {
-        painter->fillPath(aPath, fill);
-        self->DrewSomething();
-    }
-    if (line.style() != Qt::NoPen) {
-        painter->strokePath(aPath, line);
-        self->DrewSomething();
-    }
+    if (fill.style() == Qt::NoBrush && line.style() == Qt::NoPen)
+        return;
+    koMetafileGeometry::Draw(*self->Painter(), self->ImageRect(), aPath, fill, line);
+    self->DrewSomething();
 }
 
 QRectF box(wmfAPI *aApi, const wmfD_Coord &aTopLeft, const wmfD_Coord &aBottomRight)
@@ -452,10 +449,13 @@ void regionClip(wmfAPI *aApi, wmfPolyRectangle_t *aRegion)
         self->Painter()->setClipping(false);
         return;
     }
-    QPainterPath path;
+    if (!self->Spend(aRegion->count))
+        return;
+    const QRectF image = self->ImageRect().adjusted(-2, -2, 2, 2);
+    QRegion region;
     for (unsigned i = 0; i < aRegion->count && i < 4096; ++i)
-        path.addRect(box(aApi, aRegion->TL[i], aRegion->BR[i]));
-    self->Painter()->setClipPath(path);
+        region += box(aApi, aRegion->TL[i], aRegion->BR[i]).intersected(image).toAlignedRect();
+    self->Painter()->setClipRegion(region);
 }
 
 // Widths for the player's text placement: of aText in aFont at one point, in points.

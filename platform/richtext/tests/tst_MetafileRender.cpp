@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -243,6 +244,22 @@ TEST(MetafileRender, MapsWindowAndViewportAndWorldTransform)
     EXPECT_TRUE(isWhite(image.pixel(35, 60))) << "above the rectangle: y runs upwards";
 }
 
+// Shapes reaching far past the picture are cut to it before they are drawn; what lies over it still shows.
+TEST(MetafileRender, ShapesReachingFarBeyondThePictureAreCutToIt)
+{
+    EmfBuilder emf;
+    emf.add(38, {1, 1, 0, 0, 0}).add(kSelectObject, {1})   // a dashed black pen
+        .add(27, {-400000, 50}).add(54, {400000, 50})       // a line across the middle, 8,000 pictures long
+        .add(kSelectObject, {qint32(0x80000004)})
+        .add(kRectangle, {-300000, 80, 300000, 300000});    // a black band at the bottom
+    const QImage image = render(emf.bytes(), TkoMetafileRender::Kind::Emf, QSize(200, 200));
+    ASSERT_FALSE(image.isNull());
+    save(image, QStringLiteral("metafile-emf-far-shapes.png"));
+    EXPECT_GT(share(image, QRectF(0, 0.49, 1, 0.02), isInk), 0.3) << "the line";
+    EXPECT_GT(share(image, QRectF(0, 0.85, 1, 0.1), isInk), 0.98) << "the band";
+    EXPECT_GT(share(image, QRectF(0, 0.55, 1, 0.2), isWhite), 0.99) << "between them";
+}
+
 // Metafiles in RTF come without the placeable header; the window records then give the picture's frame.
 TEST(MetafileRender, AWmfWithoutItsPlaceableHeaderKeepsItsFrame)
 {
@@ -348,12 +365,26 @@ TEST(MetafileRender, DamagedAndHostileFilesEndQuickly)
     many.add(kCreateBrush, {0x7ffffff0, 0, 0, 0}).add(kSelectObject, {0x7ffffff0});
     for (int i = 0; i < 200000; ++i)
         many.add(kRectangle, {-2000000000, -2000000000, 2000000000, 2000000000});
+    // Dashed lines crossing the picture far beyond it, and clip rectangles cut out one after another.
+    EmfBuilder dashed;
+    dashed.add(38, {1, 1, 0, 0, 0}).add(kSelectObject, {1}); // CREATEPEN: dashed, one pixel, black
+    for (int i = 0; i < 20000; ++i)
+        dashed.add(27, {-400000, i % 100}).add(54, {400000, 99 - i % 100}); // MOVETOEX, LINETO
+    EmfBuilder clipped;
+    for (int i = 0; i < 20000; ++i)
+        clipped.add(29, {i % 97, i % 89, i % 97 + 2, i % 89 + 3}); // EXCLUDECLIPRECT
+    clipped.add(kSelectObject, {qint32(0x80000004)}).add(kRectangle, {0, 0, 99, 99});
     for (const auto &[bytes, kind] : {std::pair{wmf, TkoMetafileRender::Kind::Wmf},
                                       std::pair{wmfRecord, TkoMetafileRender::Kind::Wmf},
-                                      std::pair{many.bytes(), TkoMetafileRender::Kind::Emf}}) {
+                                      std::pair{many.bytes(), TkoMetafileRender::Kind::Emf},
+                                      std::pair{dashed.bytes(), TkoMetafileRender::Kind::Emf},
+                                      std::pair{clipped.bytes(), TkoMetafileRender::Kind::Emf}}) {
+        QElapsedTimer one;
+        one.start();
         QImage image;
         QString reason;
         logged([&] { TkoMetafileRender::Render(bytes, kind, QSize(200, 150), image, reason); });
+        std::printf("hostile picture of %lld bytes: %lld ms\n", qlonglong(bytes.size()), qlonglong(one.elapsed()));
     }
     EXPECT_LT(timer.elapsed(), 20000);
 }
