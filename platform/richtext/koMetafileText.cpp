@@ -83,7 +83,7 @@ QFont MakeFont(const LogFont &aLogFont)
     const bool symbol = IsSymbolFont(aLogFont.faceName) || aLogFont.charset == kSymbolCharset;
     // The Symbol font's characters are moved to their Unicode places, which any serif face draws.
     if (symbol)
-        font.setFamilies(QStringList{QStringLiteral("Standard Symbols PS"), QStringLiteral("serif")});
+        font.setFamilies(QStringList{QStringLiteral("serif")});
     else if (!aLogFont.faceName.isEmpty())
         font.setFamilies(QStringList{aLogFont.faceName, QStringLiteral("serif")});
     if (aLogFont.weight > 0)
