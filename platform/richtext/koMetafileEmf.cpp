@@ -601,14 +601,18 @@ QBrush TkoEmfPlayer::ImageBrush() const
 
 // ----- drawing
 
+// Whether image coordinates are finite and near enough to the picture to be drawn.
+bool TkoEmfPlayer::Reasonable(const QRectF &aBounds)
+{
+    return std::abs(aBounds.left()) <= kMaxCoordinate && std::abs(aBounds.right()) <= kMaxCoordinate
+        && std::abs(aBounds.top()) <= kMaxCoordinate && std::abs(aBounds.bottom()) <= kMaxCoordinate;
+}
+
 void TkoEmfPlayer::DrawImagePath(const QPainterPath &aPath, bool aFill, bool aStroke)
 {
     if (!Spend(aPath.elementCount()))
         return;
-    const QRectF bounds = aPath.controlPointRect();
-    if (!std::isfinite(bounds.left()) || !std::isfinite(bounds.right()) || !std::isfinite(bounds.top())
-        || !std::isfinite(bounds.bottom()) || bounds.left() < -kMaxCoordinate || bounds.top() < -kMaxCoordinate
-        || bounds.right() > kMaxCoordinate || bounds.bottom() > kMaxCoordinate) {
+    if (!Reasonable(aPath.controlPointRect())) {
         qWarning("EMF shape left out: its coordinates lie far outside the picture");
         return;
     }
@@ -861,14 +865,19 @@ bool TkoEmfPlayer::PlayClip(const char *aRecord, quint32 aType, quint32 aSize)
 {
     // Areas are turned into regions (rectangles in bands), whose combinations stay cheap.
     auto combine = [this](const QPainterPath &aArea, quint32 aMode) {
-        const QRectF bounds = aArea.controlPointRect();
-        if (!std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+        if (!Reasonable(aArea.controlPointRect())) {
+            qWarning("EMF clipping left out: its area lies far outside the picture");
             return;
-        // Only the part over the image matters; a region reaching far beyond it would be slow to make.
+        }
+        // Only the part over the image matters; a region reaching far beyond it would be slow to make. The
+        // points are held inside it as well, against rounding in the cut.
         const QRectF near = mImageRect.adjusted(-2, -2, 2, 2);
         QPolygonF polygon = aArea.toFillPolygon();
         if (!near.contains(polygon.boundingRect()))
             polygon = polygon.intersected(QPolygonF(near));
+        for (QPointF &point : polygon)
+            point = QPointF(std::clamp(point.x(), near.left(), near.right()),
+                            std::clamp(point.y(), near.top(), near.bottom()));
         const QRegion area(polygon.toPolygon(), aArea.fillRule());
         const QRegion current = mDc.clipped ? mDc.clip : QRegion(mImageRect.toAlignedRect());
         if (!Spend(current.rectCount() + area.rectCount()))
@@ -1022,8 +1031,8 @@ void TkoEmfPlayer::DrawText(QPointF aReference, const QString &aText, const std:
         QPainterPath box;
         box.addRect(*aRect);
         const QPainterPath image = full.map(box);
-        if (image.controlPointRect().intersects(mImageRect)) {
-            mPainter->fillPath(image, mDc.backColor);
+        if (image.controlPointRect().intersects(mImageRect) && Reasonable(image.controlPointRect())) {
+            koMetafileGeometry::Draw(*mPainter, mImageRect, image, mDc.backColor, Qt::NoPen);
             mDrewSomething = true;
         }
     }
@@ -1081,7 +1090,7 @@ void TkoEmfPlayer::DrawText(QPointF aReference, const QString &aText, const std:
     mPainter->save();
     mPainter->translate(origin);
     mPainter->rotate(angle);
-    if (aRect && (aOptions & U_ETO_CLIPPED)) {
+    if (aRect && (aOptions & U_ETO_CLIPPED) && Reasonable(full.mapRect(*aRect))) {
         QPainterPath box;
         box.addRect(*aRect);
         QTransform back = QTransform().translate(origin.x(), origin.y());
@@ -1136,8 +1145,8 @@ bool TkoEmfPlayer::PlayBlit(const char *aRecord, quint32 aType, quint32 aSize)
     QPainterPath box;
     box.addRect(QRectF(blit->Dest.x, blit->Dest.y, blit->cDest.x, blit->cDest.y).normalized());
     const QPainterPath image = Full().map(box);
-    if (image.controlPointRect().intersects(mImageRect)) {
-        mPainter->fillPath(image, fill);
+    if (image.controlPointRect().intersects(mImageRect) && Reasonable(image.controlPointRect())) {
+        koMetafileGeometry::Draw(*mPainter, mImageRect, image, fill, Qt::NoPen);
         mDrewSomething = true;
     }
     return true;

@@ -76,6 +76,7 @@ private:
 
     static bool Ignored(quint32 aType);
     static bool Read(quint32 aType);
+    static bool Reasonable(const QRectF &aBounds);
     bool ReadHeader(QString &aReason);
     void PlayRecord(const char *aRecord, quint32 aType, quint32 aSize);
     bool PlayState(const char *aRecord, quint32 aType, quint32 aSize);

@@ -374,7 +374,10 @@ TEST(MetafileRender, DamagedAndHostileFilesEndQuickly)
     for (int i = 0; i < 20000; ++i)
         clipped.add(29, {i % 97, i % 89, i % 97 + 2, i % 89 + 3}); // EXCLUDECLIPRECT
     clipped.add(kSelectObject, {qint32(0x80000004)}).add(kRectangle, {0, 0, 99, 99});
-    for (const auto &[bytes, kind] : {std::pair{wmf, TkoMetafileRender::Kind::Wmf},
+    // Found by the fuzzer: world transforms that send clip rectangles to 1e41 took 20 GB and half a minute.
+    const QByteArray farClip = fixture(QStringLiteral("hostile-clip.emf"));
+    for (const auto &[bytes, kind] : {std::pair{farClip, TkoMetafileRender::Kind::Emf},
+                                      std::pair{wmf, TkoMetafileRender::Kind::Wmf},
                                       std::pair{wmfRecord, TkoMetafileRender::Kind::Wmf},
                                       std::pair{many.bytes(), TkoMetafileRender::Kind::Emf},
                                       std::pair{dashed.bytes(), TkoMetafileRender::Kind::Emf},
