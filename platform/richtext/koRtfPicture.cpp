@@ -1,5 +1,7 @@
 #include "koRtfPicture.h"
 
+#include "koMetafileRender.h"
+
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
@@ -7,6 +9,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -48,6 +51,8 @@ constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 constexpr double kMaxPoints = 22 * 72;
 constexpr double kDecodedPixelsPerPoint = 2 * 96.0 / 72.0;
 constexpr qint64 kMaxBitmapSide = 16384;
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kMaxMetafilePixels = 4.0 * 1024 * 1024;
 
 } // namespace
 
@@ -136,9 +141,18 @@ TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource, qint64 &
         break;
     }
     const bool metafile = !picture.keptData.isEmpty();
+    if (metafile) {
+        // Sized first, so that the picture is drawn at the size it is shown; the drawn pixels count against the
+        // text's budget like decoded ones, and past the budget the picture keeps its bytes behind a placeholder.
+        picture.ComputeSize(aSource, true, QSize());
+        if (aPixelBudget > 0)
+            picture.DrawMetafile();
+        aPixelBudget -= qint64(picture.image.width()) * picture.image.height();
+    }
     if (picture.image.isNull())
         picture.image = Placeholder();
-    picture.ComputeSize(aSource, metafile, picture.image.size());
+    if (!metafile || !(picture.widthPoints > 0) || !(picture.heightPoints > 0))
+        picture.ComputeSize(aSource, metafile, picture.image.size());
     return picture;
 }
 
@@ -306,4 +320,29 @@ void TkoRtfPicture::ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafi
     // Hostile sizes are cut to the largest page (22 inches) rather than carried into the layout.
     widthPoints = std::min(width * scaleX / 100.0, kMaxPoints);
     heightPoints = std::min(height * scaleY / 100.0, kMaxPoints);
+}
+
+void TkoRtfPicture::DrawMetafile()
+{
+    TkoMetafileRender::Kind metafileKind;
+    if (kind == QLatin1String("wmf"))
+        metafileKind = TkoMetafileRender::Kind::Wmf;
+    else if (kind == QLatin1String("emf"))
+        metafileKind = TkoMetafileRender::Kind::Emf;
+    else
+        return;
+    if (!(widthPoints > 0) || !(heightPoints > 0)) {
+        const QSizeF natural = TkoMetafileRender::NaturalSize(keptData, metafileKind);
+        if (natural.isEmpty())
+            return;
+        widthPoints = std::min(natural.width(), kMaxPoints);
+        heightPoints = std::min(natural.height(), kMaxPoints);
+    }
+    // Drawn at twice the screen's 96 pixels per inch, so that it stays sharp when zoomed or printed.
+    const double scale = std::min(2 * kPixelsPerPoint,
+                                  std::sqrt(kMaxMetafilePixels / (widthPoints * heightPoints)));
+    const QSize pixels(std::max(1, int(std::ceil(widthPoints * scale))), std::max(1, int(std::ceil(heightPoints * scale))));
+    QString reason;
+    if (!TkoMetafileRender::Render(keptData, metafileKind, pixels, image, reason))
+        qWarning("A %s picture is shown as a placeholder: %s", qPrintable(kind), qUtf8Printable(reason));
 }

@@ -41,10 +41,10 @@ public:
     // Decodes the picture, taking what it costs from aPixelBudget (which may run below zero only by a
     // windows device bitmap, whose pixels are its own data).
     static TkoRtfPicture Decode(const TkoRtfPictureSource &aSource, qint64 &aPixelBudget);
-    // A grey framed box shown for pictures that can't be drawn here (metafiles, broken data).
+    // A grey framed box shown for pictures that can't be drawn here (Macintosh pictures, broken data).
     static QImage Placeholder();
 
-    QImage image;           // always set: the decoded picture or the placeholder
+    QImage image;           // always set: the decoded or drawn picture, or the placeholder
     // The original bytes: of every PNG and JPEG picture, of metafiles, and of other pictures not decoded for
     // the budget. Empty for pictures that live only in the image.
     QByteArray keptData;
@@ -63,4 +63,6 @@ private:
     QSize DecodedSize(QSize aFull) const;
     void LeaveUndecoded(const QByteArray &aBytes, QSize aFull, qint64 aPixelBudget);
     void ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile, QSize aPixels);
+    // Draws keptData (WMF, EMF) at the shown size; the image stays null when it can't be drawn.
+    void DrawMetafile();
 };
