@@ -21,6 +21,9 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QFontComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -495,9 +498,13 @@ TEST_P(RichEditorTest, TableCommandsOnAThreeByThreeTable)
     EXPECT_EQ(table->rows(), 3);
     EXPECT_EQ(table->columns(), 3);
 
-    // Borders: none, then all; both read back.
+    // Borders: none, then all; both read back. Without borders the grid is drawn dotted while editing.
     trigger("actBorderNone");
     EXPECT_EQ(firstTable(*readBack())->format().border(), 0);
+    m_form->show();
+    QApplication::processEvents();
+    m_form->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_grid.png")));
+    m_form->hide();
     trigger("actBorderOuter");
     EXPECT_GT(firstTable(*readBack())->format().border(), 0);
     // The cell colour ("Barva odstavce" in a table) reads back as the cell's background.
@@ -807,6 +814,64 @@ TEST_P(RichEditorTest, ATextWrittenInTheEditorIsTheMemosTextAfterOK)
     const QStringList keys =
         QSettings(m_settingsDir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat).allKeys();
     EXPECT_FALSE(keys.filter(QStringLiteral("dxBarManager")).isEmpty()) << qPrintable(keys.join(u' '));
+}
+
+TEST_P(RichEditorTest, TextFilesAreOpenedAndSavedAsRtfAndBadFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("uložený.rtf"));
+    DialogAnswers dialogs;
+    QString file = saved;
+    dialogs.Answer = [&file](QDialog *d) {
+        qobject_cast<QFileDialog *>(d)->selectFile(file);
+        return int(QDialog::Accepted);
+    };
+    m_editor->SetAsString(rtfOf(QStringLiteral("Žluťoučký kůň")));
+    select(QStringLiteral("kůň"));
+    trigger("actBold");
+    trigger("actSave");
+    QFile written(saved);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), m_editor->GetAsString());
+    trigger("actNew");
+    EXPECT_TRUE(m_text->toPlainText().isEmpty());
+    trigger("actOpen");
+    EXPECT_EQ(m_text->toPlainText(), QStringLiteral("Žluťoučký kůň"));
+    EXPECT_GE(charFormatOf(*m_text->document(), QStringLiteral("kůň")).fontWeight(), QFont::Bold);
+
+    // A file that is not RTF, one that can't be read and a folder that can't be written: a message each, the
+    // text stays.
+    m_kit->shown().clear();
+    const QString plain = dir.filePath(QStringLiteral("prostý.txt"));
+    {
+        QFile text(plain);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("jen text");
+    }
+    file = plain;
+    trigger("actOpen");
+    file = dir.filePath(QStringLiteral("chybí.rtf"));
+    trigger("actOpen");
+    file = dir.filePath(QStringLiteral("není/složka.rtf"));
+    trigger("actSave");
+    EXPECT_EQ(m_text->toPlainText(), QStringLiteral("Žluťoučký kůň"));
+    ASSERT_EQ(m_kit->shown().size(), 3) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_TRUE(m_kit->shown().at(0).endsWith(QStringLiteral("Soubor neobsahuje text ve formátu RTF.")));
+}
+
+TEST_P(RichEditorTest, TheBarLayoutIsKeptUnderTheWindowsKey)
+{
+    auto *bars = m_form->findChild<QMainWindow *>(QStringLiteral("dxBarManager"));
+    ASSERT_TRUE(bars);
+    showActive();
+    m_form->findChild<QToolBar *>(QStringLiteral("tbBorders"))->hide();
+    m_form->reject();
+    m_form.reset(CreateRichMemoEditor());
+    m_form->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(m_form->findChild<QToolBar *>(QStringLiteral("tbBorders"))->isVisible());
+    EXPECT_TRUE(m_form->findChild<QToolBar *>(QStringLiteral("tbTable"))->isVisible());
+    m_form->hide();
 }
 
 TEST_P(RichEditorTest, TheModuleUnregistersItsEditorWhenItGoes)
