@@ -250,6 +250,8 @@ int MakeFloating(QTextDocument &aDocument, int aPicturePosition)
     frame.setMargin(0);
     frame.setRightMargin(6);
     frame.setBorder(0);
+    // Without a width of its own the frame would take the whole line and leave no room for the text beside it.
+    frame.setWidth(QTextLength(QTextLength::FixedLength, image.width()));
     QTextFrame *inserted = cursor.insertFrame(frame);
     QTextCursor inside = inserted->firstCursorPosition();
     const int position = inside.position();

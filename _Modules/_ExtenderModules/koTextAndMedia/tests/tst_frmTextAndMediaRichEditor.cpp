@@ -577,6 +577,7 @@ TEST_P(RichEditorTest, PicturesFromAFileFloatOrStandInTheLine)
     EXPECT_TRUE(menu->isVisible());
     EXPECT_TRUE(action("actInLine")->isChecked());
     EXPECT_FALSE(action("actFloating")->isChecked());
+    menu->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_picturemenu.png")));
     menu->hide();
     trigger("actFloating");
     QTextFrame *frame = nullptr;
@@ -598,6 +599,13 @@ TEST_P(RichEditorTest, PicturesFromAFileFloatOrStandInTheLine)
     QTest::mouseClick(m_text->viewport(), Qt::RightButton, {}, m_text->cursorRect(on).center() + QPoint(10, 0));
     EXPECT_TRUE(action("actFloating")->isChecked());
     menu->hide();
+    trigger("actZoomIn");
+    trigger("actZoomIn");
+    trigger("actZoomIn");
+    trigger("actZoomIn");
+    trigger("actZoomIn");
+    QApplication::processEvents();
+    m_form->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_floating150.png")));
     trigger("actInLine");
     EXPECT_TRUE(m_text->document()->rootFrame()->childFrames().isEmpty());
     EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 1);
