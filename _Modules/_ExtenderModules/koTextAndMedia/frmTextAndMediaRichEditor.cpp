@@ -77,6 +77,35 @@ QIcon letterIcon(const QString &aText, const QFont &aFont)
     return QIcon(pixmap);
 }
 
+// A border command's icon: the cell grid dotted, the lines the command draws solid.
+QIcon borderIcon(bool aOuter, bool aInner, const char *aSides)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const QLineF top(1, 1, 14, 1), bottom(1, 14, 14, 14), left(1, 1, 1, 14), right(14, 1, 14, 14);
+    const QLineF across(1, 7.5, 14, 7.5), down(7.5, 1, 7.5, 14);
+    painter.setPen(QPen(Qt::gray, 1, Qt::DotLine));
+    for (const QLineF &line : {top, bottom, left, right, across, down})
+        painter.drawLine(line);
+    painter.setPen(QPen(Qt::black, 1.5));
+    const QString sides = QString::fromLatin1(aSides);
+    if (aOuter || sides.contains(u't'))
+        painter.drawLine(top);
+    if (aOuter || sides.contains(u'b'))
+        painter.drawLine(bottom);
+    if (aOuter || sides.contains(u'l'))
+        painter.drawLine(left);
+    if (aOuter || sides.contains(u'r'))
+        painter.drawLine(right);
+    if (aInner) {
+        painter.drawLine(across);
+        painter.drawLine(down);
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
 QIcon formatIcon(const char *aName)
 {
     QFont font(QStringLiteral("DejaVu Sans"), 10);
@@ -96,6 +125,21 @@ QIcon formatIcon(const char *aName)
     if (name == QLatin1String("actStrike")) {
         font.setStrikeOut(true);
         return letterIcon(QStringLiteral("S"), font);
+    }
+    const struct
+    {
+        const char *Name;
+        bool Outer;
+        bool Inner;
+        const char *Sides;
+    } borders[] = {
+        {"actBorderAll", true, true, ""},     {"actBorderNone", false, false, ""}, {"actBorderOuter", true, false, ""},
+        {"actBorderInner", false, true, ""},  {"actBorderBottom", false, false, "b"}, {"actBorderLeft", false, false, "l"},
+        {"actBorderRight", false, false, "r"}, {"actBorderTop", false, false, "t"},
+    };
+    for (const auto &border : borders) {
+        if (name == QLatin1String(border.Name))
+            return borderIcon(border.Outer, border.Inner, border.Sides);
     }
     const std::pair<const char *, const char *> letters[] = {
         {"actSubscript", "x₂"}, {"actSuperscript", "x²"}, {"actAlignLeft", "⇤"}, {"actAlignCenter", "↔"},

@@ -6,6 +6,7 @@
 #include <QHash>
 
 class QAction;
+class QColor;
 class QComboBox;
 class QFontComboBox;
 class QLabel;
@@ -74,6 +75,7 @@ private:
 
     void MergeFormat(const QTextCharFormat &aFormat);
     void ShowCurrentFormat();
+    void ShowColor(QAction *aAction, const QColor &aColor);
     void ApplyFontName();
     void ApplyFontSize();
     void SetZoom(int aZoom);

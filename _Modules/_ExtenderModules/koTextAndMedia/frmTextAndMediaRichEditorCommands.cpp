@@ -22,6 +22,7 @@
 #include <QFontComboBox>
 #include <QFontDialog>
 #include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -63,6 +64,21 @@ void TfrmTextAndMediaRichEditor::MergeFormat(const QTextCharFormat &aFormat)
     ShowCurrentFormat();
 }
 
+// The colour command shows the colour at the caret as its icon (and keeps it as its data).
+void TfrmTextAndMediaRichEditor::ShowColor(QAction *aAction, const QColor &aColor)
+{
+    if (aAction->data().value<QColor>() == aColor && !aAction->icon().isNull())
+        return;
+    aAction->setData(aColor);
+    QPixmap swatch(16, 16);
+    swatch.fill(aColor);
+    QPainter painter(&swatch);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(0, 0, 15, 15);
+    painter.end();
+    aAction->setIcon(QIcon(swatch));
+}
+
 void TfrmTextAndMediaRichEditor::ShowCurrentFormat()
 {
     m_updating = true;
@@ -70,6 +86,17 @@ void TfrmTextAndMediaRichEditor::ShowCurrentFormat()
     const QTextCharFormat format = m_editor->currentCharFormat();
     m_fontName->setCurrentFont(QFont(GetDefaultFontName()));
     m_fontSize->setCurrentText(QString::number(GetDefaultFontSize()));
+    const QColor text = format.hasProperty(QTextFormat::ForegroundBrush) ? format.foreground().color() : QColor(Qt::black);
+    const QColor back = format.hasProperty(QTextFormat::BackgroundBrush) ? format.background().color() : QColor(Qt::white);
+    QColor paragraph = Qt::white;
+    if (const QTextTable *table = m_editor->textCursor().currentTable()) {
+        const QTextCharFormat cell = table->cellAt(m_editor->textCursor()).format();
+        if (cell.hasProperty(QTextFormat::BackgroundBrush))
+            paragraph = cell.background().color();
+    }
+    ShowColor(Action(QStringLiteral("actTextColor")), text);
+    ShowColor(Action(QStringLiteral("actBackColor")), back);
+    ShowColor(Action(QStringLiteral("actParagraphColor")), paragraph);
     Action(QStringLiteral("actBold"))->setChecked(format.fontWeight() >= QFont::DemiBold);
     Action(QStringLiteral("actItalic"))->setChecked(format.fontItalic());
     Action(QStringLiteral("actUnderline"))->setChecked(format.fontUnderline());

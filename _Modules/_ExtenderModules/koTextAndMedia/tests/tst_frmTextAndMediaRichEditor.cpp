@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
@@ -244,6 +245,16 @@ TEST_P(RichEditorTest, EachCharacterCommandFormatsTheSelectionAndTheFormatReadsB
         trigger(c.Action);
         EXPECT_TRUE(c.Check(charFormatOf(*m_text->document(), QStringLiteral("Beta"))));
         EXPECT_FALSE(c.Check(charFormatOf(*m_text->document(), QStringLiteral("Alfa"))));
+        // The bar shows the state of the selection: the command down, or its colour.
+        if (action(c.Action)->isCheckable())
+            EXPECT_TRUE(action(c.Action)->isChecked());
+        else
+            EXPECT_TRUE(c.Check([&] {
+                QTextCharFormat shown;
+                shown.setForeground(action("actTextColor")->data().value<QColor>());
+                shown.setBackground(action("actBackColor")->data().value<QColor>());
+                return shown;
+            }()));
         EXPECT_FALSE(c.Check(charFormatOf(*m_text->document(), QStringLiteral("Gama"))));
         const auto back = readBack();
         EXPECT_EQ(back->toPlainText(), QStringLiteral("Alfa Beta Gama"));
@@ -585,6 +596,12 @@ TEST_P(RichEditorTest, PicturesFromAFileFloatOrStandInTheLine)
         frame = child;
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->frameFormat().position(), QTextFrameFormat::FloatLeft);
+    // The text after the picture flows beside it.
+    m_text->document()->documentLayout();
+    const QRectF floating = m_text->document()->documentLayout()->frameBoundingRect(frame);
+    const QRectF after =
+        m_text->document()->documentLayout()->blockBoundingRect(m_text->document()->find(QStringLiteral("za ním")).block());
+    EXPECT_LT(after.top(), floating.bottom());
     EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 1);
     // Without a right-clicked picture the commands do nothing.
     trigger("actInLine");
