@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QDoubleSpinBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -518,6 +520,17 @@ TEST_P(RichEditorTest, TableCommandsOnAThreeByThreeTable)
     m_form->hide();
     trigger("actBorderOuter");
     EXPECT_GT(firstTable(*readBack())->format().border(), 0);
+    // The table's settings dialog: no borders and a wider padding.
+    dialogs.Answer = [](QDialog *d) {
+        d->findChild<QComboBox *>(QStringLiteral("dtBorder"))->setCurrentIndex(1);
+        d->findChild<QDoubleSpinBox *>(QStringLiteral("dtPadding"))->setValue(4);
+        return int(QDialog::Accepted);
+    };
+    at(1, 1);
+    trigger("actTableSettings");
+    EXPECT_EQ(firstTable(*readBack())->format().border(), 0);
+    EXPECT_EQ(table->format().cellPadding(), 4);
+    trigger("actBorderAll");
     // The cell colour ("Barva odstavce" in a table) reads back as the cell's background.
     dialogs.Answer = [](QDialog *d) {
         qobject_cast<QColorDialog *>(d)->setCurrentColor(QColor(0, 128, 0));
@@ -882,6 +895,50 @@ TEST_P(RichEditorTest, TextFilesAreOpenedAndSavedAsRtfAndBadFilesAreRefused)
     EXPECT_EQ(m_text->toPlainText(), QStringLiteral("Žluťoučký kůň"));
     ASSERT_EQ(m_kit->shown().size(), 3) << qPrintable(m_kit->shown().join('\n'));
     EXPECT_TRUE(m_kit->shown().at(0).endsWith(QStringLiteral("Soubor neobsahuje text ve formátu RTF.")));
+}
+
+TEST_P(RichEditorTest, CaptionsAndShortcutsOfTheCommands)
+{
+    using K = QKeySequence;
+    const std::tuple<const char *, const char *, QKeySequence> commands[] = {
+        {"actBold", "Tučné", K(Qt::CTRL | Qt::Key_B)},
+        {"actItalic", "Kurzíva", K(Qt::CTRL | Qt::Key_I)},
+        {"actUnderline", "Podtržené", K(Qt::CTRL | Qt::Key_U)},
+        {"actSubscript", "Dolní index", K(Qt::CTRL | Qt::Key_D)},
+        {"actSuperscript", "Horní index", K(Qt::CTRL | Qt::Key_H)},
+        {"actOpen", "Otevřít", K(Qt::CTRL | Qt::Key_O)},
+        {"actSave", "Uložit", K(Qt::CTRL | Qt::Key_S)},
+        {"actPrint", "Tisk", K(Qt::CTRL | Qt::Key_P)},
+        {"actUndo", "Zpět", K(Qt::CTRL | Qt::Key_Z)},
+        {"actRedo", "Znovu", K(Qt::CTRL | Qt::Key_R)},
+        {"actInsertSymbol", "Vložit symbol", K(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+        {"actPictureFromFile", "Ze souboru", K(Qt::CTRL | Qt::ALT | Qt::Key_O)},
+        {"actCentralEuropean", "Nastavit Středoevropský skript", K(Qt::CTRL | Qt::SHIFT | Qt::Key_E)},
+        {"actPictureFromLibrary", "Z knihovny obrázků", K()},
+        {"actHideGrid", "Skrýt mřížku", K()},
+        {"actFormattingMarks", "Zobrazit formátovací značky", K()},
+        {"actFloating", "Plovoucí - obtékání textu vpravo", K()},
+        {"actInLine", "V textu", K()},
+    };
+    for (const auto &[name, caption, keys] : commands) {
+        SCOPED_TRACE(name);
+        QAction *found = action(name);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->text(), QString::fromUtf8(caption));
+        EXPECT_EQ(found->shortcut(), keys);
+    }
+    QStringList menus;
+    for (QAction *menu : m_form->findChild<QMainWindow *>(QStringLiteral("dxBarManager"))->menuBar()->actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("Soubor"), QStringLiteral("Editovat"), QStringLiteral("Formát"),
+                                  QStringLiteral("Vložit"), QStringLiteral("Tabulka")}));
+    QStringList bars;
+    for (QToolBar *bar : m_form->findChildren<QToolBar *>())
+        bars.append(bar->windowTitle());
+    bars.sort();
+    EXPECT_EQ(bars, (QStringList{QStringLiteral("Editovat"), QStringLiteral("Formát písma"), QStringLiteral("Odstavec"),
+                                 QStringLiteral("Ohraničení"), QStringLiteral("Soubor"), QStringLiteral("Tabulka")}));
+    EXPECT_EQ(m_form->windowTitle(), QStringLiteral("Kolmar - Klient (Text a média)"));
 }
 
 TEST_P(RichEditorTest, TheBarLayoutIsKeptUnderTheWindowsKey)
