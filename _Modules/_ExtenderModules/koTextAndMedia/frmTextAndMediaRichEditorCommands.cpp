@@ -369,7 +369,7 @@ void TfrmTextAndMediaRichEditor::ChooseFont()
 }
 
 // The text is Unicode in the editor and every font of the stored text is written in the Central European
-// character set, so there is nothing to convert; the command lays the text out again as its counterpart did.
+// character set, so there is nothing to convert; the command only lays the text out again.
 void TfrmTextAndMediaRichEditor::SetCentralEuropean()
 {
     QTextDocument *document = m_editor->document();
