@@ -9,6 +9,10 @@
 #include <QImage>
 #include <QObject>
 
+#include <functional>
+
+class QDialog;
+
 // A picture that travels as an object argument of a module call (LoadBitmapFromAlbum fills it).
 class KOTEXTANDMEDIA_INTF TkoBitmap : public QObject
 {
@@ -27,3 +31,11 @@ private:
 // Date-times travel between modules as day numbers: days since 30 December 1899, the time as the fraction.
 KOTEXTANDMEDIA_INTF double koDateToDayNumber(const QDate &aDate);
 KOTEXTANDMEDIA_INTF QDate koDayNumberToDate(double aDayNumber);
+
+// Every modal window the rich-text editor opens (its own dialogs, colour, font, file, print and print preview)
+// runs through one replaceable function, so that tests and unattended runs answer it without a person.
+// By default it is QDialog::exec. Gives the dialog's result.
+using TkoRichEditorDialogRunner = std::function<int(QDialog *aDialog)>;
+KOTEXTANDMEDIA_INTF int koRunRichEditorDialog(QDialog *aDialog);
+// Replaces the runner; returns the previous one. Null restores exec.
+KOTEXTANDMEDIA_INTF TkoRichEditorDialogRunner koSetRichEditorDialogRunner(TkoRichEditorDialogRunner aRunner);

@@ -1,5 +1,6 @@
 #include "koTextAndMediaUnit.h"
 
+#include "frmTextAndMediaRichEditor.h"
 #include "frmTextAndMediaValueEdit.h"
 #include "koTextAndMediaIntfUnit.h"
 #include "koTextAndMediaResUnit.h"
@@ -9,6 +10,7 @@
 #include <koFormHeader.h>
 #include <koModulePackage.h>
 #include <koOpenArrayUtils.h>
+#include <koRichMemoEditor.h>
 #include <koSpinEdit.h>
 #include <koTextEdit.h>
 
@@ -24,10 +26,13 @@ TkoTextAndMedia::TkoTextAndMedia()
     SetModuleCaption(QString::fromUtf8(_STR_TAM_ModuleCaption));
     SetModuleDescription(QString::fromUtf8(_STR_TAM_ModuleDescription));
     koTextAndMedia = this;
+    RegisterRichMemoEditor<TfrmTextAndMediaRichEditor>();
 }
 
 TkoTextAndMedia::~TkoTextAndMedia()
 {
+    // The editor's factory lives in this package's code, which may be unloaded after the module goes.
+    UnregisterRichMemoEditor<TfrmTextAndMediaRichEditor>();
     // Forms of this package ask for the module through the global; it must not point at a freed module.
     if (koTextAndMedia == this)
         koTextAndMedia = nullptr;
