@@ -21,9 +21,13 @@ bool koRunGuarded(const std::function<void()> &aWork)
     try {
         aWork();
         return true;
+    } catch (const koDBConnectionLost &e) {
+        // While the database stays out of reach the user has been told once; the later failures only go to the log.
+        if (e.Repeated())
+            qWarning() << "Stopped, the database still out of reach:" << e.Message();
+        else
+            showError(e.Message());
     } catch (const koException &e) {
-        showError(e.Message());
-    } catch (const EDatabaseError &e) {
         showError(e.Message());
     } catch (const EAbort &) {
         // A silent abort is no error.

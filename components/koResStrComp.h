@@ -31,3 +31,19 @@ inline constexpr char _STR_MNU_Delete[] = "Odstranit";
 inline constexpr char _STR_PictureFilter[] = "Obrázky (%1)";
 inline constexpr char _STR_AllFilesFilter[] = "Všechny soubory (*)";
 inline constexpr char _STR_PictureUnreadable[] = "Soubor %1 neobsahuje obrázek, který lze načíst.";
+
+// Rich memo and the conversion of OLE objects.
+inline constexpr char _STR_UnableToLoadDLL[] = "Nepodařilo se načíst DLL knihovnu \"%1\"!";
+inline constexpr char _STR_UnableToLoadDLLFunction[] = "Nepodařilo se načíst funkci \"%1\" v dll knihovně \"%2\"!";
+// Report-script functions
+inline constexpr char _STR_ReportParamIndex[] = "Parametr sestavy číslo %1 neexistuje (sestava má %2 parametrů).";
+
+// Grids and tree lists.
+inline constexpr char _STR_koGridExportSubMenu[] = "Exportovat do";
+inline constexpr char _STR_ExportToExcel[] = "Excel";
+inline constexpr char _STR_ExportToHtml[] = "Html";
+inline constexpr char _STR_ExportToText[] = "Text";
+inline constexpr char _STR_ExportToPDF[] = "PDF";
+inline constexpr char _STR_GridPrint[] = "Tisk";
+inline constexpr char _STR_DesignerCaption[] = "Kolmar - Návrhář tiskové sestavy";
+inline constexpr char _STR_ExportToFileFinished[] = "Soubor \"%1\" byl vytvořen.";

@@ -5,8 +5,8 @@ packages=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev qt6-declarative-dev
     libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev postgresql
-    zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev
-    qt6-image-formats-plugins libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+    zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev libzint-dev libwmf-dev libuemf-dev
+    qt6-image-formats-plugins fonts-liberation libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
 )
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

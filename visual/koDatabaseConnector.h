@@ -25,7 +25,8 @@ public:
     virtual std::unique_ptr<SqlConnection> OpenEmbedded(const QString &fileName) = 0;
 };
 
-// The real connector over the SQL layer. Every remote attempt gives up after ConnectTimeout seconds.
+// The real connector over the SQL layer. Every remote attempt gives up after ConnectTimeout seconds; a lost
+// connection tries again at most once in that time (SqlConnection::setRetryInterval).
 class KOLMARVISUAL_EXPORT TkoSqlConnector : public TkoDatabaseConnector
 {
 public:

@@ -74,6 +74,8 @@ public:
     std::function<void(TkoDatabaseServer &, const QString &)> OnShowError;
 
     // --- connection ---
+    // Stays true while a lost connection is being regained (the SQL layer opens it again on the next
+    // statement and reports the loss as koDBConnectionLost); only Disconnect ends it.
     bool IsConnected() const { return m_connected; }
     // True connects, False disconnects; setting the current value does nothing.
     void SetIsConnected(bool value);

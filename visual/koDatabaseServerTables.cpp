@@ -103,7 +103,12 @@ bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &
             } catch (const koException &e) {
                 ++taskInfo.FailedTables;
                 taskInfo.LastError = text(_STR_TableMaintenanceFailed).arg(table, e.Message());
-                TriggerShowError(taskInfo.LastError);
+                // A database out of reach fails every further table alike; the user has been told once.
+                const auto *lost = dynamic_cast<const koDBConnectionLost *>(&e);
+                if (lost && lost->Repeated())
+                    qWarning().noquote() << "Database server:" << taskInfo.LastError;
+                else
+                    TriggerShowError(taskInfo.LastError);
             }
         }
         taskInfo.TableDone = true;

@@ -3,6 +3,7 @@
 #include <koRtfWriter.h>
 #include <koRtfWriterText.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -13,7 +14,9 @@
 #include <zlib.h>
 
 // Rich text as the teaching module stores it: a long learning text with pictures written and read, and the
-// compression of many question-sized values against zlib called directly on the same data.
+// compression of many question-sized values against zlib called directly on the same data; long lists read
+// against plain paragraphs and Qt's own list building; a text with photos read and written, with its stored
+// size before and after a save.
 namespace {
 
 const QStringList Words = {
@@ -211,5 +214,174 @@ void BM_RawUncompress(benchmark::State &aState)
     aState.SetBytesProcessed(int64_t(aState.iterations()) * totalSize(questionValues()));
 }
 BENCHMARK(BM_RawUncompress)->Unit(benchmark::kMillisecond);
+
+// A bulleted list of the given number of items as word processors write it (list table, \ls per item).
+QByteArray listRtf(int items, bool listed)
+{
+    QByteArray rtf("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}"
+                   "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\'95;}{\\levelnumbers;}}"
+                   "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\n");
+    for (int i = 0; i < items; ++i)
+        rtf += (listed ? "\\pard\\ls1 polo\\'9eka " : "\\pard polo\\'9eka ") + QByteArray::number(i) + "\\par\n";
+    rtf += '}';
+    return rtf;
+}
+
+void BM_ReadList(benchmark::State &aState)
+{
+    const QByteArray rtf = listRtf(int(aState.range(0)), true);
+    for (auto _ : aState) {
+        QTextDocument document;
+        TkoRtfReader::Read(rtf, document, nullptr);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    aState.SetItemsProcessed(int64_t(aState.iterations()) * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+BENCHMARK(BM_ReadList)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Baseline: the same paragraphs without the list.
+void BM_ReadParagraphs(benchmark::State &aState)
+{
+    const QByteArray rtf = listRtf(int(aState.range(0)), false);
+    for (auto _ : aState) {
+        QTextDocument document;
+        TkoRtfReader::Read(rtf, document, nullptr);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    aState.SetItemsProcessed(int64_t(aState.iterations()) * aState.range(0));
+    aState.SetComplexityN(aState.range(0));
+}
+BENCHMARK(BM_ReadParagraphs)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Baseline: plain Qt building one list of as many items through a cursor, as an editor does.
+void BM_QtCursorList(benchmark::State &aState)
+{
+    for (auto _ : aState) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        cursor.beginEditBlock();
+        cursor.createList(QTextListFormat::ListDisc);
+        for (int i = 0; i < aState.range(0); ++i) {
+            if (i > 0)
+                cursor.insertBlock();
+            cursor.insertText(QStringLiteral("položka %1").arg(i));
+        }
+        cursor.endEditBlock();
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    aState.SetItemsProcessed(int64_t(aState.iterations()) * aState.range(0));
+}
+BENCHMARK(BM_QtCursorList)->Arg(2000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A photo of 1600 x 1200 pixels: gradients and grain, so that it compresses as photos do.
+QByteArray photoJpeg(int index)
+{
+    QImage image(1600, 1200, QImage::Format_RGB32);
+    unsigned seed = 17u + unsigned(index);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int grain = int((seed >> 16) % 32);
+            line[x] = qRgb((x / 7 + index * 40 + grain) & 0xFF, (y / 5 + grain) & 0xFF, ((x + y) / 13 + grain) & 0xFF);
+        }
+    }
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return jpeg;
+}
+
+constexpr int PhotoCount = 4;
+
+const std::vector<QByteArray> &photos()
+{
+    static const std::vector<QByteArray> jpegs = [] {
+        std::vector<QByteArray> result;
+        for (int i = 0; i < PhotoCount; ++i)
+            result.push_back(photoJpeg(i));
+        return result;
+    }();
+    return jpegs;
+}
+
+// A question with four photos as a word processor stores them: JPEG, shown 12 cm wide.
+const QByteArray &photoRtf()
+{
+    static const QByteArray rtf = [] {
+        QByteArray out("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}\n");
+        for (const QByteArray &jpeg : photos()) {
+            out += "\\pard Fotografie:\\par\n\\pard{\\pict\\jpegblip\\picw1600\\pich1200\\picwgoal6803\\pichgoal5102";
+            koRtfWriterText::AppendHex(out, jpeg);
+            out += "}\\par\n";
+        }
+        out += '}';
+        return out;
+    }();
+    return rtf;
+}
+
+void BM_ReadPhotos(benchmark::State &aState)
+{
+    for (auto _ : aState) {
+        QTextDocument document;
+        TkoRtfReader::Read(photoRtf(), document, nullptr);
+        benchmark::DoNotOptimize(document.blockCount());
+    }
+    aState.counters["rtf_bytes"] = double(photoRtf().size());
+}
+BENCHMARK(BM_ReadPhotos)->Unit(benchmark::kMillisecond);
+
+// Baseline: plain Qt decoding the same photos whole.
+void BM_QtDecodePhotos(benchmark::State &aState)
+{
+    for (auto _ : aState) {
+        for (const QByteArray &jpeg : photos())
+            benchmark::DoNotOptimize(QImage::fromData(jpeg).constBits());
+    }
+}
+BENCHMARK(BM_QtDecodePhotos)->Unit(benchmark::kMillisecond);
+
+// Writing the read text back; the stored sizes (RTFCompress) before and after the save are counters, and
+// beside them what a save that wrote the photos as PNG of their pixels would store.
+void BM_WritePhotos(benchmark::State &aState)
+{
+    QTextDocument document;
+    TkoRtfReader::Read(photoRtf(), document, nullptr);
+    QByteArray rtf;
+    for (auto _ : aState) {
+        rtf = TkoRtfWriter::Write(document);
+        benchmark::DoNotOptimize(rtf.constData());
+    }
+    QByteArray asPng("{\\rtf1 ");
+    for (const QByteArray &jpeg : photos()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImage::fromData(jpeg).save(&buffer, "PNG");
+        koRtfWriterText::AppendHex(asPng, png);
+    }
+    asPng += '}';
+    aState.counters["stored_before"] = double(RTFCompress(photoRtf()).size());
+    aState.counters["stored_after"] = double(RTFCompress(rtf).size());
+    aState.counters["stored_as_png"] = double(RTFCompress(asPng).size());
+    aState.counters["rtf_after"] = double(rtf.size());
+}
+BENCHMARK(BM_WritePhotos)->Unit(benchmark::kMillisecond);
+
+// Baseline: zlib at level 9 on the written text, as RTFCompress stores it.
+void BM_RawCompressPhotos(benchmark::State &aState)
+{
+    const QByteArray &rtf = photoRtf();
+    std::vector<Bytef> out(compressBound(uLong(rtf.size())));
+    for (auto _ : aState) {
+        uLongf size = uLongf(out.size());
+        compress2(out.data(), &size, reinterpret_cast<const Bytef *>(rtf.constData()), uLong(rtf.size()), 9);
+        benchmark::DoNotOptimize(size);
+    }
+}
+BENCHMARK(BM_RawCompressPhotos)->Unit(benchmark::kMillisecond);
 
 } // namespace

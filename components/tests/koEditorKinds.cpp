@@ -13,6 +13,7 @@
 #include "koMemo.h"
 #include "koNumberEdit.h"
 #include "koPopupEdit.h"
+#include "koRichMemo.h"
 #include "koSpinEdit.h"
 #include "koTextEdit.h"
 #include "koTimeEdit.h"
@@ -132,6 +133,7 @@ std::vector<EditorKind> EditorKinds(LookupLists &aLists)
              return e;
          }},
         {"Image", [](QWidget *p) { return new TkoImage(p); }},
+        {"RichMemo", [](QWidget *p) { return new TkoRichMemo(p); }},
         {"ImageComboBox", [](QWidget *p) {
              auto *e = new TkoImageComboBox(p);
              e->addItem(e->style()->standardIcon(QStyle::SP_DirIcon), QStringLiteral("Složka"), 5);

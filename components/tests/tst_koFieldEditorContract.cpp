@@ -9,10 +9,13 @@
 #include "koFieldEditor.h"
 #include "koImage.h"
 #include "koPictureFile.h"
+#include "koRichMemo.h"
 
 #include <koDataError.h>
 #include <koDataField.h>
 #include <koDataSet.h>
+#include <koRtfCompress.h>
+#include <koRtfReader.h>
 
 #include <QAbstractSpinBox>
 #include <QBuffer>
@@ -21,6 +24,7 @@
 #include <QImageWriter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +54,8 @@ const QByteArray PngSignature = QByteArray::fromHex("89504e470d0a1a0a");
 enum class Expect {
     Same,  // the value comes out as it went in
     Value, // the value comes out as `out`
-    Png    // the picture comes out as PNG of the same size
+    Png,   // the picture comes out as PNG of the same size
+    Rtf    // compressed RTF comes out, holding the text the editor shows
 };
 
 struct ContractCase
@@ -70,6 +75,17 @@ QDateTime at(int y, int m, int d, int h = 0, int min = 0, int s = 0)
 }
 
 const QVariant Null;
+
+const QByteArray czechRtf("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs16 "
+                          "\\'8elu\\'9dou\\'e8k\\'fd {\\b k\\'f9\\'f2}\\par}");
+
+// The text of a stored rich text, as the reader reads it.
+QString storedText(const QByteArray &aStored)
+{
+    QTextDocument document;
+    TkoRtfReader::Read(RTFDecompress(aStored), document, nullptr);
+    return document.toPlainText();
+}
 
 std::vector<ContractCase> contractCases()
 {
@@ -141,12 +157,19 @@ std::vector<ContractCase> contractCases()
          {}, "empty"},
         {"picture null", "Image", "Obrazek", Null, Expect::Same, {}, "empty"},
         {"image combo moves nothing", "ImageComboBox", "Cislo", 7, Expect::Same, {}, "Složka"},
+        {"rich text", "RichMemo", "Poznamka", czechRtf, Expect::Rtf, {}, "Žluťoučký kůň"},
+        {"rich text compressed", "RichMemo", "Poznamka", RTFCompress(czechRtf), Expect::Rtf, {}, "Žluťoučký kůň"},
+        {"rich text null", "RichMemo", "Poznamka", Null, Expect::Rtf, {}, ""},
+        {"rich text of bytes that are no RTF is kept", "RichMemo", "Poznamka", QByteArray("x\x01\xff\x9c"),
+         Expect::Same, {}, nullptr},
     };
 }
 
 // What the editor shows, in one text per kind of widget.
 QString shownText(QWidget *aEditor)
 {
+    if (auto *richMemo = qobject_cast<TkoRichMemo *>(aEditor))
+        return richMemo->InnerRichMemo()->toPlainText();
     if (auto *image = qobject_cast<TkoImage *>(aEditor))
         return image->Picture().isNull()
             ? QStringLiteral("empty")
@@ -245,6 +268,13 @@ TEST_P(EditorContract, ValueInEditorValueOut)
             const QByteArray bytes = out.toByteArray();
             EXPECT_TRUE(bytes.startsWith(PngSignature));
             EXPECT_EQ(koDecodePicture(bytes).size(), sampleImage().size());
+            break;
+        }
+        case Expect::Rtf: {
+            const QByteArray bytes = out.toByteArray();
+            EXPECT_FALSE(bytes.startsWith('{')) << "stored compressed";
+            EXPECT_TRUE(TkoRtfReader::IsRtf(RTFDecompress(bytes)));
+            EXPECT_EQ(storedText(bytes), QString::fromUtf8(c.shown));
             break;
         }
         }

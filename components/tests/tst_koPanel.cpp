@@ -145,8 +145,8 @@ TEST(Panel, EveryEditorKindIsSwitchedReadOnly)
             ++switched;
         }
     }
-    // Every kind, and the three side buttons of the picture.
-    EXPECT_EQ(switched, int(EditorKinds(lists).size()) + 3);
+    // Every kind, the three side buttons of the picture and the edit button of the rich memo.
+    EXPECT_EQ(switched, int(EditorKinds(lists).size()) + 4);
 }
 
 TEST(Panel, BorderLinesAlongTheInsideOfTheEdges)

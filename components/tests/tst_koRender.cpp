@@ -8,6 +8,7 @@
 #include "koFormHeader.h"
 #include "koCheckComboBox.h"
 #include "koImage.h"
+#include "koRichMemo.h"
 #include "koLookupComboBox.h"
 #include "koPopupEdit.h"
 #include "koLabel.h"
@@ -85,6 +86,7 @@ const Binding bindings[] = {
     {"ColorComboBox", "Barva řádku:", "Text"},
     {"CheckComboBox", "Předměty:", "Text"},
     {"Image", "Fotografie:", "Obrazek"},
+    {"RichMemo", "Hodnocení:", "Poznamka"},
     {"ImageComboBox", "Druh:", "Cislo"},
 };
 
@@ -106,7 +108,12 @@ void fillRecord(DataSet &aTable, const QString &aKind)
         {"ColorComboBox", QStringLiteral("clNavy")},
     };
     set("Text", texts.value(aKind));
-    set("Poznamka", QString::fromUtf8("Žákyně přestoupila z jiné školy.\nVyžaduje individuální plán."));
+    if (aKind == QStringLiteral("RichMemo"))
+        set("Poznamka", QByteArray("{\\rtf1\\ansi\\ansicpg1250{\\fonttbl{\\f0 Tahoma;}}\\f0\\fs16 {\\b V\\'fdborn\\'fd} "
+                                   "prosp\\'ecch, {\\i zlep\\'9ait} p\\'edsemn\\'fd projev a v\\'fdpo\\'e8ty "
+                                   "s mocninami 10{\\super 3}.\\par}"));
+    else
+        set("Poznamka", QString::fromUtf8("Žákyně přestoupila z jiné školy.\nVyžaduje individuální plán."));
     set("Datum", aKind == QStringLiteral("TimeEdit") ? QVariant(QDateTime(QDate(1899, 12, 30), QTime(8, 0)))
                                                       : QVariant(QDateTime(QDate(2011, 4, 17), QTime(0, 0))));
     set("Realne", 1.75);
@@ -150,7 +157,13 @@ public:
             QWidget *editor = MakeEditor(aLists, QString::fromLatin1(binding.kind), panel);
             qobject_cast<TkoFieldEditor *>(editor)->SetFieldName(QString::fromLatin1(binding.field));
             auto *label = new TkoLabel(QString::fromUtf8(binding.label), panel);
-            if (qobject_cast<TkoImage *>(editor)) {
+            if (qobject_cast<TkoRichMemo *>(editor)) {
+                // Its edit button stands to its right, on the panel.
+                auto *row = new QHBoxLayout;
+                row->addWidget(editor);
+                row->addSpacing(2 + 6);
+                rows->addRow(label, row);
+            } else if (qobject_cast<TkoImage *>(editor)) {
                 editor->setFixedSize(90, 120);
                 // The side buttons stand to the right of the picture, on the panel: keep room for them.
                 auto *row = new QHBoxLayout;
@@ -226,7 +239,10 @@ TEST(Render, DetailPanelWithEveryEditorKind)
         fillRecord(*table.Table(), QString::fromLatin1(bindings[i].kind));
         qobject_cast<IkoFieldEditor *>(detail.editors[i])->LoadData(table.Table());
     }
-    detail.form.resize(detail.form.sizeHint().expandedTo(QSize(560, 0)));
+    // The rich memo's height depends on its width, so the form's height is asked for the width it gets.
+    const QSize hint = detail.form.sizeHint().expandedTo(QSize(560, 0));
+    detail.form.resize(hint.width(), detail.form.hasHeightForWidth() ? detail.form.heightForWidth(hint.width())
+                                                                     : hint.height());
     detail.form.show();
 
     // No two editors overlap, and no label is cut.

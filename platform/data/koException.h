@@ -29,3 +29,18 @@ class KODATA_EXPORT koDBException : public koException
 public:
     using koException::koException;
 };
+
+// The connection to the database was lost: a statement or transaction failed because of it, or it could not be
+// regained. Repeated() is true for the later failures of one outage, after the user has been told once: the
+// places that show errors log those without showing them again, so that a workstation whose server is away
+// does not raise one message per call.
+class KODATA_EXPORT koDBConnectionLost : public koDBException
+{
+public:
+    koDBConnectionLost(const QString &aMessage, bool aRepeated) : koDBException(aMessage), m_repeated(aRepeated) {}
+
+    bool Repeated() const { return m_repeated; }
+
+private:
+    bool m_repeated;
+};

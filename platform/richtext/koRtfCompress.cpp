@@ -70,7 +70,10 @@ QByteArray RTFCompress(const QByteArray &value)
         qWarning("Rich text left uncompressed: zlib error %d", status);
         return value;
     }
+    // The stream is far shorter than zlib's worst case that the buffer was made for; the value is kept by
+    // its holder (a record, a cache), so the room left over is given back.
     result.truncate(qsizetype(size));
+    result.squeeze();
     return result;
 }
 

@@ -15,7 +15,7 @@ const QHash<QByteArray, int> &table()
             {"fldinst", wFldInst}, {"fldrslt", wFldRslt}, {"listtable", wListTable}, {"list", wList},
             {"listlevel", wListLevel}, {"leveltext", wLevelText}, {"listoverridetable", wListOverrideTable},
             {"listoverride", wListOverride}, {"pn", wPn}, {"pntxta", wPnTxtA}, {"pntxtb", wPnTxtB},
-            {"shppict", wShpPict},
+            {"shppict", wShpPict}, {"shp", wShp}, {"shpgrp", wShp}, {"shpinst", wShpInst}, {"shprslt", wShpRslt},
             {"f", wF}, {"fcharset", wFCharset}, {"cpg", wCpg}, {"red", wRed}, {"green", wGreen}, {"blue", wBlue},
             {"plain", wPlain}, {"fs", wFs}, {"b", wB}, {"i", wI}, {"strike", wStrike}, {"striked", wStriked},
             {"v", wV}, {"ul", wUl}, {"ulnone", wUlNone}, {"uld", wUlD}, {"uldash", wUlDash},
@@ -41,7 +41,8 @@ const QHash<QByteArray, int> &table()
             {"wmetafile", wWmetafile}, {"emfblip", wEmfBlip}, {"macpict", wMacPict}, {"picw", wPicW},
             {"pich", wPicH}, {"picwgoal", wPicWGoal}, {"pichgoal", wPicHGoal}, {"picscalex", wPicScaleX},
             {"picscaley", wPicScaleY}, {"picbpp", wPicBpp}, {"picwbpl", wPicWbpl}, {"objw", wObjW},
-            {"objh", wObjH},
+            {"objh", wObjH}, {"shpleft", wShpLeft}, {"shptop", wShpTop}, {"shpright", wShpRight},
+            {"shpbottom", wShpBottom},
             {"listid", wListId}, {"levelnfc", wLevelNfc}, {"pnlvlblt", wPnLvlBlt}, {"pnlvlbody", wPnLvlBody},
             {"pnlvlcont", wPnLvlCont}, {"pnlvl", wPnLvl}, {"pndec", wPnDec}, {"pnucrm", wPnUcrm},
             {"pnlcrm", wPnLcrm}, {"pnucltr", wPnUcltr}, {"pnlcltr", wPnLcltr}, {"pncard", wPnDec},
@@ -75,8 +76,8 @@ int TkoRtfControlWords::Lookup(QByteArrayView aName)
 bool TkoRtfControlWords::IsKnownIgnorable(int aWord)
 {
     switch (aWord) {
-    case wFldInst: case wPn: case wListTable: case wListOverrideTable: case wObjClass: case wObjData:
-    case wShpPict: case wPict:
+    case wFldInst: case wFldRslt: case wPn: case wListTable: case wListOverrideTable: case wObjClass:
+    case wObjData: case wShpPict: case wPict: case wShpInst:
         return true;
     default:
         return false;

@@ -9,7 +9,7 @@ enum TkoRtfWord {
     // destinations
     wFontTable, wColorTable, wPict, wObject, wObjClass, wObjData, wResult, wField, wFldInst, wFldRslt,
     wListTable, wList, wListLevel, wLevelText, wListOverrideTable, wListOverride, wPn, wPnTxtA, wPnTxtB,
-    wShpPict, wSkippedDestination,
+    wShpPict, wShp, wShpInst, wShpRslt, wSkippedDestination,
     // font and colour tables
     wF, wFCharset, wCpg, wRed, wGreen, wBlue,
     // characters
@@ -26,7 +26,7 @@ enum TkoRtfWord {
     wEnSpace,
     // pictures and objects
     wPngBlip, wJpegBlip, wDibitmap, wWbitmap, wWmetafile, wEmfBlip, wMacPict, wPicW, wPicH, wPicWGoal,
-    wPicHGoal, wPicScaleX, wPicScaleY, wPicBpp, wPicWbpl, wObjW, wObjH,
+    wPicHGoal, wPicScaleX, wPicScaleY, wPicBpp, wPicWbpl, wObjW, wObjH, wShpLeft, wShpTop, wShpRight, wShpBottom,
     // lists
     wListId, wLevelNfc, wPnLvlBlt, wPnLvlBody, wPnLvlCont, wPnLvl, wPnDec, wPnUcrm, wPnLcrm, wPnUcltr, wPnLcltr,
 };

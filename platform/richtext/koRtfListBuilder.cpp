@@ -4,6 +4,9 @@ namespace {
 
 constexpr int kMaxLevels = 9;
 constexpr int kMaxDefinitions = 10000;
+// Qt touches every item of a list when one joins it, so a list's cost grows with the square of its items; a
+// longer list goes on as a new list of the same format (whose numbering starts again), as long tables do.
+constexpr int kMaxListItems = 1000;
 
 QTextListFormat::Style bulletStyle(const QString &aText)
 {
@@ -142,7 +145,7 @@ void TkoRtfListBuilder::Join(QTextCursor &aCursor, std::map<int, QPointer<QTextL
     // A deeper level starts its numbering afresh after an item of a higher level.
     aLevels.erase(aLevels.upper_bound(aLevel), aLevels.end());
     QPointer<QTextList> &list = aLevels[aLevel];
-    if (list && list->format().style() == aFormat.style()) {
+    if (list && list->format().style() == aFormat.style() && list->count() < kMaxListItems) {
         list->add(aCursor.block());
         return;
     }

@@ -11,7 +11,8 @@
 
 // Lists of RTF: the list table (\listtable, \listoverridetable, paragraphs with \ls and \ilvl) and the old
 // paragraph numbering ({\*\pn ...}). Each list level becomes one QTextList with indent level + 1; a paragraph
-// joins the list of its level, so numbering runs on across other paragraphs as word processors show it.
+// joins the list of its level, so numbering runs on across other paragraphs as word processors show it. A list
+// of more than 1,000 items goes on as a new QTextList of the same format, which keeps reading linear.
 class TkoRtfListBuilder
 {
 public:

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -16,7 +17,10 @@ bool isDocumentText(TkoRtfDestination aDestination)
     return aDestination == TkoRtfDestination::Body || aDestination == TkoRtfDestination::FieldResult;
 }
 
-constexpr qsizetype kMaxSideText = 64 * 1024; // font names, field instructions, level texts
+constexpr qsizetype kMaxSideText = 64 * 1024; // field instructions, level texts
+constexpr qsizetype kMaxFontName = 256;
+// The text of one font table entry, its alternative names and end mark included.
+constexpr qsizetype kMaxFontNameText = 4 * kMaxFontName;
 
 void appendBounded(QString &aTarget, const QString &aText)
 {
@@ -26,10 +30,11 @@ void appendBounded(QString &aTarget, const QString &aText)
 
 } // namespace
 
-TkoRtfParser::TkoRtfParser(QTextDocument &aDocument)
+TkoRtfParser::TkoRtfParser(QTextDocument &aDocument, qint64 aPixelBudget)
     : mDocument(aDocument)
     , mCursor(&aDocument)
     , mTables(mCursor)
+    , mPixelBudget(aPixelBudget)
 {
     mStack.emplace_back();
     mStack.back().destination = TkoRtfDestination::Skip; // outside the outermost group nothing is read
@@ -134,6 +139,10 @@ void TkoRtfParser::EndDestination(const TkoRtfGroupState &aEnded)
     case TkoRtfDestination::Field:
         if (!mFields.empty() && aEnded.field == int(mFields.size()) - 1)
             mFields.pop_back();
+        break;
+    case TkoRtfDestination::Shape:
+        if (!mShapes.empty() && aEnded.shape == int(mShapes.size()) - 1)
+            mShapes.pop_back();
         break;
     case TkoRtfDestination::FontTable:
         CompleteFont();
@@ -334,14 +343,11 @@ void TkoRtfParser::DeliverFontName(const QString &aText)
     if (mFontInTable < 0)
         return;
     Font &font = mFonts[mFontInTable];
+    if (font.complete)
+        return;
+    // A name may hold ";" itself: only the last one, seen when the entry ends, closes the name.
     for (const QChar c : aText) {
-        if (font.complete)
-            return;
-        if (c == QLatin1Char(';')) {
-            CompleteFont();
-            continue;
-        }
-        if (font.name.size() < 256 && c.unicode() >= 0x20)
+        if (font.name.size() < kMaxFontNameText && c.unicode() >= 0x20)
             font.name += c;
     }
 }
@@ -364,7 +370,11 @@ void TkoRtfParser::CompleteFont()
     const auto found = mFonts.find(mFontInTable);
     if (found == mFonts.end() || found->second.complete)
         return;
-    found->second.name = found->second.name.trimmed();
+    QString &name = found->second.name;
+    const qsizetype end = name.lastIndexOf(QLatin1Char(';'));
+    if (end >= 0)
+        name.truncate(end);
+    name = name.trimmed().left(kMaxFontName);
     found->second.complete = true;
 }
 
@@ -508,16 +518,67 @@ void TkoRtfParser::EndPicture()
 {
     if (!mPicture)
         return;
-    const TkoRtfPictureSource source = std::move(*mPicture);
+    TkoRtfPictureSource source = std::move(*mPicture);
     mPicture.reset();
     const TkoRtfDestination destination = State().destination;
     if (mObject && destination == TkoRtfDestination::ObjectResult) {
         if (!mObject->picture)
-            mObject->picture = TkoRtfPicture::Decode(source);
+            mObject->picture = TkoRtfPicture::Decode(source, mPixelBudget);
         return;
     }
-    if (isDocumentText(destination))
-        InsertPicture(TkoRtfPicture::Decode(source), nullptr);
+    if (isDocumentText(destination)) {
+        InsertPicture(TkoRtfPicture::Decode(source, mPixelBudget), nullptr);
+        return;
+    }
+    // A shape shows one picture, in line where the shape stands; its group and the shapes holding it are
+    // then settled, so their results (the same picture for older readers) are not read as well.
+    const int shape = ShapeTakingPicture();
+    if (shape < 0)
+        return;
+    // The shape's extent is the size it shows its picture at; the picture's own sizes are often in other
+    // units there (LibreOffice gives \picw in hundredths of a millimetre).
+    const qint64 width = qint64(mShapes[shape].right) - mShapes[shape].left;
+    const qint64 height = qint64(mShapes[shape].bottom) - mShapes[shape].top;
+    if (width > 0 && height > 0 && width <= std::numeric_limits<int>::max()
+        && height <= std::numeric_limits<int>::max()) {
+        source.goalWidthTwips = int(width);
+        source.goalHeightTwips = int(height);
+        source.scaleX = 100;
+        source.scaleY = 100;
+    }
+    InsertPicture(TkoRtfPicture::Decode(source, mPixelBudget), nullptr);
+    for (int s = shape; s >= 0 && s < int(mShapes.size()); s = mShapes[s].parent)
+        mShapes[s].hasPicture = true;
+}
+
+// The shape whose instruction the current group is in, while it has no picture yet; -1 otherwise.
+int TkoRtfParser::ShapeTakingPicture() const
+{
+    const TkoRtfGroupState &state = mStack.back();
+    if (state.destination != TkoRtfDestination::ShapeInstruction && state.destination != TkoRtfDestination::Shape)
+        return -1;
+    if (state.shape < 0 || state.shape >= int(mShapes.size()) || mShapes[state.shape].hasPicture)
+        return -1;
+    return state.shape;
+}
+
+bool TkoRtfParser::BeginShape()
+{
+    TkoRtfGroupState &state = State();
+    Shape shape;
+    if (isDocumentText(state.destination)) {
+        shape.outer = state.destination;
+    } else if (state.destination == TkoRtfDestination::ShapeInstruction && state.shape >= 0
+               && state.shape < int(mShapes.size())) {
+        shape.outer = mShapes[state.shape].outer;
+        shape.parent = state.shape;
+    } else {
+        return false;
+    }
+    SetDestination(TkoRtfDestination::Shape);
+    mShapes.push_back(shape);
+    State().shape = int(mShapes.size()) - 1;
+    return true;
 }
 
 void TkoRtfParser::EndObject()
@@ -552,6 +613,8 @@ void TkoRtfParser::InsertPicture(const TkoRtfPicture &aPicture, const Object *aO
         format.setProperty(koRichText::PictureData, aPicture.keptData);
         format.setProperty(koRichText::PictureKind, aPicture.kind);
     }
+    if (!aPicture.keptData.isEmpty())
+        format.setProperty(koRichText::PictureImageKey, aPicture.image.cacheKey());
     if (aPicture.goalWidthTwips > 0)
         format.setProperty(koRichText::GoalWidthTwips, aPicture.goalWidthTwips);
     if (aPicture.goalHeightTwips > 0)

@@ -30,6 +30,18 @@ struct TkoRtfField
     QString href;
 };
 
+struct TkoRtfShape
+{
+    TkoRtfDestination outer = TkoRtfDestination::Body; // where the shape's result goes
+    int parent = -1;                                   // the shape of a group of shapes that holds this one
+    bool hasPicture = false;
+    // \shpleft, \shptop, \shpright, \shpbottom in twips: the size the shape shows its picture at.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 struct TkoRtfObject
 {
     QString className;
@@ -50,7 +62,7 @@ public:
     static constexpr int kMaxFontSizeHalfPoints = 3276;
     static constexpr int kMaxTabs = 64;
 
-    explicit TkoRtfParser(QTextDocument &aDocument);
+    TkoRtfParser(QTextDocument &aDocument, qint64 aPixelBudget);
 
     // Reads everything up to the end of the outermost group or of the input; groups left open are closed.
     void Parse(QByteArrayView aRtf);
@@ -59,6 +71,7 @@ private:
     using Font = TkoRtfFont;
     using Field = TkoRtfField;
     using Object = TkoRtfObject;
+    using Shape = TkoRtfShape;
 
     static double Points(int aTwips) { return aTwips / 20.0; }
     void ParseTokens(QByteArrayView aRtf);
@@ -108,6 +121,8 @@ private:
     void InsertPicture(const TkoRtfPicture &aPicture, const Object *aObject);
     void EndPicture();
     void EndObject();
+    bool BeginShape();
+    int ShapeTakingPicture() const;
 
     QTextDocument &mDocument;
     QTextCursor mCursor;
@@ -134,6 +149,7 @@ private:
     QString mPendingText;
 
     std::vector<Field> mFields;
+    std::vector<Shape> mShapes;
     std::optional<TkoRtfPictureSource> mPicture;
     std::optional<Object> mObject;
     TkoRtfListBuilder::OldStyle mOldStyle;
@@ -141,4 +157,5 @@ private:
     bool mPageBreakBefore = false;
     bool mBorderPending = false; // a cell border side named, its style not yet seen
     int mImageCount = 0;
+    qint64 mPixelBudget;
 };

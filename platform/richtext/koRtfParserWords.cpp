@@ -74,6 +74,25 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
     case wListTable: SetDestination(TkoRtfDestination::ListTable); return true;
     case wListOverrideTable: SetDestination(TkoRtfDestination::ListOverrideTable); return true;
     case wShpPict: return true; // its picture is read where the group stands
+    case wShp:
+        if (!BeginShape())
+            SetDestination(TkoRtfDestination::Skip);
+        return true;
+    case wShpInst:
+        SetDestination(destination == TkoRtfDestination::Shape ? TkoRtfDestination::ShapeInstruction
+                                                               : TkoRtfDestination::Skip);
+        return true;
+    case wShpRslt: {
+        // What older readers show instead of the shape: read only when the shape gave no picture.
+        const int shape = State().shape;
+        if (destination != TkoRtfDestination::Shape || shape < 0 || shape >= int(mShapes.size())
+            || mShapes[shape].hasPicture) {
+            SetDestination(TkoRtfDestination::Skip);
+            return true;
+        }
+        SetDestination(mShapes[shape].outer);
+        return true;
+    }
     case wPict:
         if (destination == TkoRtfDestination::Picture)
             return true;
@@ -239,6 +258,18 @@ bool TkoRtfParser::DestinationContentWord(int aWord, int aParam)
         default: break;
         }
         return true;
+    case TkoRtfDestination::ShapeInstruction:
+        if (state.shape >= 0 && state.shape < int(mShapes.size())) {
+            Shape &shape = mShapes[state.shape];
+            switch (aWord) {
+            case wShpLeft: shape.left = aParam; break;
+            case wShpTop: shape.top = aParam; break;
+            case wShpRight: shape.right = aParam; break;
+            case wShpBottom: shape.bottom = aParam; break;
+            default: break;
+            }
+        }
+        return false;
     case TkoRtfDestination::Object:
         if (aWord == wObjW)
             mObject->widthTwips = aParam;
@@ -328,7 +359,7 @@ bool TkoRtfParser::CharacterWord(int aWord, int aParam, bool aHasParam)
                                                             : QTextCharFormat::AlignNormal;
         return true;
     case wCf: chars.foreground = aParam; return true;
-    case wCb: case wHighlight: case wChcbpat: chars.background = aParam; return true;
+    case wCb: case wHighlight: case wChcbpat: chars.background = aParam > 0 ? aParam : -1; return true;
     default: return false;
     }
 }

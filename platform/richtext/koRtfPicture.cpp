@@ -1,10 +1,17 @@
 #include "koRtfPicture.h"
 
+#include "koMetafileRender.h"
+
+#include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
+#include <QtDebug>
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -42,6 +49,10 @@ bool isDibHeaderSize(quint32 aSize)
 constexpr double kPointsPerPixel = 72.0 / 96.0;
 constexpr double kPointsPerHundredthMm = 72.0 / 2540.0;
 constexpr double kMaxPoints = 22 * 72;
+constexpr double kDecodedPixelsPerPoint = 2 * 96.0 / 72.0;
+constexpr qint64 kMaxBitmapSide = 16384;
+constexpr double kPixelsPerPoint = 96.0 / 72.0;
+constexpr double kMaxMetafilePixels = 4.0 * 1024 * 1024;
 
 } // namespace
 
@@ -92,22 +103,29 @@ TkoRtfPicture::Format TkoRtfPicture::Recognise(const QByteArray &aBytes, TkoRtfP
     return Format::Unknown;
 }
 
-TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource)
+TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource, qint64 &aPixelBudget)
 {
     TkoRtfPicture picture;
     const Format format = Recognise(aSource.bytes, aSource.tag);
     switch (format) {
     case Format::Png:
+        picture.DecodeRaster(aSource, aSource.bytes, QStringLiteral("png"), aPixelBudget);
+        return picture;
     case Format::Jpeg:
+        picture.DecodeRaster(aSource, aSource.bytes, QStringLiteral("jpeg"), aPixelBudget);
+        return picture;
     case Format::Gif:
     case Format::Bmp:
-        picture.image = QImage::fromData(aSource.bytes);
-        break;
+    case Format::Unknown: // also formats Qt reads that word processors seldom embed (TIFF, WebP, ...)
+        picture.DecodeRaster(aSource, aSource.bytes, QString(), aPixelBudget);
+        return picture;
     case Format::Dib:
-        picture.image = DecodeDib(aSource.bytes);
-        break;
+        picture.DecodeRaster(aSource, BmpFileOfDib(aSource.bytes), QString(), aPixelBudget);
+        return picture;
     case Format::WindowsBitmap:
+        // Its pixels are its data, checked against the size: counted, but never refused, so it is not lost.
         picture.image = DecodeWindowsBitmap(aSource);
+        aPixelBudget -= qint64(picture.image.width()) * picture.image.height();
         break;
     case Format::Emf:
         picture.keptData = aSource.bytes;
@@ -121,16 +139,90 @@ TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource)
         picture.keptData = aSource.bytes;
         picture.kind = QStringLiteral("pict");
         break;
-    case Format::Unknown:
-        // Formats Qt reads that word processors seldom embed (TIFF, WebP, ...).
-        picture.image = QImage::fromData(aSource.bytes);
-        break;
     }
     const bool metafile = !picture.keptData.isEmpty();
+    if (metafile) {
+        // Sized first, so that the picture is drawn at the size it is shown; the drawn pixels count against the
+        // text's budget like decoded ones, and past the budget the picture keeps its bytes behind a placeholder.
+        picture.ComputeSize(aSource, true, QSize());
+        if (aPixelBudget > 0)
+            picture.DrawMetafile();
+        aPixelBudget -= qint64(picture.image.width()) * picture.image.height();
+    }
     if (picture.image.isNull())
         picture.image = Placeholder();
-    picture.ComputeSize(aSource, metafile);
+    if (!metafile || !(picture.widthPoints > 0) || !(picture.heightPoints > 0))
+        picture.ComputeSize(aSource, metafile, picture.image.size());
     return picture;
+}
+
+void TkoRtfPicture::DecodeRaster(const TkoRtfPictureSource &aSource, const QByteArray &aBytes, const QString &aKind,
+                                 qint64 &aPixelBudget)
+{
+    // PNG and JPEG go back as they came; others only when they are not decoded (the writer makes PNG of them).
+    if (!aKind.isEmpty()) {
+        keptData = aBytes;
+        kind = aKind;
+    }
+    QBuffer buffer;
+    buffer.setData(aBytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize full = reader.size();
+    ComputeSize(aSource, false, full);
+    const QSize target = full.isValid() ? DecodedSize(full) : QSize();
+    qint64 cost = full.isValid() ? DecodingCost(reader.format(), full, target) : 0;
+    if (cost > aPixelBudget) {
+        LeaveUndecoded(aBytes, full, aPixelBudget);
+        return;
+    }
+    if (target.isValid() && target != full)
+        reader.setScaledSize(target);
+    image = reader.read();
+    if (!full.isValid()) {
+        // No size in the header: the decoder's own limit bounded it, and what it made is counted now.
+        ComputeSize(aSource, false, image.size());
+        cost = qint64(image.width()) * image.height();
+        if (cost > aPixelBudget) {
+            LeaveUndecoded(aBytes, std::exchange(image, QImage()).size(), aPixelBudget);
+            return;
+        }
+    }
+    aPixelBudget -= cost;
+    if (image.isNull())
+        image = Placeholder();
+}
+
+QSize TkoRtfPicture::DecodedSize(QSize aFull) const
+{
+    // Twice the pixels of the shown size on a screen of 96 dots per inch: sharp on dense screens and in print.
+    const double scale = std::min(1.0, std::max(widthPoints * kDecodedPixelsPerPoint / aFull.width(),
+                                                heightPoints * kDecodedPixelsPerPoint / aFull.height()));
+    if (scale >= 1.0)
+        return aFull;
+    return QSize(std::max(1, qRound(aFull.width() * scale)), std::max(1, qRound(aFull.height() * scale)));
+}
+
+qint64 TkoRtfPicture::DecodingCost(const QByteArray &aFormat, QSize aFull, QSize aTarget)
+{
+    const qint64 full = qint64(aFull.width()) * aFull.height();
+    // Only JPEG is decoded at a smaller size (at most twice as wide and high as asked); every other decoder
+    // makes the whole picture first and scales it after.
+    if (aFormat == "jpeg")
+        return std::min(full, 4 * qint64(aTarget.width()) * aTarget.height());
+    return full;
+}
+
+void TkoRtfPicture::LeaveUndecoded(const QByteArray &aBytes, QSize aFull, qint64 aPixelBudget)
+{
+    qWarning("A picture of %dx%d pixels is shown as a placeholder: the pictures of the text have used up their "
+             "decoded pixels (%lld left)",
+             aFull.width(), aFull.height(), std::max<qint64>(aPixelBudget, 0));
+    image = Placeholder();
+    if (keptData.isEmpty()) {
+        keptData = aBytes;
+        kind = QStringLiteral("image");
+    }
 }
 
 QImage TkoRtfPicture::Placeholder()
@@ -145,7 +237,7 @@ QImage TkoRtfPicture::Placeholder()
     return image;
 }
 
-QImage TkoRtfPicture::DecodeDib(const QByteArray &aBytes)
+QByteArray TkoRtfPicture::BmpFileOfDib(const QByteArray &aBytes)
 {
     const quint32 headerSize = le32(aBytes, 0);
     quint32 paletteBytes = 0;
@@ -170,19 +262,19 @@ QImage TkoRtfPicture::DecodeDib(const QByteArray &aBytes)
     qToLittleEndian<quint32>(0, file.data() + 6);
     qToLittleEndian<quint32>(offset, file.data() + 10);
     file.append(aBytes);
-    return QImage::fromData(file, "BMP");
+    return file;
 }
 
 QImage TkoRtfPicture::DecodeWindowsBitmap(const TkoRtfPictureSource &aSource)
 {
     // A device-dependent bitmap: rows of \picwbpl bytes, top down, without a palette. Only the depths that
-    // need no palette are drawn.
-    const int width = aSource.width;
-    const int height = aSource.height;
-    const int stride = aSource.bytesPerLine;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384 || stride <= 0)
-        return {};
-    if (qint64(stride) * height > aSource.bytes.size())
+    // need no palette are drawn. A row must hold the width at its depth and the data all the rows, so the
+    // picture never takes more memory than its data (a short row with a huge width would otherwise reserve
+    // gigabytes for a few kilobytes).
+    const qint64 width = aSource.width;
+    const qint64 height = aSource.height;
+    const qint64 stride = aSource.bytesPerLine;
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide || stride <= 0)
         return {};
     QImage::Format format = QImage::Format_Invalid;
     switch (aSource.bitsPerPixel) {
@@ -191,8 +283,12 @@ QImage TkoRtfPicture::DecodeWindowsBitmap(const TkoRtfPictureSource &aSource)
     case 32: format = QImage::Format_RGB32; break;
     default: return {};
     }
-    QImage image(width, height, format);
-    const int rowBytes = std::min<int>(stride, image.bytesPerLine());
+    if (stride < (width * aSource.bitsPerPixel + 7) / 8 || stride * height > aSource.bytes.size())
+        return {};
+    QImage image(int(width), int(height), format);
+    if (image.isNull())
+        return {};
+    const int rowBytes = int(std::min<qint64>(stride, image.bytesPerLine()));
     for (int y = 0; y < height; ++y)
         memcpy(image.scanLine(y), aSource.bytes.constData() + qsizetype(y) * stride, rowBytes);
     if (format == QImage::Format_Mono)
@@ -200,7 +296,7 @@ QImage TkoRtfPicture::DecodeWindowsBitmap(const TkoRtfPictureSource &aSource)
     return image;
 }
 
-void TkoRtfPicture::ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile)
+void TkoRtfPicture::ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile, QSize aPixels)
 {
     goalWidthTwips = std::max(0, aSource.goalWidthTwips);
     goalHeightTwips = std::max(0, aSource.goalHeightTwips);
@@ -212,16 +308,41 @@ void TkoRtfPicture::ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafi
     else if (aSource.width > 0)
         width = aSource.width * unit;
     else
-        width = image.width() * kPointsPerPixel;
+        width = std::max(aPixels.width(), 0) * kPointsPerPixel;
     if (goalHeightTwips > 0)
         height = goalHeightTwips / 20.0;
     else if (aSource.height > 0)
         height = aSource.height * unit;
     else
-        height = image.height() * kPointsPerPixel;
+        height = std::max(aPixels.height(), 0) * kPointsPerPixel;
     const int scaleX = aSource.scaleX > 0 ? std::min(aSource.scaleX, 10000) : 100;
     const int scaleY = aSource.scaleY > 0 ? std::min(aSource.scaleY, 10000) : 100;
     // Hostile sizes are cut to the largest page (22 inches) rather than carried into the layout.
     widthPoints = std::min(width * scaleX / 100.0, kMaxPoints);
     heightPoints = std::min(height * scaleY / 100.0, kMaxPoints);
+}
+
+void TkoRtfPicture::DrawMetafile()
+{
+    TkoMetafileRender::Kind metafileKind;
+    if (kind == QLatin1String("wmf"))
+        metafileKind = TkoMetafileRender::Kind::Wmf;
+    else if (kind == QLatin1String("emf"))
+        metafileKind = TkoMetafileRender::Kind::Emf;
+    else
+        return;
+    if (!(widthPoints > 0) || !(heightPoints > 0)) {
+        const QSizeF natural = TkoMetafileRender::NaturalSize(keptData, metafileKind);
+        if (natural.isEmpty())
+            return;
+        widthPoints = std::min(natural.width(), kMaxPoints);
+        heightPoints = std::min(natural.height(), kMaxPoints);
+    }
+    // Drawn at twice the screen's 96 pixels per inch, so that it stays sharp when zoomed or printed.
+    const double scale = std::min(2 * kPixelsPerPoint,
+                                  std::sqrt(kMaxMetafilePixels / (widthPoints * heightPoints)));
+    const QSize pixels(std::max(1, int(std::ceil(widthPoints * scale))), std::max(1, int(std::ceil(heightPoints * scale))));
+    QString reason;
+    if (!TkoMetafileRender::Render(keptData, metafileKind, pixels, image, reason))
+        qWarning("A %s picture is shown as a placeholder: %s", qPrintable(kind), qUtf8Printable(reason));
 }

@@ -28,26 +28,41 @@ struct TkoRtfPictureSource
 
 // A picture decoded from its bytes. The format is recognised from the bytes; the RTF tag is only trusted for
 // the old Macintosh picture and the windows device bitmap, which carry no signature of their own.
+//
+// Pictures are decoded at no more than twice their shown size (at 96 pixels per inch), and a document's
+// pictures share one budget of decoded pixels, so that a few kilobytes of pictures that compress well can't
+// take gigabytes. A picture past the budget is kept as its bytes, shown as the placeholder, with a log line.
 class TkoRtfPicture
 {
 public:
     enum class Format { Unknown, Png, Jpeg, Gif, Bmp, Dib, Emf, Wmf, MacPict, WindowsBitmap };
 
     static Format Recognise(const QByteArray &aBytes, TkoRtfPictureSource::Tag aTag);
-    static TkoRtfPicture Decode(const TkoRtfPictureSource &aSource);
-    // A grey framed box shown for pictures that can't be drawn here (metafiles, broken data).
+    // Decodes the picture, taking what it costs from aPixelBudget (which may run below zero only by a
+    // windows device bitmap, whose pixels are its own data).
+    static TkoRtfPicture Decode(const TkoRtfPictureSource &aSource, qint64 &aPixelBudget);
+    // A grey framed box shown for pictures that can't be drawn here (Macintosh pictures, broken data).
     static QImage Placeholder();
 
-    QImage image;           // always set: the decoded picture or the placeholder
-    QByteArray keptData;    // the original bytes when they could not be decoded but are worth keeping
-    QString kind;           // "wmf", "emf", "pict" for keptData
+    QImage image;           // always set: the decoded or drawn picture, or the placeholder
+    // The original bytes: of every PNG and JPEG picture, of metafiles, and of other pictures not decoded for
+    // the budget. Empty for pictures that live only in the image.
+    QByteArray keptData;
+    QString kind;           // of keptData: "png", "jpeg", "wmf", "emf", "pict", or "image" (any other format)
     double widthPoints = 0;
     double heightPoints = 0;
     int goalWidthTwips = 0;
     int goalHeightTwips = 0;
 
 private:
-    static QImage DecodeDib(const QByteArray &aBytes);
+    static QByteArray BmpFileOfDib(const QByteArray &aBytes);
     static QImage DecodeWindowsBitmap(const TkoRtfPictureSource &aSource);
-    void ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile);
+    static qint64 DecodingCost(const QByteArray &aFormat, QSize aFull, QSize aTarget);
+    void DecodeRaster(const TkoRtfPictureSource &aSource, const QByteArray &aBytes, const QString &aKind,
+                      qint64 &aPixelBudget);
+    QSize DecodedSize(QSize aFull) const;
+    void LeaveUndecoded(const QByteArray &aBytes, QSize aFull, qint64 aPixelBudget);
+    void ComputeSize(const TkoRtfPictureSource &aSource, bool aMetafile, QSize aPixels);
+    // Draws keptData (WMF, EMF) at the shown size; the image stays null when it can't be drawn.
+    void DrawMetafile();
 };

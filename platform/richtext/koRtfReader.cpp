@@ -13,7 +13,7 @@ bool TkoRtfReader::IsRtf(const QByteArray &aBytes)
     return QByteArrayView(aBytes).sliced(start).startsWith("{\\rtf");
 }
 
-bool TkoRtfReader::Read(const QByteArray &aRtf, QTextDocument &aDocument, QString *aError)
+bool TkoRtfReader::Read(const QByteArray &aRtf, QTextDocument &aDocument, QString *aError, qint64 aPixelBudget)
 {
     aDocument.clear();
     if (!IsRtf(aRtf)) {
@@ -24,7 +24,7 @@ bool TkoRtfReader::Read(const QByteArray &aRtf, QTextDocument &aDocument, QStrin
     // What was read is the document's starting point, nothing to undo.
     const bool undoRedo = aDocument.isUndoRedoEnabled();
     aDocument.setUndoRedoEnabled(false);
-    TkoRtfParser parser(aDocument);
+    TkoRtfParser parser(aDocument, aPixelBudget);
     parser.Parse(aRtf);
     aDocument.setUndoRedoEnabled(undoRedo);
     if (aError)

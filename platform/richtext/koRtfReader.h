@@ -23,10 +23,18 @@ class QTextDocument;
 // indent level + 1 and no indent of their own. Tables are QTextTables with fixed column widths; the
 // paragraph mark before a table is not kept as an empty paragraph (but Qt keeps one before a table that
 // starts the text). Hyperlink fields are anchors with their href, other fields their shown text.
+//
+// Pictures are decoded at no more than twice their shown size, and all pictures of one text together to at
+// most aPixelBudget pixels (64 Mi, about 256 MB, by default); pictures past it keep their bytes and show a
+// placeholder. Pictures inside drawing shapes (wrapped or floating pictures) are shown in line where the shape
+// stands.
 class KORICHTEXT_EXPORT TkoRtfReader
 {
 public:
-    static bool Read(const QByteArray &aRtf, QTextDocument &aDocument, QString *aError = nullptr);
+    static constexpr qint64 kPixelBudget = qint64(64) * 1024 * 1024;
+
+    static bool Read(const QByteArray &aRtf, QTextDocument &aDocument, QString *aError = nullptr,
+                     qint64 aPixelBudget = kPixelBudget);
 
     // Whether the bytes look like RTF (the test Read makes first).
     static bool IsRtf(const QByteArray &aBytes);

@@ -19,6 +19,8 @@ enum class TkoRtfDestination {
     ObjectData,
     ObjectResult,  // the shown form of an object: only its picture is taken
     Field,         // the field group itself: only its instruction and result are read
+    Shape,         // a drawing shape {\shp}: only its instruction and, failing a picture there, its result are read
+    ShapeInstruction, // {\*\shpinst}: only the shape's picture is taken
     FieldInstruction,
     ListTable,
     List,
@@ -41,8 +43,11 @@ struct TkoRtfCharState
     bool hidden = false;
     QTextCharFormat::UnderlineStyle underline = QTextCharFormat::NoUnderline;
     QTextCharFormat::VerticalAlignment verticalAlignment = QTextCharFormat::AlignNormal;
-    int foreground = 0; // colour table index; 0 is the automatic colour
-    int background = 0;
+    // Colour table indexes; -1 where no word set a colour. A background of index 0 is none, as \highlight0
+    // says; a foreground of index 0 is what the table holds there (the automatic colour where it starts with
+    // ";", black in AbiWord's tables).
+    int foreground = -1;
+    int background = -1;
 };
 
 struct TkoRtfParaState
@@ -70,6 +75,7 @@ struct TkoRtfGroupState
     bool ownsDestination = false; // this group opened its destination
     int unicodeSkip = 1;          // \ucN
     int field = -1;               // index of the enclosing field
+    int shape = -1;               // index of the enclosing shape
     TkoRtfCharState chars;
     TkoRtfParaState para;
 };

@@ -2,6 +2,9 @@
 
 #include <QTextDocument>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 // Hostile rows with thousands of cells would make a table that no layout survives.
@@ -9,6 +12,8 @@ constexpr int kMaxColumns = 64;
 // Qt's cost of adding a row grows with the rows there are; a longer table goes on as a new one.
 constexpr int kMaxRows = 500;
 constexpr qint64 kMaxCellTwips = 31680;
+// Edges of rows that lie this close are one edge of the grid (rounding in the writing program).
+constexpr int kSnapTwips = 10;
 
 } // namespace
 
@@ -76,16 +81,17 @@ void TkoRtfTableBuilder::EnterCell()
         Leave();
     if (!mTable) {
         CreateTable();
+        PlaceRow();
     } else if (mRowEnded) {
+        for (const int edge : RowEdges())
+            AddGridEdge(edge);
         mTable->appendRows(1);
         ++mRowIndex;
         mColumn = 0;
+        PlaceRow();
     }
     mRowEnded = false;
-    const int column = std::min(mColumn, kMaxColumns - 1);
-    if (column >= mTable->columns())
-        mTable->appendColumns(column - mTable->columns() + 1);
-    QTextTableCell cell = mTable->cellAt(mRowIndex, column);
+    QTextTableCell cell = mTable->cellAt(mRowIndex, ColumnOfCell(mColumn));
     FormatCell(cell);
     mCursor = cell.firstCursorPosition();
     mInCell = true;
@@ -109,30 +115,149 @@ void TkoRtfTableBuilder::EndRow()
     mRowEnded = true;
 }
 
+// The right edges of the row's cells, each right of the one before and no wider than a page.
+std::vector<int> TkoRtfTableBuilder::RowEdges() const
+{
+    std::vector<int> edges;
+    qint64 left = 0;
+    for (const CellDefinition &cell : mRow) {
+        const qint64 edge = std::clamp<qint64>(cell.rightTwips, left + 1, left + kMaxCellTwips);
+        edges.push_back(int(edge));
+        left = edge;
+    }
+    return edges;
+}
+
+// Makes the edge one of the grid's. A new edge inside a column splits it: the cells of the rows read so far
+// span both halves. Past the most columns a table may have, an edge is taken as the nearest of the grid.
+void TkoRtfTableBuilder::AddGridEdge(int aEdge)
+{
+    const int nearest = GridColumnOf(aEdge);
+    if (nearest >= 0 && std::abs(mEdges[nearest] - aEdge) <= kSnapTwips)
+        return;
+    if (mTable->columns() >= kMaxColumns && int(mEdges.size()) >= mTable->columns())
+        return;
+    const auto after = std::upper_bound(mEdges.begin(), mEdges.end(), aEdge);
+    const int column = int(after - mEdges.begin());
+    if (after == mEdges.end()) {
+        // Right of the grid: a column that extra cells made without an edge takes it, or a new one.
+        if (mTable->columns() <= int(mEdges.size()))
+            mTable->appendColumns(1);
+        mEdges.push_back(aEdge);
+        SetColumnWidths();
+        return;
+    }
+    mVerticalMergeStart.resize(mTable->columns(), -1);
+    mTable->insertColumns(column + 1, 1);
+    for (int row = 0; row < mTable->rows(); ++row) {
+        const QTextTableCell cell = mTable->cellAt(row, column);
+        // Qt widened the cells that already spanned past the column; the others take in the new one.
+        if (cell.row() == row && cell.column() + cell.columnSpan() - 1 == column)
+            mTable->mergeCells(row, cell.column(), cell.rowSpan(), cell.columnSpan() + 1);
+    }
+    mEdges.insert(after, aEdge);
+    mVerticalMergeStart.insert(mVerticalMergeStart.begin() + column + 1, mVerticalMergeStart[column]);
+    SetColumnWidths();
+}
+
+// The grid column whose edge is nearest to the edge given; -1 while the grid has none.
+int TkoRtfTableBuilder::GridColumnOf(int aEdge) const
+{
+    if (mEdges.empty())
+        return -1;
+    const auto after = std::lower_bound(mEdges.begin(), mEdges.end(), aEdge);
+    if (after == mEdges.end())
+        return int(mEdges.size()) - 1;
+    if (after != mEdges.begin() && aEdge - *(after - 1) < *after - aEdge)
+        return int(after - mEdges.begin()) - 1;
+    return int(after - mEdges.begin());
+}
+
+// One width per column, always: Qt copies a neighbour's width when it inserts a column and writes past the end
+// of a shorter list. Columns that extra cells made, without an edge, take the width left to them.
+void TkoRtfTableBuilder::SetColumnWidths()
+{
+    QList<QTextLength> widths;
+    int left = 0;
+    for (const int edge : mEdges) {
+        widths.append(QTextLength(QTextLength::FixedLength, (edge - left) / 20.0));
+        left = edge;
+    }
+    while (widths.size() < mTable->columns())
+        widths.append(QTextLength(QTextLength::VariableLength, 0));
+    QTextTableFormat format = mTable->format();
+    format.setColumnWidthConstraints(widths);
+    mTable->setFormat(format);
+}
+
+// Places the row's cells on the grid, each from the column after the cell before it to the column of its
+// own edge, and joins the columns of a cell that spans more than one, so its content goes into one cell.
+void TkoRtfTableBuilder::PlaceRow()
+{
+    mPlacements.clear();
+    int next = 0;
+    for (const int edge : RowEdges()) {
+        const int last = std::max(GridColumnOf(edge), next);
+        if (next >= mTable->columns())
+            break;
+        const int span = std::min(last, mTable->columns() - 1) - next + 1;
+        mPlacements.push_back({next, span});
+        if (span > 1)
+            mTable->mergeCells(mRowIndex, next, 1, span);
+        next = last + 1;
+    }
+}
+
+// The grid column of a cell of the row; cells beyond the row's definitions go on to the right.
+int TkoRtfTableBuilder::ColumnOfCell(int aCell)
+{
+    int column = 0;
+    if (aCell < int(mPlacements.size())) {
+        column = mPlacements[aCell].column;
+    } else {
+        const int after = mPlacements.empty() ? 0 : mPlacements.back().column + mPlacements.back().span;
+        column = std::min(after + aCell - int(mPlacements.size()), kMaxColumns - 1);
+    }
+    if (column >= mTable->columns()) {
+        mTable->appendColumns(column - mTable->columns() + 1);
+        mVerticalMergeStart.resize(mTable->columns(), -1);
+        SetColumnWidths();
+    }
+    return column;
+}
+
 void TkoRtfTableBuilder::MergeRow()
 {
     // Merged-away cells come as cells of their own, mostly empty; Qt joins their text to the first cell.
-    const int columns = std::min<int>(mTable->columns(), int(mRow.size()));
-    for (int column = 0; column < columns; ++column) {
-        if (mRow[column].horizontalMerge != Merge::First)
+    const int cells = int(mPlacements.size());
+    for (int cell = 0; cell < cells; ++cell) {
+        if (mRow[cell].horizontalMerge != Merge::First)
             continue;
-        int span = 1;
-        while (column + span < columns && mRow[column + span].horizontalMerge == Merge::Next)
-            ++span;
-        if (span > 1)
+        int last = cell;
+        while (last + 1 < cells && mRow[last + 1].horizontalMerge == Merge::Next)
+            ++last;
+        const int column = mPlacements[cell].column;
+        const int span = mPlacements[last].column + mPlacements[last].span - column;
+        if (span > mPlacements[cell].span)
             mTable->mergeCells(mRowIndex, column, 1, span);
     }
-    mVerticalMergeStart.resize(kMaxColumns, -1);
-    for (int column = 0; column < kMaxColumns; ++column) {
-        const Merge merge = column < columns ? mRow[column].verticalMerge : Merge::None;
+    mVerticalMergeStart.resize(std::max<int>(mTable->columns(), int(mVerticalMergeStart.size())), -1);
+    std::vector<bool> continued(mVerticalMergeStart.size(), false);
+    for (int cell = 0; cell < cells; ++cell) {
+        const Placement &place = mPlacements[cell];
+        const Merge merge = mRow[cell].verticalMerge;
         if (merge == Merge::First) {
-            mVerticalMergeStart[column] = mRowIndex;
-        } else if (merge == Merge::Next && mVerticalMergeStart[column] >= 0) {
-            const int first = mVerticalMergeStart[column];
-            mTable->mergeCells(first, column, mRowIndex - first + 1, 1);
-        } else {
-            mVerticalMergeStart[column] = -1;
+            mVerticalMergeStart[place.column] = mRowIndex;
+            continued[place.column] = true;
+        } else if (merge == Merge::Next && mVerticalMergeStart[place.column] >= 0) {
+            const int first = mVerticalMergeStart[place.column];
+            mTable->mergeCells(first, place.column, mRowIndex - first + 1, place.span);
+            continued[place.column] = true;
         }
+    }
+    for (size_t column = 0; column < continued.size(); ++column) {
+        if (!continued[column])
+            mVerticalMergeStart[column] = -1;
     }
 }
 
@@ -158,25 +283,17 @@ void TkoRtfTableBuilder::CreateTable()
         if (previous.currentFrame() == mCursor.currentFrame() && !previous.currentTable())
             mCursor.deletePreviousChar();
     }
-    const int columns = std::clamp(int(mRow.size()), 1, kMaxColumns);
+    mEdges = RowEdges();
+    const int columns = std::clamp(int(mEdges.size()), 1, kMaxColumns);
     QTextTableFormat format;
     format.setCellSpacing(0);
     format.setCellPadding(mGapTwips / 20.0);
     format.setBorder(mBorders ? 1 : 0);
     format.setBorderStyle(mBorders ? QTextFrameFormat::BorderStyle_Solid : QTextFrameFormat::BorderStyle_None);
     format.setAlignment(mAlignment);
-    QList<QTextLength> widths;
-    int left = 0;
-    for (const CellDefinition &cell : mRow) {
-        // A cell is as wide as a page can be at most; hostile edges don't overflow the layout.
-        const qint64 width = std::clamp<qint64>(qint64(cell.rightTwips) - left, 0, kMaxCellTwips);
-        widths.append(QTextLength(QTextLength::FixedLength, width / 20.0));
-        left = cell.rightTwips;
-    }
-    if (!widths.isEmpty())
-        format.setColumnWidthConstraints(widths);
     mTable = mCursor.insertTable(1, columns, format);
-    mVerticalMergeStart.assign(kMaxColumns, -1);
+    SetColumnWidths();
+    mVerticalMergeStart.assign(columns, -1);
     mRowIndex = 0;
     mColumn = 0;
 }

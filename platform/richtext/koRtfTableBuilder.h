@@ -8,8 +8,11 @@
 #include <vector>
 
 // Builds QTextTables from RTF rows (\trowd ... \cellx ... text \cell ... \row). Rows of one table follow each
-// other; the table gets as many columns as its widest row, each row's cells fill it from the left. Nested
-// tables are not built: their cells become paragraphs of the outer cell.
+// other. The table's columns are its grid: the right edges (\cellx) of all its rows, so a cell whose edges
+// pass over an edge of another row spans the columns between its own edges. Word processors write merged
+// cells that way as often as with \clmgf/\clmrg, which are read too, as are vertical merges
+// (\clvmgf/\clvmrg). Cells a row has beyond its definitions go on to the right. Nested tables are not built:
+// their cells become paragraphs of the outer cell.
 class TkoRtfTableBuilder
 {
 public:
@@ -45,7 +48,19 @@ private:
         Merge verticalMerge = Merge::None;
     };
 
+    struct Placement
+    {
+        int column = 0; // the first grid column of a cell
+        int span = 1;
+    };
+
     void CreateTable();
+    std::vector<int> RowEdges() const;
+    void AddGridEdge(int aEdge);
+    int GridColumnOf(int aEdge) const;
+    void SetColumnWidths();
+    void PlaceRow();
+    int ColumnOfCell(int aCell);
     void FormatCell(QTextTableCell &aCell) const;
     void MergeRow();
 
@@ -57,8 +72,10 @@ private:
     bool mBorders = false;
     Qt::Alignment mAlignment = Qt::AlignLeft;
     int mRowIndex = 0;
-    int mColumn = 0;
+    int mColumn = 0; // the cell of the row that content goes to, by its place among the row's definitions
+    std::vector<int> mEdges;            // the grid: right edges of the table's columns, ascending
+    std::vector<Placement> mPlacements; // per cell definition of the row: where it stands on the grid
     bool mInCell = false;
     bool mRowEnded = false;
-    std::vector<int> mVerticalMergeStart; // per column: the row where a vertical merge began, or -1
+    std::vector<int> mVerticalMergeStart; // per grid column: the row where a vertical merge began, or -1
 };

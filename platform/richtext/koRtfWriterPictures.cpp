@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QTextDocument>
 #include <QUrl>
@@ -91,9 +92,37 @@ QByteArray keptPicture(const QTextImageFormat &format, const char *tag, const QB
     return out;
 }
 
-QByteArray pngPicture(const QTextDocument &document, const QTextImageFormat &format)
+// Whether the document still shows the image the reader made for the kept bytes: a picture replaced since
+// (another image under its name) is written from what the document shows.
+bool keptBytesShown(const QTextDocument &document, const QTextImageFormat &format)
 {
-    const QImage image = resourceImage(document, format);
+    if (!format.hasProperty(koRichText::PictureImageKey))
+        return true;
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    return resource.typeId() == QMetaType::QImage
+           && resource.value<QImage>().cacheKey() == format.property(koRichText::PictureImageKey).toLongLong();
+}
+
+// PNG and JPEG bytes go out as they came, under their own tag, with their size in pixels from their header.
+QByteArray keptRaster(const QTextDocument &document, const QTextImageFormat &format, const char *tag,
+                      const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QSize pixels = QImageReader(&buffer).size();
+    if (!pixels.isValid())
+        pixels = resourceImage(document, format).size();
+    QByteArray out("{\\pict");
+    out += tag;
+    appendSize(out, pixels, goalSize(format, pixels));
+    AppendHex(out, data);
+    out += '}';
+    return out;
+}
+
+QByteArray pngPicture(const QTextDocument &document, const QTextImageFormat &format, QImage image)
+{
     if (image.isNull()) {
         qWarning("Picture %s left out of the rich text: the document has no image for it",
                  qUtf8Printable(format.name()));
@@ -116,10 +145,23 @@ QByteArray pngPicture(const QTextDocument &document, const QTextImageFormat &for
 QByteArray pictureGroup(const QTextDocument &document, const QTextImageFormat &format)
 {
     const QByteArray kept = format.property(koRichText::PictureData).toByteArray();
-    const char *tag = keptTag(format.stringProperty(koRichText::PictureKind));
+    const QString kind = format.stringProperty(koRichText::PictureKind);
+    const char *tag = keptTag(kind);
     if (!kept.isEmpty() && tag)
         return keptPicture(format, tag, kept);
-    return pngPicture(document, format);
+    if (!kept.isEmpty() && keptBytesShown(document, format)) {
+        if (kind == QLatin1String("png"))
+            return keptRaster(document, format, "\\pngblip", kept);
+        if (kind == QLatin1String("jpeg"))
+            return keptRaster(document, format, "\\jpegblip", kept);
+        // A picture of another format, left undecoded when it was read: decoded now, once, to be written.
+        if (kind == QLatin1String("image")) {
+            const QImage image = QImage::fromData(kept);
+            if (!image.isNull())
+                return pngPicture(document, format, image);
+        }
+    }
+    return pngPicture(document, format, resourceImage(document, format));
 }
 
 QByteArray objectGroup(const QTextDocument &document, const QTextImageFormat &format)

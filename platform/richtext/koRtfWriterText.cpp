@@ -77,14 +77,15 @@ void AppendText(QByteArray &out, QStringView text)
         // Other control characters, paragraph separators and object marks have no place in a run of text.
         if (c < 0x20 || c == 0x2029 || c == 0xFFFC)
             continue;
-        const int byte = Cp1250Byte(c);
-        if (byte >= 0) {
-            appendByte(out, byte);
-            continue;
-        }
-        // \u takes a signed 16-bit number; characters beyond the BMP go as their two surrogates.
+        // \u takes a signed 16-bit number; characters beyond the BMP go as their two surrogates. The fallback
+        // after it (\uc1) is the code page 1250 byte, for readers that know no \u; they read the document's
+        // \ansicpg1250, while readers that ignore \ansicpg read \u.
         AppendControl(out, "\\u", qint16(c));
-        out += '?';
+        const int byte = Cp1250Byte(c);
+        if (byte >= 0)
+            appendByte(out, byte);
+        else
+            out += '?';
     }
 }
 

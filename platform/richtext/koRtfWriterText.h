@@ -10,13 +10,14 @@
 namespace koRtfWriterText {
 
 // Appends text as RTF: "\", "{" and "}" escaped, tabs, line breaks, non-breaking spaces and soft hyphens as
-// their control symbols, characters of code page 1250 as \'hh and every other character as \uN? (the "?"
-// is the fallback that a reader without Unicode support shows; the document declares \uc1).
+// their control symbols, and every other character outside ASCII as \uN followed by one fallback character
+// for readers that know no \u (the document declares \uc1): its code page 1250 byte as \'hh, or "?" where
+// the code page lacks it.
 KORICHTEXT_EXPORT void AppendText(QByteArray &out, QStringView text);
 
 // Appends bytes as lower-case hexadecimal digits in lines of 128 digits, as pictures and object data are
 // written.
-void AppendHex(QByteArray &out, const QByteArray &data);
+KORICHTEXT_EXPORT void AppendHex(QByteArray &out, const QByteArray &data);
 
 // Appends a control word with a numeric parameter, e.g. "\fs" and 24 give "\fs24".
 void AppendControl(QByteArray &out, const char *word, qint64 value);

@@ -58,4 +58,10 @@ public:
     virtual SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) = 0;
     // Drops the statements kept prepared; needed after the structure of a table changed.
     virtual void forgetStatements() = 0;
+    // True when the connection to the engine is lost (a server that ended it, a database file that is gone or
+    // unreadable); `reason` then gets the engine's own words for it, never empty. Asked before statements and
+    // after failures, so it must be cheap; inside a transaction (`insideTransaction`) a client may skip checks
+    // that cost a system call: there a loss costs the transaction whenever it is seen, and the failure of the
+    // statement sent into it is checked in full.
+    virtual bool connectionLost(bool insideTransaction, QString &reason) = 0;
 };

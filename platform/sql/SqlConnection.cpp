@@ -5,6 +5,8 @@
 
 #include <QAtomicInt>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -15,6 +17,30 @@ QString nextConnectionName()
 {
     static QAtomicInt counter;
     return QStringLiteral("koSql_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// A server (or a folder of database files) that cannot be reached: shared by every connection to it, so that
+// they wait for it together and the user is told once.
+struct SqlOutage
+{
+    bool reported = false;  // the user has been told
+    bool waiting = false;   // an attempt to reach it failed; the next one waits for retryAt
+    QDeadlineTimer retryAt;
+    QString reason;
+};
+
+// Connections live on the UI thread only.
+QHash<QString, SqlOutage> &outages()
+{
+    static QHash<QString, SqlOutage> all;
+    return all;
+}
+
+QString outageKey(const QSqlDatabase &db)
+{
+    if (!db.hostName().isEmpty() || db.port() > 0)
+        return db.driverName() + QLatin1Char(' ') + db.hostName() + QLatin1Char(':') + QString::number(db.port());
+    return db.driverName() + QLatin1Char(' ') + QFileInfo(db.databaseName()).absolutePath();
 }
 
 } // namespace
@@ -71,6 +97,15 @@ std::unique_ptr<SqlConnection> SqlConnection::openPostgres(const QString &host, 
     return open(db);
 }
 
+QString SqlConnection::openDatabase(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    db.setConnectOptions(dialect.connectOptions());
+    if (db.open())
+        return {};
+    const QString reason = db.lastError().text().trimmed();
+    return reason.isEmpty() ? QString::fromUtf8(_STR_NotConnected) : reason;
+}
+
 std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
 {
     const QString name = db.connectionName();
@@ -78,10 +113,8 @@ std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
     QString error;
     if (!db.isValid() || !dialect) {
         error = QString::fromUtf8(_STR_UnknownDriver).arg(db.driverName());
-    } else {
-        db.setConnectOptions(dialect->connectOptions());
-        if (!db.open())
-            error = QString::fromUtf8(_STR_CannotConnect).arg(db.databaseName(), db.lastError().text());
+    } else if (const QString reason = openDatabase(db, *dialect); !reason.isEmpty()) {
+        error = QString::fromUtf8(_STR_CannotConnect).arg(db.databaseName(), reason);
     }
     if (!error.isEmpty()) {
         db = QSqlDatabase();
@@ -92,7 +125,7 @@ std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
 }
 
 SqlConnection::SqlConnection(QSqlDatabase db, const SqlDialect &dialect)
-    : m_name(db.connectionName()), m_dialect(&dialect), m_client(dialect.createClient(db))
+    : m_name(db.connectionName()), m_dialect(&dialect), m_client(dialect.createClient(db)), m_outageKey(outageKey(db))
 {
 }
 
@@ -124,9 +157,101 @@ QString SqlConnection::databaseName() const
     return database().databaseName();
 }
 
-void SqlConnection::fail(const QString &sql, const QString &engineText) const
+void SqlConnection::fail(const QString &sql, const QString &engineText, StatementKind kind)
 {
-    sqlRaise(QString::fromUtf8(_STR_StatementFailed).arg(engineText, sql));
+    QString reason;
+    if (!m_lost && m_client && m_client->connectionLost(false, reason)) {
+        // The engine's text of the failure comes first: it may hold the server's own words for the loss.
+        const QString engine = engineText.trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+        markLost(engine.isEmpty() || reason.contains(engine) ? reason : engine + QStringLiteral("; ") + reason);
+    }
+    if (!m_lost)
+        sqlRaise(QString::fromUtf8(_STR_StatementFailed).arg(engineText, sql));
+    // The statement may have reached the engine before the connection broke: it is reported, never run again.
+    if (m_depth > 0)
+        raiseTransactionLost();
+    switch (kind) {
+    case StatementKind::Read:
+        raiseLost(_STR_ConnectionLost, m_lostReason, false);
+    case StatementKind::Commit:
+        raiseLost(_STR_CommitOutcomeUnknown, m_lostReason, false);
+    case StatementKind::Write:
+        break;
+    }
+    raiseLost(_STR_StatementOutcomeUnknown, m_lostReason, false, sql);
+}
+
+void SqlConnection::markLost(const QString &reason)
+{
+    m_lost = true;
+    m_lostReason = reason.trimmed().isEmpty() ? QString::fromUtf8(_STR_ConnectionClosedByServer) : reason.trimmed();
+    qWarning("koSql: connection to %s lost: %s", qPrintable(databaseName()), qPrintable(m_lostReason));
+}
+
+void SqlConnection::raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql)
+{
+    outages()[m_outageKey].reported = true;
+    const QString text = sql.isNull() ? QString::fromUtf8(message).arg(databaseName(), reason)
+                                      : QString::fromUtf8(message).arg(databaseName(), reason, sql);
+    throw koDBConnectionLost(text, repeated);
+}
+
+void SqlConnection::raiseTransactionLost()
+{
+    const bool repeated = m_transactionLossTold;
+    m_transactionLossTold = true;
+    raiseLost(_STR_TransactionLost, m_lostReason, repeated);
+}
+
+void SqlConnection::ensureOpen()
+{
+    if (!m_lost) {
+        QString reason;
+        if (!m_client || !m_client->connectionLost(m_depth > 0, reason))
+            return;
+        markLost(reason);
+    }
+    if (m_depth > 0)
+        raiseTransactionLost();
+    reopen();
+}
+
+void SqlConnection::reopen()
+{
+    // The message names why the connection was lost and why it cannot be opened again.
+    const auto reasons = [this](const QString &reopenFailure) {
+        return m_lostReason.isEmpty() || m_lostReason == reopenFailure ? reopenFailure
+                                                                       : m_lostReason + QStringLiteral("; ") + reopenFailure;
+    };
+    SqlOutage &outage = outages()[m_outageKey];
+    if (outage.waiting && !outage.retryAt.hasExpired())
+        raiseLost(_STR_ReconnectFailed, reasons(outage.reason), outage.reported);
+    // Everything that belongs to the old connection goes with it; statements are prepared again on demand.
+    m_cache.clear();
+    m_client.reset();
+    m_statementSavepoint = false;
+    QSqlDatabase db = database();
+    db.close();
+    QString reason = m_dialect->unavailableReason(db);
+    if (reason.isEmpty())
+        reason = openDatabase(db, *m_dialect);
+    if (!reason.isEmpty()) {
+        SqlOutage &failed = outages()[m_outageKey];
+        failed.waiting = true;
+        failed.reason = reason.trimmed();
+        failed.retryAt = QDeadlineTimer(m_retryInterval);
+        qWarning("koSql: %s not reopened: %s", qPrintable(databaseName()), qPrintable(failed.reason));
+        raiseLost(_STR_ReconnectFailed, reasons(failed.reason), failed.reported);
+    }
+    m_client = m_dialect->createClient(db);
+    m_lost = false;
+    m_lostReason.clear();
+    outages().remove(m_outageKey);
+    qInfo("koSql: connection to %s opened again", qPrintable(databaseName()));
+    const QList<SqlDataSetLink *> open = m_dataSets;
+    for (SqlDataSetLink *link : open)
+        link->connectionReopened();
+    emit reopened();
 }
 
 QSqlQuery &SqlConnection::prepared(const QString &sql)
@@ -140,7 +265,7 @@ QSqlQuery &SqlConnection::prepared(const QString &sql)
     QSqlQuery query(database());
     query.setForwardOnly(true);
     if (!query.prepare(sql))
-        fail(sql, query.lastError().text());
+        fail(sql, query.lastError().text(), StatementKind::Read);
     return *m_cache.insert(sql, query);
 }
 
@@ -168,7 +293,8 @@ void SqlConnection::bindAll(QSqlQuery &query, const QVariantMap &params) const
 // Inside a transaction on an engine that protects statements, the statement savepoint and the statement go
 // to the server together when the client can pipeline them; false when it cannot (the caller then runs the
 // statement the ordinary way). A failure raises, the transaction rolled back to the savepoint.
-bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result)
+bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result,
+                                 StatementKind kind)
 {
     // Engines that protect statements take this road only for the protected ones.
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
@@ -200,7 +326,7 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
         m_statementSavepoint = false;
         break;
     }
-    fail(sql, result.error);
+    fail(sql, result.error, kind);
 }
 
 bool SqlConnection::statementBegin()
@@ -221,6 +347,8 @@ void SqlConnection::statementFailed()
 
 bool SqlConnection::rawExecQuietly(const QString &sql)
 {
+    if (m_lost)
+        return false;
     QSqlQuery query(database());
     if (query.exec(sql))
         return true;
@@ -251,23 +379,26 @@ int SqlConnection::execPrepared(const QString &sql, const Params &params)
 
 int SqlConnection::exec(const QString &sql, const QVariantList &params)
 {
+    ensureOpen();
     if (params.isEmpty() && !m_dialect->canPrepare(sql))
-        return execDirect(sql);
-    if (SqlPipelineResult piped; runPipelined(sql, params, piped))
+        return runDirect(sql);
+    if (SqlPipelineResult piped; runPipelined(sql, params, piped, StatementKind::Write))
         return piped.affected;
     return execPrepared(sql, params);
 }
 
 int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 {
+    ensureOpen();
     if (params.isEmpty() && !m_dialect->canPrepare(sql))
-        return execDirect(sql);
+        return runDirect(sql);
     return execPrepared(sql, params);
 }
 
 QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
-    if (SqlPipelineResult piped; runPipelined(sql, params, piped))
+    ensureOpen();
+    if (SqlPipelineResult piped; runPipelined(sql, params, piped, StatementKind::Write))
         return piped.firstValue;
     StatementScope guard(*this);
     QSqlQuery &query = runPrepared(sql, params);
@@ -287,12 +418,12 @@ QSqlQuery SqlConnection::selectPrepared(const QString &sql, const Params &params
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     if (!query.prepare(sql)) {
         guard.failed();
-        fail(sql, query.lastError().text());
+        fail(sql, query.lastError().text(), StatementKind::Read);
     }
     bindAll(query, params);
     if (!query.exec()) {
         guard.failed();
-        fail(sql, query.lastError().text());
+        fail(sql, query.lastError().text(), StatementKind::Read);
     }
     guard.succeeded();
     return query;
@@ -300,21 +431,24 @@ QSqlQuery SqlConnection::selectPrepared(const QString &sql, const Params &params
 
 QSqlQuery SqlConnection::select(const QString &sql, const QVariantList &params, bool exactNumbers)
 {
+    ensureOpen();
     return selectPrepared(sql, params, exactNumbers);
 }
 
 QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
 {
+    ensureOpen();
     return selectPrepared(sql, params, false);
 }
 
 void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
                              int width, bool exactNumbers, std::vector<QVariantList> &rows)
 {
+    ensureOpen();
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
     if (!protect && m_client && m_client->readRows(sql, types, targets, width, exactNumbers, rows))
         return;
-    QSqlQuery query = select(sql, {}, exactNumbers);
+    QSqlQuery query = selectPrepared(sql, QVariantList(), exactNumbers);
     const int columns = int(types.size());
     while (query.next()) {
         QVariantList row(width);
@@ -358,7 +492,7 @@ bool SqlConnection::queryThroughClient(const QString &sql, const QVariantList &p
         m_statementSavepoint = false;
         break;
     }
-    fail(sql, result.error);
+    fail(sql, result.error, StatementKind::Read);
 }
 
 namespace {
@@ -403,6 +537,7 @@ QVariant driverValue(FieldType type, const QVariant &v, const SqlDialect &d)
 void SqlConnection::query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
                           std::vector<QVariantList> &rows)
 {
+    ensureOpen();
     if (queryThroughClient(sql, params, columns, rows))
         return;
     QSqlQuery q = select(sql, params);
@@ -427,6 +562,12 @@ QVariant SqlConnection::selectValue(const QString &sql, const QVariantList &para
 
 int SqlConnection::execDirect(const QString &sql)
 {
+    ensureOpen();
+    return runDirect(sql);
+}
+
+int SqlConnection::runDirect(const QString &sql)
+{
     StatementScope guard(*this);
     QSqlQuery query(database());
     if (!query.exec(sql)) {
@@ -437,17 +578,19 @@ int SqlConnection::execDirect(const QString &sql)
     return query.numRowsAffected();
 }
 
-void SqlConnection::rawExec(const QString &sql)
+void SqlConnection::rawExec(const QString &sql, StatementKind kind)
 {
     QSqlQuery query(database());
     if (!query.exec(sql))
-        fail(sql, query.lastError().text());
+        fail(sql, query.lastError().text(), kind);
 }
 
 void SqlConnection::transactionStart()
 {
+    ensureOpen();
     if (m_depth == 0) {
-        rawExec(m_dialect->beginTransactionSql());
+        m_transactionLossTold = false;
+        rawExec(m_dialect->beginTransactionSql(), StatementKind::Read); // a transaction not begun changed nothing
     } else {
         // The open statement savepoint is released first, so that it cannot outlive the level set now (only
         // engines that protect statements have one, and they take several commands in one call).
@@ -462,8 +605,15 @@ void SqlConnection::transactionCommit()
 {
     if (m_depth == 0)
         sqlRaise(QString::fromUtf8(_STR_NoTransaction));
+    // A loss seen before the commit is sent means the engine has rolled the transaction back (or must: an
+    // SQLite file that was moved away is not committed to).
+    QString reason;
+    if (!m_lost && m_client && m_client->connectionLost(m_depth > 1, reason))
+        markLost(reason);
     --m_depth;
     m_statementSavepoint = false; // released or rolled back together with the level
+    if (m_lost)
+        raiseTransactionLost();
     if (m_depth > 0) {
         rawExec(QStringLiteral("RELEASE SAVEPOINT ko_tr_%1").arg(m_depth));
         return;
@@ -472,7 +622,7 @@ void SqlConnection::transactionCommit()
     if (!db.commit()) {
         const QString error = db.lastError().text();
         db.rollback();
-        fail(QStringLiteral("COMMIT"), error);
+        fail(QStringLiteral("COMMIT"), error, StatementKind::Commit);
     }
 }
 
@@ -482,6 +632,9 @@ void SqlConnection::transactionRollback()
         sqlRaise(QString::fromUtf8(_STR_NoTransaction));
     --m_depth;
     m_statementSavepoint = false;
+    // On a lost connection the engine has rolled the whole transaction back already.
+    if (m_lost)
+        return;
     if (m_depth > 0) {
         rawExec(QStringLiteral("ROLLBACK TO SAVEPOINT ko_tr_%1").arg(m_depth));
         rawExec(QStringLiteral("RELEASE SAVEPOINT ko_tr_%1").arg(m_depth));

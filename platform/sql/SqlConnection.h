@@ -35,6 +35,19 @@ using SqlProgressFn = std::function<bool(const SqlProgress &)>;
 // parameters, raises koDBException with a Czech message and the engine's text on any failure, nests
 // transactions as savepoints and keeps track of the datasets opened on it.
 //
+// A lost connection (a server restarted or stopped, a database file gone or unreadable) is seen before the
+// next statement is sent, or by the failure of one, and reported as koDBConnectionLost with the engine's
+// reason:
+// - outside a transaction the next statement opens the connection again (the statements it had prepared are
+//   prepared anew), and the datasets open on it refresh once the event loop runs again;
+// - inside a transaction the transaction is lost: every statement of it, and its commit, raise until it is
+//   rolled back (which then just ends it); the next transaction starts on a new connection;
+// - a statement or a commit cut off while it ran is never run again: its result is unknown, and so it is
+//   reported;
+// - while the database cannot be reached, a new attempt is made at most once per retry interval, and the
+//   failures after the first one of an outage are marked Repeated (shared by the connections to one server
+//   or one folder), so the user is told once.
+//
 // Datasets (SqlTable, SqlQuery) register themselves for their lifetime. When the connection is destroyed it
 // closes every one still registered and clears its connection pointer: the dataset stays alive (its holder
 // deletes it) but can no longer be reopened.
@@ -51,6 +64,11 @@ public:
     ~SqlConnection() override;
 
     const SqlDialect &dialect() const { return *m_dialect; }
+    // True from the moment a lost connection is seen until it has been opened again.
+    bool isLost() const { return m_lost; }
+    // The least time between two attempts to open a lost connection (milliseconds; 3000 by default). A
+    // statement within it after a failed attempt raises at once instead of waiting for the server again.
+    void setRetryInterval(int msec) { m_retryInterval = msec; }
     QSqlDatabase database() const;
     QString databaseName() const;
 
@@ -116,9 +134,15 @@ public:
 signals:
     // Emitted at the start of the destructor, before the datasets are detached.
     void closing();
+    // Emitted when a lost connection has been opened again.
+    void reopened();
 
 private:
+    // What a failing statement was doing, for the message when the connection turns out lost.
+    enum class StatementKind { Read, Write, Commit };
     SqlConnection(QSqlDatabase db, const SqlDialect &dialect);
+    // Opens the database; the engine's reason (never empty) when it cannot.
+    static QString openDatabase(QSqlDatabase &db, const SqlDialect &dialect);
     static std::unique_ptr<SqlConnection> open(QSqlDatabase db);
     QSqlQuery &prepared(const QString &sql);
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
@@ -130,14 +154,23 @@ private:
     template <typename Params> int execPrepared(const QString &sql, const Params &params);
     // A fresh forward-only query for select(); throws when it fails.
     template <typename Params> QSqlQuery selectPrepared(const QString &sql, const Params &params, bool exactNumbers);
-    bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result);
+    bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result, StatementKind kind);
     bool queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
                             std::vector<QVariantList> &rows);
     bool statementBegin();
     void statementFailed();
     bool rawExecQuietly(const QString &sql);
-    void rawExec(const QString &sql);
-    [[noreturn]] void fail(const QString &sql, const QString &engineText) const;
+    void rawExec(const QString &sql, StatementKind kind = StatementKind::Write);
+    [[noreturn]] void fail(const QString &sql, const QString &engineText, StatementKind kind = StatementKind::Write);
+    // Sees a lost connection before a statement: reopens it outside a transaction, raises inside one.
+    void ensureOpen();
+    void markLost(const QString &reason);
+    void reopen();
+    // Raises koDBConnectionLost with `message` (%1 the database, %2 the reason, %3 the statement when `sql` is
+    // given) and marks the outage as told.
+    [[noreturn]] void raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql = QString());
+    [[noreturn]] void raiseTransactionLost();
+    int runDirect(const QString &sql);
 
     QString m_name;
     const SqlDialect *m_dialect;
@@ -149,6 +182,14 @@ private:
     // A statement savepoint of the last successful statement is still open; it is released together with
     // the next one being set, which saves a round trip per statement.
     bool m_statementSavepoint = false;
+    // The connection is lost (see the class comment); why, in the engine's words.
+    bool m_lost = false;
+    QString m_lostReason;
+    // The loss of the open transaction has been reported (its later failures are repeats).
+    bool m_transactionLossTold = false;
+    int m_retryInterval = 3000;
+    // The server, or the folder of a database file, for the outage shared by the connections to it.
+    QString m_outageKey;
 };
 
 // The part of a dataset that the connection knows: detach() closes the dataset and forgets the connection.
@@ -157,7 +198,14 @@ class SqlDataSetLink
 public:
     virtual ~SqlDataSetLink() = default;
     virtual void detachFromConnection() = 0;
+    // The connection was lost and has been opened again: the rows held may be out of date.
+    virtual void connectionReopened() {}
 };
+
+class DataSet;
+// Refreshes the dataset once the event loop runs again, when it is still open and in browse mode then (a
+// record being edited keeps its values; it is written by its key as always). A failure is logged.
+void sqlRefreshLater(DataSet &dataSet);
 
 // Raises koDBException with the message (the one place where the layer's exceptions are made).
 [[noreturn]] void sqlRaise(const QString &message);

@@ -40,6 +40,9 @@ public:
     // The engine's own client on an open connection of this engine, or nullptr when Qt's driver does not
     // hand out its handle (the connection then does everything through Qt).
     virtual std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const = 0;
+    // Why a lost connection must not be opened again now (empty when it may be tried): SQLite would create a
+    // new empty database in place of a file that is gone.
+    virtual QString unavailableReason(const QSqlDatabase &) const { return {}; }
 
     // --- identifiers ---
     // The name as the engine stores it.

@@ -2,10 +2,13 @@
 
 #include "SqlDialect.h"
 
+#include "koSqlStrings.h"
+
 #include <QDateTime>
 #include <QLocale>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -168,6 +171,67 @@ QString errorText(const PGresult *result, PGconn *pg)
 
 SqlPgClient::SqlPgClient(const SqlDialect &dialect, PGconn *handle) : m_dialect(dialect), m_handle(handle)
 {
+    m_formerReceiver = PQsetNoticeReceiver(m_handle, &SqlPgClient::receiveNotice, this);
+}
+
+SqlPgClient::~SqlPgClient()
+{
+    PQsetNoticeReceiver(m_handle, m_formerReceiver, m_formerArg);
+}
+
+void SqlPgClient::receiveNotice(void *self, const PGresult *result)
+{
+    auto *client = static_cast<SqlPgClient *>(self);
+    const QByteArray severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity == "FATAL" || severity == "PANIC") {
+        client->m_farewell = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+        return;
+    }
+    if (client->m_formerReceiver)
+        client->m_formerReceiver(client->m_formerArg, result);
+}
+
+bool SqlPgClient::connectionLost(bool insideTransaction, QString &reason)
+{
+    PGconn *pg = m_handle;
+    if (!pg)
+        return false;
+    // Inside a transaction a loss costs the transaction whenever it is seen, so the statement's own failure
+    // tells it; the system call per statement is saved there.
+    if (insideTransaction && PQstatus(pg) == CONNECTION_OK)
+        return false;
+    // What is readable is taken into libpq's buffer (where Qt's driver finds it as well, should it belong to
+    // a command of its own); the end of the stream marks the connection lost. A closing server's message
+    // comes first: parsed while no command runs, it goes to receiveNotice.
+    for (int i = 0; i < 4 && PQstatus(pg) == CONNECTION_OK; ++i) {
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        if (socket.fd < 0 || poll(&socket, 1, 0) <= 0)
+            break;
+        if (!PQconsumeInput(pg))
+            break;
+        PQisBusy(pg);
+    }
+    // A command that failed with severity FATAL (or PANIC) was the server ending the session; the end of the
+    // stream follows once its process has finished, which is waited for a moment.
+    const QByteArray last = PQerrorMessage(pg);
+    if (PQstatus(pg) == CONNECTION_OK && (last.startsWith("FATAL") || last.startsWith("PANIC"))) {
+        pollfd socket{PQsocket(pg), POLLIN, 0};
+        if (socket.fd >= 0 && poll(&socket, 1, 1000) > 0)
+            PQconsumeInput(pg);
+        if (PQstatus(pg) == CONNECTION_OK) {
+            reason = QString::fromUtf8(last).section(QLatin1Char('\n'), 0, 0).trimmed();
+            return true;
+        }
+    }
+    if (PQstatus(pg) == CONNECTION_OK)
+        return false;
+    reason = m_farewell;
+    const QString library = QString::fromUtf8(PQerrorMessage(pg)).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (!library.isEmpty() && !reason.contains(library))
+        reason = reason.isEmpty() ? library : reason + QStringLiteral("; ") + library;
+    if (reason.isEmpty())
+        reason = QString::fromUtf8(_STR_ConnectionClosedByServer);
+    return true;
 }
 
 // Free means: no command running, no results left unread (a query Qt still streams), no pipeline open.

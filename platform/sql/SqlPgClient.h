@@ -6,6 +6,7 @@
 
 class SqlDialect;
 struct pg_conn;
+struct pg_result;
 
 // libpq on the connection of Qt's driver: statements sent in pipeline mode, so that the savepoint protecting
 // a statement inside a transaction costs no round trip of its own (the values travel as real protocol
@@ -15,6 +16,8 @@ class SqlPgClient : public SqlClient
 {
 public:
     SqlPgClient(const SqlDialect &dialect, pg_conn *handle);
+    // Gives the connection its former notice receiver back.
+    ~SqlPgClient() override;
 
     // Reads outside transactions only: inside one a failure would spoil it, so those reads go the protected
     // way through Qt.
@@ -27,8 +30,15 @@ public:
     // Deallocates the prepared statements when the connection is free; when it is busy they stay on the
     // server under names never used again.
     void forgetStatements() override;
+    // Reads what a server that ended the connection left in the socket (its last message and the end of the
+    // stream), so that a lost connection is seen before a statement is sent into it.
+    bool connectionLost(bool insideTransaction, QString &reason) override;
 
 private:
+    // Keeps the last words of a server ending the connection (a message of severity FATAL or PANIC that
+    // arrives while no command runs); other notices go on to the former receiver.
+    static void receiveNotice(void *self, const pg_result *result);
+
     // The connection when it is free for a command of our own; nullptr while Qt's driver is using it.
     pg_conn *idle() const;
 
@@ -37,4 +47,7 @@ private:
     // Statements prepared on the server, by their text; `m_serial` numbers them.
     QHash<QString, QByteArray> m_prepared;
     int m_serial = 0;
+    void (*m_formerReceiver)(void *, const pg_result *) = nullptr;
+    void *m_formerArg = nullptr;
+    QString m_farewell;
 };

@@ -11,6 +11,11 @@
 
 #include <libpq-fe.h>
 
+QString SqlPgDialect::connectOptions() const
+{
+    return QStringLiteral("keepalives=1;keepalives_idle=5;keepalives_interval=2;keepalives_count=3");
+}
+
 std::unique_ptr<SqlClient> SqlPgDialect::createClient(const QSqlDatabase &db) const
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();

@@ -8,6 +8,9 @@ class KOSQL_EXPORT SqlPgDialect : public SqlDialect
 {
 public:
     QString driverName() const override { return QStringLiteral("QPSQL"); }
+    // TCP keep-alive probes, so that a server whose machine or network went away is noticed within seconds
+    // instead of after the system's retransmission limit (minutes) while a statement waits for it.
+    QString connectOptions() const override;
     std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const override;
     QString storedName(const QString &name) const override { return name.toLower(); }
     QString autoIncColumn() const override;

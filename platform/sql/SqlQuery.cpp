@@ -184,3 +184,8 @@ void SqlQuery::detachFromConnection()
     }
     m_connection = nullptr;
 }
+
+void SqlQuery::connectionReopened()
+{
+    sqlRefreshLater(*this);
+}

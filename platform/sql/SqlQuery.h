@@ -37,6 +37,7 @@ public:
     int ExecSQL();
 
     void detachFromConnection() override;
+    void connectionReopened() override;
 
 private:
     friend class SqlQueryProvider;

@@ -1,6 +1,7 @@
 #include "SqlSqliteClient.h"
 
 #include "SqlDialect.h"
+#include "koSqlStrings.h"
 
 #include <QDateTime>
 
@@ -197,6 +198,19 @@ void SqlSqliteClient::forgetStatements()
     for (sqlite3_stmt *stmt : std::as_const(m_prepared))
         sqlite3_finalize(stmt);
     m_prepared.clear();
+}
+
+bool SqlSqliteClient::connectionLost(bool insideTransaction, QString &reason)
+{
+    if (insideTransaction || !m_handle)
+        return false;
+    // SQLite keeps reading an open file that was moved, deleted or made unreachable, and fails only when it
+    // needs a file of its own next to it (a journal); the file at the connection's path tells at once.
+    int moved = 0;
+    if (sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+        return false;
+    reason = QString::fromUtf8(_STR_DatabaseFileMissing).arg(QString::fromUtf8(sqlite3_db_filename(m_handle, "main")));
+    return true;
 }
 
 namespace {

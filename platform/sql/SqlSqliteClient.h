@@ -25,6 +25,8 @@ public:
     // Runs the statement alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
     void forgetStatements() override;
+    // The database file moved, deleted or unreadable at its path (checked outside transactions only).
+    bool connectionLost(bool insideTransaction, QString &reason) override;
 
 private:
     sqlite3_stmt *statement(const QString &sql, bool &keep);

@@ -3,6 +3,9 @@
 #include "SqlConnection.h"
 #include "SqlSqliteClient.h"
 
+#include "koSqlStrings.h"
+
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -65,6 +68,14 @@ std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db
         return nullptr;
     useWriteAheadLog(sqlite);
     return std::make_unique<SqlSqliteClient>(*this, sqlite);
+}
+
+QString SqlSqliteDialect::unavailableReason(const QSqlDatabase &db) const
+{
+    const QFileInfo file(db.databaseName());
+    if (file.isFile() && file.isReadable())
+        return {};
+    return QString::fromUtf8(_STR_DatabaseFileMissing).arg(db.databaseName());
 }
 
 QString SqlSqliteDialect::autoIncColumn() const

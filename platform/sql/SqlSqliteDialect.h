@@ -14,6 +14,8 @@ public:
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     QString connectOptions() const override;
     std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const override;
+    // The database file must be where it was: opening a missing one would create it empty.
+    QString unavailableReason(const QSqlDatabase &db) const override;
     QString storedName(const QString &name) const override { return name; }
     QString autoIncColumn() const override;
     QVariant toDb(SqlFieldType type, const QVariant &value) const override;

@@ -364,6 +364,29 @@ void SqlTable::detachFromConnection()
     m_connection = nullptr;
 }
 
+void SqlTable::connectionReopened()
+{
+    sqlRefreshLater(*this);
+}
+
+void sqlRefreshLater(DataSet &dataSet)
+{
+    QMetaObject::invokeMethod(
+        &dataSet,
+        [target = QPointer<DataSet>(&dataSet)] {
+            if (!target || target->State() != DataSetState::Browse)
+                return;
+            // Runs from the event loop, which no exception may reach; the rows held stay as they were.
+            try {
+                target->Refresh();
+            } catch (const std::exception &e) {
+                qWarning("koSql: %s not refreshed after the connection was opened again: %s",
+                         qPrintable(target->Name()), e.what());
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void TkonxTable::SetActive(bool active)
 {
     if (active && !Active() && !OpenAllowed)

@@ -36,6 +36,7 @@ public:
     QString TableName() const { return m_schema.name; }
 
     void detachFromConnection() override;
+    void connectionReopened() override;
 
 protected:
     // Asked before every open; false makes the open a silent no-op.

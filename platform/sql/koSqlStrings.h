@@ -11,3 +11,21 @@ inline constexpr const char *_STR_BadTableDefinition = "Definici tabulky %1 nelz
 inline constexpr const char *_STR_TableMissing = "Tabulka %1 neexistuje.";
 inline constexpr const char *_STR_Cancelled = "Operace byla přerušena.";
 inline constexpr const char *_STR_ValueOutOfRange = "Hodnota pole %1 je mimo povolený rozsah.";
+// A lost connection: %1 the database, %2 the engine's (or the file system's) reason.
+inline constexpr const char *_STR_ReconnectFailed =
+    "Spojení s databází %1 bylo přerušeno a nepodařilo se je obnovit: %2\n"
+    "Práci s daty bude možné znovu zahájit, až bude databáze opět dostupná.";
+inline constexpr const char *_STR_TransactionLost =
+    "Spojení s databází %1 bylo přerušeno uprostřed transakce: %2\n"
+    "Transakce byla zrušena a nic z ní se neuložilo. Další transakce proběhne na novém spojení.";
+inline constexpr const char *_STR_CommitOutcomeUnknown =
+    "Spojení s databází %1 bylo přerušeno během potvrzování transakce: %2\n"
+    "Není známo, zda se změny uložily. Obnovte zobrazená data a zkontrolujte je.";
+inline constexpr const char *_STR_StatementOutcomeUnknown =
+    "Spojení s databází %1 bylo přerušeno během příkazu: %2\n"
+    "Není známo, zda se příkaz provedl. Obnovte zobrazená data a zkontrolujte je.\n%3";
+inline constexpr const char *_STR_ConnectionLost =
+    "Spojení s databází %1 bylo přerušeno: %2\n"
+    "Nic se nezměnilo; spojení se obnoví při další práci s daty.";
+inline constexpr const char *_STR_ConnectionClosedByServer = "server spojení ukončil";
+inline constexpr const char *_STR_DatabaseFileMissing = "databázový soubor %1 nebyl nalezen nebo není čitelný";

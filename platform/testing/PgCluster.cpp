@@ -80,13 +80,44 @@ bool PgCluster::start()
         m_error = "initdb failed:\n" + logTail();
         return false;
     }
-    const QString options = QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off -c full_page_writes=off "
-                                           "-c synchronous_commit=off -c max_connections=40")
-                                .arg(m_dir).arg(port());
-    if (!run("pg_ctl", {"-D", data, "-l", m_dir + "/server.log", "-w", "-t", "60", "-o", options, "start"})) {
+    return startServer();
+}
+
+QString PgCluster::serverOptions() const
+{
+    return QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off -c full_page_writes=off "
+                          "-c synchronous_commit=off -c max_connections=40")
+        .arg(m_dir).arg(port());
+}
+
+bool PgCluster::startServer()
+{
+    if (!run("pg_ctl", {"-D", m_dir + "/data", "-l", m_dir + "/server.log", "-w", "-t", "60", "-o", serverOptions(), "start"})) {
         m_error = "pg_ctl start failed:\n" + logTail();
         return false;
     }
+    m_running = true;
+    return true;
+}
+
+bool PgCluster::stopServer()
+{
+    if (!run("pg_ctl", {"-D", m_dir + "/data", "-m", "fast", "-w", "-t", "60", "stop"})) {
+        m_error = "pg_ctl stop failed:\n" + logTail();
+        return false;
+    }
+    m_running = false;
+    return true;
+}
+
+bool PgCluster::restartServer()
+{
+    if (!run("pg_ctl", {"-D", m_dir + "/data", "-l", m_dir + "/server.log", "-m", "fast", "-w", "-t", "60", "-o",
+                        serverOptions(), "restart"})) {
+        m_error = "pg_ctl restart failed:\n" + logTail();
+        return false;
+    }
+    m_running = true;
     return true;
 }
 

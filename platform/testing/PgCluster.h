@@ -45,9 +45,20 @@ public:
     // Stops the server and removes the folder (also done by the destructor).
     void stop();
 
+    // The server going away under open connections, for tests of a lost connection. The cluster and its
+    // databases stay. Each waits until the server has finished (at most 60 s) and returns false, with
+    // errorText(), when it failed.
+    // Restarts the server the way an administrator does (pg_ctl restart -m fast): connections are ended.
+    bool restartServer();
+    // Stops the server (fast: connections are ended, open transactions rolled back) ...
+    bool stopServer();
+    // ... and starts it again.
+    bool startServer();
+
 private:
     PgCluster();
     bool start();
+    QString serverOptions() const;
     // Runs a server program, as the cluster's user when the process is root; output goes to the log.
     bool run(const QString &program, const QStringList &args);
     QString logTail() const;

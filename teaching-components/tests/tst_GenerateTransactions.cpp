@@ -4,7 +4,16 @@
 #include "koVyukaCompConst.h"
 #include "koVyukaGenerateSql.h"
 
+#include <PgCluster.h>
 #include <koRandom.h>
+#include <koSqlRecordSink.h>
+#include <koVyukaGenerateBank.h>
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -358,3 +367,113 @@ TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
 }
 
 KO_VYUKA_ENGINE_TESTS(GenerateTransactions);
+
+// The database server restarted by its administrator while a workstation generates (PostgreSQL only).
+class GenerateAcrossARestart : public GenerateTransactions
+{
+protected:
+    void restart()
+    {
+        ASSERT_TRUE(PgCluster::instance().restartServer()) << qPrintable(PgCluster::instance().errorText());
+    }
+};
+
+TEST_P(GenerateAcrossARestart, AGenerationCutByTheRestartLeavesNothingAndTheNextOneSucceeds)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    const int32_t item = testChapter(bank->Otazky(unit, otKlas, 5, 3), list, 1);
+    bool restarted = false;
+    sink->BeforeWrite = [&](const QString &aTable, int aIndex) {
+        if (aTable == QLatin1String("sznGVZad") && aIndex == 1 && !restarted) {
+            restarted = true;
+            restart();
+        }
+    };
+    EXPECT_EQ(generator.GenerateVMItemVariation(item, false), CONST_GENERATE_Chyba);
+    EXPECT_TRUE(restarted);
+    EXPECT_FALSE(conn->transactionInProgress());
+    EXPECT_EQ(generatedRows(), 0);
+
+    sink->BeforeWrite = nullptr;
+    const int32_t gvItemID = generator.GenerateVMItemVariation(item, false);
+    ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+    EXPECT_EQ(zadani(gvItemID).size(), 5);
+
+    // A whole material, started after another restart, through the shipped host's queries.
+    restart();
+    ASSERT_NE(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
+    EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists")).value(0).value("cislovariace").toInt(), 1);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 10);
+}
+
+// Two workstations generating while the server restarts (pg_ctl restart -m fast): calls made while it is
+// down fail at once and leave nothing half-written, and every call after the restart succeeds on both.
+TEST_P(GenerateAcrossARestart, TwoWorkstationsGenerateOnAfterTheServerRestarted)
+{
+    constexpr int kQuestions = 4;
+    const int32_t unit = bank->TemCelek();
+    bank->Otazky(unit, otKlas, 12, 3);
+    const int32_t item = bank->Kapitola(bank->Material(), CONST_VMITEM_TYP_Test);
+    TkoVyukaBank::TstRule rule;
+    rule.TemCelekID = unit;
+    rule.Pocty = {kQuestions, 0, 0, 0, 0};
+    bank->PravidloTst(item, rule);
+
+    struct Workstation
+    {
+        std::unique_ptr<SqlConnection> conn;
+        std::unique_ptr<TkoSqlRecordSink> sink;
+        std::unique_ptr<TkoConnectionServices> services;
+        TkoVariationsGenerator generator;
+        int madeAfterRestart = 0;
+        int failedAfterRestart = 0;
+    };
+    Workstation stations[2];
+    for (Workstation &w : stations) {
+        w.conn = openSecondConnection();
+        w.conn->setRetryInterval(200);
+        w.sink = std::make_unique<TkoSqlRecordSink>(*w.conn);
+        w.services = std::make_unique<TkoConnectionServices>(*w.conn);
+        koWireGenerator(w.generator, *w.conn, *w.sink);
+    }
+
+    std::atomic<bool> restarted{false};
+    bool restartOk = false;
+    std::thread administrator([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        restartOk = PgCluster::instance().restartServer();
+        restarted = true;
+    });
+    QElapsedTimer sinceRestart;
+    qint64 longest = 0;
+    while (!restarted || sinceRestart.elapsed() < 1500) {
+        const bool after = restarted && sinceRestart.isValid() && sinceRestart.elapsed() > 300;
+        for (Workstation &w : stations) {
+            w.services->MakeCurrent();
+            QElapsedTimer call;
+            call.start();
+            const int32_t id = w.generator.GenerateVMItemVariation(item, false);
+            longest = std::max(longest, call.elapsed());
+            if (after)
+                ++(id == CONST_GENERATE_Chyba ? w.failedAfterRestart : w.madeAfterRestart);
+        }
+        if (restarted && !sinceRestart.isValid())
+            sinceRestart.start();
+        QThread::msleep(20);
+    }
+    administrator.join();
+    services->MakeCurrent();
+    ASSERT_TRUE(restartOk) << qPrintable(PgCluster::instance().errorText());
+
+    EXPECT_LT(longest, 4000);
+    for (const Workstation &w : stations) {
+        EXPECT_EQ(w.failedAfterRestart, 0);
+        EXPECT_GT(w.madeAfterRestart, 3);
+    }
+    // Nothing half-written: every variation kept is whole.
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVItems WHERE Pocet <> ?"), {kQuestions}).toInt(), 0);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), kQuestions * countOf(QStringLiteral("sznGVItems")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, GenerateAcrossARestart, ::testing::Values(koVyukaEngine::Postgres), koVyukaEngineName);

@@ -90,10 +90,22 @@ TEST(VyukaDefinition, IsTheExtenderModuleTkoVyukaOfVersion235WithTheTwentyOneTab
     for (int i = 0; i < module->koTableDefinitions()->GetDefCount(); ++i)
         names << module->koTableDefinitions()->GetDefs(i)->TableName();
     EXPECT_EQ(names, kTables);
-    EXPECT_EQ(module->koFunctionDefinitions()->GetRootFunctionCount(), 0);
+    // The seven functions, each bound to the handler named after it.
+    QStringList functions;
+    for (int i = 0; i < module->koFunctionDefinitions()->GetRootFunctionCount(); ++i)
+        functions << module->koFunctionDefinitions()->GetRootFunctions(i)->Name();
+    EXPECT_EQ(functions, (QStringList{"ShowTemCelky", "ShowVyukMat", "ShowTiskVariaci", "ShowZkouseniVariaci",
+                                      "ShowVysledky", "DeleteRecords", "ExecuteTemFiles"}));
     EXPECT_EQ(module->koModuleLinks()->GetLinkCount(), 0);
+    // The tables have no handlers.
+    QStringList handlers;
     for (const TkoEventBase *event : module->DefinitionEvents())
-        EXPECT_TRUE(event->MethodName().isEmpty()) << event->MethodName().toStdString();
+        if (!event->MethodName().isEmpty())
+            handlers << event->MethodName();
+    QStringList expected;
+    for (const QString &function : functions)
+        expected << QStringLiteral("koVyuka%1Execute").arg(function);
+    EXPECT_EQ(handlers, expected);
 }
 
 TEST(VyukaDefinition, EveryItemIsCreatedInTwoZeroUnlessAddedLater)

@@ -10,7 +10,10 @@
 #include "koModuleKinds.h"
 #include "koTableDefs.h"
 
+#include <PgCluster.h>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -448,4 +451,44 @@ TEST_P(TablesTest, LocalTablesAreSingleTableFiles)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TablesTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
+
+// The database server stopped during a maintenance run, longer than the connect time-out: the tables after it
+// fail at once, the user is told once, and the next run after the server is back works.
+class TablesAcrossAnOutage : public TablesTest
+{
+};
+
+TEST_P(TablesAcrossAnOutage, AServerGoneDuringMaintenanceIsShownOnceAndTheNextRunWorks)
+{
+    for (const char *name : {"tA", "tB", "tC", "tD"})
+        ASSERT_TRUE(createValueTable(name));
+    TkoDBTaskInfo info;
+    bool stopped = false;
+    info.OnChangeEvent = [&](TkoDBTaskInfo &i) {
+        if (i.TableName.compare("tB", Qt::CaseInsensitive) == 0 && !i.TableDone && !stopped) {
+            stopped = true;
+            ASSERT_TRUE(PgCluster::instance().stopServer());
+        }
+    };
+    QElapsedTimer run;
+    run.start();
+    EXPECT_FALSE(server().TablesReindex(info));
+    const qint64 took = run.elapsed();
+    ASSERT_TRUE(PgCluster::instance().startServer()) << qPrintable(PgCluster::instance().errorText());
+    EXPECT_EQ(info.FailedTables, 3);
+    ASSERT_EQ(m_errors.size(), 1) << qPrintable(m_errors.join("\n"));
+    EXPECT_TRUE(m_errors.first().contains("nepodařilo se je obnovit")) << qPrintable(m_errors.first());
+    EXPECT_LT(took, 3000) << "no table waited for the server";
+
+    // The connector's time-out (3 s) passes before the server is tried again.
+    QThread::msleep(3100);
+    m_errors.clear();
+    TkoDBTaskInfo again;
+    EXPECT_TRUE(server().TablesReindex(again));
+    EXPECT_EQ(again.TablesDone, 4);
+    EXPECT_TRUE(m_errors.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, TablesAcrossAnOutage, ::testing::Values(TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });

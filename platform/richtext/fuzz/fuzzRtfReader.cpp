@@ -6,6 +6,13 @@
 
 #include <cstdint>
 
+// Leak detection stays on, with the suppression file beside this source (lsan.supp) for allocations that
+// are not the reader's. LSAN_OPTIONS given at run time still win.
+extern "C" const char *__lsan_default_options()
+{
+    return "suppressions=" KOLMAR_LSAN_SUPPRESSIONS;
+}
+
 extern "C" int LLVMFuzzerInitialize(int *aArgc, char ***aArgv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -50,6 +50,10 @@ TEST(RichTextEmpty, StoredValues)
          "{\\rtf1 {\\object\\objemb{\\*\\objclass Equation.3}{\\*\\objdata 0105}{\\result{\\pict\\pngblip "
              + pngHex() + "}}}}",
          false},
+        {"a link alone, its result in the ignorable form",
+         "{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"https://www.skola.cz\"}{\\*\\fldrslt odkaz}}}", false},
+        {"a picture of a drawing shape alone",
+         "{\\rtf1 {\\shp{\\*\\shpinst{\\sp{\\sn pib}{\\sv{\\pict\\pngblip " + pngHex() + "}}}}}}", false},
         {"plain text that is not RTF", "Odpověď", false},
         {"blank bytes that are not RTF", "  \r\n ", false},
     };

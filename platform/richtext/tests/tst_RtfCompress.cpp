@@ -115,3 +115,13 @@ TEST(RtfDecompress, DefaultLimitStopsABombOfAFewKilobytes)
     EXPECT_EQ(RTFDecompress(bomb), bomb);
     EXPECT_EQ(RTFDecompress(bomb, RTFInflateLimit + 1).size(), RTFInflateLimit + 1);
 }
+
+TEST(RtfCompress, TheStoredValueHoldsNoMoreRoomThanItsBytes)
+{
+    const QByteArray text = rtfOfSize(256 * 1024);
+    const QByteArray stored = RTFCompress(text);
+    ASSERT_LT(stored.size(), text.size() / 4);
+    EXPECT_EQ(stored.capacity(), stored.size());
+    const QByteArray inflated = RTFDecompress(stored);
+    EXPECT_EQ(inflated.capacity(), inflated.size());
+}

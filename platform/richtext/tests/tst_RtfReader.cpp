@@ -410,6 +410,9 @@ TEST(RtfReader, ReadsHyperlinkFieldsAsAnchors)
         {"{\\field{\\*\\fldinst HYPERLINK \"C:\\\\\\\\Dokumenty\\\\\\\\a.doc\"}{\\fldrslt odkaz}}", "odkaz",
          "C:\\Dokumenty\\a.doc"},
         {"{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}}", "7", ""},
+        // the result in the ignorable form, as AbiWord writes it
+        {"{\\field{\\*\\fldinst{HYPERLINK \"https://www.skola.cz/\"}}{\\*\\fldrslt{\\ul web}}}", "web",
+         "https://www.skola.cz/"},
         {"{\\field{\\*\\fldinst HYPERLINK \"http://a.cz\"}}", "", ""},
     };
     for (const auto &c : cases) {
@@ -565,15 +568,15 @@ TEST(RtfReader, RecognisesPicturesByTheirBytesNotByTheirTag)
     const QByteArray dib = bmp.mid(14); // a BMP file without its file header
     const struct {
         QByteArray picture;
-        bool decoded; // a QImage of the picture's pixels; otherwise the placeholder and kept bytes
-        QString kind;
+        bool decoded; // a QImage of the picture's pixels; otherwise the placeholder
+        QString kind; // of the bytes kept as they came; none for pictures written back from their image
     } cases[] = {
-        {"\\pngblip" + hexLines(png), true, ""},
-        {"\\jpegblip" + hexLines(jpeg), true, ""},
+        {"\\pngblip" + hexLines(png), true, "png"},
+        {"\\jpegblip" + hexLines(jpeg), true, "jpeg"},
         {"\\dibitmap0" + hexLines(dib), true, ""},
         {"\\pngblip" + hexLines(bmp), true, ""},       // a BMP file under the PNG tag, as the old system stored them
-        {"\\emfblip" + hexLines(jpeg), true, ""},      // a wrong tag does not hide a JPEG
-        {"\\jpegblip\\bin" + QByteArray::number(png.size()) + " " + png, true, ""},
+        {"\\emfblip" + hexLines(jpeg), true, "jpeg"},  // a wrong tag does not hide a JPEG
+        {"\\jpegblip\\bin" + QByteArray::number(png.size()) + " " + png, true, "png"},
         {"\\wmetafile8" + hexLines(windowsMetafile()), false, "wmf"},
         {"\\pngblip" + hexLines(windowsMetafile()), false, "wmf"},
         {"\\emfblip" + hexLines(enhancedMetafile()), false, "emf"},
@@ -592,11 +595,13 @@ TEST(RtfReader, RecognisesPicturesByTheirBytesNotByTheirTag)
         if (c.decoded) {
             EXPECT_EQ(shown.size(), image.size());
             EXPECT_GT(shown.pixelColor(0, 0).green(), 100) << c.picture.left(40).toStdString();
-            EXPECT_FALSE(format.hasProperty(koRichText::PictureData));
-        } else {
-            EXPECT_EQ(format.stringProperty(koRichText::PictureKind), c.kind);
-            EXPECT_FALSE(format.property(koRichText::PictureData).toByteArray().isEmpty());
         }
+        EXPECT_EQ(format.stringProperty(koRichText::PictureKind), c.kind) << c.picture.left(40).toStdString();
+        EXPECT_EQ(format.hasProperty(koRichText::PictureData), !c.kind.isEmpty());
+        if (c.kind == QLatin1String("png"))
+            EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), png);
+        if (c.kind == QLatin1String("jpeg"))
+            EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), jpeg);
     }
 }
 
@@ -657,7 +662,7 @@ TEST(RtfReader, ReadsOnePictureOfAShapeAndItsAlternative)
                                 + "}}{\\nonshppict{\\pict\\wmetafile8" + hexLines(windowsMetafile()) + "}}"));
     const auto found = images(*document);
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_FALSE(found[0].hasProperty(koRichText::PictureData));
+    EXPECT_EQ(found[0].stringProperty(koRichText::PictureKind), QStringLiteral("png"));
 }
 
 TEST(RtfReader, ShowsUndecodablePicturesAsAPlaceholder)
@@ -704,7 +709,8 @@ TEST(RtfReader, ReadsOleObjectsWithTheirDataByteForByte)
     ASSERT_EQ(objects.size(), 2u);
     EXPECT_EQ(objects[0].property(koRichText::OleData).toByteArray(), data);
     EXPECT_EQ(resourceImage(*binary, objects[0]).size(), sampleImage().size());
-    EXPECT_FALSE(objects[0].hasProperty(koRichText::PictureData));
+    EXPECT_EQ(objects[0].property(koRichText::PictureData).toByteArray(), png);
+    EXPECT_EQ(objects[0].stringProperty(koRichText::PictureKind), QStringLiteral("png"));
     EXPECT_EQ(objects[1].stringProperty(koRichText::OleClassName), QStringLiteral("Word.Document.8"));
     EXPECT_EQ(objects[1].property(koRichText::OleData).toByteArray(), QByteArray("\x01\x02"));
     EXPECT_DOUBLE_EQ(objects[1].width(), 20);
@@ -716,4 +722,198 @@ TEST(RtfReader, ReadsOleObjectsWithTheirDataByteForByte)
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[0].stringProperty(koRichText::ObjectClass), QStringLiteral("TkoWPImage"));
     EXPECT_EQ(after[1].stringProperty(koRichText::OleClassName), QStringLiteral("B"));
+}
+
+TEST(RtfReader, KeepsTheShownTextOfAFieldAroundIt)
+{
+    auto document = read(inBody("Odkaz na {\\field{\\*\\fldinst HYPERLINK \"https://www.skola.cz/\"}"
+                                "{\\*\\fldrslt \\'9akoln\\'ed web}} konec"));
+    EXPECT_EQ(document->toPlainText(), QStringLiteral("Odkaz na školní web konec"));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("školní")).anchorHref(), QStringLiteral("https://www.skola.cz/"));
+    EXPECT_FALSE(formatOf(*document, QStringLiteral(" konec")).isAnchor());
+}
+
+TEST(RtfReader, OnlyTheLastSemicolonEndsAFontName)
+{
+    const struct {
+        const char *table;
+        const char *family;
+    } cases[] = {
+        {"{\\fonttbl{\\f0\\fnil Foo;Bar;}}", "Foo;Bar"},
+        {"{\\fonttbl{\\f0\\fnil A;B;C ;  }}", "A;B;C"},
+        {"{\\fonttbl{\\f0\\fnil Arial}}", "Arial"},
+        {"{\\fonttbl{\\f0\\fswiss{\\*\\panose 020b0604020202020204}Liberation Sans{\\*\\falt Arial};}}",
+         "Liberation Sans"},
+        // the old form: one group for all fonts, each ended by the next \f
+        {"{\\fonttbl\\f1\\fswiss Arial;\\f0\\froman Times New Roman;}", "Times New Roman"},
+    };
+    for (const auto &c : cases) {
+        auto document = read(QByteArray("{\\rtf1\\ansi\\deff0") + c.table + "\\f0 x}");
+        EXPECT_EQ(formatOf(*document, QStringLiteral("x")).fontFamilies().toStringList(),
+                  QStringList{QString::fromLatin1(c.family)}) << c.table;
+    }
+}
+
+TEST(RtfReader, ReadsThePictureOfADrawingShapeInLine)
+{
+    const QImage image = sampleImage();
+    const QByteArray png = encoded(image, "PNG");
+    const QByteArray pict = "{\\pict\\pngblip\\picw6\\pich4\\picwgoal900\\pichgoal600" + hexLines(png) + "}";
+    const QByteArray inst = "{\\*\\shpinst\\shpleft0\\shptop0\\shpright900\\shpbottom600\\shpwr2"
+                            "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv " + pict + "}}}";
+    const struct {
+        const char *what;
+        QByteArray body;
+        QString text;
+        int pictures;
+    } cases[] = {
+        {"picture in the shape, a drawing object as its result",
+         "p\\'f8ed {\\shp" + inst + "{\\shprslt{\\*\\do\\dobxcolumn\\dptxbx{\\dptxbxtext x}}}} za", "před \uFFFC za", 1},
+        {"the same picture as the result for older readers", "a{\\shp" + inst + "{\\shprslt " + pict + "}}b",
+         "a\uFFFCb", 1},
+        {"no picture in the shape: its result is read", "a{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}"
+         "{\\shprslt " + pict + " r\\'e1me\\'e8ek}}b", "a\uFFFC rámečekb", 1},
+        {"a text box: the text of its result, once", "a{\\shp{\\*\\shpinst{\\shptxt Text}}{\\shprslt{Text}}}b",
+         "aTextb", 0},
+        {"a group of two shapes", "{\\shpgrp{\\*\\shpinst{\\shp" + inst + "}{\\shp" + inst + "}}"
+         "{\\shprslt " + pict + "}}", "\uFFFC\uFFFC", 2},
+    };
+    for (const auto &c : cases) {
+        auto document = read(inBody(c.body));
+        EXPECT_EQ(document->toPlainText(), c.text) << c.what;
+        const auto found = images(*document);
+        ASSERT_EQ(int(found.size()), c.pictures) << c.what;
+        for (const QTextImageFormat &format : found) {
+            EXPECT_EQ(resourceImage(*document, format).size(), image.size()) << c.what;
+            EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), png) << c.what;
+            EXPECT_DOUBLE_EQ(format.width(), 45) << c.what;
+        }
+    }
+}
+
+// Joining a QTextList costs Qt time growing with the list; the reader keeps every list short enough.
+TEST(RtfReader, AVeryLongListGoesOnInFurtherListsOfTheSameFormat)
+{
+    QByteArray items;
+    for (int item = 0; item < 2500; ++item)
+        items += "\\pard\\ls1 polo\\'9eka " + QByteArray::number(item) + "\\par ";
+    auto document = read("{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\'95;}}\\listid7}}"
+                         "{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}" + items + "\\pard konec}");
+    std::vector<QTextList *> lists;
+    int listed = 0;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextList *list = block.textList();
+        if (!list)
+            continue;
+        ++listed;
+        EXPECT_EQ(list->format().style(), QTextListFormat::ListDisc);
+        if (lists.empty() || lists.back() != list)
+            lists.push_back(list);
+    }
+    EXPECT_EQ(listed, 2500);
+    ASSERT_EQ(lists.size(), 3u);
+    EXPECT_EQ(lists[0]->count(), 1000);
+    EXPECT_EQ(lists[2]->count(), 500);
+    EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec"));
+}
+
+namespace {
+
+// Every cell of a table as "text@row,column+rows x columns", row by row, each cell once.
+QStringList cellLayout(QTextTable *aTable)
+{
+    QStringList cells;
+    for (int row = 0; row < aTable->rows(); ++row) {
+        for (int column = 0; column < aTable->columns(); ++column) {
+            const QTextTableCell cell = aTable->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            cells.append(QStringLiteral("%1@%2,%3+%4x%5")
+                             .arg(cellText(aTable, row, column))
+                             .arg(row)
+                             .arg(column)
+                             .arg(cell.rowSpan())
+                             .arg(cell.columnSpan()));
+        }
+    }
+    return cells;
+}
+
+QList<double> columnWidths(QTextTable *aTable)
+{
+    QList<double> widths;
+    for (const QTextLength &length : aTable->format().columnWidthConstraints())
+        widths.append(length.rawValue());
+    return widths;
+}
+
+} // namespace
+
+// Word processors that merge cells across by giving rows edges of their own: the table's columns are the
+// edges of all its rows.
+TEST(RtfReader, PlacesCellsOnTheGridOfAllRowsEdges)
+{
+    const struct {
+        const char *what;
+        QByteArray rows;
+        QStringList cells;
+        QList<double> widths;
+    } cases[] = {
+        {"a wide cell in the second row",
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl A1\\cell B1\\cell C1\\cell\\row"
+         "\\trowd\\cellx4000\\cellx6000\\intbl AB\\cell C2\\cell\\row",
+         {"A1@0,0+1x1", "B1@0,1+1x1", "C1@0,2+1x1", "AB@1,0+1x2", "C2@1,2+1x1"}, {100, 100, 100}},
+        {"a wide cell in the first row: later edges split the columns read so far",
+         "\\trowd\\cellx4000\\cellx6000\\intbl AB\\cell C1\\cell\\row"
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl A2\\cell B2\\cell C2\\cell\\row",
+         {"AB@0,0+1x2", "C1@0,2+1x1", "A2@1,0+1x1", "B2@1,1+1x1", "C2@1,2+1x1"}, {100, 100, 100}},
+        {"a vertical merge beside a wide cell",
+         "\\trowd\\clvmgf\\cellx2000\\cellx6000\\intbl V\\cell W\\cell\\row"
+         "\\trowd\\clvmrg\\cellx2000\\cellx4000\\cellx6000\\intbl\\cell B2\\cell C2\\cell\\row"
+         "\\trowd\\cellx2000\\cellx6000\\intbl A3\\cell W3\\cell\\row",
+         {"V@0,0+2x1", "W@0,1+1x2", "B2@1,1+1x1", "C2@1,2+1x1", "A3@2,0+1x1", "W3@2,1+1x2"}, {100, 100, 100}},
+        {"a split under a vertical merge widens the merged cell",
+         "\\trowd\\clvmgf\\cellx4000\\cellx6000\\intbl V\\cell C1\\cell\\row"
+         "\\trowd\\clvmrg\\cellx4000\\cellx6000\\intbl\\cell C2\\cell\\row"
+         "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl A3\\cell B3\\cell C3\\cell\\row",
+         {"V@0,0+2x2", "C1@0,2+1x1", "C2@1,2+1x1", "A3@2,0+1x1", "B3@2,1+1x1", "C3@2,2+1x1"}, {100, 100, 100}},
+        {"edges a few twips apart are one",
+         "\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row\\trowd\\cellx2004\\cellx3998\\intbl c\\cell d\\cell\\row",
+         {"a@0,0+1x1", "b@0,1+1x1", "c@1,0+1x1", "d@1,1+1x1"}, {100, 100}},
+        {"merge words and edges together",
+         "\\trowd\\clmgf\\cellx2000\\clmrg\\cellx4000\\cellx6000\\intbl AB\\cell\\cell C\\cell\\row"
+         "\\trowd\\cellx1000\\cellx6000\\intbl x\\cell yz\\cell\\row",
+         {"AB@0,0+1x3", "C@0,3+1x1", "x@1,0+1x1", "yz@1,1+1x3"}, {50, 50, 100, 100}},
+        {"cells beyond the definitions, then a row with a new edge",
+         "\\trowd\\cellx4\\intbl V\\cell\\cell B\\cell g\\cell\\row"
+         "\\trowd\\cellx20\\intbl a\\cell\\cell b\\cell c\\cell d\\cell\\row",
+         {"V@0,0+1x1", "@0,1+1x1", "B@0,2+1x1", "g@0,3+1x1", "@0,4+1x1", "@0,5+1x1", "a@1,0+1x2", "@1,2+1x1",
+          "b@1,3+1x1", "c@1,4+1x1", "d@1,5+1x1"},
+         {0.2, 0.8, 0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        auto document = read(inBody(c.rows + "\\pard konec"));
+        QTextTable *table = firstTable(*document);
+        ASSERT_TRUE(table) << c.what;
+        EXPECT_EQ(cellLayout(table), c.cells) << c.what;
+        EXPECT_EQ(columnWidths(table), c.widths) << c.what;
+        // one width per column: Qt writes past the end of a shorter list when it adds a column
+        EXPECT_EQ(table->format().columnWidthConstraints().size(), table->columns()) << c.what;
+        EXPECT_EQ(paragraphs(*document).last(), QStringLiteral("konec")) << c.what;
+    }
+}
+
+// AbiWord's colour table has no automatic colour first: its entry 0 is black, which is nobody's background.
+TEST(RtfReader, TextWithoutAColourWordHasNoColourWhateverTheTableStartsWith)
+{
+    auto document = read("{\\rtf1\\ansi{\\colortbl\\red0\\green0\\blue0;\\red255\\green255\\blue255;\\red200\\green0\\blue0;}"
+                         "plain {\\cf2 red} {\\highlight2 marked} {\\highlight0 none} {\\cb0 nothing} {\\cf0 black}}");
+    const QTextCharFormat plain = formatOf(*document, QStringLiteral("plain"));
+    EXPECT_FALSE(plain.hasProperty(QTextFormat::ForegroundBrush));
+    EXPECT_FALSE(plain.hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("red")).foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("marked")).background().color(), QColor(200, 0, 0));
+    EXPECT_FALSE(formatOf(*document, QStringLiteral("none")).hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_FALSE(formatOf(*document, QStringLiteral("nothing")).hasProperty(QTextFormat::BackgroundBrush));
+    EXPECT_EQ(formatOf(*document, QStringLiteral("black")).foreground().color(), QColor(0, 0, 0));
 }

@@ -1,8 +1,14 @@
+#include "koRichTextObjects.h"
 #include "koRtfReader.h"
+#include "koRtfWriter.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +54,42 @@ const char *const kTokens[] = {
     "\\v", "\\highlight2", "\\clcbpat9", "\\clbrdrt", "\\brdrs", "\\sect", "\\deff5", "\\ansicpg0",
     "\\ansicpg932", "\\fcharset128", "\\cpg65001",
 };
+
+std::vector<QTextImageFormat> images(const QTextDocument &aDocument)
+{
+    std::vector<QTextImageFormat> found;
+    for (QTextBlock block = aDocument.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                found.push_back(it.fragment().charFormat().toImageFormat());
+    return found;
+}
+
+QImage shownImage(const QTextDocument &aDocument, const QTextImageFormat &aFormat)
+{
+    return aDocument.resource(QTextDocument::ImageResource, QUrl(aFormat.name())).value<QImage>();
+}
+
+QByteArray encoded(const QImage &aImage, const char *aFormat)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(aImage.save(&buffer, aFormat));
+    return bytes;
+}
+
+QImage oneColour(int aWidth, int aHeight)
+{
+    QImage image(aWidth, aHeight, QImage::Format_RGB32);
+    image.fill(QColor(20, 140, 60));
+    return image;
+}
+
+QByteArray pictureGroup(const char *aTag, const QByteArray &aBytes, const QByteArray &aSizes = {})
+{
+    return QByteArray("{\\pict") + aTag + aSizes + " " + aBytes.toHex() + "}";
+}
 
 } // namespace
 
@@ -141,4 +183,112 @@ TEST(RtfReaderHostile, SurvivesMutatedAndTruncatedDocuments)
             readAndLayOut(mutated);
         }
     }
+}
+
+// Each row of a device bitmap must hold its width at its depth, and the data all its rows.
+TEST(RtfReaderHostile, WindowsBitmapsAreDrawnOnlyWhenTheirDataHoldsThem)
+{
+    const struct {
+        const char *what;
+        const char *sizes;
+        int dataBytes;
+        QSize drawn; // empty: the placeholder
+    } cases[] = {
+        {"rows too short for the width", "\\picw16384\\pich16384\\picbpp32\\picwbpl1", 16 * 1024, {}},
+        {"data shorter than the rows", "\\picw100\\pich2\\picbpp24\\picwbpl300", 300, {}},
+        {"a row one byte short", "\\picw100\\pich2\\picbpp24\\picwbpl299", 600, {}},
+        {"a side past the largest", "\\picw20000\\pich1\\picbpp1\\picwbpl2500", 2500, {}},
+        {"true colour, rows padded", "\\picw100\\pich2\\picbpp24\\picwbpl300", 600, {100, 2}},
+        {"one bit a pixel", "\\picw100\\pich2\\picbpp1\\picwbpl14", 28, {100, 2}},
+    };
+    for (const auto &c : cases) {
+        QTextDocument document;
+        TkoRtfReader::Read("{\\rtf1 {\\pict\\wbitmap0" + QByteArray(c.sizes) + " " + QByteArray(c.dataBytes, '\0').toHex()
+                               + "}}",
+                           document);
+        const auto found = images(document);
+        ASSERT_EQ(found.size(), 1u) << c.what;
+        const QImage shown = shownImage(document, found[0]);
+        if (c.drawn.isEmpty())
+            EXPECT_EQ(shown.size(), QSize(32, 32)) << c.what;
+        else
+            EXPECT_EQ(shown.size(), c.drawn) << c.what;
+        EXPECT_LT(TkoRtfWriter::Write(document).size(), 4 * c.dataBytes + 4096) << c.what;
+    }
+}
+
+TEST(RtfReaderHostile, PicturesPastThePixelBudgetKeepTheirBytesAndShowAPlaceholder)
+{
+    const QByteArray png = encoded(oneColour(100, 100), "PNG");
+    const QByteArray bmp = encoded(oneColour(90, 90), "BMP");
+    const QByteArray rtf = "{\\rtf1 " + pictureGroup("\\pngblip", png) + pictureGroup("\\pngblip", png)
+                           + pictureGroup("\\pngblip", png) + pictureGroup("\\dibitmap0", bmp.mid(14)) + "}";
+    QTextDocument document;
+    TkoRtfReader::Read(rtf, document, nullptr, 25000); // two pictures of 100 x 100 pixels and a half
+    const auto found = images(document);
+    ASSERT_EQ(found.size(), 4u);
+    EXPECT_EQ(shownImage(document, found[0]).size(), QSize(100, 100));
+    EXPECT_EQ(shownImage(document, found[1]).size(), QSize(100, 100));
+    for (int i = 2; i < 4; ++i)
+        EXPECT_EQ(shownImage(document, found[i]).size(), QSize(32, 32)) << i;
+    EXPECT_EQ(found[2].property(koRichText::PictureData).toByteArray(), png);
+    EXPECT_EQ(found[3].stringProperty(koRichText::PictureKind), QStringLiteral("image"));
+    EXPECT_FALSE(found[3].property(koRichText::PictureData).toByteArray().isEmpty());
+    // nothing is lost on writing: the undecoded PNG goes back as it came, the other picture as its pixels
+    const QByteArray written = TkoRtfWriter::Write(document);
+    EXPECT_EQ(written.count(png.toHex().left(120)), 3);
+    QTextDocument again;
+    TkoRtfReader::Read(written, again);
+    const auto reread = images(again);
+    ASSERT_EQ(reread.size(), 4u);
+    EXPECT_EQ(shownImage(again, reread[3]).size(), QSize(90, 90));
+    EXPECT_EQ(shownImage(again, reread[3]).pixelColor(50, 50), QColor(20, 140, 60));
+}
+
+TEST(RtfReaderHostile, PicturesAreDecodedAtTheirShownSize)
+{
+    const QByteArray png = encoded(oneColour(2000, 1000), "PNG");
+    const QByteArray jpeg = encoded(oneColour(2000, 1000), "JPEG");
+    // 75 points wide: 100 pixels at 96 per inch, decoded at twice that
+    for (const QByteArray &picture : {pictureGroup("\\pngblip", png, "\\picwgoal1500\\pichgoal750"),
+                                      pictureGroup("\\jpegblip", jpeg, "\\picwgoal1500\\pichgoal750")}) {
+        QTextDocument document;
+        // a JPEG is decoded at the smaller size directly, so it costs less than its full size
+        TkoRtfReader::Read("{\\rtf1 " + picture + "}", document, nullptr,
+                           picture.contains("jpeg") ? 200 * 100 * 4 : 2000 * 1000);
+        const auto found = images(document);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(shownImage(document, found[0]).size(), QSize(200, 100)) << picture.left(20).toStdString();
+        EXPECT_DOUBLE_EQ(found[0].width(), 75);
+    }
+}
+
+// A few kilobytes of single-colour pictures of 5,600 x 5,600 pixels: at most the default budget is decoded.
+TEST(RtfReaderHostile, LargePicturesThatCompressWellStayWithinTheDefaultBudget)
+{
+    const QByteArray png = encoded(oneColour(5600, 5600), "PNG");
+    ASSERT_LT(png.size(), 200 * 1024);
+    QByteArray rtf = "{\\rtf1 ";
+    for (int i = 0; i < 4; ++i)
+        rtf += pictureGroup("\\pngblip", png);
+    rtf += "}";
+    QTextDocument document;
+    TkoRtfReader::Read(rtf, document);
+    const auto found = images(document);
+    ASSERT_EQ(found.size(), 4u);
+    qint64 decoded = 0;
+    int placeholders = 0;
+    for (const QTextImageFormat &format : found) {
+        const QImage shown = shownImage(document, format);
+        decoded += 5600LL * 5600;
+        if (shown.size() == QSize(32, 32)) {
+            ++placeholders;
+            decoded -= 5600LL * 5600;
+        }
+        // shown at 22 inches at most, so decoded at no more than twice that in pixels
+        EXPECT_LE(shown.width(), 2 * 96 * 22);
+        EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), png);
+    }
+    EXPECT_EQ(placeholders, 2);
+    EXPECT_LE(decoded, TkoRtfReader::kPixelBudget);
 }

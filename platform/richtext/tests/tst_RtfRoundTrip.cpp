@@ -2,6 +2,7 @@
 #include "koRtfReader.h"
 #include "koRtfWriter.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QTextCursor>
@@ -314,7 +315,7 @@ TEST(RtfRoundTrip, StoredObjectsAndMetafilesAreWrittenBackByteForByte)
         << rtf.toStdString();
     EXPECT_TRUE(rtf.contains("{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + writtenHex(emf) + "}"))
         << rtf.toStdString();
-    EXPECT_TRUE(rtf.contains("Vypo\\'e8t\\'ece: "));
+    EXPECT_TRUE(rtf.contains("Vypo\\u269\\'e8t\\u283\\'ece: "));
 }
 
 // Texts from other word processors settle after one reading: the writer's form of what the reader built is
@@ -346,4 +347,55 @@ TEST(RtfRoundTrip, ForeignTextsSettleAfterOneReading)
         const QByteArray first = readAndWrite(c.rtf);
         EXPECT_EQ(readAndWrite(first).toStdString(), first.toStdString()) << c.what;
     }
+}
+
+namespace {
+
+QByteArray encodedImage(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray withoutLineBreaks(QByteArray bytes)
+{
+    return bytes.replace('\n', "");
+}
+
+} // namespace
+
+// A JPEG goes back as the same JPEG through any number of saves, resized or not; only a picture the document
+// replaced is written from its new pixels.
+TEST(RtfRoundTrip, PicturesKeepTheirBytesUntilThePictureItselfChanges)
+{
+    const QByteArray jpeg = encodedImage(testImage(QColor(200, 120, 40)), "JPEG");
+    const QByteArray rtf = "{\\rtf1 a{\\pict\\jpegblip\\picw6\\pich4\\picwgoal900\\pichgoal600 " + jpeg.toHex() + "}b}";
+    QTextDocument document;
+    ASSERT_TRUE(TkoRtfReader::Read(rtf, document, nullptr));
+    const QByteArray saved = TkoRtfWriter::Write(document);
+    EXPECT_TRUE(saved.contains("{\\pict\\jpegblip\\picw6\\pich4\\picwgoal900\\pichgoal600")) << saved.toStdString();
+    EXPECT_TRUE(withoutLineBreaks(saved).contains(jpeg.toHex()));
+    EXPECT_EQ(readAndWrite(saved), saved);
+
+    // resized: the same bytes at the new size
+    QTextCursor cursor(&document);
+    cursor.setPosition(1);
+    cursor.setPosition(2, QTextCursor::KeepAnchor);
+    QTextImageFormat resized = onlyImage(document);
+    resized.setWidth(90);
+    resized.setHeight(60);
+    cursor.setCharFormat(resized);
+    const QByteArray larger = TkoRtfWriter::Write(document);
+    EXPECT_TRUE(larger.contains("{\\pict\\jpegblip\\picw6\\pich4\\picwgoal1800\\pichgoal1200")) << larger.toStdString();
+    EXPECT_TRUE(withoutLineBreaks(larger).contains(jpeg.toHex()));
+
+    // replaced: the new picture as PNG, the old bytes gone
+    const QImage drawn = testImage(QColor(0, 0, 255));
+    document.addResource(QTextDocument::ImageResource, QUrl(onlyImage(document).name()), drawn);
+    const QByteArray replaced = TkoRtfWriter::Write(document);
+    EXPECT_FALSE(replaced.contains("\\jpegblip"));
+    EXPECT_TRUE(withoutLineBreaks(replaced).contains(encodedImage(drawn, "PNG").toHex())) << replaced.toStdString();
 }

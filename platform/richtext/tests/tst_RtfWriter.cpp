@@ -1,4 +1,5 @@
 #include "koRichTextObjects.h"
+#include "koRtfReader.h"
 #include "koRtfWriter.h"
 
 #include <QBuffer>
@@ -117,13 +118,13 @@ TEST(RtfWriter, CharacterFormatsAreWrittenAsDifferencesFromTheRunBefore)
                            "\\ulnone\\strike0\\super\\cf0\\highlight0 2\\sub i\\nosupersub  end\\par\n");
 }
 
-TEST(RtfWriter, CzechTextGoesInCodePage1250AndOtherCharactersAsUnicode)
+TEST(RtfWriter, CharactersOutsideAsciiGoAsUnicodeWithTheirCodePage1250Fallback)
 {
     struct Case { QString text; QByteArray rtf; };
     const Case cases[] = {
         {QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy"),
-         "P\\'f8\\'edli\\'9a \\'9elu\\'9dou\\'e8k\\'fd k\\'f9\\'f2 \\'fap\\'ecl \\'ef\\'e1belsk\\'e9 \\'f3dy"},
-        {QStringLiteral("ŘÍZENÍ – „uvozovky“ €"), "\\'d8\\'cdZEN\\'cd \\'96 \\'84uvozovky\\'93 \\'80"},
+         "P\\u345\\'f8\\u237\\'edli\\u353\\'9a \\u382\\'9elu\\u357\\'9dou\\u269\\'e8k\\u253\\'fd k\\u367\\'f9\\u328\\'f2 \\u250\\'fap\\u283\\'ecl \\u271\\'ef\\u225\\'e1belsk\\u233\\'e9 \\u243\\'f3dy"},
+        {QStringLiteral("ŘÍZENÍ – „uvozovky“ €"), "\\u344\\'d8\\u205\\'cdZEN\\u205\\'cd \\u8211\\'96 \\u8222\\'84uvozovky\\u8220\\'93 \\u8364\\'80"},
         {QStringLiteral("α ≤ β"), "\\u945? \\u8804? \\u946?"},
         {QString::fromUtf8("\xF0\x9F\x98\x80"), "\\u-10179?\\u-8704?"},
         {QStringLiteral("a\\b{c}d"), "a\\\\b\\{c\\}d"},
@@ -191,14 +192,14 @@ TEST(RtfWriter, ListsGoAsListTablesWithPlainTextNumbersBeside)
     EXPECT_TRUE(rtf.contains("{\\listlevel\\levelnfc0\\levelnfcn0\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1"
                              "\\levelspace0\\levelindent0{\\leveltext\\'02\\'00);}{\\levelnumbers\\'01;}\\fi-360\\li360}"))
         << rtf.constData();
-    EXPECT_TRUE(rtf.contains("{\\leveltext\\'01\\'95;}{\\levelnumbers;}"));
+    EXPECT_TRUE(rtf.contains("{\\leveltext\\'01\\u8226\\'95;}{\\levelnumbers;}"));
     EXPECT_TRUE(rtf.contains("{\\listname ;}\\listid1}"));
     EXPECT_TRUE(rtf.contains("{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
                              "{\\listoverride\\listid2\\listoverridecount0\\ls2}}"));
-    EXPECT_EQ(bodyOf(rtf), "\\pard \\'davod\\par\n"
-                           "\\pard\\ls1\\ilvl0 {\\pntext 1)\\tab}prvn\\'ed\\par\n"
-                           "\\pard\\ls1\\ilvl0 {\\pntext 2)\\tab}druh\\'fd\\par\n"
-                           "\\pard\\ls2\\ilvl1 {\\pntext \\'95\\tab}bod\\par\n");
+    EXPECT_EQ(bodyOf(rtf), "\\pard \\u218\\'davod\\par\n"
+                           "\\pard\\ls1\\ilvl0 {\\pntext 1)\\tab}prvn\\u237\\'ed\\par\n"
+                           "\\pard\\ls1\\ilvl0 {\\pntext 2)\\tab}druh\\u253\\'fd\\par\n"
+                           "\\pard\\ls2\\ilvl1 {\\pntext \\u8226\\'95\\tab}bod\\par\n");
 }
 
 TEST(RtfWriter, TablesGoRowByRowWithMergedCells)
@@ -227,7 +228,7 @@ TEST(RtfWriter, TablesGoRowByRowWithMergedCells)
                               "\\clbrdrr\\brdrs\\brdrw20";
     const QByteArray row = "\\trowd\\trgaph40" + border + "\\cellx1440" + border + "\\cellx4320\n";
     EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
-              ("\\pard P\\'f8ed\\par\n" + row +
+              ("\\pard P\\u345\\'f8ed\\par\n" + row +
               "\\pard\\intbl A\\cell\n\\pard\\intbl B\\cell\n\\row\n" + row +
               "\\pard\\intbl C\\cell\n\\pard\\intbl D1\\par\n\\pard\\intbl D2\\cell\n\\row\n"
               "\\pard Za\\par\n").toStdString());
@@ -273,7 +274,7 @@ TEST(RtfWriter, HyperlinksAreFieldsAndTheirFormatsEndWithThem)
     cursor.insertText(QStringLiteral("soubor"), file);
     EXPECT_EQ(bodyOf(TkoRtfWriter::Write(*document)),
               "\\pard viz {\\field{\\*\\fldinst{HYPERLINK \"https://example.org/a%22b\"}}{\\fldrslt{\\b web}}}"
-              " d\\'e1l {\\field{\\*\\fldinst{HYPERLINK \"C:\\\\\\\\\\'dalohy\\\\\\\\a.doc\"}}{\\fldrslt{soubor}}}\\par\n");
+              " d\\u225\\'e1l {\\field{\\*\\fldinst{HYPERLINK \"C:\\\\\\\\\\u218\\'dalohy\\\\\\\\a.doc\"}}{\\fldrslt{soubor}}}\\par\n");
 }
 
 TEST(RtfWriter, PicturesGoAsPngWithTheirPixelAndShownSizes)
@@ -352,4 +353,35 @@ TEST(RtfWriter, KeptMetafilesAndOleObjectsGoOutWithTheirOwnBytes)
               ("\\pard {\\object\\objemb{\\*\\objclass Equation.3}\\objw1440\\objh720{\\*\\objdata" + hexOf(oleData) +
               "\n}{\\result{\\pict\\wmetafile8\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + hexOf(metafile) + "}}}"
               "{\\pict\\emfblip\\picw2540\\pich1270\\picwgoal1440\\pichgoal720" + hexOf(metafile) + "}\\par\n").toStdString());
+}
+
+// Readers that ignore \ansicpg (and the fonts' charsets) read the \uN; readers that know no \u read the
+// code page 1250 fallback. Both get the Czech text.
+TEST(RtfWriter, CzechTextIsReadRightWithAndWithoutUnicodeSupport)
+{
+    const QString text = QStringLiteral("Příliš žluťoučký kůň úpěl ďábelské ódy – „ŘÍZENÍ“ €");
+    auto document = newDocument();
+    QTextCursor(document.get()).insertText(text);
+    const QByteArray rtf = TkoRtfWriter::Write(*document);
+
+    QByteArray withoutCodePage = rtf;
+    withoutCodePage.replace("\\ansicpg1250", "\\ansicpg1252").replace("\\fcharset238", "\\fcharset0");
+    QByteArray withoutUnicode = rtf;
+    // every \uN taken out, \uc1 left
+    for (qsizetype at = 0; (at = withoutUnicode.indexOf("\\u", at)) >= 0;) {
+        qsizetype end = at + 2;
+        while (end < withoutUnicode.size() && (isdigit(uchar(withoutUnicode[end])) || withoutUnicode[end] == '-'))
+            ++end;
+        if (end == at + 2)
+            at = end;
+        else
+            withoutUnicode.remove(at, end - at);
+    }
+    ASSERT_TRUE(withoutUnicode.contains("\\'f8"));
+    ASSERT_FALSE(withoutUnicode.contains("\\u345"));
+    for (const QByteArray &variant : {rtf, withoutCodePage, withoutUnicode}) {
+        QTextDocument read;
+        ASSERT_TRUE(TkoRtfReader::Read(variant, read));
+        EXPECT_EQ(read.toPlainText(), text) << variant.toStdString();
+    }
 }

@@ -7,9 +7,11 @@
 #include <koModuleKinds.h>
 #include <koResStrVisual.h>
 
+#include <PgCluster.h>
 #include <SqlConnection.h>
 #include <SqlTable.h>
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 namespace {
@@ -337,4 +339,64 @@ TEST_P(ManagerServicesTest, ModulesAndUsers)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ManagerServicesTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
+
+// The database server restarted by its administrator while the workstation works: the manager's own
+// connections (the Internal database of the login and the module records, the Data database of the modules'
+// tables, queries and transactions) are opened again by the next call; a transaction the restart cuts fails,
+// is reported with the server's reason and leaves nothing.
+class ManagerReconnectTest : public ManagerServicesTest
+{
+protected:
+    void restart()
+    {
+        ASSERT_TRUE(PgCluster::instance().restartServer()) << qPrintable(PgCluster::instance().errorText());
+    }
+};
+
+TEST_P(ManagerReconnectTest, TheManagerAndTheLoginWorkOnAfterTheServerRestarted)
+{
+    TkoCustomModule *caller = module(QStringLiteral("tstMain"));
+    std::unique_ptr<DataSet> table = manager().TableOpen(caller, QStringLiteral("tstMain"), QStringLiteral("tblTstMain"));
+    ASSERT_TRUE(table);
+    manager().QueryExec(caller, QStringLiteral("INSERT INTO tblTstMain (Nazev) VALUES (?)"), QVariantList{"před"});
+
+    restart();
+    logIn(QStringLiteral("ucitel"));
+    EXPECT_TRUE(manager().FunctionIsAllowed(nullptr, QStringLiteral("tstMain"), QStringLiteral("Secured")));
+    EXPECT_TRUE(manager().ModuleIsInstalled(QStringLiteral("tstStandard")));
+    EXPECT_GT(kit().login().UserAccountCreate(QStringLiteral("novy"), QStringLiteral("heslo4"), groupID(QStringLiteral("Žáci"))), 1);
+    // The table opened before the restart posts after it and then shows the row written meanwhile.
+    table->Append();
+    table->FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("po"));
+    table->Post();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->RecordCount(), 2);
+
+    // A transaction cut by the restart: reported with the server's reason, rolled back, nothing left.
+    manager().TransactionStart();
+    manager().QueryExec(caller, QStringLiteral("INSERT INTO tblTstMain (Nazev) VALUES (?)"), QVariantList{"ztracený"});
+    restart();
+    try {
+        manager().QueryExec(caller, QStringLiteral("INSERT INTO tblTstMain (Nazev) VALUES (?)"), QVariantList{"také"});
+        FAIL() << "the cut transaction went on";
+    } catch (const koDBConnectionLost &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("administrator command"))) << qPrintable(e.Message());
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("nic z ní se neuložilo"))) << qPrintable(e.Message());
+    }
+    manager().TransactionRollback();
+    EXPECT_FALSE(manager().TransactionInrogress());
+    manager().TransactionStart();
+    manager().QueryExec(caller, QStringLiteral("INSERT INTO tblTstMain (Nazev) VALUES (?)"), QVariantList{"další"});
+    manager().TransactionCommit();
+    std::unique_ptr<DataSet> names =
+        manager().QueryOpen(caller, QStringLiteral("SELECT Nazev FROM tblTstMain ORDER BY ID"), QVariantList{});
+    ASSERT_TRUE(names);
+    QStringList stored;
+    for (names->First(); !names->Eof(); names->Next())
+        stored << names->FieldByName(QStringLiteral("Nazev"))->AsString();
+    EXPECT_EQ(stored, QStringList({"před", "po", "další"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ManagerReconnectTest, ::testing::Values(TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });

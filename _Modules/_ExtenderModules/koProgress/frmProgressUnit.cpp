@@ -1,0 +1,107 @@
+#include "frmProgressUnit.h"
+
+#include "koProgressResUnit.h"
+
+#include <koFormHeader.h>
+#include <koPanel.h>
+#include <koPanelStyle.h>
+#include <koProgressBar.h>
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+TfrmProgress *frmProgress = nullptr;
+
+TfrmProgress::TfrmProgress(QWidget *aParent)
+    : QWidget(aParent, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QString::fromUtf8(_STR_PRG_WindowCaption));
+    setFont(QFont(QStringLiteral("Tahoma"), 8));
+    resize(411, 100);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    m_panel = new TkoPanel(this);
+    m_panel->setGeometry(rect());
+    m_panel->Style()->SetBackColor(QColor(240, 240, 240));
+    m_panel->Style()->SetBackColor2(QColor(218, 218, 218));
+    m_panel->Style()->SetGradientMode(TkoNavBarStyle::Gradient::ForwardDiagonal);
+    m_panel->SetUseStyle(true);
+    // A frame for the borderless window; its content keeps the panel's border width of 8 pixels.
+    m_panel->BorderStyle()->SetTransparent(false);
+    m_panel->BorderStyle()->SetWidth(1);
+    for (auto edge : {TkoBorderStyle::Edge::Left, TkoBorderStyle::Edge::Right, TkoBorderStyle::Edge::Top,
+                      TkoBorderStyle::Edge::Bottom}) {
+        m_panel->BorderStyle()->SetDraw(edge, true);
+        m_panel->BorderStyle()->SetColor(edge, QColor(128, 128, 128));
+    }
+
+    m_header = new TkoFormHeader(m_panel);
+    m_header->setGeometry(BorderWidth, BorderWidth, width() - 2 * BorderWidth, TkoFormHeader::HeaderHeight);
+    m_header->SetHeaderCaption(QString::fromUtf8(_STR_PRG_Wait));
+    m_header->SetHeaderPicture(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(24, 24).toImage());
+    m_sinceRefresh.start();
+}
+
+TkoProgressBar *TfrmProgress::Bar(int aIndex) const
+{
+    return aIndex >= 0 && aIndex < m_bars.size() ? m_bars.at(aIndex).data() : nullptr;
+}
+
+void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
+{
+    auto *bar = new TkoProgressBar(m_panel);
+    bar->setGeometry(16, m_header->height() + m_progressCount * 30 + 36, width() - 32, bar->height());
+    bar->SetCaptionSpacing(1);
+    bar->Caption()->setText(aCaption);
+    bar->setRange(0, aMaxValue);
+    bar->setValue(0);
+    bar->setObjectName(QStringLiteral("koProgressBar%1").arg(m_progressCount));
+    m_bars.append(bar);
+    bar->show();
+    bar->PlaceCaption();
+    resize(width(), bar->y() + bar->height() + 24);
+    m_panel->setGeometry(rect());
+    ++m_progressCount;
+    Refresh();
+}
+
+void TfrmProgress::StepIt()
+{
+    TkoProgressBar *bar = Bar(m_progressCount - 1);
+    if (!bar)
+        return;
+    // The bar would repaint itself at once on every visible change; the repaint waits for Refresh instead.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(qMin(bar->value() + 1, bar->maximum()));
+    bar->setUpdatesEnabled(true);
+    if (m_sinceRefresh.elapsed() >= RepaintInterval || bar->value() == bar->maximum())
+        Refresh();
+}
+
+void TfrmProgress::CloseProgress()
+{
+    if (m_progressCount > 0) {
+        delete m_bars.takeLast().data();
+        --m_progressCount;
+        Refresh();
+    }
+    if (m_progressCount == 0)
+        hide();
+}
+
+void TfrmProgress::showEvent(QShowEvent *aEvent)
+{
+    QWidget::showEvent(aEvent);
+    update();
+}
+
+void TfrmProgress::Refresh()
+{
+    if (isVisible())
+        repaint();
+    // Input and timers of the caller's windows run while the bar is shown.
+    QCoreApplication::processEvents();
+    m_sinceRefresh.restart();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class TkoFormHeader;
+class TkoPanel;
+class TkoProgressBar;
+
+// The borderless window with a stack of progress bars: bars opened while another is open stack below it, and
+// stepping and closing act on the newest. Bars are named "koProgressBar0", "koProgressBar1", ... in order of
+// opening. Stepping repaints and lets pending events run at most every RepaintInterval milliseconds (and when
+// the bar is full), so a long loop that steps on every item costs little.
+class TfrmProgress : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int RepaintInterval = 15;
+    static constexpr int BorderWidth = 8;
+
+    explicit TfrmProgress(QWidget *aParent = nullptr);
+
+    int ProgressCount() const { return m_progressCount; }
+    TkoProgressBar *Bar(int aIndex) const;
+    TkoFormHeader *Header() const { return m_header; }
+
+    void NewProgress(const QString &aCaption, int aMaxValue);
+    void StepIt();
+    void CloseProgress();
+
+protected:
+    void showEvent(QShowEvent *aEvent) override;
+
+private:
+    void Refresh();
+
+    TkoPanel *m_panel;
+    TkoFormHeader *m_header;
+    int m_progressCount = 0;
+    // The open bars in order of opening, so that a step needs no search by name.
+    QList<QPointer<TkoProgressBar>> m_bars;
+    QElapsedTimer m_sinceRefresh;
+};
+
+// The one progress window of the process; none while no window exists.
+extern TfrmProgress *frmProgress;

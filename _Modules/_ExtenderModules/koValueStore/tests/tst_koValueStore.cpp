@@ -1,0 +1,255 @@
+// The value store installed through the module manager on both engines and called through its interface
+// object by other modules.
+#include <koModuleTestKit.h>
+#include <koValueStoreIntfUnit.h>
+
+#include <koApplicationServices.h>
+#include <koDataField.h>
+#include <koCustomModule.h>
+#include <koDefinitionFile.h>
+#include <koException.h>
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QRandomGenerator>
+
+namespace {
+
+// A module that calls the value store, as any other module package would.
+std::unique_ptr<TkoCustomModule> callerModule(const QString &aName)
+{
+    auto module = TkoDefinitionFile::Load(QByteArrayLiteral(R"({"module": "TtstVolajici", "kind": "extender"})"),
+                                          aName);
+    module->setObjectName(aName);
+    return module;
+}
+
+int g_databaseNumber = 0;
+
+class ValueStoreTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("vs%1").arg(++g_databaseNumber));
+        if (!m_kit->ready())
+            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koValueStore.so")))
+            << qPrintable(m_kit->shown().join('\n'));
+        m_first = callerModule(QStringLiteral("koPrvni"));
+        m_second = callerModule(QStringLiteral("koDruhy"));
+    }
+
+    int rowCount(const QString &aTable)
+    {
+        const auto rows = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID FROM %1").arg(aTable));
+        return rows->RecordCount();
+    }
+
+    std::unique_ptr<TkoModuleTestKit> m_kit;
+    std::unique_ptr<TkoCustomModule> m_first;
+    std::unique_ptr<TkoCustomModule> m_second;
+};
+
+} // namespace
+
+TEST_P(ValueStoreTest, EveryValueKindRoundTrips)
+{
+    TkoCustomModule *caller = m_first.get();
+    const TkoValueStoreIntf &vs = *koValueStoreIntf;
+    for (int32_t value : {0, 1, -1, 42, INT32_MIN, INT32_MAX}) {
+        vs.SaveInteger(caller, QStringLiteral("Počet"), value);
+        EXPECT_EQ(vs.LoadInteger(caller, QStringLiteral("Počet")), value);
+    }
+    const QStringList texts{QString(), QStringLiteral("Žluťoučký kůň úpěl ďábelské ódy"),
+                            QStringLiteral("it's \"quoted\"; DROP TABLE vsSznStrings; --"),
+                            QStringLiteral("řádek 1\r\nřádek 2\ttab"), QString(70000, QChar(u'ř'))};
+    for (const QString &text : texts) {
+        vs.SaveString(caller, QStringLiteral("Text"), text);
+        EXPECT_EQ(vs.LoadString(caller, QStringLiteral("Text")), text);
+    }
+    for (bool value : {true, false, true}) {
+        vs.SaveBoolean(caller, QStringLiteral("Hotovo"), value);
+        EXPECT_EQ(vs.LoadBoolean(caller, QStringLiteral("Hotovo")), value);
+    }
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznIntegers")), 1);
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznStrings")), 1);
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznBooleans")), 1);
+}
+
+TEST_P(ValueStoreTest, StreamsRoundTripByteForByteFromTheirStart)
+{
+    TkoCustomModule *caller = m_first.get();
+    QByteArray big(10 * 1024 * 1024, '\0');
+    QRandomGenerator generator(19);
+    generator.fillRange(reinterpret_cast<quint32 *>(big.data()), big.size() / 4);
+    big[5] = '\0';
+    const QList<QByteArray> contents{QByteArray("\0\0a\0b\xff\x00", 7), QByteArray(), big};
+    for (const QByteArray &content : contents) {
+        QBuffer stream;
+        stream.setData(content);
+        ASSERT_TRUE(stream.open(QIODevice::ReadOnly));
+        stream.seek(stream.size()); // the caller just wrote it: the position is at the end
+        koValueStoreIntf->SaveStream(caller, QStringLiteral("Soubor"), &stream);
+        const QVariant loaded = koValueStoreIntf->LoadStream(caller, QStringLiteral("Soubor"));
+        ASSERT_EQ(loaded.typeId(), QMetaType::QByteArray);
+        EXPECT_TRUE(loaded.toByteArray() == content) << "size " << content.size();
+    }
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznBlobs")), 1);
+}
+
+TEST_P(ValueStoreTest, KeysNeverSavedGiveThePresets)
+{
+    TkoCustomModule *caller = m_first.get();
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(caller, QStringLiteral("Nic")), -1);
+    EXPECT_EQ(koValueStoreIntf->LoadString(caller, QStringLiteral("Nic")), QString());
+    EXPECT_FALSE(koValueStoreIntf->LoadBoolean(caller, QStringLiteral("Nic")));
+    EXPECT_FALSE(koValueStoreIntf->LoadStream(caller, QStringLiteral("Nic")).isValid());
+}
+
+TEST_P(ValueStoreTest, TwoModulesUseOneKeyWithoutMeeting)
+{
+    const QString key = QStringLiteral("IsRTFDataZipped");
+    koValueStoreIntf->SaveBoolean(m_first.get(), key, true);
+    koValueStoreIntf->SaveBoolean(m_second.get(), key, false);
+    koValueStoreIntf->SaveInteger(m_first.get(), key, 1);
+    koValueStoreIntf->SaveInteger(m_second.get(), key, 2);
+    koValueStoreIntf->SaveInteger(m_first.get(), key, 3);
+    EXPECT_TRUE(koValueStoreIntf->LoadBoolean(m_first.get(), key));
+    EXPECT_FALSE(koValueStoreIntf->LoadBoolean(m_second.get(), key));
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(m_first.get(), key), 3);
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(m_second.get(), key), 2);
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznIntegers")), 2);
+    const auto rows = koAppServices->QueryOpen(
+        nullptr, QStringLiteral("SELECT Module, Key FROM vsSznIntegers ORDER BY Module"));
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("Module"))->AsString(), QStringLiteral("koDruhy"));
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("Key"))->AsString(), key);
+}
+
+TEST_P(ValueStoreTest, KeysAreComparedExactlyOnEveryEngine)
+{
+    TkoCustomModule *caller = m_first.get();
+    const QStringList keys{QStringLiteral("Klic"), QStringLiteral("klic"), QStringLiteral("KLIC"),
+                           QStringLiteral("Klic "), QStringLiteral("Klíč"), QStringLiteral("O'Brien \"x\"")};
+    for (int i = 0; i < keys.size(); ++i)
+        koValueStoreIntf->SaveInteger(caller, keys.at(i), i);
+    for (int i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(koValueStoreIntf->LoadInteger(caller, keys.at(i)), i) << qPrintable(keys.at(i));
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznIntegers")), keys.size());
+    // The unique index follows the same rule: a second row of one module and key is refused by the engine.
+    EXPECT_ANY_THROW(koAppServices->QueryExec(
+        nullptr, QStringLiteral("INSERT INTO vsSznIntegers (Module, Key, Data) VALUES (?, ?, ?)"),
+        QVariantList{caller->objectName(), keys.at(1), 99}));
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(caller, keys.at(1)), 1);
+}
+
+TEST_P(ValueStoreTest, BadCallsChangeNothingAndLoadThePresets)
+{
+    // No caller module: nobody to key the value by.
+    koValueStoreIntf->SaveInteger(nullptr, QStringLiteral("Klic"), 5);
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(nullptr, QStringLiteral("Klic")), -1);
+    // Arguments of the wrong kind, or missing, through the call by name.
+    TkoCustomModule *caller = m_first.get();
+    const QString vs = QStringLiteral("koValueStore");
+    koAppServices->CallProcedure(caller, vs, QStringLiteral("SaveInteger"), {TkoArg::integer(1), TkoArg::integer(2)});
+    koAppServices->CallProcedure(caller, vs, QStringLiteral("SaveInteger"), {TkoArg::string(QStringLiteral("Klic"))});
+    koAppServices->CallProcedure(caller, vs, QStringLiteral("SaveBoolean"),
+                                 {TkoArg::string(QStringLiteral("Klic")), TkoArg::extended(1.0)});
+    koAppServices->CallProcedure(caller, vs, QStringLiteral("SaveStream"),
+                                 {TkoArg::string(QStringLiteral("Klic")), TkoArg::object(caller)});
+    koAppServices->CallProcedure(caller, vs, QStringLiteral("SaveString"), {});
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznIntegers")) + rowCount(QStringLiteral("vsSznBooleans"))
+                  + rowCount(QStringLiteral("vsSznBlobs")) + rowCount(QStringLiteral("vsSznStrings")),
+              0);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(caller, vs, QStringLiteral("LoadInteger"), {TkoArg::integer(3)}), -1);
+    // A key longer than the column: refused with a message on both engines, nothing stored.
+    const QString longKey(101, QChar(u'k'));
+    EXPECT_THROW(koValueStoreIntf->SaveString(caller, longKey, QStringLiteral("x")), koException);
+    EXPECT_EQ(rowCount(QStringLiteral("vsSznStrings")), 0);
+    const QString fullKey(100, QChar(u'k'));
+    koValueStoreIntf->SaveString(caller, fullKey, QStringLiteral("x"));
+    EXPECT_EQ(koValueStoreIntf->LoadString(caller, fullKey), QStringLiteral("x"));
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+TEST_P(ValueStoreTest, TableOpenersGiveOtherModulesReadOnlyData)
+{
+    koValueStoreIntf->SaveInteger(m_first.get(), QStringLiteral("Klic"), 7);
+    const auto foreign = koValueStoreIntf->OpenvsSznIntegers(m_first.get());
+    ASSERT_TRUE(foreign);
+    EXPECT_FALSE(foreign->CanModify());
+    EXPECT_EQ(foreign->RecordCount(), 1);
+    const auto own = koValueStoreIntf->OpenvsSznIntegers(m_kit->module(QStringLiteral("koValueStore")));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->CanModify());
+}
+
+TEST_P(ValueStoreTest, UninstalledWrappersReturnWhatCallsByNameReturnAndAReinstallFindsTheValues)
+{
+    EXPECT_TRUE(koValueStoreIntf->IsInstalled());
+    EXPECT_EQ(koValueStoreIntf->GetVersionMajor(), 1);
+    EXPECT_EQ(koValueStoreIntf->GetVersionMinor(), 35);
+    koValueStoreIntf->SaveInteger(m_first.get(), QStringLiteral("Klic"), 7);
+    TkoModuleManager &manager = m_kit->manager();
+    manager.UnloadModulePackages();
+    manager.UninstallModule(QStringLiteral("koValueStore.so"));
+    manager.LoadModulePackages();
+    EXPECT_EQ(manager.GetModuleCount(), 0);
+    EXPECT_FALSE(koValueStoreIntf->IsInstalled());
+    // Without the module the calls by name keep their own presets.
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(m_first.get(), QStringLiteral("Klic")),
+              koAppServices->CallIntegerFunction(m_first.get(), QStringLiteral("koValueStore"),
+                                                 QStringLiteral("LoadInteger"), {TkoArg::string(QStringLiteral("Klic"))}));
+    EXPECT_FALSE(koValueStoreIntf->LoadStream(m_first.get(), QStringLiteral("Klic")).isValid());
+    ASSERT_TRUE(manager.InstallModule(QStringLiteral("koValueStore.so")));
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(m_first.get(), QStringLiteral("Klic")), 7);
+    manager.UnloadModulePackages();
+    manager.LoadModulePackages();
+    EXPECT_EQ(koValueStoreIntf->LoadInteger(m_first.get(), QStringLiteral("Klic")), 7);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ValueStoreTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
+
+namespace {
+
+class ValueStoreCallerTest : public ::testing::TestWithParam<TestEngine>
+{
+};
+
+} // namespace
+
+TEST_P(ValueStoreCallerTest, AModulePackageCallsTheStoreThroughTheInterfaceItLinks)
+{
+    TkoModuleTestKit kit(GetParam(), QStringLiteral("vsc%1").arg(++g_databaseNumber),
+                         QStringLiteral(KOLMAR_VALUESTORE_CALLER_MODULES));
+    if (!kit.ready())
+        GTEST_SKIP() << qPrintable(kit.skipReason());
+    const QString caller = QStringLiteral("tstValueStoreCaller");
+    const TkoArgs remember{TkoArg::string(QStringLiteral("Klic")), TkoArg::integer(41)};
+    const TkoArgs recall{TkoArg::string(QStringLiteral("Klic"))};
+    // The caller alone: its package brings the store's package along, but the store is not installed, so the
+    // calls by name give their presets.
+    ASSERT_TRUE(kit.manager().InstallModule(QStringLiteral("tstValueStoreCaller.so")))
+        << qPrintable(kit.shown().join('\n'));
+    koAppServices->CallProcedure(nullptr, caller, QStringLiteral("Remember"), remember);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(nullptr, caller, QStringLiteral("Recall"), recall), 0);
+    ASSERT_TRUE(kit.manager().InstallModule(QStringLiteral("koValueStore.so"))) << qPrintable(kit.shown().join('\n'));
+    koAppServices->CallProcedure(nullptr, caller, QStringLiteral("Remember"), remember);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(nullptr, caller, QStringLiteral("Recall"), recall), 41);
+    // Keyed by the calling package's module name.
+    const auto rows = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT Module, Data FROM vsSznIntegers"));
+    ASSERT_EQ(rows->RecordCount(), 1);
+    EXPECT_EQ(rows->FieldByName(QStringLiteral("Module"))->AsString(), caller);
+    // Both packages load again from their records, in their order, and the calls still meet.
+    kit.manager().UnloadModulePackages();
+    kit.manager().LoadModulePackages();
+    EXPECT_EQ(kit.manager().GetModuleCount(), 2);
+    EXPECT_EQ(koAppServices->CallIntegerFunction(nullptr, caller, QStringLiteral("Recall"), recall), 41);
+    EXPECT_TRUE(kit.shown().isEmpty()) << qPrintable(kit.shown().join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ValueStoreCallerTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });

@@ -1,0 +1,142 @@
+#include "koVyukaUnit.h"
+
+#include "dmVyukaDeleteUnit.h"
+#include "dmVyukaTemCelkyUnit.h"
+#include "koVyukaIntfUnit.h"
+#include "koVyukaResourcesUnit.h"
+#include "koVyukaStyles.h"
+#include "koVyukaTemFiles.h"
+#include "koVyukaUpgrade.h"
+
+#include <koApplicationServices.h>
+#include <koErrorDialog.h>
+#include <koFunctions.h>
+#include <koModulePackage.h>
+#include <koOpenArrayUtils.h>
+#include <koVyukaCompModuleLinkInfoUnit.h>
+
+TkoVyuka *koVyuka = nullptr;
+
+TkoVyuka::TkoVyuka()
+    : m_styles(std::make_unique<TkoVyukaStyleRepository>())
+{
+    setObjectName(QStringLiteral("koVyuka"));
+    SetModuleCaption(QString::fromUtf8(_STR_Kolmar_Scholix));
+    SetModuleDescription(QString::fromUtf8(_STR_ModuleDescription));
+    SetIntfUses(QStringLiteral("koModuleIntf, KolmarIntf, DB;"));
+    koVyuka = this;
+    AfterSuccessfullyInstalled = [this](TkoCustomModule *) { koVyukaUpgradeData(this); };
+    OnToBeDestroyed = [](TkoCustomModule *) {
+        dmVyukaTemCelkyDestroy();
+        dmVyukaDeleteDestroy();
+    };
+}
+
+TkoVyuka::~TkoVyuka()
+{
+    // The data modules' code lives in this package: they must not outlive the module object.
+    dmVyukaTemCelkyDestroy();
+    dmVyukaDeleteDestroy();
+    if (koVyuka == this)
+        koVyuka = nullptr;
+}
+
+const TkoModuleClass &TkoVyuka::StaticModuleClass()
+{
+    static const TkoModuleClass cls{
+        QStringLiteral("TkoVyuka"), TkoModuleKind::Extender,
+        [] { return std::unique_ptr<TkoCustomModule>(std::make_unique<TkoVyuka>()); },
+        TkoHandlerTable()
+            .Add(QStringLiteral("koVyukaShowTemCelkyExecute"), &TkoVyuka::koVyukaShowTemCelkyExecute)
+            .Add(QStringLiteral("koVyukaShowVyukMatExecute"), &TkoVyuka::koVyukaShowVyukMatExecute)
+            .Add(QStringLiteral("koVyukaShowTiskVariaciExecute"), &TkoVyuka::koVyukaShowTiskVariaciExecute)
+            .Add(QStringLiteral("koVyukaShowZkouseniVariaciExecute"), &TkoVyuka::koVyukaShowZkouseniVariaciExecute)
+            .Add(QStringLiteral("koVyukaShowVysledkyExecute"), &TkoVyuka::koVyukaShowVysledkyExecute)
+            .Add(QStringLiteral("koVyukaDeleteRecordsExecute"), &TkoVyuka::koVyukaDeleteRecordsExecute)
+            .Add(QStringLiteral("koVyukaExecuteTemFilesExecute"), &TkoVyuka::koVyukaExecuteTemFilesExecute),
+        &TkoExtenderModule::StaticModuleClass()};
+    return cls;
+}
+
+// The windows of the five functions come with their own deliverables; until one lands its function says so
+// instead of opening nothing silently.
+void TkoVyuka::ShowNotAvailable(const QString &aFunctionName)
+{
+    const TkoCustomFunction *function = koFunctionDefinitions()->Find(aFunctionName);
+    const QString caption = function ? function->Caption() : aFunctionName;
+    ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_NotAvailableYet).arg(caption), mtInformation, {mbOK});
+}
+
+void TkoVyuka::koVyukaShowTemCelkyExecute(TkoCustomModule *, const TkoArgs &)
+{
+    ShowNotAvailable(QStringLiteral("ShowTemCelky"));
+}
+
+void TkoVyuka::koVyukaShowVyukMatExecute(TkoCustomModule *, const TkoArgs &)
+{
+    ShowNotAvailable(QStringLiteral("ShowVyukMat"));
+}
+
+void TkoVyuka::koVyukaShowTiskVariaciExecute(TkoCustomModule *, const TkoArgs &)
+{
+    ShowNotAvailable(QStringLiteral("ShowTiskVariaci"));
+}
+
+void TkoVyuka::koVyukaShowZkouseniVariaciExecute(TkoCustomModule *, const TkoArgs &)
+{
+    // The examined person comes from a link module; without one the user is told so and nothing opens.
+    try {
+        if (!koVyukaModuleLinkInfoInitialize())
+            return;
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+        return;
+    }
+    ShowNotAvailable(QStringLiteral("ShowZkouseniVariaci"));
+}
+
+void TkoVyuka::koVyukaShowVysledkyExecute(TkoCustomModule *, const TkoArgs &)
+{
+    ShowNotAvailable(QStringLiteral("ShowVysledky"));
+}
+
+void TkoVyuka::koVyukaDeleteRecordsExecute(TkoCustomModule *, const TkoArgs &aParams)
+{
+    QString tableName;
+    QString ids;
+    if (!ExtractString(aParams, 0, tableName) || !ExtractString(aParams, 1, ids))
+        return;
+    dmVyukaDelete()->DeleteRecords(tableName, ids);
+}
+
+void TkoVyuka::koVyukaExecuteTemFilesExecute(TkoCustomModule *, const TkoArgs &aParams)
+{
+    int32_t id = 0;
+    if (!ExtractInteger(aParams, 0, id))
+        return;
+    koVyukaExecuteTemFile(this, id);
+}
+
+const TkoVyukaStyle *TkoVyuka::FindOrCreateStyle(int aSize, bool aBold, bool aItalic, bool aUnderline)
+{
+    const TkoVyukaStyle *base = m_styles->Find(QStringLiteral("stlVMItemsContent"));
+    // A chapter without a font size (older data) is drawn in the base size; a font cannot have size 0, so
+    // such a style would never be found again and one would be added on every call.
+    if (aSize < 1)
+        aSize = base->font.pointSize();
+    for (int i = 0; i < m_styles->Count(); ++i) {
+        const TkoVyukaStyle &style = m_styles->At(i);
+        if (style.color == base->color && style.textColor == base->textColor && style.font.pointSize() == aSize
+            && style.font.bold() == aBold && style.font.italic() == aItalic && style.font.underline() == aUnderline)
+            return &style;
+    }
+    TkoVyukaStyle style = *base;
+    style.name = QStringLiteral("stlVMItemsContent_%1_%2%3%4").arg(aSize).arg(int(aBold)).arg(int(aItalic)).arg(int(aUnderline));
+    style.font.setPointSize(aSize);
+    style.font.setBold(aBold);
+    style.font.setItalic(aItalic);
+    style.font.setUnderline(aUnderline);
+    return &m_styles->Add(style);
+}
+
+KOLMAR_MODULE_PACKAGE(TkoVyuka::StaticModuleClass())

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "koVyukaIntfUnit.h"
+
+#include <QString>
+
+#include <cstdint>
+
+// A new GUID in its stored text form: braced, upper-case hexadecimal, 38 characters.
+KOVYUKA_INTF QString CreateNewGUID();
+// aGUID itself when no row of the teaching table aTableName has that GUID yet, otherwise a new GUID. The
+// GUID reaches the database only as a bound value; a table name that is not one of the module's tables
+// raises koException.
+KOVYUKA_INTF QString CopyOrCreateGUID(const QString &aGUID, const QString &aTableName);
+// The success rate in percent: 100 when aMaxBodu equals aMinBodu, otherwise
+// (aPocetBodu - aMinBodu) * 100 / (aMaxBodu - aMinBodu) rounded to the nearest integer with halves to the
+// even neighbour, not clamped. Computed exactly in 64-bit integers, so no product overflows and the result
+// does not depend on floating point; the rate is always computed here and stored, never by an engine.
+KOVYUKA_INTF int32_t CalcUspesnost(int32_t aMinBodu, int32_t aMaxBodu, int32_t aPocetBodu);
+// The login name of the process's user; empty when it cannot be found.
+KOVYUKA_INTF QString LocalUserName();
+// The computer's host name; empty when it cannot be found.
+KOVYUKA_INTF QString LocalComputerName();

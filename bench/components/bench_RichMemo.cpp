@@ -1,0 +1,204 @@
+// Run by hand: build/bench/bench_RichMemo.
+//
+// An answer sheet of 30 rows loads 30 rich memos from their stored (compressed) texts; a learning text of about
+// 200 KB is loaded into one memo and saved again. The baseline does the same with plain QTextEdits and the RTF
+// reader and writer directly: the difference is what the memo adds (its own document per load, the height
+// that follows the text, the stored form).
+#include "koRichMemo.h"
+
+#include <koRtfCompress.h>
+#include <koRtfReader.h>
+#include <koRtfWriter.h>
+
+#include <QBuffer>
+#include <QImage>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace {
+
+constexpr int SheetRows = 30;
+
+QByteArray header()
+{
+    return "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}{\\f1\\froman\\fcharset238 "
+           "Times New Roman;}}{\\colortbl ;\\red0\\green0\\blue0;\\red200\\green0\\blue0;}\\viewkind4\\uc1\\pard\\f0\\fs16 ";
+}
+
+QByteArray pngPicture(int aWidth, int aHeight)
+{
+    QImage image(aWidth, aHeight, QImage::Format_RGB32);
+    image.fill(QColor(90, 140, 200));
+    for (int y = 0; y < aHeight; y += 4) {
+        for (int x = 0; x < aWidth; ++x)
+            image.setPixelColor(x, y, QColor((x * 7) % 255, (y * 5) % 255, 120));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return "{\\pict\\pngblip\\picw" + QByteArray::number(aWidth) + "\\pich" + QByteArray::number(aHeight) + "\n"
+        + bytes.toHex() + "\n}";
+}
+
+// A question as teachers write them: a sentence or three with bold, italic, an index and a power, Czech letters,
+// and in every fifth a small picture. About 1 to 3 KB of RTF.
+QByteArray question(int aNumber)
+{
+    QByteArray body = header();
+    body += "{\\b Ot\\'e1zka " + QByteArray::number(aNumber) + ".} Ur\\'e8ete, kolik gram\\'f9 l\\'e1tky H{\\sub 2}O "
+            "vznikne sho\\'f8en\\'edm {\\i 4 g} vod\\'edku, jestli\\'9ee reakce prob\\'edh\\'e1 podle rovnice "
+            "2H{\\sub 2} + O{\\sub 2} \\u8594? 2H{\\sub 2}O. V\\'fdsledek zaokrouhlete na cel\\'e1 \\'e8\\'edsla a "
+            "uve\\'efte postup, jednotky a {\\cf2 p\\'f8\\'edpadn\\'e9 p\\'f8edpoklady}.\\par ";
+    if (aNumber % 5 == 0)
+        body += pngPicture(60, 40) + "\\par ";
+    body += "Plat\\'ed: 10{\\super 3} g = 1 kg.\\par }";
+    return body;
+}
+
+std::vector<QByteArray> storedQuestions()
+{
+    std::vector<QByteArray> stored;
+    for (int i = 0; i < SheetRows; ++i)
+        stored.push_back(RTFCompress(question(i + 1)));
+    return stored;
+}
+
+// About 200 KB of RTF: chapters of formatted paragraphs, a table and pictures here and there.
+QByteArray learningText()
+{
+    QByteArray body = header();
+    int chapter = 0;
+    while (body.size() < 200 * 1024) {
+        ++chapter;
+        body += "\\pard\\sb120\\sa60{\\b\\fs24 Kapitola " + QByteArray::number(chapter) + "}\\par\\pard ";
+        for (int p = 0; p < 6; ++p) {
+            body += "Fotosynt\\'e9za je proces, p\\'f8i kter\\'e9m {\\i zelen\\'e9 rostliny} p\\'f8em\\'ec\\'f2uj\\'ed "
+                    "sv\\'ectelnou energii na chemickou. Z oxidu uhli\\'e8it\\'e9ho CO{\\sub 2} a vody vznik\\'e1 "
+                    "gluk\\'f3za C{\\sub 6}H{\\sub 12}O{\\sub 6} a kysl\\'edk. {\\b D\\'f9le\\'9eit\\'e9:} "
+                    "prob\\'edh\\'e1 v chloroplastech.\\par ";
+        }
+        if (chapter % 4 == 0) {
+            body += "\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl L\\'e1tka\\cell\\intbl Vzorec\\cell\\intbl "
+                    "Mol. hmotnost\\cell\\row\\trowd\\cellx2000\\cellx4000\\cellx6000\\intbl Voda\\cell\\intbl "
+                    "H{\\sub 2}O\\cell\\intbl 18\\cell\\row\\pard ";
+        }
+        if (chapter % 6 == 0)
+            body += pngPicture(120, 80) + "\\par ";
+    }
+    return body + "}";
+}
+
+// A panel of an answer sheet: memos stacked in a column, shown (offscreen) as on a form.
+struct MemoSheet
+{
+    MemoSheet()
+    {
+        panel.resize(640, 4000);
+        auto *column = new QVBoxLayout(&panel);
+        for (int i = 0; i < SheetRows; ++i) {
+            memos.push_back(new TkoRichMemo(&panel));
+            column->addWidget(memos.back());
+        }
+        panel.show();
+    }
+    QWidget panel;
+    std::vector<TkoRichMemo *> memos;
+};
+
+struct EditSheet
+{
+    EditSheet()
+    {
+        panel.resize(640, 4000);
+        auto *column = new QVBoxLayout(&panel);
+        for (int i = 0; i < SheetRows; ++i) {
+            edits.push_back(new QTextEdit(&panel));
+            column->addWidget(edits.back());
+        }
+        panel.show();
+    }
+    QWidget panel;
+    std::vector<QTextEdit *> edits;
+};
+
+void BM_Sheet30Memos_RichMemo(benchmark::State &state)
+{
+    const std::vector<QByteArray> stored = storedQuestions();
+    MemoSheet sheet;
+    for (auto _ : state) {
+        for (int i = 0; i < SheetRows; ++i)
+            sheet.memos[i]->SetEditValue(stored[i]);
+        benchmark::DoNotOptimize(sheet.memos.back()->height());
+    }
+    state.counters["memo_height"] = sheet.memos.front()->height();
+}
+BENCHMARK(BM_Sheet30Memos_RichMemo)->Unit(benchmark::kMillisecond);
+
+void BM_Sheet30Memos_BaselineQTextEdit(benchmark::State &state)
+{
+    const std::vector<QByteArray> stored = storedQuestions();
+    EditSheet sheet;
+    for (auto _ : state) {
+        for (int i = 0; i < SheetRows; ++i) {
+            QTextDocument *document = sheet.edits[i]->document();
+            TkoRtfReader::Read(RTFDecompress(stored[i]), *document, nullptr);
+            // The height a form would give the edit to show all of its text.
+            benchmark::DoNotOptimize(document->size().height());
+        }
+    }
+}
+BENCHMARK(BM_Sheet30Memos_BaselineQTextEdit)->Unit(benchmark::kMillisecond);
+
+// The sheet made anew each time: the memos' construction is part of opening a form.
+void BM_Sheet30Memos_CreateAndLoad(benchmark::State &state)
+{
+    const std::vector<QByteArray> stored = storedQuestions();
+    for (auto _ : state) {
+        MemoSheet sheet;
+        for (int i = 0; i < SheetRows; ++i)
+            sheet.memos[i]->SetEditValue(stored[i]);
+        benchmark::DoNotOptimize(sheet.memos.back()->height());
+    }
+}
+BENCHMARK(BM_Sheet30Memos_CreateAndLoad)->Unit(benchmark::kMillisecond);
+
+void BM_LearningText_RichMemoLoadSave(benchmark::State &state)
+{
+    const QByteArray stored = RTFCompress(learningText());
+    QWidget panel;
+    panel.resize(700, 400);
+    auto *memo = new TkoRichMemo(&panel);
+    memo->setGeometry(0, 0, 680, 100);
+    panel.show();
+    for (auto _ : state) {
+        memo->SetEditValue(stored);
+        const QByteArray saved = memo->EditValue().toByteArray();
+        benchmark::DoNotOptimize(saved.data());
+    }
+    state.counters["rtf_bytes"] = double(learningText().size());
+    state.counters["memo_height"] = memo->height();
+}
+BENCHMARK(BM_LearningText_RichMemoLoadSave)->Unit(benchmark::kMillisecond);
+
+void BM_LearningText_BaselineQTextEdit(benchmark::State &state)
+{
+    const QByteArray stored = RTFCompress(learningText());
+    QTextEdit edit;
+    edit.resize(680, 400);
+    edit.show();
+    for (auto _ : state) {
+        TkoRtfReader::Read(RTFDecompress(stored), *edit.document(), nullptr);
+        benchmark::DoNotOptimize(edit.document()->size().height());
+        const QByteArray saved = RTFCompress(TkoRtfWriter::Write(*edit.document()));
+        benchmark::DoNotOptimize(saved.data());
+    }
+}
+BENCHMARK(BM_LearningText_BaselineQTextEdit)->Unit(benchmark::kMillisecond);
+
+} // namespace

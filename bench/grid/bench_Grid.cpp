@@ -1,0 +1,332 @@
+#include "koDataSrc.h"
+#include "koGridDataModel.h"
+#include "koGridExporter.h"
+#include "koGridView.h"
+#include "koMemTable.h"
+#include "koTreeDataController.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTreeWidget>
+
+#include <xlsxwriter.h>
+
+#include <random>
+#include <vector>
+
+// The grid layer against plain Qt doing the same work in the same run: opening and scrolling against a
+// QTableView on a QStandardItemModel, sorting against QSortFilterProxyModel, exports against writing the same
+// cells straight to a file or through libxlsxwriter, ReloadTree against filling a QTreeWidget flat.
+namespace {
+
+const char *const kWords[] = {"Čermák", "Adámek", "Chalupa", "Dvořák", "Hrubý", "Šťastný", "Zelený", "Beneš",
+                              "Cibulka", "Říha", "Novák", "Ďurica"};
+
+struct Row {
+    int id;
+    QString name;
+    int count;
+    QString group;
+    QString memo;
+};
+
+std::vector<Row> Rows(int n)
+{
+    std::mt19937 random(42);
+    std::vector<Row> rows;
+    rows.reserve(size_t(n));
+    for (int i = 1; i <= n; ++i) {
+        const QString name = QString::fromUtf8(kWords[random() % 12]) + QStringLiteral(" %1").arg(random() % 100000);
+        rows.push_back({i, name, int(random() % 1000), QStringLiteral("Třída %1").arg(random() % 30),
+                        QStringLiteral("Poznámka k řádku %1, delší text, který se v buňce zkrátí nebo zalomí.").arg(i)});
+    }
+    return rows;
+}
+
+class Table : public MemTable
+{
+public:
+    explicit Table(const std::vector<Row> &rows)
+    {
+        AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+        AddFieldDef(QStringLiteral("Jmeno"), FieldType::String, 60);
+        AddFieldDef(QStringLiteral("Pocet"), FieldType::Integer);
+        AddFieldDef(QStringLiteral("Trida"), FieldType::String, 20);
+        AddFieldDef(QStringLiteral("Poznamka"), FieldType::Memo);
+        CreateDataSet();
+        for (const Row &r : rows)
+            AppendRowDirect({r.id, r.name, r.count, r.group, r.memo.toUtf8()});
+        RowsChanged();
+    }
+};
+
+std::unique_ptr<QStandardItemModel> StandardModel(const std::vector<Row> &rows)
+{
+    auto model = std::make_unique<QStandardItemModel>(int(rows.size()), 5);
+    model->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Jmeno"), QStringLiteral("Pocet"),
+                                      QStringLiteral("Trida"), QStringLiteral("Poznamka")});
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const Row &row = rows[size_t(r)];
+        model->setItem(r, 0, new QStandardItem(QString::number(row.id)));
+        model->setItem(r, 1, new QStandardItem(row.name));
+        auto *count = new QStandardItem;
+        count->setData(row.count, Qt::DisplayRole);
+        model->setItem(r, 2, count);
+        model->setItem(r, 3, new QStandardItem(row.group));
+        model->setItem(r, 4, new QStandardItem(row.memo));
+    }
+    return model;
+}
+
+void Show(QWidget &w)
+{
+    w.resize(1000, 700);
+    w.show();
+    QApplication::processEvents();
+    QPixmap shot = w.grab();
+    benchmark::DoNotOptimize(shot);
+}
+
+// Opening: binding the loaded rows and painting the first screen.
+void OpenGrid(benchmark::State &state)
+{
+    const std::vector<Row> rows = Rows(int(state.range(0)));
+    Table table(rows);
+    for (auto _ : state) {
+        DataSource source;
+        source.SetDataSet(&table);
+        GridView view;
+        view.SetDataSource(&source);
+        Show(view);
+    }
+}
+BENCHMARK(OpenGrid)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void OpenBaselineStandardModel(benchmark::State &state)
+{
+    const std::vector<Row> rows = Rows(int(state.range(0)));
+    for (auto _ : state) {
+        auto model = StandardModel(rows);
+        QTableView view;
+        view.setModel(model.get());
+        Show(view);
+    }
+}
+BENCHMARK(OpenBaselineStandardModel)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Scrolling: twenty page steps with the memo column shown, each painted.
+template <typename View>
+void PageSteps(View &view)
+{
+    for (int i = 0; i < 20; ++i) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+        QApplication::sendEvent(&view, &key);
+        view.viewport()->repaint();
+    }
+}
+
+void ScrollGrid(benchmark::State &state)
+{
+    const std::vector<Row> rows = Rows(100000);
+    Table table(rows);
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    view.setColumnWidth(4, 300);
+    Show(view);
+    for (auto _ : state) {
+        table.First();
+        PageSteps(view);
+    }
+}
+BENCHMARK(ScrollGrid)->Unit(benchmark::kMillisecond);
+
+void ScrollBaselineStandardModel(benchmark::State &state)
+{
+    const std::vector<Row> rows = Rows(100000);
+    auto model = StandardModel(rows);
+    QTableView view;
+    view.setModel(model.get());
+    view.setColumnWidth(4, 300);
+    Show(view);
+    for (auto _ : state) {
+        view.setCurrentIndex(model->index(0, 0));
+        PageSteps(view);
+    }
+}
+BENCHMARK(ScrollBaselineStandardModel)->Unit(benchmark::kMillisecond);
+
+// Sorting by a Czech text column, and grouping by a text column.
+void SortGrid(benchmark::State &state)
+{
+    Table table(Rows(int(state.range(0))));
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    for (auto _ : state) {
+        view.SetSortKeys({{1, Qt::AscendingOrder}});
+        view.SetSortKeys({});
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(SortGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void SortBaselineProxy(benchmark::State &state)
+{
+    auto model = StandardModel(Rows(int(state.range(0))));
+    QSortFilterProxyModel proxy;
+    proxy.setSortLocaleAware(true);
+    proxy.setSourceModel(model.get());
+    for (auto _ : state) {
+        proxy.sort(1);
+        proxy.sort(-1);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(SortBaselineProxy)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void GroupGrid(benchmark::State &state)
+{
+    Table table(Rows(int(state.range(0))));
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    for (auto _ : state) {
+        view.SetGroupColumns({3});
+        view.SetGroupColumns({});
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(GroupGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Exports of 50,000 rows.
+void ExportTextGrid(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Table table(Rows(50000));
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    for (auto _ : state)
+        GridExporter::ExportText(view, dir.filePath(QStringLiteral("a.txt")));
+}
+BENCHMARK(ExportTextGrid)->Unit(benchmark::kMillisecond);
+
+void ExportTextBaselineFile(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const std::vector<Row> rows = Rows(50000);
+    for (auto _ : state) {
+        QFile f(dir.filePath(QStringLiteral("b.txt")));
+        f.open(QIODevice::WriteOnly);
+        QTextStream out(&f);
+        for (const Row &r : rows)
+            out << r.id << ';' << r.name << ';' << r.count << ';' << r.group << ';' << r.memo << "\r\n";
+    }
+}
+BENCHMARK(ExportTextBaselineFile)->Unit(benchmark::kMillisecond);
+
+void ExportXlsxGrid(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    Table table(Rows(50000));
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    for (auto _ : state)
+        GridExporter::ExportXlsx(view, dir.filePath(QStringLiteral("a.xlsx")));
+}
+BENCHMARK(ExportXlsxGrid)->Unit(benchmark::kMillisecond);
+
+void ExportXlsxBaselineLibxlsxwriter(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const std::vector<Row> rows = Rows(50000);
+    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("b.xlsx")));
+    for (auto _ : state) {
+        lxw_workbook *book = workbook_new(path.constData());
+        lxw_worksheet *ws = workbook_add_worksheet(book, nullptr);
+        lxw_row_t r = 1;
+        for (const Row &row : rows) {
+            worksheet_write_number(ws, r, 0, row.id, nullptr);
+            worksheet_write_string(ws, r, 1, row.name.toUtf8().constData(), nullptr);
+            worksheet_write_number(ws, r, 2, row.count, nullptr);
+            worksheet_write_string(ws, r, 3, row.group.toUtf8().constData(), nullptr);
+            worksheet_write_string(ws, r, 4, row.memo.toUtf8().constData(), nullptr);
+            ++r;
+        }
+        workbook_close(book);
+    }
+}
+BENCHMARK(ExportXlsxBaselineLibxlsxwriter)->Unit(benchmark::kMillisecond);
+
+// ReloadTree: a wide and deep tree (parents listed after their children for a tenth of the rows).
+class Folders : public MemTable
+{
+public:
+    explicit Folders(int n)
+    {
+        AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+        AddFieldDef(QStringLiteral("ParentID"), FieldType::Integer);
+        AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 40);
+        CreateDataSet();
+        std::mt19937 random(7);
+        for (int i = 1; i <= n; ++i) {
+            const int parent = i == 1 ? -1 : (i % 10 == 0 ? int(random() % n) + 1 : int(random() % (i - 1)) + 1);
+            AppendRowDirect({i, parent, QStringLiteral("Složka %1").arg(i)});
+        }
+        RowsChanged();
+    }
+};
+
+void ReloadTree(benchmark::State &state)
+{
+    Folders folders(int(state.range(0)));
+    DataSource source;
+    source.SetDataSet(&folders);
+    QTreeWidget tree;
+    TkoTreeDataController controller;
+    controller.SetLoading(true);
+    controller.SetDataSource(&source);
+    controller.SetTreeView(&tree);
+    controller.SetFieldNameID(QStringLiteral("ID"));
+    controller.SetFieldNameParentID(QStringLiteral("ParentID"));
+    controller.SetFieldNameCaption(QStringLiteral("Nazev"));
+    controller.SetLoading(false);
+    for (auto _ : state)
+        controller.ReloadTree();
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ReloadTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void ReloadTreeBaselineFlatFill(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    QTreeWidget tree;
+    for (auto _ : state) {
+        tree.clear();
+        QList<QTreeWidgetItem *> items;
+        items.reserve(n);
+        for (int i = 1; i <= n; ++i)
+            items << new QTreeWidgetItem(QStringList{QStringLiteral("Složka %1").arg(i)});
+        tree.addTopLevelItems(items);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ReloadTreeBaselineFlatFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+} // namespace

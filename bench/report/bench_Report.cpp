@@ -1,0 +1,272 @@
+#include "ReportData.h"
+#include "ReportEngine.h"
+#include "ReportModel.h"
+#include "ReportPdf.h"
+#include "ReportTemplate.h"
+
+#include "koMemTable.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPicture>
+
+#include <benchmark/benchmark.h>
+
+// The report engine against plain Qt in the same run: a list of 1,000 pages to the page cache and to PDF,
+// against drawing the same texts with QPainter straight onto QPdfWriter; a four-level master-detail chain
+// over 1,000 masters; and the memory a cached page takes, against the same page recorded in a QPicture.
+namespace {
+
+constexpr int Pages = 1000;
+constexpr int RowsPerPage = 49; // 297 mm - 2 x 15 mm margins - 10 mm header - 10 mm footer, 5 mm rows
+constexpr int Rows = Pages * RowsPerPage;
+
+const char kList[] = R"(<report version="1" documentName="Seznam">
+  <body pipeline="sznStudentu">
+    <band kind="pageHeader" height="10"><label name="lblHlavicka" width="100" height="6" fontBold="1"><text>Seznam studentů</text></label></band>
+    <band kind="detail" height="5"><dbText name="dtJmeno" field="Jmeno" width="80" height="5"/><dbText name="dtLogin" field="Login" left="90" width="60" height="5"/></band>
+    <band kind="pageFooter" height="10"><systemVariable name="varStrana" variable="pageSet" left="120" width="60" height="5" alignment="right"/></band>
+  </body></report>)";
+
+std::unique_ptr<MemTable> students()
+{
+    auto table = std::make_unique<MemTable>();
+    table->AddFieldDef("Jmeno", FieldType::String, 60);
+    table->AddFieldDef("Login", FieldType::String, 20);
+    table->CreateDataSet();
+    for (int i = 1; i <= Rows; ++i) {
+        table->Append();
+        table->Fields(0)->SetValue(QStringLiteral("Študent Příjmení %1").arg(i));
+        table->Fields(1)->SetValue(QStringLiteral("stud%1").arg(i));
+        table->Post();
+    }
+    return table;
+}
+
+MemTable &studentTable()
+{
+    static std::unique_ptr<MemTable> table = students();
+    return *table;
+}
+
+std::unique_ptr<ReportPageCache> listReport(const QByteArray &xml = kList)
+{
+    Report report;
+    ReportTemplate::load(xml, report);
+    ReportData data;
+    data.addDataSet("sznStudentu", &studentTable());
+    data.open(report, nullptr);
+    ReportEngine engine(report, data);
+    engine.generate();
+    return engine.takePages();
+}
+
+void BM_ListToPageCache(benchmark::State &state)
+{
+    studentTable();
+    size_t pages = 0;
+    for (auto _ : state)
+        pages = listReport()->pages.size();
+    state.counters["pages"] = double(pages);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ListToPageCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same list with each login as a Code 128 barcode (libzint encodes 49,000 symbols), against the list above.
+void BM_BarcodeListToPageCache(benchmark::State &state)
+{
+    studentTable();
+    QByteArray xml = kList;
+    xml.replace("version=\"1\"", "version=\"2\"");
+    xml.replace("<dbText name=\"dtLogin\"", "<dbBarcode name=\"bcLogin\"");
+    size_t pages = 0;
+    for (auto _ : state)
+        pages = listReport(xml)->pages.size();
+    state.counters["pages"] = double(pages);
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BarcodeListToPageCache)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ListToPdf(benchmark::State &state)
+{
+    studentTable();
+    size_t pages = 0;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const auto cache = listReport();
+        pages = cache->pages.size();
+        bytes = reportToPdf(*cache).size();
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kB"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the same texts drawn by hand, no layout, no cache.
+void BM_QPainterOnQPdfWriter(benchmark::State &state)
+{
+    studentTable();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        const double mm = 600 / 25.4;
+        QFont font("Liberation Sans");
+        font.setPointSizeF(10);
+        QFont bold = font;
+        bold.setBold(true);
+        for (int page = 0; page < Pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.setFont(bold);
+            painter.drawText(QRectF(15 * mm, 15 * mm, 100 * mm, 6 * mm), Qt::AlignLeft, QStringLiteral("Seznam studentů"));
+            painter.setFont(font);
+            for (int row = 0; row < RowsPerPage; ++row) {
+                const int index = page * RowsPerPage + row;
+                const double y = (25 + row * 5) * mm;
+                painter.drawText(QRectF(15 * mm, y, 80 * mm, 5 * mm), Qt::AlignLeft, studentTable().ValueAt(index, 0).toString());
+                painter.drawText(QRectF(105 * mm, y, 60 * mm, 5 * mm), Qt::AlignLeft, studentTable().ValueAt(index, 1).toString());
+            }
+            painter.drawText(QRectF(135 * mm, 272 * mm, 60 * mm, 5 * mm), Qt::AlignRight,
+                             QStringLiteral("Strana %1 z %2").arg(page + 1).arg(Pages));
+        }
+        painter.end();
+        bytes = pdf.size();
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(Pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kB"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_QPainterOnQPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+long residentKb()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void BM_MemoryPerCachedPage(benchmark::State &state)
+{
+    studentTable();
+    double perPage = 0;
+    double counted = 0;
+    for (auto _ : state) {
+        const long before = residentKb();
+        const auto cache = listReport();
+        perPage = double(residentKb() - before) * 1024 / double(cache->pages.size());
+        // what the cache holds, counted: the items and their texts
+        double bytes = 0;
+        for (const ReportPage &page : cache->pages) {
+            bytes += double(sizeof(ReportPage) + page.items.capacity() * sizeof(ReportItem));
+            for (const ReportItem &item : page.items)
+                bytes += double(item.text.capacity() * 2 + item.component.capacity() * 2 + item.font.family.capacity() * 2);
+        }
+        counted = bytes / double(cache->pages.size());
+    }
+    state.counters["rss bytes/page"] = perPage;
+    state.counters["counted bytes/page"] = counted;
+}
+BENCHMARK(BM_MemoryPerCachedPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the list's pages recorded as QPictures (Qt's own replayable page).
+void BM_MemoryPerQPicturePage(benchmark::State &state)
+{
+    studentTable();
+    double perPage = 0;
+    double counted = 0;
+    for (auto _ : state) {
+        const long before = residentKb();
+        std::vector<QPicture> pictures(Pages);
+        QFont font("Liberation Sans");
+        font.setPointSizeF(10);
+        for (int page = 0; page < Pages; ++page) {
+            QPainter painter(&pictures[size_t(page)]);
+            painter.setFont(font);
+            painter.drawText(QRectF(15, 15, 100, 6), Qt::AlignLeft, QStringLiteral("Seznam studentů"));
+            for (int row = 0; row < RowsPerPage; ++row) {
+                const int index = page * RowsPerPage + row;
+                painter.drawText(QRectF(15, 25 + row * 5, 80, 5), Qt::AlignLeft, studentTable().ValueAt(index, 0).toString());
+                painter.drawText(QRectF(105, 25 + row * 5, 60, 5), Qt::AlignLeft, studentTable().ValueAt(index, 1).toString());
+            }
+            painter.drawText(QRectF(135, 272, 60, 5), Qt::AlignRight, QStringLiteral("Strana %1 z %2").arg(page + 1).arg(Pages));
+        }
+        perPage = double(residentKb() - before) * 1024 / Pages;
+        double bytes = 0;
+        for (const QPicture &picture : pictures)
+            bytes += double(picture.size());
+        counted = bytes / Pages;
+        benchmark::DoNotOptimize(pictures);
+    }
+    state.counters["rss bytes/page"] = perPage;
+    state.counters["counted bytes/page"] = counted;
+}
+BENCHMARK(BM_MemoryPerQPicturePage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+std::unique_ptr<MemTable> linked(const QString &link, int count, int perMaster)
+{
+    auto table = std::make_unique<MemTable>();
+    table->AddFieldDef("ID", FieldType::Integer);
+    if (!link.isEmpty())
+        table->AddFieldDef(link, FieldType::Integer);
+    table->AddFieldDef("Text", FieldType::String, 40);
+    table->CreateDataSet();
+    for (int i = 1; i <= count; ++i) {
+        table->Append();
+        table->Fields(0)->SetValue(i);
+        if (!link.isEmpty())
+            table->Fields(1)->SetValue((i - 1) / perMaster + 1);
+        table->FieldByName("Text")->SetValue(QStringLiteral("Řádek %1").arg(i));
+        table->Post();
+    }
+    return table;
+}
+
+// 1,000 variations, 2 chapters each, 3 questions per chapter, 3 answers per question.
+void BM_FourLevelMasterDetail(benchmark::State &state)
+{
+    const auto lists = linked({}, 1000, 1);
+    const auto items = linked("GVListID", 2000, 2);
+    const auto questions = linked("GVItemID", 6000, 3);
+    const auto answers = linked("GVZadID", 18000, 3);
+    const char xml[] = R"(<report version="1">
+      <view name="a" pipeline="sznGVItemSeq" master="sznGVLists" masterFields="ID" detailFields="GVListID"><sql>SELECT 1</sql></view>
+      <view name="b" pipeline="sznGVZad" master="sznGVItemSeq" masterFields="ID" detailFields="GVItemID"><sql>SELECT 1</sql></view>
+      <view name="c" pipeline="sznGVOdp" master="sznGVZad" masterFields="ID" detailFields="GVZadID"><sql>SELECT 1</sql></view>
+      <body pipeline="sznGVLists"><band kind="detail" height="10"><dbText name="d1" field="Text" width="60" height="5"/>
+        <subreport name="s1" top="5" width="180" height="5" pipeline="sznGVItemSeq"><band kind="detail" height="5"><dbText name="d2" field="Text" width="60" height="5"/>
+          <subreport name="s2" top="5" width="180" height="0" pipeline="sznGVZad"><band kind="detail" height="5"><dbText name="d3" field="Text" width="60" height="5"/>
+            <subreport name="s3" top="5" width="180" height="0" pipeline="sznGVOdp"><band kind="detail" height="5"><dbText name="d4" field="Text" width="60" height="5"/></band></subreport>
+          </band></subreport>
+        </band></subreport>
+      </band></body></report>)";
+    size_t pages = 0;
+    for (auto _ : state) {
+        Report report;
+        ReportTemplate::load(xml, report);
+        ReportData data;
+        data.addDataSet("sznGVLists", lists.get());
+        data.addDataSet("sznGVItemSeq", items.get());
+        data.addDataSet("sznGVZad", questions.get());
+        data.addDataSet("sznGVOdp", answers.get());
+        data.open(report, nullptr);
+        ReportEngine engine(report, data);
+        engine.generate();
+        pages = engine.pages().pages.size();
+    }
+    state.counters["pages"] = double(pages);
+    state.counters["masters/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FourLevelMasterDetail)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "koInnerRichMemo.h"
+
+#include "koGuard.h"
+
+#include <QKeyEvent>
+#include <QTextDocument>
+
+namespace {
+
+QFont memoFont()
+{
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    return font;
+}
+
+Qt::KeyboardModifiers significant(Qt::KeyboardModifiers aModifiers)
+{
+    return aModifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+bool koIsRichMemoKey(int aKey, Qt::KeyboardModifiers aModifiers)
+{
+    const Qt::KeyboardModifiers held = significant(aModifiers);
+    if (held == Qt::NoModifier)
+        return aKey == Qt::Key_F2;
+    if (held != Qt::ControlModifier)
+        return false;
+    switch (aKey) {
+    case Qt::Key_B:
+    case Qt::Key_I:
+    case Qt::Key_U:
+    case Qt::Key_H:
+    case Qt::Key_D:
+    case Qt::Key_N:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        return true;
+    default:
+        return false;
+    }
+}
+
+TkoCustomInnerRichMemo::TkoCustomInnerRichMemo(QWidget *aParent)
+    : QTextEdit(aParent)
+{
+    setObjectName(QStringLiteral("InnerRichMemo"));
+    setFrameShape(QFrame::NoFrame);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(true);
+    setFont(memoFont());
+    ReplaceDocument(new QTextDocument(this));
+}
+
+void TkoCustomInnerRichMemo::ReplaceDocument(QTextDocument *aDocument)
+{
+    // QTextEdit deletes the document it made itself when another takes its place; one of ours goes here.
+    QTextDocument *old = document();
+    const bool ours = old && old != aDocument && old->parent() == this;
+    aDocument->setParent(this);
+    PrepareDocument(*aDocument);
+    setDocument(aDocument);
+    if (ours)
+        delete old;
+    emit DocumentReplaced();
+}
+
+void TkoCustomInnerRichMemo::PrepareDocument(QTextDocument &aDocument)
+{
+    // Each change lays the whole text out again, so a document prepared before it was filled is left as it is.
+    const QFont font = memoFont();
+    if (aDocument.defaultFont() != font)
+        aDocument.setDefaultFont(font);
+    if (aDocument.documentMargin() != 1)
+        aDocument.setDocumentMargin(1);
+}
+
+qreal TkoCustomInnerRichMemo::CurrentFontSize() const
+{
+    const qreal size = currentCharFormat().fontPointSize();
+    return size > 0 ? size : document()->defaultFont().pointSizeF();
+}
+
+QString TkoCustomInnerRichMemo::CurrentFontName() const
+{
+    const QStringList families = currentCharFormat().fontFamilies().toStringList();
+    return families.isEmpty() ? document()->defaultFont().family() : families.first();
+}
+
+bool TkoCustomInnerRichMemo::event(QEvent *aEvent)
+{
+    // QTextEdit claims some of the memo's keys as its own editing keys (Ctrl+D deletes on some desktops), which
+    // would hide a window's shortcut on them. The memo's keys leave the window's shortcuts first say, as the
+    // other controls of a form do; with no such shortcut the key arrives here as a key press.
+    if (aEvent->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(aEvent);
+        if (koIsRichMemoKey(key->key(), key->modifiers())) {
+            aEvent->ignore();
+            return false;
+        }
+    }
+    return QTextEdit::event(aEvent);
+}
+
+void TkoCustomInnerRichMemo::keyPressEvent(QKeyEvent *aEvent)
+{
+    if (koIsRichMemoKey(aEvent->key(), aEvent->modifiers())) {
+        aEvent->accept();
+        koRunGuarded([this, aEvent] { HandleMemoKey(*aEvent); });
+        return;
+    }
+    QTextEdit::keyPressEvent(aEvent);
+}
+
+bool TkoCustomInnerRichMemo::HandleMemoKey(const QKeyEvent &aEvent)
+{
+    if (isReadOnly() && aEvent.key() != Qt::Key_F2)
+        return true;
+    switch (aEvent.key()) {
+    case Qt::Key_F2:
+        if (OnShowEditor)
+            OnShowEditor();
+        return true;
+    case Qt::Key_B:
+        ToggleBold();
+        return true;
+    case Qt::Key_I:
+        ToggleItalic();
+        return true;
+    case Qt::Key_U:
+        ToggleUnderline();
+        return true;
+    case Qt::Key_H:
+        SetVerticalAlignment(QTextCharFormat::AlignSuperScript);
+        return true;
+    case Qt::Key_D:
+        SetVerticalAlignment(QTextCharFormat::AlignSubScript);
+        return true;
+    case Qt::Key_N:
+        SetVerticalAlignment(QTextCharFormat::AlignNormal);
+        return true;
+    case Qt::Key_Up:
+        ChangeFontSize(+1);
+        return true;
+    case Qt::Key_Down:
+        ChangeFontSize(-1);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TkoCustomInnerRichMemo::ToggleBold()
+{
+    QTextCharFormat format;
+    format.setFontWeight(currentCharFormat().fontWeight() >= QFont::Bold ? QFont::Normal : QFont::Bold);
+    mergeCurrentCharFormat(format);
+}
+
+void TkoCustomInnerRichMemo::ToggleItalic()
+{
+    QTextCharFormat format;
+    format.setFontItalic(!currentCharFormat().fontItalic());
+    mergeCurrentCharFormat(format);
+}
+
+void TkoCustomInnerRichMemo::ToggleUnderline()
+{
+    QTextCharFormat format;
+    format.setFontUnderline(!currentCharFormat().fontUnderline());
+    mergeCurrentCharFormat(format);
+}
+
+void TkoCustomInnerRichMemo::SetVerticalAlignment(QTextCharFormat::VerticalAlignment aAlignment)
+{
+    QTextCharFormat format;
+    format.setVerticalAlignment(aAlignment);
+    mergeCurrentCharFormat(format);
+}
+
+void TkoCustomInnerRichMemo::ChangeFontSize(int aDelta)
+{
+    const qreal size = CurrentFontSize();
+    if (aDelta < 0 && size <= 4)
+        return;
+    QTextCharFormat format;
+    format.setFontPointSize(size + aDelta);
+    mergeCurrentCharFormat(format);
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "koCompExport.h"
+
+#include <QTextEdit>
+
+#include <functional>
+
+// The text control inside a rich memo: no border, Tahoma 8, text wrapped at the control's width. It is the
+// memo's focus proxy, so Tab reaches the text once per memo.
+//
+// Its keys, caught before QTextEdit's own bindings (which would delete a character on Ctrl+D or start a new
+// line on Ctrl+N), with Ctrl alone held: B, I and U toggle bold, italic and underline of the current
+// attributes; H sets superscript, D subscript, N clears both; Up and Down make the font one point larger or
+// smaller (not below 4). F2 alone calls OnShowEditor. The current attributes are the selection's when there is
+// one, else those the next typed text gets. In a read-only control only F2 acts. A shortcut of the window on one
+// of these keys comes first, as for the other controls of a form.
+class KOCOMP_EXPORT TkoCustomInnerRichMemo : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TkoCustomInnerRichMemo(QWidget *aParent = nullptr);
+
+    std::function<void()> OnShowEditor;
+
+    // Point size of the current attributes (the document's default when they set none).
+    qreal CurrentFontSize() const;
+    // Family of the current attributes (the document's default when they set none).
+    QString CurrentFontName() const;
+
+    // Puts a new document in place of the shown one (deleting the old one when the control owns it), with the
+    // control's default font. The control owns the new document.
+    void ReplaceDocument(QTextDocument *aDocument);
+    // Gives a document the control's default font and margin (best before it is filled).
+    static void PrepareDocument(QTextDocument &aDocument);
+
+signals:
+    void DocumentReplaced();
+
+protected:
+    bool event(QEvent *aEvent) override;
+    void keyPressEvent(QKeyEvent *aEvent) override;
+
+private:
+    // Runs the memo's own command for the key; false when the key is not one of them.
+    bool HandleMemoKey(const QKeyEvent &aEvent);
+    void ToggleBold();
+    void ToggleItalic();
+    void ToggleUnderline();
+    void SetVerticalAlignment(QTextCharFormat::VerticalAlignment aAlignment);
+    void ChangeFontSize(int aDelta);
+};
+
+// Whether the key is one the memo handles itself (the table above).
+KOCOMP_EXPORT bool koIsRichMemoKey(int aKey, Qt::KeyboardModifiers aModifiers);

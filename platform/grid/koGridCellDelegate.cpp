@@ -1,0 +1,179 @@
+#include "koGridCellDelegate.h"
+
+#include "koGridDataModel.h"
+#include "koGridGroupModel.h"
+#include "koGridView.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPixmapCache>
+
+GridCellDelegate::GridCellDelegate(GridView *view) : QStyledItemDelegate(view), m_view(view) {}
+
+QRect GridCellDelegate::ButtonRect(const QRect &cell)
+{
+    return cell.adjusted(2, 1, -2, -1);
+}
+
+void GridCellDelegate::PaintGroupRow(QPainter *painter, const QStyleOptionViewItem &option,
+                                     const QModelIndex &index) const
+{
+    painter->save();
+    const QRect r = option.rect;
+    painter->fillRect(r, option.state & QStyle::State_Selected ? option.palette.highlight()
+                                                               : option.palette.alternateBase());
+    QFont f = option.font;
+    f.setBold(true);
+    painter->setFont(f);
+    painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
+                                                          : option.palette.text().color());
+    const int count = m_view->GroupModel()->RecordCount(index);
+    const QString text = index.data().toString() + QStringLiteral(" (%1)").arg(count);
+    painter->drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+    painter->restore();
+}
+
+void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_view->onCustomDrawCell) {
+        bool done = false;
+        m_view->onCustomDrawCell(painter, option, index, done);
+        if (done)
+            return;
+    }
+    if (index.data(GridRole::IsGroup).toBool()) {
+        PaintGroupRow(painter, option, index);
+        return;
+    }
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const int row = index.data(GridRole::DataRow).toInt();
+    const int column = index.column();
+    if (m_view->onGetContentStyle || m_view->ContentStyle()) {
+        GridCellStyle style = m_view->ContentStyle() ? *m_view->ContentStyle() : GridCellStyle();
+        if (m_view->onGetContentStyle)
+            m_view->onGetContentStyle(row, column, style);
+        if (style.background.isValid())
+            opt.backgroundBrush = style.background;
+        if (style.textColor.isValid())
+            opt.palette.setColor(QPalette::Text, style.textColor);
+        if (style.fontSet)
+            opt.font = style.font;
+    }
+    const GridColumn &c = m_view->Column(column);
+    if (!c.ellipsis)
+        opt.textElideMode = Qt::ElideNone;
+    if (c.mergeEqualCells && m_view->SameAsAbove(index))
+        opt.text.clear();
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+
+    switch (c.kind) {
+    case GridCellKind::CheckBox: {
+        // The check mark sits in the middle of its cell.
+        const Qt::CheckState state = opt.checkState;
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        QStyleOptionViewItem check = opt;
+        const int size = style->pixelMetric(QStyle::PM_IndicatorWidth, &opt, opt.widget);
+        check.rect = QRect(opt.rect.center().x() - size / 2, opt.rect.center().y() - size / 2, size, size);
+        check.state = (opt.state & ~QStyle::State_HasFocus)
+                      | (state == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, painter, opt.widget);
+        return;
+    }
+    case GridCellKind::Picture: {
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        const QByteArray bytes = index.data(GridRole::Value).toByteArray();
+        if (bytes.isEmpty())
+            return;
+        const QString key = QStringLiteral("kogrid:%1").arg(qHash(bytes));
+        QPixmap pixmap;
+        if (!QPixmapCache::find(key, &pixmap)) {
+            pixmap.loadFromData(bytes);
+            QPixmapCache::insert(key, pixmap);
+        }
+        if (!pixmap.isNull())
+            painter->drawPixmap(opt.rect.adjusted(1, 1, -1, -1), pixmap);
+        return;
+    }
+    case GridCellKind::ProgressBar: {
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        GridProgressStyle ps;
+        if (c.onGetProgressStyle)
+            c.onGetProgressStyle(row, ps);
+        const double value = index.data(GridRole::Value).toDouble();
+        const double span = c.progressMax > c.progressMin ? c.progressMax - c.progressMin : 1;
+        const double part = qBound(0.0, (value - c.progressMin) / span, 1.0);
+        const QRect frame = opt.rect.adjusted(2, 3, -2, -3);
+        painter->save();
+        painter->setPen(opt.palette.mid().color());
+        painter->setBrush(opt.palette.base());
+        painter->drawRect(frame.adjusted(0, 0, -1, -1));
+        painter->fillRect(QRect(frame.left() + 1, frame.top() + 1, int((frame.width() - 2) * part), frame.height() - 2),
+                          ps.barColor);
+        if (ps.showText) {
+            painter->setPen(opt.palette.text().color());
+            painter->drawText(frame, Qt::AlignCenter, QStringLiteral("%1 %").arg(qRound(part * 100)));
+        }
+        painter->restore();
+        return;
+    }
+    case GridCellKind::Button: {
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        GridButtonProperties bp;
+        if (c.onGetButtonProperties)
+            c.onGetButtonProperties(row, bp);
+        if (!bp.visible)
+            return;
+        QStyleOptionButton button;
+        button.rect = ButtonRect(opt.rect);
+        button.text = bp.caption;
+        button.state = bp.enabled ? QStyle::State_Enabled | QStyle::State_Raised : QStyle::State_Raised;
+        button.palette = opt.palette;
+        style->drawControl(QStyle::CE_PushButton, &button, painter, opt.widget);
+        return;
+    }
+    case GridCellKind::Memo: {
+        const QString text = opt.text;
+        opt.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        painter->save();
+        painter->setFont(opt.font);
+        painter->setPen(opt.state & QStyle::State_Selected ? opt.palette.highlightedText().color()
+                                                           : opt.palette.text().color());
+        const QRect r = opt.rect.adjusted(3, 1, -3, -1);
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+        if (m_view->CellAutoHeight())
+            painter->drawText(r, flags, text);
+        else
+            painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                              opt.fontMetrics.elidedText(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')),
+                                                         Qt::ElideRight, r.width()));
+        painter->restore();
+        return;
+    }
+    default:
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+    }
+}
+
+QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    // Rows are as high as the font of the view's content style needs.
+    if (const GridCellStyle *style = m_view->ContentStyle(); style && style->fontSet)
+        size.setHeight(qMax(size.height(), QFontMetrics(style->font).height() + 4));
+    if (!m_view->CellAutoHeight() || index.data(GridRole::IsGroup).toBool())
+        return size;
+    if (m_view->Column(index.column()).kind == GridCellKind::Memo) {
+        const int width = qMax(20, m_view->columnWidth(index.column()) - 6);
+        const QRect bound = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000),
+                                                           Qt::AlignLeft | Qt::TextWordWrap, index.data().toString());
+        size.setHeight(qMax(size.height(), bound.height() + 4));
+    }
+    return size;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "koGridExport.h"
+
+#include <QTreeView>
+
+#include <functional>
+
+class DataSet;
+
+// What grid views and tree lists share around their rows: bands (captions above groups of columns, which can be
+// hidden) and the indicator column left of the rows (a mark at the focused record, an editing mark, a corner
+// cell and cells that handlers may draw). Subclasses name the dataset row of an index and may put widgets under
+// the rows (footer, filter panel).
+class KOGRID_EXPORT GridTreeViewBase : public QTreeView
+{
+    Q_OBJECT
+
+public:
+    explicit GridTreeViewBase(QWidget *parent = nullptr);
+    ~GridTreeViewBase() override;
+
+    struct Band {
+        QString caption;
+        QList<int> columns;
+    };
+    void SetBands(const QList<Band> &bands);
+    QList<Band> Bands() const { return m_bands; }
+    void SetBandHeadersVisible(bool on);
+    bool BandHeadersVisible() const { return m_bandHeader != nullptr; }
+    // The band's span over its visible columns in viewport coordinates; empty when none is visible.
+    QRect BandRect(int band) const;
+
+    void SetIndicatorVisible(bool on);
+    bool IndicatorVisible() const { return m_indicator != nullptr; }
+    // The corner cell above the indicator (filled and raised by default); set done to skip the default drawing.
+    std::function<void(QPainter *painter, const QRect &rect, bool &done)> onCustomDrawIndicatorHeader;
+    // Custom draw of the indicator cell of a record (dataset row); set done to skip the default mark.
+    std::function<void(QPainter *painter, const QRect &rect, int row, bool &done)> onCustomDrawIndicatorCell;
+    // A mouse press on the indicator header (the top-left corner cell).
+    std::function<void()> onIndicatorHeaderMouseDown;
+
+    // The dataset row of a record's index, -1 for any other row; the dataset of the records.
+    virtual int RecordRowOf(const QModelIndex &index) const = 0;
+    virtual DataSet *RecordDataSet() const = 0;
+
+protected:
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    // Height of what the subclass shows under the rows, and its placing under the viewport.
+    virtual int BottomHeight() const { return 0; }
+    virtual void PlaceBottom(const QRect &, int) {}
+    void UpdateDecorations();
+
+private:
+    friend class GridBandHeader;
+    friend class GridIndicator;
+
+    QWidget *m_bandHeader = nullptr;
+    QWidget *m_indicator = nullptr;
+    QList<Band> m_bands;
+    bool m_inGeometries = false;
+};

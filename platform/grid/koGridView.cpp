@@ -1,0 +1,607 @@
+#include "koGridView.h"
+
+#include "koDataSet.h"
+#include "koDataSrc.h"
+#include "koGridCellDelegate.h"
+#include "koGridDataModel.h"
+#include "koGridGroupModel.h"
+#include "koGridResStr.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <exception>
+
+GridView::GridView(QWidget *parent)
+    : GridTreeViewBase(parent),
+      m_data(new GridDataModel(this)),
+      m_sort(new GridSortFilterModel(this)),
+      m_group(new GridGroupModel(this))
+{
+    m_sort->setSourceModel(m_data);
+    m_group->SetSourceModel(m_sort);
+    setModel(m_group);
+    setItemDelegate(new GridCellDelegate(this));
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setMouseTracking(true);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, &GridView::ShowHeaderMenu);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        const bool ascending = m_sortKeys.size() == 1 && m_sortKeys.first().column == column
+                               && m_sortKeys.first().order == Qt::AscendingOrder;
+        SetSortKeys({{column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder}});
+    });
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_applyingColumns && column < ColumnCount() && size > 0)
+            Column(column).width = size;
+    });
+    connect(header(), &QHeaderView::sectionMoved, this, [this] {
+        if (!m_applyingColumns)
+            SyncColumnsFromHeader();
+    });
+    connect(m_group, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::SaveExpanded);
+    connect(m_group, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyColumns();
+        RestoreExpanded();
+        FollowDataSet();
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_group, signal, this, [this] { FollowDataSet(); });
+    connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
+    connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
+    m_sort->onFilterChanged = [this] {
+        RefreshFilterPanel();
+        emit FilterChanged();
+    };
+    auto repaintFooter = [this] {
+        if (m_footer)
+            m_footer->update();
+    };
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(m_sort, signal, this, repaintFooter);
+    connect(m_sort, &QAbstractItemModel::modelReset, this, repaintFooter);
+    connect(m_sort, &QAbstractItemModel::layoutChanged, this, repaintFooter);
+    connect(header(), &QHeaderView::sectionResized, this, repaintFooter);
+    connect(header(), &QHeaderView::sectionMoved, this, repaintFooter);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Data
+
+DataSource *GridView::GetDataSource() const
+{
+    return m_data->GetDataSource();
+}
+
+void GridView::SetDataSource(DataSource *source)
+{
+    if (DataSource *old = m_data->GetDataSource())
+        disconnect(old, nullptr, this, nullptr);
+    m_data->SetDataSource(source);
+    if (source) {
+        connect(source, &DataSource::Scrolled, this, &GridView::FollowDataSet);
+        connect(source, &DataSource::StateChanged, this, &GridView::UpdateDecorations);
+    }
+    FollowDataSet();
+}
+
+DataSet *GridView::GetDataSet() const
+{
+    return m_data->GetDataSet();
+}
+
+QModelIndex GridView::IndexOfDataRow(int row, int column) const
+{
+    const QModelIndex sorted = m_sort->mapFromSource(m_data->index(row, column));
+    return sorted.isValid() ? m_group->IndexOfSourceRow(sorted.row(), column) : QModelIndex();
+}
+
+int GridView::DataRowOf(const QModelIndex &index) const
+{
+    const int sortedRow = m_group->SourceRow(index);
+    if (sortedRow < 0)
+        return -1;
+    return m_sort->mapToSource(m_sort->index(sortedRow, 0)).row();
+}
+
+// The dataset's cursor moved (or its rows changed): the focused row follows it.
+void GridView::FollowDataSet()
+{
+    if (m_following)
+        return;
+    DataSet *ds = GetDataSet();
+    if (!ds || ds->CurrentRow() < 0)
+        return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    const QModelIndex target = IndexOfDataRow(ds->CurrentRow(), column);
+    if (!target.isValid() || target == currentIndex())
+        return;
+    m_following = true;
+    setCurrentIndex(target);
+    scrollTo(target);
+    m_following = false;
+}
+
+void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    GridTreeViewBase::currentChanged(current, previous);
+    const int row = DataRowOf(current);
+    if (!m_following && row >= 0) {
+        DataSet *ds = GetDataSet();
+        if (ds && ds->CurrentRow() != row) {
+            m_following = true;
+            try {
+                ds->SetRecNo(row + 1);
+            } catch (const std::exception &e) {
+                ReportError(QString::fromUtf8(e.what()));
+            }
+            m_following = false;
+            // A refused move leaves the cursor where it was; show that row again.
+            if (ds->CurrentRow() != row)
+                QMetaObject::invokeMethod(this, &GridView::FollowDataSet, Qt::QueuedConnection);
+        }
+    }
+    if (row != m_lastFocusedRow) {
+        const int previousRow = m_lastFocusedRow;
+        m_lastFocusedRow = row;
+        if (onFocusedRecordChanged)
+            onFocusedRecordChanged(previousRow, row);
+        emit FocusedRecordChanged(previousRow, row);
+    }
+}
+
+void GridView::ReportError(const QString &message)
+{
+    if (onError)
+        onError(message);
+    else
+        qWarning("GridView: %s", qUtf8Printable(message));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Columns
+
+int GridView::ColumnCount() const
+{
+    return m_data->ColumnCount();
+}
+
+GridColumn &GridView::Column(int index)
+{
+    return m_data->Column(index);
+}
+
+int GridView::ColumnIndex(const QString &name) const
+{
+    return m_data->ColumnIndex(name);
+}
+
+GridColumn &GridView::AddColumn(const GridColumn &column)
+{
+    GridColumn &added = m_data->AddColumn(column);
+    m_order.clear();
+    ApplyColumns();
+    return added;
+}
+
+void GridView::SetColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    Column(column).visible = visible;
+    setColumnHidden(column, !visible);
+}
+
+bool GridView::ColumnVisible(int column) const
+{
+    return column >= 0 && column < ColumnCount() && m_data->Column(column).visible;
+}
+
+QList<int> GridView::VisibleColumns() const
+{
+    QList<int> columns;
+    for (int v = 0; v < header()->count(); ++v) {
+        const int c = header()->logicalIndex(v);
+        if (ColumnVisible(c))
+            columns << c;
+    }
+    return columns;
+}
+
+void GridView::SyncColumnsFromHeader()
+{
+    m_order.clear();
+    for (int v = 0; v < header()->count(); ++v)
+        m_order << header()->logicalIndex(v);
+}
+
+// The header forgets sizes, order and hidden sections when the model resets; the columns keep them.
+void GridView::ApplyColumns()
+{
+    m_applyingColumns = true;
+    const int count = ColumnCount();
+    QList<int> order;
+    for (int c : std::as_const(m_order))
+        if (c < count && !order.contains(c))
+            order << c;
+    for (int c = 0; c < count; ++c)
+        if (!order.contains(c))
+            order << c;
+    m_order = order;
+    for (int v = 0; v < order.size() && v < header()->count(); ++v) {
+        const int from = header()->visualIndex(order[v]);
+        if (from != v)
+            header()->moveSection(from, v);
+    }
+    for (int c = 0; c < count && c < header()->count(); ++c) {
+        setColumnWidth(c, Column(c).width);
+        setColumnHidden(c, !Column(c).visible);
+    }
+    m_applyingColumns = false;
+}
+
+void GridView::BestFit(int column)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    resizeColumnToContents(column);
+    Column(column).width = columnWidth(column);
+}
+
+void GridView::BestFitAll()
+{
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (ColumnVisible(c))
+            BestFit(c);
+}
+
+void GridView::SetColumnAutoWidth(bool on)
+{
+    header()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void GridView::SetCellAutoHeight(bool on)
+{
+    m_cellAutoHeight = on;
+    setUniformRowHeights(!on);
+    doItemsLayout();
+}
+
+QString GridView::DisplayText(int row, int column) const
+{
+    return m_data->DisplayText(row, column);
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Sorting, grouping, filtering
+
+void GridView::SetSortKeys(const QList<GridSortKey> &keys)
+{
+    m_sortKeys = keys;
+    ApplySort();
+}
+
+void GridView::SetCompareHandler(GridCompareHandler handler)
+{
+    m_sort->SetCompareHandler(std::move(handler));
+}
+
+// Groups need their columns sorted first; the view's own sort keys follow.
+void GridView::ApplySort()
+{
+    QList<GridSortKey> keys;
+    for (int c : m_group->GroupColumns()) {
+        GridSortKey key{c, Qt::AscendingOrder};
+        for (const GridSortKey &k : std::as_const(m_sortKeys))
+            if (k.column == c)
+                key.order = k.order;
+        keys << key;
+    }
+    for (const GridSortKey &k : std::as_const(m_sortKeys)) {
+        bool grouped = false;
+        for (const GridSortKey &g : std::as_const(keys))
+            grouped = grouped || g.column == k.column;
+        if (!grouped)
+            keys << k;
+    }
+    m_sort->SetSortKeys(keys);
+    header()->setSortIndicatorShown(!m_sortKeys.isEmpty());
+    if (!m_sortKeys.isEmpty())
+        header()->setSortIndicator(m_sortKeys.first().column, m_sortKeys.first().order);
+    FollowDataSet();
+}
+
+QList<int> GridView::GroupColumns() const
+{
+    return m_group->GroupColumns();
+}
+
+void GridView::SetGroupColumns(const QList<int> &columns)
+{
+    QList<int> valid;
+    for (int c : columns)
+        if (c >= 0 && c < ColumnCount() && !valid.contains(c))
+            valid << c;
+    setRootIsDecorated(!valid.isEmpty());
+    m_group->SetGroupColumns(valid);
+    ApplySort();
+}
+
+QList<GridFilterCondition> GridView::FilterConditions() const
+{
+    return m_sort->FilterConditions();
+}
+
+void GridView::SaveExpanded()
+{
+    if (!m_group->Grouped())
+        return;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < m_group->rowCount(parent); ++r) {
+            const QModelIndex i = m_group->index(r, 0, parent);
+            if (!m_group->IsGroupRow(i))
+                return;
+            const QString path = i.data(GridRole::GroupPath).toString();
+            if (isExpanded(i))
+                m_expanded.insert(path);
+            else
+                m_expanded.remove(path);
+            walk(i);
+        }
+    };
+    walk({});
+}
+
+void GridView::RestoreExpanded()
+{
+    if (!m_group->Grouped())
+        return;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        for (int r = 0; r < m_group->rowCount(parent); ++r) {
+            const QModelIndex i = m_group->index(r, 0, parent);
+            if (!m_group->IsGroupRow(i))
+                return;
+            setFirstColumnSpanned(r, parent, true);
+            if (m_expanded.contains(i.data(GridRole::GroupPath).toString()))
+                expand(i);
+            walk(i);
+        }
+    };
+    walk({});
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Cursor, data controller, search
+
+QList<int> GridView::RowsInOrder() const
+{
+    QList<int> rows;
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int count = m_group->rowCount(parent);
+        for (int r = 0; r < count; ++r) {
+            const QModelIndex i = m_group->index(r, 0, parent);
+            if (m_group->IsGroupRow(i))
+                walk(i);
+            else
+                rows << DataRowOf(i);
+        }
+    };
+    walk({});
+    return rows;
+}
+
+int GridView::FocusedRow() const
+{
+    return DataRowOf(currentIndex());
+}
+
+bool GridView::FocusedRowIsGroup() const
+{
+    return m_group->IsGroupRow(currentIndex());
+}
+
+void GridView::FocusRow(int row)
+{
+    const QModelIndex target = IndexOfDataRow(row, currentIndex().isValid() ? currentIndex().column() : 0);
+    if (!target.isValid())
+        return;
+    scrollTo(target); // opens the groups above it
+    setCurrentIndex(target);
+}
+
+int GridView::RecordCountShown() const
+{
+    return m_sort->rowCount();
+}
+
+void GridView::First()
+{
+    const QList<int> rows = RowsInOrder();
+    if (!rows.isEmpty())
+        FocusRow(rows.first());
+}
+
+void GridView::Last()
+{
+    const QList<int> rows = RowsInOrder();
+    if (!rows.isEmpty())
+        FocusRow(rows.last());
+}
+
+void GridView::Next()
+{
+    const QList<int> rows = RowsInOrder();
+    const qsizetype at = rows.indexOf(FocusedRow());
+    if (at >= 0 && at + 1 < rows.size())
+        FocusRow(rows[at + 1]);
+}
+
+void GridView::Prior()
+{
+    const QList<int> rows = RowsInOrder();
+    const qsizetype at = rows.indexOf(FocusedRow());
+    if (at > 0)
+        FocusRow(rows[at - 1]);
+}
+
+bool GridView::IsFirst() const
+{
+    const QList<int> rows = RowsInOrder();
+    return rows.isEmpty() || rows.first() == FocusedRow();
+}
+
+bool GridView::IsLast() const
+{
+    const QList<int> rows = RowsInOrder();
+    return rows.isEmpty() || rows.last() == FocusedRow();
+}
+
+bool GridView::LocateByID(qint64 id)
+{
+    DataSet *ds = GetDataSet();
+    if (!ds)
+        return false;
+    const int keyField = ds->KeyField();
+    if (keyField < 0)
+        return false;
+    for (int r = 0; r < ds->RecordCount(); ++r)
+        if (ds->ValueAt(r, keyField).toLongLong() == id && IndexOfDataRow(r).isValid()) {
+            FocusRow(r);
+            return true;
+        }
+    return false;
+}
+
+bool GridView::IncSearch(const QString &text)
+{
+    if (m_incSearchColumn < 0 || text.isEmpty())
+        return false;
+    const QList<int> rows = RowsInOrder();
+    if (rows.isEmpty())
+        return false;
+    const qsizetype start = qMax<qsizetype>(0, rows.indexOf(FocusedRow()));
+    for (qsizetype k = 0; k < rows.size(); ++k) {
+        const int row = rows[(start + k) % rows.size()];
+        if (DisplayText(row, m_incSearchColumn).startsWith(text, Qt::CaseInsensitive)) {
+            FocusRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+void GridView::keyboardSearch(const QString &search)
+{
+    if (m_incSearchColumn < 0) {
+        GridTreeViewBase::keyboardSearch(search);
+        return;
+    }
+    // Keys typed in quick succession extend the searched text; a pause starts a new one.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_searchTime > QApplication::keyboardInputInterval())
+        m_searchText.clear();
+    m_searchTime = now;
+    m_searchText += search;
+    if (!IncSearch(m_searchText))
+        m_searchText.chop(search.size());
+}
+
+bool GridView::SameAsAbove(const QModelIndex &index) const
+{
+    const QModelIndex above = indexAbove(index);
+    if (!above.isValid() || m_group->IsGroupRow(above) || above.parent() != index.parent())
+        return false;
+    return above.siblingAtColumn(index.column()).data().toString() == index.data().toString();
+}
+
+void GridView::keyPressEvent(QKeyEvent *event)
+{
+    if (onKeyDown) {
+        bool handled = false;
+        onKeyDown(event, handled);
+        if (handled)
+            return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+GridHitInfo GridView::HitTest(const QPoint &point) const
+{
+    GridHitInfo hit;
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid())
+        return hit;
+    hit.index = index;
+    if (m_group->IsGroupRow(index)) {
+        hit.area = GridHitInfo::GroupRow;
+        return hit;
+    }
+    hit.area = GridHitInfo::Cell;
+    hit.row = DataRowOf(index);
+    hit.column = index.column();
+    return hit;
+}
+
+QRect GridView::CellRect(int row, int column) const
+{
+    return visualRect(IndexOfDataRow(row, column));
+}
+
+void GridView::RepaintRow(int row)
+{
+    for (int c = 0; c < ColumnCount(); ++c)
+        update(IndexOfDataRow(row, c));
+}
+
+void GridView::mousePressEvent(QMouseEvent *event)
+{
+    const GridHitInfo hit = HitTest(event->position().toPoint());
+    QTreeView::mousePressEvent(event);
+    if (hit.area != GridHitInfo::Cell)
+        return;
+    const GridColumn &c = Column(hit.column);
+    if (c.kind == GridCellKind::Button && event->button() == Qt::LeftButton) {
+        GridButtonProperties bp;
+        if (c.onGetButtonProperties)
+            c.onGetButtonProperties(hit.row, bp);
+        const QRect button = GridCellDelegate::ButtonRect(visualRect(hit.index));
+        if (bp.visible && bp.enabled && button.contains(event->position().toPoint()) && c.onButtonClick)
+            c.onButtonClick(hit.row);
+    }
+    if (onCellClick)
+        onCellClick(hit.row, hit.column);
+}
+
+void GridView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeView::mouseReleaseEvent(event);
+    if (onMouseUp)
+        onMouseUp(HitTest(event->position().toPoint()), event);
+}
+
+void GridView::mouseMoveEvent(QMouseEvent *event)
+{
+    QTreeView::mouseMoveEvent(event);
+    if (onMouseMove)
+        onMouseMove(HitTest(event->position().toPoint()), event);
+}
+
+void GridView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const GridHitInfo hit = HitTest(event->position().toPoint());
+    QTreeView::mouseDoubleClickEvent(event);
+    if (hit.area == GridHitInfo::Cell && onCellDblClick)
+        onCellDblClick(hit.row, hit.column);
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "koGridColumn.h"
+#include "koGridExport.h"
+#include "koGridSortFilterModel.h"
+#include "koGridStyle.h"
+
+#include <QFont>
+#include <QSet>
+#include "koGridTreeViewBase.h"
+
+#include <functional>
+
+class DataSet;
+class DataSource;
+class GridDataModel;
+class GridGroupModel;
+class GridView;
+class QMenu;
+
+// What lies under a point of a grid view.
+struct KOGRID_EXPORT GridHitInfo {
+    enum Area { None, Cell, GroupRow, Header, Indicator };
+    Area area = None;
+    int row = -1;    // the dataset row of a record, -1 elsewhere
+    int column = -1; // the column (index into the columns), -1 elsewhere
+    QModelIndex index;
+};
+
+// An entry of the header pop-up menu beyond sorting, grouping and column choice. Entries with a submenu caption
+// are gathered under that submenu. Registered once per process; every grid's header menu shows them.
+struct KOGRID_EXPORT GridHeaderOperation {
+    QString caption;
+    QString submenu;
+    std::function<void(GridView *view)> run;
+};
+KOGRID_EXPORT void RegisterGridHeaderOperation(const GridHeaderOperation &operation);
+KOGRID_EXPORT QList<GridHeaderOperation> GridHeaderOperations();
+
+// A grid view over the records of a data source: columns of several cell kinds, multi-column sorting with Czech
+// collation, grouping with expandable group rows, a filter of conditions per column, incremental search, and
+// its layout as data. The focused row and the dataset's cursor follow each other. Rows named in handlers and
+// calls are dataset rows (0-based, the dataset's visible order).
+class KOGRID_EXPORT GridView : public GridTreeViewBase
+{
+    Q_OBJECT
+
+public:
+    explicit GridView(QWidget *parent = nullptr);
+    ~GridView() override;
+
+    // Data.
+    DataSource *GetDataSource() const;
+    void SetDataSource(DataSource *source);
+    DataSet *GetDataSet() const;
+    GridDataModel *DataModel() const { return m_data; }
+    GridSortFilterModel *SortModel() const { return m_sort; }
+    GridGroupModel *GroupModel() const { return m_group; }
+
+    // Columns.
+    int ColumnCount() const;
+    GridColumn &Column(int index);
+    int ColumnIndex(const QString &name) const;
+    GridColumn &AddColumn(const GridColumn &column);
+    void SetColumnVisible(int column, bool visible);
+    bool ColumnVisible(int column) const;
+    // Column indexes of the visible columns in their shown order.
+    QList<int> VisibleColumns() const;
+    void BestFit(int column);
+    void BestFitAll();
+    void SetColumnAutoWidth(bool on);
+    void SetHeaderVisible(bool on) { setHeaderHidden(!on); }
+    // Rows grow to hold memo texts; off: every row has one text line.
+    void SetCellAutoHeight(bool on);
+    bool CellAutoHeight() const { return m_cellAutoHeight; }
+    // The text a column shows for a dataset row.
+    QString DisplayText(int row, int column) const;
+
+    // Sorting, grouping, filtering.
+    QList<GridSortKey> SortKeys() const { return m_sortKeys; }
+    void SetSortKeys(const QList<GridSortKey> &keys);
+    void SetCompareHandler(GridCompareHandler handler);
+    QList<int> GroupColumns() const;
+    void SetGroupColumns(const QList<int> &columns);
+    QList<GridFilterCondition> FilterConditions() const;
+    void SetFilterConditions(const QList<GridFilterCondition> &conditions);
+    void ExpandAll() { expandAll(); }
+
+    // Incremental search on a column: typed text finds the next row whose text starts with it.
+    void SetIncSearchColumn(int column) { m_incSearchColumn = column; }
+    int IncSearchColumn() const { return m_incSearchColumn; }
+    bool IncSearch(const QString &text);
+
+    // Cursor and data controller.
+    int FocusedRow() const; // the dataset row of the focused record; -1 on a group row or when empty
+    bool FocusedRowIsGroup() const;
+    void FocusRow(int row);
+    int RecordCountShown() const; // records after the grid's own filter
+    void First();
+    void Prior();
+    void Next();
+    void Last();
+    bool IsFirst() const;
+    bool IsLast() const;
+    bool LocateByID(qint64 id);
+    // Records in the shown order (groups expanded), as dataset rows.
+    QList<int> RowsInOrder() const;
+    int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
+    DataSet *RecordDataSet() const override { return GetDataSet(); }
+
+    GridHitInfo HitTest(const QPoint &viewportPoint) const;
+    QRect CellRect(int row, int column) const; // viewport coordinates
+    void RepaintRow(int row);
+
+    // Layout: column order, widths and visibility, sorting, grouping and the filter.
+    QByteArray SaveLayout() const;
+    // Restores what still matches the columns; returns false (and changes nothing) for a damaged layout.
+    bool RestoreLayout(const QByteArray &layout);
+
+    // Events.
+    std::function<void(int previousRow, int row)> onFocusedRecordChanged;
+    std::function<void(QKeyEvent *event, bool &handled)> onKeyDown;
+    std::function<void(int row, int column)> onCellClick;
+    std::function<void(int row, int column)> onCellDblClick;
+    std::function<void(const GridHitInfo &hit, QMouseEvent *event)> onMouseMove;
+    std::function<void(const GridHitInfo &hit, QMouseEvent *event)> onMouseUp;
+    std::function<void(int row, int column, GridCellStyle &style)> onGetContentStyle;
+    // The style of every record cell, before the per-row handler; null for the view's own look.
+    void SetContentStyle(const GridCellStyle *style)
+    {
+        m_contentStyle = style;
+        doItemsLayout();
+    }
+    const GridCellStyle *ContentStyle() const { return m_contentStyle; }
+    // Custom draw of a cell or group row (row -1, IsGroup in the index); set done to skip the default drawing.
+    // A refused move of the dataset (a failed auto-post): the message for the user. Without a handler it is logged.
+    std::function<void(const QString &message)> onError;
+    std::function<void(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index, bool &done)>
+        onCustomDrawCell;
+
+    // Filter panel under the rows: the grid's filter as text, with a check box that switches it off and on.
+    void SetFilterPanelVisible(bool on);
+    bool FilterPanelVisible() const { return m_filterPanel != nullptr; }
+    QString FilterText() const;
+    bool FilterActive() const { return m_filterActive; }
+    void SetFilterActive(bool on);
+
+    // Footer with summaries: the number of records shown, under the given columns.
+    void SetFooterVisible(bool on);
+    bool FooterVisible() const { return m_footer != nullptr; }
+    void SetFooterSummaryColumns(const QList<int> &columns);
+    QList<int> FooterSummaryColumns() const { return m_footerColumns; }
+    QString FooterText(int column) const;
+    // Custom draw of a footer cell; set done to skip the default drawing.
+    std::function<void(QPainter *painter, const QRect &rect, int column, const QString &text, bool &done)>
+        onCustomDrawFooterCell;
+
+    // The header menu, for tests and the component layer.
+    std::unique_ptr<QMenu> CreateHeaderMenu(int column);
+
+signals:
+    void FocusedRecordChanged(int previousRow, int row);
+    void FilterChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    int BottomHeight() const override;
+    void PlaceBottom(const QRect &viewportRect, int indicatorWidth) override;
+    void keyboardSearch(const QString &search) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+
+private:
+    friend class GridCellDelegate;
+    friend class GridFooter;
+    void ApplySort();
+    void ApplyColumns();
+    void FollowDataSet();
+    void SaveExpanded();
+    void RestoreExpanded();
+    void SpanGroupRows(const QModelIndex &parent);
+    QModelIndex IndexOfDataRow(int row, int column = 0) const;
+    bool SameAsAbove(const QModelIndex &index) const;
+    int DataRowOf(const QModelIndex &index) const;
+    QModelIndex FirstRecordIndex(bool last) const;
+    void ShowHeaderMenu(const QPoint &pos);
+    void ReportError(const QString &message);
+    void RefreshFilterPanel();
+    void SyncColumnsFromHeader();
+
+    GridDataModel *m_data;
+    GridSortFilterModel *m_sort;
+    GridGroupModel *m_group;
+    QList<GridSortKey> m_sortKeys;
+    QSet<QString> m_expanded;
+    bool m_following = false;
+    bool m_cellAutoHeight = false;
+    int m_incSearchColumn = -1;
+    int m_lastFocusedRow = -1;
+    QString m_searchText;
+    qint64 m_searchTime = 0;
+    QList<int> m_order;        // column indexes in their shown order
+    QWidget *m_footer = nullptr;
+    QWidget *m_filterPanel = nullptr;
+    bool m_filterActive = true;
+    QList<GridFilterCondition> m_filter; // the filter, also while switched off
+    const GridCellStyle *m_contentStyle = nullptr;
+    QList<int> m_footerColumns;
+    bool m_applyingColumns = false;
+};

@@ -1,0 +1,520 @@
+#include "koTreeListView.h"
+
+#include "koDataSet.h"
+#include "koDataSrc.h"
+#include "koGridCellDelegate.h"
+#include "koGridDataModel.h"
+#include "koGridResStr.h"
+#include "koTreeListModel.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QDateTime>
+#include <QDragEnterEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+
+#include <exception>
+
+namespace {
+const QString kRowsMime = QStringLiteral("application/x-kolmar-grid-rows");
+constexpr quint32 kTreeMagic = 0x4b544c31; // "KTL1"
+}
+
+TreeListView::TreeListView(QWidget *parent)
+    : GridTreeViewBase(parent), m_data(new GridDataModel(this)), m_tree(new TreeListModel(m_data, this))
+{
+    setModel(m_tree);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setUniformRowHeights(true);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (column < ColumnCount() && size > 0)
+            Column(column).width = size;
+    });
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos));
+        menu->exec(header()->mapToGlobal(pos));
+    });
+    connect(m_tree, &QAbstractItemModel::modelAboutToBeReset, this, &TreeListView::SaveExpanded);
+    connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
+        ApplyColumns();
+        SpanCategoryRows();
+        RestoreExpanded();
+        FollowDataSet();
+    });
+}
+
+TreeListView::~TreeListView() = default;
+
+DataSource *TreeListView::GetDataSource() const
+{
+    return m_data->GetDataSource();
+}
+
+void TreeListView::SetDataSource(DataSource *source)
+{
+    if (DataSource *old = m_data->GetDataSource())
+        disconnect(old, nullptr, this, nullptr);
+    m_data->SetDataSource(source);
+    if (source) {
+        connect(source, &DataSource::Scrolled, this, &TreeListView::FollowDataSet);
+        connect(source, &DataSource::StateChanged, this, &TreeListView::UpdateDecorations);
+    }
+    FollowDataSet();
+}
+
+DataSet *TreeListView::GetDataSet() const
+{
+    return m_data->GetDataSet();
+}
+
+void TreeListView::SetKeyField(const QString &field)
+{
+    m_tree->SetKeyField(field);
+}
+
+void TreeListView::SetParentField(const QString &field)
+{
+    m_tree->SetParentField(field);
+}
+
+void TreeListView::SetRootValue(const QVariant &value)
+{
+    m_tree->SetRootValue(value);
+}
+
+void TreeListView::SetCategorized(bool on)
+{
+    m_tree->SetCategorized(on);
+}
+
+void TreeListView::SetCategoryColumn(int column)
+{
+    m_tree->SetCategoryColumn(column);
+}
+
+void TreeListView::SetColumnAutoWidth(bool on)
+{
+    header()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+// Category rows span the row with their first cell.
+void TreeListView::SpanCategoryRows()
+{
+    for (int row : m_tree->DepthFirst()) {
+        const QModelIndex index = m_tree->IndexOfRow(row);
+        setFirstColumnSpanned(index.row(), index.parent(), m_tree->IsCategoryRow(row));
+    }
+}
+
+int TreeListView::ColumnCount() const
+{
+    return m_data->ColumnCount();
+}
+
+GridColumn &TreeListView::Column(int index)
+{
+    return m_data->Column(index);
+}
+
+int TreeListView::ColumnIndex(const QString &name) const
+{
+    return m_data->ColumnIndex(name);
+}
+
+GridColumn &TreeListView::AddColumn(const GridColumn &column)
+{
+    return m_data->AddColumn(column);
+}
+
+void TreeListView::SetColumnVisible(int column, bool visible)
+{
+    if (column < 0 || column >= ColumnCount())
+        return;
+    Column(column).visible = visible;
+    setColumnHidden(column, !visible);
+}
+
+QList<int> TreeListView::VisibleColumns() const
+{
+    QList<int> columns;
+    for (int v = 0; v < header()->count(); ++v) {
+        const int c = header()->logicalIndex(v);
+        if (c < ColumnCount() && m_data->Column(c).visible)
+            columns << c;
+    }
+    return columns;
+}
+
+void TreeListView::ApplyColumns()
+{
+    const int count = ColumnCount();
+    for (int v = 0; v < m_order.size() && v < header()->count(); ++v) {
+        if (m_order[v] >= count)
+            continue;
+        const int from = header()->visualIndex(m_order[v]);
+        if (from != v)
+            header()->moveSection(from, v);
+    }
+    for (int c = 0; c < count && c < header()->count(); ++c) {
+        setColumnWidth(c, Column(c).width);
+        setColumnHidden(c, !Column(c).visible);
+    }
+}
+
+void TreeListView::BestFitAll()
+{
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (Column(c).visible) {
+            resizeColumnToContents(c);
+            Column(c).width = columnWidth(c);
+        }
+}
+
+void TreeListView::SetCellAutoHeight(bool on)
+{
+    m_cellAutoHeight = on;
+    setUniformRowHeights(!on);
+    setWordWrap(on);
+    doItemsLayout();
+}
+
+QString TreeListView::DisplayText(int row, int column) const
+{
+    return m_data->DisplayText(row, column);
+}
+
+void TreeListView::SetSortKeys(const QList<GridSortKey> &keys)
+{
+    m_tree->SetSortKeys(keys);
+    header()->setSortIndicatorShown(!keys.isEmpty());
+    if (!keys.isEmpty())
+        header()->setSortIndicator(keys.first().column, keys.first().order);
+}
+
+std::unique_ptr<QMenu> TreeListView::CreateHeaderMenu(int column)
+{
+    auto menu = std::make_unique<QMenu>(this);
+    if (column >= 0) {
+        menu->addAction(QString::fromUtf8(_STR_GridSortAscending), this,
+                        [this, column] { SetSortKeys({{column, Qt::AscendingOrder}}); });
+        menu->addAction(QString::fromUtf8(_STR_GridSortDescending), this,
+                        [this, column] { SetSortKeys({{column, Qt::DescendingOrder}}); });
+        menu->addAction(QString::fromUtf8(_STR_GridSortClear), this, [this] { SetSortKeys({}); });
+        menu->addSeparator();
+    }
+    QMenu *chooser = menu->addMenu(QString::fromUtf8(_STR_GridColumnChooser));
+    for (int c = 0; c < ColumnCount(); ++c) {
+        QAction *a = chooser->addAction(Column(c).caption);
+        a->setCheckable(true);
+        a->setChecked(Column(c).visible);
+        connect(a, &QAction::toggled, this, [this, c](bool on) { SetColumnVisible(c, on); });
+    }
+    menu->addAction(QString::fromUtf8(_STR_GridBestFitAll), this, [this] { BestFitAll(); });
+    return menu;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Cursor and nodes
+
+void TreeListView::FollowDataSet()
+{
+    if (m_following)
+        return;
+    DataSet *ds = GetDataSet();
+    if (!ds || ds->CurrentRow() < 0)
+        return;
+    const QModelIndex target = m_tree->IndexOfRow(ds->CurrentRow(), qMax(0, currentIndex().column()));
+    if (!target.isValid() || target == currentIndex())
+        return;
+    m_following = true;
+    scrollTo(target);
+    setCurrentIndex(target);
+    m_following = false;
+}
+
+void TreeListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    GridTreeViewBase::currentChanged(current, previous);
+    const int row = m_tree->RowOf(current);
+    if (!m_following && row >= 0) {
+        DataSet *ds = GetDataSet();
+        if (ds && ds->CurrentRow() != row) {
+            m_following = true;
+            try {
+                ds->SetRecNo(row + 1);
+            } catch (const std::exception &e) {
+                if (onError)
+                    onError(QString::fromUtf8(e.what()));
+                else
+                    qWarning("TreeListView: %s", e.what());
+            }
+            m_following = false;
+            if (ds->CurrentRow() != row)
+                QMetaObject::invokeMethod(this, &TreeListView::FollowDataSet, Qt::QueuedConnection);
+        }
+    }
+    if (row != m_lastFocused) {
+        const int previousRow = m_lastFocused;
+        m_lastFocused = row;
+        if (onFocusedNodeChanged)
+            onFocusedNodeChanged(previousRow, row);
+        emit FocusedNodeChanged(previousRow, row);
+    }
+}
+
+int TreeListView::RecordRowOf(const QModelIndex &index) const
+{
+    return m_tree->RowOf(index);
+}
+
+int TreeListView::FocusedNode() const
+{
+    return m_tree->RowOf(currentIndex());
+}
+
+void TreeListView::FocusNode(int row)
+{
+    const QModelIndex target = m_tree->IndexOfRow(row, qMax(0, currentIndex().column()));
+    if (!target.isValid())
+        return;
+    scrollTo(target);
+    setCurrentIndex(target);
+}
+
+bool TreeListView::HasChildren(int row) const
+{
+    return row >= 0 && !m_tree->ChildrenOf(row).empty();
+}
+
+int TreeListView::ParentNode(int row) const
+{
+    return m_tree->ParentOf(row);
+}
+
+int TreeListView::NextSibling(int row) const
+{
+    if (row < 0)
+        return -1;
+    const std::vector<int> &siblings = m_tree->ChildrenOf(m_tree->ParentOf(row));
+    const auto it = std::find(siblings.begin(), siblings.end(), row);
+    return it != siblings.end() && it + 1 != siblings.end() ? *(it + 1) : -1;
+}
+
+int TreeListView::PrevSibling(int row) const
+{
+    if (row < 0)
+        return -1;
+    const std::vector<int> &siblings = m_tree->ChildrenOf(m_tree->ParentOf(row));
+    const auto it = std::find(siblings.begin(), siblings.end(), row);
+    return it != siblings.end() && it != siblings.begin() ? *(it - 1) : -1;
+}
+
+int TreeListView::TopVisibleNode() const
+{
+    return m_tree->RowOf(indexAt(QPoint(1, 1)));
+}
+
+void TreeListView::FocusTopNode()
+{
+    const std::vector<int> &top = m_tree->ChildrenOf(-1);
+    if (!top.empty())
+        FocusNode(top.front());
+}
+
+std::vector<int> TreeListView::DepthFirst() const
+{
+    return m_tree->DepthFirst();
+}
+
+int TreeListView::Depth(int row) const
+{
+    int depth = 0;
+    for (int up = m_tree->ParentOf(row); up >= 0; up = m_tree->ParentOf(up))
+        ++depth;
+    return depth;
+}
+
+bool TreeListView::IncSearch(const QString &text)
+{
+    if (m_incSearchColumn < 0 || text.isEmpty())
+        return false;
+    const std::vector<int> order = DepthFirst();
+    if (order.empty())
+        return false;
+    const auto at = std::find(order.begin(), order.end(), FocusedNode());
+    const size_t start = at == order.end() ? 0 : size_t(at - order.begin());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int row = order[(start + k) % order.size()];
+        if (DisplayText(row, m_incSearchColumn).startsWith(text, Qt::CaseInsensitive)) {
+            FocusNode(row); // scrollTo opens the nodes above it
+            return true;
+        }
+    }
+    return false;
+}
+
+void TreeListView::keyboardSearch(const QString &search)
+{
+    if (m_incSearchColumn < 0) {
+        GridTreeViewBase::keyboardSearch(search);
+        return;
+    }
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - m_searchTime > QApplication::keyboardInputInterval())
+        m_searchText.clear();
+    m_searchTime = now;
+    m_searchText += search;
+    if (!IncSearch(m_searchText))
+        m_searchText.chop(search.size());
+}
+
+void TreeListView::SaveExpanded()
+{
+    for (int row : m_tree->DepthFirst()) {
+        const QString key = m_tree->KeyOf(row).toString();
+        if (isExpanded(m_tree->IndexOfRow(row)))
+            m_expanded.insert(key);
+        else
+            m_expanded.remove(key);
+    }
+}
+
+void TreeListView::RestoreExpanded()
+{
+    if (m_expanded.isEmpty())
+        return;
+    for (int row : m_tree->DepthFirst())
+        if (HasChildren(row) && m_expanded.contains(m_tree->KeyOf(row).toString()))
+            expand(m_tree->IndexOfRow(row));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Drops
+
+void TreeListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(kRowsMime))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+int TreeListView::NodeAt(const QPoint &viewportPoint) const
+{
+    return m_tree->RowOf(indexAt(viewportPoint));
+}
+
+void TreeListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    const int target = NodeAt(event->position().toPoint());
+    const bool wanted = target >= 0 && (!onDragOver || onDragOver(target, qobject_cast<QWidget *>(event->source())));
+    if (event->mimeData()->hasFormat(kRowsMime) && wanted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void TreeListView::dropEvent(QDropEvent *event)
+{
+    const int target = m_tree->RowOf(indexAt(event->position().toPoint()));
+    if (target < 0 || !event->mimeData()->hasFormat(kRowsMime) || !onDrop) {
+        event->ignore();
+        return;
+    }
+    QList<int> rows;
+    for (const QByteArray &part : event->mimeData()->data(kRowsMime).split(' '))
+        if (!part.isEmpty())
+            rows << part.toInt();
+    QWidget *sourceView = qobject_cast<QWidget *>(event->source());
+    bool accepted = false;
+    try {
+        accepted = onDrop(target, sourceView, rows);
+    } catch (const std::exception &e) {
+        if (onError)
+            onError(QString::fromUtf8(e.what()));
+    }
+    if (accepted)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Layout
+
+QByteArray TreeListView::SaveLayout() const
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << kTreeMagic << qint32(header()->count());
+    for (int v = 0; v < header()->count(); ++v) {
+        const GridColumn &c = m_data->Column(header()->logicalIndex(v));
+        out << c.name << qint32(c.width) << c.visible;
+    }
+    const QList<GridSortKey> sort = m_tree->SortKeys();
+    out << qint32(sort.size());
+    for (const GridSortKey &k : sort)
+        out << m_data->Column(k.column).name << qint32(k.order);
+    return bytes;
+}
+
+bool TreeListView::RestoreLayout(const QByteArray &bytes)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    quint32 magic = 0;
+    qint32 n = 0;
+    in >> magic >> n;
+    if (magic != kTreeMagic || n < 0 || n > 10000)
+        return false;
+    struct Stored { QString name; qint32 width; bool visible; };
+    QList<Stored> columns;
+    for (qint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i) {
+        Stored s{};
+        in >> s.name >> s.width >> s.visible;
+        columns << s;
+    }
+    qint32 sorts = 0;
+    in >> sorts;
+    if (in.status() != QDataStream::Ok || sorts < 0 || sorts > 10000)
+        return false;
+    QList<GridSortKey> sort;
+    for (qint32 i = 0; i < sorts && in.status() == QDataStream::Ok; ++i) {
+        QString name;
+        qint32 order = 0;
+        in >> name >> order;
+        for (int c = 0; c < ColumnCount(); ++c)
+            if (Column(c).name.compare(name, Qt::CaseInsensitive) == 0)
+                sort << GridSortKey{c, order == Qt::DescendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder};
+    }
+    if (in.status() != QDataStream::Ok)
+        return false;
+    m_order.clear();
+    for (const Stored &s : std::as_const(columns))
+        for (int c = 0; c < ColumnCount(); ++c)
+            if (Column(c).name.compare(s.name, Qt::CaseInsensitive) == 0 && !m_order.contains(c)) {
+                m_order << c;
+                if (s.width > 0 && s.width < 10000)
+                    Column(c).width = s.width;
+                Column(c).visible = s.visible;
+            }
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (!m_order.contains(c))
+            m_order << c;
+    ApplyColumns();
+    SetSortKeys(sort);
+    return true;
+}

@@ -1,0 +1,471 @@
+#include "gridFixture.h"
+#include "koGridDataModel.h"
+#include "koGridGroupModel.h"
+#include "koGridNavigator.h"
+#include "koGridView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ShotPath(const QString &name)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    return QStringLiteral("screenshots/%1.png").arg(name);
+}
+
+QByteArray Picture(const QColor &color)
+{
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class GridViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        table.Add(QStringLiteral("Čermák"), 9, QStringLiteral("B"));
+        table.Add(QStringLiteral("Adámek"), 10, QStringLiteral("A"));
+        table.Add(QStringLiteral("Chalupa"), 3, QStringLiteral("B"), false);
+        table.Add(QStringLiteral("Dvořák"), 7, QStringLiteral("A"));
+        table.Add(QStringLiteral("Hrubý"), 1, QStringLiteral("C"));
+        source.SetDataSet(&table);
+        view.resize(600, 300);
+        view.SetDataSource(&source);
+        view.show();
+    }
+
+    int Col(const char *name) const { return view.ColumnIndex(QString::fromUtf8(name)); }
+    GridColumn &Column(int c) { return view.Column(c); }
+    QString NameAt(int row) { return table.ValueAt(row, 1).toString(); }
+    QString FocusedName() { return NameAt(view.FocusedRow()); }
+    void RowClick(int row, int column, Qt::MouseButton button = Qt::LeftButton)
+    {
+        const QRect r = view.CellRect(row, column);
+        QTest::mouseClick(view.viewport(), button, {}, r.center());
+    }
+
+    GridFixtureTable table;
+    DataSource source;
+    GridView view;
+};
+
+} // namespace
+
+TEST_F(GridViewTest, TheFocusedRowAndTheCursorFollowEachOther)
+{
+    view.SetSortKeys({{Col("Jmeno"), Qt::AscendingOrder}});
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Dvořák"));
+    EXPECT_EQ(FocusedName(), QStringLiteral("Dvořák"));
+
+    view.First(); // the grid's order: Adámek first, although it is the dataset's second row
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Adámek"));
+    view.Next();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Čermák"));
+    EXPECT_FALSE(view.IsFirst());
+    view.Last();
+    EXPECT_TRUE(view.IsLast());
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Chalupa"));
+
+    ASSERT_TRUE(view.LocateByID(4));
+    EXPECT_EQ(table.FieldByName(QStringLiteral("ID"))->AsInteger(), 4);
+
+    // A click moves the dataset; an appended record gets the focus where the grid sorts it.
+    RowClick(4, Col("Jmeno"));
+    EXPECT_EQ(table.RecNo(), 5);
+    table.Add(QStringLiteral("Bednář"), 2);
+    EXPECT_EQ(FocusedName(), QStringLiteral("Bednář"));
+    EXPECT_EQ(view.RowsInOrder().indexOf(view.FocusedRow()), 1);
+}
+
+TEST_F(GridViewTest, AFailedAutoPostKeepsTheCursorAndReportsIt)
+{
+    table.First();
+    table.FieldByName(QStringLiteral("Jmeno"))->SetRequired(true);
+    table.Edit();
+    table.FieldByName(QStringLiteral("Jmeno"))->Clear();
+    QString message;
+    view.onError = [&](const QString &m) { message = m; };
+    RowClick(3, Col("Jmeno"));
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(table.RecNo(), 1);
+    EXPECT_TRUE(table.IsEditing()) << "the edit is kept, nothing is lost";
+}
+
+TEST_F(GridViewTest, GroupsKeepTheirExpandedStateAcrossChanges)
+{
+    const int trida = Col("Trida");
+    view.SetGroupColumns({trida});
+    GridGroupModel *groups = view.GroupModel();
+    ASSERT_EQ(groups->rowCount(), 3);
+    view.expand(groups->index(1, 0)); // B
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Hrubý"));
+    table.Edit();
+    table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(42);
+    table.Post();
+    table.Refresh();
+    ASSERT_EQ(groups->rowCount(), 3);
+    EXPECT_FALSE(view.isExpanded(groups->index(0, 0)));
+    EXPECT_TRUE(view.isExpanded(groups->index(1, 0)));
+    EXPECT_TRUE(view.isExpanded(groups->index(2, 0))) << "the focused record's group opened to show it";
+}
+
+TEST_F(GridViewTest, IncrementalSearchFindsAndOpensTheGroup)
+{
+    view.SetGroupColumns({Col("Trida")});
+    view.SetIncSearchColumn(Col("Jmeno"));
+    view.setFocus();
+    view.collapseAll();
+    QTest::keyClicks(&view, QStringLiteral("ch"));
+    EXPECT_EQ(FocusedName(), QStringLiteral("Chalupa"));
+    EXPECT_TRUE(view.isExpanded(view.GroupModel()->index(1, 0)));
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Chalupa"));
+    EXPECT_FALSE(view.IncSearch(QStringLiteral("xyz")));
+}
+
+TEST_F(GridViewTest, ButtonPropertiesAndProgressStylesArePerRow)
+{
+    QList<int> clicked;
+    GridColumn button(QStringLiteral("Akce"), QString(), QStringLiteral("Akce"), GridCellKind::Button);
+    button.onGetButtonProperties = [this](int row, GridButtonProperties &p) {
+        p.caption = QStringLiteral("Otevřít");
+        p.enabled = table.ValueAt(row, 4).toBool();
+    };
+    button.onButtonClick = [&](int row) { clicked << row; };
+    GridColumn progress(QStringLiteral("Stav"), QStringLiteral("Pocet"), QStringLiteral("Stav"), GridCellKind::ProgressBar);
+    progress.progressMax = 10;
+    QList<int> styled;
+    progress.onGetProgressStyle = [&](int row, GridProgressStyle &style) {
+        styled << row;
+        style.barColor = row % 2 ? Qt::red : Qt::green;
+    };
+    view.AddColumn(GridColumn(QStringLiteral("Jmeno"), QStringLiteral("Jmeno"), QStringLiteral("Jméno")));
+    view.AddColumn(button);
+    view.AddColumn(progress);
+    QApplication::processEvents();
+    const QImage shot = view.grab().toImage();
+    EXPECT_GE(styled.size(), 5);
+
+    RowClick(0, 1); // active: the click reaches the handler although the grid is read-only
+    RowClick(2, 1); // inactive: the button is disabled
+    EXPECT_EQ(clicked, QList<int>{0});
+}
+
+TEST_F(GridViewTest, LayoutRoundTripAndAChangedColumnSet)
+{
+    view.SetColumnVisible(Col("Poznamka"), false);
+    view.header()->moveSection(view.header()->visualIndex(Col("Pocet")), 0);
+    view.setColumnWidth(Col("Jmeno"), 222);
+    view.SetSortKeys({{Col("Pocet"), Qt::DescendingOrder}});
+    view.SetGroupColumns({Col("Trida")});
+    GridFilterCondition active;
+    active.column = Col("Aktivni");
+    active.op = GridFilterCondition::Equal;
+    active.value = true;
+    view.SetFilterConditions({active});
+    const QByteArray layout = view.SaveLayout();
+
+    // The same columns.
+    GridView same;
+    same.SetDataSource(&source);
+    ASSERT_TRUE(same.RestoreLayout(layout));
+    EXPECT_EQ(same.VisibleColumns(), view.VisibleColumns());
+    EXPECT_EQ(same.columnWidth(same.ColumnIndex(QStringLiteral("Jmeno"))), 222);
+    EXPECT_EQ(same.SortKeys(), view.SortKeys());
+    EXPECT_EQ(same.GroupColumns(), view.GroupColumns());
+    EXPECT_EQ(same.RecordCountShown(), 4);
+
+    // Another column set: Trida is gone, Novy is new; what still matches is restored, nothing fails.
+    GridView changed;
+    changed.AddColumn(GridColumn(QStringLiteral("Novy"), QStringLiteral("ID"), QStringLiteral("Nový")));
+    changed.AddColumn(GridColumn(QStringLiteral("Jmeno"), QStringLiteral("Jmeno")));
+    changed.AddColumn(GridColumn(QStringLiteral("Pocet"), QStringLiteral("Pocet")));
+    changed.AddColumn(GridColumn(QStringLiteral("Aktivni"), QStringLiteral("Aktivni"), {}, GridCellKind::CheckBox));
+    changed.SetDataSource(&source);
+    ASSERT_TRUE(changed.RestoreLayout(layout));
+    EXPECT_EQ(changed.VisibleColumns(), (QList<int>{2, 1, 3, 0}));
+    EXPECT_TRUE(changed.GroupColumns().isEmpty());
+    EXPECT_EQ(changed.SortKeys().size(), 1);
+    EXPECT_EQ(changed.RecordCountShown(), 4);
+
+    // Damaged layouts change nothing.
+    for (const QByteArray &bad : {QByteArray(), QByteArray("garbage"), layout.left(layout.size() / 2)}) {
+        EXPECT_FALSE(changed.RestoreLayout(bad));
+        EXPECT_EQ(changed.VisibleColumns(), (QList<int>{2, 1, 3, 0}));
+    }
+}
+
+TEST_F(GridViewTest, HeaderMenuOffersRegisteredOperations)
+{
+    int runs = 0;
+    RegisterGridHeaderOperation({QStringLiteral("Zkouška"), QStringLiteral("Exportovat do"), [&](GridView *v) {
+                                     EXPECT_EQ(v, &view);
+                                     ++runs;
+                                 }});
+    const std::unique_ptr<QMenu> menu = view.CreateHeaderMenu(Col("Jmeno"));
+    QMenu *submenu = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->menu() && a->text() == QStringLiteral("Exportovat do"))
+            submenu = a->menu();
+    ASSERT_NE(submenu, nullptr);
+    submenu->actions().first()->trigger();
+    EXPECT_EQ(runs, 1);
+    // Sorting through the menu.
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(view.SortKeys().first().order, Qt::DescendingOrder);
+}
+
+TEST_F(GridViewTest, ADragCarriesTheDataSetRowsOfTheRecords)
+{
+    const QModelIndex index = view.GroupModel()->index(3, 0);
+    std::unique_ptr<QMimeData> mime(view.GroupModel()->mimeData({index}));
+    EXPECT_EQ(mime->data(QStringLiteral("application/x-kolmar-grid-rows")), QByteArray("3"));
+}
+
+TEST_F(GridViewTest, ScreenshotOfAGroupedFilteredGridWithEachCellKind)
+{
+    MemTable kinds;
+    kinds.AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+    kinds.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 40);
+    kinds.AddFieldDef(QStringLiteral("Cena"), FieldType::Float);
+    kinds.AddFieldDef(QStringLiteral("Datum"), FieldType::Date);
+    kinds.AddFieldDef(QStringLiteral("Hotovo"), FieldType::Boolean);
+    kinds.AddFieldDef(QStringLiteral("Obrazek"), FieldType::Graphic);
+    kinds.AddFieldDef(QStringLiteral("Popis"), FieldType::Memo);
+    kinds.AddFieldDef(QStringLiteral("Typ"), FieldType::Integer);
+    kinds.AddFieldDef(QStringLiteral("Skupina"), FieldType::String, 20);
+    kinds.CreateDataSet();
+    const QColor colors[] = {Qt::red, Qt::darkGreen, Qt::blue, Qt::darkYellow, Qt::magenta};
+    const char *names[] = {"Žluťoučký kůň", "Čtvrtletní test", "Úterní cvičení", "Šestá lekce", "Řešení úloh"};
+    for (int i = 0; i < 5; ++i) {
+        kinds.Append();
+        kinds.FieldByName(QStringLiteral("Nazev"))->SetAsString(QString::fromUtf8(names[i]));
+        kinds.FieldByName(QStringLiteral("Cena"))->SetAsFloat(12.5 * (i + 1));
+        kinds.FieldByName(QStringLiteral("Datum"))->SetValue(QDate(2026, 9, 1 + i));
+        kinds.FieldByName(QStringLiteral("Hotovo"))->SetAsBoolean(i % 2 == 0);
+        kinds.FieldByName(QStringLiteral("Obrazek"))->SetAsBytes(Picture(colors[i]));
+        kinds.FieldByName(QStringLiteral("Popis"))->SetAsString(QStringLiteral("Dlouhý popis číslo %1, který se zalomí do dalšího řádku buňky.").arg(i + 1));
+        kinds.FieldByName(QStringLiteral("Typ"))->SetAsInteger(i % 2);
+        kinds.FieldByName(QStringLiteral("Skupina"))->SetAsString(i < 3 ? QStringLiteral("Přírodopis") : QStringLiteral("Čeština"));
+        kinds.Post();
+    }
+    DataSource src;
+    src.SetDataSet(&kinds);
+    GridView grid;
+    grid.resize(900, 420);
+    grid.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev"), QStringLiteral("Název"))).width = 150;
+    GridColumn cena(QStringLiteral("Cena"), QStringLiteral("Cena"), QStringLiteral("Cena"), GridCellKind::Number);
+    cena.format = QStringLiteral("%.2f");
+    cena.width = 70;
+    grid.AddColumn(cena);
+    GridColumn datum(QStringLiteral("Datum"), QStringLiteral("Datum"), QStringLiteral("Datum"), GridCellKind::Date);
+    datum.width = 80;
+    grid.AddColumn(datum);
+    GridColumn hotovo(QStringLiteral("Hotovo"), QStringLiteral("Hotovo"), QStringLiteral("Hotovo"), GridCellKind::CheckBox);
+    hotovo.width = 60;
+    grid.AddColumn(hotovo);
+    GridColumn obrazek(QStringLiteral("Obrazek"), QStringLiteral("Obrazek"), QStringLiteral("Obrázek"), GridCellKind::Picture);
+    obrazek.width = 60;
+    grid.AddColumn(obrazek);
+    GridColumn typ(QStringLiteral("Typ"), QStringLiteral("Typ"), QStringLiteral("Druh"), GridCellKind::ImageCombo);
+    QPixmap dot(12, 12);
+    dot.fill(Qt::darkCyan);
+    typ.items = {{0, QIcon(dot), QStringLiteral("Výklad")}, {1, QIcon(), QStringLiteral("Cvičení")}};
+    grid.AddColumn(typ);
+    GridColumn stav(QStringLiteral("Stav"), QStringLiteral("Cena"), QStringLiteral("Stav"), GridCellKind::ProgressBar);
+    stav.progressMax = 62.5;
+    grid.AddColumn(stav);
+    GridColumn akce(QStringLiteral("Akce"), QString(), QStringLiteral("Akce"), GridCellKind::Button);
+    akce.width = 80;
+    akce.onGetButtonProperties = [](int row, GridButtonProperties &p) { p.caption = row % 2 ? QStringLiteral("Zrušit") : QStringLiteral("Otevřít"); };
+    grid.AddColumn(akce);
+    GridColumn popis(QStringLiteral("Popis"), QStringLiteral("Popis"), QStringLiteral("Popis"), GridCellKind::Memo);
+    popis.width = 200;
+    grid.AddColumn(popis);
+    GridColumn skupina(QStringLiteral("Skupina"), QStringLiteral("Skupina"), QStringLiteral("Předmět"));
+    skupina.visible = false;
+    grid.AddColumn(skupina);
+    grid.SetDataSource(&src);
+    grid.SetCellAutoHeight(true);
+    grid.SetGroupColumns({grid.ColumnIndex(QStringLiteral("Skupina"))});
+    grid.SetSortKeys({{0, Qt::AscendingOrder}});
+    GridFilterCondition notLast;
+    notLast.column = 1;
+    notLast.op = GridFilterCondition::Less;
+    notLast.value = 60;
+    grid.SetFilterConditions({notLast});
+    grid.expandAll();
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid.RecordCountShown(), 4);
+    EXPECT_TRUE(grid.grab().save(ShotPath(QStringLiteral("grid_cell_kinds"))));
+}
+
+TEST_F(GridViewTest, BandsSpanTheirColumnsAsTheyAreShown)
+{
+    view.SetBands({{QStringLiteral("Základní informace"), {Col("ID"), Col("Jmeno")}},
+                   {QStringLiteral("Hodnocení"), {Col("Pocet"), Col("Trida"), Col("Aktivni")}}});
+    view.SetBandHeadersVisible(true);
+    view.SetColumnVisible(Col("Poznamka"), false);
+    view.setColumnWidth(Col("ID"), 40);
+    view.setColumnWidth(Col("Jmeno"), 150);
+    QApplication::processEvents();
+    EXPECT_EQ(view.BandRect(0).width(), 190);
+    EXPECT_EQ(view.BandRect(1).left(), 190);
+    view.SetColumnVisible(Col("Trida"), false);
+    EXPECT_EQ(view.BandRect(1).width(), view.columnWidth(Col("Pocet")) + view.columnWidth(Col("Aktivni")));
+    // The header sits below the bands and the rows below the header.
+    EXPECT_GT(view.header()->geometry().top(), 1);
+    EXPECT_GE(view.viewport()->geometry().top(), view.header()->geometry().bottom());
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_banded"))));
+    view.SetBandHeadersVisible(false);
+    EXPECT_LE(view.header()->geometry().top(), 1);
+}
+
+TEST_F(GridViewTest, FilterPanelSwitchesTheFilterAndIndicatorMarksTheFocusedRecord)
+{
+    view.SetIndicatorVisible(true);
+    view.SetFilterPanelVisible(true);
+    int changes = 0;
+    QObject::connect(&view, &GridView::FilterChanged, [&] { ++changes; });
+    GridFilterCondition ids;
+    ids.column = Col("ID");
+    ids.op = GridFilterCondition::InList;
+    ids.ids = {1, 3};
+    ids.displayText = QStringLiteral("vybraní žáci");
+    GridFilterCondition count;
+    count.column = Col("Pocet");
+    count.op = GridFilterCondition::Greater;
+    count.value = 2;
+    view.SetFilterConditions({ids, count});
+    EXPECT_EQ(view.RecordCountShown(), 2);
+    EXPECT_EQ(view.FilterText(), QStringLiteral("ID v seznamu vybraní žáci a Pocet > 2"));
+    auto *check = view.findChild<QCheckBox *>();
+    ASSERT_NE(check, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(check->isVisible());
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(5, check->height() / 2));
+    EXPECT_FALSE(view.FilterActive());
+    EXPECT_EQ(view.RecordCountShown(), 5) << "switched off, the filter is kept";
+    view.SetFilterActive(true);
+    EXPECT_EQ(view.RecordCountShown(), 2);
+    EXPECT_GE(changes, 3);
+
+    // The indicator sits left of the rows; a click on it focuses that row.
+    EXPECT_EQ(view.viewport()->geometry().left(), 14 + view.frameWidth());
+    table.Locate(QStringLiteral("ID"), 3);
+    table.Edit();
+    bool cornerDrawn = false;
+    view.onCustomDrawIndicatorHeader = [&](QPainter *, const QRect &rect, bool &done) {
+        cornerDrawn = rect.height() > 0;
+        done = false;
+    };
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_filter_panel"))));
+    EXPECT_TRUE(cornerDrawn);
+    table.Cancel();
+}
+
+TEST_F(GridViewTest, KeysReachTheFormFirstAndStylesComeFromTheRepository)
+{
+    view.setFocus();
+    table.First();
+    int f8 = 0;
+    view.onKeyDown = [&](QKeyEvent *event, bool &handled) {
+        if (event->key() == Qt::Key_F8 || event->key() == Qt::Key_Down) {
+            ++f8;
+            handled = event->key() == Qt::Key_F8;
+        }
+    };
+    QTest::keyClick(&view, Qt::Key_F8);
+    QTest::keyClick(&view, Qt::Key_Down); // seen, not handled: the view moves on
+    EXPECT_EQ(f8, 2);
+    EXPECT_EQ(table.RecNo(), 2);
+
+    GridStyleRepository styles;
+    GridCellStyle &title = styles.FindOrCreate(12, true, false, false);
+    EXPECT_EQ(&styles.FindOrCreate(12, true, false, false), &title);
+    EXPECT_EQ(styles.Count(), 1);
+    title.background = QColor(0xe1, 0xf8, 0xe0);
+    view.SetContentStyle(&title);
+    Column(Col("Trida")).mergeEqualCells = true;
+    view.SetSortKeys({{Col("Trida"), Qt::AscendingOrder}});
+    QList<int> rows;
+    view.onGetContentStyle = [&](int row, int, GridCellStyle &style) {
+        rows << row;
+        EXPECT_TRUE(style.font.bold()) << "the view's style comes first";
+    };
+    QApplication::processEvents();
+    EXPECT_TRUE(view.grab().save(ShotPath(QStringLiteral("grid_styles_merged"))));
+    EXPECT_FALSE(rows.isEmpty());
+}
+
+TEST_F(GridViewTest, NavigatorMovesThroughTheViewAndMarksBookmarks)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    view.setParent(&form);
+    layout->addWidget(&view);
+    GridNavigator navigator;
+    layout->addWidget(&navigator);
+    navigator.SetView(&view);
+    navigator.SetHint(GridNavigator::First, QStringLiteral("První záznam"));
+    view.SetSortKeys({{Col("Jmeno"), Qt::AscendingOrder}});
+    navigator.Click(GridNavigator::First);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Adámek"));
+    EXPECT_FALSE(navigator.ButtonOf(GridNavigator::Prior)->isEnabled());
+    EXPECT_TRUE(navigator.ButtonOf(GridNavigator::Next)->isEnabled());
+    navigator.Click(GridNavigator::SaveBookmark);
+    navigator.Click(GridNavigator::Last);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Chalupa"));
+    EXPECT_FALSE(navigator.ButtonOf(GridNavigator::Last)->isEnabled());
+    navigator.Click(GridNavigator::GotoBookmark);
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Adámek"));
+    navigator.Click(GridNavigator::Filter);
+    EXPECT_TRUE(view.FilterPanelVisible());
+
+    int corner = 0;
+    view.onIndicatorHeaderMouseDown = [&] { ++corner; };
+    QList<int> drawn;
+    view.onCustomDrawIndicatorCell = [&](QPainter *painter, const QRect &rect, int row, bool &done) {
+        drawn << row;
+        if (row == 2) {
+            painter->fillRect(rect.adjusted(1, 1, -1, -1), QColor(0xff, 0xc0, 0x40));
+            done = true;
+        }
+    };
+    view.SetIndicatorVisible(true);
+    form.resize(600, 320);
+    form.show();
+    QApplication::processEvents();
+    QWidget *indicator = nullptr;
+    for (QWidget *w : view.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->geometry().width() == 14)
+            indicator = w;
+    ASSERT_NE(indicator, nullptr);
+    QTest::mouseClick(indicator, Qt::LeftButton, {}, QPoint(5, 3));
+    EXPECT_EQ(corner, 1);
+    EXPECT_TRUE(form.grab().save(ShotPath(QStringLiteral("grid_navigator"))));
+    EXPECT_TRUE(drawn.contains(2));
+    view.setParent(nullptr); // the fixture owns the view, not the form
+}

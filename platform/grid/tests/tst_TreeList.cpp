@@ -1,0 +1,271 @@
+#include "koDataSrc.h"
+#include "koGridDataModel.h"
+#include "koGridExporter.h"
+#include "koGridGroupModel.h"
+#include "koGridView.h"
+#include "koMemTable.h"
+#include "koTreeListModel.h"
+#include "koTreeListView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+namespace {
+
+// Thematic units in folders: ID, ParentID, Nazev.
+class Units : public MemTable
+{
+public:
+    Units()
+    {
+        AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+        AddFieldDef(QStringLiteral("ParentID"), FieldType::Integer);
+        AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 60);
+        CreateDataSet();
+    }
+    void Add(int id, int parent, const QString &name)
+    {
+        Append();
+        FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        FieldByName(QStringLiteral("ParentID"))->SetAsInteger(parent);
+        FieldByName(QStringLiteral("Nazev"))->SetAsString(name);
+        Post();
+    }
+};
+
+class TreeListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A child listed before its parent, a missing parent, a two-node cycle and a self-parent.
+        units.Add(4, 2, QStringLiteral("Zlomky"));
+        units.Add(1, -1, QStringLiteral("Matematika"));
+        units.Add(2, 1, QStringLiteral("Aritmetika"));
+        units.Add(3, 1, QStringLiteral("Čísla"));
+        units.Add(5, 99, QStringLiteral("Bez rodiče"));
+        units.Add(6, 7, QStringLiteral("Kruh A"));
+        units.Add(7, 6, QStringLiteral("Kruh B"));
+        units.Add(8, 8, QStringLiteral("Sám sobě"));
+        source.SetDataSet(&units);
+        tree.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev"), QStringLiteral("Název tem. celku"))).width = 220;
+        GridColumn id(QStringLiteral("ID"), QStringLiteral("ID"), QStringLiteral("ID"), GridCellKind::Number);
+        id.visible = false;
+        tree.AddColumn(id);
+        tree.SetKeyField(QStringLiteral("ID"));
+        tree.SetParentField(QStringLiteral("ParentID"));
+        tree.SetRootValue(-1);
+        tree.SetDataSource(&source);
+        tree.resize(320, 260);
+        tree.show();
+    }
+
+    int RowOfId(int id)
+    {
+        for (int r = 0; r < units.RecordCount(); ++r)
+            if (units.ValueAt(r, 0).toInt() == id)
+                return r;
+        return -1;
+    }
+    QString Name(int row) { return row < 0 ? QString() : units.ValueAt(row, 2).toString(); }
+    QStringList Walk()
+    {
+        QStringList names;
+        for (int row : tree.DepthFirst())
+            names << QString(tree.Depth(row), QLatin1Char('.')) + Name(row);
+        return names;
+    }
+
+    Units units;
+    DataSource source;
+    TreeListView tree;
+};
+
+} // namespace
+
+TEST_F(TreeListTest, BuildsTheTreeWhateverTheRowOrder)
+{
+    const QStringList expected = {QStringLiteral("Matematika"), QStringLiteral(".Aritmetika"), QStringLiteral("..Zlomky"),
+                                  QStringLiteral(".Čísla"),     QStringLiteral("Bez rodiče"), QStringLiteral("Kruh B"),
+                                  QStringLiteral(".Kruh A"),    QStringLiteral("Sám sobě")};
+    EXPECT_EQ(Walk(), expected);
+}
+
+TEST_F(TreeListTest, NodeOperations)
+{
+    const int math = RowOfId(1), arit = RowOfId(2), cisla = RowOfId(3), zlomky = RowOfId(4);
+    EXPECT_TRUE(tree.HasChildren(math));
+    EXPECT_FALSE(tree.HasChildren(cisla));
+    EXPECT_EQ(tree.ParentNode(zlomky), arit);
+    EXPECT_EQ(tree.NextSibling(arit), cisla);
+    EXPECT_EQ(tree.PrevSibling(cisla), arit);
+    EXPECT_EQ(tree.NextSibling(cisla), -1);
+    EXPECT_EQ(tree.ParentNode(math), -1);
+    tree.FocusTopNode();
+    EXPECT_EQ(tree.FocusedNode(), math);
+    EXPECT_EQ(tree.TopVisibleNode(), math);
+    EXPECT_EQ(units.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+}
+
+TEST_F(TreeListTest, FollowsTheDataSetBothWaysAndShowsChangesAtOnce)
+{
+    units.Locate(QStringLiteral("ID"), 4);
+    EXPECT_EQ(Name(tree.FocusedNode()), QStringLiteral("Zlomky"));
+    EXPECT_TRUE(tree.isExpanded(tree.TreeModel()->IndexOfRow(RowOfId(2)))) << "the nodes above the cursor opened";
+    tree.FocusNode(RowOfId(3));
+    EXPECT_EQ(units.FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
+
+    units.Add(9, 3, QStringLiteral("Přirozená čísla"));
+    EXPECT_EQ(tree.ParentNode(RowOfId(9)), RowOfId(3));
+    units.Locate(QStringLiteral("ID"), 2);
+    units.Edit();
+    units.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Počty"));
+    units.Post();
+    EXPECT_EQ(tree.DisplayText(RowOfId(2), 0), QStringLiteral("Počty"));
+    units.Locate(QStringLiteral("ID"), 9);
+    units.Delete();
+    EXPECT_FALSE(tree.HasChildren(RowOfId(3)));
+    EXPECT_TRUE(tree.isExpanded(tree.TreeModel()->IndexOfRow(RowOfId(1)))) << "open nodes stay open";
+}
+
+TEST_F(TreeListTest, SiblingsSortInCzechOrder)
+{
+    units.Add(10, 1, QStringLiteral("Chemie"));
+    units.Add(11, 1, QStringLiteral("Hry"));
+    tree.SetSortKeys({{0, Qt::AscendingOrder}});
+    QStringList children;
+    for (int row : tree.TreeModel()->ChildrenOf(RowOfId(1)))
+        children << Name(row);
+    EXPECT_EQ(children, (QStringList{QStringLiteral("Aritmetika"), QStringLiteral("Čísla"), QStringLiteral("Hry"),
+                                     QStringLiteral("Chemie")}));
+}
+
+TEST_F(TreeListTest, IncrementalSearchOpensTheNodesAboveTheMatch)
+{
+    tree.SetIncSearchColumn(0);
+    tree.collapseAll();
+    tree.setFocus();
+    QTest::keyClicks(&tree, QStringLiteral("zl"));
+    EXPECT_EQ(Name(tree.FocusedNode()), QStringLiteral("Zlomky"));
+    EXPECT_TRUE(tree.isExpanded(tree.TreeModel()->IndexOfRow(RowOfId(1))));
+    EXPECT_TRUE(tree.isExpanded(tree.TreeModel()->IndexOfRow(RowOfId(2))));
+}
+
+TEST_F(TreeListTest, ADropFromAGridDeliversTheSourceRecordAndTheNode)
+{
+    MemTable questions;
+    questions.AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+    questions.AddFieldDef(QStringLiteral("Text"), FieldType::String, 40);
+    questions.CreateDataSet();
+    for (const char *t : {"Kolik je 2 + 2?", "Co je zlomek?"}) {
+        questions.Append();
+        questions.FieldByName(QStringLiteral("Text"))->SetAsString(QString::fromUtf8(t));
+        questions.Post();
+    }
+    DataSource questionSource;
+    questionSource.SetDataSet(&questions);
+    GridView grid;
+    grid.SetDataSource(&questionSource);
+
+    int target = -1;
+    QWidget *from = nullptr;
+    QList<int> rows;
+    tree.onDrop = [&](int node, QWidget *sourceView, const QList<int> &sourceRows) {
+        target = node;
+        from = sourceView;
+        rows = sourceRows;
+        return true;
+    };
+    std::unique_ptr<QMimeData> mime(grid.GroupModel()->mimeData({grid.GroupModel()->index(1, 0)}));
+    tree.expandAll();
+    const QPoint at = tree.visualRect(tree.TreeModel()->IndexOfRow(RowOfId(3))).center();
+    QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &enter);
+    bool busy = true;
+    tree.onDragOver = [&](int node, QWidget *) { return node >= 0 && !busy; };
+    QDragMoveEvent refused(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &refused);
+    EXPECT_FALSE(refused.isAccepted()) << "the form refuses while busy";
+    busy = false;
+    QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(tree.viewport(), &move);
+    EXPECT_TRUE(move.isAccepted()) << "a node lies under the cursor";
+    EXPECT_EQ(Name(tree.NodeAt(at)), QStringLiteral("Čísla"));
+    QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+    // A real drag names the grid as the event's source; a synthetic one names none.
+    QApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_EQ(Name(target), QStringLiteral("Čísla"));
+    EXPECT_EQ(rows, QList<int>{1});
+    EXPECT_EQ(questions.ValueAt(rows.first(), 1).toString(), QStringLiteral("Co je zlomek?"));
+    EXPECT_EQ(from, nullptr);
+}
+
+TEST_F(TreeListTest, TheColumnChooserShowsHiddenColumns)
+{
+    const std::unique_ptr<QMenu> menu = tree.CreateHeaderMenu(0);
+    QMenu *chooser = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->menu())
+            chooser = a->menu();
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_EQ(chooser->actions().size(), 2);
+    EXPECT_FALSE(chooser->actions().at(1)->isChecked());
+    chooser->actions().at(1)->setChecked(true);
+    EXPECT_EQ(tree.VisibleColumns(), (QList<int>{0, 1}));
+    menu->actions().at(1)->trigger(); // descending
+    EXPECT_EQ(Name(tree.TreeModel()->ChildrenOf(-1).front()), QStringLiteral("Sám sobě"));
+}
+
+TEST_F(TreeListTest, LayoutRoundTripAndPrintSheet)
+{
+    tree.SetColumnVisible(1, true);
+    tree.setColumnWidth(0, 180);
+    tree.SetSortKeys({{0, Qt::DescendingOrder}});
+    const QByteArray layout = tree.SaveLayout();
+    TreeListView other;
+    other.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev")));
+    other.AddColumn(GridColumn(QStringLiteral("ID"), QStringLiteral("ID")));
+    ASSERT_TRUE(other.RestoreLayout(layout));
+    EXPECT_EQ(other.columnWidth(0), 180);
+    EXPECT_EQ(other.TreeModel()->SortKeys().size(), 1);
+    EXPECT_FALSE(other.RestoreLayout("nonsense"));
+
+    const GridSheet sheet = TreeSheetOf(tree);
+    ASSERT_EQ(sheet.lines.size(), size_t(8));
+    EXPECT_EQ(sheet.lines[0].level, 0);
+}
+
+TEST_F(TreeListTest, CategoryRowsShowTheirCategoryText)
+{
+    GridColumn category(QStringLiteral("Kategorie"), QString(), QStringLiteral("Kategorie"));
+    category.onGetDisplayText = [](int, QString &text) { text = QStringLiteral("Předmět"); };
+    category.visible = false;
+    tree.AddColumn(category);
+    tree.SetCategorized(true);
+    tree.SetCategoryColumn(tree.ColumnIndex(QStringLiteral("Kategorie")));
+    const QModelIndex math = tree.TreeModel()->IndexOfRow(RowOfId(1));
+    const QModelIndex cisla = tree.TreeModel()->IndexOfRow(RowOfId(3));
+    EXPECT_EQ(math.data().toString(), QStringLiteral("Předmět"));
+    EXPECT_EQ(cisla.data().toString(), QStringLiteral("Čísla"));
+    EXPECT_TRUE(tree.isFirstColumnSpanned(math.row(), math.parent()));
+    EXPECT_FALSE(tree.isFirstColumnSpanned(cisla.row(), cisla.parent()));
+}
+
+TEST_F(TreeListTest, Screenshot)
+{
+    tree.SetBands({{QStringLiteral("Tematické celky"), {0, 1}}});
+    tree.SetBandHeadersVisible(true);
+    tree.SetIndicatorVisible(true);
+    units.Locate(QStringLiteral("ID"), 2);
+    EXPECT_EQ(tree.BandRect(0).width(), tree.columnWidth(0));
+    tree.SetCategorized(true);
+    tree.expandAll();
+    QApplication::processEvents();
+    QDir().mkpath(QStringLiteral("screenshots"));
+    EXPECT_TRUE(tree.grab().save(QStringLiteral("screenshots/tree_list.png")));
+}

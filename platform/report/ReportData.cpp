@@ -1,0 +1,313 @@
+#include "ReportData.h"
+
+#include "ReportError.h"
+#include "ReportModel.h"
+#include "ReportSqlCheck.h"
+#include "koReportResStr.h"
+
+#include "SqlConnection.h"
+#include "koDataField.h"
+#include "koDataSet.h"
+
+#include <QSqlRecord>
+
+namespace {
+
+struct Token
+{
+    QString upper; // the token in upper case ("" for punctuation other than ",")
+    QString text;
+    qsizetype start;
+    qsizetype end;
+};
+
+// The tokens of a statement outside brackets: words (with dots and quotes, so "a"."b" is one token) and commas.
+std::vector<Token> topLevelTokens(const QString &sql)
+{
+    std::vector<Token> tokens;
+    int depth = 0;
+    for (qsizetype i = 0; i < sql.size();) {
+        const QChar c = sql[i];
+        if (c == u'(') {
+            ++depth;
+            ++i;
+        } else if (c == u')') {
+            --depth;
+            ++i;
+        } else if (c == u'\'') {
+            qsizetype j = i + 1;
+            while (j < sql.size() && !(sql[j] == u'\'' && !(j + 1 < sql.size() && sql[j + 1] == u'\'')))
+                j += sql[j] == u'\'' ? 2 : 1;
+            i = j + 1;
+        } else if (c.isLetterOrNumber() || c == u'_' || c == u'"' || c == u'`' || c == u'[') {
+            qsizetype j = i;
+            while (j < sql.size()) {
+                const QChar d = sql[j];
+                if (d == u'"' || d == u'`' || d == u'[') {
+                    const QChar close = d == u'[' ? QChar(u']') : d;
+                    const qsizetype end = sql.indexOf(close, j + 1);
+                    j = end < 0 ? sql.size() : end + 1;
+                } else if (d.isLetterOrNumber() || d == u'_' || d == u'.' || d == u'$') {
+                    ++j;
+                } else {
+                    break;
+                }
+            }
+            if (depth == 0)
+                tokens.push_back({sql.mid(i, j - i).toUpper(), sql.mid(i, j - i), i, j});
+            i = j;
+        } else {
+            if (depth == 0 && c == u',')
+                tokens.push_back({QStringLiteral(","), QStringLiteral(","), i, i + 1});
+            ++i;
+        }
+    }
+    return tokens;
+}
+
+bool isClauseWord(const QString &upper)
+{
+    static const QStringList words = {"WHERE", "LEFT", "RIGHT", "INNER", "OUTER", "JOIN", "FULL", "CROSS", "NATURAL",
+                                      "GROUP", "ORDER", "HAVING", "LIMIT", "OFFSET", "UNION", "EXCEPT", "INTERSECT",
+                                      "ON", "WINDOW", ","};
+    return words.contains(upper);
+}
+
+bool endsWhere(const QString &upper)
+{
+    static const QStringList words = {"GROUP", "ORDER", "HAVING", "LIMIT", "OFFSET", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
+    return words.contains(upper);
+}
+
+QList<int> fieldIndexes(const ReportPipeline &pipeline, const QString &fields)
+{
+    QList<int> result;
+    for (const QString &field : fields.split(u';', Qt::SkipEmptyParts))
+        result << pipeline.fieldIndex(field.trimmed());
+    return result;
+}
+
+} // namespace
+
+void reportRaise(const QString &message)
+{
+    throw EReportError(message);
+}
+
+ReportData::ReportData() = default;
+ReportData::~ReportData() = default;
+
+void ReportData::addDataSet(const QString &pipeline, DataSet *dataSet)
+{
+    m_dataSets.insert(pipeline.toLower(), {pipeline, dataSet});
+}
+
+void ReportData::setCriteria(const QString &pipeline, const std::optional<QList<qint64>> &ids)
+{
+    if (ids && !ids->isEmpty())
+        m_criteria.insert(pipeline.toLower(), *ids);
+    else
+        m_criteria.remove(pipeline.toLower());
+}
+
+bool ReportData::hasCriteria(const QString &pipeline) const
+{
+    return m_criteria.contains(pipeline.toLower());
+}
+
+QStringList ReportData::dataSetNames() const
+{
+    QStringList names;
+    for (const auto &entry : m_dataSets)
+        names << entry.first;
+    return names;
+}
+
+QString ReportData::firstTable(const QString &sql)
+{
+    const std::vector<Token> tokens = topLevelTokens(sql);
+    for (size_t i = 0; i + 1 < tokens.size(); ++i)
+        if (tokens[i].upper == u"FROM")
+            return tokens[i + 1].text;
+    return {};
+}
+
+QString ReportData::defaultKeyField(const QString &sql)
+{
+    const std::vector<Token> tokens = topLevelTokens(sql);
+    for (size_t i = 0; i + 1 < tokens.size(); ++i) {
+        if (tokens[i].upper != u"FROM")
+            continue;
+        QString qualifier = tokens[i + 1].text;
+        if (i + 2 < tokens.size()) {
+            const Token &after = tokens[i + 2];
+            if (after.upper == u"AS" && i + 3 < tokens.size())
+                qualifier = tokens[i + 3].text;
+            else if (!isClauseWord(after.upper))
+                qualifier = after.text;
+        }
+        return qualifier + QStringLiteral(".ID");
+    }
+    return {};
+}
+
+QString ReportData::statementWithCriteria(const ReportView &view, int idCount)
+{
+    if (idCount <= 0)
+        return view.sql;
+    QString sql = view.sql.trimmed();
+    if (sql.endsWith(u';'))
+        sql.chop(1);
+    const QString key = view.keyField.isEmpty() ? defaultKeyField(sql) : view.keyField;
+    QStringList marks;
+    marks.reserve(idCount);
+    for (int i = 0; i < idCount; ++i)
+        marks << QStringLiteral("?");
+    const QString condition = QStringLiteral("%1 IN (%2)").arg(key, marks.join(QStringLiteral(", ")));
+
+    const std::vector<Token> tokens = topLevelTokens(sql);
+    qsizetype whereStart = -1; // just after WHERE
+    qsizetype clauseEnd = sql.size();
+    bool afterFrom = false;
+    for (const Token &token : tokens) {
+        if (token.upper == u"FROM")
+            afterFrom = true;
+        else if (afterFrom && token.upper == u"WHERE" && whereStart < 0)
+            whereStart = token.end;
+        else if (afterFrom && endsWhere(token.upper)) {
+            clauseEnd = token.start;
+            break;
+        }
+    }
+    const QString rest = sql.mid(clauseEnd);
+    if (whereStart >= 0) {
+        const QString existing = sql.mid(whereStart, clauseEnd - whereStart).trimmed();
+        return sql.left(whereStart) + QStringLiteral(" (") + existing + QStringLiteral(") AND ") + condition
+            + (rest.isEmpty() ? QString() : QStringLiteral(" ") + rest);
+    }
+    return sql.left(clauseEnd).trimmed() + QStringLiteral(" WHERE ") + condition
+        + (rest.isEmpty() ? QString() : QStringLiteral(" ") + rest);
+}
+
+bool ReportData::viewHasIdField(const Report &report, const QString &pipeline, SqlConnection *connection) const
+{
+    for (const ReportView &view : report.views) {
+        if (view.pipeline.compare(pipeline, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!view.keyField.isEmpty())
+            return true;
+        QString table = firstTable(view.sql);
+        table.remove(u'"');
+        if (!connection || table.isEmpty() || !connection->tableExists(table))
+            return false;
+        for (const auto &column : connection->columns(table))
+            if (column.first.compare(u"ID", Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+    return false;
+}
+
+std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, SqlConnection *connection) const
+{
+    const QString problem = reportSqlProblem(view.sql);
+    if (!problem.isEmpty())
+        reportRaise(QString::fromUtf8(_STR_ViewNotSelect).arg(view.name, problem));
+    QVariantList params;
+    for (qint64 id : m_criteria.value(view.pipeline.toLower()))
+        params << id;
+    const QString sql = statementWithCriteria(view, int(params.size()));
+    QStringList names;
+    std::vector<QVariantList> rows;
+    connection->transactionStart();
+    try {
+        QSqlQuery query = connection->select(sql, params);
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            names << record.fieldName(i);
+        while (query.next()) {
+            QVariantList row;
+            row.reserve(record.count());
+            for (int i = 0; i < record.count(); ++i)
+                row << query.value(i);
+            rows.push_back(std::move(row));
+        }
+        query.finish();
+    } catch (const koException &error) {
+        connection->transactionRollback();
+        reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, error.Message()));
+    }
+    connection->transactionRollback();
+    return std::make_unique<ReportPipeline>(view.pipeline, names, std::move(rows));
+}
+
+std::unique_ptr<ReportPipeline> ReportData::readDataSet(const QString &name, DataSet *dataSet)
+{
+    QStringList names;
+    for (const FieldDef &def : dataSet->FieldDefs())
+        names << def.name;
+    std::vector<QVariantList> rows;
+    if (dataSet->Active()) {
+        rows.reserve(size_t(dataSet->RecordCount()));
+        for (int row = 0; row < dataSet->RecordCount(); ++row) {
+            QVariantList values;
+            for (int field = 0; field < names.size(); ++field)
+                values << dataSet->ValueAt(row, field);
+            rows.push_back(std::move(values));
+        }
+    }
+    return std::make_unique<ReportPipeline>(name, names, std::move(rows));
+}
+
+void ReportData::open(const Report &report, SqlConnection *connection)
+{
+    close();
+    for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
+        if (it.value().second)
+            m_pipelines.push_back(readDataSet(it.value().first, it.value().second));
+    for (const ReportView &view : report.views) {
+        if (pipeline(view.pipeline))
+            continue;
+        if (!connection)
+            reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, QString()));
+        m_pipelines.push_back(readView(view, connection));
+    }
+    for (const ReportView &view : report.views) {
+        if (view.master.isEmpty())
+            continue;
+        ReportPipeline *detail = pipeline(view.pipeline);
+        ReportPipeline *master = pipeline(view.master);
+        if (!master)
+            reportRaise(QString::fromUtf8(_STR_ViewUnknownMaster).arg(view.name, view.master));
+        const QList<int> masterFields = fieldIndexes(*master, view.masterFields);
+        const QList<int> detailFields = fieldIndexes(*detail, view.detailFields);
+        if (masterFields.isEmpty() || masterFields.size() != detailFields.size() || masterFields.contains(-1)
+            || detailFields.contains(-1))
+            reportRaise(QString::fromUtf8(_STR_ViewBadLink).arg(view.name));
+        for (ReportPipeline *up = master; up; up = up->master())
+            if (up == detail)
+                reportRaise(QString::fromUtf8(_STR_ViewBadLink).arg(view.name));
+        detail->setMaster(master, masterFields, detailFields);
+    }
+}
+
+void ReportData::close()
+{
+    m_pipelines.clear();
+}
+
+ReportPipeline *ReportData::pipeline(const QString &name) const
+{
+    for (const auto &pipeline : m_pipelines)
+        if (pipeline->name().compare(name, Qt::CaseInsensitive) == 0)
+            return pipeline.get();
+    return nullptr;
+}
+
+QList<ReportPipeline *> ReportData::pipelines() const
+{
+    QList<ReportPipeline *> result;
+    for (const auto &pipeline : m_pipelines)
+        result << pipeline.get();
+    return result;
+}

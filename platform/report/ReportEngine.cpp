@@ -1,0 +1,1051 @@
+#include "ReportEngine.h"
+
+#include "ReportBarcode.h"
+#include "ReportData.h"
+#include "ReportError.h"
+#include "ReportMeasure.h"
+#include "ReportTemplate.h"
+#include "koReportResStr.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+constexpr double Epsilon = 0.001;
+
+// Items of a band part before they are put on a page: positions relative to the part's top.
+struct Block
+{
+    std::vector<ReportItem> items;
+    double height = 0;
+};
+
+// Where a component ended up, for the components that shift relative to it.
+struct Placed
+{
+    const ReportComponent *component;
+    double designBottom;
+    double actualBottom;
+};
+
+std::vector<ReportComponent *> byTop(const std::vector<std::unique_ptr<ReportComponent>> &components)
+{
+    std::vector<ReportComponent *> result;
+    for (const auto &component : components)
+        result.push_back(component.get());
+    std::stable_sort(result.begin(), result.end(), [](const ReportComponent *a, const ReportComponent *b) { return a->top < b->top; });
+    return result;
+}
+
+// A calculated variable and the pipeline whose printed records it counts.
+struct Calculation
+{
+    ReportComponent *component = nullptr;
+    QString pipeline;
+    double sum = 0;
+    int count = 0;        // records (no field) or values that are not null
+    QVariant extreme;     // min or max so far
+};
+
+bool isNumber(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The labelled values of a fixed chart: lines "label=value"; lines without a number are left out.
+std::vector<std::pair<QString, double>> chartLines(const QString &text)
+{
+    std::vector<std::pair<QString, double>> values;
+    for (const QString &line : text.split(u'\n')) {
+        const qsizetype at = line.lastIndexOf(u'=');
+        bool ok = false;
+        const double value = at < 0 ? 0 : line.mid(at + 1).trimmed().replace(u',', u'.').toDouble(&ok);
+        if (ok && std::isfinite(value))
+            values.emplace_back(line.left(at).trimmed(), value);
+    }
+    return values;
+}
+
+bool splitsBand(const ReportComponent *component)
+{
+    return component->kind == ComponentKind::SubReport || component->kind == ComponentKind::PageBreak;
+}
+
+} // namespace
+
+class ReportEngine::Run
+{
+public:
+    Run(ReportEngine &engine, ReportPageCache &cache, std::vector<int> knownCounts)
+        : m_engine(engine), m_report(engine.m_report), m_cache(cache), m_knownCounts(std::move(knownCounts))
+    {
+    }
+
+    std::vector<int> segmentCounts() const { return m_counts; }
+    int pageNumber() const { return m_pageNumber; }
+
+    void execute()
+    {
+        collectCalculations(m_report.body, m_report.body.pipeline);
+        m_frames.push_back({m_report.body.band(BandKind::PageHeader), m_report.body.band(BandKind::PageFooter)});
+        printSection(m_report.body);
+        if (m_pageOpen)
+            finishPage();
+    }
+
+private:
+    struct Frame
+    {
+        ReportBand *header;
+        ReportBand *footer;
+    };
+    // Where a group kept together began.
+    struct KeepMark
+    {
+        size_t page;
+        size_t item;
+        double y;
+        size_t segments;
+        bool atTop;
+    };
+
+    // --- pages ---
+
+    double contentLeft() const { return m_report.page.marginLeft; }
+    double contentWidth() const { return m_report.page.width - m_report.page.marginLeft - m_report.page.marginRight; }
+    double pageBottom() const { return m_report.page.height - m_report.page.marginBottom; }
+    ReportPage &page() { return m_cache.pages.back(); }
+    bool atPageTop() const { return m_pageOpen && m_y <= m_bodyTop + Epsilon; }
+
+    void ensurePage()
+    {
+        if (!m_pageOpen)
+            newPage(false);
+    }
+
+    void newPage(bool restartNumbers)
+    {
+        if (m_pageOpen)
+            finishPage();
+        if (int(m_cache.pages.size()) >= ReportEngine::MaxPages)
+            reportRaise(QString::fromUtf8(_STR_ReportTooManyPages).arg(ReportEngine::MaxPages));
+        if (restartNumbers || m_counts.empty()) {
+            m_counts.push_back(0);
+            m_pageNumber = 0;
+        }
+        ++m_pageNumber;
+        ++m_counts.back();
+        m_cache.pages.emplace_back();
+        m_pageOpen = true;
+        resetCalculations(ResetKind::Page, {});
+        if (m_inFlight)
+            accumulate(*m_inFlight, true);
+        page().pageNumber = m_pageNumber;
+        page().pageCount = pageCount();
+        m_y = m_report.page.marginTop;
+        const Frame &frame = m_frames.back();
+        m_bodyBottom = pageBottom();
+        if (frame.footer && frame.footer->visible)
+            m_bodyBottom -= frame.footer->height;
+        m_bodyTop = m_y;
+        if (frame.header) {
+            m_inPageBand = true;
+            placeBand(*frame.header, nullptr);
+            m_inPageBand = false;
+        }
+        m_bodyTop = m_y;
+        m_pageBodyTops.push_back(m_bodyTop);
+    }
+
+    void finishPage()
+    {
+        flushColumns();
+        m_pageBodyEnds.resize(m_cache.pages.size());
+        m_pageBodyEnds.back() = m_y;
+        const Frame &frame = m_frames.back();
+        if (frame.footer && frame.footer->visible) {
+            m_y = pageBottom() - frame.footer->height;
+            m_bodyBottom = pageBottom();
+            m_inPageBand = true;
+            placeBand(*frame.footer, nullptr);
+            m_inPageBand = false;
+        }
+        page().pageCount = pageCount();
+        m_pageOpen = false;
+    }
+
+    int pageCount() const
+    {
+        const size_t segment = m_counts.size() - 1;
+        if (segment < m_knownCounts.size())
+            return m_knownCounts[segment];
+        return m_counts.back();
+    }
+
+    // --- sections and groups ---
+
+    // A section without a pipeline of its own prints its bands once, with the values of `context`.
+    void printSection(ReportSection &section, ReportPipeline *context = nullptr)
+    {
+        ReportPipeline *pipeline = section.pipeline.isEmpty() ? nullptr : m_engine.pipeline(section.pipeline);
+        if (!section.pipeline.isEmpty() && !pipeline)
+            reportRaise(QString::fromUtf8(_STR_PipelineUnknown).arg(section.pipeline));
+        if (pipeline)
+            pipeline->first();
+        ReportPipeline *values = pipeline ? pipeline : context;
+        if (ReportBand *title = section.band(BandKind::Title))
+            printBand(*title, values);
+        ReportBand *detail = section.band(BandKind::Detail);
+        if (!pipeline) {
+            if (detail)
+                printDetail(*detail, values);
+        } else {
+            printRows(section, *pipeline, detail);
+        }
+        if (ReportBand *summary = section.band(BandKind::Summary))
+            printBand(*summary, values);
+        flushColumns();
+    }
+
+    // A band that will not fit on the rest of the page by its design height starts the next page before
+    // its events run, so that they see the page it prints on (a contents list records it).
+    void moveToFittingPage(const ReportBand &band)
+    {
+        if (!band.visible || band.columns > 1 || !m_pageOpen)
+            return;
+        if (m_y + band.height > m_bodyBottom + Epsilon && !atPageTop())
+            newPage(false);
+    }
+
+    void printRows(ReportSection &section, ReportPipeline &pipeline, ReportBand *detail)
+    {
+        const size_t groupCount = section.groups.size();
+        std::vector<int> groupFields;
+        for (const auto &group : section.groups)
+            groupFields.push_back(pipeline.fieldIndex(group->field));
+        std::vector<QVariant> last(groupCount);
+        bool first = true;
+        for (; !pipeline.eof(); pipeline.next()) {
+            if (m_engine.m_cancelled)
+                reportRaise(QString::fromUtf8(_STR_ReportCancelled));
+            if (detail)
+                event(detail->beforeGenerate);
+            size_t level = groupCount;
+            for (size_t g = 0; g < groupCount; ++g)
+                if (first || pipeline.value(groupFields[g]) != last[g]) {
+                    level = g;
+                    break;
+                }
+            if (!first)
+                for (size_t g = groupCount; g-- > level;)
+                    groupFooter(*section.groups[g], pipeline);
+            for (size_t g = level; g < groupCount; ++g) {
+                last[g] = pipeline.value(groupFields[g]);
+                groupHeader(*section.groups[g], pipeline);
+            }
+            // the record counts on the page its band prints on (for calculations reset per page)
+            // The record counts on the page its band prints on (calculations reset per page): a band that
+            // does not fit moves first, and a page begun while the band prints counts the record again.
+            if (detail)
+                moveToFittingPage(*detail);
+            accumulate(pipeline, false);
+            const ReportPipeline *outer = std::exchange(m_inFlight, &pipeline);
+            if (detail)
+                printDetail(*detail, &pipeline);
+            m_inFlight = outer;
+            first = false;
+        }
+        if (!first)
+            for (size_t g = groupCount; g-- > 0;)
+                groupFooter(*section.groups[g], pipeline);
+    }
+
+    void groupHeader(ReportGroup &group, ReportPipeline &pipeline)
+    {
+        resetCalculations(ResetKind::Group, group.name);
+        event(group.beforeHeader);
+        flushColumns();
+        if (group.newPage && m_pageOpen && (!atPageTop() || (group.resetPageNumber && m_pageNumber > 1)))
+            newPage(group.resetPageNumber);
+        else if (group.newPage && !m_pageOpen)
+            newPage(group.resetPageNumber);
+        if (group.keepTogether) {
+            ensurePage();
+            m_keep.push_back({m_cache.pages.size() - 1, page().items.size(), m_y, m_counts.size(), atPageTop()});
+        }
+        if (!group.header)
+            return;
+        const size_t pagesBefore = m_cache.pages.size();
+        const size_t itemsBefore = m_pageOpen ? page().items.size() : 0;
+        printBand(*group.header, &pipeline);
+        // the page's outline entry is the first text of the first group header printed on it
+        if (!m_pageOpen || !page().outline.isEmpty())
+            return;
+        const size_t from = m_cache.pages.size() == pagesBefore ? itemsBefore : 0;
+        for (size_t i = from; i < page().items.size(); ++i)
+            if (page().items[i].kind == ReportItemKind::Text && !page().items[i].text.trimmed().isEmpty()) {
+                page().outline = page().items[i].text.trimmed();
+                break;
+            }
+    }
+
+    void groupFooter(ReportGroup &group, ReportPipeline &pipeline)
+    {
+        event(group.onBreak);
+        if (group.footer)
+            printBand(*group.footer, &pipeline);
+        if (group.keepTogether && !m_keep.empty()) {
+            const KeepMark mark = m_keep.back();
+            m_keep.pop_back();
+            keepTogether(mark);
+        }
+    }
+
+    // A group kept together that broke across pages moves to the next page as a whole, when it was not
+    // already at the top of its page and fits on one page.
+    void keepTogether(const KeepMark &mark)
+    {
+        flushColumns();
+        const size_t lastPage = m_cache.pages.size() - 1;
+        if (lastPage == mark.page || mark.atTop || !m_pageOpen || m_counts.size() != mark.segments)
+            return;
+        std::vector<ReportItem> moved;
+        double height = 0; // where the current page's part starts within the group
+        for (size_t p = mark.page; p <= lastPage; ++p) {
+            const std::vector<ReportItem> &items = m_cache.pages[p].items;
+            const double top = p == mark.page ? mark.y : m_pageBodyTops[p];
+            const double bottom = p == lastPage ? m_y : m_pageBodyEnds[p];
+            for (size_t i = p == mark.page ? mark.item : 0; i < items.size(); ++i) {
+                if (items[i].pageBand)
+                    continue;
+                ReportItem item = items[i];
+                item.rect.translate(0, height - top);
+                moved.push_back(std::move(item));
+            }
+            height += bottom - top;
+        }
+        if (height > m_bodyBottom - m_pageBodyTops.back() + Epsilon)
+            return; // taller than a page: it stays broken
+        // take the group off its pages
+        std::vector<ReportItem> &start = m_cache.pages[mark.page].items;
+        std::vector<ReportItem> kept(start.begin(), start.begin() + std::ptrdiff_t(mark.item));
+        for (size_t i = mark.item; i < start.size(); ++i)
+            if (start[i].pageBand)
+                kept.push_back(start[i]);
+        start = std::move(kept);
+        const size_t removed = lastPage - mark.page;
+        m_cache.pages.resize(mark.page + 1);
+        m_pageBodyTops.resize(mark.page + 1);
+        m_pageBodyEnds.resize(mark.page + 1);
+        m_counts.back() -= int(removed);
+        m_pageNumber -= int(removed);
+        m_pageOpen = false;
+        newPage(false);
+        for (ReportItem &item : moved) {
+            item.rect.translate(0, m_y);
+            if (page().outline.isEmpty() && item.kind == ReportItemKind::Text && !item.text.trimmed().isEmpty())
+                page().outline = item.text.trimmed();
+            page().items.push_back(std::move(item));
+        }
+        m_y += height;
+    }
+
+    void printDetail(ReportBand &band, ReportPipeline *pipeline)
+    {
+        moveToFittingPage(band);
+        event(band.beforePrint);
+        if (!band.visible)
+            return;
+        const int count = std::max(1, band.repeatCount);
+        for (int i = 1; i <= count; ++i) {
+            m_engine.m_repetition = i;
+            placeBand(band, pipeline);
+        }
+        m_engine.m_repetition = 0;
+    }
+
+    void printBand(ReportBand &band, ReportPipeline *pipeline)
+    {
+        moveToFittingPage(band);
+        event(band.beforePrint);
+        if (band.visible)
+            placeBand(band, pipeline);
+    }
+
+    void printSubReport(ReportComponent &component, ReportPipeline *parentPipeline)
+    {
+        ReportSection &section = *component.subreport;
+        ReportPipeline *pipeline = section.pipeline.isEmpty() ? parentPipeline : m_engine.pipeline(section.pipeline);
+        if (!section.pipeline.isEmpty() && !pipeline)
+            reportRaise(QString::fromUtf8(_STR_PipelineUnknown).arg(section.pipeline));
+        if (pipeline && pipeline != parentPipeline) {
+            pipeline->first();
+            if (pipeline->isEmpty())
+                return; // a subreport without rows prints nothing, not even its title
+        }
+        if (component.subreportKind == SubReportKind::Child) {
+            flushColumns();
+            printSection(section, parentPipeline);
+            return;
+        }
+        // A section: its own pages with its own header and footer.
+        if (m_pageOpen)
+            finishPage();
+        m_frames.push_back({section.band(BandKind::PageHeader), section.band(BandKind::PageFooter)});
+        newPage(false);
+        printSection(section, parentPipeline);
+        if (m_pageOpen)
+            finishPage();
+        m_frames.pop_back();
+    }
+
+    // --- bands ---
+
+    // Places a band at the current position: its components in parts separated by subreports and page
+    // breaks, which print where they stand.
+    void placeBand(ReportBand &band, ReportPipeline *pipeline)
+    {
+        const std::vector<ReportComponent *> components = byTop(band.components);
+        std::vector<Placed> placed;
+        double partTop = 0;
+        std::vector<ReportComponent *> part;
+        for (ReportComponent *component : components) {
+            if (!splitsBand(component)) {
+                part.push_back(component);
+                continue;
+            }
+            placePart(part, pipeline, partTop, component->top, band.columns, placed);
+            part.clear();
+            if (component->visible) {
+                event(component->onPrint);
+                if (component->kind == ComponentKind::PageBreak && !m_inPageBand)
+                    newPage(false);
+                else if (component->kind == ComponentKind::SubReport && component->visible && component->subreport)
+                    printSubReport(*component, pipeline);
+            }
+            partTop = component->top + component->height;
+        }
+        placePart(part, pipeline, partTop, std::max(band.height, partTop), band.columns, placed);
+    }
+
+    void placePart(const std::vector<ReportComponent *> &components, ReportPipeline *pipeline, double top, double bottom,
+                   int columns, std::vector<Placed> &placed)
+    {
+        if (components.empty() && bottom - top <= Epsilon)
+            return;
+        if (!m_inPageBand)
+            ensurePage();
+        Block block = layout(components, pipeline, top, bottom, placed);
+        if (columns > 1 && !m_inPageBand) {
+            placeInColumn(std::move(block), columns);
+            return;
+        }
+        flushColumns();
+        put(std::move(block), contentLeft());
+    }
+
+    void placeInColumn(Block block, int columns)
+    {
+        const double width = contentWidth() / columns;
+        if (m_column == 0 || m_columns != columns) {
+            flushColumns();
+            if (m_y + block.height > m_bodyBottom + Epsilon && !atPageTop())
+                newPage(false);
+            m_rowTop = m_y;
+            m_rowHeight = 0;
+            m_columns = columns;
+        }
+        const double saved = m_y;
+        m_y = m_rowTop;
+        const double left = contentLeft() + width * m_column;
+        for (ReportItem &item : block.items) {
+            item.rect.translate(left, m_y);
+            page().items.push_back(std::move(item));
+        }
+        m_y = saved;
+        m_rowHeight = std::max(m_rowHeight, block.height);
+        if (++m_column == columns)
+            flushColumns();
+    }
+
+    void flushColumns()
+    {
+        if (m_column == 0 && m_rowHeight == 0)
+            return;
+        m_y = std::max(m_y, m_rowTop + m_rowHeight);
+        m_column = 0;
+        m_rowHeight = 0;
+    }
+
+    // Puts a block on pages: on the rest of this page when it fits, else on the next page, else split at
+    // the page's end (texts at a line boundary, anything else moved whole to the next page).
+    void put(Block block, double left)
+    {
+        while (true) {
+            const double available = m_bodyBottom - m_y;
+            if (block.height <= available + Epsilon || m_inPageBand) {
+                for (ReportItem &item : block.items) {
+                    item.pageBand = m_inPageBand;
+                    item.rect.translate(left, m_y);
+                    page().items.push_back(std::move(item));
+                }
+                m_y += block.height;
+                return;
+            }
+            const double pageHeight = m_bodyBottom - m_bodyTop;
+            if (!atPageTop() && block.height <= pageHeight + Epsilon) {
+                newPage(false);
+                continue;
+            }
+            Block rest = split(block, std::max(available, 0.0));
+            if (rest.items.empty() && rest.height <= Epsilon) {
+                m_y += block.height; // nothing would move: place as it is
+                return;
+            }
+            for (ReportItem &item : block.items) {
+                item.rect.translate(left, m_y);
+                page().items.push_back(std::move(item));
+            }
+            newPage(false);
+            block = std::move(rest);
+        }
+    }
+
+    // Keeps in `block` what fits above `cut` and returns the rest. Texts that cross the cut break at their last
+    // whole line; the rest continues from the earliest such break, so what stood below a text stays below it.
+    static Block split(Block &block, double cut)
+    {
+        struct Break
+        {
+            size_t index;
+            double fits; // points of the document kept on this page
+        };
+        std::vector<Break> breaks;
+        double restart = cut;
+        for (size_t i = 0; i < block.items.size(); ++i) {
+            const ReportItem &item = block.items[i];
+            if (item.kind != ReportItemKind::Document || item.rect.bottom() <= cut + Epsilon || item.rect.top() >= cut - 1)
+                continue;
+            const double fits = reportDocumentBreak(*item.document, item.documentTop, (cut - item.rect.top()) * PointsPerMm);
+            breaks.push_back({i, fits});
+            restart = std::min(restart, item.rect.top() + fits / PointsPerMm);
+        }
+        Block rest;
+        std::vector<ReportItem> keep;
+        size_t next = 0;
+        for (size_t i = 0; i < block.items.size(); ++i) {
+            ReportItem &item = block.items[i];
+            if (next < breaks.size() && breaks[next].index == i) {
+                const double fits = breaks[next++].fits;
+                ReportItem second = item;
+                item.documentHeight = fits;
+                item.rect.setHeight(fits / PointsPerMm);
+                second.documentTop = item.documentTop + fits;
+                second.documentHeight -= fits;
+                second.rect = QRectF(second.rect.left(), item.rect.bottom() - restart, second.rect.width(),
+                                     second.documentHeight / PointsPerMm);
+                keep.push_back(std::move(item));
+                rest.items.push_back(std::move(second));
+            } else if (item.rect.bottom() <= cut + Epsilon && item.rect.top() < restart - Epsilon) {
+                keep.push_back(std::move(item));
+            } else if (item.rect.top() <= Epsilon && item.kind != ReportItemKind::Document) {
+                // starts the part and is higher than the page: cut at the page's end, or no page would hold it
+                item.rect.setHeight(cut);
+                keep.push_back(std::move(item));
+            } else {
+                item.rect.translate(0, -std::min(restart, item.rect.top()));
+                rest.items.push_back(std::move(item));
+            }
+        }
+        for (const ReportItem &item : rest.items)
+            rest.height = std::max(rest.height, item.rect.bottom());
+        rest.height = std::max(rest.height, block.height - restart);
+        block.items = std::move(keep);
+        block.height = cut;
+        return rest;
+    }
+
+    // Lays out components between `top` and `bottom` of their band (or region) into a block.
+    Block layout(const std::vector<ReportComponent *> &components, ReportPipeline *pipeline, double top, double bottom,
+                 std::vector<Placed> &placed)
+    {
+        Block block;
+        double growth = components.empty() ? 0 : -1e9;
+        for (ReportComponent *component : components) {
+            event(component->onPrint);
+            double shift = 0;
+            bool found = false;
+            if (!component->shiftRelativeTo.isEmpty()) {
+                for (const Placed &p : placed)
+                    if (p.component->name.compare(component->shiftRelativeTo, Qt::CaseInsensitive) == 0) {
+                        shift = p.actualBottom - p.designBottom;
+                        found = true;
+                    }
+            }
+            if (!found) {
+                bool any = false;
+                double best = 0;
+                for (const Placed &p : placed)
+                    if (p.designBottom <= component->top + Epsilon && p.designBottom > top - Epsilon) {
+                        best = any ? std::max(best, p.actualBottom - p.designBottom) : p.actualBottom - p.designBottom;
+                        any = true;
+                    }
+                shift = any ? best : 0;
+            }
+            const double designBottom = component->top + component->height;
+            const double actualTop = component->top + shift;
+            double height = 0;
+            if (component->visible)
+                height = makeItems(*component, pipeline, actualTop - top, block.items);
+            const double actualBottom = component->visible ? actualTop + height : actualTop;
+            placed.push_back({component, designBottom, actualBottom});
+            growth = std::max(growth, actualBottom - designBottom);
+        }
+        block.height = std::max(0.0, bottom - top + std::min(growth, 1e9));
+        if (components.empty())
+            block.height = bottom - top;
+        return block;
+    }
+
+    // Makes the items of one visible component at `y` (relative to the block); returns its height.
+    double makeItems(ReportComponent &c, ReportPipeline *bandPipeline, double y, std::vector<ReportItem> &items)
+    {
+        ReportItem item;
+        item.component = c.name;
+        item.rect = QRectF(c.left, y, c.width, c.height);
+        item.font = c.font;
+        item.alignment = c.alignment;
+        item.wordWrap = c.wordWrap;
+        const QVariant value = c.isDataBound() ? fieldValue(c, bandPipeline) : QVariant();
+        switch (c.kind) {
+        case ComponentKind::Label:
+        case ComponentKind::DBText:
+        case ComponentKind::SystemVariable: {
+            item.kind = ReportItemKind::Text;
+            item.text = c.kind == ComponentKind::Label ? c.text
+                      : c.kind == ComponentKind::DBText ? reportFormatValue(value, c.displayFormat)
+                                                        : systemText(c.variable);
+            if (!c.onGetText.isEmpty() && m_engine.m_sink)
+                item.text = m_engine.m_sink->getText(c.onGetText, item.text);
+            if (c.wordWrap && c.stretch)
+                item.rect.setHeight(std::max(c.height, reportTextHeight(item.text, c.font, c.width, true)));
+            break;
+        }
+        case ComponentKind::Memo:
+        case ComponentKind::DBMemo:
+        case ComponentKind::RichText:
+        case ComponentKind::DBRichText: {
+            const bool rich = c.kind == ComponentKind::RichText || c.kind == ComponentKind::DBRichText;
+            const QByteArray content = c.isDataBound() ? (value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8())
+                                                       : c.text.toUtf8();
+            item.kind = ReportItemKind::Document;
+            item.document = reportDocument(content, rich, c.font, c.width);
+            item.text = item.document->toPlainText();
+            item.documentHeight = item.document->size().height();
+            const double height = item.documentHeight / PointsPerMm;
+            if (c.stretch)
+                item.rect.setHeight(height);
+            else
+                item.documentHeight = std::min(item.documentHeight, c.height * PointsPerMm);
+            break;
+        }
+        case ComponentKind::Image:
+        case ComponentKind::DBImage:
+            item.kind = ReportItemKind::Image;
+            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : picture(value);
+            break;
+        case ComponentKind::Shape:
+            item.kind = ReportItemKind::Shape;
+            item.shape = c.shape;
+            item.fillColor = c.fillColor;
+            item.penWidth = c.penWidth;
+            break;
+        case ComponentKind::Line:
+            item.kind = ReportItemKind::Line;
+            item.penWidth = c.penWidth;
+            break;
+        case ComponentKind::CheckBox:
+        case ComponentKind::DBCheckBox:
+            item.kind = ReportItemKind::CheckBox;
+            item.checked = c.kind == ComponentKind::CheckBox ? reportValueIsTrue(c.text, c.trueValue) : reportValueIsTrue(value, c.trueValue);
+            break;
+        case ComponentKind::Region: {
+            std::vector<Placed> inner;
+            Block children = layout(byTop(c.children), bandPipeline, 0, c.height, inner);
+            const double height = c.stretch ? children.height : c.height;
+            if (c.penWidth > 0 || !c.fillColor.isEmpty()) {
+                item.kind = ReportItemKind::Shape;
+                item.fillColor = c.fillColor;
+                item.penWidth = c.penWidth;
+                item.rect.setHeight(height);
+                items.push_back(item);
+            }
+            for (ReportItem &child : children.items) {
+                child.rect.translate(c.left, y);
+                items.push_back(std::move(child));
+            }
+            return height;
+        }
+        case ComponentKind::Variable:
+            item.kind = ReportItemKind::Text;
+            item.text = reportFormatValue(c.value, c.displayFormat);
+            if (!c.onGetText.isEmpty() && m_engine.m_sink)
+                item.text = m_engine.m_sink->getText(c.onGetText, item.text);
+            break;
+        case ComponentKind::Barcode:
+        case ComponentKind::DBBarcode: {
+            item.kind = ReportItemKind::Barcode;
+            const QString data = c.kind == ComponentKind::Barcode ? c.text : reportValueText(value);
+            auto symbol = std::make_shared<ReportBarcodeSymbol>(reportBarcode(c.barcode, data));
+            if (!symbol->error.isEmpty())
+                warn(c, symbol->error);
+            item.text = symbol->isEmpty() ? QString() : data;
+            item.barcode = std::move(symbol);
+            break;
+        }
+        case ComponentKind::Chart:
+        case ComponentKind::DBChart:
+            item.kind = ReportItemKind::Chart;
+            item.chart = c.chart;
+            item.chartValues = c.kind == ComponentKind::Chart ? chartLines(c.text) : chartRows(c, bandPipeline);
+            for (const auto &[label, number] : item.chartValues)
+                item.text += (item.text.isEmpty() ? QString() : QStringLiteral("\n")) + label + u' ' + reportValueText(number);
+            break;
+        case ComponentKind::Grid: {
+            // the borders: every row and column line across the whole grid
+            const double cellWidth = c.width / c.gridColumns;
+            const double cellHeight = c.height / c.gridRows;
+            if (c.penWidth > 0) {
+                ReportItem border = item;
+                border.kind = ReportItemKind::Line;
+                border.penWidth = c.penWidth;
+                for (int r = 0; r <= c.gridRows; ++r) {
+                    border.rect = QRectF(c.left, y + r * cellHeight, c.width, 0);
+                    items.push_back(border);
+                }
+                for (int col = 0; col <= c.gridColumns; ++col) {
+                    border.rect = QRectF(c.left + col * cellWidth, y, 0, c.height);
+                    items.push_back(border);
+                }
+            }
+            // each component fills its cell, inset from the borders; its own geometry is put back afterwards,
+            // so a template saved after printing stays as it was
+            constexpr double Inset = 0.5;
+            for (const auto &cell : c.children) {
+                event(cell->onPrint);
+                if (!cell->visible)
+                    continue;
+                const std::tuple saved(cell->left, cell->width, cell->height, cell->stretch);
+                cell->left = c.left + cell->cellColumn * cellWidth + Inset;
+                cell->width = std::max(0.0, cellWidth - 2 * Inset);
+                cell->height = std::max(0.0, cellHeight - 2 * Inset);
+                cell->stretch = false;
+                makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
+                std::tie(cell->left, cell->width, cell->height, cell->stretch) = saved;
+            }
+            return c.height;
+        }
+        case ComponentKind::PageBreak:
+        case ComponentKind::SubReport:
+            return 0;
+        }
+        const double height = item.rect.height();
+        items.push_back(std::move(item));
+        return height;
+    }
+
+    // A data-bound chart's values: every row of its pipeline (as the master's current row shows them); the
+    // pipeline's position is kept, since the band printing the chart may be walking it.
+    std::vector<std::pair<QString, double>> chartRows(const ReportComponent &c, ReportPipeline *bandPipeline)
+    {
+        std::vector<std::pair<QString, double>> values;
+        ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
+        if (!pipeline)
+            return values;
+        const int valueField = pipeline->fieldIndex(c.field);
+        const int labelField = pipeline->fieldIndex(c.labelField);
+        if (valueField < 0) {
+            warn(c, QString::fromUtf8(_STR_PipelineFieldUnknown).arg(pipeline->name(), c.field));
+            return values;
+        }
+        const int position = pipeline->recordNo();
+        for (pipeline->first(); !pipeline->eof(); pipeline->next()) {
+            bool ok = false;
+            const double number = pipeline->value(valueField).toDouble(&ok);
+            const QString label = labelField >= 0 ? reportValueText(pipeline->value(labelField)) : QString::number(pipeline->recordNo() + 1);
+            values.emplace_back(label, ok && std::isfinite(number) ? number : 0.0);
+        }
+        pipeline->first();
+        for (int i = 0; i < position && !pipeline->eof(); ++i)
+            pipeline->next();
+        return values;
+    }
+
+    // --- variables ---
+
+    void collectCalculations(ReportSection &section, const QString &pipeline)
+    {
+        const QString own = section.pipeline.isEmpty() ? pipeline : section.pipeline;
+        std::vector<ReportBand *> bands;
+        for (const auto &band : section.bands)
+            bands.push_back(band.get());
+        for (const auto &group : section.groups)
+            for (ReportBand *band : {group->header.get(), group->footer.get()})
+                if (band)
+                    bands.push_back(band);
+        for (ReportBand *band : bands)
+            collectCalculations(band->components, own);
+    }
+
+    void collectCalculations(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &pipeline)
+    {
+        for (const auto &c : components) {
+            if (c->kind == ComponentKind::Variable && c->calc != CalcKind::None) {
+                Calculation calculation;
+                calculation.component = c.get();
+                calculation.pipeline = c->pipeline.isEmpty() ? pipeline : c->pipeline;
+                if (!m_engine.pipeline(calculation.pipeline))
+                    warn(*c, QString::fromUtf8(_STR_PipelineUnknown).arg(calculation.pipeline));
+                m_calculations.push_back(std::move(calculation));
+                resetCalculation(m_calculations.back());
+            }
+            collectCalculations(c->children, pipeline);
+            if (c->subreport)
+                collectCalculations(*c->subreport, pipeline);
+        }
+    }
+
+    static void resetCalculation(Calculation &calculation)
+    {
+        calculation.sum = 0;
+        calculation.count = 0;
+        calculation.extreme = QVariant();
+        const CalcKind kind = calculation.component->calc;
+        calculation.component->value = kind == CalcKind::Sum ? QVariant(0.0) : kind == CalcKind::Count ? QVariant(0) : QVariant();
+    }
+
+    void resetCalculations(ResetKind reset, const QString &group)
+    {
+        for (Calculation &calculation : m_calculations)
+            if (calculation.component->reset == reset
+                && (reset != ResetKind::Group || calculation.component->resetGroup.compare(group, Qt::CaseInsensitive) == 0))
+                resetCalculation(calculation);
+    }
+
+    // Adds the current record of a pipeline to the calculations over it (or only to those reset per page).
+    void accumulate(const ReportPipeline &pipeline, bool pageOnly)
+    {
+        for (Calculation &calculation : m_calculations) {
+            ReportComponent &c = *calculation.component;
+            if (calculation.pipeline.compare(pipeline.name(), Qt::CaseInsensitive) != 0 || (pageOnly && c.reset != ResetKind::Page))
+                continue;
+            const int field = c.field.isEmpty() ? -1 : pipeline.fieldIndex(c.field);
+            if (!c.field.isEmpty() && field < 0) {
+                warn(c, QString::fromUtf8(_STR_PipelineFieldUnknown).arg(pipeline.name(), c.field));
+                continue;
+            }
+            const QVariant value = field < 0 ? QVariant() : pipeline.value(field);
+            if (c.calc == CalcKind::Count) {
+                if (c.field.isEmpty() || (value.isValid() && !value.isNull()))
+                    c.value = ++calculation.count;
+                continue;
+            }
+            if (!value.isValid() || value.isNull())
+                continue;
+            if (c.calc == CalcKind::Min || c.calc == CalcKind::Max) {
+                const QVariant comparable = isNumber(value) ? QVariant(value.toDouble()) : value;
+                const QPartialOrdering order = calculation.extreme.isValid() ? QVariant::compare(comparable, calculation.extreme)
+                                                                             : QPartialOrdering::Unordered;
+                if (!calculation.extreme.isValid() || (c.calc == CalcKind::Min ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater))
+                    calculation.extreme = comparable;
+                c.value = calculation.extreme;
+                continue;
+            }
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok || !std::isfinite(number))
+                continue;
+            calculation.sum += number;
+            ++calculation.count;
+            c.value = c.calc == CalcKind::Sum ? calculation.sum : calculation.sum / calculation.count;
+        }
+    }
+
+    // A problem that does not stop the report, told once per component.
+    void warn(const ReportComponent &c, const QString &message)
+    {
+        const QString key = c.name.isEmpty() ? message : c.name;
+        if (m_warned.contains(key))
+            return;
+        m_warned.insert(key);
+        m_cache.warnings << (c.name.isEmpty() ? message : QString::fromUtf8(_STR_ComponentProblem).arg(c.name, message));
+    }
+
+    QVariant fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline) const
+    {
+        ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
+        if (!pipeline)
+            return {};
+        return pipeline->value(pipeline->fieldIndex(c.field));
+    }
+
+    static QImage picture(const QVariant &value)
+    {
+        if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            QImage image = QImage::fromData(bytes);
+            if (!image.isNull() || bytes.size() > 1024)
+                return image;
+        }
+        // a text value names a picture file
+        const QString fileName = value.toString();
+        if (!fileName.isEmpty() && QFile::exists(fileName))
+            return QImage(fileName);
+        return {};
+    }
+
+    QString systemText(SystemVariableKind variable) const
+    {
+        const QDateTime &time = m_engine.m_printTime;
+        switch (variable) {
+        case SystemVariableKind::PageNumber:
+            return QString::number(m_pageNumber);
+        case SystemVariableKind::PageCount:
+            return QString::number(pageCount());
+        case SystemVariableKind::PageSet:
+            return QString::fromUtf8(_STR_PageSet).arg(m_pageNumber).arg(pageCount());
+        case SystemVariableKind::Date:
+            return time.date().toString(QStringLiteral("d.M.yyyy"));
+        case SystemVariableKind::Time:
+            return time.time().toString(QStringLiteral("H:mm:ss"));
+        case SystemVariableKind::PrintDateTime:
+            return time.toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+        }
+        return {};
+    }
+
+    void event(const QString &function)
+    {
+        if (!function.isEmpty() && m_engine.m_sink)
+            m_engine.m_sink->runEvent(function);
+    }
+
+    ReportEngine &m_engine;
+    Report &m_report;
+    ReportPageCache &m_cache;
+    std::vector<int> m_knownCounts;
+    std::vector<int> m_counts;
+    std::vector<Frame> m_frames;
+    std::vector<double> m_pageBodyTops;
+    std::vector<double> m_pageBodyEnds; // where the body's content ended on finished pages
+    std::vector<KeepMark> m_keep;
+    std::vector<Calculation> m_calculations;
+    QSet<QString> m_warned;
+    const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed
+    bool m_pageOpen = false;
+    bool m_inPageBand = false;
+    int m_pageNumber = 0;
+    double m_y = 0;
+    double m_bodyTop = 0;
+    double m_bodyBottom = 0;
+    int m_column = 0;
+    int m_columns = 1;
+    double m_rowTop = 0;
+    double m_rowHeight = 0;
+};
+
+ReportEngine::ReportEngine(Report &report, ReportData &data)
+    : m_report(report), m_data(data), m_printTime(QDateTime::currentDateTime()), m_cache(std::make_unique<ReportPageCache>())
+{
+}
+
+ReportEngine::~ReportEngine() = default;
+
+bool ReportEngine::generate(QString *error)
+{
+    const QByteArray snapshot = ReportTemplate::save(m_report);
+    std::vector<int> counts;
+    try {
+        for (m_pass = 1; m_pass <= 2; ++m_pass) {
+            if (m_pass == 2 && !ReportTemplate::load(snapshot, m_report))
+                reportRaise(QString::fromUtf8(_STR_TemplateTooLarge));
+            m_cache = std::make_unique<ReportPageCache>();
+            m_cache->documentName = m_report.documentName;
+            m_cache->page = m_report.page;
+            Run run(*this, *m_cache, counts);
+            m_run = &run;
+            run.execute();
+            m_run = nullptr;
+            counts = run.segmentCounts();
+        }
+        m_pass = 0;
+        return true;
+    } catch (const koException &failure) {
+        m_run = nullptr;
+        m_pass = 0;
+        if (error)
+            *error = failure.Message();
+        return false;
+    }
+}
+
+std::unique_ptr<ReportPageCache> ReportEngine::takePages()
+{
+    auto result = std::move(m_cache);
+    m_cache = std::make_unique<ReportPageCache>();
+    return result;
+}
+
+int ReportEngine::currentPageNumber() const
+{
+    return m_run ? m_run->pageNumber() : 0;
+}
+
+ReportPipeline *ReportEngine::pipeline(const QString &name) const
+{
+    return m_data.pipeline(name);
+}
+
+QStringList ReportPageCache::pageTexts(int pageIndex) const
+{
+    std::vector<const ReportItem *> items;
+    for (const ReportItem &item : pages.at(size_t(pageIndex)).items)
+        if (!item.text.isEmpty())
+            items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(), [](const ReportItem *a, const ReportItem *b) {
+        if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    QStringList texts;
+    for (const ReportItem *item : items)
+        texts << item->text;
+    return texts;
+}
+
+std::vector<std::pair<int, const ReportItem *>> ReportPageCache::itemsOf(const QString &component) const
+{
+    std::vector<std::pair<int, const ReportItem *>> result;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const ReportItem &item : pages[p].items)
+            if (item.component == component)
+                result.emplace_back(int(p), &item);
+    return result;
+}

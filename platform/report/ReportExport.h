@@ -1,0 +1,28 @@
+#pragma once
+
+#include "koReportExport.h"
+
+#include "ReportPageCache.h"
+
+#include <QImage>
+
+// Outputs besides PDF, each a replay of the page cache. Each writes its file(s) and returns false with a
+// Czech message when it cannot.
+
+// A page as a picture, white background, at the resolution.
+KOREPORT_EXPORT QImage reportPageImage(const ReportPageCache &pages, int pageIndex, int dpi = 150);
+// PNG pages: "name.png" for one page, "name_1.png", "name_2.png", ... for more.
+KOREPORT_EXPORT bool reportSavePng(const ReportPageCache &pages, const QString &fileName, int dpi = 150, QString *error = nullptr);
+
+// HTML (or XHTML): one block per page, the texts placed where they stand on the page, in millimetres.
+KOREPORT_EXPORT QString reportToHtml(const ReportPageCache &pages, bool xhtml = false);
+KOREPORT_EXPORT bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml = false, QString *error = nullptr);
+
+// RTF (the system's writer): the texts of each page in reading order, a line of the page per paragraph
+// (texts side by side separated by tabs), rich texts with their formatting, a page break between pages.
+KOREPORT_EXPORT QByteArray reportToRtf(const ReportPageCache &pages);
+KOREPORT_EXPORT bool reportSaveRtf(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);
+
+// XLSX: the texts of all pages, one after another, in cells by their position: a row for each line of texts
+// and a column for each left edge; texts that are numbers are written as numbers.
+KOREPORT_EXPORT bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);

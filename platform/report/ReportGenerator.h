@@ -1,0 +1,17 @@
+#pragma once
+
+#include "koReportExport.h"
+
+#include "ReportPageCache.h"
+
+#include <memory>
+
+class ReportData;
+class ReportScript;
+class SqlConnection;
+
+// One print run of a report: the script's GlobalOnCreate (which may restrict the views and ask the user
+// something, once), the data views read, both layout passes, GlobalOnDestroy. On an error the pages made
+// so far are returned with the message in `error` (empty on success); the script and data may be null.
+KOREPORT_EXPORT std::unique_ptr<ReportPageCache> reportGenerate(Report &report, ReportData &data, SqlConnection *connection,
+                                                                ReportScript *script, QString *error = nullptr);

@@ -1,0 +1,187 @@
+#include "ReportModel.h"
+
+namespace {
+
+template <typename T>
+bool sameItems(const std::vector<std::unique_ptr<T>> &a, const std::vector<std::unique_ptr<T>> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(*a[i] == *b[i]))
+            return false;
+    return true;
+}
+
+template <typename T>
+bool samePointee(const std::unique_ptr<T> &a, const std::unique_ptr<T> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return *a == *b;
+}
+
+ReportComponent *findIn(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &name);
+
+ReportComponent *findInSection(const ReportSection &section, const QString &name)
+{
+    for (const auto &band : section.bands)
+        if (ReportComponent *found = band->find(name))
+            return found;
+    for (const auto &group : section.groups) {
+        for (const auto *band : {group->header.get(), group->footer.get()})
+            if (band)
+                if (ReportComponent *found = band->find(name))
+                    return found;
+    }
+    return nullptr;
+}
+
+ReportComponent *findIn(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &name)
+{
+    for (const auto &component : components) {
+        if (component->name.compare(name, Qt::CaseInsensitive) == 0)
+            return component.get();
+        if (ReportComponent *found = findIn(component->children, name))
+            return found;
+        if (component->subreport)
+            if (ReportComponent *found = findInSection(*component->subreport, name))
+                return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+ReportComponent::ReportComponent() = default;
+ReportComponent::ReportComponent(ReportComponent &&) noexcept = default;
+ReportComponent &ReportComponent::operator=(ReportComponent &&) noexcept = default;
+ReportComponent::~ReportComponent() = default;
+
+bool ReportComponent::operator==(const ReportComponent &o) const
+{
+    return kind == o.kind && name == o.name && left == o.left && top == o.top && width == o.width
+        && height == o.height && visible == o.visible && font == o.font && text == o.text && pipeline == o.pipeline
+        && field == o.field && displayFormat == o.displayFormat && alignment == o.alignment
+        && wordWrap == o.wordWrap && stretch == o.stretch && shiftRelativeTo == o.shiftRelativeTo
+        && trueValue == o.trueValue && variable == o.variable && shape == o.shape && fillColor == o.fillColor
+        && penWidth == o.penWidth && onPrint == o.onPrint && onGetText == o.onGetText
+        && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind && barcode == o.barcode
+        && calc == o.calc && reset == o.reset && resetGroup == o.resetGroup && chart == o.chart
+        && labelField == o.labelField && gridRows == o.gridRows && gridColumns == o.gridColumns
+        && cellRow == o.cellRow && cellColumn == o.cellColumn;
+}
+
+bool ReportComponent::isDataBound() const
+{
+    switch (kind) {
+    case ComponentKind::DBText:
+    case ComponentKind::DBMemo:
+    case ComponentKind::DBRichText:
+    case ComponentKind::DBImage:
+    case ComponentKind::DBCheckBox:
+    case ComponentKind::DBBarcode:
+    case ComponentKind::DBChart:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReportBand::operator==(const ReportBand &o) const
+{
+    return kind == o.kind && name == o.name && height == o.height && visible == o.visible && columns == o.columns
+        && repeatCount == o.repeatCount && beforePrint == o.beforePrint && beforeGenerate == o.beforeGenerate
+        && sameItems(components, o.components);
+}
+
+ReportComponent *ReportBand::find(const QString &name) const
+{
+    return findIn(components, name);
+}
+
+bool ReportGroup::operator==(const ReportGroup &o) const
+{
+    return name == o.name && field == o.field && newPage == o.newPage && resetPageNumber == o.resetPageNumber
+        && keepTogether == o.keepTogether && beforeHeader == o.beforeHeader && onBreak == o.onBreak
+        && samePointee(header, o.header) && samePointee(footer, o.footer);
+}
+
+ReportSection::ReportSection() = default;
+ReportSection::ReportSection(ReportSection &&) noexcept = default;
+ReportSection &ReportSection::operator=(ReportSection &&) noexcept = default;
+ReportSection::~ReportSection() = default;
+
+bool ReportSection::operator==(const ReportSection &o) const
+{
+    return pipeline == o.pipeline && sameItems(bands, o.bands) && sameItems(groups, o.groups);
+}
+
+ReportBand *ReportSection::band(BandKind kind) const
+{
+    for (const auto &band : bands)
+        if (band->kind == kind)
+            return band.get();
+    return nullptr;
+}
+
+bool Report::operator==(const Report &o) const
+{
+    return name == o.name && documentName == o.documentName && page == o.page && views == o.views
+        && script == o.script && body == o.body;
+}
+
+void Report::resetLayout()
+{
+    views.clear();
+    script.clear();
+    body.pipeline.clear();
+    body.bands.clear();
+    body.groups.clear();
+}
+
+ReportComponent *Report::findComponent(const QString &name) const
+{
+    return findInSection(body, name);
+}
+
+namespace {
+
+ReportBand *findBandIn(const ReportSection &section, const QString &name);
+
+ReportBand *findBandInComponents(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &name)
+{
+    for (const auto &component : components) {
+        if (component->subreport)
+            if (ReportBand *found = findBandIn(*component->subreport, name))
+                return found;
+        if (ReportBand *found = findBandInComponents(component->children, name))
+            return found;
+    }
+    return nullptr;
+}
+
+ReportBand *findBandIn(const ReportSection &section, const QString &name)
+{
+    std::vector<ReportBand *> bands;
+    for (const auto &band : section.bands)
+        bands.push_back(band.get());
+    for (const auto &group : section.groups)
+        for (ReportBand *band : {group->header.get(), group->footer.get()})
+            if (band)
+                bands.push_back(band);
+    for (ReportBand *band : bands)
+        if (!band->name.isEmpty() && band->name.compare(name, Qt::CaseInsensitive) == 0)
+            return band;
+    for (ReportBand *band : bands)
+        if (ReportBand *found = findBandInComponents(band->components, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+ReportBand *Report::findBand(const QString &name) const
+{
+    return findBandIn(body, name);
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "koReportExport.h"
+
+#include "ReportPageCache.h"
+
+class QPainter;
+
+// Draws a generated page; every output (preview, printer, PDF, PNG) replays the cache through it, so they
+// all show the same thing. The painter's device units per millimetre are given; texts stay texts.
+KOREPORT_EXPORT void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm);

@@ -1,0 +1,190 @@
+#include "ReportPipeline.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTime>
+
+ReportPipeline::ReportPipeline(const QString &name, const QStringList &fieldNames, std::vector<QVariantList> rows)
+    : m_name(name), m_fieldNames(fieldNames), m_rows(std::move(rows))
+{
+}
+
+int ReportPipeline::fieldIndex(const QString &field) const
+{
+    for (int i = 0; i < m_fieldNames.size(); ++i)
+        if (m_fieldNames[i].compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString ReportPipeline::keyOf(const QVariantList &row, const QList<int> &fields)
+{
+    QString key;
+    for (int field : fields) {
+        const QVariant &value = row.value(field);
+        // Engines give the same integer as int, qlonglong or double; the text of a whole number is one key.
+        if (value.typeId() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
+            key += QString::number(qint64(value.toDouble()));
+        else
+            key += value.isNull() ? QStringLiteral("\x1e") : value.toString();
+        key += u'\x1f';
+    }
+    return key;
+}
+
+void ReportPipeline::setMaster(ReportPipeline *master, const QList<int> &masterFields, const QList<int> &detailFields)
+{
+    m_master = master;
+    m_masterFields = masterFields;
+    m_byKey.clear();
+    for (int i = 0; i < int(m_rows.size()); ++i)
+        m_byKey[keyOf(m_rows[size_t(i)], detailFields)].push_back(i);
+}
+
+void ReportPipeline::first()
+{
+    m_cursor = 0;
+    if (!m_master)
+        return;
+    m_visible.clear();
+    const int masterRow = m_master->rowIndex();
+    if (masterRow < 0)
+        return;
+    const auto found = m_byKey.constFind(keyOf(m_master->m_rows[size_t(masterRow)], m_masterFields));
+    if (found != m_byKey.constEnd())
+        m_visible = *found;
+}
+
+void ReportPipeline::next()
+{
+    if (!eof())
+        ++m_cursor;
+}
+
+int ReportPipeline::rowIndex() const
+{
+    return eof() ? -1 : visibleRow(m_cursor);
+}
+
+QVariant ReportPipeline::value(int field) const
+{
+    return valueAhead(field, 0);
+}
+
+QVariant ReportPipeline::valueAhead(int field, int ahead) const
+{
+    const int position = m_cursor + ahead;
+    if (position < 0 || position >= int(visibleCount()) || field < 0 || field >= m_fieldNames.size())
+        return {};
+    return m_rows[size_t(visibleRow(position))].value(field);
+}
+
+QString reportValueText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QTime:
+        return value.toTime().toString(QStringLiteral("H:mm:ss"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy H:mm:ss"));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    case QMetaType::QByteArray:
+        return QString::fromUtf8(value.toByteArray());
+    default:
+        return value.toString();
+    }
+}
+
+bool reportValueIsTrue(const QVariant &value, const QString &trueValue)
+{
+    if (value.isNull())
+        return false;
+    if (reportValueText(value) == trueValue)
+        return true;
+    if (trueValue.compare(u"True", Qt::CaseInsensitive) != 0)
+        return false;
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    return isNumber && number != 0;
+}
+
+namespace {
+
+QTime timeOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().time();
+    const QString text = value.toString();
+    QTime time = QTime::fromString(text, Qt::ISODateWithMs);
+    if (!time.isValid())
+        time = QDateTime::fromString(text, Qt::ISODateWithMs).time();
+    return time;
+}
+
+QDateTime dateTimeOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().startOfDay();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    QDateTime result = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    if (!result.isValid())
+        result = QDate::fromString(value.toString(), Qt::ISODate).startOfDay();
+    return result;
+}
+
+} // namespace
+
+QString reportFormatValue(const QVariant &value, const QString &displayFormat)
+{
+    if (displayFormat.isEmpty() || value.isNull())
+        return reportValueText(value);
+    const QString format = displayFormat.trimmed();
+    // Number formats: "0", "0.00", "0 %" (the value is a percentage already), "#,##0.00"
+    if (format.startsWith(u'0') || format.startsWith(u'#')) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (!ok)
+            return reportValueText(value);
+        const qsizetype point = format.indexOf(u'.');
+        int decimals = 0;
+        if (point >= 0)
+            while (point + 1 + decimals < format.size() && format[point + 1 + decimals] == u'0')
+                ++decimals;
+        QLocale czech(QLocale::Czech, QLocale::CzechRepublic);
+        if (!format.contains(u','))
+            czech.setNumberOptions(QLocale::OmitGroupSeparator);
+        QString text = czech.toString(number, 'f', decimals);
+        const qsizetype suffixAt = format.indexOf(QRegularExpression(QStringLiteral("[^0#.,]")));
+        if (suffixAt >= 0)
+            text += format.mid(suffixAt);
+        return text;
+    }
+    // Date and time formats of the designer: d, dd, m, mm (month, or minutes after h), yyyy, h, hh, nn, ss.
+    QString qtFormat = format;
+    qtFormat.replace(QStringLiteral("nn"), QStringLiteral("mm"));
+    const bool hasDate = format.contains(u'y') || format.contains(u'd');
+    const bool hasTime = format.contains(u'h') || format.contains(u"nn") || format.contains(u's');
+    if (hasDate) {
+        if (hasTime)
+            qtFormat = format.left(format.indexOf(u'h')).replace(u'm', u'M') + format.mid(format.indexOf(u'h')).replace(QStringLiteral("nn"), QStringLiteral("mm"));
+        else
+            qtFormat = format.toUpper().replace(QStringLiteral("DD"), QStringLiteral("dd")).replace(QStringLiteral("D"), QStringLiteral("d")).replace(QStringLiteral("YYYY"), QStringLiteral("yyyy")).replace(QStringLiteral("YY"), QStringLiteral("yy"));
+        const QDateTime dateTime = dateTimeOf(value);
+        return dateTime.isValid() ? dateTime.toString(qtFormat) : reportValueText(value);
+    }
+    if (hasTime) {
+        const QTime time = timeOf(value);
+        return time.isValid() ? time.toString(qtFormat) : reportValueText(value);
+    }
+    return reportValueText(value);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "koReportExport.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+// The rows a report walks through: read once from a data view (or copied from a dataset fed by code), kept
+// in their order, and shown through a cursor. A detail pipeline shows only the rows whose link fields equal
+// its master's current row (an index built once, so a chain of details costs one lookup per master row).
+class KOREPORT_EXPORT ReportPipeline
+{
+public:
+    ReportPipeline(const QString &name, const QStringList &fieldNames, std::vector<QVariantList> rows);
+
+    const QString &name() const { return m_name; }
+    const QStringList &fieldNames() const { return m_fieldNames; }
+    int fieldIndex(const QString &field) const; // without regard to case; -1 when missing
+
+    // Links this pipeline to a master; the field lists pair up (indexes into each pipeline's fields).
+    void setMaster(ReportPipeline *master, const QList<int> &masterFields, const QList<int> &detailFields);
+    ReportPipeline *master() const { return m_master; }
+
+    // Re-reads the visible rows from the master's current row and moves to the first.
+    void first();
+    void next();
+    bool eof() const { return m_cursor >= int(visibleCount()); }
+    bool isEmpty() const { return visibleCount() == 0; }
+    int recordNo() const { return m_cursor; }    // 0-based within the visible rows
+    int recordCount() const { return int(visibleCount()); }
+    // The visible row's value; invalid at the end or for a bad index.
+    QVariant value(int field) const;
+    // The value a peek `ahead` rows on (group breaks look at the next row); invalid past the end.
+    QVariant valueAhead(int field, int ahead) const;
+    // The index of the current row among all rows (stable keys for cached pictures); -1 at the end.
+    int rowIndex() const;
+
+    // Total rows held (all masters).
+    int totalCount() const { return int(m_rows.size()); }
+
+private:
+    size_t visibleCount() const { return m_master ? m_visible.size() : m_rows.size(); }
+    int visibleRow(int position) const { return m_master ? m_visible[size_t(position)] : position; }
+    static QString keyOf(const QVariantList &row, const QList<int> &fields);
+
+    QString m_name;
+    QStringList m_fieldNames;
+    std::vector<QVariantList> m_rows;
+    ReportPipeline *m_master = nullptr;
+    QList<int> m_masterFields;
+    QHash<QString, std::vector<int>> m_byKey;
+    std::vector<int> m_visible;
+    int m_cursor = 0;
+};
+
+// The text a value shows by default: booleans as "True"/"False", dates as dd.mm.yyyy, numbers without a
+// needless fraction.
+KOREPORT_EXPORT QString reportValueText(const QVariant &value);
+// Whether a check box on the value is checked: its text equals the true value, or the true value is
+// "True" and the value is a non-zero number (booleans are integers on some engines).
+KOREPORT_EXPORT bool reportValueIsTrue(const QVariant &value, const QString &trueValue);
+// The value formatted by a display format of the report designer: "0 %", "0.00", "h:nn:ss", "dd.mm.yyyy",
+// "hh:nn"; an empty format gives reportValueText.
+KOREPORT_EXPORT QString reportFormatValue(const QVariant &value, const QString &displayFormat);

@@ -1,0 +1,416 @@
+#include "ReportScript.h"
+
+#include "ReportData.h"
+#include "ReportError.h"
+#include "koReportResStr.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Interrupts the script engine when a call runs past its deadline. One thread per script, asleep while no
+// call runs.
+class ReportScriptWatchdog
+{
+public:
+    explicit ReportScriptWatchdog(QJSEngine *engine) : m_engine(engine), m_thread([this] { watch(); }) {}
+    ~ReportScriptWatchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    void arm(std::chrono::milliseconds limit)
+    {
+        std::lock_guard lock(m_mutex);
+        m_remaining = limit;
+        m_deadline = Clock::now() + limit;
+        m_armed = true;
+        m_fired = false;
+        m_wake.notify_all();
+    }
+    // Returns whether the deadline passed during the call.
+    bool disarm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = false;
+        m_engine->setInterrupted(false);
+        return m_fired;
+    }
+    void pause()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_armed || m_paused++ > 0)
+            return;
+        m_remaining = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+        m_wake.notify_all();
+    }
+    void resume()
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_armed || m_paused == 0 || --m_paused > 0)
+            return;
+        m_deadline = Clock::now() + m_remaining;
+        m_wake.notify_all();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void watch()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_quit) {
+            if (!m_armed || m_paused > 0 || m_fired) {
+                m_wake.wait(lock);
+                continue;
+            }
+            if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed && m_paused == 0
+                && Clock::now() >= m_deadline) {
+                m_fired = true;
+                m_engine->setInterrupted(true);
+            }
+        }
+    }
+
+    QJSEngine *m_engine;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Clock::time_point m_deadline;
+    std::chrono::milliseconds m_remaining{0};
+    bool m_armed = false;
+    bool m_fired = false;
+    int m_paused = 0;
+    bool m_quit = false;
+    std::thread m_thread;
+};
+
+namespace {
+
+ReportScript *g_running = nullptr;
+
+QList<ReportScript::Function> &functionRegistry()
+{
+    static QList<ReportScript::Function> functions;
+    return functions;
+}
+
+void collect(const ReportSection &section, QStringList &components, QStringList &bands, QStringList &pipelines);
+
+void collectComponents(const std::vector<std::unique_ptr<ReportComponent>> &list, QStringList &components,
+                       QStringList &bands, QStringList &pipelines)
+{
+    for (const auto &component : list) {
+        if (!component->name.isEmpty())
+            components << component->name;
+        collectComponents(component->children, components, bands, pipelines);
+        if (component->subreport)
+            collect(*component->subreport, components, bands, pipelines);
+    }
+}
+
+void collectBand(const ReportBand *band, QStringList &components, QStringList &bands, QStringList &pipelines)
+{
+    if (!band)
+        return;
+    if (!band->name.isEmpty())
+        bands << band->name;
+    collectComponents(band->components, components, bands, pipelines);
+}
+
+void collect(const ReportSection &section, QStringList &components, QStringList &bands, QStringList &pipelines)
+{
+    if (!section.pipeline.isEmpty())
+        pipelines << section.pipeline;
+    for (const auto &band : section.bands)
+        collectBand(band.get(), components, bands, pipelines);
+    for (const auto &group : section.groups) {
+        collectBand(group->header.get(), components, bands, pipelines);
+        collectBand(group->footer.get(), components, bands, pipelines);
+    }
+}
+
+const char kBinder[] = R"((function (host, components, bands, pipelines, global) {
+    const define = function (names, properties, get, set) {
+        for (const name of names) {
+            const object = {};
+            for (const property of properties)
+                Object.defineProperty(object, property, {
+                    get: function () { return get(name, property); },
+                    set: function (value) { set(name, property, value); }
+                });
+            global[name] = object;
+        }
+    };
+    define(components, ['Visible', 'Caption', 'Left', 'Top', 'Width', 'Height', 'DataField', 'FontSize', 'FontBold',
+                        'FontItalic', 'FontUnderline', 'Value'],
+           function (n, p) { return host.componentProperty(n, p); }, function (n, p, v) { host.setComponentProperty(n, p, v); });
+    define(bands, ['Visible', 'Height', 'RepeatCount'],
+           function (n, p) { return host.bandProperty(n, p); }, function (n, p, v) { host.setBandProperty(n, p, v); });
+    for (const name of pipelines)
+        global[name] = new Proxy({}, {
+            get: function (target, field) {
+                if (typeof field !== 'string') return undefined;
+                if (field === 'RecordNo') return host.recordNo(name);
+                if (field === 'RecordCount') return host.recordCount(name);
+                return host.fieldValue(name, field);
+            }
+        });
+    global.CurrentPage = function () { return host.CurrentPage(); };
+    global.CurrentRepetition = function () { return host.CurrentRepetition(); };
+    global.Pass = function () { return host.Pass(); };
+}))";
+
+} // namespace
+
+ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
+    : QObject(parent), m_report(report), m_data(data), m_js(std::make_unique<QJSEngine>()),
+      m_watchdog(std::make_unique<ReportScriptWatchdog>(m_js.get()))
+{
+}
+
+ReportScript::~ReportScript() = default;
+
+ReportScript *ReportScript::running()
+{
+    return g_running;
+}
+
+ReportScript::ClockPause::ClockPause(ReportScript *script) : m_script(script)
+{
+    if (m_script)
+        m_script->m_watchdog->pause();
+}
+
+ReportScript::ClockPause::~ClockPause()
+{
+    if (m_script)
+        m_script->m_watchdog->resume();
+}
+
+void ReportScript::addFunctions(QObject *provider, const QStringList &names)
+{
+    QJSValue object = m_js->newQObject(provider);
+    QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
+    for (const QString &name : names) {
+        QJSValue forward = m_js->evaluate(QStringLiteral("(function (o, n) { return function () { return o[n].apply(o, arguments); }; })"));
+        m_js->globalObject().setProperty(name, forward.call({object, name}));
+    }
+}
+
+void ReportScript::registerFunction(const Function &function)
+{
+    for (const Function &known : functionRegistry())
+        if (known.name.compare(function.name, Qt::CaseInsensitive) == 0)
+            return;
+    functionRegistry().append(function);
+}
+
+QList<ReportScript::Function> ReportScript::registeredFunctions()
+{
+    return functionRegistry();
+}
+
+void ReportScript::throwError(const QString &message)
+{
+    m_js->throwError(message);
+}
+
+void ReportScript::bindNames()
+{
+    for (const Function &function : functionRegistry())
+        addFunctions(function.provider, {function.name});
+    QStringList components;
+    QStringList bands;
+    QStringList pipelines;
+    collect(m_report.body, components, bands, pipelines);
+    for (const ReportView &view : m_report.views)
+        pipelines << view.pipeline;
+    pipelines << m_data.dataSetNames();
+    pipelines.removeDuplicates();
+    QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    check(binder.call({m_js->newQObject(this), m_js->toScriptValue(components), m_js->toScriptValue(bands),
+                       m_js->toScriptValue(pipelines), m_js->globalObject()}),
+          QStringLiteral("init"));
+}
+
+void ReportScript::start()
+{
+    bindNames();
+    m_watchdog->arm(m_limit);
+    g_running = this;
+    const QJSValue result = m_js->evaluate(m_report.script, QStringLiteral("script"));
+    g_running = nullptr;
+    const bool timedOut = m_watchdog->disarm();
+    if (timedOut)
+        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(QStringLiteral("script")));
+    check(result, QStringLiteral("script"));
+    m_started = true;
+    if (m_js->globalObject().property(QStringLiteral("GlobalOnCreate")).isCallable())
+        call(QStringLiteral("GlobalOnCreate"), {});
+}
+
+void ReportScript::finish()
+{
+    if (m_started && m_js->globalObject().property(QStringLiteral("GlobalOnDestroy")).isCallable())
+        call(QStringLiteral("GlobalOnDestroy"), {});
+    m_started = false;
+}
+
+QJSValue ReportScript::call(const QString &function, const QJSValueList &arguments)
+{
+    QJSValue callee = m_js->globalObject().property(function);
+    if (!callee.isCallable())
+        reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
+    ReportScript *outer = g_running;
+    g_running = this;
+    m_watchdog->arm(m_limit);
+    const QJSValue result = callee.call(arguments);
+    const bool timedOut = m_watchdog->disarm();
+    g_running = outer;
+    if (timedOut)
+        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(function));
+    check(result, function);
+    return result;
+}
+
+void ReportScript::check(const QJSValue &result, const QString &where)
+{
+    if (!result.isError())
+        return;
+    const QString message = result.property(QStringLiteral("message")).toString();
+    const QString line = result.property(QStringLiteral("lineNumber")).toString();
+    reportRaise(QString::fromUtf8(_STR_ScriptError).arg(where, message, line));
+}
+
+void ReportScript::runEvent(const QString &function)
+{
+    call(function, {});
+}
+
+QString ReportScript::getText(const QString &function, const QString &text)
+{
+    const QJSValue result = call(function, {QJSValue(text)});
+    return result.isUndefined() ? text : result.toString();
+}
+
+QJSValue ReportScript::evaluate(const QString &program)
+{
+    if (!m_started)
+        bindNames();
+    ReportScript *outer = g_running;
+    g_running = this;
+    m_watchdog->arm(m_limit);
+    const QJSValue result = m_js->evaluate(program);
+    const bool timedOut = m_watchdog->disarm();
+    g_running = outer;
+    if (timedOut)
+        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(QStringLiteral("eval")));
+    check(result, QStringLiteral("eval"));
+    return result;
+}
+
+int ReportScript::CurrentPage() const
+{
+    return m_engine ? m_engine->currentPageNumber() : 0;
+}
+
+int ReportScript::CurrentRepetition() const
+{
+    return m_engine ? m_engine->currentRepetition() : 0;
+}
+
+int ReportScript::Pass() const
+{
+    return m_engine ? m_engine->pass() : 0;
+}
+
+QVariant ReportScript::componentProperty(const QString &name, const QString &property) const
+{
+    const ReportComponent *c = m_report.findComponent(name);
+    if (!c)
+        return {};
+    if (property == u"Visible") return c->visible;
+    if (property == u"Caption") return c->text;
+    if (property == u"Left") return c->left;
+    if (property == u"Top") return c->top;
+    if (property == u"Width") return c->width;
+    if (property == u"Height") return c->height;
+    if (property == u"DataField") return c->field;
+    if (property == u"FontSize") return c->font.size;
+    if (property == u"FontBold") return c->font.bold;
+    if (property == u"FontItalic") return c->font.italic;
+    if (property == u"FontUnderline") return c->font.underline;
+    if (property == u"Value") return c->value;
+    return {};
+}
+
+void ReportScript::setComponentProperty(const QString &name, const QString &property, const QVariant &value)
+{
+    ReportComponent *c = m_report.findComponent(name);
+    if (!c)
+        return;
+    // Lengths and sizes stay within what a template may hold, whatever a script computes.
+    const auto length = [&](double min) { return std::clamp(value.toDouble(), min, 10000.0); };
+    if (property == u"Visible") c->visible = value.toBool();
+    else if (property == u"Caption") c->text = value.toString();
+    else if (property == u"Left") c->left = length(-10000);
+    else if (property == u"Top") c->top = length(-10000);
+    else if (property == u"Width") c->width = length(0);
+    else if (property == u"Height") c->height = length(0);
+    else if (property == u"DataField") c->field = value.toString();
+    else if (property == u"FontSize") c->font.size = std::clamp(value.toDouble(), 1.0, 500.0);
+    else if (property == u"FontBold") c->font.bold = value.toBool();
+    else if (property == u"FontItalic") c->font.italic = value.toBool();
+    else if (property == u"FontUnderline") c->font.underline = value.toBool();
+    else if (property == u"Value" && c->kind == ComponentKind::Variable) c->value = value;
+}
+
+QVariant ReportScript::bandProperty(const QString &name, const QString &property) const
+{
+    const ReportBand *band = m_report.findBand(name);
+    if (!band)
+        return {};
+    if (property == u"Visible") return band->visible;
+    if (property == u"Height") return band->height;
+    if (property == u"RepeatCount") return band->repeatCount;
+    return {};
+}
+
+void ReportScript::setBandProperty(const QString &name, const QString &property, const QVariant &value)
+{
+    ReportBand *band = m_report.findBand(name);
+    if (!band)
+        return;
+    if (property == u"Visible") band->visible = value.toBool();
+    else if (property == u"Height") band->height = std::clamp(value.toDouble(), 0.0, 10000.0);
+    else if (property == u"RepeatCount") band->repeatCount = std::clamp(value.toInt(), -1000000, 1000000);
+}
+
+QVariant ReportScript::fieldValue(const QString &pipeline, const QString &field) const
+{
+    const ReportPipeline *p = m_data.pipeline(pipeline);
+    if (!p)
+        return {};
+    const QVariant value = p->value(p->fieldIndex(field));
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value;
+}
+
+int ReportScript::recordNo(const QString &pipeline) const
+{
+    const ReportPipeline *p = m_data.pipeline(pipeline);
+    return p ? p->recordNo() + 1 : 0;
+}
+
+int ReportScript::recordCount(const QString &pipeline) const
+{
+    const ReportPipeline *p = m_data.pipeline(pipeline);
+    return p ? p->recordCount() : 0;
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "koReportExport.h"
+
+#include "ReportEngine.h"
+
+#include <QJSEngine>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+class ReportData;
+class ReportScriptWatchdog;
+
+// The report's JavaScript, run by QJSEngine. The template's script defines functions; the events of bands,
+// groups and components name them; GlobalOnCreate runs once before the data opens (it may restrict the views
+// through criteria) and GlobalOnDestroy once at the end. Global variables and arrays keep their values across
+// events and both passes.
+//
+// What a script sees:
+//   - every named component as a global object: Visible, Caption, Left, Top, Width, Height (mm), DataField,
+//     FontSize, FontBold, FontItalic, FontUnderline, Value (variables); every named band: Visible, Height, RepeatCount;
+//   - every pipeline as a global object whose properties are its fields' values (sznGVZad.Typ), with
+//     RecordNo and RecordCount;
+//   - CurrentPage(), CurrentRepetition(), Pass();
+//   - functions another layer adds with addFunctions (the system's own report functions).
+// The engine has no file, network or module loading: QJSEngine offers none unless it is given them.
+//
+// A call that runs longer than the time limit is interrupted and reported; time the clock is paused
+// (a dialog a function opened) does not count.
+class KOREPORT_EXPORT ReportScript : public QObject, public ReportEventSink
+{
+    Q_OBJECT
+
+public:
+    ReportScript(Report &report, ReportData &data, QObject *parent = nullptr);
+    ~ReportScript() override;
+
+    void setTimeLimit(std::chrono::milliseconds limit) { m_limit = limit; }
+    // The generating engine, for the page number and repetition (set by whoever generates).
+    void setEngine(ReportEngine *engine) { m_engine = engine; }
+    ReportEngine *engine() const { return m_engine; }
+    Report &report() const { return m_report; }
+    ReportData &data() const { return m_data; }
+
+    // Makes the provider's invokable methods of these names global functions of the script.
+    void addFunctions(QObject *provider, const QStringList &names);
+
+    // Functions every report script gets, registered once by the layer that offers them (with the category
+    // and signature the script editor lists); never unregistered while the process runs.
+    struct Function
+    {
+        QString category;
+        QString name;
+        QString signature;
+        QObject *provider;
+    };
+    static void registerFunction(const Function &function);
+    static QList<Function> registeredFunctions();
+    // Raises an error inside the running script (a function called with a bad argument); the script's
+    // caller reports it.
+    void throwError(const QString &message);
+
+    // Compiles the template's script and runs GlobalOnCreate when defined; throws EReportError.
+    void start();
+    // Runs GlobalOnDestroy when defined.
+    void finish();
+
+    void runEvent(const QString &function) override;
+    QString getText(const QString &function, const QString &text) override;
+    // Evaluates a piece of script (tests, the designer's check); throws EReportError.
+    QJSValue evaluate(const QString &program);
+
+    // While a guard lives the time limit's clock stands still (a dialog waits for a person).
+    class KOREPORT_EXPORT ClockPause
+    {
+    public:
+        explicit ClockPause(ReportScript *script);
+        ~ClockPause();
+
+    private:
+        ReportScript *m_script;
+    };
+    // The script that runs at the moment (functions it calls find it here); null outside calls.
+    static ReportScript *running();
+
+    Q_INVOKABLE int CurrentPage() const;
+    Q_INVOKABLE int CurrentRepetition() const;
+    Q_INVOKABLE int Pass() const;
+    Q_INVOKABLE QVariant componentProperty(const QString &name, const QString &property) const;
+    Q_INVOKABLE void setComponentProperty(const QString &name, const QString &property, const QVariant &value);
+    Q_INVOKABLE QVariant bandProperty(const QString &name, const QString &property) const;
+    Q_INVOKABLE void setBandProperty(const QString &name, const QString &property, const QVariant &value);
+    Q_INVOKABLE QVariant fieldValue(const QString &pipeline, const QString &field) const;
+    Q_INVOKABLE int recordNo(const QString &pipeline) const;
+    Q_INVOKABLE int recordCount(const QString &pipeline) const;
+
+private:
+    QJSValue call(const QString &function, const QJSValueList &arguments);
+    void check(const QJSValue &result, const QString &where);
+    void bindNames();
+
+    Report &m_report;
+    ReportData &m_data;
+    ReportEngine *m_engine = nullptr;
+    std::unique_ptr<QJSEngine> m_js;
+    std::unique_ptr<ReportScriptWatchdog> m_watchdog;
+    std::chrono::milliseconds m_limit{10000};
+    bool m_started = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+// Czech messages and texts of the report layer. Arguments are filled with QString::arg.
+
+// Template format
+inline constexpr const char _STR_TemplateNotXml[] = "Šablona sestavy není platný dokument XML: %1 (řádek %2).";
+inline constexpr const char _STR_TemplateNotReport[] = "Soubor není šablona sestavy (kořenový prvek '%1').";
+inline constexpr const char _STR_TemplateVersion[] = "Šablona sestavy má nepodporovanou verzi formátu '%1'.";
+inline constexpr const char _STR_TemplateUnknownElement[] = "Šablona sestavy obsahuje neznámý prvek '%1' (řádek %2).";
+inline constexpr const char _STR_TemplateUnknownAttribute[] = "Prvek '%1' šablony sestavy má neznámý atribut '%2' (řádek %3).";
+inline constexpr const char _STR_TemplateBadValue[] = "Atribut '%1' prvku '%2' má neplatnou hodnotu '%3' (řádek %4).";
+inline constexpr const char _STR_TemplateTooDeep[] = "Šablona sestavy je vnořena příliš hluboko (řádek %1).";
+inline constexpr const char _STR_TemplateTooLarge[] = "Šablona sestavy je příliš velká.";
+inline constexpr const char _STR_TemplateDtd[] = "Šablona sestavy nesmí obsahovat definici typu dokumentu.";
+inline constexpr const char _STR_TemplateFileRead[] = "Šablonu sestavy '%1' nelze načíst: %2";
+inline constexpr const char _STR_TemplateFileWrite[] = "Šablonu sestavy '%1' nelze uložit: %2";
+inline constexpr const char _STR_TemplateDuplicateView[] = "Šablona sestavy obsahuje dvakrát datový pohled '%1'.";
+
+// Data views
+inline constexpr const char _STR_ViewNotSelect[] = "Datový pohled '%1' smí obsahovat jen jeden příkaz SELECT (%2).";
+inline constexpr const char _STR_ViewEmpty[] = "prázdný příkaz";
+inline constexpr const char _STR_ViewSeveral[] = "více příkazů";
+inline constexpr const char _STR_ViewNoSelect[] = "příkaz nezačíná slovem SELECT";
+inline constexpr const char _STR_ViewForbiddenWord[] = "zakázané slovo %1";
+inline constexpr const char _STR_ViewComment[] = "komentář";
+inline constexpr const char _STR_ViewUnclosed[] = "neukončený řetězec nebo identifikátor";
+inline constexpr const char _STR_ViewFailed[] = "Datový pohled '%1' nelze otevřít: %2";
+inline constexpr const char _STR_ViewUnknownMaster[] = "Datový pohled '%1' odkazuje na neznámý nadřízený pohled '%2'.";
+inline constexpr const char _STR_ViewBadLink[] = "Datový pohled '%1' má chybné propojení polí s nadřízeným pohledem.";
+inline constexpr const char _STR_PipelineUnknown[] = "Sestava odkazuje na neznámý zdroj dat '%1'.";
+inline constexpr const char _STR_PipelineFieldUnknown[] = "Zdroj dat '%1' nemá pole '%2'.";
+
+// Generation
+inline constexpr const char _STR_ReportCancelled[] = "Tvorba sestavy byla přerušena.";
+inline constexpr const char _STR_ReportTooManyPages[] = "Sestava překročila nejvyšší počet stran (%1).";
+inline constexpr const char _STR_ReportBandTooHigh[] = "Pás sestavy je vyšší než stránka a nelze jej rozdělit.";
+inline constexpr const char _STR_BarcodeBadValue[] = "Čárový kód nelze vytvořit z hodnoty '%1': %2";
+inline constexpr const char _STR_BarcodeEmpty[] = "prázdná hodnota";
+inline constexpr const char _STR_BarcodeEan13[] = "EAN-13 potřebuje 12 nebo 13 číslic";
+inline constexpr const char _STR_ComponentProblem[] = "%1: %2";
+inline constexpr const char _STR_PageSet[] = "Strana %1 z %2";
+
+// Scripts
+inline constexpr const char _STR_ScriptError[] = "Chyba ve skriptu sestavy (%1): %2, řádek %3.";
+inline constexpr const char _STR_ScriptNoFunction[] = "Skript sestavy nemá funkci '%1'.";
+inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přerušen, protože běžel déle než %1 s (%2).";
+
+// Outputs
+inline constexpr const char _STR_OutputWrite[] = "Výstup sestavy '%1' nelze zapsat: %2";
+inline constexpr const char _STR_PdfEncrypt[] = "Dokument PDF nelze zašifrovat: %1";
+inline constexpr const char _STR_PdfAuthor[] = "Orvenik";
+inline constexpr const char _STR_PdfProducer[] = "Kolmar - Scholix";
+
+// Preview
+inline constexpr const char _STR_PreviewWholePage[] = "Celá stránka";
+inline constexpr const char _STR_PreviewPageWidth[] = "Šířka stránky";
+inline constexpr const char _STR_PreviewFirst[] = "První strana";
+inline constexpr const char _STR_PreviewPrior[] = "Předchozí strana";
+inline constexpr const char _STR_PreviewNext[] = "Další strana";
+inline constexpr const char _STR_PreviewLast[] = "Poslední strana";
+inline constexpr const char _STR_PreviewSearch[] = "Hledat";
+inline constexpr const char _STR_PreviewStatus[] = "Strana %1 z %2";
+inline constexpr const char _STR_PreviewOutlinePage[] = "Strana %1";
+inline constexpr const char _STR_PreviewNotFound[] = "Text \"%1\" nebyl nalezen.";
+inline constexpr const char _STR_PreviewWarnings[] = "Upozornění při tvorbě sestavy:\n";
+inline constexpr const char _STR_PreviewEmpty[] = "Sestava neobsahuje žádnou stránku.";

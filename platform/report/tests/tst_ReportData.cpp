@@ -1,0 +1,201 @@
+#include "ReportData.h"
+#include "ReportError.h"
+#include "ReportModel.h"
+#include "ReportTestDb.h"
+
+#include "koMemTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<qint64> column(ReportPipeline &pipeline, const QString &field)
+{
+    QList<qint64> values;
+    const int index = pipeline.fieldIndex(field);
+    for (pipeline.first(); !pipeline.eof(); pipeline.next())
+        values << pipeline.value(index).toLongLong();
+    return values;
+}
+
+ReportView view(const QString &pipeline, const QString &sql, const QString &master = {}, const QString &masterFields = {},
+                const QString &detailFields = {})
+{
+    return {QStringLiteral("Query_") + pipeline, pipeline, sql, master, masterFields, detailFields, {}};
+}
+
+class ReportDataTest : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (conn)
+            createSchoolTables();
+    }
+};
+
+} // namespace
+
+TEST(ReportDataSql, CriteriaJoinTheWhereBeforeGroupingAndOrder)
+{
+    const struct
+    {
+        const char *sql;
+        const char *key;
+        const char *expected;
+    } cases[] = {
+        {"SELECT ID FROM t ORDER BY ID", "", "SELECT ID FROM t WHERE t.ID IN (?, ?) ORDER BY ID"},
+        {"SELECT ID FROM t", "", "SELECT ID FROM t WHERE t.ID IN (?, ?)"},
+        {"SELECT ID FROM t;", "", "SELECT ID FROM t WHERE t.ID IN (?, ?)"},
+        {"SELECT ID FROM t WHERE a = 1 OR b = 2 ORDER BY ID", "", "SELECT ID FROM t WHERE (a = 1 OR b = 2) AND t.ID IN (?, ?) ORDER BY ID"},
+        {"SELECT t.ID, u.ID AS ID_2 FROM t LEFT OUTER JOIN u ON u.ID = t.UID ORDER BY t.ID", "",
+         "SELECT t.ID, u.ID AS ID_2 FROM t LEFT OUTER JOIN u ON u.ID = t.UID WHERE t.ID IN (?, ?) ORDER BY t.ID"},
+        {"SELECT g.ID FROM sznGVItems g WHERE g.x IN (SELECT y FROM z ORDER BY y) GROUP BY g.ID", "",
+         "SELECT g.ID FROM sznGVItems g WHERE (g.x IN (SELECT y FROM z ORDER BY y)) AND g.ID IN (?, ?) GROUP BY g.ID"},
+        {"SELECT ID FROM t AS x WHERE 'ORDER BY' <> Nazev", "", "SELECT ID FROM t AS x WHERE ('ORDER BY' <> Nazev) AND x.ID IN (?, ?)"},
+        {"SELECT ID FROM t ORDER BY ID", "t.OtherID", "SELECT ID FROM t WHERE t.OtherID IN (?, ?) ORDER BY ID"},
+    };
+    for (const auto &c : cases) {
+        ReportView v;
+        v.sql = c.sql;
+        v.keyField = c.key;
+        EXPECT_EQ(ReportData::statementWithCriteria(v, 2).toStdString(), std::string(c.expected));
+    }
+    ReportView v;
+    v.sql = "SELECT ID FROM t ORDER BY ID";
+    EXPECT_EQ(ReportData::statementWithCriteria(v, 0), v.sql) << "no IDs: the statement as it is";
+}
+
+TEST_P(ReportDataTest, CriteriaSelectExactlyTheIdsAndKeepTheOrder)
+{
+    Report report;
+    report.views.push_back(view("sznGVLists", "SELECT ID, CisloVariace FROM sznGVLists ORDER BY CisloVariace"));
+    ReportData data;
+    data.setCriteria("SZNGVLISTS", QList<qint64>{3, 9});
+    data.open(report, conn.get());
+    EXPECT_EQ(column(*data.pipeline("sznGVLists"), "ID"), QList<qint64>({9, 3})) << "ordered by CisloVariace = 13 - ID";
+
+    data.setCriteria("sznGVLists", QList<qint64>{});
+    data.open(report, conn.get());
+    EXPECT_EQ(data.pipeline("sznGVLists")->totalCount(), 12) << "an empty record list selects every row";
+}
+
+TEST_P(ReportDataTest, CriteriaOverAJoinWithTwoIdColumnsRestrictTheFirstTable)
+{
+    Report report;
+    report.views.push_back(view("sznGVLists", "SELECT sznGVLists.ID, sznGVLists.CisloVariace, sznVMList.ID AS ID_2, sznVMList.Nazev "
+                                              "FROM sznGVLists LEFT OUTER JOIN sznVMList ON sznVMList.ID = sznGVLists.ListID "
+                                              "ORDER BY sznGVLists.ID"));
+    ReportData data;
+    data.setCriteria("sznGVLists", QList<qint64>{3, 9});
+    data.open(report, conn.get());
+    ReportPipeline &lists = *data.pipeline("sznGVLists");
+    EXPECT_EQ(column(lists, "ID"), QList<qint64>({3, 9}));
+    EXPECT_EQ(column(lists, "ID_2"), QList<qint64>({2, 2}));
+    EXPECT_TRUE(data.viewHasIdField(report, "sznGVLists", conn.get()));
+}
+
+TEST_P(ReportDataTest, MasterDetailChainOfFourLevelsAndReservedWordAliases)
+{
+    Report report;
+    report.views.push_back(view("sznGVLists", "SELECT ID FROM sznGVLists WHERE ID <= 3 ORDER BY ID"));
+    report.views.push_back(view("sznGVItems", "SELECT ID, GVListID, Nazev FROM sznGVItems ORDER BY ID", "sznGVLists", "ID", "GVListID"));
+    report.views.push_back(view("sznGVZad", "SELECT ID, GVItemID, Typ FROM sznGVZad ORDER BY ID DESC", "sznGVItems", "ID", "GVItemID"));
+    // linked over two fields, one of them a column the master has from its own table
+    report.views.push_back(view("sznGVOdp", "SELECT ID, GVZadID, Typ, \"left\" AS Left_2, Spravne FROM sznGVOdp ORDER BY ID",
+                                "sznGVZad", "ID;Typ", "GVZadID;Typ"));
+    ReportData data;
+    data.open(report, conn.get());
+    ReportPipeline &lists = *data.pipeline("sznGVLists");
+    ReportPipeline &items = *data.pipeline("sznGVItems");
+    ReportPipeline &zad = *data.pipeline("sznGVZad");
+    ReportPipeline &odp = *data.pipeline("sznGVOdp");
+    lists.first();
+    lists.next(); // list 2
+    items.first();
+    EXPECT_EQ(column(items, "ID"), QList<qint64>({3, 4}));
+    items.first();
+    items.next(); // item 4
+    zad.first();
+    EXPECT_EQ(column(zad, "ID"), QList<qint64>({12, 11, 10})) << "the detail keeps its own ORDER BY";
+    zad.first(); // question 12
+    odp.first();
+    EXPECT_EQ(column(odp, "ID"), QList<qint64>({23, 24}));
+    odp.first();
+    EXPECT_EQ(odp.value(odp.fieldIndex("LEFT_2")).toString(), QString("L23"));
+    EXPECT_TRUE(reportValueIsTrue(odp.value(odp.fieldIndex("Spravne")), "True"));
+    odp.next();
+    EXPECT_FALSE(reportValueIsTrue(odp.value(odp.fieldIndex("Spravne")), "True"));
+}
+
+TEST_P(ReportDataTest, ViewsThatWriteOrFailAreRefusedWithTheirName)
+{
+    for (const QString &sql : {QStringLiteral("DELETE FROM sznGVLists"), QStringLiteral("SELECT 1; DELETE FROM sznGVLists"),
+                               QStringLiteral("SELECT Neni FROM sznGVLists")}) {
+        Report report;
+        report.views.push_back(view("sznGVLists", sql));
+        ReportData data;
+        try {
+            data.open(report, conn.get());
+            ADD_FAILURE() << sql.toStdString();
+        } catch (const EReportError &error) {
+            EXPECT_TRUE(error.Message().contains("Query_sznGVLists")) << error.Message().toStdString();
+        }
+    }
+    EXPECT_EQ(conn->recordCount("sznGVLists"), 12);
+    EXPECT_FALSE(conn->transactionInProgress()) << "the read-only level is closed also after a failure";
+
+    Report orphan;
+    orphan.views.push_back(view("sznGVItems", "SELECT ID, GVListID FROM sznGVItems", "nikdo", "ID", "GVListID"));
+    ReportData data;
+    EXPECT_THROW(data.open(orphan, conn.get()), EReportError);
+}
+
+TEST_P(ReportDataTest, DataSetsFedByCodeAreBoundByNameInTheirOrder)
+{
+    MemTable students;
+    students.AddFieldDef("Prijmeni", FieldType::String, 40);
+    students.AddFieldDef("Login", FieldType::String, 20);
+    students.AddIndexDef("idxPrijmeni", "Prijmeni");
+    students.CreateDataSet();
+    for (const char *name : {"Novák", "Adámek", "Zelený"}) {
+        students.Append();
+        students.FieldByName("Prijmeni")->SetValue(QString::fromUtf8(name));
+        students.Post();
+    }
+    students.SetIndexName("idxPrijmeni");
+    Report report;
+    ReportData data;
+    data.addDataSet("sznStudentu", &students);
+    data.open(report, nullptr);
+    ReportPipeline &pipeline = *data.pipeline("SZNSTUDENTU");
+    EXPECT_EQ(pipeline.name(), QString("sznStudentu"));
+    QStringList names;
+    for (pipeline.first(); !pipeline.eof(); pipeline.next())
+        names << pipeline.value(0).toString();
+    EXPECT_EQ(names, QStringList({"Adámek", "Novák", "Zelený"}));
+}
+
+TEST(ReportDataFormat, DisplayFormatsOfTheShippedReports)
+{
+    const struct
+    {
+        QVariant value;
+        const char *format;
+        const char *expected;
+    } cases[] = {
+        {QVariant(85), "0 %", "85 %"},
+        {QVariant(85.4), "0 %", "85 %"},
+        {QVariant(3.14159), "0.00", "3,14"},
+        {QVariant(QTime(1, 2, 3)), "h:nn:ss", "1:02:03"},
+        {QVariant(QString("2024-05-06T00:12:05")), "h:nn:ss", "0:12:05"},
+        {QVariant(QDate(2024, 5, 6)), "dd.mm.yyyy", "06.05.2024"},
+        {QVariant(true), "", "True"},
+        {QVariant(), "0 %", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reportFormatValue(c.value, c.format).toStdString(), std::string(c.expected)) << c.format;
+}
+
+REPORT_ENGINE_TESTS(ReportDataTest);

@@ -1,0 +1,296 @@
+#include "ReportData.h"
+#include "ReportError.h"
+#include "ReportGenerator.h"
+#include "ReportModel.h"
+#include "ReportScript.h"
+#include "ReportTemplate.h"
+
+#include "koDataField.h"
+#include "koMemTable.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Functions another layer would add: a dialog that makes the user wait, counted.
+class Dialogs : public QObject
+{
+    Q_OBJECT
+public:
+    int asked = 0;
+    Q_INVOKABLE int AskCount(const QString &question)
+    {
+        ++asked;
+        lastQuestion = question;
+        ReportScript::ClockPause pause(ReportScript::running());
+        QThread::msleep(400);
+        return 3;
+    }
+    QString lastQuestion;
+};
+
+std::unique_ptr<MemTable> chapters()
+{
+    auto table = std::make_unique<MemTable>();
+    table->AddFieldDef("ItemID", FieldType::Integer);
+    table->AddFieldDef("ALLNazev", FieldType::String, 60);
+    table->AddFieldDef("Typ", FieldType::Integer);
+    table->AddFieldDef("FontSize", FieldType::Integer);
+    table->CreateDataSet();
+    const struct
+    {
+        int id;
+        const char *name;
+        int typ;
+        int size;
+    } rows[] = {{10, "Zlomky", 0, 14}, {11, "Rovnice", 1, 10}, {10, "Zlomky", 0, 14}, {12, "Grafy", 0, 20}};
+    for (const auto &row : rows) {
+        table->Append();
+        table->FieldByName("ItemID")->SetValue(row.id);
+        table->FieldByName("ALLNazev")->SetValue(QString::fromUtf8(row.name));
+        table->FieldByName("Typ")->SetValue(row.typ);
+        table->FieldByName("FontSize")->SetValue(row.size);
+        table->Post();
+    }
+    return table;
+}
+
+const char kChapterReport[] = R"(<report version="1" documentName="Variace">
+  <script><![CDATA[
+var slObsah, slStranky, slItemIDs, created = 0;
+function GlobalOnCreate() { slObsah = []; slStranky = []; slItemIDs = []; created++; Kusu = AskCount('Kolik trojic kartiček chcete vytisknout?'); }
+var Kusu;
+function KapitolaBeforePrint() {
+  regCaption.Visible = sznGVItemSeq.Typ == 0;
+  dtCaption.Caption = sznGVItemSeq.ALLNazev.trim();
+  dtCaption.FontSize = sznGVItemSeq.FontSize;
+  dtCaption.FontBold = true;
+  Shape4.Height = dtCaption.FontSize * 0.5;
+  if (slItemIDs.indexOf(String(sznGVItemSeq.ItemID)) < 0) {
+    slItemIDs.push(String(sznGVItemSeq.ItemID)); slObsah.push(sznGVItemSeq.ALLNazev); slStranky.push(String(CurrentPage()));
+  }
+}
+function ObsahBeforePrint() {
+  var i = slItemIDs.indexOf(String(sznGVItemSeq.ItemID));
+  Label3.Caption = i < 0 ? 'none' : slStranky[i];
+  ObsahRadek.Height = 6 + (sznGVItemSeq.RecordNo == 1 ? 4 : 0);
+}
+function KartickyBeforePrint() { Karticky.RepeatCount = Kusu; }
+function Cislo(text) { return text + CurrentRepetition(); }
+  ]]></script>
+  <body>
+    <band kind="detail" height="30">
+      <subreport name="Kapitoly" width="180" height="10" subreportKind="section" pipeline="sznGVItemSeq">
+        <band kind="detail" height="120" beforePrint="KapitolaBeforePrint">
+          <region name="regCaption" width="180" height="20">
+            <shape name="Shape4" width="180" height="3"/>
+            <label name="dtCaption" top="3" width="180" height="8"/>
+          </region>
+        </band>
+      </subreport>
+      <subreport name="Obsah" top="10" width="180" height="10" subreportKind="section" pipeline="sznGVItemSeq">
+        <band kind="detail" name="ObsahRadek" height="6" beforePrint="ObsahBeforePrint">
+          <dbText name="dtObsah" field="ALLNazev" width="100" height="6"/><label name="Label3" left="150" width="20" height="6"/>
+        </band>
+      </subreport>
+      <subreport name="Karticky" top="20" width="180" height="10" subreportKind="section">
+        <band kind="detail" name="Karticky" height="6" beforePrint="KartickyBeforePrint"><label name="Label1" width="20" height="6" onGetText="Cislo"><text>č. </text></label></band>
+      </subreport>
+    </band>
+  </body>
+</report>)";
+
+struct ScriptRun
+{
+    explicit ScriptRun(const QByteArray &xml = kChapterReport)
+    {
+        QString error;
+        EXPECT_TRUE(ReportTemplate::load(xml, report, &error)) << error.toStdString();
+        table = chapters();
+        data.addDataSet("sznGVItemSeq", table.get());
+        script = std::make_unique<ReportScript>(report, data);
+        script->addFunctions(&dialogs, {"AskCount"});
+    }
+    std::unique_ptr<ReportPageCache> generate(QString *error)
+    {
+        return reportGenerate(report, data, nullptr, script.get(), error);
+    }
+
+    Report report;
+    ReportData data;
+    std::unique_ptr<MemTable> table;
+    Dialogs dialogs;
+    std::unique_ptr<ReportScript> script;
+};
+
+QStringList texts(const ReportPageCache &cache, const QString &component)
+{
+    QStringList result;
+    for (const auto &[page, item] : cache.itemsOf(component))
+        result << item->text;
+    return result;
+}
+
+} // namespace
+
+TEST(ReportScript, ScriptsDriveVisibilityCaptionsFontsSizesAndContents)
+{
+    ScriptRun run;
+    QString error;
+    const auto cache = run.generate(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    // what was written from the CDATA section comes back as one text (no markup needed around "<")
+    EXPECT_TRUE(ReportTemplate::save(run.report).contains("i &lt; 0"));
+
+    EXPECT_EQ(texts(*cache, "dtCaption"), QStringList({"Zlomky", "Zlomky", "Grafy"})) << "Rovnice (Typ 1) hides its caption region";
+    const auto captions = cache->itemsOf("dtCaption");
+    EXPECT_EQ(captions[0].second->font.size, 14);
+    EXPECT_TRUE(captions[0].second->font.bold);
+    EXPECT_EQ(captions[2].second->font.size, 20);
+    EXPECT_NEAR(cache->itemsOf("Shape4")[2].second->rect.height(), 10, 1e-9);
+    // 4 chapters of 120 mm, two to a page: pages 1, 1, 2, 2; chapter 10 is first seen on page 1
+    EXPECT_EQ(texts(*cache, "Label3"), QStringList({"1", "1", "1", "2"}));
+    const auto lines = cache->itemsOf("dtObsah");
+    EXPECT_NEAR(lines[1].second->rect.top() - lines[0].second->rect.top(), 10, 1e-9) << "the band height set by script";
+    EXPECT_NEAR(lines[2].second->rect.top() - lines[1].second->rect.top(), 6, 1e-9);
+    EXPECT_EQ(texts(*cache, "Label1"), QStringList({"č. 1", "č. 2", "č. 3"})) << "repeat count from the dialog's answer";
+    EXPECT_EQ(run.dialogs.asked, 1) << "a dialog asked during generation appears once per print";
+    EXPECT_EQ(run.dialogs.lastQuestion, QString("Kolik trojic kartiček chcete vytisknout?"));
+    EXPECT_EQ(run.script->evaluate("created").toInt(), 1);
+}
+
+TEST(ReportScript, EndlessScriptIsStoppedAndPagesSoFarAreKept)
+{
+    QByteArray xml = kChapterReport;
+    xml.replace("function ObsahBeforePrint() {", "function ObsahBeforePrint() { for (;;) {}");
+    ScriptRun run(xml);
+    run.script->setTimeLimit(std::chrono::milliseconds(300));
+    QElapsedTimer timer;
+    timer.start();
+    QString error;
+    const auto cache = run.generate(&error);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(error.contains("přerušen")) << error.toStdString();
+    EXPECT_TRUE(error.contains("ObsahBeforePrint")) << error.toStdString();
+    EXPECT_EQ(cache->pages.size(), 3u) << "the chapters' pages stay, the contents page was begun";
+    EXPECT_EQ(run.dialogs.asked, 1) << "time in the dialog (400 ms) is not counted against the 300 ms";
+}
+
+TEST(ReportScript, ScriptErrorsNameTheFunctionAndLine)
+{
+    QByteArray xml = kChapterReport;
+    xml.replace("Label3.Caption = i < 0", "Label3.Caption = neznama.x < 0");
+    ScriptRun run(xml);
+    QString error;
+    run.generate(&error);
+    EXPECT_TRUE(error.contains("ObsahBeforePrint")) << error.toStdString();
+    EXPECT_TRUE(error.contains("neznama")) << error.toStdString();
+
+    ScriptRun missing(QByteArray(kChapterReport).replace("beforePrint=\"ObsahBeforePrint\"", "beforePrint=\"Chybi\""));
+    missing.generate(&error);
+    EXPECT_TRUE(error.contains("'Chybi'")) << error.toStdString();
+}
+
+TEST(ReportScript, ScriptsReachNoFilesNetworkOrModules)
+{
+    QTemporaryDir dir;
+    QFile secret(dir.filePath("tajne.js"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("export const tajne = 42;");
+    secret.close();
+    ScriptRun run;
+    EXPECT_EQ(run.script->evaluate("[typeof XMLHttpRequest, typeof require, typeof Qt, typeof importScripts, typeof fetch,"
+                                   " typeof readFile, typeof print].join()").toString(),
+              QString("undefined,undefined,undefined,undefined,undefined,undefined,undefined"));
+    QVariant loaded = QString("nothing");
+    try {
+        const QJSValue value = run.script->evaluate(QStringLiteral("var imported = 'none'; import('%1').then(function (m) { imported = m.tajne; }, "
+                                                                   "function (e) { imported = 'refused'; }); imported")
+                                                        .arg(QUrl::fromLocalFile(secret.fileName()).toString()));
+        QCoreApplication::processEvents();
+        loaded = run.script->evaluate("imported").toVariant();
+    } catch (const EReportError &) {
+        loaded = QString("refused");
+    }
+    EXPECT_NE(loaded.toString(), QString("42")) << "a module file was loaded";
+}
+
+#include "tst_ReportScript.moc"
+
+TEST(ReportScript, ScriptsRebindFieldsAndMoveComponents)
+{
+    const char xml[] = R"xml(<report version="1">
+  <script><![CDATA[
+function TextBeforePrint() {
+  var places = [dtText1, dtText2, dtText3, dtText4];
+  for (var i = 0; i < places.length; i++) { places[i].DataField = ''; places[i].Visible = false; }
+  var flags = [sznText.Show1, sznText.Show2, sznText.Show3, sznText.Show4];
+  var fields = ['UcebniText', 'DPZapis', 'DPProStudenty', 'DPProUcitele'];
+  for (var f = 0; f < 4; f++) {
+    if (!flags[f]) continue;
+    for (var p = 0; p < places.length; p++)
+      if (places[p].DataField == '') { places[p].DataField = fields[f]; places[p].Visible = true; break; }
+  }
+  Line2.Height = 3;
+  dtPoznamka.Top = Line2.Top + Line2.Height + 0.2;
+}
+]]></script>
+  <body pipeline="sznText"><band kind="detail" height="40" beforePrint="TextBeforePrint">
+    <dbMemo name="dtText1" width="100" height="5" stretch="1"/><dbMemo name="dtText2" top="5" width="100" height="5" stretch="1"/>
+    <dbMemo name="dtText3" top="10" width="100" height="5" stretch="1"/><dbMemo name="dtText4" top="15" width="100" height="5" stretch="1"/>
+    <line name="Line2" left="120" top="1" width="0.5" height="1"/><label name="dtPoznamka" left="120" top="3" width="40" height="5"><text>pozn.</text></label>
+  </band></body></report>)xml";
+    Report report;
+    ASSERT_TRUE(ReportTemplate::load(xml, report));
+    MemTable table;
+    for (const char *field : {"Show1", "Show2", "Show3", "Show4"})
+        table.AddFieldDef(field, FieldType::Boolean);
+    for (const char *field : {"UcebniText", "DPZapis", "DPProStudenty", "DPProUcitele"})
+        table.AddFieldDef(field, FieldType::Memo);
+    table.CreateDataSet();
+    table.Append();
+    for (int i = 0; i < 4; ++i)
+        table.Fields(i)->SetValue(i == 1 || i == 3);
+    for (int i = 4; i < 8; ++i)
+        table.Fields(i)->SetValue(QStringLiteral("text %1").arg(i - 3));
+    table.Post();
+    ReportData data;
+    data.addDataSet("sznText", &table);
+    ReportScript script(report, data);
+    QString error;
+    const auto cache = reportGenerate(report, data, nullptr, &script, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(texts(*cache, "dtText1"), QStringList({"text 2"})) << "notes take the first place";
+    EXPECT_EQ(texts(*cache, "dtText2"), QStringList({"text 4"})) << "notes for teachers the second";
+    EXPECT_TRUE(texts(*cache, "dtText3").isEmpty());
+    EXPECT_TRUE(texts(*cache, "dtText4").isEmpty());
+    const auto notes = cache->itemsOf("dtPoznamka");
+    EXPECT_NEAR(notes[0].second->rect.top(), 15 + 1 + 3 + 0.2, 1e-9);
+}
+
+TEST(ReportScript, ScriptsSetVariablesAndReadCalculations)
+{
+    const QByteArray xml = R"(<report version="2">
+  <script>function Radek() { varRadek.Value = (varRadek.Value || 0) + 1; varDvojnasobek.Value = varSoucet.Value * 2; dtNazev.Value = 5; }</script>
+  <body pipeline="sznGVItemSeq">
+    <band kind="detail" height="6" beforePrint="Radek"><dbText name="dtNazev" field="ALLNazev" width="40" height="5"/>
+      <variable name="varRadek" left="40" width="20" height="5"/>
+      <variable name="varSoucet" calc="sum" field="FontSize" left="60" width="20" height="5"/>
+      <variable name="varDvojnasobek" left="80" width="20" height="5"/></band>
+  </body>
+</report>)";
+    ScriptRun run(xml);
+    QString error;
+    const auto cache = run.generate(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(texts(*cache, "varRadek"), QStringList({"1", "2", "3", "4"})) << "each pass starts the variables afresh";
+    EXPECT_EQ(texts(*cache, "varSoucet"), QStringList({"14", "24", "38", "58"}));
+    EXPECT_EQ(texts(*cache, "varDvojnasobek"), QStringList({"28", "48", "76", "116"}));
+    EXPECT_EQ(texts(*cache, "dtNazev").first(), QString("Zlomky")) << "only variables take a value";
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "visualTestDb.h"
+
+#include "koLoginAndRights.h"
+#include "koModuleManager.h"
+#include "koMsgDisp.h"
+
+#include <QStringList>
+
+#include <memory>
+
+// A module manager over fresh databases of one engine, as the shells wire it: a login component with the
+// first administrator (user 1, password "tajne1") logged in, a message dispatcher and presenter that record
+// every message instead of showing it (answering OK), and the program's Modules folder (or another one). It is
+// koAppServices while it lives. Service modules' tests install the real packages through it.
+class TkoModuleTestKit
+{
+public:
+    TkoModuleTestKit(TestEngine aEngine, const QString &aPrefix, const QString &aModulesFolder = {});
+    ~TkoModuleTestKit();
+
+    bool ready() const { return m_db.ready(); }
+    QString skipReason() const { return m_db.skipReason(); }
+
+    TkoModuleManager &manager() { return *m_manager; }
+    TkoDatabaseServer &server() { return m_db.server(); }
+    TkoLoginAndRights &login() { return m_login; }
+    // "caption | text" of every message shown, in order.
+    QStringList &shown() { return m_shown; }
+    // The loaded module of that name, or none.
+    TkoCustomModule *module(const QString &aName) const;
+
+    // The program's Modules folder next to the built libraries.
+    static QString programModulesFolder();
+
+private:
+    TestDatabases m_db;
+    TkoLoginAndRights m_login;
+    TkoMessageDispatcher m_dispatcher;
+    QStringList m_shown;
+    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    std::unique_ptr<TkoModuleManager> m_manager;
+};
