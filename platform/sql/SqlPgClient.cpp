@@ -299,6 +299,7 @@ SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QStr
     // aborted; each query's result is read in order.
     const int queries = int(commands.size()) + (prepare ? 2 : 1);
     int index = 0;
+    bool rowSeen = false;
     while (sent) {
         PGresult *result = PQgetResult(pg);
         if (!result) {
@@ -320,10 +321,15 @@ SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QStr
             }
         } else if (isPrepare && status == PGRES_COMMAND_OK) {
             m_prepared.insert(sql, name);
+        } else if (isStatement && status == PGRES_SINGLE_TUPLE && out.outcome == SqlPipelineResult::NotRun) {
+            if (!rowSeen)
+                out.firstValue = firstValue(result); // the statement's further rows and its end follow
+            rowSeen = true;
         } else if (isStatement && status != PGRES_PIPELINE_ABORTED && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done;
             out.affected = QByteArray(PQcmdTuples(result)).toInt();
-            out.firstValue = firstValue(result);
+            if (!rowSeen)
+                out.firstValue = firstValue(result);
         }
         PQclear(result);
     }
@@ -500,6 +506,9 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
         out.error = errorText(nullptr, pg);
     }
 
+    // Qt's driver reads a forward-only query row by row; libpq (15) leaves that mode set for the first query of
+    // the next pipeline, whose rows then come one result each before the statement's last result. Both forms
+    // are read, here and in run().
     const size_t first = rows.size();
     const int queries = int(commands.size()) + (prepare ? 2 : 1);
     int index = 0;
@@ -523,6 +532,8 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
             }
         } else if (isPrepare && status == PGRES_COMMAND_OK) {
             m_prepared.insert(sql, name);
+        } else if (isStatement && status == PGRES_SINGLE_TUPLE && out.outcome == SqlPipelineResult::NotRun) {
+            readResult(result, columns, rows); // one row of many; the last result of the statement follows
         } else if (isStatement && status == PGRES_TUPLES_OK && out.outcome == SqlPipelineResult::NotRun) {
             out.outcome = SqlPipelineResult::Done;
             readResult(result, columns, rows);

@@ -255,6 +255,38 @@ TEST_P(SqlTableTest, UnchangedRowsOfEveryKindCanBeUpdated)
     EXPECT_TRUE(conn->selectValue("SELECT Dvojite FROM sznVsechno").isNull());
 }
 
+// A query read through the engine's client runs again and again between edits of the table it reads, and
+// after forward-only reads through Qt's driver; it finds its row every time with that row's current values.
+TEST_P(SqlTableTest, RepeatedParameterisedQueryKeepsFindingItsRowAcrossEdits)
+{
+    conn->exec("INSERT INTO sznVsechno (Cislo, Nazev, Velke) VALUES (?, ?, ?)", {0, "Počet", 7});
+    conn->exec("INSERT INTO sznVsechno (Cislo, Nazev, Velke) VALUES (?, ?, ?)", {100, "Jiný", 7});
+    const QString sql = "SELECT ID, Cislo FROM sznVsechno WHERE Nazev = ? AND Velke = ?";
+    const QVariantList params{QStringLiteral("Počet"), 7};
+    const auto findCislo = [&]() -> QString {
+        QList<SqlResultColumn> columns;
+        std::vector<QVariantList> rows;
+        conn->query(sql, params, columns, rows);
+        return rows.size() == 1 ? rows[0][1].toString() : QStringLiteral("rows: %1").arg(rows.size());
+    };
+    for (int value = 1; value <= 4; ++value) {
+        SCOPED_TRACE(value);
+        auto table = openTable();
+        const QVariant id = conn->selectValue("SELECT ID FROM sznVsechno WHERE Nazev = ?", {"Počet"});
+        ASSERT_EQ(findCislo(), QString::number(value - 1));
+        ASSERT_TRUE(table->Locate("ID", id));
+        table->Edit();
+        table->FieldByName("Cislo")->SetValue(value);
+        table->Post();
+        EXPECT_EQ(findCislo(), QString::number(value));
+        QSqlQuery all = conn->select("SELECT Nazev FROM sznVsechno ORDER BY ID");
+        while (all.next()) {
+        }
+        EXPECT_EQ(findCislo(), QString::number(value));
+    }
+    EXPECT_EQ(conn->selectValue("SELECT COUNT(*) FROM sznVsechno").toInt(), 2);
+}
+
 TEST_P(SqlTableTest, EditOrDeleteOfADeletedRowRaises)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev) VALUES (?)", {"smazat"});
