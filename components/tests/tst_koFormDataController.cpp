@@ -10,6 +10,7 @@
 #include "koTestServices.h"
 #include "koTextEdit.h"
 
+#include <PgCluster.h>
 #include <SqlConnection.h>
 #include <SqlQuery.h>
 #include <SqlStructure.h>
@@ -192,25 +193,49 @@ struct ListForm {
     }
 };
 
-class FormDataControllerTest : public ::testing::Test
+enum class Engine { SQLite, PostgreSQL };
+
+class FormDataControllerTest : public ::testing::TestWithParam<Engine>
 {
 protected:
     void SetUp() override
     {
-        connection = SqlConnection::openSqlite(dir.filePath(QStringLiteral("form.sqlite")));
+        if (GetParam() == Engine::SQLite) {
+            connection = SqlConnection::openSqlite(dir.filePath(QStringLiteral("form.sqlite")));
+        } else {
+            if (PgCluster::skipRequested())
+                GTEST_SKIP() << "KOLMAR_SKIP_PG=1: PostgreSQL tests skipped";
+            PgCluster &pg = PgCluster::instance();
+            ASSERT_TRUE(pg.isRunning()) << pg.errorText().toStdString();
+            static int counter = 0;
+            const QString database = pg.createDatabase(QStringLiteral("formctl%1").arg(++counter));
+            ASSERT_FALSE(database.isEmpty()) << pg.errorText().toStdString();
+            connection = SqlConnection::openPostgres(pg.socketDir(), pg.port(), database, pg.userName());
+        }
         SqlStructure::createOrUpdate(*connection, pupilSchema(QStringLiteral("sznZaci")));
         SqlStructure::createOrUpdate(*connection, pupilSchema(QStringLiteral("sznZnamky")));
-        connection->execDirect(QStringLiteral("CREATE TABLE sznLog (Text VARCHAR(40))"));
+        connection->execDirect(QStringLiteral("CREATE TABLE sznLog (Zaznam VARCHAR(40))"));
         // The database refuses a name and the deletion of a protected record: real engine errors.
-        connection->execDirect(QStringLiteral(
-            "CREATE TRIGGER zaciNazev BEFORE INSERT ON sznZaci WHEN NEW.Nazev = 'chyba' "
-            "BEGIN SELECT RAISE(ABORT, 'Název chyba je zakázaný'); END"));
-        connection->execDirect(QStringLiteral(
-            "CREATE TRIGGER zaciNazevU BEFORE UPDATE ON sznZaci WHEN NEW.Nazev = 'chyba' "
-            "BEGIN SELECT RAISE(ABORT, 'Název chyba je zakázaný'); END"));
-        connection->execDirect(QStringLiteral(
-            "CREATE TRIGGER zaciChraneny BEFORE DELETE ON sznZaci WHEN OLD.Nazev = 'Chráněný' "
-            "BEGIN SELECT RAISE(ABORT, 'Záznam je chráněný'); END"));
+        if (GetParam() == Engine::SQLite) {
+            for (const char *event : {"INSERT", "UPDATE"})
+                connection->execDirect(QStringLiteral(
+                    "CREATE TRIGGER zaciNazev%1 BEFORE %1 ON sznZaci WHEN NEW.Nazev = 'chyba' "
+                    "BEGIN SELECT RAISE(ABORT, 'Název chyba je zakázaný'); END").arg(QLatin1String(event)));
+            connection->execDirect(QStringLiteral(
+                "CREATE TRIGGER zaciChraneny BEFORE DELETE ON sznZaci WHEN OLD.Nazev = 'Chráněný' "
+                "BEGIN SELECT RAISE(ABORT, 'Záznam je chráněný'); END"));
+        } else {
+            connection->execDirect(QStringLiteral(
+                "CREATE FUNCTION zaciNazev() RETURNS trigger AS $$ BEGIN IF NEW.nazev = 'chyba' THEN "
+                "RAISE EXCEPTION 'Název chyba je zakázaný'; END IF; RETURN NEW; END $$ LANGUAGE plpgsql"));
+            connection->execDirect(QStringLiteral("CREATE TRIGGER zaciNazev BEFORE INSERT OR UPDATE ON sznZaci "
+                                                  "FOR EACH ROW EXECUTE FUNCTION zaciNazev()"));
+            connection->execDirect(QStringLiteral(
+                "CREATE FUNCTION zaciChraneny() RETURNS trigger AS $$ BEGIN IF OLD.nazev = 'Chráněný' THEN "
+                "RAISE EXCEPTION 'Záznam je chráněný'; END IF; RETURN OLD; END $$ LANGUAGE plpgsql"));
+            connection->execDirect(QStringLiteral("CREATE TRIGGER zaciChraneny BEFORE DELETE ON sznZaci "
+                                                  "FOR EACH ROW EXECUTE FUNCTION zaciChraneny()"));
+        }
         services.Connection = connection.get();
         koAppServices = &services;
     }
@@ -255,7 +280,7 @@ protected:
 
 } // namespace
 
-TEST_F(FormDataControllerTest, ButtonStatesPerStateDrivenByKeysAndClicks)
+TEST_P(FormDataControllerTest, ButtonStatesPerStateDrivenByKeysAndClicks)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla"), QStringLiteral("Cyril")});
     auto form = Form();
@@ -337,7 +362,7 @@ TEST_F(FormDataControllerTest, ButtonStatesPerStateDrivenByKeysAndClicks)
     EXPECT_EQ(f.controller->CurrentID(), -1);
 }
 
-TEST_F(FormDataControllerTest, ReadOnlyTableAndOwnRecordButtonsKeepRecordButtonsDisabled)
+TEST_P(FormDataControllerTest, ReadOnlyTableAndOwnRecordButtonsKeepRecordButtonsDisabled)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla")});
     auto form = Form(true);
@@ -352,7 +377,7 @@ TEST_F(FormDataControllerTest, ReadOnlyTableAndOwnRecordButtonsKeepRecordButtons
     EXPECT_EQ(own->States(), QStringLiteral("..NL.....r"));
 }
 
-TEST_F(FormDataControllerTest, FailingPostKeepsEditingAndShowsTheDatabaseMessage)
+TEST_P(FormDataControllerTest, FailingPostKeepsEditingAndShowsTheDatabaseMessage)
 {
     AddPupils({QStringLiteral("Adam")});
     auto form = Form();
@@ -397,7 +422,7 @@ TEST_F(FormDataControllerTest, FailingPostKeepsEditingAndShowsTheDatabaseMessage
     EXPECT_EQ(services.Messages.size(), messages);
 }
 
-TEST_F(FormDataControllerTest, F8MarksShiftF8AndTheSelectionFilter)
+TEST_P(FormDataControllerTest, F8MarksShiftF8AndTheSelectionFilter)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla"), QStringLiteral("Cyril"), QStringLiteral("Dana")});
     AddPupils({QStringLiteral("Cizí")}, 7); // another master's record
@@ -461,7 +486,7 @@ TEST_F(FormDataControllerTest, F8MarksShiftF8AndTheSelectionFilter)
     EXPECT_EQ(c.GetSelectedCount(), 0);
 }
 
-TEST_F(FormDataControllerTest, F8OnAnEmptyListOrAGroupRowDoesNothing)
+TEST_P(FormDataControllerTest, F8OnAnEmptyListOrAGroupRowDoesNothing)
 {
     auto form = Form();
     form->Key(Qt::Key_F8);
@@ -479,7 +504,7 @@ TEST_F(FormDataControllerTest, F8OnAnEmptyListOrAGroupRowDoesNothing)
     EXPECT_EQ(form->controller->GetSelectedCount(), 0);
 }
 
-TEST_F(FormDataControllerTest, MultiDeleteWithARefusalAndADatabaseFailure)
+TEST_P(FormDataControllerTest, MultiDeleteWithARefusalAndADatabaseFailure)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla"), QStringLiteral("Chráněný"), QStringLiteral("Dana"),
                QStringLiteral("Ema")});
@@ -493,7 +518,7 @@ TEST_F(FormDataControllerTest, MultiDeleteWithARefusalAndADatabaseFailure)
         EXPECT_EQ(aDataSet, f.Table());
         asked << aID;
         // The form's own deletion work, which must go with the record's delete.
-        connection->exec(QStringLiteral("INSERT INTO sznLog (Text) VALUES (?)"), {QString::number(aID)});
+        connection->exec(QStringLiteral("INSERT INTO sznLog (Zaznam) VALUES (?)"), {QString::number(aID)});
         aAllow = aID != b;
     };
     // Marked in the order Adam, Chráněný, Běla, Dana: deleted from the last marked.
@@ -514,7 +539,7 @@ TEST_F(FormDataControllerTest, MultiDeleteWithARefusalAndADatabaseFailure)
                                     QStringLiteral("Ema")}));
     // The failed record's own work was rolled back with it; the refused one's work stands as the form did it.
     QStringList log;
-    QSqlQuery q = connection->select(QStringLiteral("SELECT Text FROM sznLog"));
+    QSqlQuery q = connection->select(QStringLiteral("SELECT Zaznam FROM sznLog"));
     while (q.next())
         log << q.value(0).toString();
     EXPECT_EQ(log, (QStringList{QString::number(d), QString::number(b)}));
@@ -535,7 +560,7 @@ TEST_F(FormDataControllerTest, MultiDeleteWithARefusalAndADatabaseFailure)
     EXPECT_FALSE(Names().contains(QStringLiteral("Adam")));
 }
 
-TEST_F(FormDataControllerTest, MarksOfRecordsThatLeaveTheListAreDropped)
+TEST_P(FormDataControllerTest, MarksOfRecordsThatLeaveTheListAreDropped)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla"), QStringLiteral("Cyril")});
     auto form = Form();
@@ -572,7 +597,7 @@ public:
 
 } // namespace
 
-TEST_F(FormDataControllerTest, SheetFramesAreToldOnlyWhenTheirPageIsShown)
+TEST_P(FormDataControllerTest, SheetFramesAreToldOnlyWhenTheirPageIsShown)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla")});
     auto form = std::make_unique<ListForm>(Table(QStringLiteral("sznZaci")), QStringLiteral("frmZaci"));
@@ -596,7 +621,7 @@ TEST_F(FormDataControllerTest, SheetFramesAreToldOnlyWhenTheirPageIsShown)
     form->ClickButton(Ctl::bkNext); // a destroyed frame is forgotten
 }
 
-TEST_F(FormDataControllerTest, MasterAndDetailButtonRules)
+TEST_P(FormDataControllerTest, MasterAndDetailButtonRules)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla")});
     const int a = IdOf(QStringLiteral("Adam")), b = IdOf(QStringLiteral("Běla"));
@@ -638,7 +663,7 @@ TEST_F(FormDataControllerTest, MasterAndDetailButtonRules)
     EXPECT_EQ(detail->nazev->text(), QStringLiteral("B1"));
 }
 
-TEST_F(FormDataControllerTest, SelectionModeLocatesAndShowsTheSelectionPanel)
+TEST_P(FormDataControllerTest, SelectionModeLocatesAndShowsTheSelectionPanel)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla"), QStringLiteral("Cyril")});
     auto form = Form();
@@ -659,7 +684,7 @@ TEST_F(FormDataControllerTest, SelectionModeLocatesAndShowsTheSelectionPanel)
     EXPECT_FALSE(buttons[1]->isEnabled());
 }
 
-TEST_F(FormDataControllerTest, WithoutAGridTheDataSetComesFromTheFormAndMovesDecide)
+TEST_P(FormDataControllerTest, WithoutAGridTheDataSetComesFromTheFormAndMovesDecide)
 {
     AddPupils({QStringLiteral("Adam"), QStringLiteral("Běla")});
     auto table = Table(QStringLiteral("sznZaci"));
@@ -691,7 +716,7 @@ TEST_F(FormDataControllerTest, WithoutAGridTheDataSetComesFromTheFormAndMovesDec
     c.EnableUpdating();
 }
 
-TEST_F(FormDataControllerTest, StandardGridSettingsAndScreenshot)
+TEST_P(FormDataControllerTest, StandardGridSettingsAndScreenshot)
 {
     AddPupils({QStringLiteral("Adam Šťastný"), QStringLiteral("Běla Žďárská"), QStringLiteral("Cyril Řehoř")});
     auto form = Form();
@@ -711,5 +736,10 @@ TEST_F(FormDataControllerTest, StandardGridSettingsAndScreenshot)
     QDir().mkpath(folder);
     EXPECT_TRUE(form->window.grab().save(folder + QStringLiteral("/form-data-controller.png")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FormDataControllerTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Engine> &aInfo) {
+                             return aInfo.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
 
 #include "tst_koFormDataController.moc"
