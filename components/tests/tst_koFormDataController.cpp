@@ -454,13 +454,18 @@ TEST_P(FormDataControllerTest, F8MarksShiftF8AndTheSelectionFilter)
     EXPECT_FALSE(plain.background.isValid());
 
     // The indicator corner filters the list down to the marked records, and back.
-    QTest::mouseClick(f.View(), Qt::LeftButton, {}, QPoint(3, 3));
-    if (!c.SelectionFilterActive())
-        f.View()->onIndicatorHeaderMouseDown();
+    QWidget *corner = f.View()->childAt(QPoint(3, f.View()->viewport()->y() - 3));
+    ASSERT_TRUE(corner);
+    QTest::mouseClick(corner, Qt::LeftButton, {}, corner->mapFrom(f.View(), QPoint(3, f.View()->viewport()->y() - 3)));
     ASSERT_TRUE(c.SelectionFilterActive());
     EXPECT_EQ(f.View()->RecordCountShown(), 2);
     EXPECT_EQ(f.countVisible->text(), QStringLiteral("2"));
     EXPECT_EQ(f.countAll->text(), QStringLiteral("5"));
+    if (GetParam() == Engine::SQLite) {
+        const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/render");
+        QDir().mkpath(folder);
+        EXPECT_TRUE(f.window.grab().save(folder + QStringLiteral("/form-data-controller-filter.png")));
+    }
     f.View()->onIndicatorHeaderMouseDown();
     EXPECT_FALSE(c.SelectionFilterActive());
     EXPECT_EQ(f.View()->RecordCountShown(), 5);
