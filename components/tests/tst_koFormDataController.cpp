@@ -663,9 +663,12 @@ TEST_P(FormDataControllerTest, MasterAndDetailButtonRules)
     services.Answers = {mrYes};
     master->ClickButton(Ctl::bkCancel);
 
+    QTest::keyClick(detail->View(), Qt::Key_F8);
+    EXPECT_EQ(detail->controller->GetSelectedCount(), 1);
     master->View()->LocateByID(b);
     EXPECT_EQ(detail->countAll->text(), QStringLiteral("1"));
     EXPECT_EQ(detail->nazev->text(), QStringLiteral("B1"));
+    EXPECT_EQ(detail->controller->GetSelectedCount(), 0) << "the mark of the other master's record is dropped";
 }
 
 TEST_P(FormDataControllerTest, SelectionModeLocatesAndShowsTheSelectionPanel)
