@@ -428,16 +428,16 @@ int GridView::RecordCountShown() const
 
 void GridView::First()
 {
-    const QList<int> rows = RowsInOrder();
-    if (!rows.isEmpty())
-        FocusRow(rows.first());
+    const QModelIndex first = FirstRecordIndex(false);
+    if (first.isValid())
+        FocusRow(DataRowOf(first));
 }
 
 void GridView::Last()
 {
-    const QList<int> rows = RowsInOrder();
-    if (!rows.isEmpty())
-        FocusRow(rows.last());
+    const QModelIndex last = FirstRecordIndex(true);
+    if (last.isValid())
+        FocusRow(DataRowOf(last));
 }
 
 void GridView::Next()
