@@ -47,3 +47,18 @@ inline constexpr char _STR_ExportToPDF[] = "PDF";
 inline constexpr char _STR_GridPrint[] = "Tisk";
 inline constexpr char _STR_DesignerCaption[] = "Kolmar - Návrhář tiskové sestavy";
 inline constexpr char _STR_ExportToFileFinished[] = "Soubor \"%1\" byl vytvořen.";
+
+// Form data controller.
+inline constexpr char _STR_ConfirmCancel[] = "Zrušit provedené změny?";
+inline constexpr char _STR_ConfirmDelete[] = "Odstranit vybraný záznam?";
+inline constexpr char _STR_ConfirmDeletes[] = "Odstranit vybrané záznamy?";
+inline constexpr char _STR_ConfirmDeletes2[] =
+    "Počet vybraných záznamů: %1.\r\n\r\nOpravdu chcete odstranit všechny vybrané záznamy?";
+inline constexpr char _STR_HINT_First[] = "První záznam";
+inline constexpr char _STR_HINT_Prior[] = "Předchozí záznam";
+inline constexpr char _STR_HINT_Next[] = "Další záznam";
+inline constexpr char _STR_HINT_Last[] = "Poslední záznam";
+inline constexpr char _STR_HINT_Refresh[] = "Obnovit data (znovunačtení obsahu tabulky)";
+inline constexpr char _STR_HINT_SaveBookmark[] = "Vytvořit záložku";
+inline constexpr char _STR_HINT_GotoBookmark[] = "Přejít na záložku";
+inline constexpr char _STR_HINT_Filter[] = "Zobrazit nastavení filtru";

@@ -428,44 +428,75 @@ int GridView::RecordCountShown() const
 
 void GridView::First()
 {
-    const QList<int> rows = RowsInOrder();
-    if (!rows.isEmpty())
-        FocusRow(rows.first());
+    const QModelIndex first = FirstRecordIndex(false);
+    if (first.isValid())
+        FocusRow(DataRowOf(first));
 }
 
 void GridView::Last()
 {
-    const QList<int> rows = RowsInOrder();
-    if (!rows.isEmpty())
-        FocusRow(rows.last());
+    const QModelIndex last = FirstRecordIndex(true);
+    if (last.isValid())
+        FocusRow(DataRowOf(last));
 }
 
 void GridView::Next()
 {
-    const QList<int> rows = RowsInOrder();
-    const qsizetype at = rows.indexOf(FocusedRow());
-    if (at >= 0 && at + 1 < rows.size())
-        FocusRow(rows[at + 1]);
+    if (FocusedRow() < 0)
+        return;
+    const QModelIndex next = NeighbourRecordIndex(m_group->index(currentIndex().row(), 0, currentIndex().parent()), true);
+    if (next.isValid())
+        FocusRow(DataRowOf(next));
 }
 
 void GridView::Prior()
 {
-    const QList<int> rows = RowsInOrder();
-    const qsizetype at = rows.indexOf(FocusedRow());
-    if (at > 0)
-        FocusRow(rows[at - 1]);
+    if (FocusedRow() < 0)
+        return;
+    const QModelIndex prior = NeighbourRecordIndex(m_group->index(currentIndex().row(), 0, currentIndex().parent()), false);
+    if (prior.isValid())
+        FocusRow(DataRowOf(prior));
+}
+
+// The first or last record in the shown order (groups expanded) without listing them all, so that the
+// per-move checks of a long list cost as much as the depth of its groups.
+QModelIndex GridView::FirstRecordIndex(bool last) const
+{
+    return NeighbourRecordIndex(QModelIndex(), !last);
+}
+
+// The record after (forward) or before aIndex in the shown order; from an invalid index the first (forward)
+// or last record. Group rows are passed through, empty groups skipped.
+QModelIndex GridView::NeighbourRecordIndex(const QModelIndex &aIndex, bool forward) const
+{
+    QModelIndex parent = aIndex.isValid() ? aIndex.parent() : QModelIndex();
+    int row = aIndex.isValid() ? aIndex.row() + (forward ? 1 : -1) : (forward ? 0 : m_group->rowCount() - 1);
+    for (;;) {
+        if (row >= 0 && row < m_group->rowCount(parent)) {
+            const QModelIndex i = m_group->index(row, 0, parent);
+            if (!m_group->IsGroupRow(i))
+                return i;
+            parent = i; // descend into the group
+            row = forward ? 0 : m_group->rowCount(i) - 1;
+            continue;
+        }
+        if (!parent.isValid())
+            return {};
+        row = parent.row() + (forward ? 1 : -1); // leave the group
+        parent = parent.parent();
+    }
 }
 
 bool GridView::IsFirst() const
 {
-    const QList<int> rows = RowsInOrder();
-    return rows.isEmpty() || rows.first() == FocusedRow();
+    const QModelIndex first = FirstRecordIndex(false);
+    return !first.isValid() || DataRowOf(first) == FocusedRow();
 }
 
 bool GridView::IsLast() const
 {
-    const QList<int> rows = RowsInOrder();
-    return rows.isEmpty() || rows.last() == FocusedRow();
+    const QModelIndex last = FirstRecordIndex(true);
+    return !last.isValid() || DataRowOf(last) == FocusedRow();
 }
 
 bool GridView::LocateByID(qint64 id)

@@ -187,6 +187,7 @@ private:
     bool SameAsAbove(const QModelIndex &index) const;
     int DataRowOf(const QModelIndex &index) const;
     QModelIndex FirstRecordIndex(bool last) const;
+    QModelIndex NeighbourRecordIndex(const QModelIndex &aIndex, bool forward) const;
     void ShowHeaderMenu(const QPoint &pos);
     void ReportError(const QString &message);
     void RefreshFilterPanel();

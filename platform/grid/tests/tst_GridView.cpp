@@ -469,3 +469,32 @@ TEST_F(GridViewTest, NavigatorMovesThroughTheViewAndMarksBookmarks)
     EXPECT_TRUE(drawn.contains(2));
     view.setParent(nullptr); // the fixture owns the view, not the form
 }
+
+TEST_F(GridViewTest, NextAndPriorWalkTheShownOrderThroughGroups)
+{
+    for (const QList<int> &groups : {QList<int>{}, QList<int>{Col("Trida")}, QList<int>{Col("Trida"), Col("Jmeno")}}) {
+        view.SetGroupColumns(groups);
+        view.SetSortKeys({{Col("Pocet"), Qt::DescendingOrder}});
+        const QList<int> order = view.RowsInOrder();
+        ASSERT_EQ(order.size(), 5);
+        QList<int> forward, backward;
+        view.First();
+        EXPECT_TRUE(view.IsFirst());
+        for (int guard = 0; guard < 10; ++guard) {
+            forward << view.FocusedRow();
+            if (view.IsLast())
+                break;
+            view.Next();
+        }
+        EXPECT_EQ(forward, order) << "groups: " << groups.size();
+        view.Next(); // stays on the last record
+        EXPECT_EQ(view.FocusedRow(), order.last());
+        for (int guard = 0; guard < 10; ++guard) {
+            backward.prepend(view.FocusedRow());
+            if (view.IsFirst())
+                break;
+            view.Prior();
+        }
+        EXPECT_EQ(backward, order) << "groups: " << groups.size();
+    }
+}
