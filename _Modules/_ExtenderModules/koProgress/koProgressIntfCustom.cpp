@@ -5,10 +5,11 @@
 
 #include <koApplicationServices.h>
 #include <koException.h>
-#include <koFormDataController.h>
 #include <koGridView.h>
-#include <koPanel.h>
 #include <koOpenArrayUtils.h>
+#include <koPanel.h>
+// after the grid view and panel, whose full types its inline setters need
+#include <koFormDataController.h>
 
 #include <QDialog>
 #include <QMetaObject>
