@@ -31,9 +31,10 @@ using TFormClass = const QMetaObject *;
 KOPROGRESS_INTF void ShowForm(TkoCustomModule *aCaller, TFormClass aFormClass, const QString &aProgressCaption,
                               int32_t aProgressCount);
 
-// The modal list window in selection mode; returns the selected record ID, or the initial ID (integer item 0
-// of aParams, -1 without one) when cancelled. Needs the form data controller, which the component library does
-// not offer yet: until then it says so with a message and returns the initial ID.
+// Opens a progress bar like ShowForm, creates the form, puts its form data controller into selection mode at
+// the initial ID (integer item 0 of aParams, -1 without one) with aParams, and shows the form modally. Returns
+// the controller's selected ID when the form is accepted, else the initial ID. A form class without
+// IkoGetFormDataController is a koException with a Czech message; the bar is closed as in ShowForm.
 KOPROGRESS_INTF int32_t ShowSelectForm(TkoCustomModule *aCaller, TFormClass aFormClass,
                                        const QString &aProgressCaption, int32_t aProgressCount,
                                        const TkoArgs &aParams);

@@ -8,4 +8,4 @@ inline constexpr char _STR_PRG_WindowCaption[] = "Kolmar - Klient (Ukazatel prů
 inline constexpr char _STR_PRG_Wait[] = "Čekejte prosím ...";
 inline constexpr char _STR_PRG_FormNotCreated[] = "Okno %1 nelze vytvořit.";
 inline constexpr char _STR_PRG_FormNotDialog[] = "Okno %1 nelze zobrazit jako dialog.";
-inline constexpr char _STR_PRG_SelectNotAvailable[] = "Výběr ze seznamu zatím není k dispozici.";
+inline constexpr char _STR_PRG_FormNoSelection[] = "Okno %1 nenabízí výběr ze seznamu.";

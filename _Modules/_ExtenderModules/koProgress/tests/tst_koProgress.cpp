@@ -5,6 +5,15 @@
 #include <koCustomModule.h>
 #include <koDefinitionFile.h>
 #include <koException.h>
+#include <koButtons.h>
+#include <koDataSource.h>
+#include <koGrid.h>
+#include <koGridView.h>
+#include <koLoadable.h>
+#include <koMemTable.h>
+#include <koPanel.h>
+// after the grid view and panel, whose full types its inline setters need
+#include <koFormDataController.h>
 #include <koProgressBar.h>
 
 #include <gtest/gtest.h>
@@ -13,7 +22,12 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include <functional>
 
 #include <stdexcept>
 
@@ -277,14 +291,200 @@ TEST_P(ProgressTest, AFormThatFailsToOpenLeavesNoBarBehind)
     EXPECT_EQ(progressWindow(), nullptr);
 }
 
-TEST_P(ProgressTest, SelectionIsNotAvailableYetAndKeepsTheInitialID)
+namespace {
+
+// A list window opened for selection, as modules write them: a grid of pupils, a selection panel with OK and
+// "Zrušit" that the controller shows, and the form data controller offered through IkoGetFormDataController.
+// When shown it closes the progress bar and runs the test's person (s_person) from the event loop.
+class TstSelectForm : public QDialog, public IkoGetFormDataController
 {
-    EXPECT_EQ(ShowSelectForm(m_caller.get(), &TstListForm::staticMetaObject, QStringLiteral("Výběr"), 3,
-                             {TkoArg::integer(7)}),
-              7);
-    EXPECT_EQ(ShowSelectForm(m_caller.get(), &TstListForm::staticMetaObject, QStringLiteral("Výběr"), 3, {}), -1);
-    ASSERT_EQ(m_kit->shown().size(), 2);
-    EXPECT_TRUE(m_kit->shown().at(0).endsWith(QStringLiteral("Výběr ze seznamu zatím není k dispozici.")));
+    Q_OBJECT
+    Q_INTERFACES(IkoGetFormDataController)
+
+public:
+    Q_INVOKABLE explicit TstSelectForm(QWidget *aParent = nullptr)
+        : QDialog(aParent)
+    {
+        setWindowTitle(QStringLiteral("Výběr žáka"));
+        auto pupils = std::make_unique<MemTable>();
+        pupils->AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+        pupils->AddFieldDef(QStringLiteral("Jmeno"), FieldType::String, 40);
+        pupils->CreateDataSet();
+        for (const char *name : {"Adam Šťastný", "Běla Žďárská", "Cyril Řehoř"}) {
+            pupils->Append();
+            pupils->FieldByName(QStringLiteral("Jmeno"))->SetAsString(QString::fromUtf8(name));
+            pupils->Post();
+        }
+        pupils->First();
+        m_source.TakeDataSet(std::move(pupils));
+        auto *layout = new QVBoxLayout(this);
+        Grid = new TkoGrid(this);
+        Grid->AutoLoadSaveLayout = false;
+        GridView *view = Grid->View();
+        view->AddColumn(GridColumn(QStringLiteral("ID"), QStringLiteral("ID"), QStringLiteral("ID"),
+                                   GridCellKind::Number));
+        view->AddColumn(GridColumn(QStringLiteral("Jmeno"), QStringLiteral("Jmeno"), QStringLiteral("Jméno")));
+        view->SetDataSource(&m_source);
+        layout->addWidget(Grid, 1);
+        Selection = new TkoPanel(this);
+        auto *selectionLayout = new QHBoxLayout(Selection);
+        selectionLayout->addStretch();
+        Ok = new TkoButton(QStringLiteral("OK"), Selection);
+        Ok->setDefault(true);
+        Cancel = new TkoButton(QStringLiteral("Zrušit"), Selection);
+        selectionLayout->addWidget(Ok);
+        selectionLayout->addWidget(Cancel);
+        connect(Ok, &QAbstractButton::clicked, this, &QDialog::accept);
+        connect(Cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+        Selection->setVisible(false);
+        layout->addWidget(Selection);
+        resize(420, 260);
+        m_controller = new TkoFormDataController(this);
+        m_controller->SetGridDBTableView(view);
+        m_controller->SetSelectionPanel(Selection);
+        m_controller->SetAllowF8Selection(true);
+        m_controller->OnActivateSelectionMode = [](QObject *, const TkoArgs &aParams) { s_activatedWith = aParams; };
+        koFormLoaded(this);
+        ++s_created;
+    }
+    ~TstSelectForm() override
+    {
+        // The controller and the grid go before the data source they read.
+        delete m_controller;
+        delete Grid;
+        ++s_released;
+    }
+
+    TkoFormDataController *GetFormDataController() override { return m_controller; }
+
+    TkoGrid *Grid;
+    TkoPanel *Selection;
+    TkoButton *Ok;
+    TkoButton *Cancel;
+
+    static inline int s_created = 0;
+    static inline int s_released = 0;
+    static inline TkoArgs s_activatedWith;
+    static inline TkoCustomModule *s_module = nullptr;
+    static inline std::function<void(TstSelectForm *)> s_person;
+
+protected:
+    void showEvent(QShowEvent *aEvent) override
+    {
+        QDialog::showEvent(aEvent);
+        koProgressIntf->Close(s_module);
+        m_controller->UpdateAfterMove();
+        Grid->View()->setFocus();
+        QTimer::singleShot(0, this, [this] {
+            if (s_person)
+                s_person(this);
+            else
+                reject();
+        });
+    }
+
+private:
+    TkoDataSource m_source;
+    TkoFormDataController *m_controller = nullptr;
+};
+
+QString currentName(TstSelectForm *aForm)
+{
+    return aForm->GetFormDataController()->GetDataSet()->FieldByName(QStringLiteral("Jmeno"))->AsString();
+}
+
+} // namespace
+
+TEST_P(ProgressTest, SelectFormStartsAtTheGivenRecordAndReturnsTheOneChosenWithOK)
+{
+    TstSelectForm::s_module = m_caller.get();
+    TstSelectForm::s_created = TstSelectForm::s_released = 0;
+    QString startedAt;
+    bool panelShown = false;
+    TstSelectForm::s_person = [&](TstSelectForm *aForm) {
+        startedAt = currentName(aForm);
+        panelShown = aForm->Selection->isVisible();
+        EXPECT_EQ(bars().size(), 0) << "the form closed its bar";
+        QTest::keyClick(aForm->Grid->View(), Qt::Key_Down);
+        const QString picture = QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koProgress_select.png"));
+        EXPECT_TRUE(aForm->grab().save(picture));
+        QTest::mouseClick(aForm->Ok, Qt::LeftButton);
+    };
+    // The IDs of the form's pupils count from 1: Běla is 2, Cyril 3.
+    const int32_t chosen = ShowSelectForm(m_caller.get(), &TstSelectForm::staticMetaObject,
+                                          QStringLiteral("Načítá se seznam žáků..."), 4,
+                                          {TkoArg::integer(2), TkoArg::string(QStringLiteral("1.A"))});
+    EXPECT_EQ(startedAt, QStringLiteral("Běla Žďárská"));
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(chosen, 3) << "Down moved from Běla to Cyril";
+    ASSERT_EQ(TstSelectForm::s_activatedWith.size(), 2);
+    EXPECT_EQ(TstSelectForm::s_created, 1);
+    EXPECT_EQ(TstSelectForm::s_released, 1);
+    EXPECT_EQ(progressWindow(), nullptr);
+
+    // Enter on the grid takes the current record as well (OK is the default button).
+    TstSelectForm::s_person = [](TstSelectForm *aForm) { QTest::keyClick(aForm->Grid->View(), Qt::Key_Return); };
+    EXPECT_EQ(ShowSelectForm(m_caller.get(), &TstSelectForm::staticMetaObject, QStringLiteral("Výběr"), 4,
+                             {TkoArg::integer(1)}),
+              1);
+    TstSelectForm::s_person = nullptr;
+}
+
+TEST_P(ProgressTest, ACancelledSelectFormReturnsTheInitialID)
+{
+    TstSelectForm::s_module = m_caller.get();
+    struct Case {
+        const char *name;
+        TkoArgs params;
+        bool byEscape;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"Zrušit after moving", {TkoArg::integer(2)}, false, 2},
+        {"Escape after moving", {TkoArg::integer(3)}, true, 3},
+        {"no integer item: starts at -1", {TkoArg::string(QStringLiteral("1.A"))}, false, -1},
+        {"empty list of arguments", {}, true, -1},
+    };
+    for (const Case &c : cases) {
+        TstSelectForm::s_person = [&](TstSelectForm *aForm) {
+            QTest::keyClick(aForm->Grid->View(), Qt::Key_Up);
+            if (c.byEscape)
+                QTest::keyClick(aForm->Grid->View(), Qt::Key_Escape);
+            else
+                QTest::mouseClick(aForm->Cancel, Qt::LeftButton);
+        };
+        EXPECT_EQ(ShowSelectForm(m_caller.get(), &TstSelectForm::staticMetaObject, QStringLiteral("Výběr"), 4,
+                                 c.params),
+                  c.expected)
+            << c.name;
+        EXPECT_EQ(progressWindow(), nullptr) << c.name;
+    }
+    TstSelectForm::s_person = nullptr;
+}
+
+TEST_P(ProgressTest, ASelectFormThatCannotOpenLeavesNoBarBehind)
+{
+    TkoCustomModule *c = m_caller.get();
+    TstListForm::s_module = c;
+    koProgressIntf->New(c, QStringLiteral("Vnější akce"), 10);
+    EXPECT_THROW(ShowSelectForm(c, &TstFailingForm::staticMetaObject, QStringLiteral("Výběr"), 3, {}),
+                 std::runtime_error);
+    EXPECT_EQ(bars().size(), 1);
+    // A dialog without a form data controller, no dialog, no class: a Czech error, no bar left over.
+    TstListForm::s_created = TstListForm::s_released = 0;
+    for (const QMetaObject *formClass : {&TstListForm::staticMetaObject, &TstPlainWidget::staticMetaObject,
+                                         static_cast<const QMetaObject *>(nullptr)}) {
+        try {
+            ShowSelectForm(c, formClass, QStringLiteral("Výběr"), 3, {TkoArg::integer(5)});
+            ADD_FAILURE() << "opened";
+        } catch (const koException &error) {
+            EXPECT_TRUE(QString::fromUtf8(error.what()).startsWith(QStringLiteral("Okno "))) << error.what();
+        }
+        EXPECT_EQ(bars().size(), 1);
+    }
+    EXPECT_EQ(TstListForm::s_created, 1);
+    EXPECT_EQ(TstListForm::s_released, 1) << "the form without a controller was released";
+    koProgressIntf->Close(c);
     EXPECT_EQ(progressWindow(), nullptr);
 }
 
