@@ -3,8 +3,10 @@
 #include "koCompExport.h"
 #include "koLoadable.h"
 #include "koPageControl.h"
+#include "koPanel.h"
 
 #include <koCallArgs.h>
+#include <koGridView.h>
 
 #include <QColor>
 #include <QList>
@@ -16,11 +18,9 @@
 #include <functional>
 
 class DataSet;
-class GridView;
 class QAction;
 class QKeyEvent;
 class TkoFormSaver;
-class TkoPanel;
 
 enum TkoLastOperation { loMove, loEdit };
 
