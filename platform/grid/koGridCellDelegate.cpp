@@ -164,7 +164,9 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    // Rows are as high as the font of the view's content style needs.
+    // Rows leave room above the text for the accents of capitals (Ř, Š, Ž), which the style's default cuts off
+    // on a highlighted row; and they are as high as the font of the view's content style needs.
+    size.setHeight(qMax(size.height(), option.fontMetrics.height() + 4));
     if (const GridCellStyle *style = m_view->ContentStyle(); style && style->fontSet)
         size.setHeight(qMax(size.height(), QFontMetrics(style->font).height() + 4));
     if (!m_view->CellAutoHeight() || index.data(GridRole::IsGroup).toBool())
