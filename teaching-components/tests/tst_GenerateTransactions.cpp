@@ -344,8 +344,9 @@ TEST_P(GenerateTransactions, TwoWorkstationsNeverShareAVariationNumber)
     int32_t meanwhile = 0;
     generatorB.SetOutput(&sinkB);
     generatorB.SetExecuteSQLQuery(koCountedQueryEvent(koSqlQueryEvent(*connB), &countB, [&](const QString &aSQL) {
-        if (countB.Queries == 1)
+        if (countB.Queries == 1) {
             EXPECT_EQ(countB.Locks, 1) << "the material is locked before the first read";
+        }
         if (!aSQL.contains(QLatin1String("MAX(CisloVariace)")) || meanwhile != 0)
             return;
         services->MakeCurrent();

@@ -66,9 +66,10 @@ TEST(SqlLayering, TheBuiltLibraryLoadsNoLibraryOfTheSystemButTheDataLayer)
     const QString folder = QFileInfo(library).absolutePath();
     for (const QString &name : needed) {
         EXPECT_FALSE(name.startsWith(QLatin1String("libKolmarBase"))) << qPrintable(name);
-        if (name != QLatin1String("libkoData.so"))
+        if (name != QLatin1String("libkoData.so")) {
             EXPECT_FALSE(QFileInfo::exists(folder + QLatin1Char('/') + name))
                 << "libkoSql needs " << qPrintable(name) << ", a library of the system above the SQL layer";
+        }
     }
 }
 
