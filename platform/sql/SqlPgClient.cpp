@@ -244,18 +244,18 @@ PGconn *SqlPgClient::idle() const
     return state == PQTRANS_IDLE || state == PQTRANS_INTRANS ? pg : nullptr;
 }
 
-SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
+// Sends the commands and the statement in one pipeline ending in a sync point. False when nothing could be
+// sent; otherwise pipe.sent tells whether every part went out.
+bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, const QString &sql,
+                               const QVariantList &params, Pipeline &pipe)
 {
-    PGconn *pg = idle();
-    if (!pg)
-        return {};
     // A statement prepared before is known by its text; others get their placeholders numbered.
-    QByteArray name = m_prepared.value(sql);
+    pipe.name = m_prepared.value(sql);
     QByteArray statement;
-    if (name.isEmpty()) {
+    if (pipe.name.isEmpty()) {
         statement = numberedPlaceholders(sql, params.size());
         if (statement.isEmpty())
-            return {};
+            return false;
     }
     const int n = int(params.size());
     std::vector<QByteArray> bytes(n);
@@ -264,32 +264,47 @@ SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QStr
     for (int i = 0; i < n; ++i) {
         bool binary, null;
         if (!parameterBytes(params[i], bytes[i], binary, null))
-            return {};
+            return false;
         values[i] = null ? nullptr : bytes[i].constData();
         lengths[i] = int(bytes[i].size());
         formats[i] = binary ? 1 : 0;
     }
     // Entering pipeline mode fails while the driver still has results to read (a query not read to its end).
     if (!PQenterPipelineMode(pg))
-        return {};
+        return false;
 
     // The statement is prepared on the server the first time, so that it is parsed and planned only once; a
     // bounded number are kept, the rest go unnamed.
-    const bool prepare = name.isEmpty() && m_prepared.size() < MaxPipelined;
-    if (prepare)
-        name = "ko_pipe_" + QByteArray::number(++m_serial);
+    pipe.prepare = pipe.name.isEmpty() && m_prepared.size() < MaxPipelined;
+    if (pipe.prepare)
+        pipe.name = "ko_pipe_" + QByteArray::number(++m_serial);
 
-    SqlPipelineResult out;
     bool sent = true;
     for (const QByteArray &command : commands)
         sent = sent && PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (prepare)
-        sent = sent && PQsendPrepare(pg, name.constData(), statement.constData(), n, nullptr);
-    if (name.isEmpty())
+    if (pipe.prepare)
+        sent = sent && PQsendPrepare(pg, pipe.name.constData(), statement.constData(), n, nullptr);
+    if (pipe.name.isEmpty())
         sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
     else
-        sent = sent && PQsendQueryPrepared(pg, name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
+        sent = sent && PQsendQueryPrepared(pg, pipe.name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
     sent = sent && PQpipelineSync(pg);
+    pipe.sent = sent;
+    return true;
+}
+
+SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
+{
+    PGconn *pg = idle();
+    if (!pg)
+        return {};
+    Pipeline pipe;
+    if (!sendPipeline(pg, commands, sql, params, pipe))
+        return {};
+    const QByteArray &name = pipe.name;
+    const bool prepare = pipe.prepare;
+    const bool sent = pipe.sent;
+    SqlPipelineResult out;
     if (!sent) {
         out.outcome = SqlPipelineResult::CommandFailed;
         out.error = errorText(nullptr, pg);
@@ -465,42 +480,13 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     PGconn *pg = idle();
     if (!pg)
         return {};
-    QByteArray name = m_prepared.value(sql);
-    QByteArray statement;
-    if (name.isEmpty()) {
-        statement = numberedPlaceholders(sql, params.size());
-        if (statement.isEmpty())
-            return {};
-    }
-    const int n = int(params.size());
-    std::vector<QByteArray> bytes(n);
-    std::vector<const char *> values(n);
-    std::vector<int> lengths(n), formats(n);
-    for (int i = 0; i < n; ++i) {
-        bool binary, null;
-        if (!parameterBytes(params[i], bytes[i], binary, null))
-            return {};
-        values[i] = null ? nullptr : bytes[i].constData();
-        lengths[i] = int(bytes[i].size());
-        formats[i] = binary ? 1 : 0;
-    }
-    if (!PQenterPipelineMode(pg))
+    Pipeline pipe;
+    if (!sendPipeline(pg, commands, sql, params, pipe))
         return {};
-    const bool prepare = name.isEmpty() && m_prepared.size() < MaxPipelined;
-    if (prepare)
-        name = "ko_pipe_" + QByteArray::number(++m_serial);
-
+    const QByteArray &name = pipe.name;
+    const bool prepare = pipe.prepare;
+    const bool sent = pipe.sent;
     SqlPipelineResult out;
-    bool sent = true;
-    for (const QByteArray &command : commands)
-        sent = sent && PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
-    if (prepare)
-        sent = sent && PQsendPrepare(pg, name.constData(), statement.constData(), n, nullptr);
-    if (name.isEmpty())
-        sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
-    else
-        sent = sent && PQsendQueryPrepared(pg, name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
-    sent = sent && PQpipelineSync(pg);
     if (!sent) {
         out.outcome = SqlPipelineResult::CommandFailed;
         out.error = errorText(nullptr, pg);

@@ -41,6 +41,15 @@ private:
 
     // The connection when it is free for a command of our own; nullptr while Qt's driver is using it.
     pg_conn *idle() const;
+    // What sendPipeline sent: the statement's name (empty when it went unnamed), whether it was prepared in
+    // this pipeline, and whether every part went out.
+    struct Pipeline {
+        QByteArray name;
+        bool prepare = false;
+        bool sent = false;
+    };
+    bool sendPipeline(pg_conn *pg, const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
+                      Pipeline &pipe);
 
     const SqlDialect &m_dialect;
     pg_conn *m_handle;
