@@ -297,9 +297,23 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
                                  StatementKind kind)
 {
     // Engines that protect statements take this road only for the protected ones.
-    const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    if (!m_client || (m_dialect->protectsStatements() && !protect))
+    if (m_dialect->protectsStatements() && m_depth == 0)
         return false;
+    return runOnClient(sql, params, kind, [&](const QList<QByteArray> &aSavepoint, const QVariantList &aBound) {
+        result = m_client->run(aSavepoint, sql, aBound);
+        return result;
+    });
+}
+
+// Runs one statement on the engine's client, with the statement savepoint sent ahead in the same round trip
+// inside a transaction of an engine that protects statements; false when the client cannot run it now. A
+// failure raises, the transaction rolled back to the savepoint.
+bool SqlConnection::runOnClient(const QString &sql, const QVariantList &params, StatementKind kind,
+                                const std::function<SqlPipelineResult(const QList<QByteArray> &, const QVariantList &)> &aRun)
+{
+    if (!m_client)
+        return false;
+    const bool protect = m_depth > 0 && m_dialect->protectsStatements();
     QVariantList bound;
     bound.reserve(params.size());
     for (const QVariant &p : params)
@@ -308,7 +322,7 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
     if (protect)
         savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
                                          : QList<QByteArray>{"SAVEPOINT ko_stmt"};
-    result = m_client->run(savepoint, sql, bound);
+    const SqlPipelineResult result = aRun(savepoint, bound);
     switch (result.outcome) {
     case SqlPipelineResult::NotRun:
         return false;
@@ -463,36 +477,9 @@ void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType>
 bool SqlConnection::queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
                                        std::vector<QVariantList> &rows)
 {
-    if (!m_client)
-        return false;
-    const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    QVariantList bound;
-    bound.reserve(params.size());
-    for (const QVariant &p : params)
-        bound << m_dialect->bindValue(p);
-    QList<QByteArray> savepoint;
-    if (protect)
-        savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
-                                         : QList<QByteArray>{"SAVEPOINT ko_stmt"};
-    const SqlPipelineResult result = m_client->readQuery(savepoint, sql, bound, columns, rows);
-    switch (result.outcome) {
-    case SqlPipelineResult::NotRun:
-        return false;
-    case SqlPipelineResult::Done:
-        if (protect)
-            m_statementSavepoint = true;
-        return true;
-    case SqlPipelineResult::StatementFailed:
-        if (protect) {
-            m_statementSavepoint = true;
-            statementFailed();
-        }
-        break;
-    case SqlPipelineResult::CommandFailed:
-        m_statementSavepoint = false;
-        break;
-    }
-    fail(sql, result.error, StatementKind::Read);
+    return runOnClient(sql, params, StatementKind::Read, [&](const QList<QByteArray> &aSavepoint, const QVariantList &aBound) {
+        return m_client->readQuery(aSavepoint, sql, aBound, columns, rows);
+    });
 }
 
 namespace {

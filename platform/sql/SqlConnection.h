@@ -155,6 +155,8 @@ private:
     // A fresh forward-only query for select(); throws when it fails.
     template <typename Params> QSqlQuery selectPrepared(const QString &sql, const Params &params, bool exactNumbers);
     bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result, StatementKind kind);
+    bool runOnClient(const QString &sql, const QVariantList &params, StatementKind kind,
+                     const std::function<SqlPipelineResult(const QList<QByteArray> &, const QVariantList &)> &aRun);
     bool queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
                             std::vector<QVariantList> &rows);
     bool statementBegin();

@@ -47,8 +47,9 @@ TEST_P(SqlRecordSink, ALockedRecordIsHeldUntilTheTransactionEnds)
         EXPECT_THROW(lockAlone(*connB, sinkB, locked), koDBException);
         EXPECT_FALSE(connB->transactionInProgress());
         // PostgreSQL locks the row only; SQLite locks the whole database for writing.
-        if (GetParam() == koVyukaEngine::Postgres)
+        if (GetParam() == koVyukaEngine::Postgres) {
             EXPECT_NO_THROW(lockAlone(*connB, sinkB, other));
+        }
         if (commit)
             conn->transactionCommit();
         else
