@@ -57,10 +57,22 @@ GridView::GridView(QWidget *parent)
         RestoreExpanded();
         FollowDataSet();
     });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_group, signal, this, [this] { FollowDataSet(); });
+    // Groups change in place: a new group row spans the row, a regroup keeps the open groups by their values.
+    connect(m_group, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            if (m_group->IsGroupRow(m_group->index(r, 0, parent))) {
+                SpanGroupRows(parent);
+                break;
+            }
+        FollowDataSet();
+    });
+    connect(m_group, &QAbstractItemModel::rowsRemoved, this, [this] { FollowDataSet(); });
     connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
-    connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
+    connect(m_group, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridView::SaveExpanded);
+    connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] {
+        RestoreExpanded();
+        FollowDataSet();
+    });
     m_sort->onFilterChanged = [this] {
         RefreshFilterPanel();
         emit FilterChanged();
@@ -380,6 +392,19 @@ void GridView::RestoreExpanded()
         }
     };
     walk({});
+}
+
+// Group rows show their caption across the row. The view keeps spans by index, so rows that shift under an
+// inserted group are marked again.
+void GridView::SpanGroupRows(const QModelIndex &parent)
+{
+    for (int r = 0; r < m_group->rowCount(parent); ++r) {
+        const QModelIndex i = m_group->index(r, 0, parent);
+        if (!m_group->IsGroupRow(i))
+            return;
+        setFirstColumnSpanned(r, parent, true);
+        SpanGroupRows(i);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

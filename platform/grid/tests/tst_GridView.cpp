@@ -15,6 +15,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -497,4 +499,131 @@ TEST_F(GridViewTest, NextAndPriorWalkTheShownOrderThroughGroups)
         }
         EXPECT_EQ(backward, order) << "groups: " << groups.size();
     }
+}
+
+namespace {
+
+// The rows of a group model as lines: group rows with their record count, records with their name, indented.
+QStringList Outline(const GridGroupModel &model, int nameColumn, const QModelIndex &parent = {}, int depth = 0)
+{
+    QStringList lines;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        const QString indent(depth * 2, QLatin1Char(' '));
+        if (model.IsGroupRow(i)) {
+            lines << indent + i.data().toString() + QStringLiteral(" (%1)").arg(model.RecordCount(i));
+            lines << Outline(model, nameColumn, i, depth + 1);
+        } else {
+            lines << indent + i.siblingAtColumn(nameColumn).data().toString();
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
+{
+    for (int i = 0; i < 40; ++i)
+        table.Add(QStringLiteral("Žák %1").arg(i, 2, 10, QLatin1Char('0')), i, QString(QLatin1Char('A' + i % 3)));
+    const int name = Col("Jmeno");
+    view.SetGroupColumns({Col("Trida")});
+    view.SetSortKeys({{name, Qt::AscendingOrder}});
+    view.expandAll();
+    GridGroupModel *groups = view.GroupModel();
+    QSignalSpy resets(groups, &QAbstractItemModel::modelReset);
+    // The same rows grouped afresh: the model changed in place must always read like it.
+    auto fresh = [&] {
+        GridGroupModel rebuilt;
+        rebuilt.SetSourceModel(view.SortModel());
+        rebuilt.SetGroupColumns(groups->GroupColumns());
+        return Outline(rebuilt, name);
+    };
+    auto expandedGroups = [&] {
+        QStringList open;
+        for (int r = 0; r < groups->rowCount(); ++r)
+            if (view.isExpanded(groups->index(r, 0)))
+                open << groups->index(r, 0).data().toString();
+        return open;
+    };
+
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 20"));
+    view.scrollTo(view.currentIndex(), QAbstractItemView::PositionAtCenter);
+    const int scroll = view.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        const char *focused; // the record focused afterwards
+        bool keepsScroll = true;
+    };
+    const std::vector<Step> steps = {
+        {"a post of another row", [&] {
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 17")); // the row above, same group
+             table.Edit();
+             table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(99);
+             table.Post();
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 20"));
+         }, "Žák 20"},
+        {"a post of the focused row", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(77);
+             table.Post();
+         }, "Žák 20"},
+        {"a post that moves the row within its group", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QStringLiteral("Žák 20b"));
+             table.Post();
+             table.Edit();
+             table.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QStringLiteral("Žák 20"));
+             table.Post();
+         }, "Žák 20"},
+        {"a post that moves the row to another group", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Trida"))->SetAsString(QStringLiteral("A"));
+             table.Post();
+         }, "Žák 20"},
+        {"an append into an existing group", [&] { table.Add(QStringLiteral("Žák 20a"), 1, QStringLiteral("C")); },
+         "Žák 20a", false},
+        {"a delete of the focused row", [&] { table.Delete(); }, nullptr, false},
+        {"a delete of another row", [&] {
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 05"));
+             table.Delete();
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 20"));
+         }, "Žák 20", false},
+    };
+    const QStringList open = expandedGroups();
+    ASSERT_EQ(open.size(), 3);
+    for (const Step &step : steps) {
+        step.run();
+        EXPECT_EQ(Outline(*groups, name), fresh()) << step.what;
+        EXPECT_EQ(expandedGroups(), open) << step.what;
+        if (step.focused)
+            EXPECT_EQ(FocusedName(), QString::fromUtf8(step.focused)) << step.what;
+        EXPECT_EQ(view.FocusedRow(), table.CurrentRow()) << step.what;
+        if (step.keepsScroll)
+            EXPECT_EQ(view.verticalScrollBar()->value(), scroll) << step.what;
+    }
+
+    // A group comes with its first record and goes with its last; the others stay open and can still be closed.
+    table.Add(QStringLiteral("Nováček"), 1, QStringLiteral("0"));
+    ASSERT_EQ(groups->rowCount(), 4);
+    EXPECT_EQ(Outline(*groups, name), fresh());
+    EXPECT_EQ(FocusedName(), QStringLiteral("Nováček"));
+    EXPECT_TRUE(view.isExpanded(groups->index(0, 0))) << "opened to show the focused record";
+    for (int r = 1; r < 4; ++r) {
+        EXPECT_TRUE(view.isExpanded(groups->index(r, 0))) << r;
+        EXPECT_TRUE(view.isFirstColumnSpanned(r, {})) << r;
+    }
+    EXPECT_TRUE(view.isFirstColumnSpanned(0, {}));
+    view.collapse(groups->index(2, 0));
+    EXPECT_FALSE(view.isExpanded(groups->index(2, 0)));
+    view.expand(groups->index(2, 0));
+    table.Delete();
+    ASSERT_EQ(groups->rowCount(), 3);
+    EXPECT_EQ(Outline(*groups, name), fresh());
+    EXPECT_EQ(expandedGroups(), open);
+    EXPECT_EQ(resets.count(), 0) << "never rebuilt with a reset";
+    view.viewport()->grab().save(ShotPath(QStringLiteral("grid_grouped_in_place")));
 }
