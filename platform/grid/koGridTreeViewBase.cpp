@@ -1,6 +1,8 @@
 #include "koGridTreeViewBase.h"
 
 #include "koDataSet.h"
+#include "koGridCellDelegate.h"
+#include "koGridColumn.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -238,3 +240,32 @@ void GridTreeViewBase::scrollContentsBy(int dx, int dy)
         m_indicator->update();
 }
 
+
+const GridColumn *GridTreeViewBase::CellColumn(int) const
+{
+    return nullptr;
+}
+
+int GridTreeViewBase::IndentOf(const QModelIndex &index) const
+{
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    return depth * indentation();
+}
+
+bool GridTreeViewBase::ClickCellButton(const QModelIndex &index, const QPoint &viewportPoint)
+{
+    const GridColumn *c = index.isValid() ? CellColumn(index.column()) : nullptr;
+    const int row = RecordRowOf(index);
+    if (!c || c->kind != GridCellKind::Button || row < 0 || !c->onButtonClick)
+        return false;
+    GridButtonProperties properties;
+    if (c->onGetButtonProperties)
+        c->onGetButtonProperties(row, properties);
+    if (!properties.visible || !properties.enabled
+        || !GridCellDelegate::ButtonRect(visualRect(index)).contains(viewportPoint))
+        return false;
+    c->onButtonClick(row);
+    return true;
+}

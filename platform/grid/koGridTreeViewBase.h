@@ -7,6 +7,7 @@
 #include <functional>
 
 class DataSet;
+class GridColumn;
 
 // What grid views and tree lists share around their rows: bands (captions above groups of columns, which can be
 // hidden) and the indicator column left of the rows (a mark at the focused record, an editing mark, a corner
@@ -43,6 +44,14 @@ public:
     // The dataset row of a record's index, -1 for any other row; the dataset of the records.
     virtual int RecordRowOf(const QModelIndex &index) const = 0;
     virtual DataSet *RecordDataSet() const = 0;
+    // The column behind a view column (its kind, formats and per-row handlers), or null; whether rows grow to
+    // hold memo texts; how far a row's first cell is indented (tree levels).
+    virtual const GridColumn *CellColumn(int column) const;
+    virtual bool CellsAutoHeight() const { return false; }
+    int IndentOf(const QModelIndex &index) const;
+    // A press in a button cell of a record: the button's click handler runs when the button is shown, enabled and
+    // under the point (also in a read-only view). Returns whether a button was clicked.
+    bool ClickCellButton(const QModelIndex &index, const QPoint &viewportPoint);
 
 protected:
     void updateGeometries() override;

@@ -185,6 +185,11 @@ void GridView::ReportError(const QString &message)
 // ---------------------------------------------------------------------------------------------------------------
 // Columns
 
+const GridColumn *GridView::CellColumn(int column) const
+{
+    return column >= 0 && column < m_data->ColumnCount() ? &m_data->Column(column) : nullptr;
+}
+
 int GridView::ColumnCount() const
 {
     return m_data->ColumnCount();
@@ -627,15 +632,8 @@ void GridView::mousePressEvent(QMouseEvent *event)
     QTreeView::mousePressEvent(event);
     if (hit.area != GridHitInfo::Cell)
         return;
-    const GridColumn &c = Column(hit.column);
-    if (c.kind == GridCellKind::Button && event->button() == Qt::LeftButton) {
-        GridButtonProperties bp;
-        if (c.onGetButtonProperties)
-            c.onGetButtonProperties(hit.row, bp);
-        const QRect button = GridCellDelegate::ButtonRect(visualRect(hit.index));
-        if (bp.visible && bp.enabled && button.contains(event->position().toPoint()) && c.onButtonClick)
-            c.onButtonClick(hit.row);
-    }
+    if (event->button() == Qt::LeftButton)
+        ClickCellButton(hit.index, event->position().toPoint());
     if (onCellClick)
         onCellClick(hit.row, hit.column);
 }

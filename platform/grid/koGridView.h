@@ -107,6 +107,8 @@ public:
     QList<int> RowsInOrder() const;
     int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
     DataSet *RecordDataSet() const override { return GetDataSet(); }
+    const GridColumn *CellColumn(int column) const override;
+    bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
     QRect CellRect(int row, int column) const; // viewport coordinates

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <exception>
 
@@ -26,6 +27,7 @@ TreeListView::TreeListView(QWidget *parent)
     : GridTreeViewBase(parent), m_data(new GridDataModel(this)), m_tree(new TreeListModel(m_data, this))
 {
     setModel(m_tree);
+    setItemDelegate(new GridCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -116,6 +118,20 @@ void TreeListView::SpanCategoryRows()
         const QModelIndex index = m_tree->IndexOfRow(row);
         setFirstColumnSpanned(index.row(), index.parent(), m_tree->IsCategoryRow(row));
     }
+}
+
+const GridColumn *TreeListView::CellColumn(int column) const
+{
+    return column >= 0 && column < m_data->ColumnCount() ? &m_data->Column(column) : nullptr;
+}
+
+void TreeListView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    GridTreeViewBase::mousePressEvent(event);
+    // Button cells work in a read-only tree too.
+    if (index.isValid() && event->button() == Qt::LeftButton)
+        ClickCellButton(index, event->position().toPoint());
 }
 
 int TreeListView::ColumnCount() const

@@ -71,6 +71,8 @@ public:
     int Depth(int row) const;
     int RecordRowOf(const QModelIndex &index) const override;
     DataSet *RecordDataSet() const override { return GetDataSet(); }
+    const GridColumn *CellColumn(int column) const override;
+    bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     QByteArray SaveLayout() const;
     bool RestoreLayout(const QByteArray &layout);
@@ -94,6 +96,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void FollowDataSet();

@@ -599,11 +599,13 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
         step.run();
         EXPECT_EQ(Outline(*groups, name), fresh()) << step.what;
         EXPECT_EQ(expandedGroups(), open) << step.what;
-        if (step.focused)
+        if (step.focused) {
             EXPECT_EQ(FocusedName(), QString::fromUtf8(step.focused)) << step.what;
+        }
         EXPECT_EQ(view.FocusedRow(), table.CurrentRow()) << step.what;
-        if (step.keepsScroll)
+        if (step.keepsScroll) {
             EXPECT_EQ(view.verticalScrollBar()->value(), scroll) << step.what;
+        }
     }
 
     // A group comes with its first record and goes with its last; the others stay open and can still be closed.
