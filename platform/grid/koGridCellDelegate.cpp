@@ -181,6 +181,8 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     if (m_grid)
         if (const GridCellStyle *style = m_grid->ContentStyle(); style && style->fontSet)
             size.setHeight(qMax(size.height(), QFontMetrics(style->font).height() + 4));
+    if (m_grid)
+        size.setHeight(size.height() + m_grid->PreviewHeight(index));
     if (!m_view->CellsAutoHeight() || index.data(GridRole::IsGroup).toBool())
         return size;
     const GridColumn *column = m_view->CellColumn(index.column());

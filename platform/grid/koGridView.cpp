@@ -51,6 +51,11 @@ GridView::GridView(QWidget *parent)
         if (!m_applyingColumns)
             SyncColumnsFromHeader();
     });
+    // Preview rows wrap in the width of the columns.
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_previewColumn >= 0)
+            scheduleDelayedItemsLayout();
+    });
     connect(m_group, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::SaveExpanded);
     connect(m_group, &QAbstractItemModel::modelReset, this, [this] {
         ApplyColumns();
@@ -218,7 +223,7 @@ void GridView::SetColumnVisible(int column, bool visible)
     if (column < 0 || column >= ColumnCount())
         return;
     Column(column).visible = visible;
-    setColumnHidden(column, !visible);
+    setColumnHidden(column, !visible || column == m_previewColumn);
 }
 
 bool GridView::ColumnVisible(int column) const
@@ -264,7 +269,7 @@ void GridView::ApplyColumns()
     }
     for (int c = 0; c < count && c < header()->count(); ++c) {
         setColumnWidth(c, Column(c).width);
-        setColumnHidden(c, !Column(c).visible);
+        setColumnHidden(c, !Column(c).visible || c == m_previewColumn);
     }
     m_applyingColumns = false;
 }
@@ -292,7 +297,7 @@ void GridView::SetColumnAutoWidth(bool on)
 void GridView::SetCellAutoHeight(bool on)
 {
     m_cellAutoHeight = on;
-    setUniformRowHeights(!on);
+    setUniformRowHeights(!on && m_previewColumn < 0);
     doItemsLayout();
 }
 

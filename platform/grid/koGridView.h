@@ -75,6 +75,12 @@ public:
     bool CellAutoHeight() const { return m_cellAutoHeight; }
     // The text a column shows for a dataset row.
     QString DisplayText(int row, int column) const;
+    // Preview row: the text of a column shown under each record across the columns, wrapped on up to maxLines
+    // lines; -1 switches it off. The column is not shown as a column of its own while it is the preview.
+    void SetPreviewColumn(int column, int maxLines = 3);
+    int PreviewColumn() const { return m_previewColumn; }
+    // The rectangle of a record's preview row in viewport coordinates; empty without a preview.
+    QRect PreviewRect(int row) const;
 
     // Sorting, grouping, filtering.
     QList<GridSortKey> SortKeys() const { return m_sortKeys; }
@@ -175,6 +181,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     friend class GridCellDelegate;
@@ -214,4 +221,8 @@ private:
     const GridCellStyle *m_contentStyle = nullptr;
     QList<int> m_footerColumns;
     bool m_applyingColumns = false;
+    int m_previewColumn = -1;
+    int m_previewMaxLines = 3;
+    int PreviewHeight(const QModelIndex &index) const;
+    int PreviewLeft(const QModelIndex &index) const;
 };

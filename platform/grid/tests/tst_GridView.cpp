@@ -629,3 +629,64 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
     EXPECT_EQ(resets.count(), 0) << "never rebuilt with a reset";
     view.viewport()->grab().save(ShotPath(QStringLiteral("grid_grouped_in_place")));
 }
+
+TEST_F(GridViewTest, APreviewRowShowsItsColumnUnderEachRecordAcrossTheColumns)
+{
+    const int note = Col("Poznamka");
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Adámek"));
+    table.Edit();
+    table.FieldByName(QStringLiteral("Poznamka"))
+        ->SetAsString(QStringLiteral("Velmi dlouhá poznámka, která se nevejde na jeden řádek a zalomí se přes několik "
+                                     "řádků pod záznamem; co se nevejde ani na tři řádky, skončí třemi tečkami na "
+                                     "konci posledního řádku náhledu a dál už se nekreslí nic z toho, co zbývá."));
+    table.Post();
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Dvořák"));
+    table.Edit();
+    table.FieldByName(QStringLiteral("Poznamka"))->SetAsString(QStringLiteral("Krátká poznámka"));
+    table.Post();
+    const int plainHeight = view.CellRect(0, Col("Jmeno")).height();
+    view.SetColumnVisible(Col("Aktivni"), false);
+    view.SetPreviewColumn(note);
+    QApplication::processEvents();
+
+    EXPECT_EQ(view.PreviewColumn(), note);
+    EXPECT_TRUE(view.isColumnHidden(note)) << "the preview is no column of its own";
+    EXPECT_TRUE(view.ColumnVisible(note)) << "and it comes back as it was";
+    const int adamek = 1, dvorak = 3, hruby = 4;
+    const QRect longNote = view.PreviewRect(adamek);
+    const QRect shortNote = view.PreviewRect(dvorak);
+    const QRect noNote = view.PreviewRect(hruby);
+    const int line = view.fontMetrics().lineSpacing();
+    EXPECT_GE(longNote.height(), 3 * line) << "wrapped up to three lines";
+    EXPECT_LT(longNote.height(), 4 * line);
+    EXPECT_LT(shortNote.height(), 2 * line);
+    EXPECT_EQ(noNote.height(), shortNote.height()) << "an empty preview keeps one line";
+    // Under the record's cells, across all the columns shown.
+    const QRect cells = view.CellRect(adamek, Col("Jmeno"));
+    EXPECT_GE(cells.height(), plainHeight + longNote.height());
+    EXPECT_EQ(longNote.bottom(), cells.bottom());
+    EXPECT_LE(longNote.left(), cells.left());
+    EXPECT_GE(longNote.right() + 1, view.CellRect(adamek, Col("Trida")).right());
+
+    // The text is drawn in the preview area, and the cells above it keep their text.
+    const QImage shot = view.viewport()->grab().toImage();
+    auto ink = [&](const QRect &area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(shot.pixel(x, y)) < 160;
+        return n;
+    };
+    EXPECT_GT(ink(longNote.adjusted(0, 2 * line, 0, 0)), 20) << "the third line is drawn";
+    EXPECT_EQ(ink(noNote.adjusted(20, 2, -2, -2)), 0);
+    EXPECT_GT(ink(QRect(cells.left(), cells.top(), cells.width(), cells.height() - longNote.height())), 20);
+    shot.save(ShotPath(QStringLiteral("grid_preview_row")));
+
+    // A click on the preview focuses its record; switched off, the column is back and rows even again.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shortNote.center());
+    EXPECT_EQ(FocusedName(), QStringLiteral("Dvořák"));
+    view.SetPreviewColumn(-1);
+    EXPECT_FALSE(view.isColumnHidden(note));
+    EXPECT_TRUE(view.PreviewRect(adamek).isEmpty());
+    EXPECT_EQ(view.CellRect(adamek, Col("Jmeno")).height(), plainHeight);
+}
