@@ -14,6 +14,7 @@
 class DataSet;
 class DataSource;
 class GridDataModel;
+class GridFilterDialog;
 class GridGroupModel;
 class GridView;
 class QMenu;
@@ -151,6 +152,9 @@ public:
     bool FilterPanelVisible() const { return m_filterPanel != nullptr; }
     QString FilterText() const;
     bool FilterActive() const { return m_filterActive; }
+    // The filter builder for this view, opened window-modal without waiting (OK applies the filter); it deletes
+    // itself when closed.
+    GridFilterDialog *ShowFilterDialog();
     void SetFilterActive(bool on);
 
     // Footer with summaries: the number of records shown, under the given columns.

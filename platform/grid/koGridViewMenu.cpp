@@ -56,6 +56,7 @@ std::unique_ptr<QMenu> GridView::CreateHeaderMenu(int column)
     if (column >= 0)
         menu->addAction(QString::fromUtf8(_STR_GridBestFit), this, [this, column] { BestFit(column); });
     menu->addAction(QString::fromUtf8(_STR_GridBestFitAll), this, [this] { BestFitAll(); });
+    menu->addAction(QString::fromUtf8(_STR_GridFilterEdit), this, [this] { ShowFilterDialog(); });
     if (!FilterConditions().isEmpty())
         menu->addAction(QString::fromUtf8(_STR_GridFilterClear), this, [this] { SetFilterConditions({}); });
     QHash<QString, QMenu *> submenus;

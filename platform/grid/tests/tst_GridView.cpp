@@ -1,5 +1,6 @@
 #include "gridFixture.h"
 #include "koGridDataModel.h"
+#include "koGridFilterDialog.h"
 #include "koGridGroupModel.h"
 #include "koGridNavigator.h"
 #include "koGridView.h"
@@ -10,6 +11,9 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
@@ -689,4 +693,164 @@ TEST_F(GridViewTest, APreviewRowShowsItsColumnUnderEachRecordAcrossTheColumns)
     EXPECT_FALSE(view.isColumnHidden(note));
     EXPECT_TRUE(view.PreviewRect(adamek).isEmpty());
     EXPECT_EQ(view.CellRect(adamek, Col("Jmeno")).height(), plainHeight);
+}
+
+namespace {
+
+// Keys go where a person's keys go: to the widget that has the focus in the dialog.
+void Press(QWidget *dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QTest::keyClick(target, key, modifiers);
+}
+
+void Type(QWidget *dialog, const QString &text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() < 128)
+            QTest::keyClick(dialog->focusWidget(), ch.toLatin1());
+        else // a Czech letter typed on a Czech keyboard: a key event that carries the letter
+            QTest::sendKeyEvent(QTest::Click, dialog->focusWidget(), Qt::Key_unknown, QString(ch), {});
+}
+
+GridFilterDialog *OpenDialog(GridView &view)
+{
+    GridFilterDialog *dialog = nullptr;
+    for (GridFilterDialog *d : view.window()->findChildren<GridFilterDialog *>())
+        if (d->isVisible()) // closed ones wait for their deferred deletion
+            dialog = d;
+    if (dialog) {
+        QApplication::setActiveWindow(dialog); // accelerators (Alt+P) work in the active window only
+        (void)QTest::qWaitForWindowActive(dialog);
+    }
+    return dialog;
+}
+
+} // namespace
+
+TEST_F(GridViewTest, TheFilterBuilderIsDrivenByKeyboardAndAppliesItsConditions)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    view.setParent(&form);
+    // The fixture owns the view, not the form, also when a check ends the test early.
+    const std::unique_ptr<QWidget, void (*)(QWidget *)> giveBack(&view, [](QWidget *w) { w->setParent(nullptr); });
+    layout->addWidget(&view);
+    GridNavigator navigator;
+    layout->addWidget(&navigator);
+    navigator.SetView(&view);
+    form.resize(600, 320);
+    form.show();
+
+    // The navigator's filter button opens the builder; a fresh filter starts at "add a condition".
+    QTest::mouseClick(navigator.ButtonOf(GridNavigator::Filter), Qt::LeftButton);
+    GridFilterDialog *dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Nastavení filtru"));
+    EXPECT_EQ(dialog->focusWidget(), dialog->AddButton());
+    Press(dialog, Qt::Key_Space);
+    ASSERT_EQ(dialog->ConditionCount(), 1);
+    EXPECT_EQ(dialog->focusWidget(), dialog->ColumnBox(0));
+    Type(dialog, QStringLiteral("Poc"));
+    EXPECT_EQ(dialog->ColumnBox(0)->currentText(), QStringLiteral("Pocet"));
+    Press(dialog, Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i)
+        Press(dialog, Qt::Key_Down); // "je větší nebo rovno"
+    Press(dialog, Qt::Key_Tab);
+    EXPECT_EQ(dialog->focusWidget(), dialog->ValueEdit(0));
+    Type(dialog, QStringLiteral("sedm"));
+    Press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible()) << "a bad value keeps the dialog open";
+    EXPECT_EQ(dialog->ErrorText(), QStringLiteral("Podmínka 1: „sedm“ není číslo."));
+    EXPECT_EQ(dialog->focusWidget(), dialog->ValueEdit(0));
+    EXPECT_TRUE(view.FilterConditions().isEmpty()) << "nothing applied yet";
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(ShotPath(QStringLiteral("grid_filter_dialog_error"))));
+    Type(dialog, QStringLiteral("7")); // the bad text was selected, typing replaces it
+    Press(dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    QApplication::processEvents();
+    QList<int> shown = view.RowsInOrder();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{0, 1, 3})) << "Pocet >= 7";
+    EXPECT_TRUE(view.FilterPanelVisible());
+    EXPECT_EQ(view.FilterText(), QStringLiteral("Pocet >= 7"));
+
+    // From the header menu: the condition is there; Alt+P adds one on another column: both must hold.
+    std::unique_ptr<QMenu> menu = view.CreateHeaderMenu(Col("Trida"));
+    QAction *edit = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Upravit filtr..."))
+            edit = a;
+    ASSERT_NE(edit, nullptr);
+    edit->trigger();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->ConditionCount(), 1);
+    EXPECT_EQ(dialog->OperatorBox(0)->currentText(), QStringLiteral("je větší nebo rovno"));
+    EXPECT_EQ(dialog->ValueEdit(0)->text(), QStringLiteral("7"));
+    Press(dialog, Qt::Key_P, Qt::AltModifier);
+    // An accelerator shows its button pressed for a moment before it clicks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ConditionCount() == 2; }, 1000));
+    Type(dialog, QStringLiteral("T"));
+    EXPECT_EQ(dialog->ColumnBox(1)->currentText(), QStringLiteral("Trida"));
+    Press(dialog, Qt::Key_Tab);
+    Press(dialog, Qt::Key_Tab);
+    Type(dialog, QStringLiteral("A"));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(ShotPath(QStringLiteral("grid_filter_dialog"))));
+    Press(dialog, Qt::Key_Return);
+    QApplication::processEvents();
+    shown = view.RowsInOrder();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{1, 3})) << "Pocet >= 7 a Trida = A";
+
+    // Removing a condition by keyboard and leaving with Esc changes nothing.
+    view.ShowFilterDialog();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    dialog->RemoveButton(0)->setFocus();
+    Press(dialog, Qt::Key_Space);
+    EXPECT_EQ(dialog->ConditionCount(), 1);
+    EXPECT_EQ(dialog->focusWidget(), dialog->ColumnBox(0)) << "the focus stays in the list";
+    Press(dialog, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view.FilterConditions().size(), 2);
+
+    // "contains" on a text column, and an "in list" condition from code kept as it is; Alt+V clears everything.
+    GridFilterCondition ids;
+    ids.column = Col("ID");
+    ids.op = GridFilterCondition::InList;
+    ids.ids = {1, 2, 4, 5};
+    ids.displayText = QStringLiteral("vybraní žáci");
+    view.SetFilterConditions({ids});
+    view.ShowFilterDialog();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->ConditionCount(), 1);
+    Press(dialog, Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ConditionCount() == 2; }, 1000));
+    Type(dialog, QStringLiteral("J"));
+    Press(dialog, Qt::Key_Tab);
+    for (int i = 0; i < 6; ++i)
+        Press(dialog, Qt::Key_Down); // "obsahuje"
+    EXPECT_EQ(dialog->OperatorBox(1)->currentText(), QStringLiteral("obsahuje"));
+    Press(dialog, Qt::Key_Tab);
+    Type(dialog, QStringLiteral("á"));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(ShotPath(QStringLiteral("grid_filter_dialog_in_list"))));
+    Press(dialog, Qt::Key_Return);
+    QApplication::processEvents();
+    shown = view.RowsInOrder();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{0, 1, 3})) << "IDs 1, 2, 4, 5 whose name contains \"á\"";
+    view.ShowFilterDialog();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->ValueEdit(1)->text(), QStringLiteral("á"));
+    Press(dialog, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->ConditionCount() == 0; }, 1000));
+    Press(dialog, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view.RowsInOrder().size(), 5);
 }
