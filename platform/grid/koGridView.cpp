@@ -23,29 +23,14 @@ GridView::GridView(QWidget *parent)
 {
     m_sort->setSourceModel(m_data);
     m_group->SetSourceModel(m_sort);
-    setModel(m_group);
-    setItemDelegate(new GridCellDelegate(this));
+    SetUpRecordView(m_group, m_data);
     setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAllColumnsShowFocus(true);
-    setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setMouseTracking(true);
-    header()->setSectionsMovable(true);
-    header()->setStretchLastSection(false);
-    header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header(), &QWidget::customContextMenuRequested, this, &GridView::ShowHeaderMenu);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         const bool ascending = m_sortKeys.size() == 1 && m_sortKeys.first().column == column
                                && m_sortKeys.first().order == Qt::AscendingOrder;
         SetSortKeys({{column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder}});
-    });
-    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!m_applyingColumns && column < ColumnCount() && size > 0)
-            Column(column).width = size;
     });
     connect(header(), &QHeaderView::sectionMoved, this, [this] {
         if (!m_applyingColumns)
@@ -133,43 +118,23 @@ int GridView::DataRowOf(const QModelIndex &index) const
     return m_sort->mapToSource(m_sort->index(sortedRow, 0)).row();
 }
 
+QModelIndex GridView::IndexOfRecord(int row, int column) const
+{
+    return IndexOfDataRow(row, column);
+}
+
 // The dataset's cursor moved (or its rows changed): the focused row follows it.
 void GridView::FollowDataSet()
 {
-    if (m_following)
-        return;
-    DataSet *ds = GetDataSet();
-    if (!ds || ds->CurrentRow() < 0)
-        return;
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const QModelIndex target = IndexOfDataRow(ds->CurrentRow(), column);
-    if (!target.isValid() || target == currentIndex())
-        return;
-    m_following = true;
-    setCurrentIndex(target);
-    scrollTo(target);
-    m_following = false;
+    FollowRecordCursor();
 }
 
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     GridTreeViewBase::currentChanged(current, previous);
     const int row = DataRowOf(current);
-    if (!m_following && row >= 0) {
-        DataSet *ds = GetDataSet();
-        if (ds && ds->CurrentRow() != row) {
-            m_following = true;
-            try {
-                ds->SetRecNo(row + 1);
-            } catch (const std::exception &e) {
-                ReportError(QString::fromUtf8(e.what()));
-            }
-            m_following = false;
-            // A refused move leaves the cursor where it was; show that row again.
-            if (ds->CurrentRow() != row)
-                QMetaObject::invokeMethod(this, &GridView::FollowDataSet, Qt::QueuedConnection);
-        }
-    }
+    if (const QString message = MoveRecordCursor(row); !message.isEmpty())
+        ReportError(message);
     if (row != m_lastFocusedRow) {
         const int previousRow = m_lastFocusedRow;
         m_lastFocusedRow = row;
@@ -189,11 +154,6 @@ void GridView::ReportError(const QString &message)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Columns
-
-const GridColumn *GridView::CellColumn(int column) const
-{
-    return column >= 0 && column < m_data->ColumnCount() ? &m_data->Column(column) : nullptr;
-}
 
 int GridView::ColumnCount() const
 {

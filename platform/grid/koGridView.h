@@ -114,7 +114,6 @@ public:
     QList<int> RowsInOrder() const;
     int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
     DataSet *RecordDataSet() const override { return GetDataSet(); }
-    const GridColumn *CellColumn(int column) const override;
     bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
@@ -168,7 +167,7 @@ public:
         onCustomDrawFooterCell;
 
     // The header menu, for tests and the component layer.
-    std::unique_ptr<QMenu> CreateHeaderMenu(int column);
+    std::unique_ptr<QMenu> CreateHeaderMenu(int column) override;
 
 signals:
     void FocusedRecordChanged(int previousRow, int row);
@@ -185,6 +184,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex IndexOfRecord(int row, int column) const override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
@@ -201,7 +201,6 @@ private:
     int DataRowOf(const QModelIndex &index) const;
     QModelIndex FirstRecordIndex(bool last) const;
     QModelIndex NeighbourRecordIndex(const QModelIndex &aIndex, bool forward) const;
-    void ShowHeaderMenu(const QPoint &pos);
     void ReportError(const QString &message);
     void RefreshFilterPanel();
     void SyncColumnsFromHeader();
@@ -211,7 +210,6 @@ private:
     GridGroupModel *m_group;
     QList<GridSortKey> m_sortKeys;
     QSet<QString> m_expanded;
-    bool m_following = false;
     bool m_cellAutoHeight = false;
     int m_incSearchColumn = -1;
     int m_lastFocusedRow = -1;
@@ -224,7 +222,6 @@ private:
     QList<GridFilterCondition> m_filter; // the filter, also while switched off
     const GridCellStyle *m_contentStyle = nullptr;
     QList<int> m_footerColumns;
-    bool m_applyingColumns = false;
     int m_previewColumn = -1;
     int m_previewMaxLines = 3;
     int PreviewHeight(const QModelIndex &index) const;

@@ -78,9 +78,3 @@ std::unique_ptr<QMenu> GridView::CreateHeaderMenu(int column)
     }
     return menu;
 }
-
-void GridView::ShowHeaderMenu(const QPoint &pos)
-{
-    const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos));
-    menu->exec(header()->mapToGlobal(pos));
-}
