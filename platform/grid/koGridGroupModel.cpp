@@ -40,18 +40,9 @@ void GridGroupModel::Connect()
         BuildGroups();
         endResetModel();
     });
-    m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] {
-        if (Grouped())
-            BeginRegroup();
-        else
-            emit layoutAboutToBeChanged();
-    });
-    m_connections << connect(s, &QAbstractItemModel::layoutChanged, this, [this] {
-        if (Grouped())
-            EndRegroup();
-        else
-            emit layoutChanged();
-    });
+    // A resort: flat, the rows keep their records; grouped, the records find their groups again.
+    m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridGroupModel::BeginRegroup);
+    m_connections << connect(s, &QAbstractItemModel::layoutChanged, this, &GridGroupModel::EndRegroup);
     m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this,
                              [this, flat](const QModelIndex &, int first, int last) {
                                  if (flat())
@@ -481,8 +472,9 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (IsGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Records never have children: "expand all" then keeps only the group rows as expanded (persistent) indexes.
     const int row = SourceRow(index);
-    return row < 0 ? Qt::NoItemFlags : m_source->index(row, index.column()).flags();
+    return row < 0 ? Qt::NoItemFlags : m_source->index(row, index.column()).flags() | Qt::ItemNeverHasChildren;
 }
 
 QStringList GridGroupModel::mimeTypes() const

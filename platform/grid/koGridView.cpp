@@ -281,10 +281,10 @@ void GridView::SetCompareHandler(GridCompareHandler handler)
 }
 
 // Groups need their columns sorted first; the view's own sort keys follow.
-void GridView::ApplySort()
+QList<GridSortKey> GridView::SortKeysFor(const QList<int> &groupColumns) const
 {
     QList<GridSortKey> keys;
-    for (int c : m_group->GroupColumns()) {
+    for (int c : groupColumns) {
         GridSortKey key{c, Qt::AscendingOrder};
         for (const GridSortKey &k : std::as_const(m_sortKeys))
             if (k.column == c)
@@ -298,7 +298,14 @@ void GridView::ApplySort()
         if (!grouped)
             keys << k;
     }
-    m_sort->SetSortKeys(keys);
+    return keys;
+}
+
+void GridView::ApplySort()
+{
+    const QList<GridSortKey> keys = SortKeysFor(m_group->GroupColumns());
+    if (keys != m_sort->SortKeys())
+        m_sort->SetSortKeys(keys);
     header()->setSortIndicatorShown(!m_sortKeys.isEmpty());
     if (!m_sortKeys.isEmpty())
         header()->setSortIndicator(m_sortKeys.first().column, m_sortKeys.first().order);
@@ -317,6 +324,9 @@ void GridView::SetGroupColumns(const QList<int> &columns)
         if (c >= 0 && c < ColumnCount() && !valid.contains(c))
             valid << c;
     setRootIsDecorated(!valid.isEmpty());
+    // The rows are sorted by the grouping columns before they are grouped, so that groups are made once.
+    if (!valid.isEmpty())
+        m_sort->SetSortKeys(SortKeysFor(valid));
     m_group->SetGroupColumns(valid);
     ApplySort();
 }

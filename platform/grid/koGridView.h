@@ -191,6 +191,7 @@ private:
     friend class GridCellDelegate;
     friend class GridFooter;
     void ApplySort();
+    QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
     void ApplyColumns();
     void FollowDataSet();
     void SaveExpanded();
