@@ -42,8 +42,9 @@ TdmPrintReports::TdmPrintReports(QObject *aParent)
     : QObject(aParent)
 {
     m_tree.setObjectName(QStringLiteral("memtblOriginalReports"));
-    m_tree.AddFieldDef(FieldID, FieldType::AutoInc);
+    // The name comes first: the tree list draws its nodes in the first column.
     m_tree.AddFieldDef(FieldNazev, FieldType::String, 150);
+    m_tree.AddFieldDef(FieldID, FieldType::AutoInc);
     m_tree.AddFieldDef(FieldData, FieldType::Blob);
     m_tree.AddFieldDef(FieldIsOriginal, FieldType::Boolean);
     m_tree.AddFieldDef(FieldParentID, FieldType::Integer);

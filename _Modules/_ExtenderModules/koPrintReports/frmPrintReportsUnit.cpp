@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -63,7 +64,7 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     m_saver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koPrintReports; };
     m_tree->SetFormSaver(m_saver);
     m_splitter->SetFormSaver(m_saver);
-    resize(960, 640);
+    resize(1140, 680);
     koFormLoaded(this);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -120,8 +121,7 @@ QAction *TfrmPrintReports::Command(const QString &aName) const
 void TfrmPrintReports::CreateCommands()
 {
     QStyle *look = style();
-    NewCommand(QStringLiteral("btnPrint"), _STR_PR_Print, QKeySequence(Qt::CTRL | Qt::Key_P), &TfrmPrintReports::btnPrintClick)
-        ->setIcon(look->standardIcon(QStyle::SP_DialogSaveButton));
+    NewCommand(QStringLiteral("btnPrint"), _STR_PR_Print, QKeySequence(Qt::CTRL | Qt::Key_P), &TfrmPrintReports::btnPrintClick);
     NewCommand(QStringLiteral("btnExportToPDF"), _STR_PR_ExportToPDF, QKeySequence(Qt::CTRL | Qt::Key_E),
                &TfrmPrintReports::btnExportToPDFClick)
         ->setIcon(look->standardIcon(QStyle::SP_FileIcon));
@@ -209,8 +209,8 @@ void TfrmPrintReports::CreateLayout()
     GridColumn &name = m_tree->Column(nazev);
     DataSet *tree = &m_dm->memtblOriginalReports();
     name.onGetDisplayText = [tree](int aRow, QString &aText) {
-        if (tree->ValueAt(aRow, tree->FieldIndex(FieldParentID)).toInt() == -1)
-            aText = tree->ValueAt(aRow, tree->FieldIndex(QStringLiteral("Category"))).toString();
+        const bool root = tree->ValueAt(aRow, tree->FieldIndex(FieldParentID)).toInt() == -1;
+        aText = tree->ValueAt(aRow, tree->FieldIndex(root ? QStringLiteral("Category") : FieldNazev)).toString();
     };
     m_tree->SetCategorized(true);
     m_tree->SetCategoryColumn(m_tree->ColumnIndex(QStringLiteral("Category")));
@@ -226,6 +226,9 @@ void TfrmPrintReports::CreateLayout()
     m_previewBar->setObjectName(QStringLiteral("barPreview"));
     for (const char *name : {"btnPrint", "btnExportToPDF", "btnOutline"})
         m_previewBar->addAction(Command(QString::fromLatin1(name)));
+    for (const char *name : {"btnPrint", "btnExportToPDF"})
+        if (auto *button = qobject_cast<QToolButton *>(m_previewBar->widgetForAction(Command(QString::fromLatin1(name)))))
+            button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_previewBar->addSeparator();
     m_previewBar->addAction(Command(QStringLiteral("btnFirst")));
     m_previewBar->addAction(Command(QStringLiteral("btnPrior")));
@@ -243,7 +246,7 @@ void TfrmPrintReports::CreateLayout()
     m_zoom->setObjectName(QStringLiteral("dtZoom"));
     m_zoom->setRange(10, 800);
     m_zoom->setSingleStep(10);
-    m_zoom->setPrefix(QStringLiteral("%"));
+    m_zoom->setSuffix(QStringLiteral(" %"));
     m_zoom->setValue(100);
     m_zoom->setToolTip(QString::fromUtf8(_STR_PR_Zoom));
     m_previewBar->addWidget(m_zoom);
@@ -272,7 +275,7 @@ void TfrmPrintReports::CreateLayout()
     m_splitter->addWidget(m_tree);
     m_splitter->addWidget(m_previewPanel);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({260, 700});
+    m_splitter->setSizes({280, 860});
 
     connect(m_viewer, &ReportPreview::currentPageChanged, this, [this](int aPage) {
         const QSignalBlocker block(m_page);
@@ -300,6 +303,7 @@ void TfrmPrintReports::showEvent(QShowEvent *aEvent)
     QDialog::showEvent(aEvent);
     if (!m_loading)
         return;
+    m_tree->expandAll();
     m_tree->FocusTopNode();
     m_dm->memtblOriginalReports().First();
     UpdateControls();
