@@ -58,4 +58,4 @@ inline constexpr char _STR_PR_Zoom[] = "Měřítko";
 inline constexpr char _STR_PR_DialogTitle[] = "Kolmar - koKlient";
 inline constexpr char _STR_PR_PdfFilter[] = "Adobe Acrobat (.pdf) (*.pdf)";
 inline constexpr char _STR_PR_RtmFilter[] = "Kolmar - Sestava (.rtm) (*.rtm)";
-inline constexpr char _STR_PR_DesignerMissing[] = "Návrhář tiskových sestav není k dispozici.";
+inline constexpr char _STR_PR_DesignerCaption[] = "Kolmar - Návrhář tiskových sestav";
