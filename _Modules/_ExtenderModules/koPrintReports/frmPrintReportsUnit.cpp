@@ -69,6 +69,7 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    // The moves in the tree load the report of the row; a fault is shown there, never passed to the event loop.
     DataSet &tree = m_dm->memtblOriginalReports();
     tree.BeforeScroll = [this](DataSet &) {
         if (!m_loading)
@@ -77,7 +78,11 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     tree.AfterScroll = [this](DataSet &) {
         if (m_loading)
             return;
-        AssignReport();
+        try {
+            AssignReport();
+        } catch (const std::exception &error) {
+            ShowError(QString::fromUtf8(error.what()));
+        }
         UpdateControls();
     };
 }

@@ -157,6 +157,24 @@ TEST_P(PrintReportsTest, AKeyWithQuotesListsOnlyItsOwnCopies)
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Moje první"), QStringLiteral("Moje druhá")})) << qPrintable(listed.join(u'|'));
 }
 
+TEST_P(PrintReportsTest, AKeyLongerThanItsFieldStillFindsItsCopies)
+{
+    // The field holds 150 characters: the key is stored and compared in that length.
+    TtstReportForm form(QStringLiteral("repZaciForm_1"), true);
+    form.Report()->setObjectName(QStringLiteral("rep") + QString(200, u'ž'));
+    for (int round = 0; round < 2; ++round) {
+        QStringList listed;
+        whenShown(true, [&](QDialog *aWindow) {
+            listed = treeCopies(aWindow);
+            focusReport(aWindow, QStringLiteral("Seznam žáků"));
+            press(aWindow, Qt::Key_N, Qt::ControlModifier);
+        });
+        koPrintReportsIntf->PrintReport(m_caller.get(), form.Report(), QString(), QString());
+        EXPECT_EQ(listed.size(), round);
+    }
+    EXPECT_EQ(CopyCount(), 2);
+}
+
 TEST_P(PrintReportsTest, ACollectionWhoseFormsHoldNoReportOpensNoWindow)
 {
     bool opened = false;
