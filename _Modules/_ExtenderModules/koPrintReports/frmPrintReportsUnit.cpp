@@ -7,6 +7,7 @@
 
 #include <koApplicationServices.h>
 #include <koDBTreeList.h>
+#include <koException.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
 #include <koLoadable.h>
@@ -55,7 +56,7 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     m_report->setObjectName(QStringLiteral("ppReport"));
     if (!m_dm)
-        throw koException(QStringLiteral("TfrmPrintReports: a report window is already open."));
+        throw koException(QString::fromUtf8(_STR_PR_WindowOpen));
     if (SqlConnection *connection = koPrintReportsDataConnection())
         m_report->SetDatabaseMapper(connection);
     CreateCommands();

@@ -27,6 +27,7 @@ inline constexpr char _STR_PR_FileNotLoaded[] = "Sestavu ze souboru \"%1\" nelze
 inline constexpr char _STR_PR_FileNotSaved[] = "Sestavu nelze uložit do souboru \"%1\":\n%2";
 inline constexpr char _STR_PR_PdfNotSaved[] = "Soubor PDF \"%1\" nelze vytvořit:\n%2";
 inline constexpr char _STR_PR_PrintFailed[] = "Sestavu nelze vytisknout:\n%1";
+inline constexpr char _STR_PR_WindowOpen[] = "Okno tiskových sestav je již otevřeno.";
 inline constexpr char _STR_PR_NoDatabase[] = "Tiskové sestavy nemají spojení s databází.";
 
 // The window.

@@ -217,6 +217,14 @@ TEST_P(PrintReportsTest, TwoPrintReportsCallsEachGetAFreshWindowAndTheSecondList
         focusReport(aWindow, QStringLiteral("Seznam žáků"));
         press(aWindow, Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(treeCopies(aWindow), QStringList{QStringLiteral("Seznam žáků")});
+        // A print asked for while the window is open (a report script's call) is refused; the window goes on.
+        try {
+            koPrintReportsIntf->PrintReport(m_caller.get(), form.Report(), QString(), QString());
+            ADD_FAILURE() << "a second window opened";
+        } catch (const koException &error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Okno tiskových sestav je již otevřeno."));
+        }
+        EXPECT_TRUE(aWindow->isVisible());
     });
     koPrintReportsIntf->PrintReports(m_caller.get(), QStringLiteral("Zaci"), &reports, QStringLiteral("1;2"),
                                      QStringLiteral("A;B"));
