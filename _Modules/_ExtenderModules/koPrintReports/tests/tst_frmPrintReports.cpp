@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
@@ -172,6 +173,11 @@ TEST_P(PrintReportsWindowTest, CommandsFollowTheKindOfTheRow)
         saveShot(aWindow, "frmPrintReports_preview.png");
     });
     EXPECT_EQ(StoredCopies(), (QStringList{Key() + QStringLiteral(" | Seznam žáků"), Key() + QStringLiteral(" | Seznam žáků")}));
+    // The window's placement and its splitter are kept under the print reports module.
+    const QStringList keys =
+        QSettings(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat).allKeys().filter(QStringLiteral("koPrintReports"));
+    EXPECT_FALSE(keys.filter(QStringLiteral("FormState")).isEmpty()) << qPrintable(keys.join(u' '));
+    EXPECT_FALSE(keys.filter(QStringLiteral("splReports")).isEmpty()) << qPrintable(keys.join(u' '));
 }
 
 TEST_P(PrintReportsWindowTest, TheEditCommandOpensTheDesignerAndSavesWhatItSaved)
@@ -441,6 +447,8 @@ TEST_P(PrintReportsWindowTest, PageAndZoomCommandsMoveThePreview)
 
         command(aWindow, "btnOutline")->trigger();
         EXPECT_TRUE(preview->outlineVisible());
+        EXPECT_TRUE(command(aWindow, "btnOutline")->isChecked());
+        saveShot(aWindow, "frmPrintReports_outline.png");
         // Moving to another row hides the preview again.
         focusReport(aWindow, QStringLiteral("Seznam žáků"));
         tree(aWindow)->FocusTopNode();
