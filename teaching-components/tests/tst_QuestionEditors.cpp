@@ -1,0 +1,299 @@
+#include "koQuestionEditorTest.h"
+
+#include <koApplicationServices.h>
+#include <koCheckBox.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koImage.h>
+#include <koPictureFile.h>
+#include <koRichMemo.h>
+#include <koSqlRecordSink.h>
+#include <koTextEdit.h>
+#include <koVyukaCompConst.h>
+#include <koVyukaCompOtazkaDopl.h>
+#include <koVyukaCompOtazkaKlas.h>
+#include <koVyukaCompOtazkaObr.h>
+#include <koVyukaCompOtazkaPrir.h>
+#include <koVyukaCompOtazkaSer.h>
+#include <koVyukaGenerateBank.h>
+#include <koVyukaGenerateSql.h>
+#include <koRandom.h>
+
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+// One answer as the author enters it: the text (left side of a pair, picture name), the right side of a pair
+// (or the picture's size "WxH"), and whether it is correct.
+struct Answer
+{
+    QString a;
+    QString b;
+    bool spravna = false;
+};
+
+struct KindCase
+{
+    int typ;
+    QString zadani;
+    QList<Answer> answers;
+};
+
+const QList<KindCase> &kindCases()
+{
+    static const QList<KindCase> cases{
+        {otKlas, QStringLiteral("Které město je hlavním městem České republiky?"),
+         {{QStringLiteral("Praha"), {}, true},
+          {QStringLiteral("Brno"), {}, false},
+          {QStringLiteral("Ostrava, největší město Moravskoslezského kraje a třetí největší město v zemi"), {}, false},
+          {QStringLiteral("Plzeň"), {}, true}}},
+        {otObr, QStringLiteral("Vyberte obrázky v barvách české vlajky."),
+         {{QStringLiteral("cervena"), QStringLiteral("120x80"), true},
+          {QStringLiteral("zluta"), QStringLiteral("600x300"), false},
+          {QStringLiteral("modra"), QStringLiteral("20x20"), true}}},
+        {otPrir, QStringLiteral("Přiřaďte k zemím jejich hlavní města."),
+         {{QStringLiteral("Čechy"), QStringLiteral("Praha"), true},
+          {QStringLiteral("Morava"), QStringLiteral("Brno"), true},
+          {QStringLiteral("Slezsko"), QStringLiteral("Opava"), true}}},
+        {otSer, QStringLiteral("Seřaďte dny v týdnu od pondělí."),
+         {{QStringLiteral("Pondělí"), {}, true},
+          {QStringLiteral("Úterý"), {}, true},
+          {QStringLiteral("Středa"), {}, true},
+          {QStringLiteral("Čtvrtek"), {}, true}}},
+        {otDopl, QStringLiteral("Doplňte: Karlův most stojí v ..."),
+         {{QStringLiteral("Praze"), {}, true}, {QStringLiteral("Praha"), {}, true}, {QStringLiteral("v Praze"), {}, true}}}};
+    return cases;
+}
+
+QColor colorOf(const QString &aName)
+{
+    if (aName == QLatin1String("cervena"))
+        return QColor(215, 20, 26);
+    if (aName == QLatin1String("modra"))
+        return QColor(17, 69, 126);
+    return QColor(240, 200, 20);
+}
+
+QSize sizeOf(const QString &aText)
+{
+    const QStringList parts = aText.split(QLatin1Char('x'));
+    return QSize(parts.value(0).toInt(), parts.value(1).toInt());
+}
+
+} // namespace
+
+class QuestionEditors : public QuestionEditorTest
+{
+protected:
+    void TearDown() override
+    {
+        koSetPictureFileChooser(nullptr);
+        QuestionEditorTest::TearDown();
+    }
+
+    // Fills the last (empty) row of the editor with aAnswer by typing and clicking.
+    void fillLastRow(TkoOtazka *aEditor, int aTyp, const Answer &aAnswer)
+    {
+        TkoOdpoved *row = aEditor->Odpovedi().last();
+        switch (aTyp) {
+        case otKlas: {
+            auto *klas = qobject_cast<TkoOdpovedKlas *>(row);
+            QTest::mouseClick(klas->Text()->InnerRichMemo()->viewport(), Qt::LeftButton);
+            type(klas->Text()->InnerRichMemo(), aAnswer.a);
+            if (aAnswer.spravna)
+                QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            break;
+        }
+        case otObr: {
+            auto *obr = qobject_cast<TkoOdpovedObr *>(row);
+            const QSize size = sizeOf(aAnswer.b);
+            const QString file = pictureFile(aAnswer.a, size.width(), size.height(), colorOf(aAnswer.a));
+            koSetPictureFileChooser([file](QWidget *) { return file; });
+            if (aAnswer.spravna)
+                QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
+            break;
+        }
+        case otPrir: {
+            auto *prir = qobject_cast<TkoOdpovedPrir *>(row);
+            QTest::mouseClick(prir->Left()->InnerRichMemo()->viewport(), Qt::LeftButton);
+            type(prir->Left()->InnerRichMemo(), aAnswer.a);
+            QTest::mouseClick(prir->Right()->InnerRichMemo()->viewport(), Qt::LeftButton);
+            type(prir->Right()->InnerRichMemo(), aAnswer.b);
+            break;
+        }
+        case otSer: {
+            auto *ser = qobject_cast<TkoOdpovedSer *>(row);
+            QTest::mouseClick(ser->Text()->InnerRichMemo()->viewport(), Qt::LeftButton);
+            type(ser->Text()->InnerRichMemo(), aAnswer.a);
+            break;
+        }
+        default: {
+            auto *dopl = qobject_cast<TkoOdpovedDopl *>(row);
+            QTest::mouseClick(dopl->Text(), Qt::LeftButton);
+            type(dopl->Text(), aAnswer.a);
+            break;
+        }
+        }
+    }
+
+    // Creates a question through the editor: New, the text typed, each answer entered, saved. Its ID.
+    int32_t createQuestion(TkoOtazka *aEditor, const KindCase &aCase, int32_t aUnit)
+    {
+        EXPECT_TRUE(aEditor->New(aUnit));
+        EXPECT_TRUE(aEditor->GetIsEditting());
+        type(aEditor->OtazkaRichMemo()->InnerRichMemo(), aCase.zadani);
+        for (const Answer &answer : aCase.answers)
+            fillLastRow(aEditor, aCase.typ, answer);
+        EXPECT_EQ(aEditor->Odpovedi().size(), aCase.answers.size() + 1) << "one empty row below the answers";
+        EXPECT_TRUE(aEditor->Post());
+        const int32_t id = m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger();
+        EXPECT_TRUE(aEditor->Load());
+        return id;
+    }
+
+    // The stored answers of a question in ID order, each as "a|b|spravna".
+    QStringList storedAnswers(int aTyp, int32_t aOtazkaID)
+    {
+        QStringList result;
+        const QString sql = QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(koOdpovediTableName(aTyp));
+        for (const QVariantMap &row : rows(sql, {aOtazkaID})) {
+            switch (aTyp) {
+            case otKlas:
+                result << QStringLiteral("%1||%2").arg(plainOf(row.value("odpoved"))).arg(row.value("spravna").toBool());
+                break;
+            case otObr: {
+                const QImage picture = koDecodePicture(row.value("obrazek").toByteArray());
+                result << QStringLiteral("|%1x%2|%3").arg(picture.width()).arg(picture.height()).arg(row.value("spravna").toBool());
+                break;
+            }
+            case otPrir:
+                result << QStringLiteral("%1|%2|1").arg(plainOf(row.value("left")), plainOf(row.value("right")));
+                break;
+            default:
+                result << QStringLiteral("%1||1").arg(plainOf(row.value("odpoved")));
+                break;
+            }
+        }
+        return result;
+    }
+
+    static QStringList expectedAnswers(const KindCase &aCase)
+    {
+        QStringList result;
+        for (const Answer &answer : aCase.answers) {
+            if (aCase.typ == otObr)
+                result << QStringLiteral("|%1|%2").arg(answer.b).arg(answer.spravna);
+            else if (aCase.typ == otPrir)
+                result << QStringLiteral("%1|%2|1").arg(answer.a, answer.b);
+            else
+                result << QStringLiteral("%1||%2").arg(answer.a).arg(aCase.typ == otKlas ? answer.spravna : true);
+        }
+        return result;
+    }
+
+    // Generates a test chapter whose one rule takes the question directly; the stored key and the key that the
+    // generated rows and the entered answers call for.
+    std::pair<QString, QString> generatedKey(const KindCase &aCase, int32_t aOtazkaID)
+    {
+        SqlConnection &conn = m_kit->server().Connection(false);
+        TkoSqlRecordSink sink(conn);
+        TkoVyukaBank bank(sink);
+        TkoVariationsGenerator generator;
+        koWireGenerator(generator, conn, sink);
+        const int32_t item = bank.Kapitola(bank.Material(), CONST_VMITEM_TYP_Test);
+        TkoVyukaBank::TstRule rule;
+        rule.Primo = QString::number(aOtazkaID);
+        bank.PravidloTst(item, rule);
+        const int32_t gvItem = generator.GenerateVMItemVariation(item, false);
+        const QVariantMap zad = rows(QStringLiteral("SELECT * FROM sznGVZad WHERE GVItemID = ?"), {gvItem}).value(0);
+        const QList<QVariantMap> odp = rows(QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"), {zad.value("id")});
+        QString expected;
+        switch (aCase.typ) {
+        case otKlas:
+        case otObr:
+            for (const QVariantMap &row : odp) {
+                for (const Answer &answer : aCase.answers) {
+                    const bool same = aCase.typ == otKlas
+                                          ? plainOf(row.value("odp1")) == answer.a
+                                          : koDecodePicture(row.value("obrazek").toByteArray()).size() == sizeOf(answer.b);
+                    if (same && answer.spravna)
+                        expected += row.value("oznaceni1").toString();
+                }
+            }
+            break;
+        case otPrir:
+            for (const QVariantMap &row : odp) {
+                QString partner;
+                for (const Answer &answer : aCase.answers)
+                    if (answer.a == plainOf(row.value("odp1")))
+                        partner = answer.b;
+                for (const QVariantMap &other : odp)
+                    if (plainOf(other.value("odp2")) == partner)
+                        expected += row.value("oznaceni1").toString() + other.value("oznaceni2").toString();
+            }
+            break;
+        case otSer:
+            for (const Answer &answer : aCase.answers)
+                for (const QVariantMap &row : odp)
+                    if (plainOf(row.value("odp1")) == answer.a)
+                        expected += row.value("oznaceni1").toString();
+            break;
+        default:
+            for (const QVariantMap &row : odp)
+                expected += plainOf(row.value("odp1")) + QStringLiteral("; ");
+            break;
+        }
+        EXPECT_EQ(odp.size(), aCase.answers.size());
+        return {zad.value("spravnaodpoved").toString(), expected};
+    }
+};
+
+TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedKey)
+{
+    koRandomSeed(20261214);
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}});
+    for (const KindCase &kind : kindCases()) {
+        SCOPED_TRACE(koTypOtazkyName(kind.typ).toStdString());
+        TkoOtazka *editor = makeEditor(kind.typ);
+        const int32_t id = createQuestion(editor, kind, unit);
+
+        const QVariantMap otazka = rows(QStringLiteral("SELECT * FROM sznOtazky WHERE ID = ?"), {id}).value(0);
+        EXPECT_EQ(otazka.value("typotazky").toInt(), kind.typ);
+        EXPECT_EQ(otazka.value("temcelekid").toInt(), unit);
+        EXPECT_EQ(plainOf(otazka.value("zadani")), kind.zadani);
+        EXPECT_TRUE(otazka.value("guid").toString().startsWith(QLatin1Char('{')));
+        EXPECT_FALSE(otazka.value("datumposlednizmeny").isNull());
+        EXPECT_EQ(storedAnswers(kind.typ, id), expectedAnswers(kind));
+
+        // Shown again in browse mode: the answers and one empty row, read-only.
+        EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 1);
+        EXPECT_TRUE(editor->GetIsBrowsing());
+        EXPECT_TRUE(editor->OtazkaRichMemo()->GetReadOnly());
+        if (GetParam() == TestEngine::Sqlite)
+            screenshot(QStringLiteral("otazka_%1").arg(kind.typ));
+
+        // Edited and cancelled: nothing changes, the question stays.
+        const QStringList before = storedAnswers(kind.typ, id);
+        ASSERT_TRUE(editor->Edit());
+        type(editor->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral(" změněno"));
+        fillLastRow(editor, kind.typ, kind.answers.first());
+        EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 2);
+        ASSERT_TRUE(editor->Cancel());
+        EXPECT_TRUE(editor->Load());
+        EXPECT_EQ(storedAnswers(kind.typ, id), before);
+        EXPECT_EQ(plainOf(rows(QStringLiteral("SELECT Zadani FROM sznOtazky WHERE ID = ?"), {id}).value(0).value("zadani")),
+                  kind.zadani);
+        EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 1);
+
+        const auto [stored, expected] = generatedKey(kind, id);
+        EXPECT_EQ(stored, expected);
+        EXPECT_FALSE(stored.isEmpty());
+        delete editor;
+    }
+    EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), kindCases().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, QuestionEditors, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const ::testing::TestParamInfo<TestEngine> &aInfo) { return testEngineName(aInfo.param); });
