@@ -137,6 +137,13 @@ void TkoOdpoved::UpdateSpravnaColor(TkoCheckBox *aBox)
     aBox->setPalette(palette);
 }
 
+void TkoOdpoved::showEvent(QShowEvent *aEvent)
+{
+    TkoPanel::showEvent(aEvent);
+    // Controls sized while the row was hidden settle their heights only as they are shown.
+    AdjustHeight();
+}
+
 void TkoOdpoved::Changed()
 {
     if (OnChange)
@@ -302,6 +309,24 @@ void TkoOtazka::resizeEvent(QResizeEvent *aEvent)
         row->resize(width() - 8, row->height());
     PlaceGUIDLabel();
     UpdateScrollBar();
+}
+
+void TkoOtazka::showEvent(QShowEvent *aEvent)
+{
+    TkoScrollPanel::showEvent(aEvent);
+    PlaceChain();
+    UpdateScrollBar();
+}
+
+void TkoOtazka::PlaceChain()
+{
+    for (QWidget *control = FirstControl(); control;) {
+        TkoNextControl *link = TkoNextControl::Of(control);
+        if (!link)
+            break;
+        link->MoveNextControl();
+        control = link->NextControl();
+    }
 }
 
 void TkoOtazka::PlaceGUIDLabel()

@@ -54,6 +54,7 @@ protected:
     virtual void AdjustHeight() {}
     void Changed();
     void resizeEvent(QResizeEvent *aEvent) override;
+    void showEvent(QShowEvent *aEvent) override;
 
     // Parts the row classes share: a rich memo in Tahoma 8 whose changes fire OnChange and whose height
     // changes call AdjustHeight; the "correct" check box without caption, 21 wide at left 4, top 1, green when
@@ -162,6 +163,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *aEvent) override;
+    void showEvent(QShowEvent *aEvent) override;
     DataSet *OtDataSet() const;
     DataSet *OdpDataSet() const;
     // CopyAnswers over aTable: aFields of each answer of aOldID, in ID order, into new answers of aNewID.
@@ -172,6 +174,8 @@ private:
 
     void FreeOdpovedi();
     void PlaceGUIDLabel();
+    // Places every control of the chain under the one before it.
+    void PlaceChain();
     void LinkRow(QWidget *aAfter, TkoOdpoved *aRow, int aSpace);
     void MemoCaretMoved();
     // Runs aWork in one transaction; on a refusal rolls back, lets aRestore bring the data sets back to the

@@ -138,6 +138,17 @@ protected:
         }
     }
 
+    // Every rich memo of the rows is as high as its text and inside its row, its inner control inside it.
+    static void expectMemosFitTheirRows(TkoOtazka *aEditor)
+    {
+        for (TkoOdpoved *row : aEditor->Odpovedi())
+            for (TkoRichMemo *memo : row->findChildren<TkoRichMemo *>()) {
+                EXPECT_EQ(memo->height(), memo->heightForWidth(memo->width()));
+                EXPECT_LE(memo->geometry().bottom() + 4, row->height());
+                EXPECT_EQ(memo->InnerRichMemo()->height(), memo->height() - 4);
+            }
+    }
+
     // Creates a question through the editor: New, the text typed, each answer entered, saved. Its ID.
     int32_t createQuestion(TkoOtazka *aEditor, const KindCase &aCase, int32_t aUnit)
     {
@@ -271,6 +282,7 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 1);
         EXPECT_TRUE(editor->GetIsBrowsing());
         EXPECT_TRUE(editor->OtazkaRichMemo()->GetReadOnly());
+        expectMemosFitTheirRows(editor);
         if (GetParam() == TestEngine::Sqlite)
             screenshot(QStringLiteral("otazka_%1").arg(kind.typ));
 
@@ -295,5 +307,177 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
     EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), kindCases().size());
 }
 
+TEST_P(QuestionEditors, RefusedSaveLeavesNeitherTheQuestionNorItsAnswersChanged)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Dějepis")}, {"ParentID", -1}});
+    TkoOtazka *editor = makeEditor(otKlas);
+    const KindCase &kind = kindCases().first();
+    const int32_t id = createQuestion(editor, kind, unit);
+    const QList<QVariantMap> answersBefore = rows(QStringLiteral("SELECT ID, Spravna FROM sznOdpKlas ORDER BY ID"));
+    ASSERT_EQ(answersBefore.size(), kind.answers.size());
+
+    ASSERT_TRUE(editor->Edit());
+    type(editor->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral(" (doplněno)"));
+    fillLastRow(editor, otKlas, {QStringLiteral("Olomouc"), {}, false});
+    SqlConnection &conn = m_kit->server().Connection(false);
+    refuseWrites(conn, GetParam(), QStringLiteral("sznotazky"), TestRefusal::Update);
+    m_kit->shown().clear();
+
+    EXPECT_FALSE(editor->Post()) << "the question's own record was refused after its answers were written";
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID, Spravna FROM sznOdpKlas ORDER BY ID")), answersBefore);
+    EXPECT_EQ(plainOf(rows(QStringLiteral("SELECT Zadani FROM sznOtazky WHERE ID = ?"), {id}).value(0).value("zadani")),
+              kind.zadani);
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown().first().contains(QStringLiteral("Změnu otázky se nepodařilo zapsat"))) << qPrintable(m_kit->shown().first());
+    // Nothing the person entered is lost: still editing, the new answer still there, the answers data set back
+    // to the stored answers.
+    EXPECT_TRUE(editor->GetIsEditting());
+    EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 2);
+    EXPECT_EQ(editor->GetOdpCount(), kind.answers.size());
+
+    allowWrites(conn, GetParam(), QStringLiteral("sznotazky"), TestRefusal::Update);
+    ASSERT_TRUE(editor->Post());
+    EXPECT_EQ(countOf(QStringLiteral("sznOdpKlas")), kind.answers.size() + 1);
+    EXPECT_EQ(plainOf(rows(QStringLiteral("SELECT Zadani FROM sznOtazky WHERE ID = ?"), {id}).value(0).value("zadani")),
+              QStringLiteral(" (doplněno)") + kind.zadani) << "entering the question text puts the caret at its start";
+}
+
+TEST_P(QuestionEditors, CancelRemovesOnlyTheQuestionCreatedInThisEditSession)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Fyzika")}, {"ParentID", -1}});
+    TkoOtazka *editor = makeEditor(otSer);
+
+    // A new question cancelled: gone, also when text had been typed.
+    ASSERT_TRUE(editor->New(unit));
+    type(editor->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral("Rozepsaná otázka"));
+    EXPECT_TRUE(editor->Cancel());
+    EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), 0);
+
+    // A stored question whose text the person cleared before cancelling: kept with its answers.
+    const int32_t id = createQuestion(editor, kindCases().at(3), unit);
+    ASSERT_TRUE(editor->Edit());
+    QTextEdit *memo = editor->OtazkaRichMemo()->InnerRichMemo();
+    QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(memo, Qt::Key_Delete);
+    ASSERT_TRUE(editor->OtazkaRichMemo()->IsEmpty());
+    EXPECT_TRUE(editor->Cancel());
+    EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), 1);
+    EXPECT_EQ(countOf(QStringLiteral("sznOdpSer")), kindCases().at(3).answers.size());
+
+    // Saved in one session, edited and cancelled in the next: kept.
+    ASSERT_TRUE(editor->Load());
+    ASSERT_TRUE(editor->Edit());
+    EXPECT_EQ(editor->CreatedID(), -1);
+    EXPECT_TRUE(editor->Cancel());
+    EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM sznOtazky")).value(0).value("id").toInt(), id);
+}
+
+TEST_P(QuestionEditors, CopyKeepsTheAnswersInTheirIdOrder)
+{
+    koRandomSeed(7);
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Chemie")}, {"ParentID", -1}});
+    for (const KindCase &kind : kindCases()) {
+        SCOPED_TRACE(koTypOtazkyName(kind.typ).toStdString());
+        TkoOtazka *editor = makeEditor(kind.typ);
+        const int32_t id = createQuestion(editor, kind, unit);
+        // Rewriting the first answer moves its row to the end of the table's storage on PostgreSQL, so a read
+        // without ORDER BY would give it last.
+        const QString table = koOdpovediTableName(kind.typ);
+        const int32_t first = rows(QStringLiteral("SELECT Min(ID) AS M FROM %1 WHERE OtazkaID = ?").arg(table), {id}).value(0).value("m").toInt();
+        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE %1 SET OtazkaID = OtazkaID WHERE ID = ?").arg(table), {first});
+
+        ASSERT_TRUE(editor->Copy());
+        const int32_t copy = m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger();
+        ASSERT_NE(copy, id);
+        EXPECT_EQ(storedAnswers(kind.typ, copy), expectedAnswers(kind));
+        const QVariantMap original = rows(QStringLiteral("SELECT * FROM sznOtazky WHERE ID = ?"), {id}).value(0);
+        const QVariantMap copied = rows(QStringLiteral("SELECT * FROM sznOtazky WHERE ID = ?"), {copy}).value(0);
+        EXPECT_EQ(plainOf(copied.value("zadani")), plainOf(original.value("zadani")));
+        EXPECT_EQ(copied.value("typotazky"), original.value("typotazky"));
+        EXPECT_EQ(copied.value("temcelekid"), original.value("temcelekid"));
+        EXPECT_NE(copied.value("guid"), original.value("guid"));
+        EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 1) << "the copy is shown";
+        delete editor;
+    }
+}
+
+TEST_P(QuestionEditors, EmptyRowsAreDroppedAndInvalidRowsRefuseTheSave)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Biologie")}, {"ParentID", -1}});
+    TkoOtazka *klas = makeEditor(otKlas);
+    ASSERT_TRUE(klas->New(unit));
+    EXPECT_EQ(klas->Odpovedi().size(), 1) << "a question without answers shows one empty row";
+    EXPECT_FALSE(klas->Post()) << "no question text";
+    type(klas->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral("Savci?"));
+    fillLastRow(klas, otKlas, {QStringLiteral("Kočka"), {}, true});
+    fillLastRow(klas, otKlas, {QStringLiteral("Pes"), {}, true});
+    fillLastRow(klas, otKlas, {QStringLiteral("Žába"), {}, false});
+    // The middle row emptied again; a ticked row without text makes the question invalid.
+    auto *middle = qobject_cast<TkoOdpovedKlas *>(klas->Odpovedi().at(1));
+    QTest::keyClick(middle->Text()->InnerRichMemo(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(middle->Text()->InnerRichMemo(), Qt::Key_Delete);
+    EXPECT_FALSE(klas->Post());
+    EXPECT_EQ(countOf(QStringLiteral("sznOdpKlas")), 0);
+    QTest::mouseClick(middle->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+    ASSERT_TRUE(klas->Post());
+    EXPECT_EQ(storedAnswers(otKlas, m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger()),
+              (QStringList{QStringLiteral("Kočka||1"), QStringLiteral("Žába||0")}));
+    delete klas;
+
+    // A pair with one side only is dropped without a word.
+    TkoOtazka *prir = makeEditor(otPrir);
+    ASSERT_TRUE(prir->New(unit));
+    type(prir->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral("Přiřaďte"));
+    fillLastRow(prir, otPrir, {QStringLiteral("Slon"), QStringLiteral("Afrika"), true});
+    auto *half = qobject_cast<TkoOdpovedPrir *>(prir->Odpovedi().last());
+    type(half->Left()->InnerRichMemo(), QStringLiteral("Klokan"));
+    m_kit->shown().clear();
+    ASSERT_TRUE(prir->Post());
+    EXPECT_EQ(storedAnswers(otPrir, m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger()),
+              (QStringList{QStringLiteral("Slon|Afrika|1")}));
+    EXPECT_TRUE(m_kit->shown().isEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, QuestionEditors, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const ::testing::TestParamInfo<TestEngine> &aInfo) { return testEngineName(aInfo.param); });
+
+// The size of a shown picture: (picture, row width, button strip) -> shown size; an empty picture none.
+TEST(OdpovedObrPictureSize, FitsThePictureBesideTheButtonsAndGuardsEmptySizes)
+{
+    struct Case
+    {
+        QSize picture;
+        int rowWidth;
+        int minHeight;
+        QSize shown;
+    };
+    const Case cases[] = {
+        {{600, 300}, 362, 60, {300, 150}},  // wider than the room: scaled to it
+        {{120, 80}, 362, 60, {120, 80}},    // fits: its own size
+        {{20, 20}, 362, 60, {29, 60}},      // narrow: 29 wide, as high as the buttons
+        {{28, 100}, 362, 0, {29, 100}},
+        {{29, 100}, 362, 0, {29, 100}},
+        {{600, 300}, 62, 0, {29, 15}},      // no room at all: still 29 wide
+        {{600, 300}, 0, 0, {29, 15}},
+        {{600, 300}, -50, 0, {29, 15}},
+        {{100, 1}, 80, 0, {29, 1}},         // never 0 high
+        {{0, 100}, 362, 60, {}},            // no picture
+        {{100, 0}, 362, 60, {}},
+        {{-5, -5}, 362, 60, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 in %3").arg(c.picture.width()).arg(c.picture.height()).arg(c.rowWidth).toStdString());
+        EXPECT_EQ(koOdpovedObrPictureSize(c.picture, c.rowWidth, c.minHeight), c.shown);
+    }
+}
+
+TEST(OdpovedObrPictureSize, ARowNarrowedToNothingKeepsAUsablePicture)
+{
+    TkoOdpovedObr row;
+    row.Obrazek()->SetPicture(QImage(400, 200, QImage::Format_RGB32));
+    for (int width : {0, 1, 30, 61, 62, 63})
+        row.resize(width, row.height());
+    EXPECT_GE(row.Obrazek()->width(), 29);
+    EXPECT_GE(row.Obrazek()->height(), 1);
+    EXPECT_EQ(row.height(), row.Obrazek()->height() + 2);
+}
