@@ -26,7 +26,7 @@ namespace {
 const char *const CountSql =
     "SELECT sznTemCelky.ID,       sznTemCelky.ParentID,       sznTemCelky.Nazev,       Count(%1.ID) Pocet  "
     "FROM sznTemCelky    LEFT OUTER JOIN %1 ON      (sznTemCelky.ID = %1.TemCelekID)  "
-    "GROUP BY sznTemCelky.ID,           sznTemCelky.ParentID,           sznTemCelky.Nazev  ORDER BY ID";
+    "GROUP BY sznTemCelky.ID,           sznTemCelky.ParentID,           sznTemCelky.Nazev  ORDER BY sznTemCelky.ID";
 
 const char *const TextFlags[4] = {"UcebniTextIsEmpty", "DPZapisIsEmpty", "DPProStudentyIsEmpty",
                                   "DPProUciteleIsEmpty"};
