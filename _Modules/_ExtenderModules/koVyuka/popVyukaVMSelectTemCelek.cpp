@@ -65,6 +65,13 @@ public:
     {
     }
 
+    // Room above the text for the accents of capitals (Č, Š, Ž).
+    QSize sizeHint(const QStyleOptionViewItem &aOption, const QModelIndex &aIndex) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(aOption, aIndex);
+        return {size.width(), size.height() + 4};
+    }
+
 protected:
     void initStyleOption(QStyleOptionViewItem *aOption, const QModelIndex &aIndex) const override
     {
@@ -90,7 +97,7 @@ TpopVyukaVMSelectTemCelek::TpopVyukaVMSelectTemCelek(QWidget *aParent)
     setObjectName(QStringLiteral("popVyukaVMSelectTemCelek"));
     setWindowTitle(QStringLiteral("Vyberte tematický celek"));
     setSizeGripEnabled(true);
-    resize(460, 520);
+    resize(620, 520);
     koPanel1->setObjectName(QStringLiteral("koPanel1"));
     twTemCelky->setObjectName(QStringLiteral("twTemCelky"));
     srcVMTemCelky->setObjectName(QStringLiteral("srcVMTemCelky"));
@@ -120,7 +127,6 @@ TpopVyukaVMSelectTemCelek::TpopVyukaVMSelectTemCelek(QWidget *aParent)
     twTemCelky->SetParentField(QStringLiteral("ParentID"));
     twTemCelky->SetRootValue(-1);
     twTemCelky->SetCellAutoHeight(true);
-    twTemCelky->SetColumnAutoWidth(true);
     twTemCelky->setItemDelegate(new BoldUnitDelegate(this));
     twTemCelky->setDragEnabled(false);
     twTemCelky->setAcceptDrops(false);
@@ -172,6 +178,12 @@ void TpopVyukaVMSelectTemCelek::CreateColumns()
     twTemCelky->SetBandHeadersVisible(true);
     twTemCelky->SetIncSearchColumn(0);
     twTemCelky->SetSortKeys({GridSortKey{0, Qt::AscendingOrder}});
+    // The columns fill the tree: the name takes what the other columns leave, each fitted to its text.
+    QHeaderView *header = twTemCelky->header();
+    header->setStretchLastSection(false);
+    header->setMinimumSectionSize(40);
+    for (int i = 0; i < twTemCelky->ColumnCount(); ++i)
+        header->setSectionResizeMode(i, i == 0 ? QHeaderView::Stretch : QHeaderView::ResizeToContents);
 }
 
 void TpopVyukaVMSelectTemCelek::SetSelectForVMTyp(int aMode)
@@ -293,6 +305,9 @@ void TpopVyukaVMSelectTemCelek::btnSelectNoneClick()
 void TpopVyukaVMSelectTemCelek::UseAsDropDown(TkoPopupEditTemCelek *aEdit, int aMode)
 {
     aEdit->SetPopupControl(koPanel1);
+    // Room for the unit names beside the five columns of a text chapter.
+    aEdit->PopupWidth = 600;
+    aEdit->PopupHeight = 340;
     connect(aEdit, &TkoPopupEdit::PopupShowing, this, [this, aEdit, aMode] {
         koRunGuarded([this, aEdit, aMode] {
             SetSelectForVMTyp(aMode);
