@@ -5,6 +5,7 @@
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koImage.h>
+#include <koLabel.h>
 #include <koPictureFile.h>
 #include <koRichMemo.h>
 #include <koSqlRecordSink.h>
@@ -19,7 +20,10 @@
 #include <koVyukaGenerateSql.h>
 #include <koRandom.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
+#include <koScrollPanel.h>
 #include <QTextEdit>
 
 namespace {
@@ -436,6 +440,65 @@ TEST_P(QuestionEditors, EmptyRowsAreDroppedAndInvalidRowsRefuseTheSave)
     EXPECT_EQ(storedAnswers(otPrir, m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger()),
               (QStringList{QStringLiteral("Slon|Afrika|1")}));
     EXPECT_TRUE(m_kit->shown().isEmpty());
+}
+
+TEST_P(QuestionEditors, WithoutDataSourcesItSaysSoAndDoesNothing)
+{
+    TkoOtazkaSer editor;
+    m_kit->shown().clear();
+    EXPECT_FALSE(editor.New(1));
+    EXPECT_FALSE(editor.Load());
+    EXPECT_FALSE(editor.Copy());
+    EXPECT_EQ(editor.GetOdpCount(), -1);
+    ASSERT_EQ(m_kit->shown().size(), 3);
+    EXPECT_TRUE(m_kit->shown().first().endsWith(QStringLiteral("Testová otázka není napojena na zdroj dat!")))
+        << qPrintable(m_kit->shown().first());
+    EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), 0);
+
+    // With the sources but no question: the editor hides itself.
+    TkoOtazka *bound = makeEditor(otSer);
+    EXPECT_FALSE(bound->Load());
+    EXPECT_TRUE(bound->isHidden());
+}
+
+TEST_P(QuestionEditors, FontsGUIDScrollingAndThePictureLibrary)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
+    auto *editor = qobject_cast<TkoOtazkaObr *>(makeEditor(otObr, 520, 300));
+    QImage fromLibrary(90, 60, QImage::Format_RGB32);
+    fromLibrary.fill(Qt::darkGreen);
+    int asked = 0;
+    editor->OnClickLoadAlbum = [&](QObject *, QImage &aPicture) {
+        ++asked;
+        aPicture = fromLibrary;
+        return true;
+    };
+    editor->SetDefaultFontName(QStringLiteral("DejaVu Serif"));
+    editor->SetDefaultFontSize(12);
+    ASSERT_TRUE(editor->New(unit));
+    EXPECT_EQ(editor->OtazkaRichMemo()->InnerRichMemo()->currentFont().family(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(editor->OtazkaRichMemo()->InnerRichMemo()->currentFont().pointSize(), 12);
+    type(editor->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral("Který obrázek je zelený?"));
+    for (int i = 0; i < 3; ++i) {
+        auto *row = qobject_cast<TkoOdpovedObr *>(editor->Odpovedi().last());
+        QTest::mouseClick(row->Obrazek()->ButtonLoadAlbum(), Qt::LeftButton);
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(editor->Odpovedi().size(), 4);
+    ASSERT_TRUE(editor->Post());
+    EXPECT_EQ(countOf(QStringLiteral("sznOdpObr")), 3);
+    ASSERT_TRUE(editor->Load());
+
+    // Four rows of 82 pixels and more do not fit 300: the scroll bar offers the rest.
+    TkoScrollBar *bar = editor->ScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_GT(bar->maximum(), bar->minimum());
+
+    // A double click on the GUID copies it.
+    QApplication::clipboard()->clear();
+    QTest::mouseDClick(editor->GUIDLabel(), Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), rows(QStringLiteral("SELECT GUID FROM sznOtazky")).value(0).value("guid").toString());
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QLatin1Char('{')));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, QuestionEditors, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
