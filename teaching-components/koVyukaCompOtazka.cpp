@@ -346,8 +346,12 @@ void TkoOtazka::LinkRow(QWidget *aAfter, TkoOdpoved *aRow, int aSpace)
     TkoNextControl *link = TkoNextControl::Of(aAfter);
     link->SetNextControlSpace(aSpace);
     link->SetNextControl(aRow);
-    aRow->OnChange = [this](QObject *aSender) { OdpovedChange(aSender); };
     SetLastControl(aRow);
+}
+
+void TkoOtazka::WatchRow(TkoOdpoved *aRow)
+{
+    aRow->OnChange = [this](QObject *aSender) { OdpovedChange(aSender); };
 }
 
 TkoOdpoved *TkoOtazka::CreateNewOdpoved(const QMetaObject *aClass)
@@ -400,12 +404,15 @@ void TkoOtazka::LoadOdp()
     DataSet *odp = OdpDataSet();
     if (odp && odp->Active()) {
         for (odp->First(); !odp->Eof(); odp->Next()) {
+            // Loading is no change by the person: the row is watched only afterwards.
             row->LoadData(odp);
+            WatchRow(row);
             TkoOdpoved *next = CreateNewOdpoved(GetOdpovedClass());
             LinkRow(row, next, RowSpace);
             row = next;
         }
     }
+    WatchRow(row);
     UpdateScrollBar();
 }
 
@@ -415,11 +422,18 @@ bool TkoOtazka::Load()
         return false;
     DataSet *ot = OtDataSet();
     if (ot->IsEmpty()) {
+        if (!isHidden())
+            m_hiddenAsEmpty = true;
         hide();
         return false;
     }
+    // Hidden while the rows are rebuilt and shown afterwards, unless the host hid it (an editor hidden only for
+    // having had no question is shown again).
+    const bool hiddenByHost = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide) && !m_hiddenAsEmpty;
+    const bool showAgain = !hiddenByHost;
     hide();
-    const auto showAgain = qScopeGuard([this] { show(); });
+    const auto restore = qScopeGuard([this, showAgain] { setVisible(showAgain); });
+    m_hiddenAsEmpty = false;
     LoadOt();
     LoadOdp();
     SetControlsEnabled(false);
@@ -448,6 +462,7 @@ void TkoOtazka::OdpovedChange(QObject *aSender)
         return;
     TkoOdpoved *next = CreateNewOdpoved(GetOdpovedClass());
     LinkRow(row, next, RowSpace);
+    WatchRow(next);
     UpdateScrollBar();
 }
 

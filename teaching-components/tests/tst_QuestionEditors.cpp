@@ -149,7 +149,7 @@ protected:
             for (TkoRichMemo *memo : row->findChildren<TkoRichMemo *>()) {
                 EXPECT_EQ(memo->height(), memo->heightForWidth(memo->width()));
                 EXPECT_LE(memo->geometry().bottom() + 4, row->height());
-                EXPECT_EQ(memo->InnerRichMemo()->height(), memo->height() - 4);
+                EXPECT_EQ(memo->InnerRichMemo()->height(), memo->height() - 4) << aEditor->Odpovedi().indexOf(row) << " of " << aEditor->Odpovedi().size();
             }
     }
 
@@ -374,6 +374,17 @@ TEST_P(QuestionEditors, CancelRemovesOnlyTheQuestionCreatedInThisEditSession)
     EXPECT_EQ(editor->CreatedID(), -1);
     EXPECT_TRUE(editor->Cancel());
     EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM sznOtazky")).value(0).value("id").toInt(), id);
+
+    // Reloaded while being edited: the loaded answers add no rows of their own.
+    ASSERT_TRUE(editor->Load());
+    ASSERT_TRUE(editor->Edit());
+    ASSERT_TRUE(editor->Load());
+    EXPECT_EQ(editor->Odpovedi().size(), kindCases().at(3).answers.size() + 1);
+    EXPECT_TRUE(editor->Cancel());
+    // An editor its host keeps hidden stays hidden.
+    editor->hide();
+    ASSERT_TRUE(editor->Load());
+    EXPECT_TRUE(editor->isHidden());
 }
 
 TEST_P(QuestionEditors, CopyKeepsTheAnswersInTheirIdOrder)
