@@ -22,6 +22,8 @@
 #include <QUuid>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int RowLeft = 4;
@@ -332,7 +334,11 @@ void TkoOtazka::PlaceChain()
 void TkoOtazka::PlaceGUIDLabel()
 {
     m_guidLabel->adjustSize();
-    m_guidLabel->move(width() - 16 - m_guidLabel->width(), m_guidLabel->y());
+    // Right-aligned 16 pixels from the edge; in a narrow editor it gives way to the caption and shows the end
+    // of the GUID only (a double click still copies all of it).
+    const int right = width() - 16;
+    const int left = std::max(right - m_guidLabel->width(), m_otazkaLabel->geometry().right() + 9);
+    m_guidLabel->setGeometry(left, m_guidLabel->y(), std::max(right - left, 0), m_guidLabel->height());
 }
 
 void TkoOtazka::MemoCaretMoved()

@@ -289,6 +289,14 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         expectMemosFitTheirRows(editor);
         if (GetParam() == TestEngine::Sqlite)
             screenshot(QStringLiteral("otazka_%1").arg(kind.typ));
+        // Narrowed, long answers wrap and their rows grow with them.
+        const int width = editor->width();
+        editor->resize(360, editor->height());
+        expectMemosFitTheirRows(editor);
+        EXPECT_GT(editor->GUIDLabel()->x(), editor->OtazkaLabel()->geometry().right()) << "the GUID gives way to the caption";
+        if (GetParam() == TestEngine::Sqlite)
+            screenshot(QStringLiteral("otazka_%1_uzka").arg(kind.typ));
+        editor->resize(width, editor->height());
 
         // Edited and cancelled: nothing changes, the question stays.
         const QStringList before = storedAnswers(kind.typ, id);
