@@ -294,6 +294,11 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         editor->resize(360, editor->height());
         expectMemosFitTheirRows(editor);
         EXPECT_GT(editor->GUIDLabel()->x(), editor->OtazkaLabel()->geometry().right()) << "the GUID gives way to the caption";
+        if (kind.typ == otObr)
+            for (TkoOdpoved *row : editor->Odpovedi()) {
+                TkoImage *picture = qobject_cast<TkoOdpovedObr *>(row)->Obrazek();
+                EXPECT_LE(picture->ButtonLoadFile()->geometry().right(), row->width()) << "the picture's buttons stay in the row";
+            }
         if (GetParam() == TestEngine::Sqlite)
             screenshot(QStringLiteral("otazka_%1_uzka").arg(kind.typ));
         editor->resize(width, editor->height());
