@@ -446,7 +446,12 @@ TEST_P(QuestionEditors, EmptyRowsAreDroppedAndInvalidRowsRefuseTheSave)
     QTest::keyClick(middle->Text()->InnerRichMemo(), Qt::Key_Delete);
     EXPECT_FALSE(klas->Post());
     EXPECT_EQ(countOf(QStringLiteral("sznOdpKlas")), 0);
+    EXPECT_EQ(middle->Spravna()->palette().color(QPalette::Base), QColor(0, 255, 0)) << "ticked: green";
     QTest::mouseClick(middle->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+    EXPECT_EQ(middle->Spravna()->palette().color(QPalette::Base), QColor(255, 0, 0)) << "not ticked: red";
+    // Entering a row puts the focus into its text.
+    klas->Odpovedi().last()->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), qobject_cast<TkoOdpovedKlas *>(klas->Odpovedi().last())->Text()->InnerRichMemo());
     ASSERT_TRUE(klas->Post());
     EXPECT_EQ(storedAnswers(otKlas, m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger()),
               (QStringList{QStringLiteral("Kočka||1"), QStringLiteral("Žába||0")}));

@@ -78,6 +78,8 @@ TkoOtazka *QuestionEditorTest::makeEditor(int aTyp, int aWidth, int aHeight)
     m_window->show();
     editor->show();
     bar->show();
+    m_window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     return editor;
 }
 
