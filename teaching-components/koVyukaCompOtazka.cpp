@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QTextCursor>
@@ -48,8 +49,12 @@ protected:
     {
         if (aWatched == m_guidLabel && aEvent->type() == QEvent::MouseButtonDblClick)
             QApplication::clipboard()->setText(m_guidLabel->text());
-        if (aWatched == m_memo && aEvent->type() == QEvent::FocusIn)
-            m_memo->moveCursor(QTextCursor::Start);
+        if (aWatched == m_memo && aEvent->type() == QEvent::FocusIn) {
+            // Coming back to the window or from a menu is no entering.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(aEvent)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_memo->moveCursor(QTextCursor::Start);
+        }
         return false;
     }
 
