@@ -471,6 +471,24 @@ TEST_P(QuestionEditors, EmptyRowsAreDroppedAndInvalidRowsRefuseTheSave)
     EXPECT_TRUE(m_kit->shown().isEmpty());
 }
 
+TEST_P(QuestionEditors, TheCaretOfALongQuestionStaysInSight)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Literatura")}, {"ParentID", -1}});
+    TkoOtazka *editor = makeEditor(otDopl, 420, 160);
+    ASSERT_TRUE(editor->New(unit));
+    QTextEdit *memo = editor->OtazkaRichMemo()->InnerRichMemo();
+    for (int line = 0; line < 15; ++line) {
+        type(memo, QStringLiteral("Řádek %1 zadání").arg(line + 1));
+        QTest::keyClick(memo, Qt::Key_Return);
+    }
+    EXPECT_GT(editor->OtazkaRichMemo()->height(), editor->height()) << "the memo grows with its text";
+    // The panel scrolled (its first control moved up) so that the caret is in sight.
+    const int caret = editor->OtazkaRichMemo()->GetCursorYPos() + editor->OtazkaRichMemo()->y();
+    EXPECT_GT(caret, 0);
+    EXPECT_LT(caret, editor->height());
+    EXPECT_LT(editor->OtazkaLabel()->y(), 0);
+}
+
 TEST_P(QuestionEditors, WithoutDataSourcesItSaysSoAndDoesNothing)
 {
     TkoOtazkaSer editor;
