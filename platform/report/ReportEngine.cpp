@@ -354,6 +354,8 @@ private:
         m_cache.pages.resize(mark.page + 1);
         m_pageBodyTops.resize(mark.page + 1);
         m_pageBodyEnds.resize(mark.page + 1);
+        // the page now ends where the group began: an outer group kept together measures from there
+        m_pageBodyEnds[mark.page] = mark.y;
         m_counts.back() -= int(removed);
         m_pageNumber -= int(removed);
         m_pageOpen = false;
@@ -669,7 +671,7 @@ private:
         case ComponentKind::Image:
         case ComponentKind::DBImage:
             item.kind = ReportItemKind::Image;
-            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : picture(value);
+            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : reportPicture(value);
             break;
         case ComponentKind::Shape:
             item.kind = ReportItemKind::Shape;
@@ -903,22 +905,9 @@ private:
         ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
         if (!pipeline)
             return {};
+        if (pipeline != bandPipeline)
+            pipeline->follow();
         return pipeline->value(pipeline->fieldIndex(c.field));
-    }
-
-    static QImage picture(const QVariant &value)
-    {
-        if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            QImage image = QImage::fromData(bytes);
-            if (!image.isNull() || bytes.size() > 1024)
-                return image;
-        }
-        // a text value names a picture file
-        const QString fileName = value.toString();
-        if (!fileName.isEmpty() && QFile::exists(fileName))
-            return QImage(fileName);
-        return {};
     }
 
     QString systemText(SystemVariableKind variable) const

@@ -394,9 +394,10 @@ void ReportScript::setBandProperty(const QString &name, const QString &property,
 
 QVariant ReportScript::fieldValue(const QString &pipeline, const QString &field) const
 {
-    const ReportPipeline *p = m_data.pipeline(pipeline);
+    ReportPipeline *p = m_data.pipeline(pipeline);
     if (!p)
         return {};
+    p->follow();
     const QVariant value = p->value(p->fieldIndex(field));
     if (value.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());
