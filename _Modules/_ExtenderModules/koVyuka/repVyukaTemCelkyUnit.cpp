@@ -4,9 +4,9 @@
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
-#include <koCallArgs.h>
 #include <koErrorDialog.h>
 #include <koException.h>
+#include <koPrintReportsIntfUnit.h>
 #include <koReport.h>
 
 #include <QDebug>
@@ -14,8 +14,6 @@
 #include <memory>
 
 namespace {
-
-const QString PrintReportsModule = QStringLiteral("koPrintReports");
 
 std::unique_ptr<TrepVyukaTemCelky> &instance()
 {
@@ -54,13 +52,12 @@ void PrintTemCelekDetail(const QString &aIDs)
     try {
         if (!koAppServices)
             return;
-        if (!koAppServices->ModuleIsInstalled(PrintReportsModule)) {
+        if (!koPrintReportsIntf->IsInstalled()) {
             ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_PrintReportsMissing), mtWarning, {mbOK});
             return;
         }
         TrepVyukaTemCelky *form = repVyukaTemCelky();
-        koAppServices->CallProcedure(koVyuka, PrintReportsModule, QStringLiteral("PrintReport"),
-                                     {TkoArg::object(form->repTemCelek), TkoArg::string(aIDs), TkoArg::string(form->Params)});
+        koPrintReportsIntf->PrintReport(koVyuka, form->repTemCelek, aIDs, form->Params);
     } catch (const std::exception &error) {
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
     } catch (...) {

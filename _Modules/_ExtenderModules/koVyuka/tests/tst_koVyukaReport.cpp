@@ -4,6 +4,9 @@
 
 #include "repVyukaTemCelkyUnit.h"
 
+#include <koDBTreeList.h>
+#include <koDataSet.h>
+
 #include <ReportExport.h>
 #include <ReportPdf.h>
 #include <ReportPreview.h>
@@ -14,10 +17,15 @@
 
 #include <poppler-qt6.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QImage>
+#include <QLabel>
+#include <QDialog>
 #include <QPainter>
+#include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -327,6 +335,62 @@ TEST_P(VyukaReportTest, PrintingWithoutThePrintReportsModuleTellsTheUser)
     PrintTemCelekDetail(QString::number(a));
     ASSERT_EQ(m_kit->shown().size(), 1);
     EXPECT_TRUE(m_kit->shown()[0].contains("Tiskové sestavy")) << m_kit->shown()[0].toStdString();
+}
+
+TEST_P(VyukaReportTest, PrintingOpensTheReportWindowOfThePrintReportsModuleOnTheUnits)
+{
+    ASSERT_TRUE(InstallAll());
+    ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koPrintReports.so"))) << qPrintable(m_kit->shown().join('\n'));
+    addFixture();
+    m_kit->shown().clear();
+    QString error;
+    const auto expected = print(QStringLiteral("%1;%2").arg(a).arg(b), &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+
+    // The window is modal: it is looked at and closed from a timer, as a person would; a window still open
+    // after ten seconds is closed so that nothing waits for a person.
+    bool opened = false;
+    int pageCount = -1;
+    QString firstPage;
+    QString lastPage;
+    std::function<void(int)> poll = [&](int aTries) {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!window || window->objectName() != QLatin1String("frmPrintReports")) {
+            if (aTries > 0)
+                QTimer::singleShot(20, [&, aTries] { poll(aTries - 1); });
+            return;
+        }
+        opened = true;
+        QTimer::singleShot(10000, window, &QDialog::reject);
+        auto *tree = window->findChild<TkoDBTreeList *>(QStringLiteral("tlReports"));
+        auto *viewer = window->findChild<ReportPreview *>();
+        if (tree && viewer) {
+            DataSet *rows = tree->GetDataSet();
+            for (int row = 0; row < rows->RecordCount(); ++row)
+                if (rows->ValueAt(row, rows->FieldIndex("Nazev")).toString() == QStringLiteral("Tematický celek")) {
+                    tree->setFocus();
+                    tree->FocusNode(row);
+                }
+            // the preview is made when the person clicks the hint in its place
+            for (QLabel *hint : window->findChildren<QLabel *>())
+                if (hint->isVisible() && hint->text().startsWith(QStringLiteral("Klepněte sem")))
+                    QTest::mouseClick(hint, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return viewer->pageCount() > 0; }, 5000));
+            pageCount = viewer->pageCount();
+            firstPage = viewer->statusText();
+            viewer->setCurrentPage(pageCount - 1);
+            lastPage = viewer->statusText();
+            window->grab().save(QStringLiteral("vyuka_temcelek_window_%1.png").arg(engineName(GetParam())));
+        }
+        window->reject();
+    };
+    QTimer::singleShot(0, [&] { poll(500); });
+    PrintTemCelekDetail(QStringLiteral("%1;%2").arg(a).arg(b));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(pageCount, int(expected->pages.size()));
+    EXPECT_FALSE(firstPage.isEmpty());
+    EXPECT_NE(firstPage, lastPage);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaReportTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
