@@ -64,7 +64,7 @@ inline constexpr char _STR_HINT_GotoBookmark[] = "Přejít na záložku";
 inline constexpr char _STR_HINT_Filter[] = "Zobrazit nastavení filtru";
 
 // Report picture components
-inline constexpr char _STR_ppImageCaption[] = "Obrázek";
+inline constexpr char _STR_ppImageCaption[] = "Obrázek ze souboru";
 inline constexpr char _STR_ppDBImageCaption[] = "Obrázek z databáze";
 inline constexpr char _STR_ppPictureItem[] = "Picture";
 inline constexpr char _STR_ppAutoDisplayItem[] = "AutoDisplay";

@@ -11,12 +11,6 @@
 
 namespace {
 
-QList<TkoReportComponentClass> &registered()
-{
-    static QList<TkoReportComponentClass> classes;
-    return classes;
-}
-
 // A picture on white: transparent parts print white, as on paper.
 QImage onWhite(const QImage &aImage)
 {
@@ -34,33 +28,17 @@ const struct Registration
 {
     Registration()
     {
-        koRegisterReportComponentClass(TkoppImage::ComponentClass());
-        koRegisterReportComponentClass(TkoppDBImage::ComponentClass());
+        ReportDesignerRegistry::registerItem(TkoppImage::ComponentClass());
+        ReportDesignerRegistry::registerItem(TkoppDBImage::ComponentClass());
     }
     ~Registration()
     {
-        koUnregisterReportComponentClass(TkoppImage::ComponentClass().className);
-        koUnregisterReportComponentClass(TkoppDBImage::ComponentClass().className);
+        ReportDesignerRegistry::unregisterItem(TkoppImage::ComponentClass().className);
+        ReportDesignerRegistry::unregisterItem(TkoppDBImage::ComponentClass().className);
     }
 } kRegistration;
 
 } // namespace
-
-QList<TkoReportComponentClass> koReportComponentClasses()
-{
-    return registered();
-}
-
-void koRegisterReportComponentClass(const TkoReportComponentClass &aClass)
-{
-    koUnregisterReportComponentClass(aClass.className);
-    registered().append(aClass);
-}
-
-void koUnregisterReportComponentClass(const QString &aClassName)
-{
-    registered().removeIf([&](const TkoReportComponentClass &c) { return c.className == aClassName; });
-}
 
 // --- TkoppImage ---
 
@@ -76,11 +54,11 @@ TkoppImage::TkoppImage(ReportComponent *aComponent, QObject *aOwner) : QObject(a
 
 TkoppImage::~TkoppImage() = default;
 
-const TkoReportComponentClass &TkoppImage::ComponentClass()
+const ReportDesignerPaletteItem &TkoppImage::ComponentClass()
 {
-    static const TkoReportComponentClass cls{
-        QStringLiteral("TkoppImage"), ComponentKind::Image, QStringLiteral("Standard Components"), 5,
-        QString::fromUtf8(_STR_ppImageCaption), nullptr,
+    static const ReportDesignerPaletteItem cls{
+        QStringLiteral("TkoppImage"), ComponentKind::Image, QStringLiteral("Standard Components"),
+        QString::fromUtf8(_STR_ppImageCaption), 5, nullptr,
         {{QString::fromUtf8(_STR_ppPictureItem),
           [](ReportComponent &aComponent, QWidget *aParent) { return TkoppImage(&aComponent).ExecutePictureItem(aParent); },
           nullptr}}};
@@ -139,16 +117,17 @@ const QStringList &TkoppDBImage::GraphicTypes()
     return types;
 }
 
-const TkoReportComponentClass &TkoppDBImage::ComponentClass()
+const ReportDesignerPaletteItem &TkoppDBImage::ComponentClass()
 {
-    static const TkoReportComponentClass cls{
-        QStringLiteral("TkoppDBImage"), ComponentKind::DBImage, QStringLiteral("Data Components"), 4,
-        QString::fromUtf8(_STR_ppDBImageCaption),
+    static const ReportDesignerPaletteItem cls{
+        QStringLiteral("TkoppDBImage"), ComponentKind::DBImage, QStringLiteral("Data Components"),
+        QString::fromUtf8(_STR_ppDBImageCaption), 4,
         [](const ReportComponent &aComponent) {
             return TkoppDBImage(const_cast<ReportComponent *>(&aComponent)).Description(aComponent.name);
         },
         {{QString::fromUtf8(_STR_ppAutoDisplayItem),
-          // Pictures of data always show in the designer's canvas: the item shows it and changes nothing.
+          // The designer's canvas shows a data picture as its frame and description, never a record's
+          // picture, so the setting has nothing to switch there: the item shows it on.
           [](ReportComponent &, QWidget *) { return false; },
           [](const ReportComponent &) { return true; }}}};
     return cls;

@@ -2,12 +2,11 @@
 
 #include "koCompExport.h"
 
+#include "ReportDesignerRegistry.h"
 #include "ReportModel.h"
 
 #include <QImage>
-#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -16,33 +15,9 @@
 class QWidget;
 class ReportPipeline;
 
-// A pop-up menu item the designer shows on components of a registered class; `run` returns true when it
-// changed the component; a check item shows `checked`.
-struct KOCOMP_EXPORT TkoReportMenuItem
-{
-    QString caption;
-    std::function<bool(ReportComponent &aComponent, QWidget *aParent)> run;
-    std::function<bool(const ReportComponent &aComponent)> checked;
-};
-
-// A class of report components the component library adds to the report designer's palette: its page and
-// place there, the text the designer shows for a component of it and its pop-up menu items.
-struct KOCOMP_EXPORT TkoReportComponentClass
-{
-    QString className;
-    ComponentKind kind = ComponentKind::Image;
-    QString page;             // "Standard Components", "Data Components"
-    int position = -1;
-    QString caption;
-    std::function<QString(const ReportComponent &aComponent)> description;
-    QList<TkoReportMenuItem> menuItems;
-};
-
-// The classes registered while koComp is loaded (TkoppImage and TkoppDBImage); the designer adds them to its
-// palette. They are removed again when the library is unloaded.
-KOCOMP_EXPORT QList<TkoReportComponentClass> koReportComponentClasses();
-KOCOMP_EXPORT void koRegisterReportComponentClass(const TkoReportComponentClass &aClass);
-KOCOMP_EXPORT void koUnregisterReportComponentClass(const QString &aClassName);
+// The two picture classes are registered with the report designer's palette while koComp is loaded
+// (TkoppImage on "Standard Components", TkoppDBImage on "Data Components") and speak for the components of
+// their kinds there: the designer shows their descriptions and pop-up menu items.
 
 // A fixed picture of a report layout. Printing is the engine's image component; this class loads the picture:
 // any format Qt reads, recognised by content, drawn on a white background, kept in the layout as PNG. It works
@@ -56,7 +31,7 @@ public:
     explicit TkoppImage(ReportComponent *aComponent, QObject *aOwner = nullptr);
     ~TkoppImage() override;
 
-    static const TkoReportComponentClass &ComponentClass();
+    static const ReportDesignerPaletteItem &ComponentClass();
 
     ReportComponent &Component() { return *m_component; }
     QImage Picture() const;
@@ -83,7 +58,7 @@ public:
     explicit TkoppDBImage(ReportComponent *aComponent, QObject *aOwner = nullptr);
     ~TkoppDBImage() override;
 
-    static const TkoReportComponentClass &ComponentClass();
+    static const ReportDesignerPaletteItem &ComponentClass();
     // The graphic class names GraphicType accepts.
     static const QStringList &GraphicTypes();
 

@@ -1,4 +1,4 @@
-// The picture components of report layouts: registered for the designer's palette, the "Picture" item
+// The picture components of report layouts: registered with the designer's palette, the "Picture" item
 // loading a file of any format, and the data-bound picture loading the current record's picture.
 #include "koPictureFile.h"
 #include "koppImage.h"
@@ -36,11 +36,11 @@ QImage halfTransparent()
     return image;
 }
 
-const TkoReportComponentClass *registeredClass(const QString &aName)
+const ReportDesignerPaletteItem *registeredClass(const QString &aName)
 {
-    static QList<TkoReportComponentClass> classes;
-    classes = koReportComponentClasses();
-    for (const TkoReportComponentClass &c : classes)
+    static QList<ReportDesignerPaletteItem> classes;
+    classes = ReportDesignerRegistry::items();
+    for (const ReportDesignerPaletteItem &c : classes)
         if (c.className == aName)
             return &c;
     return nullptr;
@@ -64,7 +64,7 @@ private:
 
 TEST(koppImage, BothClassesAreRegisteredForTheDesignersPalette)
 {
-    const TkoReportComponentClass *image = registeredClass("TkoppImage");
+    const ReportDesignerPaletteItem *image = registeredClass("TkoppImage");
     ASSERT_TRUE(image);
     EXPECT_EQ(image->kind, ComponentKind::Image);
     EXPECT_EQ(image->page, QString("Standard Components"));
@@ -72,7 +72,7 @@ TEST(koppImage, BothClassesAreRegisteredForTheDesignersPalette)
     ASSERT_EQ(image->menuItems.size(), 1);
     EXPECT_EQ(image->menuItems[0].caption, QString("Picture"));
 
-    const TkoReportComponentClass *dbImage = registeredClass("TkoppDBImage");
+    const ReportDesignerPaletteItem *dbImage = registeredClass("TkoppDBImage");
     ASSERT_TRUE(dbImage);
     EXPECT_EQ(dbImage->kind, ComponentKind::DBImage);
     EXPECT_EQ(dbImage->page, QString("Data Components"));
@@ -87,12 +87,10 @@ TEST(koppImage, BothClassesAreRegisteredForTheDesignersPalette)
     component.field = "Obrazek";
     EXPECT_EQ(dbImage->description(component), QString("diObrazek: Obrazek"));
 
-    koUnregisterReportComponentClass("TkoppImage");
-    EXPECT_FALSE(registeredClass("TkoppImage"));
-    koRegisterReportComponentClass(TkoppImage::ComponentClass());
-    koRegisterReportComponentClass(TkoppImage::ComponentClass());
-    const QList<TkoReportComponentClass> classes = koReportComponentClasses();
-    EXPECT_EQ(std::count_if(classes.begin(), classes.end(), [](const auto &c) { return c.className == "TkoppImage"; }), 1);
+    // they speak for the components of their kinds in the designer
+    EXPECT_EQ(ReportDesignerRegistry::itemFor(ComponentKind::Image).className, QString("TkoppImage"));
+    EXPECT_EQ(ReportDesignerRegistry::itemFor(ComponentKind::DBImage).className, QString("TkoppDBImage"));
+    EXPECT_EQ(ReportDesignerRegistry::itemFor(ComponentKind::DBImage).description(component), QString("diObrazek: Obrazek"));
 }
 
 TEST(koppImage, PictureItemLoadsAFileOfAnyFormatByContentOnWhite)
@@ -114,7 +112,7 @@ TEST(koppImage, PictureItemLoadsAFileOfAnyFormatByContentOnWhite)
 
         ReportComponent component;
         component.kind = ComponentKind::Image;
-        const TkoReportComponentClass *image = registeredClass("TkoppImage");
+        const ReportDesignerPaletteItem *image = registeredClass("TkoppImage");
         ASSERT_TRUE(image);
         ChooseFile choose(path);
         EXPECT_TRUE(image->menuItems[0].run(component, nullptr));
