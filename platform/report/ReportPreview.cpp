@@ -219,6 +219,13 @@ void ReportPreview::setToolsVisible(bool visible)
 void ReportPreview::setOutlineVisible(bool visible)
 {
     m_outline->setVisible(visible);
+    // An outline hidden before the splitter ever placed it comes back with no width: give it a share.
+    auto *splitter = qobject_cast<QSplitter *>(m_outline->parentWidget());
+    if (visible && splitter && splitter->sizes().value(0) == 0) {
+        const int total = std::max(splitter->width(), 400);
+        const int outline = std::min(160, total / 4);
+        splitter->setSizes({outline, total - outline});
+    }
 }
 
 bool ReportPreview::outlineVisible() const

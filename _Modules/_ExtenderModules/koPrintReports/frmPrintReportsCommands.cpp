@@ -11,7 +11,9 @@
 #include <koDBTreeList.h>
 #include <koErrorDialog.h>
 #include <koReport.h>
+#include <koSettingsStore.h>
 
+#include <ReportDesigner.h>
 #include <ReportPdf.h>
 #include <ReportPreview.h>
 #include <ReportPrint.h>
@@ -20,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
@@ -35,6 +38,30 @@ template <typename Step> void whileLoading(bool &aLoading, Step aStep)
 }
 
 } // namespace
+
+void RunReportDesigner(QWidget *aParent, TkoReport &aReport)
+{
+    TkoSettingsStore settings;
+    ReportDesigner designer(aReport.Template(), aReport.DatabaseMapper(), &settings, aParent);
+    designer.setWindowTitle(QString::fromUtf8(_STR_PR_DesignerCaption));
+    // The designer's questions and messages go through the message dialog, which tests and scripts answer.
+    designer.setQuestionHandler([](const QString &aText) {
+        switch (ShowMsgDlg(QString::fromUtf8(_STR_PR_DesignerCaption), aText, mtConfirmation, {mbYes, mbNo, mbCancel})) {
+        case mrYes:
+            return QMessageBox::Yes;
+        case mrNo:
+            return QMessageBox::No;
+        default:
+            return QMessageBox::Cancel;
+        }
+    });
+    designer.setMessageHandler([](const QString &aText) {
+        ShowMsgDlg(QString::fromUtf8(_STR_PR_DesignerCaption), aText, mtInformation, {mbOK});
+    });
+    designer.setWindowState(designer.windowState() | Qt::WindowMaximized);
+    designer.exec();
+    designer.savedInto(aReport.Template());
+}
 
 QString TfrmPrintReports::ChooseFile(bool aSave, const QString &aFilter, const QString &aSuffix, const QString &aFileName)
 {
@@ -140,8 +167,7 @@ void TfrmPrintReports::btnEditClick()
     if (const TkoReportDesignerRunner &designer = koReportHooks().DesignerRunner)
         designer(this, *m_report);
     else
-        return ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_PR_DesignerMissing), mtInformation, {mbOK}),
-               void();
+        RunReportDesigner(this, *m_report);
     SaveReportToDB();
 }
 

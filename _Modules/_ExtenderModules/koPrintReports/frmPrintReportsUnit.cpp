@@ -7,6 +7,7 @@
 
 #include <koApplicationServices.h>
 #include <koDBTreeList.h>
+#include <koException.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
 #include <koLoadable.h>
@@ -55,7 +56,7 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     m_report->setObjectName(QStringLiteral("ppReport"));
     if (!m_dm)
-        throw koException(QStringLiteral("TfrmPrintReports: a report window is already open."));
+        throw koException(QString::fromUtf8(_STR_PR_WindowOpen));
     if (SqlConnection *connection = koPrintReportsDataConnection())
         m_report->SetDatabaseMapper(connection);
     CreateCommands();
@@ -69,6 +70,7 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
+    // The moves in the tree load the report of the row; a fault is shown there, never passed to the event loop.
     DataSet &tree = m_dm->memtblOriginalReports();
     tree.BeforeScroll = [this](DataSet &) {
         if (!m_loading)
@@ -77,7 +79,11 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     tree.AfterScroll = [this](DataSet &) {
         if (m_loading)
             return;
-        AssignReport();
+        try {
+            AssignReport();
+        } catch (const std::exception &error) {
+            ShowError(QString::fromUtf8(error.what()));
+        }
         UpdateControls();
     };
 }

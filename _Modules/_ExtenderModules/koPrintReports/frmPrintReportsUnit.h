@@ -121,5 +121,9 @@ private:
     QSpinBox *m_zoom = nullptr;
 };
 
+// The report designer on the report, modal; the report holds the saved template afterwards (the template
+// stays as it was when the person did not save).
+void RunReportDesigner(QWidget *aParent, TkoReport &aReport);
+
 // The window while PrintReports runs it.
 extern TfrmPrintReports *frmPrintReports;

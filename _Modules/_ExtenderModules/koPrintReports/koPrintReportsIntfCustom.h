@@ -52,7 +52,8 @@ using TkoReportFileChooser = std::function<QString(QWidget *aParent, bool aSave,
                                                    const QString &aDefaultSuffix, const QString &aFileName)>;
 // The printer setup before printing (the print dialog by default); false cancels the print.
 using TkoReportPrinterSetup = std::function<bool(QWidget *aParent, QPrinter &aPrinter)>;
-// The report designer, run modally on the report of a copy; the copy is saved afterwards in every case.
+// The report designer, run modally on the report of a copy; the copy is saved afterwards in every case. By
+// default the designer of the report-designer library.
 using TkoReportDesignerRunner = std::function<void(QWidget *aParent, TkoReport &aReport)>;
 
 // Each setter replaces the function and gives the previous one back; none restores the default.

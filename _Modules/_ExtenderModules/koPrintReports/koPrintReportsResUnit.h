@@ -27,6 +27,7 @@ inline constexpr char _STR_PR_FileNotLoaded[] = "Sestavu ze souboru \"%1\" nelze
 inline constexpr char _STR_PR_FileNotSaved[] = "Sestavu nelze uložit do souboru \"%1\":\n%2";
 inline constexpr char _STR_PR_PdfNotSaved[] = "Soubor PDF \"%1\" nelze vytvořit:\n%2";
 inline constexpr char _STR_PR_PrintFailed[] = "Sestavu nelze vytisknout:\n%1";
+inline constexpr char _STR_PR_WindowOpen[] = "Okno tiskových sestav je již otevřeno.";
 inline constexpr char _STR_PR_NoDatabase[] = "Tiskové sestavy nemají spojení s databází.";
 
 // The window.
@@ -58,4 +59,4 @@ inline constexpr char _STR_PR_Zoom[] = "Měřítko";
 inline constexpr char _STR_PR_DialogTitle[] = "Kolmar - koKlient";
 inline constexpr char _STR_PR_PdfFilter[] = "Adobe Acrobat (.pdf) (*.pdf)";
 inline constexpr char _STR_PR_RtmFilter[] = "Kolmar - Sestava (.rtm) (*.rtm)";
-inline constexpr char _STR_PR_DesignerMissing[] = "Návrhář tiskových sestav není k dispozici.";
+inline constexpr char _STR_PR_DesignerCaption[] = "Kolmar - Návrhář tiskových sestav";

@@ -8,6 +8,8 @@
 #include <koReport.h>
 #include <koTextEdit.h>
 
+#include <ReportDesigner.h>
+#include <ReportDesignerDocument.h>
 #include <ReportPreview.h>
 #include <ReportTemplate.h>
 #include <SqlConnection.h>
@@ -19,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QSettings>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolBar>
@@ -158,13 +161,59 @@ TEST_P(PrintReportsWindowTest, CommandsFollowTheKindOfTheRow)
         EXPECT_FALSE(treeValue(aWindow, tree(aWindow)->FocusedNode(), "IsOriginal").toBool()) << "the new copy is current";
         EXPECT_EQ(enabledCommands(aWindow), QStringLiteral("11111111"));
 
+        // A copy of a copy takes its layout and the window's key.
+        press(aWindow, Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(treeCopies(aWindow).size(), 2);
+        EXPECT_EQ(enabledCommands(aWindow), QStringLiteral("11111111"));
+
         clickPreview(aWindow);
         ASSERT_TRUE(viewer(aWindow)->isVisible());
         EXPECT_EQ(viewer(aWindow)->pageCount(), 1);
         EXPECT_TRUE(viewer(aWindow)->findText(QStringLiteral("Žák 3")));
         saveShot(aWindow, "frmPrintReports_preview.png");
     });
-    EXPECT_EQ(StoredCopies(), QStringList{Key() + QStringLiteral(" | Seznam žáků")});
+    EXPECT_EQ(StoredCopies(), (QStringList{Key() + QStringLiteral(" | Seznam žáků"), Key() + QStringLiteral(" | Seznam žáků")}));
+    // The window's placement and its splitter are kept under the print reports module.
+    const QStringList keys =
+        QSettings(m_dir.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat).allKeys().filter(QStringLiteral("koPrintReports"));
+    EXPECT_FALSE(keys.filter(QStringLiteral("FormState")).isEmpty()) << qPrintable(keys.join(u' '));
+    EXPECT_FALSE(keys.filter(QStringLiteral("splReports")).isEmpty()) << qPrintable(keys.join(u' '));
+}
+
+TEST_P(PrintReportsWindowTest, TheEditCommandOpensTheDesignerAndSavesWhatItSaved)
+{
+    int id = -1;
+    InWindow([&](QDialog *aWindow) {
+        id = AddCopy(aWindow);
+        whenShown(false, [](QDialog *aDialog) {
+            auto *designer = qobject_cast<ReportDesigner *>(aDialog);
+            ASSERT_TRUE(designer);
+            EXPECT_EQ(designer->windowTitle(), QStringLiteral("Kolmar - Návrhář tiskových sestav"));
+            designer->document()->change(QStringLiteral("Titulek"), [](Report &aReport) {
+                aReport.findComponent(QStringLiteral("lblNadpis"))->text = QStringLiteral("Z návrháře");
+            });
+            designer->resize(1100, 700);
+            saveShot(designer, "frmPrintReports_designer.png");
+            designer->action(QStringLiteral("actSave"))->trigger();
+            designer->reject();
+        });
+        press(aWindow, Qt::Key_F2);
+        EXPECT_TRUE(QString::fromUtf8(StoredTemplate(id)).contains(QStringLiteral("Z návrháře")));
+
+        // Closing the designer without saving keeps the copy as it was (its question answered No).
+        const QByteArray before = StoredTemplate(id);
+        AnswerQuestions({mrNo});
+        whenShown(false, [](QDialog *aDialog) {
+            auto *designer = qobject_cast<ReportDesigner *>(aDialog);
+            ASSERT_TRUE(designer);
+            designer->document()->change(QStringLiteral("Titulek"), [](Report &aReport) {
+                aReport.findComponent(QStringLiteral("lblNadpis"))->text = QStringLiteral("Neuloženo");
+            });
+            designer->reject();
+        });
+        press(aWindow, Qt::Key_F2);
+        EXPECT_EQ(StoredTemplate(id), before);
+    });
 }
 
 TEST_P(PrintReportsWindowTest, ACopyIsRenamedEditedAndDeleted)
@@ -398,6 +447,8 @@ TEST_P(PrintReportsWindowTest, PageAndZoomCommandsMoveThePreview)
 
         command(aWindow, "btnOutline")->trigger();
         EXPECT_TRUE(preview->outlineVisible());
+        EXPECT_TRUE(command(aWindow, "btnOutline")->isChecked());
+        saveShot(aWindow, "frmPrintReports_outline.png");
         // Moving to another row hides the preview again.
         focusReport(aWindow, QStringLiteral("Seznam žáků"));
         tree(aWindow)->FocusTopNode();

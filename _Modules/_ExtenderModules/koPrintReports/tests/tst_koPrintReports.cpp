@@ -157,6 +157,24 @@ TEST_P(PrintReportsTest, AKeyWithQuotesListsOnlyItsOwnCopies)
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Moje první"), QStringLiteral("Moje druhá")})) << qPrintable(listed.join(u'|'));
 }
 
+TEST_P(PrintReportsTest, AKeyLongerThanItsFieldStillFindsItsCopies)
+{
+    // The field holds 150 characters: the key is stored and compared in that length.
+    TtstReportForm form(QStringLiteral("repZaciForm_1"), true);
+    form.Report()->setObjectName(QStringLiteral("rep") + QString(200, u'ž'));
+    for (int round = 0; round < 2; ++round) {
+        QStringList listed;
+        whenShown(true, [&](QDialog *aWindow) {
+            listed = treeCopies(aWindow);
+            focusReport(aWindow, QStringLiteral("Seznam žáků"));
+            press(aWindow, Qt::Key_N, Qt::ControlModifier);
+        });
+        koPrintReportsIntf->PrintReport(m_caller.get(), form.Report(), QString(), QString());
+        EXPECT_EQ(listed.size(), round);
+    }
+    EXPECT_EQ(CopyCount(), 2);
+}
+
 TEST_P(PrintReportsTest, ACollectionWhoseFormsHoldNoReportOpensNoWindow)
 {
     bool opened = false;
@@ -199,6 +217,14 @@ TEST_P(PrintReportsTest, TwoPrintReportsCallsEachGetAFreshWindowAndTheSecondList
         focusReport(aWindow, QStringLiteral("Seznam žáků"));
         press(aWindow, Qt::Key_N, Qt::ControlModifier);
         EXPECT_EQ(treeCopies(aWindow), QStringList{QStringLiteral("Seznam žáků")});
+        // A print asked for while the window is open (a report script's call) is refused; the window goes on.
+        try {
+            koPrintReportsIntf->PrintReport(m_caller.get(), form.Report(), QString(), QString());
+            ADD_FAILURE() << "a second window opened";
+        } catch (const koException &error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Okno tiskových sestav je již otevřeno."));
+        }
+        EXPECT_TRUE(aWindow->isVisible());
     });
     koPrintReportsIntf->PrintReports(m_caller.get(), QStringLiteral("Zaci"), &reports, QStringLiteral("1;2"),
                                      QStringLiteral("A;B"));
