@@ -10,6 +10,7 @@
 #include <ReportExport.h>
 #include <ReportPdf.h>
 #include <ReportPreview.h>
+#include <ReportPrintDialog.h>
 #include <SqlConnection.h>
 #include <koReport.h>
 #include <koReportInfo.h>
@@ -18,7 +19,12 @@
 #include <poppler-qt6.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
@@ -350,6 +356,10 @@ TEST_P(VyukaReportTest, PrintingOpensTheReportWindowOfThePrintReportsModuleOnThe
     // The window is modal: it is looked at and closed from a timer, as a person would; a window still open
     // after ten seconds is closed so that nothing waits for a person.
     bool opened = false;
+    bool printed = false;
+    QString dialogError;
+    const QString printedFile = QDir::current().filePath(QStringLiteral("vyuka_temcelek_dialog_%1.pdf").arg(engineName(GetParam())));
+    QFile::remove(printedFile);
     int pageCount = -1;
     QString firstPage;
     QString lastPage;
@@ -382,6 +392,31 @@ TEST_P(VyukaReportTest, PrintingOpensTheReportWindowOfThePrintReportsModuleOnThe
             lastPage = viewer->statusText();
             window->grab().save(QStringLiteral("vyuka_temcelek_window_%1.png").arg(engineName(GetParam())));
         }
+        // "Tisk sestavy": the print dialog, printing into a PDF file
+        std::function<void(int)> pollDialog = [&](int aTries) {
+            auto *dialog = qobject_cast<ReportPrintDialog *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (aTries > 0)
+                    QTimer::singleShot(20, [&, aTries] { pollDialog(aTries - 1); });
+                return;
+            }
+            QTimer::singleShot(10000, dialog, &QDialog::reject);
+            for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+                if (!box->isChecked() && box->isEnabled())
+                    QTest::mouseClick(box, Qt::LeftButton);
+            QLineEdit *fileName = dialog->findChild<QLineEdit *>();
+            fileName->clear();
+            QTest::keyClicks(fileName, printedFile);
+            dialog->grab().save(QStringLiteral("vyuka_temcelek_print_dialog_%1.png").arg(engineName(GetParam())));
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("Tisk"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+            printed = dialog->result() == QDialog::Accepted;
+            dialogError = dialog->errorText();
+        };
+        QTimer::singleShot(0, [&] { pollDialog(500); });
+        if (QAction *print = window->findChild<QAction *>(QStringLiteral("btnPrint")))
+            print->trigger();
         window->reject();
     };
     QTimer::singleShot(0, [&] { poll(500); });
@@ -391,6 +426,13 @@ TEST_P(VyukaReportTest, PrintingOpensTheReportWindowOfThePrintReportsModuleOnThe
     EXPECT_FALSE(firstPage.isEmpty());
     EXPECT_NE(firstPage, lastPage);
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+
+    EXPECT_TRUE(printed) << dialogError.toStdString();
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(printedFile);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numPages(), int(expected->pages.size()));
+    EXPECT_TRUE(pdf->page(0)->text(QRectF()).contains("Zlomky a desetinná čísla"));
+    EXPECT_TRUE(pdf->page(pdf->numPages() - 1)->text(QRectF()).contains("Strana 1 z 1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaReportTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
