@@ -224,6 +224,13 @@ TEST_P(VyukaReportTest, UnitWithDescendantPrintsEachUnitOnItsOwnPagesNumberedFro
     EXPECT_EQ(checked("dcKlasSpravna"), QList<bool>({false, true, false}));
     EXPECT_EQ(texts(*pages, "drPrirLeft"), QStringList({"1/2", "1/4"}));
     EXPECT_EQ(texts(*pages, "drPrirRight"), QStringList({"0,5", "0,25"}));
+    // the pairs as two columns: each right side beside its left side
+    for (size_t i = 0; i < 2; ++i) {
+        const ReportItem *left = pages->itemsOf("drPrirLeft")[i].second;
+        const ReportItem *right = pages->itemsOf("drPrirRight")[i].second;
+        EXPECT_DOUBLE_EQ(right->rect.top(), left->rect.top());
+        EXPECT_GE(right->rect.left(), left->rect.right());
+    }
     EXPECT_EQ(texts(*pages, "drSerOdpoved"), QStringList({"1/8", "1/4", "1/2"}));
     EXPECT_EQ(texts(*pages, "drDoplOdpoved"), QStringList({"2", "dvě"}));
 
