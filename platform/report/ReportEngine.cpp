@@ -590,6 +590,7 @@ private:
     {
         Block block;
         double growth = components.empty() ? 0 : -1e9;
+        std::vector<size_t> growingShapes; // items of shapes that stretch with their band
         for (ReportComponent *component : components) {
             event(component->onPrint);
             double shift = 0;
@@ -614,8 +615,11 @@ private:
             const double designBottom = component->top + component->height;
             const double actualTop = component->top + shift;
             double height = 0;
-            if (component->visible)
+            if (component->visible) {
+                if (component->kind == ComponentKind::Shape && component->stretch)
+                    growingShapes.push_back(block.items.size());
                 height = makeItems(*component, pipeline, actualTop - top, block.items);
+            }
             const double actualBottom = component->visible ? actualTop + height : actualTop;
             placed.push_back({component, designBottom, actualBottom});
             growth = std::max(growth, actualBottom - designBottom);
@@ -623,6 +627,11 @@ private:
         block.height = std::max(0.0, bottom - top + std::min(growth, 1e9));
         if (components.empty())
             block.height = bottom - top;
+        // A stretching shape (the shading of a row) grows with its band, keeping its distance to the band's bottom.
+        const double bandGrowth = block.height - (bottom - top);
+        for (size_t index : growingShapes)
+            if (index < block.items.size() && bandGrowth > 0)
+                block.items[index].rect.setHeight(block.items[index].rect.height() + bandGrowth);
         return block;
     }
 

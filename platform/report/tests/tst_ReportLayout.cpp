@@ -351,9 +351,31 @@ TEST(ReportLayout, NestedGroupsKeptTogetherMoveWithoutAGap)
     EXPECT_EQ(answers[20].first, 1);
     EXPECT_DOUBLE_EQ(answers[20].second->rect.top(), 31);
     for (const auto &[page, item] : answers) {
-        if (item->text.startsWith("odpověď 2."))
+        if (item->text.startsWith("odpověď 2.")) {
             EXPECT_EQ(page, 1) << item->text.toStdString();
+        }
     }
+}
+
+TEST(ReportLayout, StretchingShapesGrowWithTheirBand)
+{
+    LayoutRun layout(tpl(R"(<body pipeline="sznOdpovedi">
+        <band kind="detail" height="6">
+          <shape name="shpStin" width="180" height="6" fillColor="#e6e6e6" penWidth="0" stretch="1"/>
+          <shape name="shpRamecek" width="5" height="6"/>
+          <dbMemo name="dmOdpoved" field="Odpoved" left="10" top="0.5" width="100" height="5" stretch="1"/></band>
+        </body>)"));
+    layout.add("sznOdpovedi", table({"Odpoved"}, {{"jeden řádek"}, {"první řádek\ndruhý řádek\ntřetí řádek"}}));
+    const ReportPageCache &cache = layout.generate();
+    const auto shades = cache.itemsOf("shpStin");
+    const auto frames = cache.itemsOf("shpRamecek");
+    const auto answers = cache.itemsOf("dmOdpoved");
+    ASSERT_EQ(shades.size(), 2u);
+    EXPECT_DOUBLE_EQ(shades[0].second->rect.height(), 6);
+    EXPECT_GT(answers[1].second->rect.height(), 10);
+    EXPECT_NEAR(shades[1].second->rect.bottom(), answers[1].second->rect.bottom() + 0.5, 1e-9) << "the shading covers the whole row";
+    EXPECT_DOUBLE_EQ(frames[1].second->rect.height(), 6) << "a shape that does not stretch keeps its height";
+    EXPECT_NEAR(shades[1].second->rect.top(), answers[0].second->rect.top() - 0.5 + 6, 1e-9);
 }
 
 TEST(ReportLayout, ComponentsReadingADetailPipelineSeeTheDetailsOfTheMastersRow)
