@@ -113,7 +113,7 @@ protected:
                                  {"Spravna", i == 2}});
         insert("sznOdpPrir", {{"OtazkaID", prir}, {"Left", rtf("1/2")}, {"Right", rtf("0,5")}});
         insert("sznOdpPrir", {{"OtazkaID", prir}, {"Left", rtf("1/4")}, {"Right", rtf("0,25")}});
-        for (const char *item : {"1/8", "1/4", "1/2"})
+        for (const char *item : {"1/8", "1/4\n(čtvrtina)", "1/2"})
             insert("sznOdpSer", {{"OtazkaID", ser}, {"Odpoved", rtf(QString::fromUtf8(item))}});
         insert("sznOdpDopl", {{"OtazkaID", dopl}, {"Odpoved", rtf("2")}});
         insert("sznOdpDopl", {{"OtazkaID", dopl}, {"Odpoved", rtf("dvě")}});
@@ -231,7 +231,7 @@ TEST_P(VyukaReportTest, UnitWithDescendantPrintsEachUnitOnItsOwnPagesNumberedFro
         EXPECT_DOUBLE_EQ(right->rect.top(), left->rect.top());
         EXPECT_GE(right->rect.left(), left->rect.right());
     }
-    EXPECT_EQ(texts(*pages, "drSerOdpoved"), QStringList({"1/8", "1/4", "1/2"}));
+    EXPECT_EQ(texts(*pages, "drSerOdpoved"), QStringList({"1/8", "1/4\n(čtvrtina)", "1/2"}));
     EXPECT_EQ(texts(*pages, "drDoplOdpoved"), QStringList({"2", "dvě"}));
 
     // pictures four to a row
@@ -270,6 +270,8 @@ TEST_P(VyukaReportTest, AnswerAndFileRowsAreShadedAlternately)
     EXPECT_NEAR(klas[0].second->rect.top(), rowTop("drKlasOdpoved", 1) - 0.5, 1e-6);
     ASSERT_EQ(pages->itemsOf("shpStinSer").size(), 1u);
     EXPECT_NEAR(pages->itemsOf("shpStinSer")[0].second->rect.top(), rowTop("drSerOdpoved", 1) - 0.5, 1e-6);
+    // an answer of two lines is shaded whole
+    EXPECT_NEAR(pages->itemsOf("shpStinSer")[0].second->rect.bottom(), pages->itemsOf("drSerOdpoved")[1].second->rect.bottom() + 0.5, 1e-6);
     EXPECT_EQ(pages->itemsOf("shpStinObr").size(), 2u);
     EXPECT_EQ(pages->itemsOf("shpStinDopl").size(), 1u);
     // the file list starts shaded
