@@ -11,6 +11,7 @@
 #include <ReportPdf.h>
 #include <ReportPreview.h>
 #include <ReportPrintDialog.h>
+#include <ReportTemplate.h>
 #include <SqlConnection.h>
 #include <koReport.h>
 #include <koReportInfo.h>
@@ -442,6 +443,23 @@ TEST_P(VyukaReportTest, PrintingOpensTheReportWindowOfThePrintReportsModuleOnThe
     EXPECT_EQ(pdf->numPages(), int(expected->pages.size()));
     EXPECT_TRUE(pdf->page(0)->text(QRectF()).contains("Zlomky a desetinná čísla"));
     EXPECT_TRUE(pdf->page(pdf->numPages() - 1)->text(QRectF()).contains("Strana 1 z 1"));
+}
+
+TEST(VyukaReportTemplate, ShippedTemplateKeepsItsModelThroughACopy)
+{
+    // the print-reports module keeps originals and copies as saved templates
+    TrepVyukaTemCelky form;
+    EXPECT_EQ(form.objectName(), QString("repVyukaTemCelky"));
+    EXPECT_EQ(form.repTemCelek->objectName(), QString("repTemCelek"));
+    const Report &shipped = form.repTemCelek->Template();
+    EXPECT_EQ(shipped.documentName, QString("Tematický celek"));
+    EXPECT_EQ(shipped.body.pipeline, QString("sznTemCelky"));
+    EXPECT_EQ(shipped.views.size(), 14u);
+    Report copy;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::load(ReportTemplate::save(shipped), copy, &error)) << error.toStdString();
+    EXPECT_TRUE(copy == shipped);
+    EXPECT_EQ(ReportTemplate::save(copy), ReportTemplate::save(shipped));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaReportTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
