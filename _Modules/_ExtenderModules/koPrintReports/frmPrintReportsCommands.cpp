@@ -17,13 +17,13 @@
 #include <ReportPdf.h>
 #include <ReportPreview.h>
 #include <ReportPrint.h>
+#include <ReportPrintDialog.h>
 #include <ReportTemplate.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScopeGuard>
 
@@ -81,24 +81,33 @@ void TfrmPrintReports::btnPrintClick()
 {
     if (OnRootRow())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(m_report->Template().documentName);
-    printer.setOutputFileName(QString());
     if (const TkoReportPrinterSetup &setup = koReportHooks().PrinterSetup) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(m_report->Template().documentName);
+        printer.setOutputFileName(QString());
         if (!setup(this, printer))
             return;
-    } else {
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return;
+        PrepareReport(*m_report, m_records, m_params);
+        QString error;
+        const auto pages = m_report->Generate(&error);
+        if (!error.isEmpty())
+            return ShowError(error);
+        if (!reportPrint(*pages, printer, &error))
+            ShowError(QString::fromUtf8(_STR_PR_PrintFailed).arg(error));
+        return;
     }
+    // The report's print dialog: a printer, or a file of a chosen format; it prints the generated pages itself
+    // and stays open with the message when that fails.
     PrepareReport(*m_report, m_records, m_params);
     QString error;
-    const auto pages = m_report->Generate(&error);
+    const std::shared_ptr<const ReportPageCache> pages = m_report->Generate(&error);
     if (!error.isEmpty())
         return ShowError(error);
-    if (!reportPrint(*pages, printer, &error))
-        ShowError(QString::fromUtf8(_STR_PR_PrintFailed).arg(error));
+    ReportPrintDialog dialog(pages, m_viewer->pageCount() > 0 ? m_viewer->currentPage() : 0, this);
+    ReportPdfOptions options;
+    options.ownerPassword = koPrintReportsPdfOwnerPassword();
+    dialog.setPdfOptions(options);
+    dialog.exec();
 }
 
 void TfrmPrintReports::btnExportToPDFClick()

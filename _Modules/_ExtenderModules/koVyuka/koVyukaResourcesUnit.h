@@ -112,6 +112,9 @@ inline constexpr char _STR_TemFileChanged[] = "Soubor \"%1\" byl během otevřen
 inline constexpr char _STR_TemFileNoName[] = "Soubor s ID %1 nemá platný název.";
 inline constexpr char _STR_DeleteFailed[] = "Záznamy se nepodařilo odstranit; nic nebylo odstraněno.";
 inline constexpr char _STR_OleNotConverted[] = "Převod vložených objektů OLE v textech nelze na tomto systému provést; texty zůstávají beze změny.";
+inline constexpr char _STR_ReportNotLoaded[] = "Sestavu \"Tematický celek\" nelze načíst: %1";
+inline constexpr char _STR_PrintReportsMissing[] = "Modul \"Tiskové sestavy\" není nainstalován, tematický celek proto nelze vytisknout.";
+inline constexpr char _STR_PrintFailed[] = "Tisk tematického celku se nezdařil.";
 
 inline constexpr std::array<TkoVyukaResString, 90> koVyukaResStrings{{
     {"_STR_DataRepositoryName", 65520, _STR_DataRepositoryName},

@@ -7,6 +7,7 @@
 #include "koVyukaStyles.h"
 #include "koVyukaTemFiles.h"
 #include "koVyukaUpgrade.h"
+#include "repVyukaTemCelkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koErrorDialog.h>
@@ -27,6 +28,7 @@ TkoVyuka::TkoVyuka()
     koVyuka = this;
     AfterSuccessfullyInstalled = [this](TkoCustomModule *) { koVyukaUpgradeData(this); };
     OnToBeDestroyed = [](TkoCustomModule *) {
+        repVyukaTemCelkyDestroy();
         dmVyukaTemCelkyDestroy();
         dmVyukaDeleteDestroy();
     };
@@ -34,7 +36,8 @@ TkoVyuka::TkoVyuka()
 
 TkoVyuka::~TkoVyuka()
 {
-    // The data modules' code lives in this package: they must not outlive the module object.
+    // The data modules' and the report form's code lives in this package: they must not outlive the module object.
+    repVyukaTemCelkyDestroy();
     dmVyukaTemCelkyDestroy();
     dmVyukaDeleteDestroy();
     if (koVyuka == this)
