@@ -100,6 +100,8 @@ TdmModuleManager::TdmModuleManager(QObject *aParent)
 
 TdmModuleManager::~TdmModuleManager()
 {
+    // The status texts of the shut-down (logout, disconnect) open no window any more.
+    m_closing = true;
     CloseSaveDatabase();
     try {
         m_moduleManager->Finalize();
@@ -195,7 +197,7 @@ void TdmModuleManager::UpdateSplashInfo(const QString &aText)
         return;
     }
     // Script mode keeps a log instead of windows nobody watches.
-    if (m_scriptMode) {
+    if (m_scriptMode || m_closing) {
         qInfo().noquote() << aText;
         return;
     }

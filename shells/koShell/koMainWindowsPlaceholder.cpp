@@ -9,8 +9,10 @@
 #include <koModuleManager.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
 
 namespace {
 
@@ -47,5 +49,8 @@ protected:
 
 QWidget *koCreateMainWindows(TkoShellKind aKind)
 {
+    // A script has no commands to run here: the program ends as after the last command.
+    if (dmModuleManager && dmModuleManager->ScriptMode())
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     return new TfrmPlaceholderMain(aKind);
 }
