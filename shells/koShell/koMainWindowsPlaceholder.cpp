@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QtDebug>
 #include <QLabel>
 #include <QMainWindow>
 #include <QTimer>
@@ -45,12 +47,21 @@ protected:
     }
 };
 
+// This window runs no script commands: an empty script ends the program as done, any command as failed.
+void endScript(const QString &aScriptFileName)
+{
+    QFile script(aScriptFileName);
+    const bool empty = script.open(QIODevice::ReadOnly) && script.readAll().trimmed().isEmpty();
+    if (!empty)
+        qWarning().noquote() << "The commands of" << aScriptFileName << "cannot be run by this build";
+    QTimer::singleShot(0, [empty] { QCoreApplication::exit(empty ? 0 : 1); });
+}
+
 } // namespace
 
 QWidget *koCreateMainWindows(TkoShellKind aKind)
 {
-    // A script has no commands to run here: the program ends as after the last command.
     if (dmModuleManager && dmModuleManager->ScriptMode())
-        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        endScript(dmModuleManager->ScriptFileName());
     return new TfrmPlaceholderMain(aKind);
 }
