@@ -266,6 +266,22 @@ TEST_F(OwnPasswordChange, TheRightPreviousPasswordStoresTheNewOne)
     EXPECT_FALSE(m_login.CheckUserPass(1, QStringLiteral("puvodni1")));
 }
 
+TEST_F(OwnPasswordChange, TheAdministratorSetsAnotherAccountsPasswordWithoutThePreviousOne)
+{
+    const int userID = m_login.UserAccountCreate(QStringLiteral("ucitel"), QStringLiteral("prvni1"), 1);
+    bool previousEnabled = true;
+    whenShown<TfrmSetPassword>([&](TfrmSetPassword *aDialog) {
+        previousEnabled = aDialog->dtUserPassOriginal()->isEnabled();
+        QTest::keyClicks(aDialog->dtUserPassNew1(), QStringLiteral("druhe2"));
+        QTest::keyClicks(aDialog->dtUserPassNew2(), QStringLiteral("druhe2"));
+        QTest::keyClick(aDialog->dtUserPassNew2(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(koChangeUserPassword(m_login, userID));
+    EXPECT_FALSE(previousEnabled);
+    EXPECT_TRUE(m_login.CheckUserPass(userID, QStringLiteral("druhe2")));
+    EXPECT_TRUE(m_login.CheckUserPass(1, QStringLiteral("puvodni1"))) << "nobody else's password changes";
+}
+
 // --- login-name dialog ---
 
 TEST(UserNameDialog, OKIsEnabledExactlyWhileThereIsAName)

@@ -17,10 +17,15 @@
 #include <koModuleManager.h>
 #include <koMsgDisp.h>
 #include <koProxyInfo.h>
+#include <koProxyLoader.h>
 #include <koResStrVisual.h>
 #include <koSettingsStore.h>
 
+#include <SqlConnection.h>
+
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -61,17 +66,26 @@ public:
     QString MainWindowTitle;
     int LoadedModules = -1;
     bool ScriptModeSeen = false;
+    // The module manager was the application services and the proxy loader the proxy settings.
+    bool GlobalsSet = false;
 
+    // Only the person made last acts: one person at the screen at a time.
     Person()
+        : m_previous(s_current)
     {
+        s_current = this;
         m_timer.setInterval(5);
         connect(&m_timer, &QTimer::timeout, this, &Person::Look);
         m_timer.start();
     }
 
+    ~Person() override { s_current = m_previous; }
+
 private:
     void Look()
     {
+        if (s_current != this)
+            return;
         QWidget *modal = QApplication::activeModalWidget();
         if (auto *login = qobject_cast<TfrmLogin *>(modal); login && login->isVisible())
             return AnswerLogin(login);
@@ -99,6 +113,8 @@ private:
                 if (dmModuleManager) {
                     LoadedModules = dmModuleManager->koModuleManager()->GetModuleCount();
                     ScriptModeSeen = dmModuleManager->ScriptMode();
+                    GlobalsSet = koAppServices == dmModuleManager->koModuleManager()
+                                 && koProxyInfo == dmModuleManager->koProxyLoader();
                 }
                 main->close();
                 return;
@@ -122,6 +138,8 @@ private:
     }
 
     QTimer m_timer;
+    Person *m_previous;
+    static inline Person *s_current = nullptr;
 };
 
 const QPair<QString, QString> Admin{QStringLiteral("admin"), QString::fromLatin1(TkoShellTestSite::AdminPassword)};
@@ -220,6 +238,7 @@ TEST_P(ShellStart, BothProgramsStartWithEveryShippedModuleAndEndInOrder)
         EXPECT_EQ(person.MainWindowTitle, t(program.Title));
         EXPECT_EQ(person.LoadedModules, TkoShellTestSite::shippedPackages().size());
         EXPECT_FALSE(person.ScriptModeSeen);
+        EXPECT_TRUE(person.GlobalsSet);
         EXPECT_TRUE(person.Messages.isEmpty()) << person.Messages.join('\n').toStdString();
         ExpectOrderlyEnd();
     }
@@ -335,7 +354,165 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     ExpectOrderlyEnd();
 }
 
+TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
+{
+    const auto site = Site(QStringLiteral("args"));
+    SKIP_UNLESS_READY(site);
+    site->writeFile(QStringLiteral("skript.txt"), "");
+    QTemporaryDir elsewhere;
+    QFile(elsewhere.filePath(QStringLiteral("skript.txt"))).open(QIODevice::WriteOnly);
+    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
+    if (GetParam() == TestEngine::Postgres)
+        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    const QString outside = QDir(site->folder()).relativeFilePath(elsewhere.filePath(QStringLiteral("skript.txt")));
+    const struct
+    {
+        const char *Name;
+        QStringList Arguments;
+        bool Script;
+    } cases[] = {
+        {"a script in the program folder", {QStringLiteral("skript.txt")}, true},
+        {"no such file", {QStringLiteral("neni.txt")}, false},
+        {"a script elsewhere given by its full path", {elsewhere.filePath(QStringLiteral("skript.txt"))}, false},
+        {"a script elsewhere reached from the program folder", {outside}, false},
+        {"a server as name and address", {QStringLiteral("server@") + site->path(QStringLiteral("zadny"))}, false},
+        {"two arguments", {QStringLiteral("skript.txt"), QStringLiteral("navic")}, false},
+    };
+    for (const auto &aCase : cases) {
+        SCOPED_TRACE(aCase.Name);
+        Person person;
+        person.LoginAnswers = {Admin};
+        EXPECT_EQ(Run(TkoShellKind::Admin, aCase.Arguments, person), 0);
+        EXPECT_EQ(person.Logins.size(), aCase.Script ? 0 : 1) << "only an interactive start shows the login dialog";
+        ExpectOrderlyEnd();
+    }
+    qunsetenv("KOLMAR_ADMIN_PASSWORD");
+}
+
+TEST_P(ShellStart, TheServerGivenAsNameAndAddressIsTriedFirst)
+{
+    const auto site = Site(QStringLiteral("nameaddr"));
+    SKIP_UNLESS_READY(site);
+    if (GetParam() == TestEngine::Sqlite)
+        GTEST_SKIP() << "the embedded engine has no server";
+    // PGHOST points nowhere: only the argument reaches the cluster.
+    Person person;
+    person.LoginAnswers = {Admin};
+    EXPECT_EQ(Run(TkoShellKind::Klient, {QStringLiteral("skola@") + PgCluster::instance().socketDir()}, person), 0);
+    EXPECT_EQ(person.MainWindowTitle, t("Kolmar - Klient"));
+    Person without;
+    EXPECT_EQ(Run(TkoShellKind::Klient, {}, without), 1);
+    EXPECT_EQ(without.ParametersDialogs, 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ShellStart, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return testEngineName(aInfo.param); });
+
+// The system ini as the shell data module reads it, and what a start makes of it.
+class SystemIni : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        SetProgramFolder(m_dir.path());
+        m_previousPresenter = koUseMessageDialog();
+        TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini")));
+        m_previousPgHost = qgetenv("PGHOST");
+        qputenv("PGHOST", m_dir.path().toUtf8());
+    }
+    void TearDown() override
+    {
+        SetProgramFolder(QString());
+        TkoSettingsStore::SetDefaultFileName(QString());
+        qputenv("PGHOST", m_previousPgHost);
+        koSetMessagePresenter(std::move(m_previousPresenter));
+    }
+    void writeIni(const char *aText)
+    {
+        QFile file(m_dir.filePath(QStringLiteral("Kolmar.ini")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(aText);
+    }
+
+    QTemporaryDir m_dir;
+    QByteArray m_previousPgHost;
+    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+};
+
+TEST_F(SystemIni, OnlyTheKeysOfTheEngineKindAreRead)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Ini; // none: no file
+        bool Remote;
+        const char *AliasNameData;
+        const char *AliasNameInternal;
+        const char *AliasData;     // relative to the program folder
+        const char *AliasInternal;
+    } cases[] = {
+        {"missing file", nullptr, true, "Kolmar - Data", "Kolmar - Internal", "", ""},
+        {"empty file", "", true, "Kolmar - Data", "Kolmar - Internal", "", ""},
+        {"embedded with empty folders", "[MAIN]\nUseRemoteServerEngine=0\nAliasNameData=x\n", false, "", "", "", ""},
+        {"embedded", "[main]\nuseremoteserverengine=0\nAliasData=D\nAliasInternal=/abs/I\n", false, "", "", "D", "/abs/I"},
+        {"remote", "[MAIN]\nUseRemoteServerEngine=1\nAliasNameData=skola_data\nAliasNameInternal=skola_sys\nAliasData=D\n",
+         true, "skola_data", "skola_sys", "", ""},
+    };
+    for (const auto &aCase : cases) {
+        SCOPED_TRACE(aCase.Name);
+        QFile::remove(m_dir.filePath(QStringLiteral("Kolmar.ini")));
+        if (aCase.Ini)
+            writeIni(aCase.Ini);
+        TdmModuleManager data;
+        const TkoSystemIni ini = data.ReadSystemIni();
+        EXPECT_EQ(ini.UseRemoteServerEngine, aCase.Remote);
+        EXPECT_EQ(ini.AliasNameData, t(aCase.AliasNameData));
+        EXPECT_EQ(ini.AliasNameInternal, t(aCase.AliasNameInternal));
+        const auto folder = [this](const char *aFolder) {
+            return *aFolder ? QDir::cleanPath(QDir(m_dir.path()).absoluteFilePath(t(aFolder))) : QString();
+        };
+        EXPECT_EQ(ini.AliasData, folder(aCase.AliasData));
+        EXPECT_EQ(ini.AliasInternal, folder(aCase.AliasInternal));
+    }
+}
+
+TEST_F(SystemIni, WithoutAFileTheProgramLooksForTheDefaultDatabasesOnAServerAndEndsInOrder)
+{
+    Person person;
+    EXPECT_EQ(koRunShell(TkoShellKind::Klient, {}), 1);
+    EXPECT_EQ(person.ParametersDialogs, 1);
+    EXPECT_TRUE(person.Logins.isEmpty());
+    EXPECT_EQ(dmModuleManager, nullptr);
+    EXPECT_EQ(koAppServices, nullptr);
+}
+
+TEST_F(SystemIni, TheEmbeddedEngineWithEmptyFoldersSaysWhichSettingIsMissingAndEndsInOrder)
+{
+    writeIni("[MAIN]\nUseRemoteServerEngine=0\n");
+    Person person;
+    EXPECT_EQ(koRunShell(TkoShellKind::Admin, {}), 1);
+    ASSERT_EQ(person.Messages.size(), 1) << person.Messages.join('\n').toStdString();
+    EXPECT_TRUE(person.Messages[0].contains(QStringLiteral("AliasData"))) << person.Messages[0].toStdString();
+    EXPECT_EQ(person.ParametersDialogs, 1);
+    EXPECT_TRUE(person.Logins.isEmpty());
+    EXPECT_EQ(dmModuleManager, nullptr);
+    EXPECT_FALSE(IsSplashShown());
+}
+
+// The shell's own embedded database beside the framework's.
+TEST_F(SystemIni, TheLocalDatabaseIsOpenedOnlyInAFolderThatExists)
+{
+    Person person;
+    TdmModuleManager data;
+    EXPECT_EQ(data.GetLocalDatabase(m_dir.filePath(QStringLiteral("neni"))), nullptr);
+    ASSERT_EQ(person.Messages.size(), 1);
+    EXPECT_EQ(person.Messages[0], t("Složka \"%1\" neexistuje.").arg(m_dir.filePath(QStringLiteral("neni"))));
+    SqlConnection *local = data.GetLocalDatabase(m_dir.path());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(data.GetLocalDatabase(m_dir.path()), local);
+    local->execDirect(QStringLiteral("CREATE TABLE t (a INTEGER)"));
+    data.CloseSaveDatabase();
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("Kolmar - Local.sqlite"))));
+}
 
 } // namespace
