@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -59,6 +60,8 @@ class Person : public QObject
 public:
     // Name and password typed into the login dialogs one after another; when none is left, "Storno".
     QList<QPair<QString, QString>> LoginAnswers;
+    // Closes the main window once it is up (a script ends the program by itself).
+    bool CloseMainWindow = true;
 
     QList<SeenLogin> Logins;
     int ParametersDialogs = 0;
@@ -108,7 +111,7 @@ private:
         }
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *main = qobject_cast<QMainWindow *>(widget);
-            if (main && main->isVisible() && !modal) {
+            if (main && main->isVisible() && !modal && CloseMainWindow) {
                 MainWindowTitle = main->windowTitle();
                 if (dmModuleManager) {
                     LoadedModules = dmModuleManager->koModuleManager()->GetModuleCount();
@@ -225,8 +228,14 @@ TEST_P(ShellStart, BothProgramsStartWithEveryShippedModuleAndEndInOrder)
         TkoShellKind Kind;
         const char *Title;
     } programs[] = {{TkoShellKind::Klient, "Kolmar - Klient"}, {TkoShellKind::Admin, "Kolmar - Admin"}};
+    static QStringList logged;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &aText) {
+        logged << aText;
+    });
+    const auto restore = qScopeGuard([previous] { qInstallMessageHandler(previous); });
     for (const auto &program : programs) {
         SCOPED_TRACE(program.Title);
+        logged.clear();
         Person person;
         person.LoginAnswers = {Admin};
         EXPECT_EQ(Run(program.Kind, site->serverArguments(), person), 0);
@@ -239,6 +248,8 @@ TEST_P(ShellStart, BothProgramsStartWithEveryShippedModuleAndEndInOrder)
         EXPECT_EQ(person.LoadedModules, TkoShellTestSite::shippedPackages().size());
         EXPECT_FALSE(person.ScriptModeSeen);
         EXPECT_TRUE(person.GlobalsSet);
+        EXPECT_EQ(logged.count(QStringLiteral("The modules are told that the program ends")), 0)
+            << "closing the main window told them already";
         EXPECT_TRUE(person.Messages.isEmpty()) << person.Messages.join('\n').toStdString();
         ExpectOrderlyEnd();
     }
@@ -347,8 +358,17 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     if (GetParam() == TestEngine::Postgres)
         qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
     Person person;
+    person.CloseMainWindow = false;
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &aText) {
+        logged << aText;
+    });
     EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
+    qInstallMessageHandler(previous);
     qunsetenv("KOLMAR_ADMIN_PASSWORD");
+    // The script ended the event loop with the main window open: the shut-down told the modules.
+    EXPECT_EQ(logged.count(QStringLiteral("The modules are told that the program ends")), 1);
     EXPECT_TRUE(person.Logins.isEmpty());
     EXPECT_TRUE(person.Messages.isEmpty()) << person.Messages.join('\n').toStdString();
     ExpectOrderlyEnd();
