@@ -230,7 +230,7 @@ void TdmModuleManager::UpdateSplashInfo(const QString &aText)
 void TdmModuleManager::koNXDatabaseServerConnectionFailed()
 {
     if (m_scriptMode) {
-        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_SetCommProtHeader), mtError, {mbOK});
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_ScriptNoConnection), mtError, {mbOK});
         return;
     }
     // The splash would cover the dialog.

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 QString t(const char *aUtf8)
@@ -99,6 +102,15 @@ TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndN
         {"wrong password", "spatne-heslo", "Správce se pro skript nepřihlásil: Nesprávné uživatelské jméno nebo heslo."},
         {"no password", nullptr, "KOLMAR_ADMIN_PASSWORD_FILE"},
     };
+    // No database: the connection-parameters dialog would wait for a person; the log says it instead.
+    {
+        m_site.writeIni(QStringLiteral("[MAIN]\nUseRemoteServerEngine=1\nAliasNameData=nikde\nAliasNameInternal=nikde\n"));
+        m_environment.insert(QStringLiteral("PGHOST"), m_home.path());
+        const Finished finished = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+        EXPECT_EQ(finished.ExitCode, 1);
+        EXPECT_TRUE(finished.Errors.contains(t("Chyba: K databázi se nepodařilo připojit"))) << finished.Errors.toStdString();
+        m_site.writeIni(m_site.siteIni());
+    }
     for (const auto &aCase : cases) {
         SCOPED_TRACE(aCase.Name);
         if (aCase.Password)
@@ -111,6 +123,25 @@ TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndN
         if (aCase.Password)
             EXPECT_FALSE(finished.Errors.contains(QString::fromLatin1(aCase.Password))) << "a password is never logged";
     }
+}
+
+TEST_F(ProgramProcess, AProgramKilledByAFatalSignalLeavesABugReportInTheUsersDataFolder)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(m_site.path(QStringLiteral("koKlient")), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The program waits at its login dialog by now.
+    EXPECT_FALSE(process.waitForFinished(1500));
+    ::kill(pid_t(process.processId()), SIGSEGV);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    QFile report(m_home.filePath(QStringLiteral("data/Kolmar/bugreport.txt")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.startsWith(t("Program koKlient (verze 2.20) skončil chybou (SIGSEGV"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("libkoShell.so"))) << text.toStdString();
 }
 
 TEST_F(ProgramProcess, WithoutADisplayEachProgramSaysSoInOneCzechLine)
