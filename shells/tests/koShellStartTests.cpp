@@ -14,6 +14,7 @@
 
 #include <frmShowMessage.h>
 #include <koApplicationServices.h>
+#include <koLoginAndRights.h>
 #include <koModuleManager.h>
 #include <koMsgDisp.h>
 #include <koProxyInfo.h>
@@ -424,6 +425,105 @@ TEST_P(ShellStart, TheServerGivenAsNameAndAddressIsTriedFirst)
     EXPECT_EQ(Run(TkoShellKind::Klient, {}, without), 1);
     EXPECT_EQ(without.ParametersDialogs, 1);
 }
+
+// With a main module installed first, the splash shows its installed version and its logo while the other
+// packages load, and the modules are told once that the program ends, however it ended.
+class ShellWithMainModule : public ShellStart
+{
+protected:
+    std::unique_ptr<TkoShellTestSite> MainSite(const QString &aPrefix)
+    {
+        auto site = std::make_unique<TkoShellTestSite>(GetParam(), aPrefix);
+        if (!site->ready())
+            return site;
+        site->writeIni(site->siteIni());
+        site->addPackages();
+        site->addPackageFile(QStringLiteral(KOLMAR_SHELL_TEST_MODULES "/tstShellMain.so"));
+        QString error;
+        EXPECT_TRUE(site->install(QStringList{QStringLiteral("tstShellMain.so")} + TkoShellTestSite::shippedPackages(), error))
+            << error.toStdString();
+        SetProgramFolder(site->folder());
+        qputenv("KOLMAR_SHELL_TEST_LOG", site->path(QStringLiteral("udalosti.txt")).toUtf8());
+        return site;
+    }
+    static QStringList Events(const TkoShellTestSite &aSite)
+    {
+        QFile log(aSite.path(QStringLiteral("udalosti.txt")));
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void TearDown() override
+    {
+        qunsetenv("KOLMAR_SHELL_TEST_LOG");
+        ShellStart::TearDown();
+    }
+};
+
+TEST_P(ShellWithMainModule, TheSplashShowsTheMainModulesVersionAndLogoOnceItIsLoaded)
+{
+    const auto site = MainSite(QStringLiteral("mainsplash"));
+    SKIP_UNLESS_READY(site);
+    ShowSplash(QStringLiteral("Klient"), QStringLiteral("2.20"));
+    auto data = std::make_unique<TdmModuleManager>();
+    dmModuleManager = data.get();
+    data->Arguments = site->serverArguments();
+    QString version;
+    bool versionShown = false;
+    bool logoShown = false;
+    int logoWidth = 0;
+    data->koLoginAndRights()->OnUserGetLoginAndPass = [&](const QString &, QString &, QString &, bool &aCancelled) {
+        TfrmSplash *splash = frmSplash();
+        ASSERT_NE(splash, nullptr);
+        version = splash->lblAppVersion()->text();
+        versionShown = splash->lblAppVersion()->isVisible();
+        logoShown = splash->imgProdukt()->isVisible();
+        logoWidth = splash->imgProdukt()->pixmap().width();
+        QDir().mkpath(QStringLiteral("screenshots"));
+        splash->grab().save(QStringLiteral("screenshots/splash-main-module.png"));
+        aCancelled = true;
+    };
+    EXPECT_FALSE(data->Start());
+    data.reset();
+    CloseSplash();
+    EXPECT_EQ(version, QStringLiteral("3.7"));
+    EXPECT_TRUE(versionShown);
+    EXPECT_TRUE(logoShown);
+    EXPECT_EQ(logoWidth, 150) << "the logo is made to fit its place";
+}
+
+TEST_P(ShellWithMainModule, TheModulesAreToldOnceThatTheProgramEnds)
+{
+    const auto site = MainSite(QStringLiteral("mainend"));
+    SKIP_UNLESS_READY(site);
+    {
+        Person person;
+        person.LoginAnswers = {Admin};
+        EXPECT_EQ(Run(TkoShellKind::Klient, site->serverArguments(), person), 0);
+        EXPECT_EQ(Events(*site), QStringList{QStringLiteral("ToBeDestroyed")}) << "closing the main window";
+    }
+    QFile::remove(site->path(QStringLiteral("udalosti.txt")));
+    {
+        Person person;
+        person.LoginAnswers = {};
+        EXPECT_EQ(Run(TkoShellKind::Klient, site->serverArguments(), person), 1);
+        EXPECT_TRUE(Events(*site).isEmpty()) << "a program that did not start has no main window to close";
+    }
+    site->writeFile(QStringLiteral("skript.txt"), "");
+    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
+    if (GetParam() == TestEngine::Postgres)
+        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    {
+        Person person;
+        person.CloseMainWindow = false;
+        EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
+        EXPECT_EQ(Events(*site), QStringList{QStringLiteral("ToBeDestroyed")}) << "a script that ended the program";
+    }
+    qunsetenv("KOLMAR_ADMIN_PASSWORD");
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ShellWithMainModule, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &aInfo) { return testEngineName(aInfo.param); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShellStart, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return testEngineName(aInfo.param); });
