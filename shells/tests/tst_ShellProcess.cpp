@@ -146,10 +146,18 @@ TEST_F(ProgramProcess, AProgramKilledByAFatalSignalLeavesABugReportInTheUsersDat
 
 TEST_F(ProgramProcess, WithoutADisplayEachProgramSaysSoInOneCzechLine)
 {
-    for (const char *program : {"koKlient", "koAdmin"}) {
-        SCOPED_TRACE(program);
+    const struct
+    {
+        const char *Program;
+        const char *Platform; // none: not set
+    } cases[] = {{"koKlient", nullptr}, {"koAdmin", nullptr}, {"koKlient", "xcb"}, {"koKlient", "wayland"}};
+    for (const auto &aCase : cases) {
+        const char *program = aCase.Program;
+        SCOPED_TRACE(std::string(program) + " " + (aCase.Platform ? aCase.Platform : "-"));
         for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             m_environment.remove(QString::fromLatin1(variable));
+        if (aCase.Platform)
+            m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(aCase.Platform));
         const Finished finished = run(QString::fromLatin1(program), {});
         EXPECT_EQ(finished.ExitCode, 1);
         EXPECT_EQ(finished.Errors,
