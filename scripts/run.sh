@@ -84,15 +84,14 @@ if [ "${#pending[@]}" -gt 0 ]; then
     need_password
     script="koInstall-$$.txt"
     trap 'rm -f "$bin/$script"' EXIT
-    platform="${QT_QPA_PLATFORM:-}"
-    [ -n "$platform" ] || [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] || platform=offscreen
     progress=1
     while [ "$progress" -eq 1 ] && [ "${#pending[@]}" -gt 0 ]; do
         progress=0
         left=()
         for name in "${pending[@]}"; do
             printf 'INSTALL %s\n' "$name" >"$bin/$script"
-            if QT_QPA_PLATFORM="$platform" KOLMAR_ADMIN_PASSWORD="$admin_password" KOLMAR_ADMIN_PASSWORD_FILE= \
+            # Nobody watches the unattended run: its windows stay off the screen.
+            if QT_QPA_PLATFORM=offscreen KOLMAR_ADMIN_PASSWORD="$admin_password" KOLMAR_ADMIN_PASSWORD_FILE= \
                 "$bin/koAdmin" "$script" 2>>"$data_dir/install.log"; then
                 echo "$name" >>"$marker"
                 echo "Nainstalován modul $name"
