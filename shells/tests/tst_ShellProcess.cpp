@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -131,8 +132,12 @@ TEST_F(ProgramProcess, AProgramKilledByAFatalSignalLeavesABugReportInTheUsersDat
     process.setProcessEnvironment(m_environment);
     process.start(m_site.path(QStringLiteral("koKlient")), {});
     ASSERT_TRUE(process.waitForStarted(10000));
-    // The program waits at its login dialog by now.
-    EXPECT_FALSE(process.waitForFinished(1500));
+    // The handler is in place once the program has made its data folder for the report.
+    const QString dataFolder = m_home.filePath(QStringLiteral("data/Kolmar"));
+    for (int wait = 0; wait < 400 && !QFileInfo::exists(dataFolder); ++wait)
+        process.waitForFinished(50);
+    ASSERT_TRUE(QFileInfo::exists(dataFolder));
+    ASSERT_EQ(process.state(), QProcess::Running);
     ::kill(pid_t(process.processId()), SIGSEGV);
     ASSERT_TRUE(process.waitForFinished(10000));
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
