@@ -286,7 +286,8 @@ TEST_F(OwnPasswordChange, TheAdministratorSetsAnotherAccountsPasswordWithoutTheP
 
 TEST(UserNameDialog, OKIsEnabledExactlyWhileThereIsAName)
 {
-    TkoSettingsStore::SetDefaultFileName(QDir::temp().filePath(QStringLiteral("kolmar-username-test.ini")));
+    QTemporaryDir settings;
+    TkoSettingsStore::SetDefaultFileName(settings.filePath(QStringLiteral("settings.ini")));
     TfrmSetUserName dialog;
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
