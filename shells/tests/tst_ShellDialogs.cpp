@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -288,24 +289,29 @@ TEST(UserNameDialog, OKIsEnabledExactlyWhileThereIsAName)
 {
     QTemporaryDir settings;
     TkoSettingsStore::SetDefaultFileName(settings.filePath(QStringLiteral("settings.ini")));
-    TfrmSetUserName dialog;
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_FALSE(dialog.btnOK()->isEnabled());
-    QTest::keyClicks(dialog.dtUserName(), QStringLiteral("  "));
-    EXPECT_FALSE(dialog.btnOK()->isEnabled()) << "blanks alone are no name";
-    dialog.dtUserName()->clear();
-    QTest::keyClicks(dialog.dtUserName(), QStringLiteral("novak"));
-    EXPECT_TRUE(dialog.btnOK()->isEnabled());
-    EXPECT_EQ(dialog.GetLoginName(), QStringLiteral("novak"));
-    dialog.SetLoginName(QString());
-    EXPECT_FALSE(dialog.btnOK()->isEnabled());
-    dialog.SetLoginName(t("Žofie"));
-    EXPECT_TRUE(dialog.btnOK()->isEnabled());
-    EXPECT_EQ(dialog.windowTitle(), t("Kolmar  - Změna přihlašovacího jména"));
-    saveScreenshot(&dialog, QStringLiteral("username"));
-    dialog.close();
-    TkoSettingsStore::SetDefaultFileName(QString());
+    const auto restore = qScopeGuard([] { TkoSettingsStore::SetDefaultFileName(QString()); });
+    {
+        TfrmSetUserName dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_FALSE(dialog.btnOK()->isEnabled());
+        QTest::keyClicks(dialog.dtUserName(), QStringLiteral("  "));
+        EXPECT_FALSE(dialog.btnOK()->isEnabled()) << "blanks alone are no name";
+        dialog.dtUserName()->clear();
+        QTest::keyClicks(dialog.dtUserName(), QStringLiteral("novak"));
+        EXPECT_TRUE(dialog.btnOK()->isEnabled());
+        EXPECT_EQ(dialog.GetLoginName(), QStringLiteral("novak"));
+        dialog.SetLoginName(QString());
+        EXPECT_FALSE(dialog.btnOK()->isEnabled());
+        dialog.SetLoginName(t("Žofie"));
+        EXPECT_TRUE(dialog.btnOK()->isEnabled());
+        EXPECT_EQ(dialog.windowTitle(), t("Kolmar  - Změna přihlašovacího jména"));
+        saveScreenshot(&dialog, QStringLiteral("username"));
+        dialog.close();
+    }
+    // The form saver kept the window state under the client program's key when the dialog went.
+    EXPECT_TRUE(TkoSettingsStore().ValueExists(QStringLiteral("Software\\Orvenik\\Kolmar\\Klient\\2.20\\frmSetUserName"),
+                                              QStringLiteral("FormState")));
 }
 
 // --- connection parameters ---
