@@ -51,7 +51,7 @@ TfrmSplash::TfrmSplash(QWidget *aParent)
     setFixedSize(kWidth, kHeight);
 
     m_imgKolmar = new QLabel(this);
-    m_imgKolmar->setObjectName(QStringLiteral("ImageEnView"));
+    m_imgKolmar->setObjectName(QStringLiteral("imgKolmar"));
     m_imgKolmar->setGeometry(0, 0, kWidth, kHeight);
     m_imgKolmar->setPixmap(KolmarPicture(size()));
 
