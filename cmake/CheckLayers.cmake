@@ -22,6 +22,7 @@ set(rank_koVyukaKeys 6)
 set(rank_koVyukaComp 7)
 set(rank_koVyukaGenerate 7)
 set(rank_koVyukaGenerateSql 8)
+set(rank_koShell 9)
 # Module packages (Modules/) sit above every library; a module may link the packages of the modules it
 # uses (their interface units are compiled into those packages).
 set(moduleRank 10)
