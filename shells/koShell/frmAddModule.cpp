@@ -1,6 +1,7 @@
 #include "frmAddModule.h"
 
 #include "koResStrWindows.h"
+#include "koShellCommands.h"
 
 #include <koFormHeader.h>
 #include <koModuleManager.h>
@@ -31,6 +32,7 @@ TfrmAddModule::TfrmAddModule(const TkoModuleManager &aModuleManager, QWidget *aP
     setWindowTitle(text(_STR_AddModuleCaption));
     auto *header = new TkoFormHeader(this);
     header->SetHeaderCaption(text(_STR_AddModuleHeader));
+    header->SetHeaderPicture(koShellHeaderPicture());
     m_list->setObjectName(QStringLiteral("lbAvailModules"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ok->setObjectName(QStringLiteral("btnOK"));

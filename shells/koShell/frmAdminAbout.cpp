@@ -1,6 +1,7 @@
 #include "frmAdminAbout.h"
 
 #include "koResStrWindows.h"
+#include "koShellCommands.h"
 
 #include <koFormHeader.h>
 
@@ -25,6 +26,7 @@ TfrmAdminAbout::TfrmAdminAbout(QWidget *aParent)
     setWindowTitle(text(_STR_AboutCaption));
     auto *header = new TkoFormHeader(this);
     header->SetHeaderCaption(text(_STR_AboutHeader));
+    header->SetHeaderPicture(koShellHeaderPicture());
     auto *label = new QLabel(text(_STR_AboutText).arg(QStringLiteral("2.20")), this);
     label->setObjectName(QStringLiteral("lblAbout"));
     label->setWordWrap(true);

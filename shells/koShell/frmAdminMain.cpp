@@ -10,6 +10,7 @@
 
 #include <koApplicationServices.h>
 #include <koErrorDialog.h>
+#include <koException.h>
 #include <koFormDataController.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
@@ -88,6 +89,7 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     m_header = new TkoFormHeader(central);
     m_header->setObjectName(QStringLiteral("koFormHeader"));
     m_header->SetHeaderCaption(text(_STR_AdminHeader));
+    m_header->SetHeaderPicture(koShellHeaderPicture());
     layout->addWidget(m_header);
     CreateActions();
     CreateMenus();
@@ -101,7 +103,7 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     m_lblEmpty->hide();
     layout->addWidget(m_lblEmpty, 1);
     setCentralWidget(central);
-    resize(760, 560);
+    resize(900, 620);
     koFormLoaded(this);
     m_controller->SetStandardizeGridDBTableView(true);
     RestoreMenuLayout();
@@ -294,21 +296,27 @@ void TfrmAdminMain::showEvent(QShowEvent *aEvent)
     FormActivate();
 }
 
+void TfrmAdminMain::RefreshList()
+{
+    TdmModuleData *data = ModuleData();
+    if (!data)
+        return;
+    data->RefreshModuleData();
+    if (viewSznModulu()->GetDataSource() != data->srcSznModulu) {
+        viewSznModulu()->SetDataSource(data->srcSznModulu);
+        m_cardInfo->SetDataSource(data->srcSznModuluDetail);
+        m_cardAuthor->SetDataSource(data->srcSznModuluDetail);
+    }
+    viewSznModulu()->ExpandAll();
+    m_grdSznModulu->Control()->RefreshDetails();
+}
+
 void TfrmAdminMain::FormActivate()
 {
     // A command refreshes the list when it ends; an activation in its middle (a message closed) must not.
     if (IsBusy())
         return;
-    if (TdmModuleData *data = ModuleData()) {
-        data->RefreshModuleData();
-        if (viewSznModulu()->GetDataSource() != data->srcSznModulu) {
-            viewSznModulu()->SetDataSource(data->srcSznModulu);
-            m_cardInfo->SetDataSource(data->srcSznModuluDetail);
-            m_cardAuthor->SetDataSource(data->srcSznModuluDetail);
-        }
-        viewSznModulu()->ExpandAll();
-        m_grdSznModulu->Control()->RefreshDetails();
-    }
+    RefreshList();
     CloseSplash();
     if (m_scriptMode) {
         if (!m_scriptStarted) {
@@ -418,8 +426,7 @@ bool TfrmAdminMain::InstallModule(const QString &aFileName)
     bool installed = false;
     try {
         installed = m_moduleManager->InstallModule(aFileName);
-        if (TdmModuleData *data = ModuleData())
-            data->RefreshModuleData();
+        RefreshList();
         UpdateGridVisibility();
     } catch (const std::exception &error) {
         ShowError(QString::fromUtf8(error.what()));
@@ -443,12 +450,16 @@ void TfrmAdminMain::UninstallPackage(const QString &aFileName)
 {
     m_moduleManager->UnloadModulePackages();
     // The packages that stay are loaded again whatever the removal did.
-    const auto reload = qScopeGuard([this] {
-        m_moduleManager->LoadModulePackages();
-        if (TdmModuleData *data = ModuleData())
-            data->RefreshModuleData();
-    });
-    m_moduleManager->UninstallModule(aFileName);
+    QString failure;
+    try {
+        m_moduleManager->UninstallModule(aFileName);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    m_moduleManager->LoadModulePackages();
+    RefreshList();
+    if (!failure.isEmpty())
+        throw koException(failure);
 }
 
 void TfrmAdminMain::RemoveModule()
@@ -549,7 +560,7 @@ bool TfrmAdminMain::UninstallAll(int aLineNumber)
     TdmModuleData *data = ModuleData();
     if (!data || !m_moduleManager)
         return false;
-    data->RefreshModuleData();
+    RefreshList();
     while (!data->memSznModulu->IsEmpty()) {
         const int before = m_moduleManager->koModuleCollection().Count();
         const QString fileName = CurrentModuleFileName();
@@ -574,8 +585,7 @@ bool TfrmAdminMain::ScriptInstall(const QString &aLine, int aLineNumber)
     bool installed = false;
     if (!fileName.isEmpty())
         installed = m_moduleManager && m_moduleManager->InstallModule(fileName);
-    if (TdmModuleData *data = ModuleData())
-        data->RefreshModuleData();
+    RefreshList();
     if (!installed)
         ScriptLog(text(_STR_SCRIPT_InstallFailed).arg(aLineNumber).arg(fileName.isEmpty() ? given : fileName));
     return installed;

@@ -97,6 +97,8 @@ protected:
     void closeEvent(QCloseEvent *aEvent) override;
 
 private:
+    // Rebuilds the lists and shows every group open.
+    void RefreshList();
     void CreateActions();
     void CreateMenus();
     void CreateGrid();

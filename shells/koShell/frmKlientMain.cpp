@@ -60,6 +60,7 @@ TfrmKlientMain::TfrmKlientMain(TkoModuleManager *aModuleManager, QWidget *aParen
     m_header = new TkoFormHeader(central);
     m_header->setObjectName(QStringLiteral("koFormHeader"));
     m_header->SetHeaderCaption(text(_STR_KlientHeader));
+    m_header->SetHeaderPicture(koShellHeaderPicture());
     layout->addWidget(m_header);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +116,7 @@ void TfrmKlientMain::CreateGrid()
                                               QStringLiteral("ID"), QStringLiteral("CategoryID"));
     GridView *functions = m_functionsView;
     GridColumn image(QStringLiteral("colImage"), QStringLiteral("Image"), QString(), GridCellKind::Picture);
-    image.width = 24;
+    image.width = 22;
     image.canFocus = false;
     functions->AddColumn(image);
     GridColumn caption(QStringLiteral("colCaption"), QStringLiteral("Caption"), text(_STR_FLD_Function));
@@ -128,7 +129,10 @@ void TfrmKlientMain::CreateGrid()
     functions->AddColumn(description);
     functions->SetHeaderVisible(false);
     functions->SetCellAutoHeight(true);
-    functions->SetColumnAutoWidth(true);
+    // The picture keeps its width; the description takes what is left.
+    functions->SetColumnAutoWidth(false);
+    functions->header()->setStretchLastSection(true);
+    functions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     functions->SetIncSearchColumn(m_captionColumn);
     functions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     functions->setSelectionBehavior(QAbstractItemView::SelectRows);

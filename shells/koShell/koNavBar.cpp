@@ -41,11 +41,9 @@ QAction *TkoNavBarGroup::AddItem(const QString &aName, const QString &aCaption)
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(QStringLiteral("QToolButton { color: #1c4f8c; text-align: left; padding: 2px 4px; }"
-                                         "QToolButton:hover { text-decoration: underline; }"
+    button->setStyleSheet(QStringLiteral("QToolButton { color: #1c4f8c; padding: 2px 4px; }"
                                          "QToolButton:disabled { color: #9a9a9a; }"));
-    m_body->addWidget(button);
+    m_body->addWidget(button, 0, Qt::AlignLeft);
     m_items << action;
     return action;
 }

@@ -133,10 +133,13 @@ TEST_P(AdminMainTest, AddInstallsTheChosenPackageAndRemoveTakesItAndAllAfterIt)
     EXPECT_FALSE(window.grdSznModulu()->isVisible()) << "no module: no grid";
 
     QStringList offered;
-    whenAddDialogOpens([&offered](TfrmAddModule &aDialog) {
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    whenAddDialogOpens([&offered, sqlite](TfrmAddModule &aDialog) {
         for (int i = 0; i < aDialog.lbAvailModules()->count(); ++i)
             offered << aDialog.lbAvailModules()->item(i)->text();
         EXPECT_FALSE(aDialog.btnOK()->isEnabled()) << "nothing selected yet";
+        if (sqlite)
+            saveScreenshot(aDialog, QStringLiteral("frmAddModule"));
         choosePackage(aDialog, QStringLiteral("tstMain.so"));
     });
     window.actAdd()->trigger();
@@ -218,11 +221,12 @@ TEST_P(AdminMainTest, TheAddDialogWithNothingLeftKeepsOKDisabled)
         ASSERT_TRUE(window.InstallModule(QString::fromLatin1(file)));
     int count = -1;
     bool okEnabled = true;
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
     whenAddDialogOpens([&](TfrmAddModule &aDialog) {
         count = aDialog.lbAvailModules()->count();
         QTest::mouseClick(aDialog.lbAvailModules()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
         okEnabled = aDialog.btnOK()->isEnabled();
-        if (GetParam() == TestEngine::Sqlite)
+        if (sqlite)
             saveScreenshot(aDialog, QStringLiteral("frmAddModuleEmpty"));
     });
     window.actAdd()->trigger();
@@ -240,6 +244,30 @@ TEST_P(AdminMainTest, AFailedInstallIsShownAndTheWindowIsReadyAgain)
     EXPECT_FALSE(window.IsBusy());
     EXPECT_TRUE(window.actAdd()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
+{
+    TfrmAdminMain &window = openWindow();
+    for (QAction *action : {window.actBackup(), window.actRepair(), window.actRights(), window.actAutoUpdate()}) {
+        kit().clearShown();
+        action->trigger();
+        ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
+        EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
+        EXPECT_TRUE(kit().shownTexts().first().contains(action->text()));
+    }
+    bool shown = false;
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    QTimer::singleShot(50, [&shown, sqlite] {
+        if (QWidget *about = QApplication::activeModalWidget()) {
+            shown = about->objectName() == QLatin1String("frmAdminAbout");
+            if (sqlite)
+                saveScreenshot(*about, QStringLiteral("frmAdminAbout"));
+            about->close();
+        }
+    });
+    window.actAbout()->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_P(AdminMainTest, ClosingIsRefusedWhileACommandRuns)
