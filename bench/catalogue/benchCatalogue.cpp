@@ -2,6 +2,7 @@
 #include "visualTestDb.h"
 
 #include <frmKlientMain.h>
+#include <koGridView.h>
 #include <koCustomModule.h>
 #include <koDefinitionFile.h>
 #include <koFunctions.h>
