@@ -324,8 +324,13 @@ void TfrmKlientMain::SetHoveredRow(int aRow)
 
 void TfrmKlientMain::nbiChangePasswordClick()
 {
-    if (m_moduleManager && m_moduleManager->koLoginAndRights())
+    if (!m_moduleManager || !m_moduleManager->koLoginAndRights())
+        return;
+    try {
         koChangeOwnPassword(*m_moduleManager->koLoginAndRights(), this);
+    } catch (const std::exception &error) {
+        koShowErrorDialog(QString::fromUtf8(error.what()));
+    }
 }
 
 void TfrmKlientMain::nbiLogoutClick()

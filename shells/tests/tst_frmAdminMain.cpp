@@ -7,6 +7,7 @@
 #include <koGrid.h>
 #include <koGridCardView.h>
 #include <koModuleData.h>
+#include <koSettingsStore.h>
 
 #include <QAction>
 #include <QApplication>
@@ -284,6 +285,8 @@ TEST_P(AdminMainTest, ClosingIsRefusedWhileACommandRuns)
     window.EndBusy();
     EXPECT_TRUE(window.actAdd()->isEnabled());
     EXPECT_TRUE(window.close());
+    // The menu and tool bar layout is kept for the next start.
+    EXPECT_FALSE(TkoSettingsStore().ReadBinary(TfrmAdminMain::MenuLayoutKey(), QStringLiteral("State")).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, AdminMainTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),

@@ -3,6 +3,7 @@
 #include "shellWindowsKit.h"
 
 #include <frmKlientMain.h>
+#include <frmSetPasswordUnit.h>
 #include <koGrid.h>
 #include <koModuleData.h>
 #include <koNavBar.h>
@@ -12,7 +13,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +169,11 @@ TEST_P(KlientMainTest, TeacherSeesOnlyAllowedFunctionsAndNoAdministration)
         EXPECT_EQ(listed.contains(QString::fromUtf8(c.Function)), c.Teacher) << c.Function << ": " << c.Why;
     EXPECT_EQ(catalogue.size(), 2u) << "a category without listed functions is not shown";
     EXPECT_FALSE(window.grpForAdministrator()->isVisible());
+    // The administrator's commands do nothing for others.
+    kit().clearShown();
+    window.nbiPristupovaPrava()->trigger();
+    window.nbiZalohovaniDat()->trigger();
+    EXPECT_TRUE(kit().shownTexts().isEmpty());
 }
 
 TEST_P(KlientMainTest, ClickOnACaptionRunsItsFunctionAndTheWindowComesBack)
@@ -248,11 +257,51 @@ TEST_P(KlientMainTest, BusyStateDisablesTheCommandsAndReadyStateRestoresThem)
     EXPECT_TRUE(window.grdFunctions()->isEnabled());
 }
 
-TEST_P(KlientMainTest, LogoutClosesTheWindow)
+TEST_P(KlientMainTest, LogoutClosesTheWindowAndTellsTheModules)
 {
+    ASSERT_TRUE(kit().addPackage(QStringLiteral("tstMain")));
+    ASSERT_TRUE(kit().manager().InstallModule(ShellWindowsKit::packageOf(QStringLiteral("tstMain"))));
     TfrmKlientMain &window = openWindow();
+    kit().clearRuns();
     window.nbiLogout()->trigger();
     EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("tstMain:toBeDestroyed")});
+}
+
+TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviousOne)
+{
+    TfrmKlientMain &window = openWindow();
+    auto answer = [](const QString &aPrevious, const QString &aNew) {
+        QTimer::singleShot(50, [aPrevious, aNew] {
+            auto *dialog = qobject_cast<TfrmSetPassword *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QTest::keyClicks(dialog->dtUserPassOriginal(), aPrevious);
+            QTest::keyClicks(dialog->dtUserPassNew1(), aNew);
+            QTest::keyClicks(dialog->dtUserPassNew2(), aNew);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    answer(QStringLiteral("spatne"), QStringLiteral("nove1"));
+    window.nbiChangePassword()->trigger();
+    EXPECT_TRUE(kit().login().CheckUserPass(1, QStringLiteral("tajne1")));
+    EXPECT_EQ(kit().shownTexts().size(), 1) << "the user is told";
+    answer(QStringLiteral("tajne1"), QStringLiteral("nove1"));
+    window.nbiChangePassword()->trigger();
+    EXPECT_TRUE(kit().login().CheckUserPass(1, QStringLiteral("nove1")));
+}
+
+TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
+{
+    TfrmKlientMain &window = openWindow();
+    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat()}) {
+        kit().clearShown();
+        action->trigger();
+        ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
+        EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KlientMainTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
