@@ -105,8 +105,10 @@ void TfrmKlientMain::CreateGrid()
     categories->AddColumn(category);
     categories->SetColumnAutoWidth(true);
     categories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The list of categories is not a table to arrange: no moving, sizing, sorting or filtering by the user.
     categories->header()->setSectionsMovable(false);
     categories->header()->setSectionsClickable(false);
+    categories->header()->setContextMenuPolicy(Qt::NoContextMenu);
     categories->SetSortKeys({GridSortKey{0, Qt::AscendingOrder}});
     QFont bold = categories->font();
     bold.setBold(true);
