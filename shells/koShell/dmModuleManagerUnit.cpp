@@ -100,6 +100,8 @@ TdmModuleManager::TdmModuleManager(QObject *aParent)
 
 TdmModuleManager::~TdmModuleManager()
 {
+    // The status texts of the shut-down (logout, disconnect) open no window any more.
+    m_closing = true;
     CloseSaveDatabase();
     try {
         m_moduleManager->Finalize();
@@ -190,15 +192,15 @@ void TdmModuleManager::CloseSaveDatabase()
 
 void TdmModuleManager::UpdateSplashInfo(const QString &aText)
 {
+    // Script mode keeps a log of the steps: nobody watches its windows.
+    if (m_scriptMode)
+        qInfo().noquote() << aText;
     if (IsSplashShown()) {
         UpdateSplash(aText);
         return;
     }
-    // Script mode keeps a log instead of windows nobody watches.
-    if (m_scriptMode) {
-        qInfo().noquote() << aText;
+    if (m_scriptMode || m_closing)
         return;
-    }
     ShowTextProgress(aText);
 }
 

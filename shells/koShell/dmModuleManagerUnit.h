@@ -72,7 +72,7 @@ public:
 
     // --- status texts ---
     // On the splash window while it is shown, afterwards in the text progress window (closed by the operation
-    // that caused it).
+    // that caused it); only logged in script mode and during the shut-down.
     void UpdateSplashInfo(const QString &aText);
 
     // Set by the module-list data module: refreshes the catalogue after a user logged in.
@@ -99,6 +99,7 @@ private:
     std::unique_ptr<TkoProxyLoader> m_proxyLoader;
     std::unique_ptr<SqlConnection> m_saveDatabase;
     bool m_scriptMode = false;
+    bool m_closing = false;
     QString m_scriptFileName;
 };
 

@@ -1,6 +1,7 @@
 #include "frmLoginUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellPictures.h"
 
 #include <koFormHeader.h>
 
@@ -34,6 +35,7 @@ TfrmLogin::TfrmLogin(QWidget *aParent)
     m_header = new TkoFormHeader(this);
     m_header->setObjectName(QStringLiteral("hdrLogin"));
     m_header->SetHeaderCaption(text(_STR_LoginHeader));
+    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::Key));
     layout->addWidget(m_header);
 
     auto *fields = new QFormLayout;

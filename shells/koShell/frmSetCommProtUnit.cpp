@@ -1,6 +1,7 @@
 #include "frmSetCommProtUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellPictures.h"
 
 #include <koDatabaseServer.h>
 #include <koFormHeader.h>
@@ -32,6 +33,7 @@ TfrmSetCommProt::TfrmSetCommProt(QWidget *aParent)
     m_header = new TkoFormHeader(this);
     m_header->setObjectName(QStringLiteral("hdrSetCommProt"));
     m_header->SetHeaderCaption(text(_STR_SetCommProtHeader));
+    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::Server));
     layout->addWidget(m_header);
     layout->addSpacing(6);
 
@@ -77,12 +79,22 @@ TfrmSetCommProt::TfrmSetCommProt(QWidget *aParent)
 
 void TfrmSetCommProt::showEvent(QShowEvent *aEvent)
 {
-    m_efServerAddress->setInputMask(QStringLiteral("999.999.999.999;_"));
+    m_efServerAddress->setInputMask(QStringLiteral("999.999.999.999; "));
     QString serverName;
     QString address;
     LoadTCPIPServerName(serverName, address);
+    m_storedAddress = address;
     m_efServerName->setText(serverName);
-    m_efServerAddress->setText(address);
+    // Each part in its three places of the mask.
+    QStringList parts = address.split(QLatin1Char('.'));
+    if (parts.size() == 4) {
+        for (QString &part : parts)
+            part = part.trimmed().leftJustified(3, QLatin1Char(' '));
+        m_efServerAddress->setText(parts.join(QLatin1Char('.')));
+    } else {
+        m_efServerAddress->clear();
+    }
+    m_efServerAddress->setModified(false);
     m_efServerName->setFocus();
     QDialog::showEvent(aEvent);
 }
@@ -103,5 +115,7 @@ QString TfrmSetCommProt::ServerAddress() const
 
 void TfrmSetCommProt::Save()
 {
-    SaveTCPIPServerName(m_efServerName->text().trimmed(), ServerAddress());
+    // An address the mask cannot show (a host name) stays as it was unless another one was typed.
+    const QString address = m_efServerAddress->isModified() ? ServerAddress() : m_storedAddress;
+    SaveTCPIPServerName(m_efServerName->text().trimmed(), address);
 }

@@ -37,4 +37,5 @@ private:
     QLineEdit *m_efServerAddress = nullptr;
     QPushButton *m_btnOK = nullptr;
     QPushButton *m_btnStorno = nullptr;
+    QString m_storedAddress;
 };

@@ -1,6 +1,7 @@
 #include "frmSetPasswordUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellPictures.h"
 
 #include <koErrorDialog.h>
 #include <koFormHeader.h>
@@ -47,6 +48,7 @@ TfrmSetPassword::TfrmSetPassword(QWidget *aParent)
     m_header = new TkoFormHeader(this);
     m_header->setObjectName(QStringLiteral("hdrSetPassword"));
     m_header->SetHeaderCaption(text(_STR_SetPasswordHeader));
+    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::Key));
     layout->addWidget(m_header);
 
     auto *fields = new QFormLayout;

@@ -1,6 +1,7 @@
 #include "frmSetUserNameUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellPictures.h"
 
 #include <koFormHeader.h>
 #include <koFormSaver.h>
@@ -33,6 +34,7 @@ TfrmSetUserName::TfrmSetUserName(QWidget *aParent)
     m_header = new TkoFormHeader(this);
     m_header->setObjectName(QStringLiteral("hdrSetUserName"));
     m_header->SetHeaderCaption(text(_STR_SetUserNameHeader));
+    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::User));
     layout->addWidget(m_header);
 
     m_dtUserName = new QLineEdit(this);
