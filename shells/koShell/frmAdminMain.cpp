@@ -112,7 +112,12 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmAdminMain::~TfrmAdminMain() = default;
+TfrmAdminMain::~TfrmAdminMain()
+{
+    // A window that goes while busy (the program ends) must not leave the hourglass behind.
+    if (m_busyCount > 0)
+        QApplication::restoreOverrideCursor();
+}
 
 TdmModuleData *TfrmAdminMain::ModuleData() const
 {
@@ -292,8 +297,9 @@ bool TfrmAdminMain::event(QEvent *aEvent)
 void TfrmAdminMain::showEvent(QShowEvent *aEvent)
 {
     QMainWindow::showEvent(aEvent);
-    // Activation may not follow a show on every platform; the list and the script must not depend on it.
-    FormActivate();
+    // Activation may not follow a show on every platform; the list and the script must not depend on it. It
+    // runs from the event loop: a show before the loop runs (the program entry) must not process events itself.
+    QMetaObject::invokeMethod(this, &TfrmAdminMain::FormActivate, Qt::QueuedConnection);
 }
 
 void TfrmAdminMain::RefreshList()
@@ -313,8 +319,9 @@ void TfrmAdminMain::RefreshList()
 
 void TfrmAdminMain::FormActivate()
 {
-    // A command refreshes the list when it ends; an activation in its middle (a message closed) must not.
-    if (IsBusy())
+    // A command refreshes the list when it ends; an activation in its middle (a message closed) must not. An
+    // activation queued by the show comes too late for a window closed meanwhile.
+    if (IsBusy() || !isVisible())
         return;
     RefreshList();
     CloseSplash();

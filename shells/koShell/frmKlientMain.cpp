@@ -220,8 +220,9 @@ void TfrmKlientMain::showEvent(QShowEvent *aEvent)
 {
     QMainWindow::showEvent(aEvent);
     FormShow();
-    // Activation may not follow a show on every platform; the catalogue must be there either way.
-    FormActivate();
+    // Activation may not follow a show on every platform; the catalogue must be there either way. It is filled
+    // from the event loop: a show before the loop runs (the program entry) must not process events itself.
+    QMetaObject::invokeMethod(this, &TfrmKlientMain::FormActivate, Qt::QueuedConnection);
 }
 
 void TfrmKlientMain::FormShow()
@@ -233,7 +234,7 @@ void TfrmKlientMain::FormShow()
 
 void TfrmKlientMain::FormActivate()
 {
-    if (!m_firstActivation || m_running)
+    if (!m_firstActivation || m_running || !isVisible())
         return;
     m_firstActivation = false;
     TdmModuleData *data = ModuleData();

@@ -94,6 +94,7 @@ protected:
         m_data = std::make_unique<TdmModuleData>(&m_kit->manager());
         m_window->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        QCoreApplication::processEvents();
         return *m_window;
     }
 
