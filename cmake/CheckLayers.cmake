@@ -12,6 +12,8 @@ set(rank_koRichText 0)
 set(rank_koSql 1)
 set(rank_koGrid 1)
 set(rank_koReport 2)
+# the designer sits on the engine and below the module SDK
+set(rank_koReportDesigner 2.5)
 set(rank_KolmarBase 3)
 set(rank_koComp 4)
 set(rank_KolmarVisual 5)

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
 
 namespace {
@@ -108,6 +109,11 @@ void TkoShellTestSite::addPackages(const QStringList &aFileNames) const
     const QStringList names = aFileNames.isEmpty() ? shippedPackages() : aFileNames;
     for (const QString &name : names)
         QFile::link(QDir(programModulesFolder()).filePath(name), path(QStringLiteral("Modules/") + name));
+}
+
+void TkoShellTestSite::addPackageFile(const QString &aFullFileName) const
+{
+    QFile::link(aFullFileName, path(QStringLiteral("Modules/") + QFileInfo(aFullFileName).fileName()));
 }
 
 void TkoShellTestSite::configure(TkoDatabaseServer &aServer) const

@@ -35,6 +35,8 @@ public:
 
     // Links packages of the program's Modules folder into the site's Modules folder: all when none are named.
     void addPackages(const QStringList &aFileNames = {}) const;
+    // Links a package from elsewhere (a test package) into the site's Modules folder.
+    void addPackageFile(const QString &aFullFileName) const;
     // The package file names in the program's Modules folder, sorted.
     static QStringList shippedPackages();
     static QString programModulesFolder();

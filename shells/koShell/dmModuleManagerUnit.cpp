@@ -46,6 +46,20 @@ bool scriptPassword(QString &aPassword, QString &aError)
     return false;
 }
 
+// The shell's module manager remembers that the modules were told that the program ends, so that the shut-down
+// tells them once whatever ended the run: the main window closing, or a script ending the event loop.
+class TkoShellModuleManager : public TkoModuleManager
+{
+public:
+    bool Told = false;
+
+    void TriggerToBeDestroyed() override
+    {
+        Told = true;
+        TkoModuleManager::TriggerToBeDestroyed();
+    }
+};
+
 } // namespace
 
 TdmModuleManager::TdmModuleManager(QObject *aParent)
@@ -53,7 +67,7 @@ TdmModuleManager::TdmModuleManager(QObject *aParent)
     , m_databaseServer(std::make_unique<TkoDatabaseServer>())
     , m_loginAndRights(std::make_unique<TkoLoginAndRights>())
     , m_messageDispatcher(std::make_unique<TkoMessageDispatcher>())
-    , m_moduleManager(std::make_unique<TkoModuleManager>())
+    , m_moduleManager(std::make_unique<TkoShellModuleManager>())
     , m_proxyLoader(TkoProxyInfo::Create<TkoProxyLoader>())
 {
     setObjectName(QStringLiteral("dmModuleManager"));
@@ -102,6 +116,14 @@ TdmModuleManager::~TdmModuleManager()
 {
     // The status texts of the shut-down (logout, disconnect) open no window any more.
     m_closing = true;
+    auto *manager = static_cast<TkoShellModuleManager *>(m_moduleManager.get());
+    if (m_started && !manager->Told) {
+        qInfo().noquote() << "The modules are told that the program ends";
+        koRunShellGuarded([manager] {
+            manager->TriggerToBeDestroyed();
+            return true;
+        });
+    }
     CloseSaveDatabase();
     try {
         m_moduleManager->Finalize();
@@ -157,7 +179,8 @@ bool TdmModuleManager::Start()
         koAppServices = m_moduleManager.get();
         SetupProxyLoader();
         koProxyInfo = m_proxyLoader.get();
-        return m_moduleManager->Initialize();
+        m_started = m_moduleManager->Initialize();
+        return m_started;
     } catch (const std::exception &error) {
         koShowShellError(error);
     }
@@ -207,7 +230,7 @@ void TdmModuleManager::UpdateSplashInfo(const QString &aText)
 void TdmModuleManager::koNXDatabaseServerConnectionFailed()
 {
     if (m_scriptMode) {
-        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_SetCommProtHeader), mtError, {mbOK});
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_ScriptNoConnection), mtError, {mbOK});
         return;
     }
     // The splash would cover the dialog.

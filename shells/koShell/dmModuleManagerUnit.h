@@ -29,7 +29,8 @@ class KOSHELL_EXPORT TdmModuleManager : public QObject
 
 public:
     explicit TdmModuleManager(QObject *aParent = nullptr);
-    // Closes the local database, finalizes the module manager (logout, packages unloaded last first, database
+    // Tells the modules that the program ends when a started program has not told them yet, closes the local
+    // database, finalizes the module manager (logout, packages unloaded last first, database
     // disconnected) and clears the services and proxy globals it had set.
     ~TdmModuleManager() override;
 
@@ -100,6 +101,8 @@ private:
     std::unique_ptr<SqlConnection> m_saveDatabase;
     bool m_scriptMode = false;
     bool m_closing = false;
+    // Start succeeded: the modules are told that the program ends before the shut-down.
+    bool m_started = false;
     QString m_scriptFileName;
 };
 

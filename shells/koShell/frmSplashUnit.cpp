@@ -19,6 +19,9 @@ namespace {
 constexpr int kWidth = 460;
 constexpr int kHeight = 270;
 constexpr int kLogoMaxWidth = 150;
+constexpr int kLogoMaxHeight = 62;
+// The light band at the bottom of the system's picture holds the status line and the main module's logo.
+constexpr int kBandTop = 196;
 
 QPointer<TfrmSplash> &splashWindow()
 {
@@ -48,21 +51,21 @@ TfrmSplash::TfrmSplash(QWidget *aParent)
     setFixedSize(kWidth, kHeight);
 
     m_imgKolmar = new QLabel(this);
-    m_imgKolmar->setObjectName(QStringLiteral("ImageEnView"));
+    m_imgKolmar->setObjectName(QStringLiteral("imgKolmar"));
     m_imgKolmar->setGeometry(0, 0, kWidth, kHeight);
     m_imgKolmar->setPixmap(KolmarPicture(size()));
 
     m_imgProdukt = new QLabel(this);
     m_imgProdukt->setObjectName(QStringLiteral("imgProdukt"));
-    m_imgProdukt->setGeometry(kWidth - kLogoMaxWidth - 16, 16, kLogoMaxWidth, 110);
-    m_imgProdukt->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_imgProdukt->setGeometry(12, kBandTop + 6, kLogoMaxWidth, kLogoMaxHeight);
+    m_imgProdukt->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_imgProdukt->hide();
 
     m_lblAppVersion = new QLabel(this);
     m_lblAppVersion->setObjectName(QStringLiteral("lblAppVersion"));
-    m_lblAppVersion->setGeometry(kWidth - 216, 130, 200, 22);
+    m_lblAppVersion->setGeometry(kLogoMaxWidth + 24, kBandTop + 8, kWidth - kLogoMaxWidth - 36, 22);
     m_lblAppVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_lblAppVersion->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    m_lblAppVersion->setStyleSheet(QStringLiteral("color: #1b2a4a; font-weight: bold;"));
     m_lblAppVersion->hide();
 
     m_lblInfo = new QLabel(this);
@@ -137,14 +140,19 @@ void TfrmSplash::ShowMainModule()
     TkoMainModule *mainModule = dmModuleManager->koModuleManager()->koModuleCollection().GetkoMainModule();
     if (!mainModule)
         return;
-    m_lblAppVersion->setText(mainModule->TriggerGetInstalledVersion());
-    const QImage logo = mainModule->SplashLogo();
+    // Deep copies: a text or picture that still points into the package would outlive it once the package is
+    // unloaded (a string literal of the module, for one), and the splash may still be shown then.
+    const QString version = mainModule->TriggerGetInstalledVersion();
+    m_lblAppVersion->setText(QString(version.constData(), version.size()));
+    const QImage logo = mainModule->SplashLogo().copy();
     if (!logo.isNull()) {
-        // Narrowed to the room beside the system's picture, keeping its proportions.
-        const QImage shown = logo.width() > kLogoMaxWidth
-                                 ? logo.scaledToWidth(kLogoMaxWidth, Qt::SmoothTransformation)
+        // Made to fit its place in the band, keeping its proportions.
+        const QImage shown = logo.width() > kLogoMaxWidth || logo.height() > kLogoMaxHeight
+                                 ? logo.scaled(kLogoMaxWidth, kLogoMaxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                  : logo;
         m_imgProdukt->setPixmap(QPixmap::fromImage(shown));
+        // The status line keeps to the right of the logo.
+        m_lblInfo->setGeometry(kLogoMaxWidth + 24, m_lblInfo->y(), kWidth - kLogoMaxWidth - 36, m_lblInfo->height());
     }
     m_lblAppVersion->show();
     m_imgProdukt->show();

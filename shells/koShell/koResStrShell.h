@@ -54,6 +54,8 @@ inline constexpr char _STR_ScriptNoPassword[] =
     "Heslo správce pro skript chybí: nastavte KOLMAR_ADMIN_PASSWORD_FILE (soubor s heslem) nebo "
     "KOLMAR_ADMIN_PASSWORD.";
 inline constexpr char _STR_ScriptLoginFailed[] = "Správce se pro skript nepřihlásil: %1";
+inline constexpr char _STR_ScriptNoConnection[] =
+    "K databázi se nepodařilo připojit; server lze zadat v Kolmar.ini nebo v nastavení klienta PostgreSQL.";
 inline constexpr char _STR_ScriptMessage[] = "%1: %2";
 inline constexpr char _STR_ScriptAnswer[] = "  (odpověď bez obsluhy: %1)";
 

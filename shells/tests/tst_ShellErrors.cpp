@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -85,6 +86,18 @@ TEST_F(ShellGuard, EveryErrorLeavingAHandlerIsShownOnceAndSilentOnesAreNot)
     m_shown.clear();
     EXPECT_TRUE(koRunShellGuarded([] { return true; }));
     EXPECT_TRUE(m_shown.isEmpty());
+}
+
+// The application object of the programs, in a process of its own whose handlers throw.
+TEST(ShellApplication, AnExceptionLeavingAnEventHandlerIsShownOnceAndTheEventLoopGoesOn)
+{
+    QProcess program;
+    program.start(QDir::current().filePath(QStringLiteral("tstGuardedEvents")), {});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 7) << "the event loop ran to its end";
+    const QStringList shown = QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(shown, (QStringList{t("Chyba v obsluze časovače."), t("Obsluha tlačítka selhala.")}));
 }
 
 TEST(ScriptMessages, EveryMessageIsOneLogLineAndAQuestionGetsTheDialogsDefaultButton)

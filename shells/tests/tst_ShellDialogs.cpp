@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -266,29 +267,51 @@ TEST_F(OwnPasswordChange, TheRightPreviousPasswordStoresTheNewOne)
     EXPECT_FALSE(m_login.CheckUserPass(1, QStringLiteral("puvodni1")));
 }
 
+TEST_F(OwnPasswordChange, TheAdministratorSetsAnotherAccountsPasswordWithoutThePreviousOne)
+{
+    const int userID = m_login.UserAccountCreate(QStringLiteral("ucitel"), QStringLiteral("prvni1"), 1);
+    bool previousEnabled = true;
+    whenShown<TfrmSetPassword>([&](TfrmSetPassword *aDialog) {
+        previousEnabled = aDialog->dtUserPassOriginal()->isEnabled();
+        QTest::keyClicks(aDialog->dtUserPassNew1(), QStringLiteral("druhe2"));
+        QTest::keyClicks(aDialog->dtUserPassNew2(), QStringLiteral("druhe2"));
+        QTest::keyClick(aDialog->dtUserPassNew2(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(koChangeUserPassword(m_login, userID));
+    EXPECT_FALSE(previousEnabled);
+    EXPECT_TRUE(m_login.CheckUserPass(userID, QStringLiteral("druhe2")));
+    EXPECT_TRUE(m_login.CheckUserPass(1, QStringLiteral("puvodni1"))) << "nobody else's password changes";
+}
+
 // --- login-name dialog ---
 
 TEST(UserNameDialog, OKIsEnabledExactlyWhileThereIsAName)
 {
-    TkoSettingsStore::SetDefaultFileName(QDir::temp().filePath(QStringLiteral("kolmar-username-test.ini")));
-    TfrmSetUserName dialog;
-    dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_FALSE(dialog.btnOK()->isEnabled());
-    QTest::keyClicks(dialog.dtUserName(), QStringLiteral("  "));
-    EXPECT_FALSE(dialog.btnOK()->isEnabled()) << "blanks alone are no name";
-    dialog.dtUserName()->clear();
-    QTest::keyClicks(dialog.dtUserName(), QStringLiteral("novak"));
-    EXPECT_TRUE(dialog.btnOK()->isEnabled());
-    EXPECT_EQ(dialog.GetLoginName(), QStringLiteral("novak"));
-    dialog.SetLoginName(QString());
-    EXPECT_FALSE(dialog.btnOK()->isEnabled());
-    dialog.SetLoginName(t("Žofie"));
-    EXPECT_TRUE(dialog.btnOK()->isEnabled());
-    EXPECT_EQ(dialog.windowTitle(), t("Kolmar  - Změna přihlašovacího jména"));
-    saveScreenshot(&dialog, QStringLiteral("username"));
-    dialog.close();
-    TkoSettingsStore::SetDefaultFileName(QString());
+    QTemporaryDir settings;
+    TkoSettingsStore::SetDefaultFileName(settings.filePath(QStringLiteral("settings.ini")));
+    const auto restore = qScopeGuard([] { TkoSettingsStore::SetDefaultFileName(QString()); });
+    {
+        TfrmSetUserName dialog;
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        EXPECT_FALSE(dialog.btnOK()->isEnabled());
+        QTest::keyClicks(dialog.dtUserName(), QStringLiteral("  "));
+        EXPECT_FALSE(dialog.btnOK()->isEnabled()) << "blanks alone are no name";
+        dialog.dtUserName()->clear();
+        QTest::keyClicks(dialog.dtUserName(), QStringLiteral("novak"));
+        EXPECT_TRUE(dialog.btnOK()->isEnabled());
+        EXPECT_EQ(dialog.GetLoginName(), QStringLiteral("novak"));
+        dialog.SetLoginName(QString());
+        EXPECT_FALSE(dialog.btnOK()->isEnabled());
+        dialog.SetLoginName(t("Žofie"));
+        EXPECT_TRUE(dialog.btnOK()->isEnabled());
+        EXPECT_EQ(dialog.windowTitle(), t("Kolmar  - Změna přihlašovacího jména"));
+        saveScreenshot(&dialog, QStringLiteral("username"));
+        dialog.close();
+    }
+    // The form saver kept the window state under the client program's key when the dialog went.
+    EXPECT_TRUE(TkoSettingsStore().ValueExists(QStringLiteral("Software\\Orvenik\\Kolmar\\Klient\\2.20\\frmSetUserName"),
+                                              QStringLiteral("FormState")));
 }
 
 // --- connection parameters ---

@@ -4,11 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
 
 namespace {
 
@@ -99,6 +103,15 @@ TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndN
         {"wrong password", "spatne-heslo", "Správce se pro skript nepřihlásil: Nesprávné uživatelské jméno nebo heslo."},
         {"no password", nullptr, "KOLMAR_ADMIN_PASSWORD_FILE"},
     };
+    // No database: the connection-parameters dialog would wait for a person; the log says it instead.
+    {
+        m_site.writeIni(QStringLiteral("[MAIN]\nUseRemoteServerEngine=1\nAliasNameData=nikde\nAliasNameInternal=nikde\n"));
+        m_environment.insert(QStringLiteral("PGHOST"), m_home.path());
+        const Finished finished = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+        EXPECT_EQ(finished.ExitCode, 1);
+        EXPECT_TRUE(finished.Errors.contains(t("Chyba: K databázi se nepodařilo připojit"))) << finished.Errors.toStdString();
+        m_site.writeIni(m_site.siteIni());
+    }
     for (const auto &aCase : cases) {
         SCOPED_TRACE(aCase.Name);
         if (aCase.Password)
@@ -113,12 +126,43 @@ TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndN
     }
 }
 
+TEST_F(ProgramProcess, AProgramKilledByAFatalSignalLeavesABugReportInTheUsersDataFolder)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(m_site.path(QStringLiteral("koKlient")), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The handler is in place once the program has made its data folder for the report.
+    const QString dataFolder = m_home.filePath(QStringLiteral("data/Kolmar"));
+    for (int wait = 0; wait < 400 && !QFileInfo::exists(dataFolder); ++wait)
+        process.waitForFinished(50);
+    ASSERT_TRUE(QFileInfo::exists(dataFolder));
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGSEGV);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    QFile report(m_home.filePath(QStringLiteral("data/Kolmar/bugreport.txt")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.startsWith(t("Program koKlient (verze 2.20) skončil chybou (SIGSEGV"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("libkoShell.so"))) << text.toStdString();
+}
+
 TEST_F(ProgramProcess, WithoutADisplayEachProgramSaysSoInOneCzechLine)
 {
-    for (const char *program : {"koKlient", "koAdmin"}) {
-        SCOPED_TRACE(program);
+    const struct
+    {
+        const char *Program;
+        const char *Platform; // none: not set
+    } cases[] = {{"koKlient", nullptr}, {"koAdmin", nullptr}, {"koKlient", "xcb"}, {"koKlient", "wayland"}};
+    for (const auto &aCase : cases) {
+        const char *program = aCase.Program;
+        SCOPED_TRACE(std::string(program) + " " + (aCase.Platform ? aCase.Platform : "-"));
         for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
             m_environment.remove(QString::fromLatin1(variable));
+        if (aCase.Platform)
+            m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(aCase.Platform));
         const Finished finished = run(QString::fromLatin1(program), {});
         EXPECT_EQ(finished.ExitCode, 1);
         EXPECT_EQ(finished.Errors,
