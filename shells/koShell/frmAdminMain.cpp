@@ -622,9 +622,7 @@ void TfrmAdminMain::tmrUpdateTimer()
         return;
     m_scriptDone = true;
     m_scriptExitCode = RunScript();
-    // The busy state of the script's start ends here, so that the window may close.
-    EndBusy();
-    close();
+    // The window stays busy until the program ends; the program's shut-down tells the modules.
     if (OnScriptFinished)
         OnScriptFinished(m_scriptExitCode);
 }

@@ -59,10 +59,10 @@ public:
     bool RunScriptCommand(const QString &aLine, int aLineNumber = 0);
     // Runs the whole script; the exit code: 0 when every command succeeded, 1 otherwise.
     int RunScript();
-    // The timer's step: runs the script once, closes the window and ends the application with the code.
+    // The timer's step: runs the script once and ends the application with the exit code.
     void tmrUpdateTimer();
     int ScriptExitCode() const { return m_scriptExitCode; }
-    // Ends the application with the script's exit code once the window has closed (QCoreApplication::exit).
+    // Ends the application with the script's exit code (QCoreApplication::exit).
     std::function<void(int aExitCode)> OnScriptFinished;
 
     // Busy and ready; counted, so a command inside another keeps the window busy until the outer one ends.

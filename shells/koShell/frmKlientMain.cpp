@@ -1,7 +1,7 @@
 #include "frmKlientMain.h"
 
 #include "koModuleData.h"
-#include "koNavBar.h"
+#include "koSideBar.h"
 #include "koResStrWindows.h"
 #include "frmSetPasswordUnit.h"
 #include "koShellCommands.h"
@@ -160,9 +160,10 @@ void TfrmKlientMain::CreateGrid()
 
 void TfrmKlientMain::CreateNavBar()
 {
-    m_navBar = new TkoNavBar(this);
+    m_navBar = new TkoSideBar(this);
+    m_navBar->setObjectName(QStringLiteral("dxNavBar"));
     m_navBar->setFixedWidth(210);
-    TkoNavBarGroup *user = m_navBar->AddGroup(QStringLiteral("grpLoggedUser"), text(_STR_GrpLoggedUser));
+    TkoSideBarGroup *user = m_navBar->AddGroup(QStringLiteral("grpLoggedUser"), text(_STR_GrpLoggedUser));
     m_nbiChangePassword = user->AddItem(QStringLiteral("nbiChangePassword"), text(_STR_ChangePassword));
     m_nbiLogout = user->AddItem(QStringLiteral("nbiLogout"), text(_STR_Logout));
     m_grpForAdministrator = m_navBar->AddGroup(QStringLiteral("grpForAdministrator"), text(_STR_GrpAdministration));
@@ -170,7 +171,7 @@ void TfrmKlientMain::CreateNavBar()
         m_grpForAdministrator->AddItem(QStringLiteral("nbiPristupovaPrava"), text(_STR_RightsAndPasswords));
     m_nbiZalohovaniDat = m_grpForAdministrator->AddItem(QStringLiteral("nbiZalohovaniDat"), text(_STR_DataBackup));
     m_nbiSetupProxy = m_grpForAdministrator->AddItem(QStringLiteral("nbiSetupProxy"), text(_STR_ProxySetup));
-    TkoNavBarGroup *info = m_navBar->AddGroup(QStringLiteral("grpInformation"), text(_STR_GrpInformation));
+    TkoSideBarGroup *info = m_navBar->AddGroup(QStringLiteral("grpInformation"), text(_STR_GrpInformation));
     auto *versionRow = new QWidget(info);
     auto *versionLayout = new QHBoxLayout(versionRow);
     versionLayout->setContentsMargins(4, 2, 4, 2);

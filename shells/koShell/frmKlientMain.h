@@ -15,8 +15,8 @@ class TkoFormHeader;
 class TkoFormSaver;
 class TkoGrid;
 class TkoModuleManager;
-class TkoNavBar;
-class TkoNavBarGroup;
+class TkoSideBar;
+class TkoSideBarGroup;
 
 // koKlient's main window: the catalogue of the functions the logged-in user may run, by category, with each
 // caption drawn as a link that runs its function; a side bar with the user's own commands, the administrator's
@@ -45,8 +45,8 @@ public:
     TkoGrid *grdFunctions() const { return m_grdFunctions; }
     GridView *tblViewFunctionsCategory() const;
     GridView *tblViewFunctionsNames() const;
-    TkoNavBar *dxNavBar() const { return m_navBar; }
-    TkoNavBarGroup *grpForAdministrator() const { return m_grpForAdministrator; }
+    TkoSideBar *dxNavBar() const { return m_navBar; }
+    TkoSideBarGroup *grpForAdministrator() const { return m_grpForAdministrator; }
     QAction *nbiChangePassword() const { return m_nbiChangePassword; }
     QAction *nbiLogout() const { return m_nbiLogout; }
     QAction *nbiPristupovaPrava() const { return m_nbiPristupovaPrava; }
@@ -86,8 +86,8 @@ private:
     TkoFormHeader *m_header = nullptr;
     TkoGrid *m_grdFunctions = nullptr;
     GridView *m_functionsView = nullptr;
-    TkoNavBar *m_navBar = nullptr;
-    TkoNavBarGroup *m_grpForAdministrator = nullptr;
+    TkoSideBar *m_navBar = nullptr;
+    TkoSideBarGroup *m_grpForAdministrator = nullptr;
     QAction *m_nbiChangePassword = nullptr;
     QAction *m_nbiLogout = nullptr;
     QAction *m_nbiPristupovaPrava = nullptr;

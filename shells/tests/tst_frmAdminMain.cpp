@@ -412,8 +412,8 @@ TEST_P(AdminScriptTest, ScriptModeRunsOnceASecondAfterTheFirstActivationAndEnds)
     QTest::qWait(1300);
     EXPECT_EQ(kit().installedRows(), QStringList{QStringLiteral("tstMain/tstMain.so")});
     EXPECT_EQ(window.ScriptExitCode(), 0);
-    EXPECT_EQ(m_exitCode, 0);
-    EXPECT_FALSE(window.isVisible()) << "the program ends";
+    EXPECT_EQ(m_exitCode, 0) << "the program ends";
+    EXPECT_TRUE(window.IsBusy()) << "busy until the program has ended";
     // A later activation does not start it again.
     window.FormActivate();
     EXPECT_FALSE(window.tmrUpdate()->isActive());

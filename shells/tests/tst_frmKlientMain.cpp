@@ -6,7 +6,7 @@
 #include <frmSetPasswordUnit.h>
 #include <koGrid.h>
 #include <koModuleData.h>
-#include <koNavBar.h>
+#include <koSideBar.h>
 
 #include <QAction>
 #include <QApplication>

@@ -10,12 +10,12 @@ class QLabel;
 class QVBoxLayout;
 
 // One group of the side bar: a caption band and its items (link-like buttons bound to actions) or widgets.
-class KOSHELL_EXPORT TkoNavBarGroup : public QFrame
+class KOSHELL_EXPORT TkoSideBarGroup : public QFrame
 {
     Q_OBJECT
 
 public:
-    TkoNavBarGroup(const QString &aCaption, QWidget *aParent = nullptr);
+    TkoSideBarGroup(const QString &aCaption, QWidget *aParent = nullptr);
 
     // An item that runs the action; the action's text, enabled state and visibility are the item's.
     QAction *AddItem(const QString &aName, const QString &aCaption);
@@ -30,17 +30,17 @@ private:
 };
 
 // The side bar of a main window: groups stacked from the top.
-class KOSHELL_EXPORT TkoNavBar : public QFrame
+class KOSHELL_EXPORT TkoSideBar : public QFrame
 {
     Q_OBJECT
 
 public:
-    explicit TkoNavBar(QWidget *aParent = nullptr);
+    explicit TkoSideBar(QWidget *aParent = nullptr);
 
-    TkoNavBarGroup *AddGroup(const QString &aName, const QString &aCaption);
-    QList<TkoNavBarGroup *> Groups() const { return m_groups; }
+    TkoSideBarGroup *AddGroup(const QString &aName, const QString &aCaption);
+    QList<TkoSideBarGroup *> Groups() const { return m_groups; }
 
 private:
     QVBoxLayout *m_layout;
-    QList<TkoNavBarGroup *> m_groups;
+    QList<TkoSideBarGroup *> m_groups;
 };

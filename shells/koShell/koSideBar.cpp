@@ -1,11 +1,11 @@
-#include "koNavBar.h"
+#include "koSideBar.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TkoNavBarGroup::TkoNavBarGroup(const QString &aCaption, QWidget *aParent)
+TkoSideBarGroup::TkoSideBarGroup(const QString &aCaption, QWidget *aParent)
     : QFrame(aParent)
     , m_caption(new QLabel(aCaption, this))
     , m_body(new QVBoxLayout)
@@ -31,7 +31,7 @@ TkoNavBarGroup::TkoNavBarGroup(const QString &aCaption, QWidget *aParent)
     layout->addLayout(m_body);
 }
 
-QAction *TkoNavBarGroup::AddItem(const QString &aName, const QString &aCaption)
+QAction *TkoSideBarGroup::AddItem(const QString &aName, const QString &aCaption)
 {
     auto *action = new QAction(aCaption, this);
     action->setObjectName(aName);
@@ -48,16 +48,15 @@ QAction *TkoNavBarGroup::AddItem(const QString &aName, const QString &aCaption)
     return action;
 }
 
-void TkoNavBarGroup::AddWidget(QWidget *aWidget)
+void TkoSideBarGroup::AddWidget(QWidget *aWidget)
 {
     m_body->addWidget(aWidget);
 }
 
-TkoNavBar::TkoNavBar(QWidget *aParent)
+TkoSideBar::TkoSideBar(QWidget *aParent)
     : QFrame(aParent)
     , m_layout(new QVBoxLayout(this))
 {
-    setObjectName(QStringLiteral("dxNavBar"));
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, QColor(0xdc, 0xe6, 0xf4));
@@ -67,9 +66,9 @@ TkoNavBar::TkoNavBar(QWidget *aParent)
     m_layout->addStretch(1);
 }
 
-TkoNavBarGroup *TkoNavBar::AddGroup(const QString &aName, const QString &aCaption)
+TkoSideBarGroup *TkoSideBar::AddGroup(const QString &aName, const QString &aCaption)
 {
-    auto *group = new TkoNavBarGroup(aCaption, this);
+    auto *group = new TkoSideBarGroup(aCaption, this);
     group->setObjectName(aName);
     m_layout->insertWidget(m_layout->count() - 1, group);
     m_groups << group;
