@@ -16,7 +16,6 @@
 #include <koLoginAndRights.h>
 #include <koModuleKinds.h>
 #include <koModuleManager.h>
-#include <koProxyInfo.h>
 
 #include <QAction>
 #include <QApplication>
@@ -356,8 +355,8 @@ void TfrmKlientMain::nbiZalohovaniDatClick()
 
 void TfrmKlientMain::nbiSetupProxyClick()
 {
-    if (koProxyInfo)
-        koProxyInfo->Edit();
+    // The proxy settings dialog is not part of this version: the loader would do nothing without it.
+    koShowNotAvailable(text(_STR_ProxySetup));
 }
 
 void TfrmKlientMain::SetBusyState()

@@ -297,7 +297,7 @@ TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviou
 TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
 {
     TfrmKlientMain &window = openWindow();
-    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat()}) {
+    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat(), window.nbiSetupProxy()}) {
         kit().clearShown();
         action->trigger();
         ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
