@@ -121,7 +121,7 @@ void TfrmKlientMain::CreateGrid()
     image.canFocus = false;
     functions->AddColumn(image);
     GridColumn caption(QStringLiteral("colCaption"), QStringLiteral("Caption"), text(_STR_FLD_Function));
-    caption.width = 220;
+    caption.width = 330;
     m_captionColumn = 1;
     functions->AddColumn(caption);
     GridColumn description(QStringLiteral("colDescription"), QStringLiteral("Description"),

@@ -31,6 +31,9 @@ public:
     // Copies the package of that plug-in target ("tstMain", "tstCatalogue"...) into the Modules folder.
     static QString packageOf(const QString &aTarget) { return aTarget + QStringLiteral(".so"); }
     bool addPackage(const QString &aTarget);
+    // Links every package the program ships (its Modules folder) into the Modules folder and installs them in an
+    // order their links allow; the packages that could not be installed.
+    QStringList installShippedPackages();
     // The packages of the Modules folder, as the add dialog would list them before anything is loaded.
     QStringList packages() const;
 

@@ -305,6 +305,30 @@ TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
     }
 }
 
+TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
+{
+    ASSERT_EQ(kit().installShippedPackages(), QStringList());
+    TfrmKlientMain &window = openWindow();
+    Catalogue catalogue = shownCatalogue(window);
+    catalogue.erase(QStringLiteral("Evidence"));
+    catalogue.erase(QStringLiteral("Správa"));
+    catalogue.erase(QStringLiteral("Testy"));
+    const Catalogue expected{
+        {QStringLiteral("Číselníky"), {QStringLiteral("ShowImageLibrary")}},
+        {QStringLiteral("Výuka"),
+         {QStringLiteral("ShowZkouseniVariaci"), QStringLiteral("ShowTemCelky"), QStringLiteral("ShowVyukMat"),
+          QStringLiteral("ShowTiskVariaci"), QStringLiteral("ShowVysledky")}}};
+    EXPECT_EQ(catalogue, expected);
+    if (GetParam() == TestEngine::Sqlite) {
+        GridView *categories = window.tblViewFunctionsCategory();
+        for (int row : categories->RowsInOrder()) {
+            if (categories->DisplayText(row, 0) == QLatin1String("Výuka"))
+                categories->FocusRow(row);
+        }
+        saveScreenshot(window, QStringLiteral("frmKlientMainShipped"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, KlientMainTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
 
