@@ -287,6 +287,9 @@ void TfrmKlientMain::RunCurrentFunction()
     const QString functionName = data->memSznFunctions->FieldByName(QStringLiteral("FunctionName"))->AsString();
     m_linkHover = false;
     m_running = true;
+    // While the catalogue is hidden, a module's own window that closes is not the program's last one.
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();
     QString failure;
     try {
@@ -298,6 +301,7 @@ void TfrmKlientMain::RunCurrentFunction()
     }
     // The window comes back before anything is said about a failure.
     show();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
     m_running = false;
     m_linkHover = true;
     if (!failure.isEmpty())

@@ -124,6 +124,7 @@ const CatalogueCase CatalogueCases[] = {
     {"Parent", "root with a child", true, true},
     {"ParentEdit", "child function, allowed", false, false},
     {"Forbidden", "not allowed for the teachers' group", true, false},
+    {"OpensWindow", "not allowed for the teachers' group", true, false},
     {"Throws", "not allowed for the teachers' group", true, false},
 };
 
@@ -146,7 +147,7 @@ TEST_P(KlientMainTest, AdministratorSeesEveryVisibleProcedureUnderRights)
     // functions are sorted by caption (Czech order), categories by name.
     const Catalogue expected{{QStringLiteral("Evidence"), {QStringLiteral("Listed"), QStringLiteral("LowerCase")}},
                              {QStringLiteral("Správa"), {QStringLiteral("Parent"), QStringLiteral("Forbidden")}},
-                             {QStringLiteral("Testy"), {QStringLiteral("Throws")}}};
+                             {QStringLiteral("Testy"), {QStringLiteral("Throws"), QStringLiteral("OpensWindow")}}};
     EXPECT_EQ(catalogue, expected);
     EXPECT_TRUE(window.grpForAdministrator()->isVisible());
     // No main module: no version, and the password change stays enabled.
@@ -203,6 +204,19 @@ TEST_P(KlientMainTest, EnterRunsTheFocusedFunctionLikeAClick)
     EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("Parent")});
     QTest::keyClick(functions, Qt::Key_Enter);
     EXPECT_EQ(kit().runs(), (QStringList{QStringLiteral("Parent"), QStringLiteral("Parent")}));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_P(KlientMainTest, WhileAFunctionRunsItsWindowsAreNotTheProgramsLast)
+{
+    TfrmKlientMain &window = openWindow();
+    const int row = focusFunction(window, QStringLiteral("OpensWindow"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    window.tblViewFunctionsNames()->FocusRow(row);
+    window.RunCurrentFunction();
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("OpensWindow:quitOnLastWindowClosed=0")});
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
     EXPECT_TRUE(window.isVisible());
 }
 

@@ -4,6 +4,7 @@
 #include <koModulePackage.h>
 
 #include <QFile>
+#include <QGuiApplication>
 
 namespace {
 
@@ -51,6 +52,7 @@ public:
                 .Add(QStringLiteral("ParentExecute"), &TstCatalogue::ParentExecute)
                 .Add(QStringLiteral("ChildExecute"), &TstCatalogue::ChildExecute)
                 .Add(QStringLiteral("ForbiddenExecute"), &TstCatalogue::ForbiddenExecute)
+                .Add(QStringLiteral("OpensWindowExecute"), &TstCatalogue::OpensWindowExecute)
                 .Add(QStringLiteral("ThrowsExecute"), &TstCatalogue::ThrowsExecute),
             &TkoExtenderModule::StaticModuleClass()};
         return cls;
@@ -64,6 +66,11 @@ public:
     void ParentExecute(TkoCustomModule *, const TkoArgs &) { logRun(QStringLiteral("Parent")); }
     void ChildExecute(TkoCustomModule *, const TkoArgs &) { logRun(QStringLiteral("ParentEdit")); }
     void ForbiddenExecute(TkoCustomModule *, const TkoArgs &) { logRun(QStringLiteral("Forbidden")); }
+    // A module's window closing while the catalogue is hidden must not count as the program's last window.
+    void OpensWindowExecute(TkoCustomModule *, const TkoArgs &)
+    {
+        logRun(QStringLiteral("OpensWindow:quitOnLastWindowClosed=%1").arg(QGuiApplication::quitOnLastWindowClosed()));
+    }
     void ThrowsExecute(TkoCustomModule *, const TkoArgs &)
     {
         logRun(QStringLiteral("Throws"));
