@@ -513,7 +513,11 @@ QStringList TfrmAdminMain::ScriptLines(bool *aOk) const
         ScriptLog(text(_STR_SCRIPT_CannotRead).arg(m_scriptFileName, file.errorString()));
         return {};
     }
-    const QString content = QString::fromUtf8(file.readAll());
+    QByteArray bytes = file.readAll();
+    // A byte order mark (editors on Windows write one) is the file's encoding, not part of the first line.
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    const QString content = QString::fromUtf8(bytes);
     QStringList lines = content.split(QLatin1Char('\n'));
     // The break after the last line ends that line; it starts none.
     if (!lines.isEmpty() && lines.last().isEmpty())

@@ -9,6 +9,8 @@
 #include <koModuleData.h>
 #include <koSettingsStore.h>
 
+#include <SqlConnection.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -347,6 +349,7 @@ TEST_P(AdminScriptTest, LinesRunAsSpecifiedAndFailuresGiveExitCodeOne)
         {"lower case is ignored", "install tstMain.so\nInstall tstMain.so\n", 0, {}},
         {"lines are not trimmed", " INSTALL tstMain.so\n", 0, {}},
         {"CR LF line ends", "INSTALL tstMain.so\r\nINSTALL tstExtender.so\r\n", 0, {main, extender}},
+        {"a byte order mark", "\xEF\xBB\xBFINSTALL tstMain.so\n", 0, {main}},
         {"no break after the last line", "INSTALL tstMain.so\nINSTALL tstExtender.so", 0, {main, extender}},
         {"a folder is dropped from the name", "INSTALL /tmp/elsewhere/tstMain.so\n", 0, {main}},
         {"a Windows folder is dropped", "INSTALL ..\\..\\tstMain.so\n", 0, {main}},
@@ -385,6 +388,21 @@ TEST_P(AdminScriptTest, AddModulesInstallToEndWithUninstallAllReinstallsInOrder)
     EXPECT_EQ(kit().installedRows(), before);
     EXPECT_EQ(loadedFiles(), (QStringList{QStringLiteral("tstMain.so"), QStringLiteral("tstExtender.so"),
                                           QStringLiteral("tstStandard.so")}));
+}
+
+TEST_P(AdminScriptTest, UninstallAllEndsWhenARoundRemovesNothing)
+{
+    for (const char *file : {"tstMain.so", "tstExtender.so"})
+        ASSERT_TRUE(kit().manager().InstallModule(QString::fromLatin1(file)));
+    // The engine ignores every removal of a record: each round loads the same modules again.
+    kit().server().Connection(true).execDirect(
+        GetParam() == TestEngine::Sqlite
+            ? QStringLiteral("CREATE TRIGGER tst_keep_modules BEFORE DELETE ON tblSznModulu BEGIN SELECT RAISE(IGNORE); END")
+            : QStringLiteral("CREATE RULE tst_keep_modules AS ON DELETE TO tblsznmodulu DO INSTEAD NOTHING"));
+    EXPECT_EQ(runScript("UNINSTALL all\n"), 1);
+    EXPECT_EQ(kit().installedRows().size(), 2);
+    EXPECT_EQ(loadedFiles().size(), 2) << "the packages are loaded again";
+    EXPECT_FALSE(m_window->IsBusy());
 }
 
 TEST_P(AdminScriptTest, TheAppendedLinesComeAfterEveryLineOfTheFile)
