@@ -149,12 +149,14 @@ TEST_F(AdminScriptProcessTest, AddModulesInstallToEndWithUninstallAllReinstallsI
 
 TEST_F(AdminScriptProcessTest, AScriptCannotLoadALibraryFromElsewhere)
 {
-    // The package lies beside the program, not in Modules: the name is reduced to Modules/tstExtender.so.
+    // The package lies beside the program, not in Modules: the name is reduced to Modules/tstClash.so, which
+    // does not exist.
     ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(KOLMAR_MANAGER_TEST_MODULES)).filePath(QStringLiteral("tstClash.so")),
                             QDir(m_dir.path()).filePath(QStringLiteral("tstClash.so"))));
     writeScript(QStringLiteral("elsewhere.txt"),
                 QStringLiteral("INSTALL %1\n").arg(QDir(m_dir.path()).filePath(QStringLiteral("tstClash.so"))).toUtf8());
     EXPECT_EQ(runAdmin(QStringLiteral("elsewhere.txt")), 1) << m_log.toStdString();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("zkrácen na „tstClash.so“ ve složce Modules"))) << m_log.toStdString();
     EXPECT_TRUE(installedRows().isEmpty());
 }
 
