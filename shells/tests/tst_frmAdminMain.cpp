@@ -4,6 +4,7 @@
 
 #include <frmAddModule.h>
 #include <frmAdminMain.h>
+#include <koCustomModule.h>
 #include <koGrid.h>
 #include <koGridCardView.h>
 #include <koModuleData.h>
@@ -200,6 +201,22 @@ TEST_P(AdminMainTest, AddInstallsTheChosenPackageAndRemoveTakesItAndAllAfterIt)
     EXPECT_TRUE(kit().installedRows().isEmpty());
     EXPECT_FALSE(window.grdSznModulu()->isVisible());
     EXPECT_FALSE(window.IsBusy());
+}
+
+TEST_P(AdminMainTest, TheShippedModulesAreListedWithTheirDetails)
+{
+    ASSERT_EQ(kit().installShippedPackages(), QStringList());
+    TfrmAdminMain &window = openWindow();
+    QStringList expected;
+    for (TkoCustomModule *module : kit().manager().koModuleCollection().Modules())
+        expected << module->objectName();
+    QStringList listed = listedModules(window);
+    listed.sort();
+    expected.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_GE(listed.size(), 5);
+    if (GetParam() == TestEngine::Sqlite)
+        saveScreenshot(window, QStringLiteral("frmAdminMainShipped"));
 }
 
 TEST_P(AdminMainTest, RemovingTheFirstInstalledModuleRemovesEveryModule)
