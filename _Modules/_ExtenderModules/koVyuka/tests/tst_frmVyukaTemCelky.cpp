@@ -1,0 +1,396 @@
+#include "koVyukaTestFixture.h"
+
+#include "../dmVyukaTemCelkyUnit.h"
+#include "../frmVyukaTemCelekEditUnit.h"
+#include "../frmVyukaTemCelkyUnit.h"
+
+#include <koApplicationServices.h>
+#include <koButtons.h>
+#include <koCheckBox.h>
+#include <koDBTreeList.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDataSource.h>
+#include <koGrid.h>
+#include <koGridGroupModel.h>
+#include <koGridView.h>
+#include <koTreeListModel.h>
+#include <koMsgDisp.h>
+#include <koPanel.h>
+#include <koRichMemo.h>
+#include <koSpinEdit.h>
+#include <koTextEdit.h>
+#include <koFormDataController.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Types text as a Czech keyboard sends it: one key event per character with the character as its text
+// (QTest's key clicks know only ASCII).
+void typeText(QWidget *aWidget, const QString &aText)
+{
+    for (const QChar ch : aText) {
+        const int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(aWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(aWidget, &release);
+    }
+}
+
+// What a person does next when a menu or a modal window comes up: each step waits for its window and then
+// acts on it. The steps run from a timer, so they also run inside the nested loops of menus and dialogs.
+class Person : public QObject
+{
+public:
+    Person()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (!m_steps.empty() && m_steps.front()())
+                m_steps.pop_front();
+        });
+        m_timer.start();
+    }
+    void Then(std::function<bool()> aStep) { m_steps.push_back(std::move(aStep)); }
+    bool Done() const { return m_steps.empty(); }
+    void Clear() { m_steps.clear(); }
+
+    // Clicks an item of the menu that is open.
+    void ChooseInMenu(QAction *aItem)
+    {
+        Then([aItem] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->actions().contains(aItem))
+                return false;
+            // Acted on from a fresh timer: what the click opens may run a loop of its own, and the person's
+            // timer must keep firing inside it.
+            QTimer::singleShot(0, menu, [menu, aItem] {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(aItem).center());
+            });
+            return true;
+        });
+    }
+    // Acts on the modal window of that class once it is up.
+    template <class T> void InModal(std::function<void(T *)> aAction)
+    {
+        Then([aAction] {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return false;
+            QTimer::singleShot(0, dialog, [dialog, aAction] { aAction(dialog); });
+            return true;
+        });
+    }
+    // Types into the one-value editor of the text and media module and confirms with OK (or cancels).
+    void AnswerValue(const QString &aValue, bool aOk = true)
+    {
+        Then([aValue, aOk] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || qobject_cast<TfrmVyukaTemCelky *>(dialog))
+                return false;
+            QTimer::singleShot(0, dialog, [dialog, aValue, aOk] { Answer(dialog, aValue, aOk); });
+            return true;
+        });
+    }
+
+private:
+    static void Answer(QDialog *dialog, const QString &aValue, bool aOk)
+    {
+        {
+            if (auto *spin = dialog->findChild<QAbstractSpinBox *>()) {
+                spin->selectAll();
+                typeText(spin, aValue);
+            } else if (auto *line = dialog->findChild<QLineEdit *>()) {
+                line->selectAll();
+                typeText(line, aValue);
+            }
+            for (auto *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == (aOk ? QStringLiteral("&OK") : QStringLiteral("&Storno")))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<std::function<bool()>> m_steps;
+};
+
+QString outputPicture(const QString &aName)
+{
+    return QDir(QStringLiteral(".")).absoluteFilePath(aName);
+}
+
+} // namespace
+
+class TemCelkyWindowTest : public VyukaTest
+{
+protected:
+    void SetUp() override
+    {
+        VyukaTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(InstallAll());
+        ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
+            << qPrintable(m_kit->shown().join('\n'));
+        m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent =
+            [this](TkoMessageDispatcher *, const QString &aCaption, const QString &aText, TkoMsgDlgType,
+                   TkoMsgDlgButtons aButtons) {
+                m_kit->shown().append(aCaption + QStringLiteral(" | ") + aText);
+                if (!m_answers.empty()) {
+                    const TkoModalResult answer = m_answers.front();
+                    m_answers.pop_front();
+                    return answer;
+                }
+                return aButtons.Contains(mbYes) ? mrYes : mrOk;
+            };
+    }
+    void TearDown() override
+    {
+        m_person.Clear();
+        if (m_window) {
+            // An edit left open by a failed test must not stop the window from going.
+            m_window->hide();
+            delete m_window;
+        }
+    }
+
+    void Open()
+    {
+        m_window = new TfrmVyukaTemCelky;
+        m_window->show();
+        QApplication::processEvents();
+    }
+    // Clicks the tool bar button of an item (the first bar of the window that shows it).
+    void Click(QAction *aItem)
+    {
+        QWidget *button = nullptr;
+        for (QToolBar *bar : m_window->findChildren<QToolBar *>())
+            if (bar->isVisible() && bar->widgetForAction(aItem))
+                button = bar->widgetForAction(aItem);
+        ASSERT_NE(button, nullptr) << qPrintable(aItem->objectName());
+        ASSERT_TRUE(button->isEnabled()) << qPrintable(aItem->objectName());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    }
+    // Opens the drop-down of a bar button and chooses an item in it.
+    // aThen queues what the person does in the window the item opens.
+    void ClickInMenu(QAction *aMenuItem, QAction *aItem, const std::function<void()> &aThen = {})
+    {
+        m_person.ChooseInMenu(aItem);
+        if (aThen)
+            aThen();
+        Click(aMenuItem);
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 50 && !m_person.Done(); ++i)
+            QTest::qWait(5);
+        QApplication::processEvents();
+        QTest::qWait(120); // the update timer's interval and then some
+    }
+    // Creates a unit through the parameters dialog: "Nový" and one of its two items.
+    void NewUnit(QAction *aItem, const QString &aName)
+    {
+        ClickInMenu(m_window->mnuTemCelkyNew, aItem, [this, aName] {
+            m_person.InModal<TfrmVyukaTemCelekEdit>([aName](TfrmVyukaTemCelekEdit *aDialog) {
+                typeText(aDialog->dtNazev, aName);
+                typeText(aDialog->dtAutorName, QStringLiteral("Jan Ámos"));
+                QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+            });
+        });
+    }
+    void FocusUnit(int32_t aID)
+    {
+        DataSet *units = dmVyukaTemCelky()->srcSznTemCelky->GetDataSet();
+        ASSERT_TRUE(units->Locate(QStringLiteral("ID"), aID));
+        const int row = units->CurrentRow();
+        const QModelIndex index = NodeIndex(row);
+        m_window->twTemCelky->scrollTo(index);
+        QTest::mouseClick(m_window->twTemCelky->viewport(), Qt::LeftButton, {},
+                          m_window->twTemCelky->visualRect(index).center());
+        Settle();
+        ASSERT_EQ(m_window->TemCelekID(), aID);
+    }
+    // The name cell of a unit's node (the ID column is hidden).
+    QModelIndex NodeIndex(int aRow)
+    {
+        return m_window->twTemCelky->TreeModel()->IndexOfRow(
+            aRow, m_window->twTemCelky->ColumnIndex(QStringLiteral("colTemCelkyNazev")));
+    }
+    void TypeInto(TkoRichMemo *aMemo, const QString &aText)
+    {
+        QTest::mouseClick(aMemo->InnerRichMemo()->viewport(), Qt::LeftButton);
+        typeText(aMemo->InnerRichMemo(), aText);
+    }
+    void Page(int aPage)
+    {
+        QTabBar *bar = m_window->pgctrlTemCelek->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(aPage).center());
+        Settle();
+    }
+    int32_t IdOf(const QString &aTable, const QString &aWhere, const QVariantList &aParams = {})
+    {
+        const auto rows = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY ID").arg(aTable, aWhere), aParams);
+        return rows->IsEmpty() ? -1 : rows->FieldByName(QStringLiteral("ID"))->AsInteger();
+    }
+    // Drags the focused record of a list onto a unit of the tree, as a mouse does: press on the row, move
+    // over the node, release.
+    bool DragTo(GridView *aView, int32_t aTargetUnit)
+    {
+        const int row = aView->FocusedRow();
+        const QRect cell = aView->CellRect(row, 0);
+        QTest::mousePress(aView->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(aView->viewport(), Qt::LeftButton, {}, cell.center());
+        std::unique_ptr<QMimeData> mime(aView->GroupModel()->mimeData({aView->currentIndex()}));
+        DataSet *units = dmVyukaTemCelky()->srcSznTemCelky->GetDataSet();
+        const int unitRow = [&] {
+            const int field = units->FieldIndex(QStringLiteral("ID"));
+            for (int i = 0; i < units->RecordCount(); ++i)
+                if (units->ValueAt(i, field).toInt() == aTargetUnit)
+                    return i;
+            return -1;
+        }();
+        const QPoint at = m_window->twTemCelky->visualRect(NodeIndex(unitRow)).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &drop);
+        Settle();
+        return drop.isAccepted();
+    }
+    void Picture(const QString &aName)
+    {
+        QApplication::processEvents();
+        ASSERT_TRUE(m_window->grab().save(outputPicture(aName)));
+    }
+
+    Person m_person;
+    std::deque<TkoModalResult> m_answers;
+    TfrmVyukaTemCelky *m_window = nullptr;
+};
+
+TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt)
+{
+    Open();
+    EXPECT_FALSE(m_window->pnlTemCelek->isVisible()) << "no unit yet: the right side is hidden";
+    EXPECT_FALSE(m_window->mnuTemCelkyNewAsChild->isEnabled());
+    EXPECT_TRUE(m_window->mnuTemCelkyNewAsSibling->isEnabled());
+
+    // A top-level unit and a sub-unit through the parameters dialog.
+    NewUnit(m_window->mnuTemCelkyNewAsSibling, QStringLiteral("Fyzika pro 6. ročník"));
+    const int32_t fyzika = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Fyzika pro 6. ročník")});
+    ASSERT_GT(fyzika, 0);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("ParentID")).toInt(), -1);
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    NewUnit(m_window->mnuTemCelkyNewAsChild, QStringLiteral("Optika"));
+    const int32_t optika = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Optika")});
+    ASSERT_GT(optika, 0);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("ParentID")).toInt(), fyzika);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("GUID")).toString().size(), 38);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("AutorName")).toString(), QStringLiteral("Jan Ámos"));
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    EXPECT_EQ(m_window->lblVMListHeader->text(), QStringLiteral("Optika"));
+
+    // The learning text of the sub-unit.
+    Page(TfrmVyukaTemCelky::pgUcebniText);
+    Click(m_window->mnuTemCelekEdit);
+    EXPECT_FALSE(m_window->twTemCelky->isEnabled()) << "an open edit locks the tree";
+    TypeInto(m_window->dtUcebniText, QStringLiteral("Světlo se šíří přímočaře."));
+    Picture(QStringLiteral("frmVyukaTemCelky_editing_text.png"));
+    Click(m_window->mnuTemCelekPost);
+    EXPECT_TRUE(m_window->twTemCelky->isEnabled());
+    EXPECT_FALSE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("UcebniTextIsEmpty")).toBool());
+    Picture(QStringLiteral("frmVyukaTemCelky_page1.png"));
+
+    // The notes: the record-book note and the teacher's note; the pupils' note stays empty.
+    Page(TfrmVyukaTemCelky::pgPoznamky);
+    Click(m_window->mnuTemCelekEdit);
+    TypeInto(m_window->dtDPZapis, QStringLiteral("Zápis: odraz a lom světla."));
+    TypeInto(m_window->dtDPProUcitele, QStringLiteral("Připravit zrcátka."));
+    Click(m_window->mnuTemCelekPost);
+    EXPECT_FALSE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("DPZapisIsEmpty")).toBool());
+    EXPECT_FALSE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("DPProUciteleIsEmpty")).toBool());
+    EXPECT_TRUE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("DPProStudentyIsEmpty")).toBool());
+    Picture(QStringLiteral("frmVyukaTemCelky_page2.png"));
+
+    // Two open questions.
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    for (const QString &text : {QStringLiteral("Co je odraz světla?"), QStringLiteral("Proč se lžička ve sklenici láme?")}) {
+        Click(m_window->mnuPrikladyAdd);
+        EXPECT_FALSE(m_window->pgctrlTemCelek->isTabEnabled(TfrmVyukaTemCelky::pgUcebniText));
+        TypeInto(m_window->dtPrikladyZadani, text);
+        TypeInto(m_window->dtPrikladyVysledek, QStringLiteral("Úhel dopadu = úhel odrazu."));
+        Click(m_window->mnuPrikladyPost);
+    }
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 2);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 2);
+    const int32_t priklad1 = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 1"));
+    const int32_t priklad2 = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 2"));
+    ASSERT_GT(priklad2, priklad1);
+    Picture(QStringLiteral("frmVyukaTemCelky_page3.png"));
+
+    // An open question dragged to the top-level unit; dropping on its own unit is refused.
+    m_window->viewPriklady->LocateByID(priklad1);
+    Settle();
+    EXPECT_FALSE(DragTo(m_window->viewPriklady, optika)) << "a question cannot move to its own unit";
+    EXPECT_TRUE(DragTo(m_window->viewPriklady, fyzika));
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
+    EXPECT_EQ(m_window->TemCelekID(), optika) << "the source unit stays focused";
+
+    // Searches: the unit by ID, the moved question by ID, and the sub-unit by its GUID.
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnSearchTemCelekID, [&] { m_person.AnswerValue(QString::number(fyzika)); });
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->mnuTemCelkyNajitPriklad, [&] { m_person.AnswerValue(QString::number(priklad2)); });
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgPriklady));
+    EXPECT_EQ(dmVyukaTemCelky()->srcSznPriklady->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), priklad2);
+    FocusUnit(fyzika);
+    const QString optikaGuid = value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("GUID")).toString();
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(optikaGuid); });
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    const int shownBefore = int(m_kit->shown().size());
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(QStringLiteral("{00000000-0000-0000-0000-000000000000}")); });
+    ASSERT_EQ(int(m_kit->shown().size()), shownBefore + 1);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("ani otevřená nebo testová otázka s GUID\r\n{0000")));
+
+    // The sub-unit goes with its question; the parent is focused and keeps the moved question.
+    m_answers = {mrYes};
+    Click(m_window->mnuTemCelkyDel);
+    EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Odstranit tematický celek?")));
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 1);
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 1);
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TemCelkyWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
