@@ -208,9 +208,9 @@ void TfrmVyukaTemCelky::BuildFrame()
     splitter->addWidget(left);
     splitter->addWidget(pnlTemCelek);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 640});
+    splitter->setSizes({330, 650});
     layout->addWidget(splitter, 1);
-    resize(980, 660);
+    resize(1040, 700);
 }
 
 void TfrmVyukaTemCelky::BuildTree()
@@ -262,6 +262,8 @@ void TfrmVyukaTemCelky::BuildTree()
                                  QStringLiteral("Poč. souborů"), GridCellKind::Number));
     const int nameColumn = twTemCelky->ColumnIndex(QStringLiteral("colTemCelkyNazev"));
     twTemCelky->SetSortKeys({GridSortKey{nameColumn, Qt::AscendingOrder}});
+    // The ID column comes first but is hidden: the nodes' levels are drawn in the name column.
+    twTemCelky->setTreePosition(nameColumn);
     twTemCelky->SetIncSearchColumn(nameColumn);
     twTemCelky->setHeaderHidden(false);
     twTemCelky->onFocusedNodeChanged = [this](int, int) { twTemCelkyFocusedNodeChanged(); };
@@ -416,7 +418,6 @@ TkoGrid *TfrmVyukaTemCelky::BuildQuestionList(QWidget *aParent, const QString &a
     aView->SetIncSearchColumn(0);
     dm->BindGridStyles(aView);
     grid->setMinimumWidth(110);
-    grid->setMaximumWidth(160);
     aView->viewport()->installEventFilter(this);
     aController = new TkoFormDataController(this);
     aController->setObjectName(QStringLiteral("fdc") + aName);
@@ -481,6 +482,7 @@ QWidget *TfrmVyukaTemCelky::BuildPriklady()
     splitter->addWidget(grdPriklady);
     splitter->addWidget(pnlPriklady);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({130, 520});
     layout->addWidget(splitter);
     return page;
 }
@@ -525,6 +527,7 @@ QWidget *TfrmVyukaTemCelky::BuildOtazky()
         splitter->addWidget(grdOtazky[kind]);
         splitter->addWidget(pnlOtazkaHost[kind]);
         splitter->setStretchFactor(1, 1);
+        splitter->setSizes({130, 520});
         sheetLayout->addWidget(splitter);
         pgctrlOtazky->addTab(sheet, QString::fromUtf8(captions[kind]));
     }

@@ -392,5 +392,26 @@ TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt
     EXPECT_EQ(m_window->TemCelekID(), fyzika);
 }
 
+TEST_P(TemCelkyWindowTest, TheCatalogueFunctionOpensTheWindowModallyWithItsProgressClosed)
+{
+    ASSERT_TRUE(m_kit->manager().Login());
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}});
+    QString title;
+    QString header;
+    m_person.InModal<TfrmVyukaTemCelky>([&](TfrmVyukaTemCelky *aWindow) {
+        title = aWindow->windowTitle();
+        header = aWindow->lblVMListHeader->text();
+        aWindow->close();
+    });
+    m_kit->shown().clear();
+    koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QStringLiteral("ShowTemCelky"), {});
+    EXPECT_EQ(title, QStringLiteral("Tematické celky učiva"));
+    EXPECT_EQ(header, QStringLiteral("Zeměpis"));
+    EXPECT_TRUE(m_person.Done());
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << qPrintable(widget->metaObject()->className());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TemCelkyWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
