@@ -334,9 +334,13 @@ bool TfrmVyukaTemCelky::twTemCelkyDragDrop(int aTargetRow, QWidget *aSourceView)
         const bool confirmed = !controller || controller->GetSelectedCount() <= 1
                                || askYes(format(_STR_MoveSelectedOtazky, controller->GetSelectedCount()), mtConfirmation);
         if (controller && confirmed && CanMoveTo(FieldInt(questions, "TemCelekID"), target)) {
-            // The selection condition is built from integer IDs by the controller.
-            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE %1 SET TemCelekID = ? WHERE (%2)")
-                                                  .arg(table, controller->GetSelectedSQL()),
+            // The marked questions, else the one the drag started from (read from the list itself: the
+            // controller's own idea of the current record is refreshed only with its focus updating). The
+            // condition holds only integer IDs.
+            const QString condition = controller->GetSelectedCount() > 0
+                                          ? controller->GetSelectedSQL()
+                                          : QStringLiteral("ID = %1").arg(FieldInt(questions, "ID"));
+            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE %1 SET TemCelekID = ? WHERE (%2)").arg(table, condition),
                                      QVariantList{target});
             questions->Refresh();
             moved = true;

@@ -21,6 +21,17 @@
 #include <koSpinEdit.h>
 #include <koTextEdit.h>
 #include <koFormDataController.h>
+#include <koImage.h>
+#include <koPictureFile.h>
+#include <koVyukaCompOtazka.h>
+#include <koVyukaCompOtazkaDopl.h>
+#include <koVyukaCompOtazkaKlas.h>
+#include <koVyukaCompOtazkaObr.h>
+#include <koVyukaCompOtazkaPrir.h>
+#include <koVyukaCompOtazkaSer.h>
+
+#include <QImage>
+#include <QTemporaryDir>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -390,6 +401,141 @@ TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt
     EXPECT_EQ(count(QStringLiteral("sznPriklady")), 1);
     EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
     EXPECT_EQ(m_window->TemCelekID(), fyzika);
+}
+
+// One test question of each kind, written through the window's page: its text and answers typed and clicked.
+struct KindAnswer
+{
+    QString a;
+    QString b;
+    bool spravna;
+};
+
+TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThroughTheWindow)
+{
+    const int fyzika = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Fyzika")}, {"ParentID", -1}});
+    const int optika = insert(QStringLiteral("sznTemCelky"),
+                              {{"Nazev", QStringLiteral("Optika")}, {"ParentID", fyzika}, {"DefaultFontName", QStringLiteral("Tahoma")},
+                               {"DefaultFontSize", 10}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto picture = [&](const QString &aName, QColor aColor) {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(aColor);
+        const QString path = folder.filePath(aName + QStringLiteral(".png"));
+        image.save(path);
+        return path;
+    };
+    const QList<QPair<QString, QList<KindAnswer>>> kinds{
+        {QStringLiteral("Který paprsek se láme ke kolmici?"),
+         {{QStringLiteral("Při přechodu do hustšího prostředí"), {}, true}, {QStringLiteral("Nikdy"), {}, false}}},
+        {QStringLiteral("Vyberte barvy duhy."), {{picture(QStringLiteral("cervena"), Qt::red), {}, true},
+                                                  {picture(QStringLiteral("seda"), Qt::gray), {}, false}}},
+        {QStringLiteral("Přiřaďte přístroje k jevům."),
+         {{QStringLiteral("Lupa"), QStringLiteral("Zvětšení"), true}, {QStringLiteral("Zrcadlo"), QStringLiteral("Odraz"), true}}},
+        {QStringLiteral("Seřaďte barvy duhy."),
+         {{QStringLiteral("Červená"), {}, true}, {QStringLiteral("Oranžová"), {}, true}, {QStringLiteral("Žlutá"), {}, true}}},
+        {QStringLiteral("Doplňte: Světlo se šíří ..."), {{QStringLiteral("přímočaře"), {}, true}}}};
+    Open();
+    FocusUnit(optika);
+    Page(TfrmVyukaTemCelky::pgOtazky);
+    for (int kind = 0; kind < TfrmVyukaTemCelky::KindCount; ++kind) {
+        QTabBar *kindBar = m_window->pgctrlOtazky->tabBar();
+        QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(kind).center());
+        Settle();
+        ASSERT_EQ(m_window->pgctrlOtazky->currentIndex(), kind);
+        Click(m_window->btnOtazkyNew);
+        TkoOtazka *editor = m_window->CurrentOtazkaPanel();
+        ASSERT_TRUE(editor->GetIsEditting());
+        EXPECT_FALSE(m_window->twTemCelky->isEnabled());
+        EXPECT_FALSE(m_window->pgctrlOtazky->isTabEnabled((kind + 1) % TfrmVyukaTemCelky::KindCount));
+        EXPECT_FALSE(m_window->pgctrlTemCelek->isTabEnabled(TfrmVyukaTemCelky::pgPriklady));
+        TypeInto(editor->OtazkaRichMemo(), kinds[kind].first);
+        for (const KindAnswer &answer : kinds[kind].second) {
+            TkoOdpoved *row = editor->Odpovedi().last();
+            if (auto *klas = qobject_cast<TkoOdpovedKlas *>(row)) {
+                TypeInto(klas->Text(), answer.a);
+                if (answer.spravna)
+                    QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(row)) {
+                const QString file = answer.a;
+                koSetPictureFileChooser([file](QWidget *) { return file; });
+                if (answer.spravna)
+                    QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+                QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
+                koSetPictureFileChooser(nullptr);
+            } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(row)) {
+                TypeInto(prir->Left(), answer.a);
+                TypeInto(prir->Right(), answer.b);
+            } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(row)) {
+                TypeInto(ser->Text(), answer.a);
+            } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(row)) {
+                QTest::mouseClick(dopl->Text(), Qt::LeftButton);
+                typeText(dopl->Text(), answer.a);
+            }
+            QApplication::processEvents();
+        }
+        if (kind == 1)
+            Picture(QStringLiteral("frmVyukaTemCelky_page4_editing.png"));
+        Click(m_window->btnOtazkuPost);
+        ASSERT_TRUE(editor->GetIsBrowsing()) << kind;
+        EXPECT_TRUE(m_window->twTemCelky->isEnabled());
+    }
+    // Every kind is stored once with its answers; the unit counts all kinds.
+    const QStringList answerTables{QStringLiteral("sznOdpKlas"), QStringLiteral("sznOdpObr"), QStringLiteral("sznOdpPrir"),
+                                   QStringLiteral("sznOdpSer"), QStringLiteral("sznOdpDopl")};
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 5);
+    for (int kind = 0; kind < TfrmVyukaTemCelky::KindCount; ++kind) {
+        const int32_t question = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = ?"), {kind});
+        ASSERT_GT(question, 0) << kind;
+        EXPECT_EQ(value(QStringLiteral("sznOtazky"), question, QStringLiteral("TemCelekID")).toInt(), optika);
+        EXPECT_EQ(value(QStringLiteral("sznOtazky"), question, QStringLiteral("GUID")).toString().size(), 38);
+        EXPECT_EQ(count(answerTables[kind]), int(kinds[kind].second.size())) << qPrintable(answerTables[kind]);
+    }
+    EXPECT_EQ(IdOf(QStringLiteral("sznOdpKlas"), QStringLiteral("Spravna = ?"), {true}),
+              IdOf(QStringLiteral("sznOdpKlas"), QStringLiteral("1 = 1")))
+        << "the first answer is the correct one";
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetTestovychOtazek")).toInt(), 5);
+    Picture(QStringLiteral("frmVyukaTemCelky_page4.png"));
+
+    // Editing and cancelling keeps the stored question as it was.
+    const int32_t dopl = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = 4"));
+    const QVariant before = value(QStringLiteral("sznOtazky"), dopl, QStringLiteral("Zadani"));
+    Click(m_window->btnOtazkyEdit);
+    TypeInto(m_window->CurrentOtazkaPanel()->OtazkaRichMemo(), QStringLiteral(" (navíc)"));
+    Click(m_window->btnOtazkyStorno);
+    EXPECT_EQ(value(QStringLiteral("sznOtazky"), dopl, QStringLiteral("Zadani")), before);
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 5);
+
+    // The ordering question moves to the parent unit by drag and drop; both units count again.
+    QTabBar *kindBar = m_window->pgctrlOtazky->tabBar();
+    QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(3).center());
+    Settle();
+    const int32_t ser = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = 3"));
+    EXPECT_TRUE(m_window->viewOtazky[3]->LocateByID(ser));
+    Settle();
+    EXPECT_TRUE(DragTo(m_window->viewOtazky[3], fyzika));
+    EXPECT_EQ(value(QStringLiteral("sznOtazky"), ser, QStringLiteral("TemCelekID")).toInt(), fyzika);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetTestovychOtazek")).toInt(), 4);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetTestovychOtazek")).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("sznOdpSer")), 3) << "answers travel with their question";
+
+    // Found by ID from the other unit: the kind page and the question come back.
+    FocusUnit(fyzika);
+    QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(0).center());
+    Settle();
+    const int32_t prir = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = 2"));
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->mnuTemCelkyNajitOtazku, [&] { m_person.AnswerValue(QString::number(prir)); });
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    EXPECT_EQ(m_window->pgctrlOtazky->currentIndex(), 2);
+    EXPECT_EQ(dmVyukaTemCelky()->srcSznOtazky->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), prir);
+    // By GUID: a test question of kind 3 shows "&Seřazovací" with the question focused.
+    const QString serGuid = value(QStringLiteral("sznOtazky"), ser, QStringLiteral("GUID")).toString();
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(serGuid); });
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgOtazky));
+    EXPECT_EQ(m_window->pgctrlOtazky->currentIndex(), 3);
+    EXPECT_EQ(dmVyukaTemCelky()->srcSznOtazky->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), ser);
 }
 
 TEST_P(TemCelkyWindowTest, TheCatalogueFunctionOpensTheWindowModallyWithItsProgressClosed)
