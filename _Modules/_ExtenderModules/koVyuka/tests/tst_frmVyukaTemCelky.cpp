@@ -538,6 +538,98 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
     EXPECT_EQ(dmVyukaTemCelky()->srcSznOtazky->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), ser);
 }
 
+// The enabling rules: what the unit commands, the tree, the pages and the page's own tool bar allow in each
+// state of the window. "1" enabled, "0" disabled, in the order of the columns named below.
+struct EnablingCase
+{
+    const char *state;
+    int page;
+    // What the person does to get there (nothing: browsing).
+    std::function<void(TfrmVyukaTemCelky *)> enter;
+    // New, Sibling, Import | Child, Delete, Parameters, Print, Search | tree
+    const char *unitCommands;
+    // the five pages
+    const char *pages;
+    // the page's bar: Save, Storno, New, Delete, Change, Copy (pages 0 and 1: Save, Storno, Change)
+    const char *bar;
+};
+
+TEST_P(TemCelkyWindowTest, TheEnablingRulesKeepThePersonInsideOneEdit)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Chemie")}, {"ParentID", -1}});
+    insert(QStringLiteral("sznPriklady"), {{"TemCelekID", unit}, {"CustID", 1}});
+    insert(QStringLiteral("sznOtazky"), {{"TemCelekID", unit}, {"TypOtazky", 0}, {"Zadani", QByteArray("Co je voda?")}});
+    const QList<EnablingCase> cases{
+        {"browsing the learning text", 0, nullptr, "11111111" "1", "11111", "001"},
+        {"editing the learning text", 0, [](TfrmVyukaTemCelky *w) { w->mnuTemCelekEditClick(); }, "00000000" "0", "10000", "110"},
+        {"editing the notes", 1, [](TfrmVyukaTemCelky *w) { w->mnuTemCelekEditClick(); }, "00000000" "0", "01000", "110"},
+        {"browsing open questions", 2, nullptr, "11111111" "1", "11111", "001111"},
+        {"a new open question", 2, [](TfrmVyukaTemCelky *w) { w->mnuPrikladyAddClick(); }, "00000000" "0", "00100", "110000"},
+        {"changing an open question", 2, [](TfrmVyukaTemCelky *w) { w->mnuPrikladyEditClick(); }, "00000000" "0", "00100", "110000"},
+        {"browsing test questions", 3, nullptr, "11111111" "1", "11111", "001111"},
+        {"a new test question", 3, [](TfrmVyukaTemCelky *w) { w->btnOtazkyNewClick(); }, "00000000" "0", "00010", "110000"},
+        {"changing a test question", 3, [](TfrmVyukaTemCelky *w) { w->btnOtazkyEditClick(); }, "00000000" "0", "00010", "110000"},
+        {"browsing files", 4, nullptr, "11111111" "1", "11111", ""},
+    };
+    Open();
+    FocusUnit(unit);
+    const auto bits = [](std::initializer_list<bool> aValues) {
+        QString result;
+        for (bool value : aValues)
+            result += value ? QLatin1Char('1') : QLatin1Char('0');
+        return result;
+    };
+    for (const EnablingCase &c : cases) {
+        SCOPED_TRACE(c.state);
+        Page(c.page);
+        if (c.enter) {
+            c.enter(m_window);
+            Settle();
+        }
+        TfrmVyukaTemCelky *w = m_window;
+        EXPECT_EQ(bits({w->mnuTemCelkyNew->isEnabled(), w->mnuTemCelkyNewAsSibling->isEnabled(), w->btnImprot->isEnabled(),
+                        w->mnuTemCelkyNewAsChild->isEnabled(), w->mnuTemCelkyDel->isEnabled(), w->mnuTemCelkyEdit->isEnabled(),
+                        w->mnuTemCelkyPrint->isEnabled(), w->mnuTemCelkyNajit->isEnabled(), w->twTemCelky->isEnabled()}),
+                  QString::fromLatin1(c.unitCommands));
+        QString pages;
+        for (int page = 0; page < 5; ++page)
+            pages += w->pgctrlTemCelek->isTabEnabled(page) ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(pages, QString::fromLatin1(c.pages));
+        QString bar;
+        if (c.page <= 1)
+            bar = bits({w->mnuTemCelekPost->isEnabled(), w->mnuTemCelekStorno->isEnabled(), w->mnuTemCelekEdit->isEnabled()});
+        else if (c.page == 2)
+            bar = bits({w->mnuPrikladyPost->isEnabled(), w->mnuPrikladyStorno->isEnabled(), w->mnuPrikladyAdd->isEnabled(),
+                        w->mnuPrikladyDel->isEnabled(), w->mnuPrikladyEdit->isEnabled(), w->mnuPrikladyCopy->isEnabled()});
+        else if (c.page == 3)
+            bar = bits({w->btnOtazkuPost->isEnabled(), w->btnOtazkyStorno->isEnabled(), w->btnOtazkyNew->isEnabled(),
+                        w->btnOtazkyDel->isEnabled(), w->btnOtazkyEdit->isEnabled(), w->btnOtazkyCopy->isEnabled()});
+        EXPECT_EQ(bar, QString::fromLatin1(c.bar));
+        // The page's keys: Ctrl+S saves on the page that is open (files keep their own keys).
+        if (c.page <= 3) {
+            QAction *save = c.page <= 1 ? w->mnuTemCelekPost : c.page == 2 ? w->mnuPrikladyPost : w->btnOtazkuPost;
+            EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        }
+        if (c.enter) {
+            // Leaving the edit: the window cannot close until then, and Storno (answered Yes) ends it.
+            w->close();
+            EXPECT_TRUE(w->isVisible()) << "an open edit keeps the window open";
+            EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Před zavřením dialogu uložte rozpracovaná data.")));
+            if (c.page <= 1)
+                w->mnuTemCelekStornoClick();
+            else if (c.page == 2)
+                w->mnuPrikladyStornoClick();
+            else
+                w->btnOtazkyStornoClick();
+            Settle();
+            EXPECT_TRUE(w->twTemCelky->isEnabled());
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 1) << "the new, empty test question went with Storno";
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 1);
+    Picture(QStringLiteral("frmVyukaTemCelky_page5.png"));
+}
+
 TEST_P(TemCelkyWindowTest, TheCatalogueFunctionOpensTheWindowModallyWithItsProgressClosed)
 {
     ASSERT_TRUE(m_kit->manager().Login());
