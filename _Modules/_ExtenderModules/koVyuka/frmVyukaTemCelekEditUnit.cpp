@@ -23,7 +23,6 @@
 #include <QDateTime>
 #include <QFontComboBox>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
@@ -110,8 +109,13 @@ void TfrmVyukaTemCelekEdit::BuildControls()
     cbPublic->SetFieldName(QStringLiteral("Public"));
     grid->addWidget(cbPublic, row++, 1);
 
-    auto *scoring = new QGroupBox(QStringLiteral("Bodování testových otázek"), pnlTemCelek);
+    // A panel of the detail panel, not a plain group box: the controller loads and saves the editors of the
+    // panels below its detail panel, and a plain widget would hide the two points editors from it.
+    auto *scoring = new TkoPanel(pnlTemCelek);
+    scoring->setObjectName(QStringLiteral("pnlBodovani"));
+    scoring->setFrameShape(QFrame::StyledPanel);
     auto *scoringLayout = new QGridLayout(scoring);
+    scoringLayout->addWidget(new QLabel(QStringLiteral("Bodování testových otázek"), scoring), 0, 0, 1, 2);
     rbBodyZaOtazku = new QRadioButton(QStringLiteral("Body za otázku"), scoring);
     rbBodyZaOtazku->setObjectName(QStringLiteral("rbBodyZaOtazku"));
     rbBodyZaOdpoved = new QRadioButton(QStringLiteral("Body za odpověď"), scoring);
@@ -127,16 +131,16 @@ void TfrmVyukaTemCelekEdit::BuildControls()
         rbBodyZaOdpoved->setChecked(true);
         rbBodyZaOtazku->setChecked(false);
     });
-    scoringLayout->addWidget(rbBodyZaOtazku, 0, 0);
-    scoringLayout->addWidget(rbBodyZaOdpoved, 0, 1);
-    scoringLayout->addWidget(new QLabel(QStringLiteral("Správná volba"), scoring), 1, 0);
+    scoringLayout->addWidget(rbBodyZaOtazku, 1, 0);
+    scoringLayout->addWidget(rbBodyZaOdpoved, 1, 1);
+    scoringLayout->addWidget(new QLabel(QStringLiteral("Správná volba"), scoring), 2, 0);
     dtSpravnaVolba = spin(scoring, QStringLiteral("BodyOdpSpravne"), -1000, 1000);
     dtSpravnaVolba->setObjectName(QStringLiteral("dtSpravnaVolba"));
-    scoringLayout->addWidget(dtSpravnaVolba, 1, 1);
-    scoringLayout->addWidget(new QLabel(QStringLiteral("Chybná volba"), scoring), 2, 0);
+    scoringLayout->addWidget(dtSpravnaVolba, 2, 1);
+    scoringLayout->addWidget(new QLabel(QStringLiteral("Chybná volba"), scoring), 3, 0);
     dtChybnaVolba = spin(scoring, QStringLiteral("BodyOdpChyba"), -1000, 1000);
     dtChybnaVolba->setObjectName(QStringLiteral("dtChybnaVolba"));
-    scoringLayout->addWidget(dtChybnaVolba, 2, 1);
+    scoringLayout->addWidget(dtChybnaVolba, 3, 1);
     grid->addWidget(scoring, row++, 0, 1, 2);
 
     grid->addWidget(new QLabel(QStringLiteral("Body za otevřenou otázku"), pnlTemCelek), row, 0);

@@ -20,6 +20,8 @@
 #include <koRichMemo.h>
 #include <koSpinEdit.h>
 #include <koTextEdit.h>
+#include <SqlConnection.h>
+#include <SqlDialect.h>
 #include <koFormDataController.h>
 #include <koImage.h>
 #include <koPictureFile.h>
@@ -36,6 +38,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -300,6 +303,23 @@ protected:
     {
         QApplication::processEvents();
         ASSERT_TRUE(m_window->grab().save(outputPicture(aName)));
+    }
+
+    // Makes the engine refuse every INSERT or UPDATE (aWhat) on the table.
+    void Refuse(const QString &aWhat, const QString &aTable)
+    {
+        SqlConnection &conn = m_kit->server().Connection(false);
+        const QString quoted = conn.dialect().quote(aTable.toLower());
+        const QString name = QStringLiteral("tst_refuse_") + aWhat.toLower();
+        if (GetParam() == TestEngine::Sqlite) {
+            conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, 'Odmítnuto testem.'); END")
+                                .arg(name, aWhat, quoted));
+            return;
+        }
+        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'Odmítnuto testem.'; END $$").arg(name));
+        conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                            .arg(name, aWhat, quoted));
     }
 
     Person m_person;
@@ -627,7 +647,182 @@ TEST_P(TemCelkyWindowTest, TheEnablingRulesKeepThePersonInsideOneEdit)
     }
     EXPECT_EQ(count(QStringLiteral("sznOtazky")), 1) << "the new, empty test question went with Storno";
     EXPECT_EQ(count(QStringLiteral("sznPriklady")), 1);
+}
+
+TEST_P(TemCelkyWindowTest, NestedSuppressionsDoNotEndEachOtherEarly)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Dějepis")}, {"ParentID", -1}});
+    Open();
+    FocusUnit(unit);
+    EXPECT_FALSE(m_window->IsSuppressed());
+    {
+        TkoSuppressUpdates outer(m_window);
+        // The unit's summary suppresses updates of its own while it counts the questions of all kinds.
+        m_window->UpdateTemCelekDatumPosledniZmeny();
+        EXPECT_TRUE(m_window->IsSuppressed()) << "the summary must not end the caller's suppression";
+        {
+            TkoSuppressUpdates inner(m_window);
+        }
+        EXPECT_TRUE(m_window->IsSuppressed());
+    }
+    EXPECT_FALSE(m_window->IsSuppressed());
+}
+
+TEST_P(TemCelkyWindowTest, F8MarksGoWhenTheUnitChangesAlsoWhileTheWindowIsBusy)
+{
+    const int first = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("A")}, {"ParentID", -1}});
+    const int second = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("B")}, {"ParentID", -1}});
+    for (int custID : {1, 2})
+        insert(QStringLiteral("sznPriklady"), {{"TemCelekID", first}, {"CustID", custID}});
+    Open();
+    FocusUnit(first);
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    // Shift+F8 marks every open question of the unit.
+    m_window->viewPriklady->setFocus();
+    QTest::keyClick(m_window->viewPriklady, Qt::Key_F8, Qt::ShiftModifier);
+    ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
+    // While a new unit's dialog is open the window is busy: the tree moving to another unit takes the timer
+    // path, and the marks must go there too.
+    int marksWhileBusy = -1;
+    bool busy = false;
+    ClickInMenu(m_window->mnuTemCelkyNew, m_window->mnuTemCelkyNewAsSibling, [&] {
+        m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+            busy = m_window->IsBusy();
+            DataSet *units = dmVyukaTemCelky()->srcSznTemCelky->GetDataSet();
+            aDialog->fdcTemCelek->OnClickCancel(aDialog); // the new record is dropped ("Ano")
+            units->Locate(QStringLiteral("ID"), second);
+            QApplication::processEvents();
+            marksWhileBusy = m_window->fdcPriklady->GetSelectedCount();
+            aDialog->close();
+        });
+    });
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(marksWhileBusy, 0);
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 2) << "the cancelled unit leaves no record behind";
+    EXPECT_EQ(m_window->TemCelekID(), first) << "the unit focused before comes back";
+}
+
+TEST_P(TemCelkyWindowTest, TheParametersDialogStaysOpenAfterARefusedSaveAndAfterNo)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"),
+                            {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}, {"BodovaniOtazek", 7},
+                             {"AutorName", QStringLiteral("Eva")}, {"DefaultFontName", QStringLiteral("Tahoma")}, {"DefaultFontSize", 9}});
+    Open();
+    FocusUnit(unit);
+    Refuse(QStringLiteral("UPDATE"), QStringLiteral("sznTemCelky"));
+    bool openAfterRefusal = false;
+    bool openAfterNo = false;
+    bool closedAfterYes = false;
+    bool authorReadOnly = false;
+    bool noScoring = false;
+    m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+        authorReadOnly = !aDialog->dtAutorName->isEnabled();
+        noScoring = !aDialog->rbBodyZaOtazku->isChecked() && !aDialog->rbBodyZaOdpoved->isChecked();
+        aDialog->dtNazev->selectAll();
+        typeText(aDialog->dtNazev, QStringLiteral("Zeměpis Evropy"));
+        QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+        openAfterRefusal = aDialog->isVisible();
+        aDialog->grab().save(outputPicture(QStringLiteral("frmVyukaTemCelekEdit_refused.png")));
+        m_answers = {mrNo};
+        QTest::mouseClick(aDialog->btnCancel, Qt::LeftButton);
+        openAfterNo = aDialog->isVisible();
+        m_answers = {mrYes};
+        QTest::mouseClick(aDialog->btnCancel, Qt::LeftButton);
+        closedAfterYes = !aDialog->isVisible();
+    });
+    Click(m_window->mnuTemCelkyEdit);
+    EXPECT_TRUE(authorReadOnly) << "the author is entered once, for a new unit";
+    EXPECT_TRUE(noScoring) << "a stored scoring mode other than 0 or 1 selects neither button";
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_TRUE(closedAfterYes);
+    EXPECT_TRUE(m_kit->shown().filter(QStringLiteral("Odmítnuto testem.")).size() >= 1) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("Nazev")).toString(), QStringLiteral("Zeměpis"));
+    EXPECT_FALSE(dmVyukaTemCelky()->srcSznTemCelky->GetDataSet()->IsEditing());
+    EXPECT_TRUE(m_window->twTemCelky->isEnabled());
+}
+
+TEST_P(TemCelkyWindowTest, ANewUnitStartsWithItsDefaultsAndTheFirstWordOfItsParent)
+{
+    ASSERT_TRUE(m_kit->manager().Login());
+    const int parent = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Fyzika pro 6. ročník")}, {"ParentID", -1}});
+    Open();
+    FocusUnit(parent);
+    bool okDisabledWhileEmpty = false;
+    QString firstWord;
+    ClickInMenu(m_window->mnuTemCelkyNew, m_window->mnuTemCelkyNewAsChild, [&] {
+        m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+            okDisabledWhileEmpty = !aDialog->btnOk->isEnabled();
+            QTest::mouseClick(aDialog->btnUseParent, Qt::LeftButton);
+            firstWord = aDialog->dtNazev->text();
+            aDialog->grab().save(outputPicture(QStringLiteral("frmVyukaTemCelekEdit_new.png")));
+            QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(okDisabledWhileEmpty);
+    EXPECT_EQ(firstWord, QStringLiteral("Fyzika"));
+    const int32_t unit = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("ParentID = ?"), {parent});
+    ASSERT_GT(unit, 0);
+    const QList<QPair<const char *, QVariant>> expected{
+        {"Nazev", QStringLiteral("Fyzika")}, {"BodyOdpSpravne", 1}, {"BodyOdpChyba", 0}, {"BodyPriklad", 1},
+        {"BodovaniOtazek", 0}, {"DefaultFontName", QStringLiteral("Tahoma")}, {"DefaultFontSize", 8},
+        {"PocetOtevrenychOtazek", 0}, {"PocetTestovychOtazek", 0}, {"CreatedByUserID", 1}};
+    for (const auto &[field, wanted] : expected)
+        EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QString::fromLatin1(field)).toString(), wanted.toString()) << field;
+    for (const char *flag : {"Public", "UcebniTextIsEmpty", "DPProStudentyIsEmpty", "DPProUciteleIsEmpty", "DPZapisIsEmpty"})
+        EXPECT_TRUE(value(QStringLiteral("sznTemCelky"), unit, QString::fromLatin1(flag)).toBool()) << flag;
+}
+
+TEST_P(TemCelkyWindowTest, FilesAreInsertedRenamedSavedAndARefusedInsertIsSaid)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Hudební výchova")}, {"ParentID", -1}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString source = folder.filePath(QStringLiteral("noty.txt"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Ó, vlasti má");
+    }
+    QString chosen = source;
+    const auto defaultOpen = TfrmVyukaTemCelky::GetOpenFileName;
+    const auto defaultSave = TfrmVyukaTemCelky::GetSaveFileName;
+    TfrmVyukaTemCelky::GetOpenFileName = [&](QWidget *) { return chosen; };
+    const QString target = folder.filePath(QStringLiteral("kopie.txt"));
+    TfrmVyukaTemCelky::GetSaveFileName = [&](QWidget *, const QString &aFilter, const QString &aProposed) {
+        EXPECT_EQ(aFilter, QStringLiteral("*.txt"));
+        EXPECT_EQ(aProposed, QStringLiteral("noty.txt"));
+        return target;
+    };
+    Open();
+    FocusUnit(unit);
+    Page(TfrmVyukaTemCelky::pgFiles);
+    EXPECT_FALSE(m_window->btnTemFilesRemove->isEnabled()) << "no file yet";
+    // The name editor cancelled: the file keeps its own name.
+    ClickInMenu(m_window->btnTemFilesInsert, m_window->btnTemFilesFromFile, [&] { m_person.AnswerValue(QString(), false); });
+    ASSERT_EQ(count(QStringLiteral("sznTemFiles")), 1);
+    const int32_t file = IdOf(QStringLiteral("sznTemFiles"), QStringLiteral("1 = 1"));
+    EXPECT_EQ(value(QStringLiteral("sznTemFiles"), file, QStringLiteral("Nazev")).toString(), QStringLiteral("noty.txt"));
+    EXPECT_EQ(value(QStringLiteral("sznTemFiles"), file, QStringLiteral("Data")).toByteArray(), QByteArray("Ó, vlasti má"));
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetFiles")).toInt(), 1);
+    EXPECT_TRUE(m_window->btnTemFilesRemove->isEnabled());
+    m_person.AnswerValue(QStringLiteral("Hymna"));
+    Click(m_window->btnTemFilesRename);
+    EXPECT_EQ(value(QStringLiteral("sznTemFiles"), file, QStringLiteral("Nazev")).toString(), QStringLiteral("Hymna"));
+    Click(m_window->btnTemFilesSave);
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("Ó, vlasti má"));
     Picture(QStringLiteral("frmVyukaTemCelky_page5.png"));
+
+    // A refused insert is undone and said.
+    Refuse(QStringLiteral("INSERT"), QStringLiteral("sznTemFiles"));
+    ClickInMenu(m_window->btnTemFilesInsert, m_window->btnTemFilesFromFile, [&] { m_person.AnswerValue(QStringLiteral("Druhý")); });
+    EXPECT_EQ(count(QStringLiteral("sznTemFiles")), 1);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Soubor se nepodařilo vložit"))) << qPrintable(m_kit->shown().last());
+    EXPECT_FALSE(dmVyukaTemCelky()->srcSznTemFiles->GetDataSet()->IsEditing());
+    TfrmVyukaTemCelky::GetOpenFileName = defaultOpen;
+    TfrmVyukaTemCelky::GetSaveFileName = defaultSave;
 }
 
 TEST_P(TemCelkyWindowTest, TheCatalogueFunctionOpensTheWindowModallyWithItsProgressClosed)
