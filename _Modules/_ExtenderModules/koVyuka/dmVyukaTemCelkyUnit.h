@@ -53,4 +53,4 @@ private:
 
 // The data module, made without an owner on first use; freed by the module object when it goes.
 KOVYUKA_INTF TdmVyukaTemCelky *dmVyukaTemCelky();
-void dmVyukaTemCelkyDestroy();
+KOVYUKA_INTF void dmVyukaTemCelkyDestroy();

@@ -264,6 +264,7 @@ void TfrmVyukaTemCelky::BuildTree()
     twTemCelky->SetSortKeys({GridSortKey{nameColumn, Qt::AscendingOrder}});
     // The ID column comes first but is hidden: the nodes' levels are drawn in the name column.
     twTemCelky->setTreePosition(nameColumn);
+    twTemCelky->SetColumnAutoWidth(true);
     twTemCelky->SetIncSearchColumn(nameColumn);
     twTemCelky->setHeaderHidden(false);
     twTemCelky->onFocusedNodeChanged = [this](int, int) { twTemCelkyFocusedNodeChanged(); };
@@ -568,7 +569,8 @@ QWidget *TfrmVyukaTemCelky::BuildFiles()
     grdTemFiles->setObjectName(QStringLiteral("grdTemFiles"));
     viewTemFiles = grdTemFiles->View();
     viewTemFiles->setObjectName(QStringLiteral("viewTemFiles"));
-    GridColumn icon(QStringLiteral("colTemFilesThumbnail"), QStringLiteral("Thumbnail"), QString(), GridCellKind::Picture);
+    GridColumn icon(QStringLiteral("colTemFilesThumbnail"), QStringLiteral("Thumbnail"), QStringLiteral(" "),
+                    GridCellKind::Picture);
     icon.width = 24;
     icon.canFocus = false;
     viewTemFiles->AddColumn(icon);
