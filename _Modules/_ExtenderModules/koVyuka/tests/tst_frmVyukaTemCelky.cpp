@@ -348,6 +348,11 @@ TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt
     EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("AutorName")).toString(), QStringLiteral("Jan Ámos"));
     EXPECT_EQ(m_window->TemCelekID(), optika);
     EXPECT_EQ(m_window->lblVMListHeader->text(), QStringLiteral("Optika"));
+    // A unit below the sub-unit, so that the sub-unit has descendants to go with it; then back to the sub-unit.
+    NewUnit(m_window->mnuTemCelkyNewAsChild, QStringLiteral("Lom světla"));
+    const int32_t lom = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Lom světla")});
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), lom, QStringLiteral("ParentID")).toInt(), optika);
+    FocusUnit(optika);
 
     // The learning text of the sub-unit.
     Page(TfrmVyukaTemCelky::pgUcebniText);
@@ -413,14 +418,55 @@ TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt
     ASSERT_EQ(int(m_kit->shown().size()), shownBefore + 1);
     EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("ani otevřená nebo testová otázka s GUID\r\n{0000")));
 
-    // The sub-unit goes with its question; the parent is focused and keeps the moved question.
-    m_answers = {mrYes};
+    // The sub-unit goes with its descendant and its question after two questions; the parent is focused and
+    // keeps the moved question.
+    m_answers = {mrYes, mrYes};
     Click(m_window->mnuTemCelkyDel);
-    EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Odstranit tematický celek?")));
-    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 1);
-    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 1);
+    ASSERT_GE(m_kit->shown().size(), 2);
+    EXPECT_TRUE(m_kit->shown().at(m_kit->shown().size() - 2).contains(QStringLiteral("obsahuje podřízené tematické celky!")));
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Počet vybraných tematických celků k odstranění: 2\r\n")));
     EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
     EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    // Every table: one unit with its one open question, nothing else anywhere.
+    QMap<QString, int> expected;
+    for (const QString &table : vyukaTables())
+        expected.insert(table, 0);
+    expected[QStringLiteral("sznTemCelky")] = 1;
+    expected[QStringLiteral("sznPriklady")] = 1;
+    EXPECT_EQ(counts(), expected);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
+}
+
+TEST_P(TemCelkyWindowTest, PrintImportAndExportSayTheyAreNotAvailableYet)
+{
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
+    Open();
+    QTest::qWait(150);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->mnuTemCelkyPrint);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->btnTiskMultiple);
+    m_window->btnImprot->trigger();
+    m_window->btnExport->trigger();
+    const QStringList shown = m_kit->shown().mid(m_kit->shown().size() - 4);
+    ASSERT_EQ(shown.size(), 4);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Funkce \"Tisk vybraného tematického celku\" zatím není k dispozici.")));
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Funkce \"Tisk tematického celku včetně podřízených\" zatím není k dispozici.")));
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("Funkce \"Import\" zatím není k dispozici.")));
+    EXPECT_TRUE(shown[3].endsWith(QStringLiteral("Funkce \"Export\" zatím není k dispozici.")));
+}
+
+TEST_P(TemCelkyWindowTest, TheFocusedUnitIsRememberedForTheNextOpening)
+{
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("A")}, {"ParentID", -1}});
+    const int second = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("B")}, {"ParentID", -1}});
+    ASSERT_TRUE(m_kit->manager().Login());
+    Open();
+    FocusUnit(second);
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+    Open();
+    QTest::qWait(150);
+    EXPECT_EQ(m_window->TemCelekID(), second);
 }
 
 // One test question of each kind, written through the window's page: its text and answers typed and clicked.
