@@ -16,11 +16,14 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QUuid>
 #include <QtDebug>
+
+#include <algorithm>
 
 namespace {
 
@@ -46,8 +49,12 @@ protected:
     {
         if (aWatched == m_guidLabel && aEvent->type() == QEvent::MouseButtonDblClick)
             QApplication::clipboard()->setText(m_guidLabel->text());
-        if (aWatched == m_memo && aEvent->type() == QEvent::FocusIn)
-            m_memo->moveCursor(QTextCursor::Start);
+        if (aWatched == m_memo && aEvent->type() == QEvent::FocusIn) {
+            // Coming back to the window or from a menu is no entering.
+            const Qt::FocusReason reason = static_cast<QFocusEvent *>(aEvent)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                m_memo->moveCursor(QTextCursor::Start);
+        }
         return false;
     }
 
@@ -332,7 +339,11 @@ void TkoOtazka::PlaceChain()
 void TkoOtazka::PlaceGUIDLabel()
 {
     m_guidLabel->adjustSize();
-    m_guidLabel->move(width() - 16 - m_guidLabel->width(), m_guidLabel->y());
+    // Right-aligned 16 pixels from the edge; in a narrow editor it gives way to the caption and shows the end
+    // of the GUID only (a double click still copies all of it).
+    const int right = width() - 16;
+    const int left = std::max(right - m_guidLabel->width(), m_otazkaLabel->geometry().right() + 9);
+    m_guidLabel->setGeometry(left, m_guidLabel->y(), std::max(right - left, 0), m_guidLabel->height());
 }
 
 void TkoOtazka::MemoCaretMoved()
@@ -346,8 +357,12 @@ void TkoOtazka::LinkRow(QWidget *aAfter, TkoOdpoved *aRow, int aSpace)
     TkoNextControl *link = TkoNextControl::Of(aAfter);
     link->SetNextControlSpace(aSpace);
     link->SetNextControl(aRow);
-    aRow->OnChange = [this](QObject *aSender) { OdpovedChange(aSender); };
     SetLastControl(aRow);
+}
+
+void TkoOtazka::WatchRow(TkoOdpoved *aRow)
+{
+    aRow->OnChange = [this](QObject *aSender) { OdpovedChange(aSender); };
 }
 
 TkoOdpoved *TkoOtazka::CreateNewOdpoved(const QMetaObject *aClass)
@@ -400,12 +415,15 @@ void TkoOtazka::LoadOdp()
     DataSet *odp = OdpDataSet();
     if (odp && odp->Active()) {
         for (odp->First(); !odp->Eof(); odp->Next()) {
+            // Loading is no change by the person: the row is watched only afterwards.
             row->LoadData(odp);
+            WatchRow(row);
             TkoOdpoved *next = CreateNewOdpoved(GetOdpovedClass());
             LinkRow(row, next, RowSpace);
             row = next;
         }
     }
+    WatchRow(row);
     UpdateScrollBar();
 }
 
@@ -415,11 +433,18 @@ bool TkoOtazka::Load()
         return false;
     DataSet *ot = OtDataSet();
     if (ot->IsEmpty()) {
+        if (!isHidden())
+            m_hiddenAsEmpty = true;
         hide();
         return false;
     }
+    // Hidden while the rows are rebuilt and shown afterwards, unless the host hid it (an editor hidden only for
+    // having had no question is shown again).
+    const bool hiddenByHost = isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide) && !m_hiddenAsEmpty;
+    const bool showAgain = !hiddenByHost;
     hide();
-    const auto showAgain = qScopeGuard([this] { show(); });
+    const auto restore = qScopeGuard([this, showAgain] { setVisible(showAgain); });
+    m_hiddenAsEmpty = false;
     LoadOt();
     LoadOdp();
     SetControlsEnabled(false);
@@ -448,6 +473,7 @@ void TkoOtazka::OdpovedChange(QObject *aSender)
         return;
     TkoOdpoved *next = CreateNewOdpoved(GetOdpovedClass());
     LinkRow(row, next, RowSpace);
+    WatchRow(next);
     UpdateScrollBar();
 }
 

@@ -138,7 +138,8 @@ public:
     // Adds a question of the kind to unit aTemCelekID and opens it for editing; true when it is being edited.
     virtual bool New(int32_t aTemCelekID);
     virtual bool Edit();
-    // Shows the current question (browse mode); false without one.
+    // Shows the current question (browse mode); without one it hides itself and is false. An editor the host
+    // keeps hidden stays hidden.
     virtual bool Load();
     // Saves the question and all its answers; false (nothing saved) with invalid data or a refusal.
     virtual bool Post();
@@ -177,6 +178,8 @@ private:
     // Places every control of the chain under the one before it.
     void PlaceChain();
     void LinkRow(QWidget *aAfter, TkoOdpoved *aRow, int aSpace);
+    // The row's changes reach OdpovedChange.
+    void WatchRow(TkoOdpoved *aRow);
     void MemoCaretMoved();
     // Runs aWork in one transaction; on a refusal rolls back, lets aRestore bring the data sets back to the
     // saved state, shows the reason and returns false.
@@ -192,4 +195,5 @@ private:
     TkoRichMemo *m_otazkaRichMemo;
     QList<QPointer<TkoOdpoved>> m_rows;
     int32_t m_createdID = -1;
+    bool m_hiddenAsEmpty = false;
 };

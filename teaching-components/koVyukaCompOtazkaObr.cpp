@@ -95,8 +95,10 @@ void TkoOdpovedObr::AdjustHeight()
     const TkoImageButton *last = m_obrazek->ButtonDelete();
     const int buttons = first && last ? last->geometry().bottom() - first->y() + 1 : 0;
     QSize shown = koOdpovedObrPictureSize(m_obrazek->Picture().size(), width(), buttons);
+    // An empty picture keeps its default size, narrowed to the room beside the buttons.
     if (!shown.isValid())
-        shown = QSize(DefaultWidth, std::max(DefaultHeight, buttons));
+        shown = QSize(std::min(DefaultWidth, std::max(width() - RoomOutside, NarrowestPicture)),
+                      std::max(DefaultHeight, buttons));
     m_obrazek->resize(shown);
     if (height() != shown.height() + 2)
         resize(width(), shown.height() + 2);

@@ -4,7 +4,9 @@
 // written again and the question updated, in one transaction) on the teaching module's tables, installed
 // through the module manager, on SQLite and PostgreSQL; against the same statements (one DELETE, ten INSERTs of
 // the same rich-text bytes, one UPDATE, one transaction) through libsqlite3 on a SQLite file with the same
-// tables, in write-ahead-log mode with full synchronous commits as the system's connections.
+// tables, in write-ahead-log mode with full synchronous commits as the system's connections, and through libpq on
+// the PostgreSQL database the editor writes to.
+#include <PgCluster.h>
 #include <koModuleTestKit.h>
 #include <koVyukaTestDb.h>
 
@@ -18,6 +20,7 @@
 #include <koVyukaCompOtazkaKlas.h>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <QDateTime>
@@ -108,6 +111,79 @@ void SaveQuestionEditor(benchmark::State &aState, TestEngine aEngine)
     aState.counters["answers"] = host->editor->GetOdpCount();
 }
 
+// The stored forms the editor writes: compressed RTF of each answer and of the question.
+QList<QByteArray> storedAnswers()
+{
+    QList<QByteArray> answers;
+    TkoRichMemo memo;
+    for (int i = 0; i < Answers; ++i) {
+        memo.InnerRichMemo()->setPlainText(answerText(i));
+        answers << memo.EditValue().toByteArray();
+    }
+    return answers;
+}
+
+QByteArray storedZadani()
+{
+    TkoRichMemo memo;
+    memo.InnerRichMemo()->setPlainText(QStringLiteral("Kde stojí Karlův most?"));
+    return memo.EditValue().toByteArray();
+}
+
+void SaveQuestionLibpq(benchmark::State &aState)
+{
+    // The editor's database: the tables as the module installed them.
+    const auto host = makeHost(aState, TestEngine::Postgres);
+    if (!host)
+        return;
+    PgCluster &pg = PgCluster::instance();
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                .arg(pg.socketDir()).arg(pg.port()).arg(host->kit->server().AliasNameData, pg.userName())
+                                .toUtf8();
+    PGconn *db = PQconnectdb(info.constData());
+    if (PQstatus(db) != CONNECTION_OK) {
+        aState.SkipWithError(PQerrorMessage(db));
+        PQfinish(db);
+        return;
+    }
+    const QList<QByteArray> answers = storedAnswers();
+    const QByteArray zadani = storedZadani();
+    PGresult *made = PQexec(db, "INSERT INTO sznotazky (temcelekid, typotazky, guid) VALUES (1, 0, '{0}') RETURNING id");
+    const std::string otazka = PQgetvalue(made, 0, 0);
+    PQclear(made);
+    PQclear(PQprepare(db, "remove", "DELETE FROM sznodpklas WHERE id = $1", 1, nullptr));
+    PQclear(PQprepare(db, "insert", "INSERT INTO sznodpklas (otazkaid, odpoved, spravna) VALUES ($1, $2, $3) RETURNING id", 3, nullptr));
+    PQclear(PQprepare(db, "update", "UPDATE sznotazky SET zadani = $1, datumposlednizmeny = $2 WHERE id = $3", 3, nullptr));
+    std::vector<std::string> ids;
+    for (auto _ : aState) {
+        PQclear(PQexec(db, "BEGIN"));
+        for (const std::string &id : ids) {
+            const char *values[] = {id.c_str()};
+            PQclear(PQexecPrepared(db, "remove", 1, values, nullptr, nullptr, 0));
+        }
+        ids.clear();
+        for (int i = 0; i < Answers; ++i) {
+            const char *values[] = {otazka.c_str(), answers[i].constData(), i % 3 == 0 ? "t" : "f"};
+            const int lengths[] = {0, int(answers[i].size()), 0};
+            const int formats[] = {0, 1, 0};
+            PGresult *inserted = PQexecPrepared(db, "insert", 3, values, lengths, formats, 0);
+            ids.emplace_back(PQgetvalue(inserted, 0, 0));
+            PQclear(inserted);
+        }
+        const QByteArray now = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
+        const char *values[] = {zadani.constData(), now.constData(), otazka.c_str()};
+        const int lengths[] = {int(zadani.size()), 0, 0};
+        const int formats[] = {1, 0, 0};
+        PQclear(PQexecPrepared(db, "update", 3, values, lengths, formats, 0));
+        PQclear(PQexec(db, "COMMIT"));
+    }
+    const std::string check = "SELECT Count(*) FROM sznodpklas WHERE otazkaid = " + otazka;
+    PGresult *counted = PQexec(db, check.c_str());
+    aState.counters["answers"] = std::atoi(PQgetvalue(counted, 0, 0));
+    PQclear(counted);
+    PQfinish(db);
+}
+
 void exec(sqlite3 *aDb, const char *aSql)
 {
     sqlite3_exec(aDb, aSql, nullptr, nullptr, nullptr);
@@ -124,15 +200,8 @@ void SaveQuestionSqliteC(benchmark::State &aState)
     }
     exec(db, "PRAGMA journal_mode=WAL");
     exec(db, "PRAGMA synchronous=FULL");
-    // The stored forms the editor writes: compressed RTF of the question and of each answer.
-    QList<QByteArray> answers;
-    TkoRichMemo memo;
-    for (int i = 0; i < Answers; ++i) {
-        memo.InnerRichMemo()->setPlainText(answerText(i));
-        answers << memo.EditValue().toByteArray();
-    }
-    memo.InnerRichMemo()->setPlainText(QStringLiteral("Kde stojí Karlův most?"));
-    const QByteArray zadani = memo.EditValue().toByteArray();
+    const QList<QByteArray> answers = storedAnswers();
+    const QByteArray zadani = storedZadani();
     exec(db, "INSERT INTO sznOtazky (TemCelekID, TypOtazky, GUID) VALUES (1, 0, '{0}')");
     const sqlite3_int64 otazka = sqlite3_last_insert_rowid(db);
 
@@ -166,7 +235,12 @@ void SaveQuestionSqliteC(benchmark::State &aState)
         sqlite3_reset(update);
         exec(db, "COMMIT");
     }
-    aState.counters["answers"] = Answers;
+    sqlite3_stmt *counted = nullptr;
+    sqlite3_prepare_v2(db, "SELECT Count(*) FROM sznOdpKlas WHERE OtazkaID = ?", -1, &counted, nullptr);
+    sqlite3_bind_int64(counted, 1, otazka);
+    sqlite3_step(counted);
+    aState.counters["answers"] = sqlite3_column_int(counted, 0);
+    sqlite3_finalize(counted);
     sqlite3_finalize(remove);
     sqlite3_finalize(insert);
     sqlite3_finalize(update);
@@ -178,3 +252,4 @@ void SaveQuestionSqliteC(benchmark::State &aState)
 BENCHMARK_CAPTURE(SaveQuestionEditor, sqlite, TestEngine::Sqlite)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveQuestionSqliteC)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(SaveQuestionEditor, postgres, TestEngine::Postgres)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveQuestionLibpq)->Unit(benchmark::kMillisecond);

@@ -149,7 +149,7 @@ protected:
             for (TkoRichMemo *memo : row->findChildren<TkoRichMemo *>()) {
                 EXPECT_EQ(memo->height(), memo->heightForWidth(memo->width()));
                 EXPECT_LE(memo->geometry().bottom() + 4, row->height());
-                EXPECT_EQ(memo->InnerRichMemo()->height(), memo->height() - 4);
+                EXPECT_EQ(memo->InnerRichMemo()->height(), memo->height() - 4) << aEditor->Odpovedi().indexOf(row) << " of " << aEditor->Odpovedi().size();
             }
     }
 
@@ -289,6 +289,19 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         expectMemosFitTheirRows(editor);
         if (GetParam() == TestEngine::Sqlite)
             screenshot(QStringLiteral("otazka_%1").arg(kind.typ));
+        // Narrowed, long answers wrap and their rows grow with them.
+        const int width = editor->width();
+        editor->resize(360, editor->height());
+        expectMemosFitTheirRows(editor);
+        EXPECT_GT(editor->GUIDLabel()->x(), editor->OtazkaLabel()->geometry().right()) << "the GUID gives way to the caption";
+        if (kind.typ == otObr)
+            for (TkoOdpoved *row : editor->Odpovedi()) {
+                TkoImage *picture = qobject_cast<TkoOdpovedObr *>(row)->Obrazek();
+                EXPECT_LE(picture->ButtonLoadFile()->geometry().right(), row->width()) << "the picture's buttons stay in the row";
+            }
+        if (GetParam() == TestEngine::Sqlite)
+            screenshot(QStringLiteral("otazka_%1_uzka").arg(kind.typ));
+        editor->resize(width, editor->height());
 
         // Edited and cancelled: nothing changes, the question stays.
         const QStringList before = storedAnswers(kind.typ, id);
@@ -374,6 +387,17 @@ TEST_P(QuestionEditors, CancelRemovesOnlyTheQuestionCreatedInThisEditSession)
     EXPECT_EQ(editor->CreatedID(), -1);
     EXPECT_TRUE(editor->Cancel());
     EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM sznOtazky")).value(0).value("id").toInt(), id);
+
+    // Reloaded while being edited: the loaded answers add no rows of their own.
+    ASSERT_TRUE(editor->Load());
+    ASSERT_TRUE(editor->Edit());
+    ASSERT_TRUE(editor->Load());
+    EXPECT_EQ(editor->Odpovedi().size(), kindCases().at(3).answers.size() + 1);
+    EXPECT_TRUE(editor->Cancel());
+    // An editor its host keeps hidden stays hidden.
+    editor->hide();
+    ASSERT_TRUE(editor->Load());
+    EXPECT_TRUE(editor->isHidden());
 }
 
 TEST_P(QuestionEditors, CopyKeepsTheAnswersInTheirIdOrder)
@@ -422,7 +446,12 @@ TEST_P(QuestionEditors, EmptyRowsAreDroppedAndInvalidRowsRefuseTheSave)
     QTest::keyClick(middle->Text()->InnerRichMemo(), Qt::Key_Delete);
     EXPECT_FALSE(klas->Post());
     EXPECT_EQ(countOf(QStringLiteral("sznOdpKlas")), 0);
+    EXPECT_EQ(middle->Spravna()->palette().color(QPalette::Base), QColor(0, 255, 0)) << "ticked: green";
     QTest::mouseClick(middle->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+    EXPECT_EQ(middle->Spravna()->palette().color(QPalette::Base), QColor(255, 0, 0)) << "not ticked: red";
+    // Entering a row puts the focus into its text.
+    klas->Odpovedi().last()->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), qobject_cast<TkoOdpovedKlas *>(klas->Odpovedi().last())->Text()->InnerRichMemo());
     ASSERT_TRUE(klas->Post());
     EXPECT_EQ(storedAnswers(otKlas, m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger()),
               (QStringList{QStringLiteral("Kočka||1"), QStringLiteral("Žába||0")}));
@@ -440,6 +469,24 @@ TEST_P(QuestionEditors, EmptyRowsAreDroppedAndInvalidRowsRefuseTheSave)
     EXPECT_EQ(storedAnswers(otPrir, m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger()),
               (QStringList{QStringLiteral("Slon|Afrika|1")}));
     EXPECT_TRUE(m_kit->shown().isEmpty());
+}
+
+TEST_P(QuestionEditors, TheCaretOfALongQuestionStaysInSight)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Literatura")}, {"ParentID", -1}});
+    TkoOtazka *editor = makeEditor(otDopl, 420, 160);
+    ASSERT_TRUE(editor->New(unit));
+    QTextEdit *memo = editor->OtazkaRichMemo()->InnerRichMemo();
+    for (int line = 0; line < 15; ++line) {
+        type(memo, QStringLiteral("Řádek %1 zadání").arg(line + 1));
+        QTest::keyClick(memo, Qt::Key_Return);
+    }
+    EXPECT_GT(editor->OtazkaRichMemo()->height(), editor->height()) << "the memo grows with its text";
+    // The panel scrolled (its first control moved up) so that the caret is in sight.
+    const int caret = editor->OtazkaRichMemo()->GetCursorYPos() + editor->OtazkaRichMemo()->y();
+    EXPECT_GT(caret, 0);
+    EXPECT_LT(caret, editor->height());
+    EXPECT_LT(editor->OtazkaLabel()->y(), 0);
 }
 
 TEST_P(QuestionEditors, WithoutDataSourcesItSaysSoAndDoesNothing)

@@ -95,6 +95,7 @@ TpopVyukaVMSelectTemCelek::TpopVyukaVMSelectTemCelek(QWidget *aParent)
     , btnSelectNone(new QPushButton(QStringLiteral("Nevybírat tematický celek"), koPanel1))
 {
     setObjectName(QStringLiteral("popVyukaVMSelectTemCelek"));
+    m_panel = koPanel1;
     setWindowTitle(QStringLiteral("Vyberte tematický celek"));
     setSizeGripEnabled(true);
     resize(620, 520);
@@ -143,7 +144,13 @@ TpopVyukaVMSelectTemCelek::TpopVyukaVMSelectTemCelek(QWidget *aParent)
 
 TpopVyukaVMSelectTemCelek::~TpopVyukaVMSelectTemCelek()
 {
-    twTemCelky->SetDataSource(nullptr);
+    // The main panel may live in a drop-down by now: it goes with the picker, and when the drop-down's edit went
+    // first it went with the edit.
+    if (m_panel) {
+        twTemCelky->SetDataSource(nullptr);
+        if (m_panel->parent() != this)
+            delete m_panel.data();
+    }
     srcVMTemCelky->TakeDataSet(nullptr);
 }
 
@@ -195,6 +202,8 @@ void TpopVyukaVMSelectTemCelek::SetSelectForVMTyp(int aMode)
 void TpopVyukaVMSelectTemCelek::RecreateDataSet()
 {
     srcVMTemCelky->TakeDataSet(nullptr);
+    if (!m_panel)
+        return;
     for (int i = 1; i <= 7; ++i)
         twTemCelky->SetColumnVisible(i, false);
     btnSelectNone->setVisible(m_mode == 0);

@@ -2,14 +2,16 @@
 
 #include "koVyukaIntfUnit.h"
 
+#include <koPanel.h>
+
 #include <QDialog>
+#include <QPointer>
 
 #include <cstdint>
 
 class QPushButton;
 class TkoDBTreeList;
 class TkoDataSource;
-class TkoPanel;
 class TkoPopupEditTemCelek;
 
 // The picker of one thematic unit for a teaching material, as a modal window or as the drop-down of a unit
@@ -61,6 +63,7 @@ private:
     void btnOkClick();
     void btnSelectNoneClick();
 
+    QPointer<TkoPanel> m_panel;
     int32_t m_selectedID = -1;
     int m_mode = -1;
 };

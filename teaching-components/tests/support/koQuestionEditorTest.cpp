@@ -76,6 +76,10 @@ TkoOtazka *QuestionEditorTest::makeEditor(int aTyp, int aWidth, int aHeight)
     bar->setGeometry(aWidth - 17, 0, 17, aHeight);
     editor->SetScrollBar(bar);
     m_window->show();
+    editor->show();
+    bar->show();
+    m_window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
     return editor;
 }
 

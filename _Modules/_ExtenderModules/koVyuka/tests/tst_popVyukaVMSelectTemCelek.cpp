@@ -235,5 +235,26 @@ TEST_P(VyukaPicker, DropDownOfTheUnitEdit)
     EXPECT_FALSE(edit->IsPopupVisible());
 }
 
+TEST_P(VyukaPicker, EditAndPickerMayGoInEitherOrder)
+{
+    for (const bool editFirst : {true, false}) {
+        auto edit = std::make_unique<TkoPopupEditTemCelek>();
+        auto picker = std::make_unique<TpopVyukaVMSelectTemCelek>();
+        picker->UseAsDropDown(edit.get(), 2);
+        QTest::keyClick(edit.get(), Qt::Key_F4);
+        edit->ClosePopup();
+        if (editFirst) {
+            edit.reset();
+            picker->SetSelectForVMTyp(1);
+            picker.reset();
+        } else {
+            picker.reset();
+            QTest::keyClick(edit.get(), Qt::Key_F4);
+            EXPECT_FALSE(edit->IsPopupVisible()) << "no picker, no drop-down";
+            edit.reset();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaPicker, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const ::testing::TestParamInfo<TestEngine> &aInfo) { return testEngineName(aInfo.param); });
