@@ -291,11 +291,20 @@ bool TfrmVyukaTemCelky::CanMoveTo(int32_t aQuestionUnitID, int32_t aTargetUnitID
     return rows && rows->RecordCount() == 2;
 }
 
+// The list a drag comes from: the event's source when the drag names one (a tree node is no list), else the
+// list last pressed with the mouse.
+GridView *TfrmVyukaTemCelky::DraggedList(QWidget *aSourceView) const
+{
+    if (aSourceView)
+        return qobject_cast<GridView *>(aSourceView);
+    return qobject_cast<GridView *>(m_dragSourceView.data());
+}
+
 bool TfrmVyukaTemCelky::twTemCelkyDragOver(int aTargetRow, QWidget *aSourceView)
 {
     if (aTargetRow < 0 || IsBusy())
         return false;
-    auto *view = qobject_cast<GridView *>(aSourceView ? aSourceView : m_dragSourceView.data());
+    GridView *view = DraggedList(aSourceView);
     if (!view)
         return true;
     const int32_t target = NodeID(aTargetRow);
@@ -308,7 +317,7 @@ bool TfrmVyukaTemCelky::twTemCelkyDragOver(int aTargetRow, QWidget *aSourceView)
 
 bool TfrmVyukaTemCelky::twTemCelkyDragDrop(int aTargetRow, QWidget *aSourceView)
 {
-    auto *view = qobject_cast<GridView *>(aSourceView ? aSourceView : m_dragSourceView.data());
+    GridView *view = DraggedList(aSourceView);
     if (aTargetRow < 0 || IsBusy() || !view)
         return false;
     TkoSuppressUpdates suppress(this);

@@ -716,7 +716,6 @@ void TfrmVyukaTemCelky::closeEvent(QCloseEvent *aEvent)
 
 void TfrmVyukaTemCelky::reject()
 {
-    // Esc is a page's Storno key; the window closes only through close(), which asks FormCloseQuery.
     if (!twTemCelky->isEnabled()) {
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_WARNING_NowEditting), mtInformation, {mbOK});
         return;
@@ -724,9 +723,21 @@ void TfrmVyukaTemCelky::reject()
     QDialog::reject();
 }
 
+void TfrmVyukaTemCelky::keyPressEvent(QKeyEvent *aEvent)
+{
+    // Esc is the Storno key of the open page; with nothing to cancel it does not close the window.
+    if (aEvent->key() == Qt::Key_Escape && aEvent->modifiers() == Qt::NoModifier) {
+        aEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(aEvent);
+}
+
 bool TfrmVyukaTemCelky::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
     if (aEvent->type() == QEvent::MouseButtonPress) {
+        if (aWatched == twTemCelky->viewport())
+            m_dragSourceView = nullptr;
         for (GridView *view : {viewPriklady, viewOtazky[0], viewOtazky[1], viewOtazky[2], viewOtazky[3], viewOtazky[4]})
             if (view && aWatched == view->viewport())
                 m_dragSourceView = view;

@@ -12,6 +12,7 @@
 class DataSet;
 class GridView;
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -169,6 +170,7 @@ protected:
     void closeEvent(QCloseEvent *aEvent) override;
     void reject() override;
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+    void keyPressEvent(QKeyEvent *aEvent) override;
 
 private:
     friend class TkoSuppressUpdates;
@@ -221,6 +223,7 @@ private:
     DataSet *Files() const;
     int32_t FieldInt(DataSet *aDataSet, const char *aField) const;
     int32_t NodeID(int aNodeRow) const;
+    GridView *DraggedList(QWidget *aSourceView) const;
 
     int m_suppress = 1;
     int m_busy = 0;

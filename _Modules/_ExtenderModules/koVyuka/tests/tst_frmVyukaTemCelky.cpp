@@ -396,6 +396,26 @@ TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt
     m_window->viewPriklady->LocateByID(priklad1);
     Settle();
     EXPECT_FALSE(DragTo(m_window->viewPriklady, optika)) << "a question cannot move to its own unit";
+    // A node of the tree dropped on another node is taken by the cursor but changes nothing.
+    {
+        const QModelIndex fyzikaNode = NodeIndex(dmVyukaTemCelky()->srcSznTemCelky->GetDataSet()->CurrentRow());
+        QTest::mousePress(m_window->twTemCelky->viewport(), Qt::LeftButton, {}, m_window->twTemCelky->visualRect(fyzikaNode).center());
+        QTest::mouseRelease(m_window->twTemCelky->viewport(), Qt::LeftButton, {}, m_window->twTemCelky->visualRect(fyzikaNode).center());
+        std::unique_ptr<QMimeData> mime(m_window->twTemCelky->TreeModel()->mimeData({fyzikaNode}));
+        const QPoint at = m_window->twTemCelky->visualRect(fyzikaNode).center();
+        QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &drop);
+        Settle();
+        EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), optika);
+        EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad2, QStringLiteral("TemCelekID")).toInt(), optika);
+        // Esc with nothing to cancel leaves the window open.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        EXPECT_TRUE(m_window->isVisible());
+        FocusUnit(optika);
+        Page(TfrmVyukaTemCelky::pgPriklady);
+    }
+    m_window->viewPriklady->LocateByID(priklad1);
+    Settle();
     EXPECT_TRUE(DragTo(m_window->viewPriklady, fyzika));
     EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
     EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
