@@ -457,6 +457,40 @@ TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt
     EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
 }
 
+TEST_P(TemCelkyWindowTest, AnOpenQuestionIsCopiedWithItsStoredTextsAndDeletedAfterTheQuestion)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Matematika")}, {"ParentID", -1}});
+    const QByteArray zadani("{\\rtf1\\ansi Kolik je 2 + 2?\\par}");
+    for (int custID : {1, 2, 7})
+        insert(QStringLiteral("sznPriklady"), {{"TemCelekID", unit}, {"CustID", custID}, {"Zadani", zadani},
+                                               {"Vysledek", QByteArray("4")}, {"GUID", QStringLiteral("{G%1}").arg(custID)}});
+    Open();
+    FocusUnit(unit);
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    const int32_t original = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 7"));
+    m_window->viewPriklady->LocateByID(original);
+    Settle();
+    Click(m_window->mnuPrikladyCopy);
+    const int32_t copy = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 8"));
+    ASSERT_GT(copy, 0) << "the copy takes the next number of the unit";
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), copy, QStringLiteral("Zadani")).toByteArray(), zadani);
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), copy, QStringLiteral("Vysledek")).toByteArray(), QByteArray("4"));
+    EXPECT_NE(value(QStringLiteral("sznPriklady"), copy, QStringLiteral("GUID")).toString(), QStringLiteral("{G7}"));
+    EXPECT_TRUE(dmVyukaTemCelky()->srcSznPriklady->GetDataSet()->IsEditing()) << "the copy is open for editing";
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 4);
+    m_answers = {mrYes};
+    Click(m_window->mnuPrikladyStorno);
+    // Deleting asks first; No keeps the question.
+    m_answers = {mrNo};
+    Click(m_window->mnuPrikladyDel);
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 4);
+    m_answers = {mrYes};
+    Click(m_window->mnuPrikladyDel);
+    EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Odstranit vybranou otevřenou otázku?")));
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 3);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 3);
+}
+
 TEST_P(TemCelkyWindowTest, PrintImportAndExportSayTheyAreNotAvailableYet)
 {
     insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
