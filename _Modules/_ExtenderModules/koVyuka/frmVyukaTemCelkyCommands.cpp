@@ -320,58 +320,63 @@ bool TfrmVyukaTemCelky::twTemCelkyDragDrop(int aTargetRow, QWidget *aSourceView)
     GridView *view = DraggedList(aSourceView);
     if (aTargetRow < 0 || IsBusy() || !view)
         return false;
-    TkoSuppressUpdates suppress(this);
-    koProgressIntf->New(koVyuka, QString::fromUtf8(_STR_WAIT_MovingOtazku), 3);
     bool moved = false;
-    try {
-        const int32_t target = NodeID(aTargetRow);
-        TkoFormDataController *controller = nullptr;
-        QString table;
-        DataSet *questions = nullptr;
-        if (view == viewPriklady) {
-            controller = fdcPriklady;
-            table = QStringLiteral("sznPriklady");
-            questions = Priklady();
-        } else if (view->GetDataSource() == dm->srcSznOtazky) {
-            for (int kind = 0; kind < KindCount; ++kind)
-                if (viewOtazky[kind] == view)
-                    controller = fdcOtazky[kind];
-            table = QStringLiteral("sznOtazky");
-            questions = Otazky();
+    {
+        TkoSuppressUpdates suppress(this);
+        koProgressIntf->New(koVyuka, QString::fromUtf8(_STR_WAIT_MovingOtazku), 3);
+        try {
+            moved = MoveQuestions(view, NodeID(aTargetRow));
+        } catch (...) {
+            koProgressIntf->Close(koVyuka);
+            throw;
         }
-        koProgressIntf->StepIt(koVyuka);
-        const bool confirmed = !controller || controller->GetSelectedCount() <= 1
-                               || askYes(format(_STR_MoveSelectedOtazky, controller->GetSelectedCount()), mtConfirmation);
-        if (controller && confirmed && CanMoveTo(FieldInt(questions, "TemCelekID"), target)) {
-            // The marked questions, else the one the drag started from (read from the list itself: the
-            // controller's own idea of the current record is refreshed only with its focus updating). The
-            // condition holds only integer IDs.
-            const QString condition = controller->GetSelectedCount() > 0
-                                          ? controller->GetSelectedSQL()
-                                          : QStringLiteral("ID = %1").arg(FieldInt(questions, "ID"));
-            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE %1 SET TemCelekID = ? WHERE (%2)").arg(table, condition),
-                                     QVariantList{target});
-            questions->Refresh();
-            moved = true;
-        }
-        koProgressIntf->StepIt(koVyuka);
-        if (moved) {
-            const int32_t source = TemCelekID();
-            UpdateTemCelekDatumPosledniZmeny();
-            LocateTemCelek(target);
-            UpdateTemCelekDatumPosledniZmeny();
-            LocateTemCelek(source);
-        }
-    } catch (...) {
         koProgressIntf->Close(koVyuka);
-        throw;
     }
-    koProgressIntf->Close(koVyuka);
     if (moved) {
         ClearSelections();
-        --m_suppress;
         UpdateControls();
-        ++m_suppress;
     }
     return moved;
+}
+
+bool TfrmVyukaTemCelky::MoveQuestions(GridView *aView, int32_t aTarget)
+{
+    TkoFormDataController *controller = nullptr;
+    QString table;
+    DataSet *questions = nullptr;
+    if (aView == viewPriklady) {
+        controller = fdcPriklady;
+        table = QStringLiteral("sznPriklady");
+        questions = Priklady();
+    } else if (aView->GetDataSource() == dm->srcSznOtazky) {
+        for (int kind = 0; kind < KindCount; ++kind)
+            if (viewOtazky[size_t(kind)] == aView)
+                controller = fdcOtazky[size_t(kind)];
+        table = QStringLiteral("sznOtazky");
+        questions = Otazky();
+    }
+    koProgressIntf->StepIt(koVyuka);
+    if (!controller)
+        return false;
+    if (controller->GetSelectedCount() > 1
+        && !askYes(format(_STR_MoveSelectedOtazky, controller->GetSelectedCount()), mtConfirmation))
+        return false;
+    if (!CanMoveTo(FieldInt(questions, "TemCelekID"), aTarget))
+        return false;
+    // The marked questions, else the one the drag started from (read from the list itself: the controller's
+    // own idea of the current record is refreshed only with its focus updating). The condition holds only
+    // integer IDs.
+    const QString condition = controller->GetSelectedCount() > 0 ? controller->GetSelectedSQL()
+                                                                  : QStringLiteral("ID = %1").arg(FieldInt(questions, "ID"));
+    koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE %1 SET TemCelekID = ? WHERE (%2)").arg(table, condition),
+                             QVariantList{aTarget});
+    questions->Refresh();
+    koProgressIntf->StepIt(koVyuka);
+    // Both units' summaries: the source first, then the target, and the source is focused again.
+    const int32_t source = TemCelekID();
+    UpdateTemCelekDatumPosledniZmeny();
+    LocateTemCelek(aTarget);
+    UpdateTemCelekDatumPosledniZmeny();
+    LocateTemCelek(source);
+    return true;
 }

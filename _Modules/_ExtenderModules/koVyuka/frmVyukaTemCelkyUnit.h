@@ -224,6 +224,8 @@ private:
     int32_t FieldInt(DataSet *aDataSet, const char *aField) const;
     int32_t NodeID(int aNodeRow) const;
     GridView *DraggedList(QWidget *aSourceView) const;
+    // Moves the marked questions of the list (else its current one) to the unit; true when they moved.
+    bool MoveQuestions(GridView *aView, int32_t aTarget);
 
     int m_suppress = 1;
     int m_busy = 0;

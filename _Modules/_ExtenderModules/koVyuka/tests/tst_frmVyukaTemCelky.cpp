@@ -781,6 +781,12 @@ TEST_P(TemCelkyWindowTest, F8MarksGoWhenTheUnitChangesAlsoWhileTheWindowIsBusy)
     m_window->viewPriklady->setFocus();
     QTest::keyClick(m_window->viewPriklady, Qt::Key_F8, Qt::ShiftModifier);
     ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
+    // Dragging marked questions asks first; No moves nothing.
+    m_answers = {mrNo};
+    EXPECT_FALSE(DragTo(m_window->viewPriklady, second));
+    EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Počet vybraných otázek: 2.")));
+    EXPECT_EQ(IdOf(QStringLiteral("sznPriklady"), QStringLiteral("TemCelekID = ?"), {second}), -1);
+    ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
     // While a new unit's dialog is open the window is busy: the tree moving to another unit takes the timer
     // path, and the marks must go there too.
     int marksWhileBusy = -1;
@@ -800,6 +806,18 @@ TEST_P(TemCelkyWindowTest, F8MarksGoWhenTheUnitChangesAlsoWhileTheWindowIsBusy)
     EXPECT_EQ(marksWhileBusy, 0);
     EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 2) << "the cancelled unit leaves no record behind";
     EXPECT_EQ(m_window->TemCelekID(), first) << "the unit focused before comes back";
+    // Marked again and dragged with Yes: both move, and both units count again.
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    m_window->viewPriklady->setFocus();
+    QTest::keyClick(m_window->viewPriklady, Qt::Key_F8, Qt::ShiftModifier);
+    ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
+    m_answers = {mrYes};
+    EXPECT_TRUE(DragTo(m_window->viewPriklady, second));
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 2);
+    EXPECT_EQ(IdOf(QStringLiteral("sznPriklady"), QStringLiteral("TemCelekID = ?"), {first}), -1);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), second, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), first, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 0);
+    EXPECT_EQ(m_window->fdcPriklady->GetSelectedCount(), 0);
 }
 
 TEST_P(TemCelkyWindowTest, TheParametersDialogStaysOpenAfterARefusedSaveAndAfterNo)
