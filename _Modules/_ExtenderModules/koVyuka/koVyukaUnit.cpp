@@ -2,6 +2,7 @@
 
 #include "dmVyukaDeleteUnit.h"
 #include "dmVyukaTemCelkyUnit.h"
+#include "frmVyukaTemCelkyUnit.h"
 #include "koVyukaIntfUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
@@ -14,6 +15,7 @@
 #include <koFunctions.h>
 #include <koModulePackage.h>
 #include <koOpenArrayUtils.h>
+#include <koProgressIntfUnit.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
 
 TkoVyuka *koVyuka = nullptr;
@@ -72,7 +74,11 @@ void TkoVyuka::ShowNotAvailable(const QString &aFunctionName)
 
 void TkoVyuka::koVyukaShowTemCelkyExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowNotAvailable(QStringLiteral("ShowTemCelky"));
+    try {
+        ShowForm(this, &TfrmVyukaTemCelky::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznTemCelku), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaShowVyukMatExecute(TkoCustomModule *, const TkoArgs &)
