@@ -105,6 +105,22 @@ QStringList TfrmVyukaTemCelky::GetChildKeys(int aNodeRow) const
     return keys;
 }
 
+// Prints the focused unit on its own pages.
+void TfrmVyukaTemCelky::mnuTemCelekPrintClick()
+{
+    const int node = twTemCelky->FocusedNode();
+    if (node >= 0)
+        PrintUnits(QString::number(NodeID(node)));
+}
+
+// Prints the focused unit and then every unit below it, in the order the tree shows them.
+void TfrmVyukaTemCelky::btnTiskMultipleClick()
+{
+    const int node = twTemCelky->FocusedNode();
+    if (node >= 0)
+        PrintUnits(GetChildKeys(node).join(QLatin1Char(';')));
+}
+
 void TfrmVyukaTemCelky::mnuTemCelkyDelClick()
 {
     const int node = twTemCelky->FocusedNode();

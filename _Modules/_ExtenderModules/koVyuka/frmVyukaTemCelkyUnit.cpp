@@ -3,6 +3,7 @@
 #include "dmVyukaTemCelkyUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaUnit.h"
+#include "repVyukaTemCelkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDBTreeList.h>
@@ -37,6 +38,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+std::function<void(const QString &aIDs)> TfrmVyukaTemCelky::PrintUnits = [](const QString &aIDs) { PrintTemCelekDetail(aIDs); };
 
 std::function<QString(QWidget *aParent)> TfrmVyukaTemCelky::GetOpenFileName = [](QWidget *aParent) {
     return QFileDialog::getOpenFileName(aParent, QStringLiteral("Vyberte soubor"), QString(),
@@ -609,8 +612,8 @@ void TfrmVyukaTemCelky::ConnectCommands()
     connect(mnuTemCelkyNewAsChild, &QAction::triggered, this, [this] { CreateNewTemCelek(false); });
     on(mnuTemCelkyDel, &TfrmVyukaTemCelky::mnuTemCelkyDelClick);
     on(mnuTemCelkyEdit, &TfrmVyukaTemCelky::mnuTemCelkyEditClick);
-    connect(mnuTemCelkyPrint, &QAction::triggered, this, [this] { NotAvailable(mnuTemCelkyPrint->text()); });
-    connect(btnTiskMultiple, &QAction::triggered, this, [this] { NotAvailable(btnTiskMultiple->text()); });
+    on(mnuTemCelkyPrint, &TfrmVyukaTemCelky::mnuTemCelekPrintClick);
+    on(btnTiskMultiple, &TfrmVyukaTemCelky::btnTiskMultipleClick);
     connect(btnImprot, &QAction::triggered, this, [this] { NotAvailable(btnImprot->text()); });
     connect(btnExport, &QAction::triggered, this, [this] { NotAvailable(btnExport->text()); });
     on(btnSearchTemCelekID, &TfrmVyukaTemCelky::btnSearchTemCelekIDClick);

@@ -58,6 +58,8 @@ public:
     // Empty means cancelled.
     static std::function<QString(QWidget *aParent)> GetOpenFileName;
     static std::function<QString(QWidget *aParent, const QString &aFilter, const QString &aProposed)> GetSaveFileName;
+    // Prints units given as IDs joined by ";" (the thematic-unit report); replaceable by tests.
+    static std::function<void(const QString &aIDs)> PrintUnits;
 
     void UpdateControls();
     int SelectedSheetTemCelek() const;
@@ -72,6 +74,8 @@ public:
     // Unit commands.
     void CreateNewTemCelek(bool aAsSibling);
     void mnuTemCelkyDelClick();
+    void mnuTemCelekPrintClick();
+    void btnTiskMultipleClick();
     void mnuTemCelkyEditClick();
     void DeleteByIDs(const QString &aIDs);
     QStringList GetChildKeys(int aNodeRow) const;

@@ -491,21 +491,43 @@ TEST_P(TemCelkyWindowTest, AnOpenQuestionIsCopiedWithItsStoredTextsAndDeletedAft
     EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 3);
 }
 
-TEST_P(TemCelkyWindowTest, PrintImportAndExportSayTheyAreNotAvailableYet)
+TEST_P(TemCelkyWindowTest, PrintingHandsTheUnitOrItsWholeBranchInTreeOrderToTheReport)
+{
+    const int top = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}});
+    const int second = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Malba")}, {"ParentID", top}});
+    const int first = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Kresba")}, {"ParentID", top}});
+    const int inner = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Akvarel")}, {"ParentID", second}});
+    QStringList printed;
+    const auto defaultPrint = TfrmVyukaTemCelky::PrintUnits;
+    TfrmVyukaTemCelky::PrintUnits = [&](const QString &aIDs) { printed << aIDs; };
+    Open();
+    QTest::qWait(150);
+    FocusUnit(top);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->mnuTemCelkyPrint);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->btnTiskMultiple);
+    FocusUnit(inner);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->btnTiskMultiple);
+    TfrmVyukaTemCelky::PrintUnits = defaultPrint;
+    // the tree is sorted by name: Kresba before Malba, Akvarel below Malba
+    EXPECT_EQ(printed, QStringList({QString::number(top),
+                                    QStringLiteral("%1;%2;%3;%4").arg(top).arg(first).arg(second).arg(inner),
+                                    QString::number(inner)}));
+}
+
+TEST_P(TemCelkyWindowTest, PrintingWithoutThePrintReportsModuleAndImportAndExportTellTheUser)
 {
     insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
     Open();
     QTest::qWait(150);
     ClickInMenu(m_window->mnuTemCelkyTisk, m_window->mnuTemCelkyPrint);
-    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->btnTiskMultiple);
     m_window->btnImprot->trigger();
     m_window->btnExport->trigger();
-    const QStringList shown = m_kit->shown().mid(m_kit->shown().size() - 4);
-    ASSERT_EQ(shown.size(), 4);
-    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Funkce \"Tisk vybraného tematického celku\" zatím není k dispozici.")));
-    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Funkce \"Tisk tematického celku včetně podřízených\" zatím není k dispozici.")));
-    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("Funkce \"Import\" zatím není k dispozici.")));
-    EXPECT_TRUE(shown[3].endsWith(QStringLiteral("Funkce \"Export\" zatím není k dispozici.")));
+    const QStringList shown = m_kit->shown().mid(m_kit->shown().size() - 3);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Modul \"Tiskové sestavy\" není nainstalován, tematický celek proto nelze vytisknout."))) << qPrintable(shown[0]);
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Funkce \"Import\" zatím není k dispozici.")));
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("Funkce \"Export\" zatím není k dispozici.")));
 }
 
 TEST_P(TemCelkyWindowTest, TheFocusedUnitIsRememberedForTheNextOpening)
