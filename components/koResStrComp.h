@@ -62,3 +62,11 @@ inline constexpr char _STR_HINT_Refresh[] = "Obnovit data (znovunačtení obsahu
 inline constexpr char _STR_HINT_SaveBookmark[] = "Vytvořit záložku";
 inline constexpr char _STR_HINT_GotoBookmark[] = "Přejít na záložku";
 inline constexpr char _STR_HINT_Filter[] = "Zobrazit nastavení filtru";
+
+// Report designer additions
+inline constexpr char _STR_ReportDesignerCaption[] = "Kolmar - Návrhář tiskových sestav";
+inline constexpr char _STR_DesignerImage[] = "Obrázek (všechny formáty)";
+inline constexpr char _STR_DesignerDBImage[] = "Datový obrázek (všechny formáty)";
+inline constexpr char _STR_DesignerPictureTitle[] = "Načíst obrázek";
+inline constexpr char _STR_DesignerPictureFilter[] = "Obrázky (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp *.ico);;Všechny soubory (*)";
+inline constexpr char _STR_DesignerPictureUnreadable[] = "Obrázek %1 nelze načíst: %2";

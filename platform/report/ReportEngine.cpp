@@ -669,7 +669,7 @@ private:
         case ComponentKind::Image:
         case ComponentKind::DBImage:
             item.kind = ReportItemKind::Image;
-            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : picture(value);
+            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : c.autoDisplay ? picture(value) : QImage();
             break;
         case ComponentKind::Shape:
             item.kind = ReportItemKind::Shape;

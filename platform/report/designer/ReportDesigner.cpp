@@ -48,7 +48,7 @@ ReportDesigner::ReportDesigner(const Report &report, SqlConnection *connection, 
     : QDialog(parent), m_document(new ReportDesignerDocument(this)), m_connection(connection), m_settings(settings)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
-    setWindowTitle(tr8(_STR_DesignerCaption));
+    setWindowTitle(ReportDesignerRegistry::dataSettings().caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_document->setTemplate(report);
@@ -388,7 +388,7 @@ void ReportDesigner::updateActions()
                                                        {"actBandPageFooter", BandKind::PageFooter}};
     for (const auto &[name, kind] : bands)
         action(QString::fromLatin1(name))->setChecked(m_document->report().body.band(kind) != nullptr);
-    setWindowTitle(tr8(_STR_DesignerCaption) + (m_document->isModified() ? QStringLiteral(" *") : QString()));
+    setWindowTitle(ReportDesignerRegistry::dataSettings().caption + (m_document->isModified() ? QStringLiteral(" *") : QString()));
 }
 
 void ReportDesigner::showContextMenu(const QPoint &globalPos)
@@ -491,7 +491,7 @@ bool ReportDesigner::askToSave()
         return true;
     const QMessageBox::StandardButton answer =
         m_question ? m_question(tr8(_STR_AskSave))
-                   : QMessageBox::question(this, tr8(_STR_DesignerCaption), tr8(_STR_AskSave),
+                   : QMessageBox::question(this, ReportDesignerRegistry::dataSettings().caption, tr8(_STR_AskSave),
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel)
         return false;
@@ -533,7 +533,7 @@ void ReportDesigner::message(const QString &text)
     if (m_message)
         m_message(text);
     else
-        QMessageBox::warning(this, tr8(_STR_DesignerCaption), text);
+        QMessageBox::warning(this, ReportDesignerRegistry::dataSettings().caption, text);
 }
 
 void ReportDesigner::readSettings()

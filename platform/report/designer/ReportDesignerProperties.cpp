@@ -125,6 +125,7 @@ const QList<ComponentProperty> &componentProperties()
         entry("wordWrap", _STR_PropWordWrap, Type::Bool, textKind, flag(&ReportComponent::wordWrap)),
         entry("stretch", _STR_PropStretch, Type::Bool,
               kinds({Kind::Memo, Kind::DBMemo, Kind::RichText, Kind::DBRichText, Kind::Region}), flag(&ReportComponent::stretch)),
+        entry("autoDisplay", _STR_PropAutoDisplay, Type::Bool, kinds({Kind::DBImage}), flag(&ReportComponent::autoDisplay)),
         entry("trueValue", _STR_PropTrueValue, Type::Text, kinds({Kind::DBCheckBox}), text(&ReportComponent::trueValue)),
         entry("shape", _STR_PropShape, Type::Choice, kinds({Kind::Shape}), choice(&ReportComponent::shape, 3),
               fromUtf8(_STR_ChoicesShape).split(u'|')),
@@ -196,7 +197,8 @@ const QList<ComponentProperty> &componentProperties()
                         })}, {}, 1, 50),
         entry("shiftRelativeTo", _STR_PropShiftRelativeTo, Type::Text, all, text(&ReportComponent::shiftRelativeTo)),
         entry("onPrint", _STR_PropOnPrint, Type::Text, all, text(&ReportComponent::onPrint)),
-        entry("onGetText", _STR_PropOnGetText, Type::Text, textKind, text(&ReportComponent::onGetText)),
+        entry("onGetText", _STR_PropOnGetText, Type::Text, kinds({Kind::Label, Kind::DBText, Kind::SystemVariable, Kind::Variable}),
+              text(&ReportComponent::onGetText)),
     };
     return properties;
 }

@@ -83,6 +83,10 @@ void ReportDesignerRegistry::unregisterItem(const QString &className)
 QList<ReportDesignerPaletteItem> ReportDesignerRegistry::items()
 {
     QList<ReportDesignerPaletteItem> result = builtIn();
+    // a registered entry stands for its kind: the built-in entry of that kind would make the same component
+    result.removeIf([](const ReportDesignerPaletteItem &item) {
+        return std::any_of(registered().begin(), registered().end(), [&](const auto &own) { return own.kind == item.kind; });
+    });
     QStringList pages;
     for (const ReportDesignerPaletteItem &item : result)
         if (!pages.contains(item.page))

@@ -29,6 +29,17 @@ QString tr8(const char *text)
 enum Role { ObjectRole = Qt::UserRole, EventRole, IndexRole };
 enum ObjectKind { ReportObject, BandObject, GroupObject, ComponentObject };
 
+// The components whose shown text a script may replace.
+bool hasText(ComponentKind kind)
+{
+    switch (kind) {
+    case ComponentKind::Label: case ComponentKind::DBText: case ComponentKind::SystemVariable: case ComponentKind::Variable:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool definesFunction(const QString &script, const QString &name)
 {
     const QRegularExpression definition(QStringLiteral("\\bfunction\\s+%1\\s*\\(").arg(QRegularExpression::escape(name)));
@@ -207,7 +218,8 @@ void ReportDesignerScriptPage::refresh()
         for (const auto &component : band.band->components) {
             auto *componentItem = new QTreeWidgetItem(bandItem, {component->name});
             addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnPrint"), component->onPrint);
-            addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnGetText"), component->onGetText);
+            if (hasText(component->kind))
+                addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnGetText"), component->onGetText);
         }
     }
     m_events->expandAll();

@@ -91,6 +91,7 @@ inline constexpr const char _STR_PropResetGroup[] = "Nulovat ve skupině";
 inline constexpr const char _STR_PropAlignment[] = "Zarovnání";
 inline constexpr const char _STR_PropWordWrap[] = "Zalamovat řádky";
 inline constexpr const char _STR_PropStretch[] = "Roztahovat";
+inline constexpr const char _STR_PropAutoDisplay[] = "Načítat obrázek z pole";
 inline constexpr const char _STR_PropTrueValue[] = "Hodnota pro zaškrtnutí";
 inline constexpr const char _STR_PropShape[] = "Tvar";
 inline constexpr const char _STR_PropBarcode[] = "Druh kódu";
@@ -173,7 +174,6 @@ inline constexpr const char _STR_ScriptMissingFunction[] = "Událost %1 volá fu
 inline constexpr const char _STR_ScriptOk[] = "Skript je bez chyb.";
 
 // Window
-inline constexpr const char _STR_DesignerCaption[] = "Návrhář tiskových sestav";
 inline constexpr const char _STR_TabDesign[] = "&Návrh";
 inline constexpr const char _STR_TabData[] = "&Data";
 inline constexpr const char _STR_TabScript[] = "S&kript";
