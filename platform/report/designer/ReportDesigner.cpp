@@ -48,6 +48,8 @@ ReportDesigner::ReportDesigner(const Report &report, SqlConnection *connection, 
     : QDialog(parent), m_document(new ReportDesignerDocument(this)), m_connection(connection), m_settings(settings)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
+    // lengths and numbers read and are typed as Czech writes them (decimal comma)
+    setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     setWindowTitle(ReportDesignerRegistry::dataSettings().caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);

@@ -331,11 +331,10 @@ void ReportDesignerScriptPage::createHandler()
     m_loading = true;
     m_editor->setPlainText(m_document->report().script);
     m_loading = false;
-    // the cursor goes into the handler's body
+    // the cursor goes to the end of the handler's first line: Enter opens its body
     const QTextCursor found = m_editor->document()->find(QRegularExpression(QStringLiteral("\\bfunction\\s+%1\\s*\\(").arg(function)));
     if (!found.isNull()) {
         QTextCursor cursor = found;
-        cursor.movePosition(QTextCursor::NextBlock);
         cursor.movePosition(QTextCursor::EndOfBlock);
         m_editor->setTextCursor(cursor);
     }

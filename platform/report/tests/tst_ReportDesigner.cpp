@@ -14,7 +14,12 @@
 #include "ReportTemplate.h"
 #include "koSettingsStore.h"
 
+#include "koMemTable.h"
+
 #include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QMimeData>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -136,6 +141,7 @@ struct Designer
         editor->setFocus();
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             line->selectAll();
+            QTest::keyClick(line, Qt::Key_Backspace);
             typeText(line, value);
             QTest::keyClick(line, Qt::Key_Return);
         } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
@@ -283,3 +289,323 @@ TEST_P(ReportDesignerDbTest, DesignedReportPrintsWithTheChanges)
 }
 
 REPORT_ENGINE_TESTS(ReportDesignerDbTest);
+
+namespace {
+
+const QByteArray Layout = R"xml(<report version="2" name="rptLayout" documentName="Rozvržení">
+  <view name="Query_Zaci" pipeline="Zaci"><sql>SELECT ID, Jmeno FROM Zaci</sql></view>
+  <body pipeline="Zaci">
+    <band kind="pageHeader" height="12"><label name="lblNadpis" left="0" top="2" width="60" height="6"><text>Seznam</text></label></band>
+    <band kind="detail" height="10">
+      <label name="lblA" left="4" top="2" width="20" height="5"><text>A</text></label>
+      <label name="lblB" left="30" top="4" width="26" height="5"><text>B</text></label>
+      <dbText name="txtJmeno" left="70" top="2" width="40" height="5" field="Jmeno"/>
+    </band>
+    <group name="grpTrida" field="Trida"><header height="8"/><footer height="6"/></group>
+    <band kind="pageFooter" height="8"/>
+  </body></report>)xml";
+
+} // namespace
+
+// Every step is undone to the exact template it started from, and redone to the exact template it made.
+TEST(ReportDesigner, UndoAndRedoRestoreTheExactTemplates)
+{
+    Designer d(Layout);
+    QList<QByteArray> states = {ReportTemplate::save(d.doc().report())};
+    auto record = [&] { states << ReportTemplate::save(d.doc().report()); };
+    const int detail = d.detail();
+    d.place("TppShape", detail, {120, 1});
+    record();
+    d.drag(d.canvas().componentRect("lblA").center(), d.canvas().componentRect("lblA").center() + QPoint(30, 16));
+    record();
+    d.doc().setSelection({"lblA", "lblB"});
+    d.window.action("actAlignTop")->trigger();
+    record();
+    d.window.action("actDelete")->trigger();
+    record();
+    d.drag(d.canvas().barRect(detail).center(), d.canvas().barRect(detail).center() + QPoint(0, int(6 * d.canvas().scale())));
+    record();
+    d.window.action("actBandTitle")->trigger();
+    record();
+    ASSERT_EQ(d.doc().undoStack()->count(), 6);
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        d.window.action("actUndo")->trigger();
+        EXPECT_EQ(ReportTemplate::save(d.doc().report()), states[i]) << "undo to step " << i;
+    }
+    EXPECT_FALSE(d.doc().isModified());
+    EXPECT_FALSE(d.window.action("actUndo")->isEnabled());
+    for (int i = 1; i < states.size(); ++i) {
+        d.window.action("actRedo")->trigger();
+        EXPECT_EQ(ReportTemplate::save(d.doc().report()), states[i]) << "redo to step " << i;
+    }
+}
+
+// Snapping, band heights, several components aligned, the frame selection, the arrow keys and Escape.
+TEST(ReportDesigner, MouseAndKeysArrangeComponents)
+{
+    Designer d(Layout);
+    const int detail = d.detail();
+    const double s = d.canvas().scale();
+
+    // a drag snaps to the 2 mm grid; without snapping it keeps tenths of millimetres
+    d.drag(d.canvas().componentRect("lblA").center(), d.canvas().componentRect("lblA").center() + QPoint(int(5.3 * s), 0));
+    EXPECT_DOUBLE_EQ(d.doc().component("lblA")->left, 10);
+    d.window.action("actSnap")->trigger();
+    EXPECT_FALSE(d.canvas().snapToGrid());
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(d.doc().component("lblA")->left, 11);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(d.doc().component("lblA")->left, 11.1, 1e-9);
+    d.window.action("actSnap")->trigger();
+
+    // the band grows by dragging its bar down
+    const QPoint bar = d.canvas().barRect(detail).center();
+    d.drag(bar, bar + QPoint(0, int(std::ceil(8 * s))));
+    EXPECT_DOUBLE_EQ(d.doc().bands()[detail].band->height, 18);
+
+    // a frame over both labels selects them; Ctrl+click adds the field; aligned to the first one chosen
+    d.drag(d.canvas().pointOf(detail, {1, 0.5}), d.canvas().pointOf(detail, {40, 9}));
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblA", "lblB"}));
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, Qt::ControlModifier, d.canvas().componentRect("txtJmeno").center());
+    EXPECT_EQ(d.doc().selection().size(), 3);
+    d.window.action("actAlignLeft")->trigger();
+    d.window.action("actSameWidth")->trigger();
+    for (const char *name : {"lblB", "txtJmeno"}) {
+        EXPECT_NEAR(d.doc().component(name)->left, 11.1, 1e-9) << name;
+        EXPECT_DOUBLE_EQ(d.doc().component(name)->width, 20) << name;
+    }
+    // Escape clears the selection; arrows then move nothing
+    const QByteArray before = ReportTemplate::save(d.doc().report());
+    QTest::keyClick(&d.canvas(), Qt::Key_Escape);
+    EXPECT_TRUE(d.doc().selection().isEmpty());
+    QTest::keyClick(&d.canvas(), Qt::Key_Left);
+    EXPECT_EQ(ReportTemplate::save(d.doc().report()), before);
+
+    // a drag that Escape interrupts leaves the component where it was and records nothing
+    const int steps = d.doc().undoStack()->count();
+    const QPoint from = d.canvas().componentRect("lblNadpis").center();
+    QTest::mousePress(&d.canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&d.canvas(), from + QPoint(40, 0));
+    QTest::keyClick(&d.canvas(), Qt::Key_Escape);
+    QTest::mouseRelease(&d.canvas(), Qt::LeftButton, {}, from + QPoint(40, 0));
+    EXPECT_DOUBLE_EQ(d.doc().component("lblNadpis")->left, 0);
+    EXPECT_EQ(d.doc().undoStack()->count(), steps);
+
+    // every band, the group's too, shows on the canvas in print order
+    QStringList captions;
+    for (const ReportDesignerBand &band : d.doc().bands())
+        captions << band.caption;
+    EXPECT_EQ(captions, QStringList({QString::fromUtf8("Záhlaví stránky"), "Záhlaví skupiny grpTrida", "Detail",
+                                     QString::fromUtf8("Zápatí skupiny grpTrida"), QString::fromUtf8("Zápatí stránky")}));
+    d.screenshot("designer_bands.png");
+}
+
+// Cut, copy and paste through the clipboard: pasted copies get free names and stand beside the originals.
+TEST(ReportDesigner, ClipboardCopiesComponentsUnderFreeNames)
+{
+    Designer d(Layout);
+    d.canvas().setFocus();
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("txtJmeno").center());
+    d.shortcut(QKeySequence::Copy);
+    d.shortcut(QKeySequence::Paste);
+    ASSERT_EQ(d.doc().selection(), QStringList({"txtJmeno1"}));
+    const ReportComponent *copy = d.doc().component("txtJmeno1");
+    EXPECT_EQ(copy->field, "Jmeno");
+    EXPECT_EQ(mm(copy), QRectF(72, 4, 40, 5));
+    EXPECT_EQ(d.doc().bandOf("txtJmeno1"), d.detail());
+
+    // cut from the detail band, pasted into the page header chosen by a click on its empty space
+    d.shortcut(QKeySequence::Cut);
+    EXPECT_FALSE(d.doc().component("txtJmeno1"));
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().pointOf(0, {150, 1}));
+    EXPECT_EQ(d.doc().currentBand(), 0);
+    d.shortcut(QKeySequence::Paste);
+    EXPECT_EQ(d.doc().bandOf("txtJmeno1"), 0) << "a name the cut freed is taken again";
+
+    // text that is no fragment of a template pastes nothing and says so
+    QApplication::clipboard()->setText("<report/>");
+    d.shortcut(QKeySequence::Paste);
+    EXPECT_TRUE(d.messages.isEmpty());
+    auto *bad = new QMimeData;
+    bad->setData("application/x-kolmar-report-components", "<report version=\"2\"><body><band kind=\"detail\"><bogus/></band></body></report>");
+    QApplication::clipboard()->setMimeData(bad);
+    d.shortcut(QKeySequence::Paste);
+    EXPECT_EQ(d.messages.size(), 1);
+}
+
+// Refused input: a taken name, a colour in the wrong form, a statement that writes, names taken by other views.
+TEST(ReportDesigner, RefusedInputChangesNothing)
+{
+    Designer d(Layout);
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblA").center());
+    const QByteArray before = ReportTemplate::save(d.doc().report());
+    d.typeProperty("name", "lblB");
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_EQ(d.messages[0], QString::fromUtf8("Název 'lblB' už má jiná komponenta sestavy."));
+    d.typeProperty("name", "");
+    EXPECT_EQ(d.messages.size(), 2);
+    EXPECT_EQ(ReportTemplate::save(d.doc().report()), before);
+    EXPECT_EQ(d.doc().undoStack()->count(), 0);
+    d.typeProperty("name", "lblPrvni");
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblPrvni"}));
+
+    d.place("TppShape", d.detail(), {120, 1});
+    d.typeProperty("fillColor", "zelená");
+    EXPECT_EQ(d.messages.size(), 3);
+    EXPECT_TRUE(d.doc().component("ppShape1")->fillColor.isEmpty());
+    d.typeProperty("fillColor", "#00A000");
+    EXPECT_EQ(d.doc().component("ppShape1")->fillColor, "#00a000");
+
+    // the data page refuses a statement that writes, and names another view has
+    d.window.pages()->setCurrentWidget(d.window.dataPage());
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnAddView"), Qt::LeftButton);
+    auto *sql = d.window.findChild<QPlainTextEdit *>("viewSql");
+    sql->selectAll();
+    QTest::keyClicks(sql, "DELETE FROM Zaci");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_TRUE(d.window.dataPage()->messageText().startsWith(QString::fromUtf8("Příkaz pohledu nelze použít")))
+        << d.window.dataPage()->messageText().toStdString();
+    sql->selectAll();
+    QTest::keyClicks(sql, "SELECT ID, ZakID FROM Znamky");
+    auto *pipeline = d.window.findChild<QLineEdit *>("viewPipeline");
+    pipeline->selectAll();
+    QTest::keyClicks(pipeline, "zaci");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_TRUE(d.window.dataPage()->messageText().contains("zaci")) << d.window.dataPage()->messageText().toStdString();
+    EXPECT_EQ(d.doc().report().views.size(), 1u);
+
+    // a detail view linked to its master by one field on each side
+    pipeline->selectAll();
+    QTest::keyClicks(pipeline, "Znamky");
+    auto *master = d.window.findChild<QComboBox *>("viewMaster");
+    master->setCurrentIndex(master->findText("Zaci"));
+    QTest::keyClicks(d.window.findChild<QLineEdit *>("viewMasterFields"), "ID");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_EQ(d.doc().report().views.size(), 1u) << "a link needs fields on both sides";
+    QTest::keyClicks(d.window.findChild<QLineEdit *>("viewDetailFields"), "ZakID");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    ASSERT_EQ(d.doc().report().views.size(), 2u) << d.window.dataPage()->messageText().toStdString();
+    EXPECT_EQ(d.doc().report().views[1].master, "Zaci");
+    EXPECT_EQ(d.doc().report().views[1].detailFields, "ZakID");
+    // without a connection the rows cannot be shown, and the page says why
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
+    EXPECT_EQ(d.window.dataPage()->messageText(), QString::fromUtf8("Sestava nemá připojení k databázi; data nelze zobrazit."));
+}
+
+// The script page: a handler made for a component's event, the syntax check with the line of the error, an
+// event naming a function the script lacks.
+TEST(ReportDesigner, ScriptPageMakesHandlersAndChecksTheScript)
+{
+    Designer d(Layout);
+    d.window.pages()->setCurrentWidget(d.window.scriptPage());
+    QTreeWidget *events = d.window.scriptPage()->events();
+    QTreeWidgetItem *onPrint = nullptr;
+    for (QTreeWidgetItemIterator it(events); *it; ++it)
+        if ((*it)->text(0) == "OnGetText" && (*it)->parent() && (*it)->parent()->text(0) == "txtJmeno")
+            onPrint = *it;
+    ASSERT_TRUE(onPrint);
+    events->setCurrentItem(onPrint);
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnCreateHandler"), Qt::LeftButton);
+    EXPECT_EQ(d.doc().component("txtJmeno")->onGetText, "txtJmenoOnGetText");
+    EXPECT_TRUE(d.doc().report().script.contains("function txtJmenoOnGetText(text) {\n    return text;\n}"));
+    // the cursor stands in the handler's body: what is typed lands there
+    QTest::keyClick(d.window.scriptPage()->editor(), Qt::Key_Return);
+    QTest::keyClicks(d.window.scriptPage()->editor(), "    text = text.toUpperCase();");
+    EXPECT_TRUE(d.window.scriptPage()->check()) << d.window.scriptPage()->messageText().toStdString();
+    EXPECT_TRUE(d.doc().report().script.contains("(text) {\n    text = text.toUpperCase();\n    return text;"))
+        << d.doc().report().script.toStdString();
+
+    // a syntax error on line 3 puts the cursor there; nothing of the script runs while checking
+    d.window.scriptPage()->editor()->setPlainText("var ran = 1;\nfunction a() {\n  return (;\n}\n");
+    EXPECT_FALSE(d.window.scriptPage()->check());
+    EXPECT_TRUE(d.window.scriptPage()->messageText().startsWith(QString::fromUtf8("Chyba ve skriptu na řádku 3")))
+        << d.window.scriptPage()->messageText().toStdString();
+    EXPECT_EQ(d.window.scriptPage()->editor()->textCursor().blockNumber(), 2);
+    d.window.scriptPage()->editor()->setPlainText("function a() {}\n");
+    EXPECT_FALSE(d.window.scriptPage()->check());
+    EXPECT_TRUE(d.window.scriptPage()->messageText().contains("txtJmenoOnGetText"));
+    d.screenshot("designer_script_errors.png");
+
+    // an infinite loop at the top of the script is compiled, never run
+    EXPECT_TRUE(ReportDesignerScriptPage::problems("while (true) {}\n", {}).isEmpty());
+}
+
+// The designer's settings are kept per user: the zoom, the grid and the window come back next time.
+TEST(ReportDesigner, SettingsAreKeptPerUser)
+{
+    QTemporaryDir dir;
+    TkoSettingsStore settings(dir.filePath("user.ini"));
+    {
+        Designer d(Layout, nullptr, &settings);
+        d.canvas().setFocus();
+        d.shortcut(QKeySequence::ZoomIn);
+        EXPECT_EQ(d.canvas().zoom(), 125);
+        d.window.action("actGrid")->trigger();
+        d.window.action("actSnap")->trigger();
+        d.window.reject();
+        EXPECT_TRUE(d.questions.isEmpty());
+    }
+    Designer again(Layout, nullptr, &settings);
+    EXPECT_EQ(again.canvas().zoom(), 125);
+    EXPECT_FALSE(again.canvas().gridVisible());
+    EXPECT_FALSE(again.canvas().snapToGrid());
+    EXPECT_FALSE(again.window.action("actGrid")->isChecked());
+}
+
+// A changed template is not dropped without a question; Cancel stays, No drops, Yes saves.
+TEST(ReportDesigner, ClosingAChangedTemplateAsks)
+{
+    Designer d(Layout);
+    d.doc().setSelection({"lblA"});
+    d.window.action("actDelete")->trigger();
+    d.answer = QMessageBox::Cancel;
+    d.window.reject();
+    EXPECT_EQ(d.questions.size(), 1);
+    EXPECT_TRUE(d.window.isVisible());
+    d.answer = QMessageBox::Yes;
+    d.window.reject();
+    EXPECT_FALSE(d.window.isVisible());
+    Report saved;
+    ASSERT_TRUE(d.window.savedInto(saved));
+    EXPECT_FALSE(saved.findComponent("lblA"));
+    EXPECT_TRUE(saved.findComponent("lblB"));
+}
+
+// A template whose components lack names, or share one, gets names of its own, so each can be chosen.
+TEST(ReportDesigner, UnnamedComponentsGetNames)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="10">
+        <label><text>x</text></label><label name="lbl"><text>y</text></label><label name="LBL"><text>z</text></label>
+        </band></body></report>)xml");
+    QStringList names;
+    for (const auto &component : d.doc().bands()[0].band->components)
+        names << component->name;
+    EXPECT_EQ(names, QStringList({"ppLabel1", "lbl", "ppLabel2"}));
+}
+
+// A data picture that does not load its field's picture prints an empty frame.
+TEST(ReportDesigner, DataPictureWithoutAutoDisplayPrintsNoPicture)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    MemTable table;
+    table.AddFieldDef("Obrazek", FieldType::Blob);
+    table.CreateDataSet();
+    table.Append();
+    table.Fields(0)->SetValue(png);
+    table.Post();
+    for (const bool autoDisplay : {true, false}) {
+        Report report = load(QByteArray(R"xml(<report version="2"><body pipeline="obr"><band kind="detail" height="10">
+            <dbImage name="img" width="10" height="10" field="Obrazek")xml") + (autoDisplay ? "" : " autoDisplay=\"0\"") + "/></band></body></report>");
+        ReportData data;
+        data.addDataSet("obr", &table);
+        auto pages = reportGenerate(report, data, nullptr, nullptr);
+        const auto items = pages->itemsOf("img");
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].second->image.isNull(), !autoDisplay);
+    }
+}
