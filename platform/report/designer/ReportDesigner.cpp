@@ -181,6 +181,15 @@ void ReportDesigner::buildActions()
         act->setCheckable(true);
         connect(act, &QAction::triggered, this, [this, kind](bool on) { m_document->setBandPresent(kind, on); });
     }
+    addAction(QStringLiteral("actAddGroup"), _STR_ActAddGroup, QKeySequence(), [this] {
+        // the group breaks on the field the person then names in the inspector
+        m_document->addGroup(QString());
+        const QList<ReportDesignerBand> bands = m_document->bands();
+        for (int i = 0; i < bands.size(); ++i)
+            if (bands[i].group && bands[i].band == bands[i].group->header.get() && bands[i].group == m_document->report().body.groups.back().get())
+                m_document->setCurrentBand(i);
+    });
+    addAction(QStringLiteral("actRemoveGroup"), _STR_ActRemoveGroup, QKeySequence(), [this] { m_document->removeGroup(m_document->currentBand()); });
     QAction *grid = addAction(QStringLiteral("actGrid"), _STR_ActGrid, QKeySequence(), [] {});
     grid->setCheckable(true);
     connect(grid, &QAction::toggled, this, [this](bool on) { m_canvas->setGrid(m_canvas->gridSize(), m_canvas->snapToGrid(), on); });
@@ -228,6 +237,18 @@ void ReportDesigner::buildMenus()
     QMenu *bands = bar->addMenu(tr8(_STR_MenuBands));
     for (const char *name : {"actBandTitle", "actBandPageHeader", "actBandDetail", "actBandSummary", "actBandPageFooter"})
         add(bands, name);
+    bands->addSeparator();
+    add(bands, "actAddGroup");
+    add(bands, "actRemoveGroup");
+    QMenu *insert = bar->addMenu(tr8(_STR_MenuInsert));
+    QString page;
+    for (QAction *act : m_paletteActions) {
+        const QString own = act->property("page").toString();
+        if (!page.isEmpty() && own != page)
+            insert->addSeparator();
+        page = own;
+        insert->addAction(act);
+    }
     QMenu *view = bar->addMenu(tr8(_STR_MenuView));
     for (const char *name : {"actPageDesign", "actPageData", "actPageScript", "actPagePreview", "", "actGrid", "actSnap", "",
                              "actZoomIn", "actZoomOut", "actZoom100", "", "actCanvas", "actProperties"})
@@ -252,6 +273,7 @@ QWidget *ReportDesigner::buildPalette()
         auto *act = new QAction(item.caption, this);
         act->setObjectName(QStringLiteral("palette_") + item.className);
         act->setCheckable(true);
+        act->setProperty("page", item.page);
         act->setToolTip(item.caption + QStringLiteral(" (") + item.className + u')');
         connect(act, &QAction::triggered, this, [this, act, item](bool on) {
             for (QAction *other : m_paletteActions)
@@ -383,6 +405,8 @@ void ReportDesigner::updateActions()
     for (const char *name : {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom", "actAlignHCenter", "actAlignVCenter",
                              "actSameWidth", "actSameHeight"})
         action(QString::fromLatin1(name))->setEnabled(several);
+    action(QStringLiteral("actRemoveGroup"))->setEnabled(m_document->bands().value(m_document->currentBand()).group != nullptr
+                                                         && m_document->selection().isEmpty());
     action(QStringLiteral("actUndo"))->setEnabled(m_document->undoStack()->canUndo());
     action(QStringLiteral("actRedo"))->setEnabled(m_document->undoStack()->canRedo());
     const std::pair<const char *, BandKind> bands[] = {{"actBandTitle", BandKind::Title}, {"actBandPageHeader", BandKind::PageHeader},

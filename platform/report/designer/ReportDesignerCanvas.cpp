@@ -585,6 +585,26 @@ void ReportDesignerCanvas::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right: dx = 1; break;
     case Qt::Key_Up: dy = -1; break;
     case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // the chosen palette entry goes to the top left corner of the current band (the detail band when
+        // no band is current): placing without a mouse
+        if (m_pending) {
+            int band = m_document->currentBand();
+            for (int i = 0; i < m_document->bands().size() && band < 0; ++i)
+                if (m_document->bands()[i].band->kind == BandKind::Detail)
+                    band = i;
+            if (band < 0 && !m_document->bands().isEmpty())
+                band = 0;
+            if (band < 0)
+                return;
+            const ReportDesignerPaletteItem item = *m_pending;
+            setPendingItem(std::nullopt);
+            emit placed(m_document->addComponent(band, item.className, item.kind, QPointF(0, 0)));
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     case Qt::Key_Escape:
         if (m_drag != Drag::None) {
             m_drag = Drag::None;

@@ -16,8 +16,9 @@ class ReportDesignerDocument;
 // components on them. The mouse selects (Ctrl adds or removes, a frame drawn on empty space selects what it
 // touches), moves and resizes (by the handles) the selection and changes a band's height by dragging its bar;
 // a palette entry chosen beforehand is placed where the band is clicked. Arrow keys move the selection by one
-// grid step (Ctrl: by a tenth of a millimetre), Shift with arrows resizes it. Positions snap to the grid
-// while snapping is on.
+// grid step (Ctrl: by a tenth of a millimetre), Shift with arrows resizes it, Enter places a chosen palette
+// entry at the top left of the current band and Escape cancels a drag, the chosen entry or the selection.
+// Positions snap to the grid while snapping is on.
 class KOREPORTDESIGNER_EXPORT ReportDesignerCanvas : public QWidget
 {
     Q_OBJECT

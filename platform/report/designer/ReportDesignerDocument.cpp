@@ -568,3 +568,43 @@ void ReportDesignerDocument::setBandPresent(BandKind kind, bool present)
     m_currentBand = -1;
     emit selectionChanged();
 }
+
+QString ReportDesignerDocument::addGroup(const QString &field)
+{
+    QSet<QString> names;
+    for (const auto &group : m_report.body.groups)
+        names.insert(group->name.toLower());
+    QString name;
+    for (int number = 1; name.isEmpty() || names.contains(name.toLower()); ++number)
+        name = QStringLiteral("ppGroup%1").arg(number);
+    change(QString::fromUtf8(_STR_UndoAddGroup).arg(name), [&](Report &report) {
+        auto group = std::make_unique<ReportGroup>();
+        group->name = name;
+        group->field = field;
+        group->header = std::make_unique<ReportBand>();
+        group->header->kind = BandKind::GroupHeader;
+        group->header->height = 8;
+        group->footer = std::make_unique<ReportBand>();
+        group->footer->kind = BandKind::GroupFooter;
+        group->footer->height = 8;
+        report.body.groups.push_back(std::move(group));
+    });
+    m_selection.clear();
+    emit selectionChanged();
+    return name;
+}
+
+bool ReportDesignerDocument::removeGroup(int band)
+{
+    const ReportDesignerBand chosen = bands().value(band);
+    if (!chosen.group)
+        return false;
+    ReportGroup *group = chosen.group;
+    change(QString::fromUtf8(_STR_UndoRemoveGroup).arg(group->name), [&](Report &report) {
+        std::erase_if(report.body.groups, [&](const auto &own) { return own.get() == group; });
+    });
+    m_selection.clear();
+    m_currentBand = -1;
+    emit selectionChanged();
+    return true;
+}

@@ -92,6 +92,11 @@ public:
     // Adds or removes the body's band of that kind (detail, title, page header, summary, page footer).
     void setBandPresent(BandKind kind, bool present);
 
+    // Adds a group (innermost) with a header and a footer; returns its name.
+    QString addGroup(const QString &field);
+    // Removes the group whose header or footer the band is; false for another band.
+    bool removeGroup(int band);
+
     static QSizeF defaultSize(ComponentKind kind);
     static constexpr double MaxLength = 10000;
 

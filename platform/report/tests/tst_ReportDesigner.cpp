@@ -609,3 +609,37 @@ TEST(ReportDesigner, DataPictureWithoutAutoDisplayPrintsNoPicture)
         EXPECT_EQ(items[0].second->image.isNull(), !autoDisplay);
     }
 }
+
+// Without a mouse: a palette entry chosen from the Insert menu is placed with Enter; groups are added,
+// given their field in the inspector and removed.
+TEST(ReportDesigner, KeyboardPlacesComponentsAndGroupsComeAndGo)
+{
+    Designer d(Layout);
+    QAction *memo = d.window.action("palette_TppMemo");
+    bool inMenu = false;
+    for (QMenu *menu : d.window.findChildren<QMenu *>())
+        inMenu = inMenu || (menu->title() == QString::fromUtf8("&Vložit") && menu->actions().contains(memo));
+    EXPECT_TRUE(inMenu);
+    memo->trigger();
+    d.canvas().setFocus();
+    QTest::keyClick(&d.canvas(), Qt::Key_Return);
+    EXPECT_EQ(d.doc().selection(), QStringList({"ppMemo1"}));
+    EXPECT_EQ(d.doc().bandOf("ppMemo1"), d.detail());
+    EXPECT_FALSE(memo->isChecked());
+
+    const int bands = int(d.doc().bands().size());
+    d.window.action("actAddGroup")->trigger();
+    ASSERT_EQ(d.doc().report().body.groups.size(), 2u);
+    EXPECT_EQ(d.doc().bands().size(), bands + 2);
+    const ReportDesignerBand current = d.doc().bands().value(d.doc().currentBand());
+    ASSERT_TRUE(current.group);
+    EXPECT_EQ(current.group->name, "ppGroup1");
+    d.typeProperty("groupField", "Predmet");
+    EXPECT_EQ(d.doc().report().body.groups[1]->field, "Predmet");
+    EXPECT_TRUE(d.window.action("actRemoveGroup")->isEnabled());
+    d.window.action("actRemoveGroup")->trigger();
+    EXPECT_EQ(d.doc().report().body.groups.size(), 1u);
+    d.window.action("actUndo")->trigger();
+    ASSERT_EQ(d.doc().report().body.groups.size(), 2u);
+    EXPECT_EQ(d.doc().report().body.groups[1]->field, "Predmet");
+}
