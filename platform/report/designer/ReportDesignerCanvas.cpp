@@ -547,6 +547,8 @@ void ReportDesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
     m_drag = Drag::None;
     switch (drag) {
     case Drag::Move:
+        if (m_moved)
+            moveToBandUnder(event->pos());
         m_document->endLive(QString::fromUtf8(_STR_UndoMove));
         break;
     case Drag::Resize:
@@ -562,6 +564,30 @@ void ReportDesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
         break;
     }
     update();
+}
+
+void ReportDesignerCanvas::moveToBandUnder(const QPoint &point)
+{
+    const int target = bandAt(point);
+    const QList<ReportDesignerBand> bands = m_document->bands();
+    if (target < 0)
+        return;
+    // the dragged components that leave their band keep their place on the page
+    for (const QString &name : m_document->selection()) {
+        const int source = m_document->bandOf(name);
+        if (source < 0 || source == target)
+            continue;
+        auto &from = bands[source].band->components;
+        const auto it = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c->name == name; });
+        if (it == from.end())
+            continue;
+        std::unique_ptr<ReportComponent> component = std::move(*it);
+        from.erase(it);
+        component->top = std::clamp(component->top + (areaOf(source).top() - areaOf(target).top()) / scale(),
+                                    -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
+        component->top = snap(component->top);
+        bands[target].band->components.push_back(std::move(component));
+    }
 }
 
 void ReportDesignerCanvas::finishFrame()

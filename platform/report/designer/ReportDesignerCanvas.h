@@ -14,7 +14,7 @@ class ReportDesignerDocument;
 
 // The page being designed: its bands from the top down, each followed by a bar with its name, and the
 // components on them. The mouse selects (Ctrl adds or removes, a frame drawn on empty space selects what it
-// touches), moves and resizes (by the handles) the selection and changes a band's height by dragging its bar;
+// touches), moves (into another band when dropped there) and resizes (by the handles) the selection and changes a band's height by dragging its bar;
 // a palette entry chosen beforehand is placed where the band is clicked. Arrow keys move the selection by one
 // grid step (Ctrl: by a tenth of a millimetre), Shift with arrows resizes it, Enter places a chosen palette
 // entry at the top left of the current band and Escape cancels a drag, the chosen entry or the selection.
@@ -76,6 +76,7 @@ private:
     void paintBand(QPainter &painter, int band);
     void paintSelection(QPainter &painter);
     void finishFrame();
+    void moveToBandUnder(const QPoint &point);
 
     ReportDesignerDocument *m_document;
     int m_zoom = 100;

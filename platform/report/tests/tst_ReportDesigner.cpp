@@ -643,3 +643,18 @@ TEST(ReportDesigner, KeyboardPlacesComponentsAndGroupsComeAndGo)
     ASSERT_EQ(d.doc().report().body.groups.size(), 2u);
     EXPECT_EQ(d.doc().report().body.groups[1]->field, "Predmet");
 }
+
+// A component dropped on another band moves into it and keeps its place on the page; undo brings it back.
+TEST(ReportDesigner, DraggedComponentChangesBand)
+{
+    Designer d(Layout);
+    const QRect rect = d.canvas().componentRect("lblB");
+    const QPoint target = d.canvas().pointOf(0, {32, 4}) + (rect.center() - rect.topLeft());
+    d.drag(rect.center(), target);
+    EXPECT_EQ(d.doc().bandOf("lblB"), 0);
+    EXPECT_EQ(mm(d.doc().component("lblB")), QRectF(32, 4, 26, 5));
+    EXPECT_EQ(d.doc().undoStack()->count(), 1);
+    d.window.action("actUndo")->trigger();
+    EXPECT_EQ(d.doc().bandOf("lblB"), d.detail());
+    EXPECT_EQ(mm(d.doc().component("lblB")), QRectF(30, 4, 26, 5));
+}
