@@ -262,10 +262,14 @@ QRect ReportDesignerCanvas::componentRect(const QString &name) const
     const ReportComponent *component = m_document->component(name);
     if (band < 0 || !component)
         return {};
-    const QRectF area = areaOf(band);
+    return rectOf(areaOf(band), *component).toRect();
+}
+
+QRectF ReportDesignerCanvas::rectOf(const QRectF &area, const ReportComponent &component) const
+{
     const double s = scale();
-    return QRectF(area.left() + component->left * s, area.top() + component->top * s, std::max(component->width * s, 3.0),
-                  std::max(component->height * s, 3.0)).toRect();
+    return QRectF(area.left() + component.left * s, area.top() + component.top * s, std::max(component.width * s, 3.0),
+                  std::max(component.height * s, 3.0));
 }
 
 QPoint ReportDesignerCanvas::pointOf(int band, QPointF millimetres) const
@@ -288,8 +292,9 @@ QString ReportDesignerCanvas::componentAt(const QPoint &point) const
     const QList<ReportDesignerBand> bands = m_document->bands();
     for (int band = int(bands.size()) - 1; band >= 0; --band) {
         const auto &components = bands[band].band->components;
+        const QRectF area = areaOf(band);
         for (auto it = components.rbegin(); it != components.rend(); ++it)
-            if (componentRect((*it)->name).adjusted(-1, -1, 1, 1).contains(point))
+            if (rectOf(area, **it).toRect().adjusted(-1, -1, 1, 1).contains(point))
                 return (*it)->name;
     }
     return {};
@@ -358,7 +363,7 @@ void ReportDesignerCanvas::paintBand(QPainter &painter, int index)
                 painter.drawPoint(QPointF(x, y));
     }
     for (const auto &component : band.band->components) {
-        const QRectF r = componentRect(component->name);
+        const QRectF r = rectOf(area, *component);
         paintComponent(painter, r, *component, scale());
         if (component->kind == ComponentKind::Region || component->kind == ComponentKind::Grid)
             for (const auto &child : component->children) {
@@ -596,10 +601,13 @@ void ReportDesignerCanvas::finishFrame()
     if (frame.width() < 3 && frame.height() < 3)
         return;
     QStringList names;
-    for (const ReportDesignerBand &band : m_document->bands())
-        for (const auto &component : band.band->components)
-            if (componentRect(component->name).intersects(frame))
+    const QList<ReportDesignerBand> bands = m_document->bands();
+    for (int band = 0; band < bands.size(); ++band) {
+        const QRectF area = areaOf(band);
+        for (const auto &component : bands[band].band->components)
+            if (rectOf(area, *component).toRect().intersects(frame))
                 names << component->name;
+    }
     m_document->setSelection(names);
 }
 

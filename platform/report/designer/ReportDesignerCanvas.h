@@ -71,6 +71,7 @@ private:
     void updateSize();
     double snap(double value) const;
     QRectF areaOf(int band) const; // band area in pixels
+    QRectF rectOf(const QRectF &area, const ReportComponent &component) const;
     QList<QPair<int, QRect>> handlesOf(const QString &name) const;
     int handleAt(const QPoint &point, QString *component) const;
     void paintBand(QPainter &painter, int band);

@@ -10,7 +10,7 @@ const QString StandardPage = QStringLiteral("Standard Components");
 const QString DataPage = QStringLiteral("Data Components");
 const QString AdvancedPage = QStringLiteral("Advanced Components");
 
-QList<ReportDesignerPaletteItem> builtIn()
+QList<ReportDesignerPaletteItem> makeBuiltIn()
 {
     struct Entry
     {
@@ -52,6 +52,12 @@ QList<ReportDesignerPaletteItem> builtIn()
         item.caption = QString::fromUtf8(entry.caption);
         items << item;
     }
+    return items;
+}
+
+const QList<ReportDesignerPaletteItem> &builtIn()
+{
+    static const QList<ReportDesignerPaletteItem> items = makeBuiltIn();
     return items;
 }
 
