@@ -180,6 +180,10 @@ ReportDesignerCanvas::ReportDesignerCanvas(ReportDesignerDocument *document, QWi
         updateSize();
         update();
     });
+    connect(document, &ReportDesignerDocument::liveGeometryChanged, this, [this] {
+        updateSize();
+        update();
+    });
     connect(document, &ReportDesignerDocument::selectionChanged, this, qOverload<>(&QWidget::update));
     updateSize();
 }

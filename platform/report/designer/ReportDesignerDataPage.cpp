@@ -10,6 +10,7 @@
 #include "koReportDesignerResStr.h"
 
 #include <QBoxLayout>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -183,6 +184,11 @@ void ReportDesignerDataPage::fillTables()
 
 void ReportDesignerDataPage::refresh()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     m_loading = true;
     const auto &views = m_document->report().views;
     const QString current = m_current >= 0 && m_current < int(views.size()) ? views[size_t(m_current)].name : QString();
@@ -381,4 +387,11 @@ void ReportDesignerDataPage::insertName(const QString &name)
         return;
     m_sql->insertPlainText(name);
     m_sql->setFocus();
+}
+
+void ReportDesignerDataPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
 }

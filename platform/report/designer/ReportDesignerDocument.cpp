@@ -273,7 +273,7 @@ void ReportDesignerDocument::beginLive()
 
 void ReportDesignerDocument::liveChanged()
 {
-    emit changed();
+    emit liveGeometryChanged();
 }
 
 void ReportDesignerDocument::endLive(const QString &text)

@@ -101,7 +101,10 @@ public:
     static constexpr double MaxLength = 10000;
 
 signals:
+    // The template changed (a recorded step, undo, redo, a new template).
     void changed();
+    // A drag moved or resized something; changed follows when the drag ends.
+    void liveGeometryChanged();
     void selectionChanged();
 
 private:

@@ -6,6 +6,7 @@
 #include "koReportDesignerResStr.h"
 
 #include <QBoxLayout>
+#include <QShowEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QJSEngine>
@@ -142,6 +143,10 @@ ReportDesignerScriptPage::ReportDesignerScriptPage(ReportDesignerDocument *docum
         m_editor->insertPlainText(item->text(0) + u'(');
         m_editor->setFocus();
     });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_edited = true;
+    });
     connect(document, &ReportDesignerDocument::changed, this, &ReportDesignerScriptPage::refresh);
     fillFunctions();
     refresh();
@@ -174,7 +179,12 @@ void ReportDesignerScriptPage::showSignature(QTreeWidgetItem *item)
 
 void ReportDesignerScriptPage::refresh()
 {
-    if (!m_editor->hasFocus() && m_editor->toPlainText() != m_document->report().script) {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    if (!m_edited && m_editor->toPlainText() != m_document->report().script) {
         m_loading = true;
         m_editor->setPlainText(m_document->report().script);
         m_loading = false;
@@ -234,6 +244,11 @@ bool ReportDesignerScriptPage::eventFilter(QObject *watched, QEvent *event)
 
 void ReportDesignerScriptPage::commit()
 {
+    // only what the person typed goes back: an editor behind the template (a hidden page after an undo)
+    // must not write its older text over it
+    if (!m_edited)
+        return;
+    m_edited = false;
     const QString text = m_editor->toPlainText();
     if (text == m_document->report().script)
         return;
@@ -350,4 +365,11 @@ void ReportDesignerScriptPage::setMessage(const QString &text, bool error)
 {
     m_message->setText(text);
     m_message->setStyleSheet(error ? QStringLiteral("color: #a00000") : QString());
+}
+
+void ReportDesignerScriptPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
 }

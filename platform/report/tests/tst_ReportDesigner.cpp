@@ -658,3 +658,25 @@ TEST(ReportDesigner, DraggedComponentChangesBand)
     EXPECT_EQ(d.doc().bandOf("lblB"), d.detail());
     EXPECT_EQ(mm(d.doc().component("lblB")), QRectF(30, 4, 26, 5));
 }
+
+// Script typing becomes one undo step when the page is left; an undo made elsewhere is not overwritten by
+// the script page's older text when the template is saved.
+TEST(ReportDesigner, UndoneScriptStaysUndoneOnSave)
+{
+    Designer d(Layout);
+    d.window.pages()->setCurrentWidget(d.window.scriptPage());
+    QPlainTextEdit *editor = d.window.scriptPage()->editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, "function GlobalOnCreate() {}");
+    d.window.pages()->setCurrentIndex(0);
+    EXPECT_EQ(d.doc().report().script, "function GlobalOnCreate() {}");
+    d.window.action("actUndo")->trigger();
+    EXPECT_TRUE(d.doc().report().script.isEmpty());
+    d.window.action("actSave")->trigger();
+    Report saved;
+    ASSERT_TRUE(d.window.savedInto(saved));
+    EXPECT_TRUE(saved.script.isEmpty());
+    d.window.pages()->setCurrentWidget(d.window.scriptPage());
+    Designer::settle();
+    EXPECT_TRUE(editor->toPlainText().isEmpty()) << "the page shows the template again";
+}
