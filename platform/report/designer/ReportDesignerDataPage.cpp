@@ -353,6 +353,11 @@ bool ReportDesignerDataPage::showRows()
         setMessage(tr8(_STR_DataBadSql).arg(problem), true);
         return false;
     }
+    // only the first rows are read: a view over a large table shows at once
+    QString statement = view.sql;
+    while (statement.endsWith(u';'))
+        statement.chop(1);
+    view.sql = QStringLiteral("SELECT * FROM (\n%1\n) designer_rows LIMIT %2").arg(statement).arg(PreviewRows + 1);
     probe.views.push_back(view);
     // the engine's data layer reads the view: one SELECT inside a transaction that is rolled back
     ReportData data;
@@ -376,7 +381,10 @@ bool ReportDesignerDataPage::showRows()
         for (int column = 0; column < pipeline->fieldNames().size(); ++column)
             m_rows->setItem(row, column, new QTableWidgetItem(reportValueText(pipeline->value(column))));
     }
-    setMessage(tr8(_STR_DataRowsShown).arg(pipeline->recordCount()).arg(row), false);
+    if (pipeline->recordCount() > PreviewRows)
+        setMessage(tr8(_STR_DataRowsMore).arg(PreviewRows), false);
+    else
+        setMessage(tr8(_STR_DataRowsShown).arg(pipeline->recordCount()), false);
     data.close();
     return true;
 }

@@ -165,7 +165,8 @@ inline constexpr const char _STR_DataLinkFields[] = "Propojení s nadřízeným 
 inline constexpr const char _STR_DataNameTaken[] = "Název '%1' nebo zdroj dat '%2' už má jiný pohled.";
 inline constexpr const char _STR_DataApplied[] = "Pohled '%1' byl uložen do sestavy.";
 inline constexpr const char _STR_DataNoRows[] = "Pohled nevrátil žádná data.";
-inline constexpr const char _STR_DataRowsShown[] = "Pohled vrací %1 řádků; zobrazeno prvních %2.";
+inline constexpr const char _STR_DataRowsShown[] = "Pohled vrací %1 řádků.";
+inline constexpr const char _STR_DataRowsMore[] = "Pohled vrací více než %1 řádků; zobrazeno prvních %1.";
 
 // Script page
 inline constexpr const char _STR_ScriptEvent[] = "Událost";
@@ -188,7 +189,7 @@ inline constexpr const char _STR_MenuFile[] = "&Sestava";
 inline constexpr const char _STR_MenuEdit[] = "Úpr&avy";
 inline constexpr const char _STR_MenuAlign[] = "&Zarovnání";
 inline constexpr const char _STR_MenuBands[] = "&Pásy";
-inline constexpr const char _STR_MenuView[] = "&Zobrazení";
+inline constexpr const char _STR_MenuView[] = "Zo&brazení";
 inline constexpr const char _STR_MenuScript[] = "S&kript";
 inline constexpr const char _STR_ActSave[] = "&Uložit";
 inline constexpr const char _STR_ActClose[] = "&Zavřít";

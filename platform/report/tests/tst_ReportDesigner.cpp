@@ -192,6 +192,12 @@ TEST_P(ReportDesignerDbTest, DesignedReportPrintsWithTheChanges)
     d.window.pages()->setCurrentWidget(d.window.dataPage());
     QTest::mouseClick(d.window.findChild<QPushButton *>("btnAddView"), Qt::LeftButton);
     auto *sql = d.window.findChild<QPlainTextEdit *>("viewSql");
+    // a large result shows its first hundred rows only
+    sql->selectAll();
+    QTest::keyClicks(sql, "SELECT a.ID AS A, b.ID AS B FROM sznGVOdp a, sznGVOdp b ORDER BY a.ID, b.ID;");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
+    EXPECT_EQ(d.window.findChild<QTableWidget *>("rowPreview")->rowCount(), ReportDesignerDataPage::PreviewRows);
+    EXPECT_EQ(d.window.dataPage()->messageText(), QString::fromUtf8("Pohled vrací více než 100 řádků; zobrazeno prvních 100."));
     sql->selectAll();
     QTest::keyClicks(sql, "SELECT ID, Nazev FROM sznVMList ORDER BY ID");
     QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
