@@ -432,10 +432,20 @@ void ReportDesigner::showContextMenu(const QPoint &globalPos)
                 act->setChecked(menuItem.checked(*selected.first()));
             }
             connect(act, &QAction::triggered, this, [this, name, menuItem] {
-                m_document->change(tr8(_STR_UndoMenu).arg(QString(menuItem.caption).remove(u'&')), [&](Report &) {
-                    if (ReportComponent *component = m_document->component(name))
-                        menuItem.run(*component, this);
+                // the item's code comes from another layer; its failure is shown and changes nothing
+                const QString refusal = m_document->tryChange(tr8(_STR_UndoMenu).arg(QString(menuItem.caption).remove(u'&')), [&](Report &) {
+                    try {
+                        if (ReportComponent *component = m_document->component(name))
+                            menuItem.run(*component, this);
+                    } catch (const std::exception &error) {
+                        return QString::fromUtf8(error.what());
+                    } catch (...) {
+                        return tr8(_STR_MenuItemFailed).arg(menuItem.caption);
+                    }
+                    return QString();
                 });
+                if (!refusal.isEmpty())
+                    message(refusal);
             });
         }
         if (!item.menuItems.isEmpty())

@@ -373,6 +373,8 @@ bool ReportDesignerDataPage::showRows()
         return false;
     }
     m_fields->addItems(pipeline->fieldNames());
+    if (!m_pipeline->text().trimmed().isEmpty())
+        m_document->setKnownFields(m_pipeline->text().trimmed(), pipeline->fieldNames());
     m_rows->setColumnCount(int(pipeline->fieldNames().size()));
     m_rows->setHorizontalHeaderLabels(pipeline->fieldNames());
     int row = 0;

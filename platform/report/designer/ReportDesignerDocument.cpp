@@ -608,3 +608,11 @@ bool ReportDesignerDocument::removeGroup(int band)
     emit selectionChanged();
     return true;
 }
+
+QStringList ReportDesignerDocument::pipelineNames() const
+{
+    QStringList names;
+    for (const ReportView &view : m_report.views)
+        names << view.pipeline;
+    return names;
+}

@@ -4,6 +4,7 @@
 
 #include "ReportModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -97,6 +98,11 @@ public:
     // Removes the group whose header or footer the band is; false for another band.
     bool removeGroup(int band);
 
+    // Field names of pipelines as the data page last read them (offered while typing a field's name).
+    void setKnownFields(const QString &pipeline, const QStringList &fields) { m_fields.insert(pipeline.toLower(), fields); }
+    QStringList knownFields(const QString &pipeline) const { return m_fields.value(pipeline.toLower()); }
+    QStringList pipelineNames() const;
+
     static QSizeF defaultSize(ComponentKind kind);
     static constexpr double MaxLength = 10000;
 
@@ -117,4 +123,5 @@ private:
     int m_currentBand = -1;
     bool m_live = false;
     QByteArray m_liveBefore;
+    QHash<QString, QStringList> m_fields;
 };

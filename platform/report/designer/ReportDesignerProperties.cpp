@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -429,6 +430,21 @@ QWidget *ReportDesignerProperties::makeEditor(const Property &property)
     switch (property.type) {
     case Type::Text: {
         auto *edit = new QLineEdit(property.value.toString());
+        // names the template or the data page know are offered while typing
+        QStringList offered;
+        if (key == u"pipeline" || key == u"bodyPipeline") {
+            offered = m_document->pipelineNames();
+        } else if (key == u"field" || key == u"labelField" || key == u"groupField") {
+            QString pipeline = m_document->report().body.pipeline;
+            if (const QList<ReportComponent *> selected = m_document->selectedComponents(); !selected.isEmpty() && !selected.first()->pipeline.isEmpty())
+                pipeline = selected.first()->pipeline;
+            offered = m_document->knownFields(pipeline);
+        }
+        if (!offered.isEmpty()) {
+            auto *completer = new QCompleter(offered, edit);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            edit->setCompleter(completer);
+        }
         connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
             if (edit->isModified()) {
                 edit->setModified(false);

@@ -220,5 +220,6 @@ inline constexpr const char _STR_ActPagePreview[] = "Stránka Ná&hled";
 inline constexpr const char _STR_ActProperties[] = "&Vlastnosti";
 inline constexpr const char _STR_ActCanvas[] = "&Plocha návrhu";
 inline constexpr const char _STR_AskSave[] = "Sestava byla změněna. Uložit změny?";
+inline constexpr const char _STR_MenuItemFailed[] = "Příkaz '%1' se nepodařilo provést.";
 inline constexpr const char _STR_PasteFailed[] = "Schránka neobsahuje komponenty sestavy, které lze vložit.";
 inline constexpr const char _STR_PreviewFailed[] = "Náhled sestavy nelze vytvořit: %1";

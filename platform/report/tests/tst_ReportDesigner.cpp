@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QMimeData>
 #include <QApplication>
 #include <QCheckBox>
@@ -222,6 +224,12 @@ TEST_P(ReportDesignerDbTest, DesignedReportPrintsWithTheChanges)
     EXPECT_EQ(mm(d.doc().component(label)), QRectF(2, 2, 30, 5));
     const QString field = d.place("TppDBText", d.detail(), {60, 2});
     ASSERT_EQ(field, "ppDBText1");
+    Designer::settle();
+    auto *fieldEdit = qobject_cast<QLineEdit *>(d.window.properties()->editor("field"));
+    ASSERT_TRUE(fieldEdit && fieldEdit->completer()) << "the fields the data page read are offered";
+    auto *offered = qobject_cast<QStringListModel *>(fieldEdit->completer()->model());
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->stringList().contains("Nazev", Qt::CaseInsensitive));
     d.typeProperty("field", "Nazev");
     EXPECT_EQ(d.doc().component(field)->field, "Nazev");
 
