@@ -694,3 +694,24 @@ TEST(ReportDesigner, UndoneScriptStaysUndoneOnSave)
     Designer::settle();
     EXPECT_TRUE(editor->toPlainText().isEmpty()) << "the page shows the template again";
 }
+
+// The modal entry point: what the person saved comes back in the report; closing without saving leaves it.
+TEST(ReportDesigner, EditRunsModallyAndHandsBackTheSavedTemplate)
+{
+    Report report = load(Layout);
+    for (const bool saving : {false, true}) {
+        QTimer::singleShot(0, [saving] {
+            auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(designer);
+            designer->setQuestionHandler([](const QString &) { return QMessageBox::No; });
+            designer->document()->setSelection({"lblB"});
+            designer->action("actDelete")->trigger();
+            if (saving)
+                designer->action("actSave")->trigger();
+            designer->action("actClose")->trigger();
+        });
+        EXPECT_EQ(ReportDesigner::edit(report, nullptr, nullptr), saving);
+        EXPECT_EQ(report.findComponent("lblB") == nullptr, saving);
+        EXPECT_TRUE(report.findComponent("lblA"));
+    }
+}
