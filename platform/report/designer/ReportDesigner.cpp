@@ -356,14 +356,18 @@ void ReportDesigner::rebuildTree()
     for (int index = 0; index < bands.size(); ++index) {
         auto *bandItem = new QTreeWidgetItem(root, {bands[index].caption});
         bandItem->setData(0, Qt::UserRole + 1, index);
-        for (const auto &component : bands[index].band->components) {
-            const ReportDesignerPaletteItem item = ReportDesignerRegistry::itemFor(component->kind);
-            QString text = component->name;
-            if (item.description)
-                text = item.description(*component);
-            auto *componentItem = new QTreeWidgetItem(bandItem, {text});
-            componentItem->setData(0, Qt::UserRole, component->name);
+        const auto addComponent = [](QTreeWidgetItem *parent, const ReportComponent &component) {
+            const ReportDesignerPaletteItem item = ReportDesignerRegistry::itemFor(component.kind);
+            auto *componentItem = new QTreeWidgetItem(parent, {item.description ? item.description(component) : component.name});
+            componentItem->setData(0, Qt::UserRole, component.name);
             componentItem->setToolTip(0, item.caption);
+            return componentItem;
+        };
+        for (const auto &component : bands[index].band->components) {
+            QTreeWidgetItem *componentItem = addComponent(bandItem, *component);
+            if (component->kind == ComponentKind::Region)
+                for (const auto &child : component->children)
+                    addComponent(componentItem, *child);
         }
     }
     if (!m_document->report().views.empty()) {

@@ -266,7 +266,11 @@ QRect ReportDesignerCanvas::componentRect(const QString &name) const
     const ReportComponent *component = m_document->component(name);
     if (band < 0 || !component)
         return {};
-    return rectOf(areaOf(band), *component).toRect();
+    QRectF area = areaOf(band);
+    // a region's components stand relative to the region
+    if (const ReportComponent *region = m_document->regionOf(name))
+        area.translate(region->left * scale(), region->top * scale());
+    return rectOf(area, *component).toRect();
 }
 
 QRectF ReportDesignerCanvas::rectOf(const QRectF &area, const ReportComponent &component) const
@@ -297,9 +301,18 @@ QString ReportDesignerCanvas::componentAt(const QPoint &point) const
     for (int band = int(bands.size()) - 1; band >= 0; --band) {
         const auto &components = bands[band].band->components;
         const QRectF area = areaOf(band);
-        for (auto it = components.rbegin(); it != components.rend(); ++it)
-            if (rectOf(area, **it).toRect().adjusted(-1, -1, 1, 1).contains(point))
+        for (auto it = components.rbegin(); it != components.rend(); ++it) {
+            const QRect rect = rectOf(area, **it).toRect();
+            // a region's components lie on top of it
+            if ((*it)->kind == ComponentKind::Region && rect.contains(point)) {
+                const QRectF inner = area.translated((*it)->left * scale(), (*it)->top * scale());
+                for (auto child = (*it)->children.rbegin(); child != (*it)->children.rend(); ++child)
+                    if (rectOf(inner, **child).toRect().adjusted(-1, -1, 1, 1).contains(point))
+                        return (*child)->name;
+            }
+            if (rect.adjusted(-1, -1, 1, 1).contains(point))
                 return (*it)->name;
+        }
     }
     return {};
 }
@@ -425,6 +438,16 @@ void ReportDesignerCanvas::mousePressEvent(QMouseEvent *event)
         const QPointF at((event->pos().x() - areaOf(band).left()) / scale(), (event->pos().y() - areaOf(band).top()) / scale());
         const ReportDesignerPaletteItem item = *m_pending;
         setPendingItem(std::nullopt);
+        // a click on a region (or on what it holds) places the new component in the region
+        QString region = componentAt(event->pos());
+        if (const ReportComponent *holder = m_document->regionOf(region))
+            region = holder->name;
+        const ReportComponent *target = m_document->component(region);
+        if (target && target->kind == ComponentKind::Region) {
+            const QPointF inside(at.x() - target->left, at.y() - target->top);
+            emit placed(m_document->addComponent(band, item.className, item.kind, QPointF(snap(inside.x()), snap(inside.y())), region));
+            return;
+        }
         const QString name = m_document->addComponent(band, item.className, item.kind, QPointF(snap(at.x()), snap(at.y())));
         emit placed(name);
         return;
@@ -584,7 +607,7 @@ void ReportDesignerCanvas::moveToBandUnder(const QPoint &point)
     // the dragged components that leave their band keep their place on the page
     for (const QString &name : m_document->selection()) {
         const int source = m_document->bandOf(name);
-        if (source < 0 || source == target)
+        if (source < 0 || source == target || m_document->regionOf(name))
             continue;
         auto &from = bands[source].band->components;
         const auto it = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c->name == name; });

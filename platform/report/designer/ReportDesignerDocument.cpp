@@ -181,23 +181,35 @@ QList<ReportDesignerBand> ReportDesignerDocument::bands() const
     return result;
 }
 
-int ReportDesignerDocument::bandOf(const QString &name) const
+ReportDesignerDocument::Found ReportDesignerDocument::locate(const QString &name) const
 {
     const QList<ReportDesignerBand> all = bands();
     for (int i = 0; i < all.size(); ++i)
-        for (const auto &component : all[i].band->components)
+        for (const auto &component : all[i].band->components) {
             if (component->name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-    return -1;
+                return {component.get(), nullptr, i};
+            // the components of a region are designed in it
+            if (component->kind == ComponentKind::Region)
+                for (const auto &child : component->children)
+                    if (child->name.compare(name, Qt::CaseInsensitive) == 0)
+                        return {child.get(), component.get(), i};
+        }
+    return {};
+}
+
+int ReportDesignerDocument::bandOf(const QString &name) const
+{
+    return locate(name).band;
 }
 
 ReportComponent *ReportDesignerDocument::component(const QString &name) const
 {
-    for (const ReportDesignerBand &band : bands())
-        for (const auto &component : band.band->components)
-            if (component->name.compare(name, Qt::CaseInsensitive) == 0)
-                return component.get();
-    return nullptr;
+    return locate(name).component;
+}
+
+ReportComponent *ReportDesignerDocument::regionOf(const QString &name) const
+{
+    return locate(name).region;
 }
 
 QList<ReportComponent *> ReportDesignerDocument::selectedComponents() const
@@ -317,22 +329,28 @@ void ReportDesignerDocument::ensureNames()
     QSet<QString> names;
     collectNames(m_report.body, names);
     QSet<QString> seen;
+    std::vector<ReportComponent *> all;
     for (const ReportDesignerBand &band : bands())
         for (const auto &component : band.band->components) {
-            const QString key = component->name.toLower();
-            if (component->name.isEmpty() || seen.contains(key)) {
-                const QString base = baseName(ReportDesignerRegistry::itemFor(component->kind).className);
-                for (int number = 1;; ++number) {
-                    const QString candidate = base + QString::number(number);
-                    if (!names.contains(candidate.toLower())) {
-                        component->name = candidate;
-                        names.insert(candidate.toLower());
-                        break;
-                    }
+            all.push_back(component.get());
+            if (component->kind == ComponentKind::Region)
+                for (const auto &child : component->children)
+                    all.push_back(child.get());
+        }
+    for (ReportComponent *component : all) {
+        if (component->name.isEmpty() || seen.contains(component->name.toLower())) {
+            const QString base = baseName(ReportDesignerRegistry::itemFor(component->kind).className);
+            for (int number = 1;; ++number) {
+                const QString candidate = base + QString::number(number);
+                if (!names.contains(candidate.toLower())) {
+                    component->name = candidate;
+                    names.insert(candidate.toLower());
+                    break;
                 }
             }
-            seen.insert(component->name.toLower());
         }
+        seen.insert(component->name.toLower());
+    }
 }
 
 void ReportDesignerDocument::emitChanged()
@@ -372,7 +390,7 @@ QSizeF ReportDesignerDocument::defaultSize(ComponentKind kind)
     return {30, 5};
 }
 
-QString ReportDesignerDocument::addComponent(int band, const QString &className, ComponentKind kind, QPointF at)
+QString ReportDesignerDocument::addComponent(int band, const QString &className, ComponentKind kind, QPointF at, const QString &region)
 {
     const QList<ReportDesignerBand> all = bands();
     if (band < 0 || band >= all.size())
@@ -403,7 +421,14 @@ QString ReportDesignerDocument::addComponent(int band, const QString &className,
         default:
             break;
         }
-        all[band].band->components.push_back(std::move(component));
+        ReportComponent *inside = region.isEmpty() ? nullptr : this->component(region);
+        // a region holds no region, grid, subreport or page break
+        const bool nestable = kind != ComponentKind::Region && kind != ComponentKind::Grid && kind != ComponentKind::SubReport
+                           && kind != ComponentKind::PageBreak;
+        if (inside && inside->kind == ComponentKind::Region && nestable)
+            inside->children.push_back(std::move(component));
+        else
+            all[band].band->components.push_back(std::move(component));
     });
     m_currentBand = band;
     m_selection = {name};
@@ -422,6 +447,11 @@ void ReportDesignerDocument::deleteSelection()
             std::erase_if(components, [&](const auto &component) {
                 return names.contains(component->name, Qt::CaseInsensitive);
             });
+            for (const auto &component : components)
+                if (component->kind == ComponentKind::Region)
+                    std::erase_if(component->children, [&](const auto &child) {
+                        return names.contains(child->name, Qt::CaseInsensitive);
+                    });
         }
     });
     m_selection.clear();
@@ -438,20 +468,23 @@ QByteArray ReportDesignerDocument::copySelection() const
     band->kind = BandKind::Detail;
     Report copy;
     ReportTemplate::load(ReportTemplate::save(m_report), copy);
-    for (const QString &name : m_selection) {
-        for (auto &ownBand : copy.body.bands) {
-            auto &components = ownBand->components;
-            for (auto &component : components)
+    // the copies are taken out of a copy of the whole template (a region's component comes out on its own)
+    std::vector<std::vector<std::unique_ptr<ReportComponent>> *> lists;
+    for (auto &ownBand : copy.body.bands)
+        lists.push_back(&ownBand->components);
+    for (auto &group : copy.body.groups)
+        for (ReportBand *ownBand : {group->header.get(), group->footer.get()})
+            if (ownBand)
+                lists.push_back(&ownBand->components);
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (auto &component : *lists[i])
+            if (component && component->kind == ComponentKind::Region)
+                lists.push_back(&component->children);
+    for (const QString &name : m_selection)
+        for (auto *list : lists)
+            for (auto &component : *list)
                 if (component && component->name.compare(name, Qt::CaseInsensitive) == 0)
                     band->components.push_back(std::move(component));
-        }
-        for (auto &group : copy.body.groups)
-            for (ReportBand *ownBand : {group->header.get(), group->footer.get()})
-                if (ownBand)
-                    for (auto &component : ownBand->components)
-                        if (component && component->name.compare(name, Qt::CaseInsensitive) == 0)
-                            band->components.push_back(std::move(component));
-    }
     fragment.body.bands.push_back(std::move(band));
     return ReportTemplate::save(fragment);
 }

@@ -49,8 +49,10 @@ public:
     QList<ReportDesignerBand> bands() const;
     // The band (index into bands()) that holds the top-level component; -1 when none does.
     int bandOf(const QString &component) const;
-    // A component placed directly on a band, by name (case-insensitive); null when there is none.
+    // A component placed on a band or in a region on a band, by name (case-insensitive); null when there is none.
     ReportComponent *component(const QString &name) const;
+    // The region that holds the component; null for one placed directly on its band.
+    ReportComponent *regionOf(const QString &name) const;
 
     QStringList selection() const { return m_selection; }
     QList<ReportComponent *> selectedComponents() const;
@@ -77,8 +79,9 @@ public:
     void restore(const QByteArray &state);
 
     QString uniqueName(const QString &base) const;
-    // Adds a component of the palette entry at the point (mm, relative to the band); returns its name.
-    QString addComponent(int band, const QString &className, ComponentKind kind, QPointF at);
+    // Adds a component of the palette entry at the point (mm, relative to the band, or to the named region,
+    // which takes any kind but regions, grids, subreports and page breaks); returns its name.
+    QString addComponent(int band, const QString &className, ComponentKind kind, QPointF at, const QString &region = {});
     void deleteSelection();
     // The selected components as a template fragment, for the clipboard.
     QByteArray copySelection() const;
@@ -114,6 +117,13 @@ signals:
     void selectionChanged();
 
 private:
+    struct Found
+    {
+        ReportComponent *component = nullptr;
+        ReportComponent *region = nullptr;
+        int band = -1;
+    };
+    Found locate(const QString &name) const;
     void ensureNames();
     void emitChanged();
 

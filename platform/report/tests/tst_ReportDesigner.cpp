@@ -715,3 +715,42 @@ TEST(ReportDesigner, EditRunsModallyAndHandsBackTheSavedTemplate)
         EXPECT_TRUE(report.findComponent("lblA"));
     }
 }
+
+// A region's components are designed in it: placed by a click into the region, chosen, moved and removed
+// there, listed under it; the engine prints them relative to the region.
+TEST(ReportDesigner, ComponentsAreDesignedInsideRegions)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="40">
+        <region name="rgnBox" left="10" top="4" width="100" height="30" penWidth="0.3">
+          <label name="lblUvnitr" left="2" top="2" width="30" height="5"><text>uvnitř</text></label>
+        </region></band></body></report>)xml");
+    const QString label = d.place("TppLabel", 0, {60, 14});
+    EXPECT_EQ(d.doc().regionOf(label), d.doc().component("rgnBox"));
+    EXPECT_EQ(mm(d.doc().component(label)), QRectF(50, 10, 30, 5)) << "relative to the region";
+
+    // a click on the region's component chooses it, not the region; a drag moves it within the region
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblUvnitr").center());
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblUvnitr"}));
+    const QPoint from = d.canvas().componentRect("lblUvnitr").center();
+    d.drag(from, from + QPoint(int(8 * d.canvas().scale()), int(4 * d.canvas().scale())));
+    EXPECT_EQ(mm(d.doc().component("lblUvnitr")), QRectF(10, 6, 30, 5));
+    EXPECT_EQ(d.doc().regionOf("lblUvnitr"), d.doc().component("rgnBox"));
+
+    QStringList underRegion;
+    QTreeWidgetItem *region = d.window.objectTree()->findItems("rgnBox", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(region);
+    for (int i = 0; i < region->childCount(); ++i)
+        underRegion << region->child(i)->text(0);
+    EXPECT_EQ(underRegion, QStringList({"lblUvnitr", label}));
+
+    Report copy = load(ReportTemplate::save(d.doc().report()));
+    ReportData data;
+    auto pages = reportGenerate(copy, data, nullptr, nullptr);
+    ASSERT_EQ(pages->itemsOf("lblUvnitr").size(), 1u);
+    EXPECT_EQ(pages->itemsOf("lblUvnitr")[0].second->rect.topLeft(), QPointF(copy.page.marginLeft + 20, copy.page.marginTop + 10));
+
+    d.window.action("actDelete")->trigger();
+    EXPECT_FALSE(d.doc().component("lblUvnitr"));
+    EXPECT_EQ(d.doc().component("rgnBox")->children.size(), 1u);
+    d.screenshot("designer_region.png");
+}
