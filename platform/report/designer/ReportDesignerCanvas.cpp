@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -348,13 +349,16 @@ int ReportDesignerCanvas::handleAt(const QPoint &point, QString *component) cons
     return 0;
 }
 
-void ReportDesignerCanvas::paintEvent(QPaintEvent *)
+void ReportDesignerCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // only what the scroll area shows is painted: a page of ten metres stays quick
+    m_exposed = QRectF(event->rect());
     for (int band = 0; band < m_document->bands().size(); ++band)
-        paintBand(painter, band);
+        if (areaOf(band).adjusted(0, 0, 0, BarHeight).intersects(m_exposed))
+            paintBand(painter, band);
     if (m_document->bands().isEmpty()) {
         painter.setPen(palette().color(QPalette::BrightText));
         painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(_STR_CanvasNoBands));
@@ -371,16 +375,21 @@ void ReportDesignerCanvas::paintBand(QPainter &painter, int index)
 {
     const ReportDesignerBand band = m_document->bands()[index];
     const QRectF area = areaOf(index);
-    painter.fillRect(area, Qt::white);
+    painter.fillRect(area & m_exposed, Qt::white);
     if (m_gridVisible && m_grid * scale() >= 4) {
         painter.setPen(QColor(200, 200, 200));
         const double step = m_grid * scale();
-        for (double y = area.top(); y < area.bottom(); y += step)
-            for (double x = area.left(); x < area.right(); x += step)
+        const QRectF visible = area & m_exposed;
+        const double firstY = area.top() + std::floor((visible.top() - area.top()) / step) * step;
+        const double firstX = area.left() + std::floor((visible.left() - area.left()) / step) * step;
+        for (double y = std::max(firstY, area.top()); y < visible.bottom(); y += step)
+            for (double x = std::max(firstX, area.left()); x < visible.right(); x += step)
                 painter.drawPoint(QPointF(x, y));
     }
     for (const auto &component : band.band->components) {
         const QRectF r = rectOf(area, *component);
+        if (!r.adjusted(-2, -2, 2, 2).intersects(m_exposed))
+            continue;
         paintComponent(painter, r, *component, scale());
         if (component->kind == ComponentKind::Region || component->kind == ComponentKind::Grid)
             for (const auto &child : component->children) {

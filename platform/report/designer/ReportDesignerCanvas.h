@@ -95,4 +95,5 @@ private:
     double m_startHeight = 0;
     QHash<QString, QRectF> m_startRects; // millimetres, by component name
     bool m_moved = false;
+    QRectF m_exposed; // the part being painted
 };

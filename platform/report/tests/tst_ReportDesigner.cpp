@@ -754,3 +754,17 @@ TEST(ReportDesigner, ComponentsAreDesignedInsideRegions)
     EXPECT_EQ(d.doc().component("rgnBox")->children.size(), 1u);
     d.screenshot("designer_region.png");
 }
+
+// A template from a file may hold a page of ten metres: the canvas takes its size and paints what shows.
+TEST(ReportDesigner, HugePageShowsItsVisiblePart)
+{
+    Designer d(R"xml(<report version="2" pageWidth="10000" pageHeight="10000"><body>
+        <band kind="detail" height="9000"><label name="lblDaleko" left="9000" top="8000" width="30" height="5"><text>daleko</text></label></band>
+        </body></report>)xml");
+    EXPECT_GT(d.canvas().width(), 9000 * d.canvas().scale());
+    EXPECT_GT(d.canvas().height(), 9000 * d.canvas().scale());
+    const QImage shown = d.window.grab().toImage();
+    EXPECT_FALSE(shown.isNull());
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblDaleko").center());
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblDaleko"}));
+}
