@@ -191,7 +191,6 @@ void ReportDesignerDataPage::refresh()
     m_stale = false;
     m_loading = true;
     const auto &views = m_document->report().views;
-    const QString current = m_current >= 0 && m_current < int(views.size()) ? views[size_t(m_current)].name : QString();
     m_views->clear();
     for (const ReportView &view : views)
         m_views->addItem(view.name + QStringLiteral(" (") + view.pipeline + u')');
@@ -207,7 +206,6 @@ void ReportDesignerDataPage::refresh()
     } else if (!views.empty() && m_name->text().isEmpty() && m_sql->toPlainText().isEmpty()) {
         m_views->setCurrentRow(0);
     }
-    Q_UNUSED(current)
 }
 
 void ReportDesignerDataPage::loadView(int index)
@@ -298,11 +296,22 @@ bool ReportDesignerDataPage::apply()
         }
         const QString oldPipeline = report.views[size_t(index)].pipeline;
         report.views[size_t(index)] = view;
-        // details and components that named the old pipeline follow the new name
-        if (oldPipeline != view.pipeline)
-            for (ReportView &other : report.views)
-                if (other.master.compare(oldPipeline, Qt::CaseInsensitive) == 0)
-                    other.master = view.pipeline;
+        // details, the body and components that named the old pipeline follow the new name
+        if (oldPipeline == view.pipeline)
+            return;
+        auto follow = [&](QString &name) {
+            if (name.compare(oldPipeline, Qt::CaseInsensitive) == 0)
+                name = view.pipeline;
+        };
+        for (ReportView &other : report.views)
+            follow(other.master);
+        follow(report.body.pipeline);
+        for (const ReportDesignerBand &band : m_document->bands())
+            for (const auto &component : band.band->components) {
+                follow(component->pipeline);
+                for (const auto &child : component->children)
+                    follow(child->pipeline);
+            }
     });
     m_current = added ? int(m_document->report().views.size()) - 1 : index;
     refresh();

@@ -98,8 +98,6 @@ const QList<ComponentProperty> &componentProperties()
         const QList<Kind> own(list);
         return std::function<bool(Kind)>([own](Kind k) { return own.contains(k); });
     };
-    auto font = [](auto ReportFont::*member) { return member; };
-    Q_UNUSED(font)
 
     static const QList<ComponentProperty> properties = {
         entry("left", _STR_PropLeft, Type::Length, all, length(&ReportComponent::left, -max, max)),

@@ -501,6 +501,13 @@ TEST(ReportDesigner, RefusedInputChangesNothing)
     ASSERT_EQ(d.doc().report().views.size(), 2u) << d.window.dataPage()->messageText().toStdString();
     EXPECT_EQ(d.doc().report().views[1].master, "Zaci");
     EXPECT_EQ(d.doc().report().views[1].detailFields, "ZakID");
+    // a view's pipeline renamed: the body and the components that read it follow
+    d.window.findChild<QListWidget *>("viewList")->setCurrentRow(0);
+    pipeline->selectAll();
+    QTest::keyClicks(pipeline, "Zaci2");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_EQ(d.doc().report().body.pipeline, "Zaci2");
+    EXPECT_EQ(d.doc().report().views[1].master, "Zaci2");
     // without a connection the rows cannot be shown, and the page says why
     QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
     EXPECT_EQ(d.window.dataPage()->messageText(), QString::fromUtf8("Sestava nemá připojení k databázi; data nelze zobrazit."));
