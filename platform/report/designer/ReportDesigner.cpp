@@ -365,7 +365,7 @@ void ReportDesigner::rebuildTree()
         };
         for (const auto &component : bands[index].band->components) {
             QTreeWidgetItem *componentItem = addComponent(bandItem, *component);
-            if (component->kind == ComponentKind::Region)
+            if (ReportDesignerDocument::holdsComponents(component->kind))
                 for (const auto &child : component->children)
                     addComponent(componentItem, *child);
         }

@@ -267,11 +267,21 @@ QRect ReportDesignerCanvas::componentRect(const QString &name) const
     const ReportComponent *component = m_document->component(name);
     if (band < 0 || !component)
         return {};
-    QRectF area = areaOf(band);
-    // a region's components stand relative to the region
-    if (const ReportComponent *region = m_document->regionOf(name))
-        area.translate(region->left * scale(), region->top * scale());
+    const QRectF area = areaOf(band);
+    if (const ReportComponent *container = m_document->containerOf(name))
+        return childRect(rectOf(area, *container), *container, *component).toRect();
     return rectOf(area, *component).toRect();
+}
+
+QRectF ReportDesignerCanvas::childRect(const QRectF &container, const ReportComponent &holder, const ReportComponent &child) const
+{
+    // a grid's component fills its cell; a region's stands relative to the region
+    if (holder.kind == ComponentKind::Grid) {
+        const double w = container.width() / std::max(1, holder.gridColumns);
+        const double h = container.height() / std::max(1, holder.gridRows);
+        return QRectF(container.left() + child.cellColumn * w, container.top() + child.cellRow * h, w, h);
+    }
+    return rectOf(QRectF(container.topLeft(), QSizeF()), child);
 }
 
 QRectF ReportDesignerCanvas::rectOf(const QRectF &area, const ReportComponent &component) const
@@ -304,11 +314,10 @@ QString ReportDesignerCanvas::componentAt(const QPoint &point) const
         const QRectF area = areaOf(band);
         for (auto it = components.rbegin(); it != components.rend(); ++it) {
             const QRect rect = rectOf(area, **it).toRect();
-            // a region's components lie on top of it
-            if ((*it)->kind == ComponentKind::Region && rect.contains(point)) {
-                const QRectF inner = area.translated((*it)->left * scale(), (*it)->top * scale());
+            // a region's or grid's components lie on top of it
+            if (ReportDesignerDocument::holdsComponents((*it)->kind) && rect.contains(point)) {
                 for (auto child = (*it)->children.rbegin(); child != (*it)->children.rend(); ++child)
-                    if (rectOf(inner, **child).toRect().adjusted(-1, -1, 1, 1).contains(point))
+                    if (childRect(rectOf(area, **it), **it, **child).toRect().adjusted(-1, -1, 1, 1).contains(point))
                         return (*child)->name;
             }
             if (rect.adjusted(-1, -1, 1, 1).contains(point))
@@ -326,8 +335,8 @@ double ReportDesignerCanvas::snap(double value) const
 QList<QPair<int, QRect>> ReportDesignerCanvas::handlesOf(const QString &name) const
 {
     const QRect r = componentRect(name);
-    if (r.isNull())
-        return {};
+    if (const ReportComponent *grid = m_document->containerOf(name); r.isNull() || (grid && grid->kind == ComponentKind::Grid))
+        return {}; // a cell's component has the cell's size
     const int h = HandleSize;
     auto at = [&](int x, int y) { return QRect(x - h / 2, y - h / 2, h, h); };
     const int cx = r.left() + r.width() / 2;
@@ -391,17 +400,9 @@ void ReportDesignerCanvas::paintBand(QPainter &painter, int index)
         if (!r.adjusted(-2, -2, 2, 2).intersects(m_exposed))
             continue;
         paintComponent(painter, r, *component, scale());
-        if (component->kind == ComponentKind::Region || component->kind == ComponentKind::Grid)
-            for (const auto &child : component->children) {
-                QRectF childRect(r.left() + child->left * scale(), r.top() + child->top * scale(), child->width * scale(),
-                                 child->height * scale());
-                if (component->kind == ComponentKind::Grid) {
-                    const double w = r.width() / std::max(1, component->gridColumns);
-                    const double h = r.height() / std::max(1, component->gridRows);
-                    childRect = QRectF(r.left() + child->cellColumn * w, r.top() + child->cellRow * h, w, h);
-                }
-                paintComponent(painter, childRect, *child, scale());
-            }
+        if (ReportDesignerDocument::holdsComponents(component->kind))
+            for (const auto &child : component->children)
+                paintComponent(painter, childRect(r, *component, *child), *child, scale());
     }
     const QRect bar = barRect(index);
     const bool current = m_document->currentBand() == index && m_document->selection().isEmpty();
@@ -447,14 +448,15 @@ void ReportDesignerCanvas::mousePressEvent(QMouseEvent *event)
         const QPointF at((event->pos().x() - areaOf(band).left()) / scale(), (event->pos().y() - areaOf(band).top()) / scale());
         const ReportDesignerPaletteItem item = *m_pending;
         setPendingItem(std::nullopt);
-        // a click on a region (or on what it holds) places the new component in the region
-        QString region = componentAt(event->pos());
-        if (const ReportComponent *holder = m_document->regionOf(region))
-            region = holder->name;
-        const ReportComponent *target = m_document->component(region);
-        if (target && target->kind == ComponentKind::Region) {
+        // a click on a region or grid (or on what it holds) places the new component in it
+        QString container = componentAt(event->pos());
+        if (const ReportComponent *holder = m_document->containerOf(container))
+            container = holder->name;
+        const ReportComponent *target = m_document->component(container);
+        if (target && ReportDesignerDocument::holdsComponents(target->kind)) {
             const QPointF inside(at.x() - target->left, at.y() - target->top);
-            emit placed(m_document->addComponent(band, item.className, item.kind, QPointF(snap(inside.x()), snap(inside.y())), region));
+            const QPointF point = target->kind == ComponentKind::Grid ? inside : QPointF(snap(inside.x()), snap(inside.y()));
+            emit placed(m_document->addComponent(band, item.className, item.kind, point, container));
             return;
         }
         const QString name = m_document->addComponent(band, item.className, item.kind, QPointF(snap(at.x()), snap(at.y())));
@@ -536,6 +538,16 @@ void ReportDesignerCanvas::mouseMoveEvent(QMouseEvent *event)
         const double sx = snap(lead.left() + dx) - lead.left();
         const double sy = snap(lead.top() + dy) - lead.top();
         for (ReportComponent *component : m_document->selectedComponents()) {
+            // a grid's component goes to the cell under the mouse
+            if (const ReportComponent *grid = m_document->containerOf(component->name); grid && grid->kind == ComponentKind::Grid) {
+                if (component->name == m_dragComponent) {
+                    const QPoint origin = componentRect(grid->name).topLeft();
+                    const QPoint cell = ReportDesignerDocument::cellAt(*grid, QPointF(m_currentPos - origin) / scale());
+                    component->cellColumn = cell.x();
+                    component->cellRow = cell.y();
+                }
+                continue;
+            }
             const QRectF start = m_startRects.value(component->name);
             component->left = std::clamp(start.left() + sx, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
             component->top = std::clamp(start.top() + sy, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
@@ -616,7 +628,7 @@ void ReportDesignerCanvas::moveToBandUnder(const QPoint &point)
     // the dragged components that leave their band keep their place on the page
     for (const QString &name : m_document->selection()) {
         const int source = m_document->bandOf(name);
-        if (source < 0 || source == target || m_document->regionOf(name))
+        if (source < 0 || source == target || m_document->containerOf(name))
             continue;
         auto &from = bands[source].band->components;
         const auto it = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c->name == name; });

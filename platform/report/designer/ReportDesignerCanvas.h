@@ -72,6 +72,7 @@ private:
     double snap(double value) const;
     QRectF areaOf(int band) const; // band area in pixels
     QRectF rectOf(const QRectF &area, const ReportComponent &component) const;
+    QRectF childRect(const QRectF &container, const ReportComponent &holder, const ReportComponent &child) const;
     QList<QPair<int, QRect>> handlesOf(const QString &name) const;
     int handleAt(const QPoint &point, QString *component) const;
     void paintBand(QPainter &painter, int band);

@@ -188,8 +188,8 @@ ReportDesignerDocument::Found ReportDesignerDocument::locate(const QString &name
         for (const auto &component : all[i].band->components) {
             if (component->name.compare(name, Qt::CaseInsensitive) == 0)
                 return {component.get(), nullptr, i};
-            // the components of a region are designed in it
-            if (component->kind == ComponentKind::Region)
+            // the components of a region or a grid are designed in it
+            if (holdsComponents(component->kind))
                 for (const auto &child : component->children)
                     if (child->name.compare(name, Qt::CaseInsensitive) == 0)
                         return {child.get(), component.get(), i};
@@ -207,7 +207,7 @@ ReportComponent *ReportDesignerDocument::component(const QString &name) const
     return locate(name).component;
 }
 
-ReportComponent *ReportDesignerDocument::regionOf(const QString &name) const
+ReportComponent *ReportDesignerDocument::containerOf(const QString &name) const
 {
     return locate(name).region;
 }
@@ -333,7 +333,7 @@ void ReportDesignerDocument::ensureNames()
     for (const ReportDesignerBand &band : bands())
         for (const auto &component : band.band->components) {
             all.push_back(component.get());
-            if (component->kind == ComponentKind::Region)
+            if (holdsComponents(component->kind))
                 for (const auto &child : component->children)
                     all.push_back(child.get());
         }
@@ -425,8 +425,19 @@ QString ReportDesignerDocument::addComponent(int band, const QString &className,
         // a region holds no region, grid, subreport or page break
         const bool nestable = kind != ComponentKind::Region && kind != ComponentKind::Grid && kind != ComponentKind::SubReport
                            && kind != ComponentKind::PageBreak;
-        if (inside && inside->kind == ComponentKind::Region && nestable)
+        if (inside && holdsComponents(inside->kind) && nestable) {
+            if (inside->kind == ComponentKind::Grid) {
+                const QPoint cell = cellAt(*inside, at);
+                component->cellColumn = cell.x();
+                component->cellRow = cell.y();
+                // a cell's component takes the cell's place and size
+                component->left = 0;
+                component->top = 0;
+                component->width = inside->width / std::max(1, inside->gridColumns);
+                component->height = inside->height / std::max(1, inside->gridRows);
+            }
             inside->children.push_back(std::move(component));
+        }
         else
             all[band].band->components.push_back(std::move(component));
     });
@@ -448,7 +459,7 @@ void ReportDesignerDocument::deleteSelection()
                 return names.contains(component->name, Qt::CaseInsensitive);
             });
             for (const auto &component : components)
-                if (component->kind == ComponentKind::Region)
+                if (holdsComponents(component->kind))
                     std::erase_if(component->children, [&](const auto &child) {
                         return names.contains(child->name, Qt::CaseInsensitive);
                     });
@@ -478,7 +489,7 @@ QByteArray ReportDesignerDocument::copySelection() const
                 lists.push_back(&ownBand->components);
     for (size_t i = 0; i < lists.size(); ++i)
         for (auto &component : *lists[i])
-            if (component && component->kind == ComponentKind::Region)
+            if (component && holdsComponents(component->kind))
                 lists.push_back(&component->children);
     for (const QString &name : m_selection)
         for (auto *list : lists)
@@ -530,6 +541,12 @@ void ReportDesignerDocument::moveSelection(double dx, double dy, int mergeId)
         return;
     change(QString::fromUtf8(_STR_UndoMove), [&](Report &) {
         for (ReportComponent *component : selected) {
+            // a grid's component moves by cells
+            if (const ReportComponent *grid = containerOf(component->name); grid && grid->kind == ComponentKind::Grid) {
+                component->cellColumn = std::clamp(component->cellColumn + (dx > 0) - (dx < 0), 0, std::max(1, grid->gridColumns) - 1);
+                component->cellRow = std::clamp(component->cellRow + (dy > 0) - (dy < 0), 0, std::max(1, grid->gridRows) - 1);
+                continue;
+            }
             component->left = clampLength(component->left + dx);
             component->top = clampLength(component->top + dy);
         }
@@ -543,6 +560,8 @@ void ReportDesignerDocument::resizeSelection(double dw, double dh, int mergeId)
         return;
     change(QString::fromUtf8(_STR_UndoResize), [&](Report &) {
         for (ReportComponent *component : selected) {
+            if (const ReportComponent *grid = containerOf(component->name); grid && grid->kind == ComponentKind::Grid)
+                continue;
             component->width = clampSize(component->width + dw);
             component->height = clampSize(component->height + dh);
         }
@@ -648,4 +667,13 @@ QStringList ReportDesignerDocument::pipelineNames() const
     for (const ReportView &view : m_report.views)
         names << view.pipeline;
     return names;
+}
+
+QPoint ReportDesignerDocument::cellAt(const ReportComponent &grid, QPointF at)
+{
+    const int columns = std::max(1, grid.gridColumns);
+    const int rows = std::max(1, grid.gridRows);
+    const double width = grid.width > 0 ? grid.width / columns : 1;
+    const double height = grid.height > 0 ? grid.height / rows : 1;
+    return QPoint(std::clamp(int(at.x() / width), 0, columns - 1), std::clamp(int(at.y() / height), 0, rows - 1));
 }

@@ -52,7 +52,7 @@ public:
     // A component placed on a band or in a region on a band, by name (case-insensitive); null when there is none.
     ReportComponent *component(const QString &name) const;
     // The region that holds the component; null for one placed directly on its band.
-    ReportComponent *regionOf(const QString &name) const;
+    ReportComponent *containerOf(const QString &name) const;
 
     QStringList selection() const { return m_selection; }
     QList<ReportComponent *> selectedComponents() const;
@@ -107,6 +107,10 @@ public:
     QStringList pipelineNames() const;
 
     static QSizeF defaultSize(ComponentKind kind);
+    // Regions and grids hold components that are designed in them.
+    static bool holdsComponents(ComponentKind kind) { return kind == ComponentKind::Region || kind == ComponentKind::Grid; }
+    // The cell of a grid at a point relative to it (millimetres), kept within the grid.
+    static QPoint cellAt(const ReportComponent &grid, QPointF at);
     static constexpr double MaxLength = 10000;
 
 signals:

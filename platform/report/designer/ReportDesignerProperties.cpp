@@ -367,8 +367,31 @@ QList<ReportDesignerProperties::Property> selectionProperties(ReportDesignerDocu
                         return QString();
                     }};
     }
+    // a grid's components fill their cells: the cell stands for the position and size
+    const bool inCells = std::any_of(names.begin(), names.end(), [&](const QString &name) {
+        const ReportComponent *grid = document->containerOf(name);
+        return grid && grid->kind == ComponentKind::Grid;
+    });
+    if (inCells && selected.size() == 1) {
+        const ReportComponent *grid = document->containerOf(names.first());
+        auto cell = [document, name = names.first()](int ReportComponent::*member, int ReportComponent::*limit) {
+            return [document, name, member, limit](Report &, const QVariant &v) {
+                ReportComponent *c = document->component(name);
+                const ReportComponent *holder = document->containerOf(name);
+                if (c && holder)
+                    c->*member = std::clamp(v.toInt(), 0, std::max(1, holder->*limit) - 1);
+                return QString();
+            };
+        };
+        result << P{"cellRow", fromUtf8(_STR_PropCellRow), Type::Integer, {}, 0, double(std::max(1, grid->gridRows) - 1),
+                    selected.first()->cellRow, cell(&ReportComponent::cellRow, &ReportComponent::gridRows)}
+               << P{"cellColumn", fromUtf8(_STR_PropCellColumn), Type::Integer, {}, 0, double(std::max(1, grid->gridColumns) - 1),
+                    selected.first()->cellColumn, cell(&ReportComponent::cellColumn, &ReportComponent::gridColumns)};
+    }
     for (const ComponentProperty &property : componentProperties()) {
         if (!std::all_of(selected.begin(), selected.end(), [&](ReportComponent *c) { return property.applies(c->kind); }))
+            continue;
+        if (inCells && QStringList({"left", "top", "width", "height", "shiftRelativeTo"}).contains(QString::fromLatin1(property.key)))
             continue;
         QVariant value = property.get(*selected.first());
         for (ReportComponent *c : selected)

@@ -228,7 +228,7 @@ void ReportDesignerScriptPage::refresh()
         std::vector<const ReportComponent *> components;
         for (const auto &component : band.band->components) {
             components.push_back(component.get());
-            if (component->kind == ComponentKind::Region)
+            if (ReportDesignerDocument::holdsComponents(component->kind))
                 for (const auto &child : component->children)
                     components.push_back(child.get());
         }
@@ -273,7 +273,7 @@ QList<QPair<QString, QString>> ReportDesignerScriptPage::assignedEvents() const
                 events << qMakePair(caption + u'.' + QString::fromLatin1(event), function);
         for (const auto &top : band.band->components) {
             std::vector<const ReportComponent *> components{top.get()};
-            if (top->kind == ComponentKind::Region)
+            if (ReportDesignerDocument::holdsComponents(top->kind))
                 for (const auto &child : top->children)
                     components.push_back(child.get());
             for (const ReportComponent *component : components)

@@ -732,7 +732,7 @@ TEST(ReportDesigner, ComponentsAreDesignedInsideRegions)
           <label name="lblUvnitr" left="2" top="2" width="30" height="5"><text>uvnitř</text></label>
         </region></band></body></report>)xml");
     const QString label = d.place("TppLabel", 0, {60, 14});
-    EXPECT_EQ(d.doc().regionOf(label), d.doc().component("rgnBox"));
+    EXPECT_EQ(d.doc().containerOf(label), d.doc().component("rgnBox"));
     EXPECT_EQ(mm(d.doc().component(label)), QRectF(50, 10, 30, 5)) << "relative to the region";
 
     // a click on the region's component chooses it, not the region; a drag moves it within the region
@@ -741,7 +741,7 @@ TEST(ReportDesigner, ComponentsAreDesignedInsideRegions)
     const QPoint from = d.canvas().componentRect("lblUvnitr").center();
     d.drag(from, from + QPoint(int(8 * d.canvas().scale()), int(4 * d.canvas().scale())));
     EXPECT_EQ(mm(d.doc().component("lblUvnitr")), QRectF(10, 6, 30, 5));
-    EXPECT_EQ(d.doc().regionOf("lblUvnitr"), d.doc().component("rgnBox"));
+    EXPECT_EQ(d.doc().containerOf("lblUvnitr"), d.doc().component("rgnBox"));
 
     QStringList underRegion;
     QTreeWidgetItem *region = d.window.objectTree()->findItems("rgnBox", Qt::MatchExactly | Qt::MatchRecursive).value(0);
@@ -774,4 +774,41 @@ TEST(ReportDesigner, HugePageShowsItsVisiblePart)
     EXPECT_FALSE(shown.isNull());
     QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblDaleko").center());
     EXPECT_EQ(d.doc().selection(), QStringList({"lblDaleko"}));
+}
+
+// A grid's components fill their cells: placed into the clicked cell, moved to another cell by the mouse and
+// by the arrow keys.
+TEST(ReportDesigner, GridComponentsFillTheirCells)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="30">
+        <grid name="grdTab" left="10" top="2" width="90" height="20" gridRows="2" gridColumns="3"/>
+        </band></body></report>)xml");
+    const QString label = d.place("TppLabel", 0, {75, 15}); // the cell of the second row, third column
+    ASSERT_EQ(d.doc().containerOf(label), d.doc().component("grdTab"));
+    EXPECT_EQ(d.doc().component(label)->cellRow, 1);
+    EXPECT_EQ(d.doc().component(label)->cellColumn, 2);
+    const QRect grid = d.canvas().componentRect("grdTab");
+    EXPECT_LE((d.canvas().componentRect(label).topLeft() - (grid.topLeft() + QPoint(grid.width() * 2 / 3, grid.height() / 2))).manhattanLength(), 1);
+
+    d.drag(d.canvas().componentRect(label).center(), d.canvas().pointOf(0, {15, 5}));
+    EXPECT_EQ(d.doc().component(label)->cellRow, 0);
+    EXPECT_EQ(d.doc().component(label)->cellColumn, 0);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    EXPECT_EQ(d.doc().component(label)->cellColumn, 2) << "kept within the grid";
+
+    // the inspector shows the cell instead of a position
+    Designer::settle();
+    EXPECT_FALSE(d.window.properties()->editor("left"));
+    d.typeProperty("cellRow", "1");
+    EXPECT_EQ(d.doc().component(label)->cellRow, 1);
+
+    Report copy = load(ReportTemplate::save(d.doc().report()));
+    ReportData data;
+    auto pages = reportGenerate(copy, data, nullptr, nullptr);
+    ASSERT_EQ(pages->itemsOf(label).size(), 1u);
+    EXPECT_NEAR(pages->itemsOf(label)[0].second->rect.left(), copy.page.marginLeft + 10 + 60, 0.5);
+    EXPECT_NEAR(pages->itemsOf(label)[0].second->rect.top(), copy.page.marginTop + 2 + 10, 0.5);
+    d.screenshot("designer_grid.png");
 }
