@@ -141,11 +141,16 @@ void ReportDesigner::buildActions()
 {
     addAction(QStringLiteral("actSave"), _STR_ActSave, QKeySequence::Save, [this] { save(); });
     addAction(QStringLiteral("actClose"), _STR_ActClose, QKeySequence(), [this] { reject(); });
+    // not while a drag runs: the drag records its step from the state it started in
     addAction(QStringLiteral("actUndo"), _STR_ActUndo, QKeySequence::Undo, [this] {
         m_scriptPage->commit();
-        m_document->undoStack()->undo();
+        if (!m_document->isLive())
+            m_document->undoStack()->undo();
     });
-    addAction(QStringLiteral("actRedo"), _STR_ActRedo, QKeySequence(tr8("Ctrl+Y")), [this] { m_document->undoStack()->redo(); });
+    addAction(QStringLiteral("actRedo"), _STR_ActRedo, QKeySequence(tr8("Ctrl+Y")), [this] {
+        if (!m_document->isLive())
+            m_document->undoStack()->redo();
+    });
     addAction(QStringLiteral("actCut"), _STR_ActCut, QKeySequence::Cut, [this] {
         copy();
         m_document->deleteSelection();

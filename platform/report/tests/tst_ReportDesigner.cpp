@@ -812,3 +812,20 @@ TEST(ReportDesigner, GridComponentsFillTheirCells)
     EXPECT_NEAR(pages->itemsOf(label)[0].second->rect.top(), copy.page.marginTop + 2 + 10, 0.5);
     d.screenshot("designer_grid.png");
 }
+
+// Undo while a drag runs does nothing: the drag's step starts from where the drag began.
+TEST(ReportDesigner, UndoWaitsForARunningDrag)
+{
+    Designer d(Layout);
+    d.doc().setSelection({"lblA"});
+    d.window.action("actDelete")->trigger();
+    const QPoint from = d.canvas().componentRect("lblB").center();
+    QTest::mousePress(&d.canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&d.canvas(), from + QPoint(30, 0));
+    d.window.action("actUndo")->trigger();
+    EXPECT_FALSE(d.doc().component("lblA")) << "the deletion stays while the drag runs";
+    QTest::mouseRelease(&d.canvas(), Qt::LeftButton, {}, from + QPoint(30, 0));
+    d.window.action("actUndo")->trigger();
+    d.window.action("actUndo")->trigger();
+    EXPECT_EQ(ReportTemplate::save(d.doc().report()), ReportTemplate::save(load(Layout)));
+}
