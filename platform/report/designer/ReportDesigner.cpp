@@ -97,6 +97,11 @@ ReportDesigner::ReportDesigner(const Report &report, SqlConnection *connection, 
             action->setChecked(false);
     });
     connect(m_canvas, &ReportDesignerCanvas::contextMenuRequested, this, &ReportDesigner::showContextMenu);
+    connect(m_canvas, &ReportDesignerCanvas::activated, this, [this](const QString &name) {
+        const ReportComponent *component = m_document->component(name);
+        if (component && component->kind == ComponentKind::SubReport)
+            m_document->openSection(name);
+    });
     rebuildTree();
     updateActions();
     resize(1200, 800);
@@ -195,6 +200,16 @@ void ReportDesigner::buildActions()
                 m_document->setCurrentBand(i);
     });
     addAction(QStringLiteral("actRemoveGroup"), _STR_ActRemoveGroup, QKeySequence(), [this] { m_document->removeGroup(m_document->currentBand()); });
+    addAction(QStringLiteral("actOpenSubreport"), _STR_ActOpenSubreport, QKeySequence(Qt::CTRL | Qt::Key_Return), [this] {
+        const QList<ReportComponent *> selected = m_document->selectedComponents();
+        if (selected.size() == 1 && selected.first()->kind == ComponentKind::SubReport)
+            m_document->openSection(selected.first()->name);
+    });
+    addAction(QStringLiteral("actCloseSubreport"), _STR_ActCloseSubreport, QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] {
+        const QString closed = m_document->currentSection();
+        m_document->openSection(QString());
+        m_document->setSelection({closed});
+    });
     QAction *grid = addAction(QStringLiteral("actGrid"), _STR_ActGrid, QKeySequence(), [] {});
     grid->setCheckable(true);
     connect(grid, &QAction::toggled, this, [this](bool on) { m_canvas->setGrid(m_canvas->gridSize(), m_canvas->snapToGrid(), on); });
@@ -245,6 +260,9 @@ void ReportDesigner::buildMenus()
     bands->addSeparator();
     add(bands, "actAddGroup");
     add(bands, "actRemoveGroup");
+    bands->addSeparator();
+    add(bands, "actOpenSubreport");
+    add(bands, "actCloseSubreport");
     QMenu *insert = bar->addMenu(tr8(_STR_MenuInsert));
     QString page;
     for (QAction *act : m_paletteActions) {
@@ -335,10 +353,17 @@ QWidget *ReportDesigner::buildDesignPage()
     m_splitter->addWidget(m_canvasArea);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({320, 880});
+    m_sectionLabel = new QLabel(page);
+    m_sectionLabel->setObjectName(QStringLiteral("sectionLabel"));
+    m_sectionLabel->setTextFormat(Qt::PlainText);
+    m_sectionLabel->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px"));
+    m_sectionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_sectionLabel->hide();
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildPalette());
-    layout->addWidget(m_splitter);
+    layout->addWidget(m_sectionLabel);
+    layout->addWidget(m_splitter, 1);
     return page;
 }
 
@@ -416,13 +441,18 @@ void ReportDesigner::updateActions()
         action(QString::fromLatin1(name))->setEnabled(several);
     action(QStringLiteral("actRemoveGroup"))->setEnabled(m_document->bands().value(m_document->currentBand()).group != nullptr
                                                          && m_document->selection().isEmpty());
+    const QList<ReportComponent *> chosen = m_document->selectedComponents();
+    action(QStringLiteral("actOpenSubreport"))->setEnabled(chosen.size() == 1 && chosen.first()->kind == ComponentKind::SubReport);
+    action(QStringLiteral("actCloseSubreport"))->setEnabled(!m_document->currentSection().isEmpty());
+    m_sectionLabel->setVisible(!m_document->currentSection().isEmpty());
+    m_sectionLabel->setText(tr8(_STR_SectionOpen).arg(m_document->currentSection()));
     action(QStringLiteral("actUndo"))->setEnabled(m_document->undoStack()->canUndo());
     action(QStringLiteral("actRedo"))->setEnabled(m_document->undoStack()->canRedo());
     const std::pair<const char *, BandKind> bands[] = {{"actBandTitle", BandKind::Title}, {"actBandPageHeader", BandKind::PageHeader},
                                                        {"actBandDetail", BandKind::Detail}, {"actBandSummary", BandKind::Summary},
                                                        {"actBandPageFooter", BandKind::PageFooter}};
     for (const auto &[name, kind] : bands)
-        action(QString::fromLatin1(name))->setChecked(m_document->report().body.band(kind) != nullptr);
+        action(QString::fromLatin1(name))->setChecked(m_document->section().band(kind) != nullptr);
     setWindowTitle(ReportDesignerRegistry::dataSettings().caption + (m_document->isModified() ? QStringLiteral(" *") : QString()));
 }
 

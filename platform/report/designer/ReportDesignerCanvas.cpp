@@ -643,6 +643,12 @@ void ReportDesignerCanvas::moveToBandUnder(const QPoint &point)
     }
 }
 
+void ReportDesignerCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (const QString name = componentAt(event->pos()); !name.isEmpty() && event->button() == Qt::LeftButton)
+        emit activated(name);
+}
+
 void ReportDesignerCanvas::finishFrame()
 {
     const QRect frame = QRect(m_pressPos, m_currentPos).normalized();

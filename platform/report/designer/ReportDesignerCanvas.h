@@ -51,6 +51,8 @@ public:
 
 signals:
     void placed(const QString &name);
+    // A double click on a component (a subreport opens).
+    void activated(const QString &name);
     void contextMenuRequested(const QPoint &globalPos);
     void zoomChanged(int percent);
 
@@ -59,6 +61,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;

@@ -45,6 +45,12 @@ private:
     bool m_first = true;
 };
 
+} // namespace
+
+static ReportComponent *findSubreport(const ReportSection &section, const QString &name);
+
+namespace {
+
 double clampLength(double value)
 {
     return std::clamp(value, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
@@ -152,7 +158,7 @@ void ReportDesignerDocument::setUnmodified()
 QList<ReportDesignerBand> ReportDesignerDocument::bands() const
 {
     QList<ReportDesignerBand> result;
-    const ReportSection &body = m_report.body;
+    const ReportSection &body = section();
     std::vector<ReportBand *> own;
     for (const auto &band : body.bands)
         own.push_back(band.get());
@@ -313,6 +319,8 @@ void ReportDesignerDocument::restore(const QByteArray &state)
 {
     // a recorded state was written by the template writer from a valid model, so the reader takes it
     ReportTemplate::load(state, m_report);
+    if (!m_section.isEmpty() && !findSubreport(m_report.body, m_section))
+        m_section.clear();
     const QStringList before = m_selection;
     m_selection.clear();
     for (const QString &name : before)
@@ -605,8 +613,9 @@ void ReportDesignerDocument::setBandPresent(BandKind kind, bool present)
     if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter)
         return;
     change(QString::fromUtf8(present ? _STR_UndoAddBand : _STR_UndoRemoveBand), [&](Report &report) {
-        auto &bands = report.body.bands;
-        const bool has = report.body.band(kind) != nullptr;
+        Q_UNUSED(report)
+        auto &bands = section().bands;
+        const bool has = section().band(kind) != nullptr;
         if (present && !has) {
             auto band = std::make_unique<ReportBand>();
             band->kind = kind;
@@ -624,7 +633,7 @@ void ReportDesignerDocument::setBandPresent(BandKind kind, bool present)
 QString ReportDesignerDocument::addGroup(const QString &field)
 {
     QSet<QString> names;
-    for (const auto &group : m_report.body.groups)
+    for (const auto &group : section().groups)
         names.insert(group->name.toLower());
     QString name;
     for (int number = 1; name.isEmpty() || names.contains(name.toLower()); ++number)
@@ -639,7 +648,8 @@ QString ReportDesignerDocument::addGroup(const QString &field)
         group->footer = std::make_unique<ReportBand>();
         group->footer->kind = BandKind::GroupFooter;
         group->footer->height = 8;
-        report.body.groups.push_back(std::move(group));
+        Q_UNUSED(report)
+        section().groups.push_back(std::move(group));
     });
     m_selection.clear();
     emit selectionChanged();
@@ -653,7 +663,8 @@ bool ReportDesignerDocument::removeGroup(int band)
         return false;
     ReportGroup *group = chosen.group;
     change(QString::fromUtf8(_STR_UndoRemoveGroup).arg(group->name), [&](Report &report) {
-        std::erase_if(report.body.groups, [&](const auto &own) { return own.get() == group; });
+        Q_UNUSED(report)
+        std::erase_if(section().groups, [&](const auto &own) { return own.get() == group; });
     });
     m_selection.clear();
     m_currentBand = -1;
@@ -676,4 +687,53 @@ QPoint ReportDesignerDocument::cellAt(const ReportComponent &grid, QPointF at)
     const double width = grid.width > 0 ? grid.width / columns : 1;
     const double height = grid.height > 0 ? grid.height / rows : 1;
     return QPoint(std::clamp(int(at.x() / width), 0, columns - 1), std::clamp(int(at.y() / height), 0, rows - 1));
+}
+
+// The subreport component of that name anywhere in the section, its regions and its subreports.
+static ReportComponent *findSubreport(const ReportSection &section, const QString &name)
+{
+    std::vector<const std::vector<std::unique_ptr<ReportComponent>> *> lists;
+    for (const auto &band : section.bands)
+        lists.push_back(&band->components);
+    for (const auto &group : section.groups)
+        for (const ReportBand *band : {group->header.get(), group->footer.get()})
+            if (band)
+                lists.push_back(&band->components);
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (const auto &component : *lists[i]) {
+            if (component->kind == ComponentKind::SubReport && component->subreport) {
+                if (component->name.compare(name, Qt::CaseInsensitive) == 0)
+                    return component.get();
+                if (ReportComponent *inner = findSubreport(*component->subreport, name))
+                    return inner;
+            }
+            if (!component->children.empty())
+                lists.push_back(&component->children);
+        }
+    return nullptr;
+}
+
+ReportSection &ReportDesignerDocument::section() const
+{
+    if (!m_section.isEmpty())
+        if (ReportComponent *subreport = findSubreport(m_report.body, m_section))
+            return *subreport->subreport;
+    return const_cast<ReportSection &>(m_report.body);
+}
+
+bool ReportDesignerDocument::openSection(const QString &subreport)
+{
+    if (!subreport.isEmpty()) {
+        ReportComponent *found = findSubreport(m_report.body, subreport);
+        if (!found)
+            return false;
+        m_section = found->name;
+    } else {
+        m_section.clear();
+    }
+    m_selection.clear();
+    m_currentBand = -1;
+    emitChanged();
+    emit selectionChanged();
+    return true;
 }

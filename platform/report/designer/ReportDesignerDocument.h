@@ -46,6 +46,12 @@ public:
     bool isModified() const;
     void setUnmodified();
 
+    // The flow of bands being designed: the report's body, or the subreport opened in it.
+    ReportSection &section() const;
+    // Opens the subreport's bands for designing (an empty name: the body again); false when there is none.
+    bool openSection(const QString &subreport);
+    QString currentSection() const { return m_section; }
+
     QList<ReportDesignerBand> bands() const;
     // The band (index into bands()) that holds the top-level component; -1 when none does.
     int bandOf(const QString &component) const;
@@ -138,4 +144,5 @@ private:
     bool m_live = false;
     QByteArray m_liveBefore;
     QHash<QString, QStringList> m_fields;
+    QString m_section; // the opened subreport; empty: the body
 };

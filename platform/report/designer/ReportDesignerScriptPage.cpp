@@ -48,7 +48,7 @@ bool definesFunction(const QString &script, const QString &name)
 }
 
 // The property of the model an event is kept in.
-QString *eventSlot(Report &report, ReportDesignerDocument *document, int kind, const QString &object, int index, const QString &event)
+QString *eventSlot(ReportDesignerDocument *document, int kind, const QString &object, int index, const QString &event)
 {
     switch (kind) {
     case ComponentObject: {
@@ -64,9 +64,9 @@ QString *eventSlot(Report &report, ReportDesignerDocument *document, int kind, c
         return event == u"BeforePrint" ? &band.band->beforePrint : &band.band->beforeGenerate;
     }
     case GroupObject: {
-        if (index < 0 || index >= int(report.body.groups.size()))
+        if (index < 0 || index >= int(document->section().groups.size()))
             return nullptr;
-        ReportGroup &group = *report.body.groups[size_t(index)];
+        ReportGroup &group = *document->section().groups[size_t(index)];
         return event == u"BeforeHeader" ? &group.beforeHeader : &group.onBreak;
     }
     default:
@@ -219,9 +219,9 @@ void ReportDesignerScriptPage::refresh()
         if (band.band->kind == BandKind::Detail)
             addEvent(bandItem, BandObject, QString(), index, QStringLiteral("BeforeGenerate"), band.band->beforeGenerate);
         if (band.group && band.band == band.group->header.get()) {
-            const int group = int(std::find_if(report.body.groups.begin(), report.body.groups.end(),
+            const int group = int(std::find_if(m_document->section().groups.begin(), m_document->section().groups.end(),
                                                [&](const auto &g) { return g.get() == band.group; })
-                                  - report.body.groups.begin());
+                                  - m_document->section().groups.begin());
             addEvent(bandItem, GroupObject, QString(), group, QStringLiteral("BeforeHeader"), band.group->beforeHeader);
             addEvent(bandItem, GroupObject, QString(), group, QStringLiteral("OnBreak"), band.group->onBreak);
         }
@@ -265,7 +265,6 @@ void ReportDesignerScriptPage::commit()
 QList<QPair<QString, QString>> ReportDesignerScriptPage::assignedEvents() const
 {
     QList<QPair<QString, QString>> events;
-    const Report &report = m_document->report();
     for (const ReportDesignerBand &band : m_document->bands()) {
         const QString caption = band.caption;
         for (const auto &[event, function] : {std::pair{"BeforePrint", band.band->beforePrint}, std::pair{"BeforeGenerate", band.band->beforeGenerate}})
@@ -282,7 +281,7 @@ QList<QPair<QString, QString>> ReportDesignerScriptPage::assignedEvents() const
                         events << qMakePair(component->name + u'.' + QString::fromLatin1(event), function);
         }
     }
-    for (const auto &group : report.body.groups)
+    for (const auto &group : m_document->section().groups)
         for (const auto &[event, function] : {std::pair{"BeforeHeader", group->beforeHeader}, std::pair{"OnBreak", group->onBreak}})
             if (!function.isEmpty())
                 events << qMakePair(group->name + u'.' + QString::fromLatin1(event), function);
@@ -347,7 +346,7 @@ void ReportDesignerScriptPage::createHandler()
     }
     const bool getText = event == u"OnGetText";
     m_document->change(tr8(_STR_UndoEvent).arg(event), [&](Report &report) {
-        if (QString *slot = eventSlot(report, m_document, kind, object, index, event))
+        if (QString *slot = eventSlot(m_document, kind, object, index, event))
             *slot = function;
         if (!definesFunction(report.script, function)) {
             if (!report.script.isEmpty() && !report.script.endsWith(u'\n'))

@@ -829,3 +829,35 @@ TEST(ReportDesigner, UndoWaitsForARunningDrag)
     d.window.action("actUndo")->trigger();
     EXPECT_EQ(ReportTemplate::save(d.doc().report()), ReportTemplate::save(load(Layout)));
 }
+
+// A subreport's bands are designed after a double click on it; the body comes back with Ctrl+Backspace.
+TEST(ReportDesigner, SubreportOpensForDesigning)
+{
+    Designer d(R"xml(<report version="2"><body pipeline="master"><band kind="detail" height="20">
+        <subreport name="subZnamky" left="0" top="2" width="150" height="10" pipeline="detail">
+          <band kind="detail" height="6"><dbText name="txtZnamka" width="20" height="5" field="Znamka"/></band>
+        </subreport></band></body></report>)xml");
+    QTest::mouseDClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("subZnamky").center());
+    Designer::settle();
+    ASSERT_EQ(d.doc().currentSection(), "subZnamky");
+    ASSERT_EQ(d.doc().bands().size(), 1);
+    EXPECT_TRUE(d.doc().component("txtZnamka"));
+    EXPECT_TRUE(d.window.findChild<QLabel *>("sectionLabel")->isVisible());
+    const QString label = d.place("TppLabel", 0, {30, 0});
+    d.typeProperty("text", "Známka:");
+    d.screenshot("designer_subreport.png");
+
+    d.canvas().setFocus();
+    d.shortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    EXPECT_TRUE(d.doc().currentSection().isEmpty());
+    EXPECT_EQ(d.doc().selection(), QStringList({"subZnamky"}));
+    EXPECT_FALSE(d.doc().component(label)) << "the body shows its own components";
+    const ReportComponent *added = d.doc().report().findComponent(label);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->text, QString::fromUtf8("Známka:"));
+
+    // undo inside the subreport after it was closed again: the label goes, the body stays open
+    d.window.action("actUndo")->trigger();
+    d.window.action("actUndo")->trigger();
+    EXPECT_FALSE(d.doc().report().findComponent(label));
+}
