@@ -4,6 +4,7 @@
 #include "ReportPipeline.h"
 #include "koApplicationServices.h"
 #include "koPictureFile.h"
+#include "koReportDesignerItems.h"
 #include "koResStrComp.h"
 
 #include <QFile>
@@ -23,21 +24,6 @@ QImage onWhite(const QImage &aImage)
     return result;
 }
 
-// The classes are registered while koComp is loaded.
-const struct Registration
-{
-    Registration()
-    {
-        ReportDesignerRegistry::registerItem(TkoppImage::ComponentClass());
-        ReportDesignerRegistry::registerItem(TkoppDBImage::ComponentClass());
-    }
-    ~Registration()
-    {
-        ReportDesignerRegistry::unregisterItem(TkoppImage::ComponentClass().className);
-        ReportDesignerRegistry::unregisterItem(TkoppDBImage::ComponentClass().className);
-    }
-} kRegistration;
-
 } // namespace
 
 // --- TkoppImage ---
@@ -56,12 +42,7 @@ TkoppImage::~TkoppImage() = default;
 
 const ReportDesignerPaletteItem &TkoppImage::ComponentClass()
 {
-    static const ReportDesignerPaletteItem cls{
-        QStringLiteral("TkoppImage"), ComponentKind::Image, QStringLiteral("Standard Components"),
-        QString::fromUtf8(_STR_ppImageCaption), 5, nullptr,
-        {{QString::fromUtf8(_STR_ppPictureItem),
-          [](ReportComponent &aComponent, QWidget *aParent) { return TkoppImage(&aComponent).ExecutePictureItem(aParent); },
-          nullptr}}};
+    static const ReportDesignerPaletteItem cls = TkoReportDesignerItems::ImageItem();
     return cls;
 }
 
@@ -119,17 +100,7 @@ const QStringList &TkoppDBImage::GraphicTypes()
 
 const ReportDesignerPaletteItem &TkoppDBImage::ComponentClass()
 {
-    static const ReportDesignerPaletteItem cls{
-        QStringLiteral("TkoppDBImage"), ComponentKind::DBImage, QStringLiteral("Data Components"),
-        QString::fromUtf8(_STR_ppDBImageCaption), 4,
-        [](const ReportComponent &aComponent) {
-            return TkoppDBImage(const_cast<ReportComponent *>(&aComponent)).Description(aComponent.name);
-        },
-        {{QString::fromUtf8(_STR_ppAutoDisplayItem),
-          // The designer's canvas shows a data picture as its frame and description, never a record's
-          // picture, so the setting has nothing to switch there: the item shows it on.
-          [](ReportComponent &, QWidget *) { return false; },
-          [](const ReportComponent &) { return true; }}}};
+    static const ReportDesignerPaletteItem cls = TkoReportDesignerItems::DBImageItem();
     return cls;
 }
 
@@ -151,10 +122,10 @@ void TkoppDBImage::SetDataField(const QString &aField)
 
 void TkoppDBImage::SetAutoDisplay(bool aValue)
 {
-    if (m_autoDisplay == aValue)
+    if (m_component->autoDisplay == aValue)
         return;
-    m_autoDisplay = aValue;
-    if (m_autoDisplay)
+    m_component->autoDisplay = aValue;
+    if (m_component->autoDisplay)
         LoadPicture();
 }
 
@@ -170,7 +141,7 @@ bool TkoppDBImage::SetGraphicType(const QString &aType)
 
 void TkoppDBImage::LoadPicture()
 {
-    if ((!m_autoDisplay && !OnGetPicture) || m_loading)
+    if ((!m_component->autoDisplay && !OnGetPicture) || m_loading)
         return;
     m_loading = true;
     struct Reset

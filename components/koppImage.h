@@ -71,7 +71,7 @@ public:
     void SetDataField(const QString &aField);
     QString DataField() const { return m_component->field; }
     void SetAutoDisplay(bool aValue);
-    bool AutoDisplay() const { return m_autoDisplay; }
+    bool AutoDisplay() const { return m_component->autoDisplay; }
     // Only known graphic class names are taken (false otherwise); "MetaFile" switches DirectDraw on, any
     // other name off.
     bool SetGraphicType(const QString &aType);
@@ -104,7 +104,6 @@ private:
     std::unique_ptr<ReportComponent> m_own;
     ReportComponent *m_component;
     ReportPipeline *m_pipeline = nullptr;
-    bool m_autoDisplay = true;
     QString m_graphicType = QStringLiteral("Bitmap");
     bool m_directDraw = false;
     bool m_parentDataPipeline = true;

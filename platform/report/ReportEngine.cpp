@@ -680,7 +680,8 @@ private:
         case ComponentKind::Image:
         case ComponentKind::DBImage:
             item.kind = ReportItemKind::Image;
-            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : reportPicture(value);
+            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1()))
+                                                        : c.autoDisplay ? reportPicture(value) : QImage();
             break;
         case ComponentKind::Shape:
             item.kind = ReportItemKind::Shape;

@@ -48,7 +48,9 @@ ReportDesigner::ReportDesigner(const Report &report, SqlConnection *connection, 
     : QDialog(parent), m_document(new ReportDesignerDocument(this)), m_connection(connection), m_settings(settings)
 {
     setObjectName(QStringLiteral("ReportDesigner"));
-    setWindowTitle(tr8(_STR_DesignerCaption));
+    // lengths and numbers read and are typed as Czech writes them (decimal comma)
+    setLocale(QLocale(QLocale::Czech, QLocale::CzechRepublic));
+    setWindowTitle(ReportDesignerRegistry::dataSettings().caption);
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     m_document->setTemplate(report);
@@ -95,6 +97,11 @@ ReportDesigner::ReportDesigner(const Report &report, SqlConnection *connection, 
             action->setChecked(false);
     });
     connect(m_canvas, &ReportDesignerCanvas::contextMenuRequested, this, &ReportDesigner::showContextMenu);
+    connect(m_canvas, &ReportDesignerCanvas::activated, this, [this](const QString &name) {
+        const ReportComponent *component = m_document->component(name);
+        if (component && component->kind == ComponentKind::SubReport)
+            m_document->openSection(name);
+    });
     rebuildTree();
     updateActions();
     resize(1200, 800);
@@ -139,11 +146,16 @@ void ReportDesigner::buildActions()
 {
     addAction(QStringLiteral("actSave"), _STR_ActSave, QKeySequence::Save, [this] { save(); });
     addAction(QStringLiteral("actClose"), _STR_ActClose, QKeySequence(), [this] { reject(); });
+    // not while a drag runs: the drag records its step from the state it started in
     addAction(QStringLiteral("actUndo"), _STR_ActUndo, QKeySequence::Undo, [this] {
         m_scriptPage->commit();
-        m_document->undoStack()->undo();
+        if (!m_document->isLive())
+            m_document->undoStack()->undo();
     });
-    addAction(QStringLiteral("actRedo"), _STR_ActRedo, QKeySequence(tr8("Ctrl+Y")), [this] { m_document->undoStack()->redo(); });
+    addAction(QStringLiteral("actRedo"), _STR_ActRedo, QKeySequence(tr8("Ctrl+Y")), [this] {
+        if (!m_document->isLive())
+            m_document->undoStack()->redo();
+    });
     addAction(QStringLiteral("actCut"), _STR_ActCut, QKeySequence::Cut, [this] {
         copy();
         m_document->deleteSelection();
@@ -179,6 +191,25 @@ void ReportDesigner::buildActions()
         act->setCheckable(true);
         connect(act, &QAction::triggered, this, [this, kind](bool on) { m_document->setBandPresent(kind, on); });
     }
+    addAction(QStringLiteral("actAddGroup"), _STR_ActAddGroup, QKeySequence(), [this] {
+        // the group breaks on the field the person then names in the inspector
+        m_document->addGroup(QString());
+        const QList<ReportDesignerBand> bands = m_document->bands();
+        for (int i = 0; i < bands.size(); ++i)
+            if (bands[i].group && bands[i].band == bands[i].group->header.get() && bands[i].group == m_document->report().body.groups.back().get())
+                m_document->setCurrentBand(i);
+    });
+    addAction(QStringLiteral("actRemoveGroup"), _STR_ActRemoveGroup, QKeySequence(), [this] { m_document->removeGroup(m_document->currentBand()); });
+    addAction(QStringLiteral("actOpenSubreport"), _STR_ActOpenSubreport, QKeySequence(Qt::CTRL | Qt::Key_Return), [this] {
+        const QList<ReportComponent *> selected = m_document->selectedComponents();
+        if (selected.size() == 1 && selected.first()->kind == ComponentKind::SubReport)
+            m_document->openSection(selected.first()->name);
+    });
+    addAction(QStringLiteral("actCloseSubreport"), _STR_ActCloseSubreport, QKeySequence(Qt::CTRL | Qt::Key_Backspace), [this] {
+        const QString closed = m_document->currentSection();
+        m_document->openSection(QString());
+        m_document->setSelection({closed});
+    });
     QAction *grid = addAction(QStringLiteral("actGrid"), _STR_ActGrid, QKeySequence(), [] {});
     grid->setCheckable(true);
     connect(grid, &QAction::toggled, this, [this](bool on) { m_canvas->setGrid(m_canvas->gridSize(), m_canvas->snapToGrid(), on); });
@@ -226,6 +257,21 @@ void ReportDesigner::buildMenus()
     QMenu *bands = bar->addMenu(tr8(_STR_MenuBands));
     for (const char *name : {"actBandTitle", "actBandPageHeader", "actBandDetail", "actBandSummary", "actBandPageFooter"})
         add(bands, name);
+    bands->addSeparator();
+    add(bands, "actAddGroup");
+    add(bands, "actRemoveGroup");
+    bands->addSeparator();
+    add(bands, "actOpenSubreport");
+    add(bands, "actCloseSubreport");
+    QMenu *insert = bar->addMenu(tr8(_STR_MenuInsert));
+    QString page;
+    for (QAction *act : m_paletteActions) {
+        const QString own = act->property("page").toString();
+        if (!page.isEmpty() && own != page)
+            insert->addSeparator();
+        page = own;
+        insert->addAction(act);
+    }
     QMenu *view = bar->addMenu(tr8(_STR_MenuView));
     for (const char *name : {"actPageDesign", "actPageData", "actPageScript", "actPagePreview", "", "actGrid", "actSnap", "",
                              "actZoomIn", "actZoomOut", "actZoom100", "", "actCanvas", "actProperties"})
@@ -250,6 +296,7 @@ QWidget *ReportDesigner::buildPalette()
         auto *act = new QAction(item.caption, this);
         act->setObjectName(QStringLiteral("palette_") + item.className);
         act->setCheckable(true);
+        act->setProperty("page", item.page);
         act->setToolTip(item.caption + QStringLiteral(" (") + item.className + u')');
         connect(act, &QAction::triggered, this, [this, act, item](bool on) {
             for (QAction *other : m_paletteActions)
@@ -306,10 +353,17 @@ QWidget *ReportDesigner::buildDesignPage()
     m_splitter->addWidget(m_canvasArea);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setSizes({320, 880});
+    m_sectionLabel = new QLabel(page);
+    m_sectionLabel->setObjectName(QStringLiteral("sectionLabel"));
+    m_sectionLabel->setTextFormat(Qt::PlainText);
+    m_sectionLabel->setStyleSheet(QStringLiteral("font-weight: bold; padding: 2px"));
+    m_sectionLabel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_sectionLabel->hide();
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(buildPalette());
-    layout->addWidget(m_splitter);
+    layout->addWidget(m_sectionLabel);
+    layout->addWidget(m_splitter, 1);
     return page;
 }
 
@@ -332,14 +386,18 @@ void ReportDesigner::rebuildTree()
     for (int index = 0; index < bands.size(); ++index) {
         auto *bandItem = new QTreeWidgetItem(root, {bands[index].caption});
         bandItem->setData(0, Qt::UserRole + 1, index);
-        for (const auto &component : bands[index].band->components) {
-            const ReportDesignerPaletteItem item = ReportDesignerRegistry::itemFor(component->kind);
-            QString text = component->name;
-            if (item.description)
-                text = item.description(*component);
-            auto *componentItem = new QTreeWidgetItem(bandItem, {text});
-            componentItem->setData(0, Qt::UserRole, component->name);
+        const auto addComponent = [](QTreeWidgetItem *parent, const ReportComponent &component) {
+            const ReportDesignerPaletteItem item = ReportDesignerRegistry::itemFor(component.kind);
+            auto *componentItem = new QTreeWidgetItem(parent, {item.description ? item.description(component) : component.name});
+            componentItem->setData(0, Qt::UserRole, component.name);
             componentItem->setToolTip(0, item.caption);
+            return componentItem;
+        };
+        for (const auto &component : bands[index].band->components) {
+            QTreeWidgetItem *componentItem = addComponent(bandItem, *component);
+            if (ReportDesignerDocument::holdsComponents(component->kind))
+                for (const auto &child : component->children)
+                    addComponent(componentItem, *child);
         }
     }
     if (!m_document->report().views.empty()) {
@@ -381,14 +439,21 @@ void ReportDesigner::updateActions()
     for (const char *name : {"actAlignLeft", "actAlignRight", "actAlignTop", "actAlignBottom", "actAlignHCenter", "actAlignVCenter",
                              "actSameWidth", "actSameHeight"})
         action(QString::fromLatin1(name))->setEnabled(several);
+    action(QStringLiteral("actRemoveGroup"))->setEnabled(m_document->bands().value(m_document->currentBand()).group != nullptr
+                                                         && m_document->selection().isEmpty());
+    const QList<ReportComponent *> chosen = m_document->selectedComponents();
+    action(QStringLiteral("actOpenSubreport"))->setEnabled(chosen.size() == 1 && chosen.first()->kind == ComponentKind::SubReport);
+    action(QStringLiteral("actCloseSubreport"))->setEnabled(!m_document->currentSection().isEmpty());
+    m_sectionLabel->setVisible(!m_document->currentSection().isEmpty());
+    m_sectionLabel->setText(tr8(_STR_SectionOpen).arg(m_document->currentSection()));
     action(QStringLiteral("actUndo"))->setEnabled(m_document->undoStack()->canUndo());
     action(QStringLiteral("actRedo"))->setEnabled(m_document->undoStack()->canRedo());
     const std::pair<const char *, BandKind> bands[] = {{"actBandTitle", BandKind::Title}, {"actBandPageHeader", BandKind::PageHeader},
                                                        {"actBandDetail", BandKind::Detail}, {"actBandSummary", BandKind::Summary},
                                                        {"actBandPageFooter", BandKind::PageFooter}};
     for (const auto &[name, kind] : bands)
-        action(QString::fromLatin1(name))->setChecked(m_document->report().body.band(kind) != nullptr);
-    setWindowTitle(tr8(_STR_DesignerCaption) + (m_document->isModified() ? QStringLiteral(" *") : QString()));
+        action(QString::fromLatin1(name))->setChecked(m_document->section().band(kind) != nullptr);
+    setWindowTitle(ReportDesignerRegistry::dataSettings().caption + (m_document->isModified() ? QStringLiteral(" *") : QString()));
 }
 
 void ReportDesigner::showContextMenu(const QPoint &globalPos)
@@ -406,10 +471,20 @@ void ReportDesigner::showContextMenu(const QPoint &globalPos)
                 act->setChecked(menuItem.checked(*selected.first()));
             }
             connect(act, &QAction::triggered, this, [this, name, menuItem] {
-                m_document->change(tr8(_STR_UndoMenu).arg(QString(menuItem.caption).remove(u'&')), [&](Report &) {
-                    if (ReportComponent *component = m_document->component(name))
-                        menuItem.run(*component, this);
+                // the item's code comes from another layer; its failure is shown and changes nothing
+                const QString refusal = m_document->tryChange(tr8(_STR_UndoMenu).arg(QString(menuItem.caption).remove(u'&')), [&](Report &) {
+                    try {
+                        if (ReportComponent *component = m_document->component(name))
+                            menuItem.run(*component, this);
+                    } catch (const std::exception &error) {
+                        return QString::fromUtf8(error.what());
+                    } catch (...) {
+                        return tr8(_STR_MenuItemFailed).arg(menuItem.caption);
+                    }
+                    return QString();
                 });
+                if (!refusal.isEmpty())
+                    message(refusal);
             });
         }
         if (!item.menuItems.isEmpty())
@@ -491,7 +566,7 @@ bool ReportDesigner::askToSave()
         return true;
     const QMessageBox::StandardButton answer =
         m_question ? m_question(tr8(_STR_AskSave))
-                   : QMessageBox::question(this, tr8(_STR_DesignerCaption), tr8(_STR_AskSave),
+                   : QMessageBox::question(this, ReportDesignerRegistry::dataSettings().caption, tr8(_STR_AskSave),
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::Cancel)
         return false;
@@ -533,7 +608,7 @@ void ReportDesigner::message(const QString &text)
     if (m_message)
         m_message(text);
     else
-        QMessageBox::warning(this, tr8(_STR_DesignerCaption), text);
+        QMessageBox::warning(this, ReportDesignerRegistry::dataSettings().caption, text);
 }
 
 void ReportDesigner::readSettings()

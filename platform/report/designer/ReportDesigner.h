@@ -9,6 +9,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QScrollArea;
 class QSplitter;
 class QTabWidget;
@@ -105,6 +106,7 @@ private:
     ReportDesignerScriptPage *m_scriptPage = nullptr;
     ReportPreview *m_preview = nullptr;
     QSplitter *m_splitter = nullptr;
+    QLabel *m_sectionLabel = nullptr;
     QSplitter *m_sideSplitter = nullptr;
     QList<QAction *> m_paletteActions;
     QByteArray m_saved;

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -180,6 +181,10 @@ ReportDesignerCanvas::ReportDesignerCanvas(ReportDesignerDocument *document, QWi
         updateSize();
         update();
     });
+    connect(document, &ReportDesignerDocument::liveGeometryChanged, this, [this] {
+        updateSize();
+        update();
+    });
     connect(document, &ReportDesignerDocument::selectionChanged, this, qOverload<>(&QWidget::update));
     updateSize();
 }
@@ -263,9 +268,27 @@ QRect ReportDesignerCanvas::componentRect(const QString &name) const
     if (band < 0 || !component)
         return {};
     const QRectF area = areaOf(band);
+    if (const ReportComponent *container = m_document->containerOf(name))
+        return childRect(rectOf(area, *container), *container, *component).toRect();
+    return rectOf(area, *component).toRect();
+}
+
+QRectF ReportDesignerCanvas::childRect(const QRectF &container, const ReportComponent &holder, const ReportComponent &child) const
+{
+    // a grid's component fills its cell; a region's stands relative to the region
+    if (holder.kind == ComponentKind::Grid) {
+        const double w = container.width() / std::max(1, holder.gridColumns);
+        const double h = container.height() / std::max(1, holder.gridRows);
+        return QRectF(container.left() + child.cellColumn * w, container.top() + child.cellRow * h, w, h);
+    }
+    return rectOf(QRectF(container.topLeft(), QSizeF()), child);
+}
+
+QRectF ReportDesignerCanvas::rectOf(const QRectF &area, const ReportComponent &component) const
+{
     const double s = scale();
-    return QRectF(area.left() + component->left * s, area.top() + component->top * s, std::max(component->width * s, 3.0),
-                  std::max(component->height * s, 3.0)).toRect();
+    return QRectF(area.left() + component.left * s, area.top() + component.top * s, std::max(component.width * s, 3.0),
+                  std::max(component.height * s, 3.0));
 }
 
 QPoint ReportDesignerCanvas::pointOf(int band, QPointF millimetres) const
@@ -288,9 +311,18 @@ QString ReportDesignerCanvas::componentAt(const QPoint &point) const
     const QList<ReportDesignerBand> bands = m_document->bands();
     for (int band = int(bands.size()) - 1; band >= 0; --band) {
         const auto &components = bands[band].band->components;
-        for (auto it = components.rbegin(); it != components.rend(); ++it)
-            if (componentRect((*it)->name).adjusted(-1, -1, 1, 1).contains(point))
+        const QRectF area = areaOf(band);
+        for (auto it = components.rbegin(); it != components.rend(); ++it) {
+            const QRect rect = rectOf(area, **it).toRect();
+            // a region's or grid's components lie on top of it
+            if (ReportDesignerDocument::holdsComponents((*it)->kind) && rect.contains(point)) {
+                for (auto child = (*it)->children.rbegin(); child != (*it)->children.rend(); ++child)
+                    if (childRect(rectOf(area, **it), **it, **child).toRect().adjusted(-1, -1, 1, 1).contains(point))
+                        return (*child)->name;
+            }
+            if (rect.adjusted(-1, -1, 1, 1).contains(point))
                 return (*it)->name;
+        }
     }
     return {};
 }
@@ -303,8 +335,8 @@ double ReportDesignerCanvas::snap(double value) const
 QList<QPair<int, QRect>> ReportDesignerCanvas::handlesOf(const QString &name) const
 {
     const QRect r = componentRect(name);
-    if (r.isNull())
-        return {};
+    if (const ReportComponent *grid = m_document->containerOf(name); r.isNull() || (grid && grid->kind == ComponentKind::Grid))
+        return {}; // a cell's component has the cell's size
     const int h = HandleSize;
     auto at = [&](int x, int y) { return QRect(x - h / 2, y - h / 2, h, h); };
     const int cx = r.left() + r.width() / 2;
@@ -326,13 +358,16 @@ int ReportDesignerCanvas::handleAt(const QPoint &point, QString *component) cons
     return 0;
 }
 
-void ReportDesignerCanvas::paintEvent(QPaintEvent *)
+void ReportDesignerCanvas::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
     painter.setRenderHint(QPainter::Antialiasing, false);
+    // only what the scroll area shows is painted: a page of ten metres stays quick
+    m_exposed = QRectF(event->rect());
     for (int band = 0; band < m_document->bands().size(); ++band)
-        paintBand(painter, band);
+        if (areaOf(band).adjusted(0, 0, 0, BarHeight).intersects(m_exposed))
+            paintBand(painter, band);
     if (m_document->bands().isEmpty()) {
         painter.setPen(palette().color(QPalette::BrightText));
         painter.drawText(rect(), Qt::AlignCenter, QString::fromUtf8(_STR_CanvasNoBands));
@@ -349,28 +384,25 @@ void ReportDesignerCanvas::paintBand(QPainter &painter, int index)
 {
     const ReportDesignerBand band = m_document->bands()[index];
     const QRectF area = areaOf(index);
-    painter.fillRect(area, Qt::white);
+    painter.fillRect(area & m_exposed, Qt::white);
     if (m_gridVisible && m_grid * scale() >= 4) {
         painter.setPen(QColor(200, 200, 200));
         const double step = m_grid * scale();
-        for (double y = area.top(); y < area.bottom(); y += step)
-            for (double x = area.left(); x < area.right(); x += step)
+        const QRectF visible = area & m_exposed;
+        const double firstY = area.top() + std::floor((visible.top() - area.top()) / step) * step;
+        const double firstX = area.left() + std::floor((visible.left() - area.left()) / step) * step;
+        for (double y = std::max(firstY, area.top()); y < visible.bottom(); y += step)
+            for (double x = std::max(firstX, area.left()); x < visible.right(); x += step)
                 painter.drawPoint(QPointF(x, y));
     }
     for (const auto &component : band.band->components) {
-        const QRectF r = componentRect(component->name);
+        const QRectF r = rectOf(area, *component);
+        if (!r.adjusted(-2, -2, 2, 2).intersects(m_exposed))
+            continue;
         paintComponent(painter, r, *component, scale());
-        if (component->kind == ComponentKind::Region || component->kind == ComponentKind::Grid)
-            for (const auto &child : component->children) {
-                QRectF childRect(r.left() + child->left * scale(), r.top() + child->top * scale(), child->width * scale(),
-                                 child->height * scale());
-                if (component->kind == ComponentKind::Grid) {
-                    const double w = r.width() / std::max(1, component->gridColumns);
-                    const double h = r.height() / std::max(1, component->gridRows);
-                    childRect = QRectF(r.left() + child->cellColumn * w, r.top() + child->cellRow * h, w, h);
-                }
-                paintComponent(painter, childRect, *child, scale());
-            }
+        if (ReportDesignerDocument::holdsComponents(component->kind))
+            for (const auto &child : component->children)
+                paintComponent(painter, childRect(r, *component, *child), *child, scale());
     }
     const QRect bar = barRect(index);
     const bool current = m_document->currentBand() == index && m_document->selection().isEmpty();
@@ -416,6 +448,17 @@ void ReportDesignerCanvas::mousePressEvent(QMouseEvent *event)
         const QPointF at((event->pos().x() - areaOf(band).left()) / scale(), (event->pos().y() - areaOf(band).top()) / scale());
         const ReportDesignerPaletteItem item = *m_pending;
         setPendingItem(std::nullopt);
+        // a click on a region or grid (or on what it holds) places the new component in it
+        QString container = componentAt(event->pos());
+        if (const ReportComponent *holder = m_document->containerOf(container))
+            container = holder->name;
+        const ReportComponent *target = m_document->component(container);
+        if (target && ReportDesignerDocument::holdsComponents(target->kind)) {
+            const QPointF inside(at.x() - target->left, at.y() - target->top);
+            const QPointF point = target->kind == ComponentKind::Grid ? inside : QPointF(snap(inside.x()), snap(inside.y()));
+            emit placed(m_document->addComponent(band, item.className, item.kind, point, container));
+            return;
+        }
         const QString name = m_document->addComponent(band, item.className, item.kind, QPointF(snap(at.x()), snap(at.y())));
         emit placed(name);
         return;
@@ -495,6 +538,16 @@ void ReportDesignerCanvas::mouseMoveEvent(QMouseEvent *event)
         const double sx = snap(lead.left() + dx) - lead.left();
         const double sy = snap(lead.top() + dy) - lead.top();
         for (ReportComponent *component : m_document->selectedComponents()) {
+            // a grid's component goes to the cell under the mouse
+            if (const ReportComponent *grid = m_document->containerOf(component->name); grid && grid->kind == ComponentKind::Grid) {
+                if (component->name == m_dragComponent) {
+                    const QPoint origin = componentRect(grid->name).topLeft();
+                    const QPoint cell = ReportDesignerDocument::cellAt(*grid, QPointF(m_currentPos - origin) / scale());
+                    component->cellColumn = cell.x();
+                    component->cellRow = cell.y();
+                }
+                continue;
+            }
             const QRectF start = m_startRects.value(component->name);
             component->left = std::clamp(start.left() + sx, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
             component->top = std::clamp(start.top() + sy, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
@@ -547,6 +600,8 @@ void ReportDesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
     m_drag = Drag::None;
     switch (drag) {
     case Drag::Move:
+        if (m_moved)
+            moveToBandUnder(event->pos());
         m_document->endLive(QString::fromUtf8(_STR_UndoMove));
         break;
     case Drag::Resize:
@@ -564,16 +619,49 @@ void ReportDesignerCanvas::mouseReleaseEvent(QMouseEvent *event)
     update();
 }
 
+void ReportDesignerCanvas::moveToBandUnder(const QPoint &point)
+{
+    const int target = bandAt(point);
+    const QList<ReportDesignerBand> bands = m_document->bands();
+    if (target < 0)
+        return;
+    // the dragged components that leave their band keep their place on the page
+    for (const QString &name : m_document->selection()) {
+        const int source = m_document->bandOf(name);
+        if (source < 0 || source == target || m_document->containerOf(name))
+            continue;
+        auto &from = bands[source].band->components;
+        const auto it = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c->name == name; });
+        if (it == from.end())
+            continue;
+        std::unique_ptr<ReportComponent> component = std::move(*it);
+        from.erase(it);
+        component->top = std::clamp(component->top + (areaOf(source).top() - areaOf(target).top()) / scale(),
+                                    -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
+        component->top = snap(component->top);
+        bands[target].band->components.push_back(std::move(component));
+    }
+}
+
+void ReportDesignerCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (const QString name = componentAt(event->pos()); !name.isEmpty() && event->button() == Qt::LeftButton)
+        emit activated(name);
+}
+
 void ReportDesignerCanvas::finishFrame()
 {
     const QRect frame = QRect(m_pressPos, m_currentPos).normalized();
     if (frame.width() < 3 && frame.height() < 3)
         return;
     QStringList names;
-    for (const ReportDesignerBand &band : m_document->bands())
-        for (const auto &component : band.band->components)
-            if (componentRect(component->name).intersects(frame))
+    const QList<ReportDesignerBand> bands = m_document->bands();
+    for (int band = 0; band < bands.size(); ++band) {
+        const QRectF area = areaOf(band);
+        for (const auto &component : bands[band].band->components)
+            if (rectOf(area, *component).toRect().intersects(frame))
                 names << component->name;
+    }
     m_document->setSelection(names);
 }
 
@@ -585,6 +673,26 @@ void ReportDesignerCanvas::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Right: dx = 1; break;
     case Qt::Key_Up: dy = -1; break;
     case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // the chosen palette entry goes to the top left corner of the current band (the detail band when
+        // no band is current): placing without a mouse
+        if (m_pending) {
+            int band = m_document->currentBand();
+            for (int i = 0; i < m_document->bands().size() && band < 0; ++i)
+                if (m_document->bands()[i].band->kind == BandKind::Detail)
+                    band = i;
+            if (band < 0 && !m_document->bands().isEmpty())
+                band = 0;
+            if (band < 0)
+                return;
+            const ReportDesignerPaletteItem item = *m_pending;
+            setPendingItem(std::nullopt);
+            emit placed(m_document->addComponent(band, item.className, item.kind, QPointF(0, 0)));
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
     case Qt::Key_Escape:
         if (m_drag != Drag::None) {
             m_drag = Drag::None;

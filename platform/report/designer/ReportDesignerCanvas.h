@@ -14,10 +14,11 @@ class ReportDesignerDocument;
 
 // The page being designed: its bands from the top down, each followed by a bar with its name, and the
 // components on them. The mouse selects (Ctrl adds or removes, a frame drawn on empty space selects what it
-// touches), moves and resizes (by the handles) the selection and changes a band's height by dragging its bar;
+// touches), moves (into another band when dropped there) and resizes (by the handles) the selection and changes a band's height by dragging its bar;
 // a palette entry chosen beforehand is placed where the band is clicked. Arrow keys move the selection by one
-// grid step (Ctrl: by a tenth of a millimetre), Shift with arrows resizes it. Positions snap to the grid
-// while snapping is on.
+// grid step (Ctrl: by a tenth of a millimetre), Shift with arrows resizes it, Enter places a chosen palette
+// entry at the top left of the current band and Escape cancels a drag, the chosen entry or the selection.
+// Positions snap to the grid while snapping is on.
 class KOREPORTDESIGNER_EXPORT ReportDesignerCanvas : public QWidget
 {
     Q_OBJECT
@@ -50,6 +51,8 @@ public:
 
 signals:
     void placed(const QString &name);
+    // A double click on a component (a subreport opens).
+    void activated(const QString &name);
     void contextMenuRequested(const QPoint &globalPos);
     void zoomChanged(int percent);
 
@@ -58,6 +61,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
@@ -70,11 +74,14 @@ private:
     void updateSize();
     double snap(double value) const;
     QRectF areaOf(int band) const; // band area in pixels
+    QRectF rectOf(const QRectF &area, const ReportComponent &component) const;
+    QRectF childRect(const QRectF &container, const ReportComponent &holder, const ReportComponent &child) const;
     QList<QPair<int, QRect>> handlesOf(const QString &name) const;
     int handleAt(const QPoint &point, QString *component) const;
     void paintBand(QPainter &painter, int band);
     void paintSelection(QPainter &painter);
     void finishFrame();
+    void moveToBandUnder(const QPoint &point);
 
     ReportDesignerDocument *m_document;
     int m_zoom = 100;
@@ -92,4 +99,5 @@ private:
     double m_startHeight = 0;
     QHash<QString, QRectF> m_startRects; // millimetres, by component name
     bool m_moved = false;
+    QRectF m_exposed; // the part being painted
 };

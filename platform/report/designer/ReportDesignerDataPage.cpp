@@ -10,6 +10,7 @@
 #include "koReportDesignerResStr.h"
 
 #include <QBoxLayout>
+#include <QShowEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -183,9 +184,13 @@ void ReportDesignerDataPage::fillTables()
 
 void ReportDesignerDataPage::refresh()
 {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
     m_loading = true;
     const auto &views = m_document->report().views;
-    const QString current = m_current >= 0 && m_current < int(views.size()) ? views[size_t(m_current)].name : QString();
     m_views->clear();
     for (const ReportView &view : views)
         m_views->addItem(view.name + QStringLiteral(" (") + view.pipeline + u')');
@@ -201,7 +206,6 @@ void ReportDesignerDataPage::refresh()
     } else if (!views.empty() && m_name->text().isEmpty() && m_sql->toPlainText().isEmpty()) {
         m_views->setCurrentRow(0);
     }
-    Q_UNUSED(current)
 }
 
 void ReportDesignerDataPage::loadView(int index)
@@ -292,11 +296,22 @@ bool ReportDesignerDataPage::apply()
         }
         const QString oldPipeline = report.views[size_t(index)].pipeline;
         report.views[size_t(index)] = view;
-        // details and components that named the old pipeline follow the new name
-        if (oldPipeline != view.pipeline)
-            for (ReportView &other : report.views)
-                if (other.master.compare(oldPipeline, Qt::CaseInsensitive) == 0)
-                    other.master = view.pipeline;
+        // details, the body and components that named the old pipeline follow the new name
+        if (oldPipeline == view.pipeline)
+            return;
+        auto follow = [&](QString &name) {
+            if (name.compare(oldPipeline, Qt::CaseInsensitive) == 0)
+                name = view.pipeline;
+        };
+        for (ReportView &other : report.views)
+            follow(other.master);
+        follow(report.body.pipeline);
+        for (const ReportDesignerBand &band : m_document->bands())
+            for (const auto &component : band.band->components) {
+                follow(component->pipeline);
+                for (const auto &child : component->children)
+                    follow(child->pipeline);
+            }
     });
     m_current = added ? int(m_document->report().views.size()) - 1 : index;
     refresh();
@@ -347,6 +362,11 @@ bool ReportDesignerDataPage::showRows()
         setMessage(tr8(_STR_DataBadSql).arg(problem), true);
         return false;
     }
+    // only the first rows are read: a view over a large table shows at once
+    QString statement = view.sql;
+    while (statement.endsWith(u';'))
+        statement.chop(1);
+    view.sql = QStringLiteral("SELECT * FROM (\n%1\n) designer_rows LIMIT %2").arg(statement).arg(PreviewRows + 1);
     probe.views.push_back(view);
     // the engine's data layer reads the view: one SELECT inside a transaction that is rolled back
     ReportData data;
@@ -362,6 +382,8 @@ bool ReportDesignerDataPage::showRows()
         return false;
     }
     m_fields->addItems(pipeline->fieldNames());
+    if (!m_pipeline->text().trimmed().isEmpty())
+        m_document->setKnownFields(m_pipeline->text().trimmed(), pipeline->fieldNames());
     m_rows->setColumnCount(int(pipeline->fieldNames().size()));
     m_rows->setHorizontalHeaderLabels(pipeline->fieldNames());
     int row = 0;
@@ -370,7 +392,10 @@ bool ReportDesignerDataPage::showRows()
         for (int column = 0; column < pipeline->fieldNames().size(); ++column)
             m_rows->setItem(row, column, new QTableWidgetItem(reportValueText(pipeline->value(column))));
     }
-    setMessage(tr8(_STR_DataRowsShown).arg(pipeline->recordCount()).arg(row), false);
+    if (pipeline->recordCount() > PreviewRows)
+        setMessage(tr8(_STR_DataRowsMore).arg(PreviewRows), false);
+    else
+        setMessage(tr8(_STR_DataRowsShown).arg(pipeline->recordCount()), false);
     data.close();
     return true;
 }
@@ -381,4 +406,11 @@ void ReportDesignerDataPage::insertName(const QString &name)
         return;
     m_sql->insertPlainText(name);
     m_sql->setFocus();
+}
+
+void ReportDesignerDataPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
 }

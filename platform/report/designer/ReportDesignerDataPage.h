@@ -40,7 +40,11 @@ public:
     QString messageText() const;
 
 public slots:
+    // Shows the template as it stands (when the page is hidden, once it is shown again).
     void refresh();
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void loadView(int index);
@@ -65,4 +69,5 @@ private:
     QLabel *m_database;
     int m_current = -1; // the view in the editor; -1: a new one
     bool m_loading = false;
+    bool m_stale = false;
 };

@@ -45,6 +45,12 @@ private:
     bool m_first = true;
 };
 
+} // namespace
+
+static ReportComponent *findSubreport(const ReportSection &section, const QString &name);
+
+namespace {
+
 double clampLength(double value)
 {
     return std::clamp(value, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
@@ -152,7 +158,7 @@ void ReportDesignerDocument::setUnmodified()
 QList<ReportDesignerBand> ReportDesignerDocument::bands() const
 {
     QList<ReportDesignerBand> result;
-    const ReportSection &body = m_report.body;
+    const ReportSection &body = section();
     std::vector<ReportBand *> own;
     for (const auto &band : body.bands)
         own.push_back(band.get());
@@ -181,23 +187,35 @@ QList<ReportDesignerBand> ReportDesignerDocument::bands() const
     return result;
 }
 
-int ReportDesignerDocument::bandOf(const QString &name) const
+ReportDesignerDocument::Found ReportDesignerDocument::locate(const QString &name) const
 {
     const QList<ReportDesignerBand> all = bands();
     for (int i = 0; i < all.size(); ++i)
-        for (const auto &component : all[i].band->components)
+        for (const auto &component : all[i].band->components) {
             if (component->name.compare(name, Qt::CaseInsensitive) == 0)
-                return i;
-    return -1;
+                return {component.get(), nullptr, i};
+            // the components of a region or a grid are designed in it
+            if (holdsComponents(component->kind))
+                for (const auto &child : component->children)
+                    if (child->name.compare(name, Qt::CaseInsensitive) == 0)
+                        return {child.get(), component.get(), i};
+        }
+    return {};
+}
+
+int ReportDesignerDocument::bandOf(const QString &name) const
+{
+    return locate(name).band;
 }
 
 ReportComponent *ReportDesignerDocument::component(const QString &name) const
 {
-    for (const ReportDesignerBand &band : bands())
-        for (const auto &component : band.band->components)
-            if (component->name.compare(name, Qt::CaseInsensitive) == 0)
-                return component.get();
-    return nullptr;
+    return locate(name).component;
+}
+
+ReportComponent *ReportDesignerDocument::containerOf(const QString &name) const
+{
+    return locate(name).region;
 }
 
 QList<ReportComponent *> ReportDesignerDocument::selectedComponents() const
@@ -273,7 +291,7 @@ void ReportDesignerDocument::beginLive()
 
 void ReportDesignerDocument::liveChanged()
 {
-    emit changed();
+    emit liveGeometryChanged();
 }
 
 void ReportDesignerDocument::endLive(const QString &text)
@@ -301,6 +319,8 @@ void ReportDesignerDocument::restore(const QByteArray &state)
 {
     // a recorded state was written by the template writer from a valid model, so the reader takes it
     ReportTemplate::load(state, m_report);
+    if (!m_section.isEmpty() && !findSubreport(m_report.body, m_section))
+        m_section.clear();
     const QStringList before = m_selection;
     m_selection.clear();
     for (const QString &name : before)
@@ -317,22 +337,28 @@ void ReportDesignerDocument::ensureNames()
     QSet<QString> names;
     collectNames(m_report.body, names);
     QSet<QString> seen;
+    std::vector<ReportComponent *> all;
     for (const ReportDesignerBand &band : bands())
         for (const auto &component : band.band->components) {
-            const QString key = component->name.toLower();
-            if (component->name.isEmpty() || seen.contains(key)) {
-                const QString base = baseName(ReportDesignerRegistry::itemFor(component->kind).className);
-                for (int number = 1;; ++number) {
-                    const QString candidate = base + QString::number(number);
-                    if (!names.contains(candidate.toLower())) {
-                        component->name = candidate;
-                        names.insert(candidate.toLower());
-                        break;
-                    }
+            all.push_back(component.get());
+            if (holdsComponents(component->kind))
+                for (const auto &child : component->children)
+                    all.push_back(child.get());
+        }
+    for (ReportComponent *component : all) {
+        if (component->name.isEmpty() || seen.contains(component->name.toLower())) {
+            const QString base = baseName(ReportDesignerRegistry::itemFor(component->kind).className);
+            for (int number = 1;; ++number) {
+                const QString candidate = base + QString::number(number);
+                if (!names.contains(candidate.toLower())) {
+                    component->name = candidate;
+                    names.insert(candidate.toLower());
+                    break;
                 }
             }
-            seen.insert(component->name.toLower());
         }
+        seen.insert(component->name.toLower());
+    }
 }
 
 void ReportDesignerDocument::emitChanged()
@@ -372,7 +398,7 @@ QSizeF ReportDesignerDocument::defaultSize(ComponentKind kind)
     return {30, 5};
 }
 
-QString ReportDesignerDocument::addComponent(int band, const QString &className, ComponentKind kind, QPointF at)
+QString ReportDesignerDocument::addComponent(int band, const QString &className, ComponentKind kind, QPointF at, const QString &region)
 {
     const QList<ReportDesignerBand> all = bands();
     if (band < 0 || band >= all.size())
@@ -403,7 +429,25 @@ QString ReportDesignerDocument::addComponent(int band, const QString &className,
         default:
             break;
         }
-        all[band].band->components.push_back(std::move(component));
+        ReportComponent *inside = region.isEmpty() ? nullptr : this->component(region);
+        // a region holds no region, grid, subreport or page break
+        const bool nestable = kind != ComponentKind::Region && kind != ComponentKind::Grid && kind != ComponentKind::SubReport
+                           && kind != ComponentKind::PageBreak;
+        if (inside && holdsComponents(inside->kind) && nestable) {
+            if (inside->kind == ComponentKind::Grid) {
+                const QPoint cell = cellAt(*inside, at);
+                component->cellColumn = cell.x();
+                component->cellRow = cell.y();
+                // a cell's component takes the cell's place and size
+                component->left = 0;
+                component->top = 0;
+                component->width = inside->width / std::max(1, inside->gridColumns);
+                component->height = inside->height / std::max(1, inside->gridRows);
+            }
+            inside->children.push_back(std::move(component));
+        }
+        else
+            all[band].band->components.push_back(std::move(component));
     });
     m_currentBand = band;
     m_selection = {name};
@@ -422,6 +466,11 @@ void ReportDesignerDocument::deleteSelection()
             std::erase_if(components, [&](const auto &component) {
                 return names.contains(component->name, Qt::CaseInsensitive);
             });
+            for (const auto &component : components)
+                if (holdsComponents(component->kind))
+                    std::erase_if(component->children, [&](const auto &child) {
+                        return names.contains(child->name, Qt::CaseInsensitive);
+                    });
         }
     });
     m_selection.clear();
@@ -438,20 +487,23 @@ QByteArray ReportDesignerDocument::copySelection() const
     band->kind = BandKind::Detail;
     Report copy;
     ReportTemplate::load(ReportTemplate::save(m_report), copy);
-    for (const QString &name : m_selection) {
-        for (auto &ownBand : copy.body.bands) {
-            auto &components = ownBand->components;
-            for (auto &component : components)
+    // the copies are taken out of a copy of the whole template (a region's component comes out on its own)
+    std::vector<std::vector<std::unique_ptr<ReportComponent>> *> lists;
+    for (auto &ownBand : copy.body.bands)
+        lists.push_back(&ownBand->components);
+    for (auto &group : copy.body.groups)
+        for (ReportBand *ownBand : {group->header.get(), group->footer.get()})
+            if (ownBand)
+                lists.push_back(&ownBand->components);
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (auto &component : *lists[i])
+            if (component && holdsComponents(component->kind))
+                lists.push_back(&component->children);
+    for (const QString &name : m_selection)
+        for (auto *list : lists)
+            for (auto &component : *list)
                 if (component && component->name.compare(name, Qt::CaseInsensitive) == 0)
                     band->components.push_back(std::move(component));
-        }
-        for (auto &group : copy.body.groups)
-            for (ReportBand *ownBand : {group->header.get(), group->footer.get()})
-                if (ownBand)
-                    for (auto &component : ownBand->components)
-                        if (component && component->name.compare(name, Qt::CaseInsensitive) == 0)
-                            band->components.push_back(std::move(component));
-    }
     fragment.body.bands.push_back(std::move(band));
     return ReportTemplate::save(fragment);
 }
@@ -497,6 +549,12 @@ void ReportDesignerDocument::moveSelection(double dx, double dy, int mergeId)
         return;
     change(QString::fromUtf8(_STR_UndoMove), [&](Report &) {
         for (ReportComponent *component : selected) {
+            // a grid's component moves by cells
+            if (const ReportComponent *grid = containerOf(component->name); grid && grid->kind == ComponentKind::Grid) {
+                component->cellColumn = std::clamp(component->cellColumn + (dx > 0) - (dx < 0), 0, std::max(1, grid->gridColumns) - 1);
+                component->cellRow = std::clamp(component->cellRow + (dy > 0) - (dy < 0), 0, std::max(1, grid->gridRows) - 1);
+                continue;
+            }
             component->left = clampLength(component->left + dx);
             component->top = clampLength(component->top + dy);
         }
@@ -510,6 +568,8 @@ void ReportDesignerDocument::resizeSelection(double dw, double dh, int mergeId)
         return;
     change(QString::fromUtf8(_STR_UndoResize), [&](Report &) {
         for (ReportComponent *component : selected) {
+            if (const ReportComponent *grid = containerOf(component->name); grid && grid->kind == ComponentKind::Grid)
+                continue;
             component->width = clampSize(component->width + dw);
             component->height = clampSize(component->height + dh);
         }
@@ -553,8 +613,9 @@ void ReportDesignerDocument::setBandPresent(BandKind kind, bool present)
     if (kind == BandKind::GroupHeader || kind == BandKind::GroupFooter)
         return;
     change(QString::fromUtf8(present ? _STR_UndoAddBand : _STR_UndoRemoveBand), [&](Report &report) {
-        auto &bands = report.body.bands;
-        const bool has = report.body.band(kind) != nullptr;
+        Q_UNUSED(report)
+        auto &bands = section().bands;
+        const bool has = section().band(kind) != nullptr;
         if (present && !has) {
             auto band = std::make_unique<ReportBand>();
             band->kind = kind;
@@ -567,4 +628,112 @@ void ReportDesignerDocument::setBandPresent(BandKind kind, bool present)
     m_selection.clear();
     m_currentBand = -1;
     emit selectionChanged();
+}
+
+QString ReportDesignerDocument::addGroup(const QString &field)
+{
+    QSet<QString> names;
+    for (const auto &group : section().groups)
+        names.insert(group->name.toLower());
+    QString name;
+    for (int number = 1; name.isEmpty() || names.contains(name.toLower()); ++number)
+        name = QStringLiteral("ppGroup%1").arg(number);
+    change(QString::fromUtf8(_STR_UndoAddGroup).arg(name), [&](Report &report) {
+        auto group = std::make_unique<ReportGroup>();
+        group->name = name;
+        group->field = field;
+        group->header = std::make_unique<ReportBand>();
+        group->header->kind = BandKind::GroupHeader;
+        group->header->height = 8;
+        group->footer = std::make_unique<ReportBand>();
+        group->footer->kind = BandKind::GroupFooter;
+        group->footer->height = 8;
+        Q_UNUSED(report)
+        section().groups.push_back(std::move(group));
+    });
+    m_selection.clear();
+    emit selectionChanged();
+    return name;
+}
+
+bool ReportDesignerDocument::removeGroup(int band)
+{
+    const ReportDesignerBand chosen = bands().value(band);
+    if (!chosen.group)
+        return false;
+    ReportGroup *group = chosen.group;
+    change(QString::fromUtf8(_STR_UndoRemoveGroup).arg(group->name), [&](Report &report) {
+        Q_UNUSED(report)
+        std::erase_if(section().groups, [&](const auto &own) { return own.get() == group; });
+    });
+    m_selection.clear();
+    m_currentBand = -1;
+    emit selectionChanged();
+    return true;
+}
+
+QStringList ReportDesignerDocument::pipelineNames() const
+{
+    QStringList names;
+    for (const ReportView &view : m_report.views)
+        names << view.pipeline;
+    return names;
+}
+
+QPoint ReportDesignerDocument::cellAt(const ReportComponent &grid, QPointF at)
+{
+    const int columns = std::max(1, grid.gridColumns);
+    const int rows = std::max(1, grid.gridRows);
+    const double width = grid.width > 0 ? grid.width / columns : 1;
+    const double height = grid.height > 0 ? grid.height / rows : 1;
+    return QPoint(std::clamp(int(at.x() / width), 0, columns - 1), std::clamp(int(at.y() / height), 0, rows - 1));
+}
+
+// The subreport component of that name anywhere in the section, its regions and its subreports.
+static ReportComponent *findSubreport(const ReportSection &section, const QString &name)
+{
+    std::vector<const std::vector<std::unique_ptr<ReportComponent>> *> lists;
+    for (const auto &band : section.bands)
+        lists.push_back(&band->components);
+    for (const auto &group : section.groups)
+        for (const ReportBand *band : {group->header.get(), group->footer.get()})
+            if (band)
+                lists.push_back(&band->components);
+    for (size_t i = 0; i < lists.size(); ++i)
+        for (const auto &component : *lists[i]) {
+            if (component->kind == ComponentKind::SubReport && component->subreport) {
+                if (component->name.compare(name, Qt::CaseInsensitive) == 0)
+                    return component.get();
+                if (ReportComponent *inner = findSubreport(*component->subreport, name))
+                    return inner;
+            }
+            if (!component->children.empty())
+                lists.push_back(&component->children);
+        }
+    return nullptr;
+}
+
+ReportSection &ReportDesignerDocument::section() const
+{
+    if (!m_section.isEmpty())
+        if (ReportComponent *subreport = findSubreport(m_report.body, m_section))
+            return *subreport->subreport;
+    return const_cast<ReportSection &>(m_report.body);
+}
+
+bool ReportDesignerDocument::openSection(const QString &subreport)
+{
+    if (!subreport.isEmpty()) {
+        ReportComponent *found = findSubreport(m_report.body, subreport);
+        if (!found)
+            return false;
+        m_section = found->name;
+    } else {
+        m_section.clear();
+    }
+    m_selection.clear();
+    m_currentBand = -1;
+    emitChanged();
+    emit selectionChanged();
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include "ReportModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -45,11 +46,19 @@ public:
     bool isModified() const;
     void setUnmodified();
 
+    // The flow of bands being designed: the report's body, or the subreport opened in it.
+    ReportSection &section() const;
+    // Opens the subreport's bands for designing (an empty name: the body again); false when there is none.
+    bool openSection(const QString &subreport);
+    QString currentSection() const { return m_section; }
+
     QList<ReportDesignerBand> bands() const;
     // The band (index into bands()) that holds the top-level component; -1 when none does.
     int bandOf(const QString &component) const;
-    // A component placed directly on a band, by name (case-insensitive); null when there is none.
+    // A component placed on a band or in a region on a band, by name (case-insensitive); null when there is none.
     ReportComponent *component(const QString &name) const;
+    // The region that holds the component; null for one placed directly on its band.
+    ReportComponent *containerOf(const QString &name) const;
 
     QStringList selection() const { return m_selection; }
     QList<ReportComponent *> selectedComponents() const;
@@ -76,8 +85,9 @@ public:
     void restore(const QByteArray &state);
 
     QString uniqueName(const QString &base) const;
-    // Adds a component of the palette entry at the point (mm, relative to the band); returns its name.
-    QString addComponent(int band, const QString &className, ComponentKind kind, QPointF at);
+    // Adds a component of the palette entry at the point (mm, relative to the band, or to the named region,
+    // which takes any kind but regions, grids, subreports and page breaks); returns its name.
+    QString addComponent(int band, const QString &className, ComponentKind kind, QPointF at, const QString &region = {});
     void deleteSelection();
     // The selected components as a template fragment, for the clipboard.
     QByteArray copySelection() const;
@@ -92,14 +102,38 @@ public:
     // Adds or removes the body's band of that kind (detail, title, page header, summary, page footer).
     void setBandPresent(BandKind kind, bool present);
 
+    // Adds a group (innermost) with a header and a footer; returns its name.
+    QString addGroup(const QString &field);
+    // Removes the group whose header or footer the band is; false for another band.
+    bool removeGroup(int band);
+
+    // Field names of pipelines as the data page last read them (offered while typing a field's name).
+    void setKnownFields(const QString &pipeline, const QStringList &fields) { m_fields.insert(pipeline.toLower(), fields); }
+    QStringList knownFields(const QString &pipeline) const { return m_fields.value(pipeline.toLower()); }
+    QStringList pipelineNames() const;
+
     static QSizeF defaultSize(ComponentKind kind);
+    // Regions and grids hold components that are designed in them.
+    static bool holdsComponents(ComponentKind kind) { return kind == ComponentKind::Region || kind == ComponentKind::Grid; }
+    // The cell of a grid at a point relative to it (millimetres), kept within the grid.
+    static QPoint cellAt(const ReportComponent &grid, QPointF at);
     static constexpr double MaxLength = 10000;
 
 signals:
+    // The template changed (a recorded step, undo, redo, a new template).
     void changed();
+    // A drag moved or resized something; changed follows when the drag ends.
+    void liveGeometryChanged();
     void selectionChanged();
 
 private:
+    struct Found
+    {
+        ReportComponent *component = nullptr;
+        ReportComponent *region = nullptr;
+        int band = -1;
+    };
+    Found locate(const QString &name) const;
     void ensureNames();
     void emitChanged();
 
@@ -109,4 +143,6 @@ private:
     int m_currentBand = -1;
     bool m_live = false;
     QByteArray m_liveBefore;
+    QHash<QString, QStringList> m_fields;
+    QString m_section; // the opened subreport; empty: the body
 };

@@ -10,6 +10,7 @@
 #include <QUndoStack>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -97,8 +98,6 @@ const QList<ComponentProperty> &componentProperties()
         const QList<Kind> own(list);
         return std::function<bool(Kind)>([own](Kind k) { return own.contains(k); });
     };
-    auto font = [](auto ReportFont::*member) { return member; };
-    Q_UNUSED(font)
 
     static const QList<ComponentProperty> properties = {
         entry("left", _STR_PropLeft, Type::Length, all, length(&ReportComponent::left, -max, max)),
@@ -125,6 +124,7 @@ const QList<ComponentProperty> &componentProperties()
         entry("wordWrap", _STR_PropWordWrap, Type::Bool, textKind, flag(&ReportComponent::wordWrap)),
         entry("stretch", _STR_PropStretch, Type::Bool,
               kinds({Kind::Memo, Kind::DBMemo, Kind::RichText, Kind::DBRichText, Kind::Region}), flag(&ReportComponent::stretch)),
+        entry("autoDisplay", _STR_PropAutoDisplay, Type::Bool, kinds({Kind::DBImage}), flag(&ReportComponent::autoDisplay)),
         entry("trueValue", _STR_PropTrueValue, Type::Text, kinds({Kind::DBCheckBox}), text(&ReportComponent::trueValue)),
         entry("shape", _STR_PropShape, Type::Choice, kinds({Kind::Shape}), choice(&ReportComponent::shape, 3),
               fromUtf8(_STR_ChoicesShape).split(u'|')),
@@ -196,7 +196,8 @@ const QList<ComponentProperty> &componentProperties()
                         })}, {}, 1, 50),
         entry("shiftRelativeTo", _STR_PropShiftRelativeTo, Type::Text, all, text(&ReportComponent::shiftRelativeTo)),
         entry("onPrint", _STR_PropOnPrint, Type::Text, all, text(&ReportComponent::onPrint)),
-        entry("onGetText", _STR_PropOnGetText, Type::Text, textKind, text(&ReportComponent::onGetText)),
+        entry("onGetText", _STR_PropOnGetText, Type::Text, kinds({Kind::Label, Kind::DBText, Kind::SystemVariable, Kind::Variable}),
+              text(&ReportComponent::onGetText)),
     };
     return properties;
 }
@@ -366,8 +367,31 @@ QList<ReportDesignerProperties::Property> selectionProperties(ReportDesignerDocu
                         return QString();
                     }};
     }
+    // a grid's components fill their cells: the cell stands for the position and size
+    const bool inCells = std::any_of(names.begin(), names.end(), [&](const QString &name) {
+        const ReportComponent *grid = document->containerOf(name);
+        return grid && grid->kind == ComponentKind::Grid;
+    });
+    if (inCells && selected.size() == 1) {
+        const ReportComponent *grid = document->containerOf(names.first());
+        auto cell = [document, name = names.first()](int ReportComponent::*member, int ReportComponent::*limit) {
+            return [document, name, member, limit](Report &, const QVariant &v) {
+                ReportComponent *c = document->component(name);
+                const ReportComponent *holder = document->containerOf(name);
+                if (c && holder)
+                    c->*member = std::clamp(v.toInt(), 0, std::max(1, holder->*limit) - 1);
+                return QString();
+            };
+        };
+        result << P{"cellRow", fromUtf8(_STR_PropCellRow), Type::Integer, {}, 0, double(std::max(1, grid->gridRows) - 1),
+                    selected.first()->cellRow, cell(&ReportComponent::cellRow, &ReportComponent::gridRows)}
+               << P{"cellColumn", fromUtf8(_STR_PropCellColumn), Type::Integer, {}, 0, double(std::max(1, grid->gridColumns) - 1),
+                    selected.first()->cellColumn, cell(&ReportComponent::cellColumn, &ReportComponent::gridColumns)};
+    }
     for (const ComponentProperty &property : componentProperties()) {
         if (!std::all_of(selected.begin(), selected.end(), [&](ReportComponent *c) { return property.applies(c->kind); }))
+            continue;
+        if (inCells && QStringList({"left", "top", "width", "height", "shiftRelativeTo"}).contains(QString::fromLatin1(property.key)))
             continue;
         QVariant value = property.get(*selected.first());
         for (ReportComponent *c : selected)
@@ -427,6 +451,21 @@ QWidget *ReportDesignerProperties::makeEditor(const Property &property)
     switch (property.type) {
     case Type::Text: {
         auto *edit = new QLineEdit(property.value.toString());
+        // names the template or the data page know are offered while typing
+        QStringList offered;
+        if (key == u"pipeline" || key == u"bodyPipeline") {
+            offered = m_document->pipelineNames();
+        } else if (key == u"field" || key == u"labelField" || key == u"groupField") {
+            QString pipeline = m_document->report().body.pipeline;
+            if (const QList<ReportComponent *> selected = m_document->selectedComponents(); !selected.isEmpty() && !selected.first()->pipeline.isEmpty())
+                pipeline = selected.first()->pipeline;
+            offered = m_document->knownFields(pipeline);
+        }
+        if (!offered.isEmpty()) {
+            auto *completer = new QCompleter(offered, edit);
+            completer->setCaseSensitivity(Qt::CaseInsensitive);
+            edit->setCompleter(completer);
+        }
         connect(edit, &QLineEdit::editingFinished, this, [this, key, edit] {
             if (edit->isModified()) {
                 edit->setModified(false);

@@ -10,7 +10,7 @@ const QString StandardPage = QStringLiteral("Standard Components");
 const QString DataPage = QStringLiteral("Data Components");
 const QString AdvancedPage = QStringLiteral("Advanced Components");
 
-QList<ReportDesignerPaletteItem> builtIn()
+QList<ReportDesignerPaletteItem> makeBuiltIn()
 {
     struct Entry
     {
@@ -55,6 +55,12 @@ QList<ReportDesignerPaletteItem> builtIn()
     return items;
 }
 
+const QList<ReportDesignerPaletteItem> &builtIn()
+{
+    static const QList<ReportDesignerPaletteItem> items = makeBuiltIn();
+    return items;
+}
+
 QList<ReportDesignerPaletteItem> &registered()
 {
     static QList<ReportDesignerPaletteItem> items;
@@ -83,6 +89,10 @@ void ReportDesignerRegistry::unregisterItem(const QString &className)
 QList<ReportDesignerPaletteItem> ReportDesignerRegistry::items()
 {
     QList<ReportDesignerPaletteItem> result = builtIn();
+    // a registered entry stands for its kind: the built-in entry of that kind would make the same component
+    result.removeIf([](const ReportDesignerPaletteItem &item) {
+        return std::any_of(registered().begin(), registered().end(), [&](const auto &own) { return own.kind == item.kind; });
+    });
     QStringList pages;
     for (const ReportDesignerPaletteItem &item : result)
         if (!pages.contains(item.page))

@@ -22,8 +22,8 @@ struct KOREPORTDESIGNER_EXPORT ReportDesignerMenuItem
 };
 
 // One entry of the designer's component palette. The built-in entries cover every kind the engine draws;
-// another layer adds its own entries, which then also decide the description and the pop-up menu of every
-// component of their kind.
+// another layer adds its own entries, which then replace the built-in entry of their kind and decide the
+// description and the pop-up menu of every component of that kind.
 struct KOREPORTDESIGNER_EXPORT ReportDesignerPaletteItem
 {
     QString className;        // unique; the name new components are numbered after (without a leading "T")
@@ -46,6 +46,8 @@ struct KOREPORTDESIGNER_EXPORT ReportDesignerDataSettings
     QString databaseType;
     bool caseSensitive = true;
     QString sqlType;
+    // The designer window's caption.
+    QString caption = QString::fromUtf8("Návrhář tiskových sestav");
     // Where the designer keeps its settings in the per-user settings store.
     QString settingsKey = QStringLiteral("Software\\ReportDesigner");
 };
@@ -58,7 +60,8 @@ public:
     // Adds or replaces (same class name) an entry.
     static void registerItem(const ReportDesignerPaletteItem &item);
     static void unregisterItem(const QString &className);
-    // Built-in entries first, then the registered ones, each page in position order.
+    // The palette by pages: built-in entries, and the registered ones at their positions; a registered entry
+    // takes the place of the built-in entry of its kind.
     static QList<ReportDesignerPaletteItem> items();
     // The entry that speaks for components of the kind: the last registered one, else the built-in one.
     static ReportDesignerPaletteItem itemFor(ComponentKind kind);

@@ -6,6 +6,7 @@
 #include "koReportDesignerResStr.h"
 
 #include <QBoxLayout>
+#include <QShowEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QJSEngine>
@@ -29,6 +30,17 @@ QString tr8(const char *text)
 enum Role { ObjectRole = Qt::UserRole, EventRole, IndexRole };
 enum ObjectKind { ReportObject, BandObject, GroupObject, ComponentObject };
 
+// The components whose shown text a script may replace.
+bool hasText(ComponentKind kind)
+{
+    switch (kind) {
+    case ComponentKind::Label: case ComponentKind::DBText: case ComponentKind::SystemVariable: case ComponentKind::Variable:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool definesFunction(const QString &script, const QString &name)
 {
     const QRegularExpression definition(QStringLiteral("\\bfunction\\s+%1\\s*\\(").arg(QRegularExpression::escape(name)));
@@ -36,7 +48,7 @@ bool definesFunction(const QString &script, const QString &name)
 }
 
 // The property of the model an event is kept in.
-QString *eventSlot(Report &report, ReportDesignerDocument *document, int kind, const QString &object, int index, const QString &event)
+QString *eventSlot(ReportDesignerDocument *document, int kind, const QString &object, int index, const QString &event)
 {
     switch (kind) {
     case ComponentObject: {
@@ -52,9 +64,9 @@ QString *eventSlot(Report &report, ReportDesignerDocument *document, int kind, c
         return event == u"BeforePrint" ? &band.band->beforePrint : &band.band->beforeGenerate;
     }
     case GroupObject: {
-        if (index < 0 || index >= int(report.body.groups.size()))
+        if (index < 0 || index >= int(document->section().groups.size()))
             return nullptr;
-        ReportGroup &group = *report.body.groups[size_t(index)];
+        ReportGroup &group = *document->section().groups[size_t(index)];
         return event == u"BeforeHeader" ? &group.beforeHeader : &group.onBreak;
     }
     default:
@@ -131,6 +143,10 @@ ReportDesignerScriptPage::ReportDesignerScriptPage(ReportDesignerDocument *docum
         m_editor->insertPlainText(item->text(0) + u'(');
         m_editor->setFocus();
     });
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_loading)
+            m_edited = true;
+    });
     connect(document, &ReportDesignerDocument::changed, this, &ReportDesignerScriptPage::refresh);
     fillFunctions();
     refresh();
@@ -163,7 +179,12 @@ void ReportDesignerScriptPage::showSignature(QTreeWidgetItem *item)
 
 void ReportDesignerScriptPage::refresh()
 {
-    if (!m_editor->hasFocus() && m_editor->toPlainText() != m_document->report().script) {
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    m_stale = false;
+    if (!m_edited && m_editor->toPlainText() != m_document->report().script) {
         m_loading = true;
         m_editor->setPlainText(m_document->report().script);
         m_loading = false;
@@ -198,16 +219,24 @@ void ReportDesignerScriptPage::refresh()
         if (band.band->kind == BandKind::Detail)
             addEvent(bandItem, BandObject, QString(), index, QStringLiteral("BeforeGenerate"), band.band->beforeGenerate);
         if (band.group && band.band == band.group->header.get()) {
-            const int group = int(std::find_if(report.body.groups.begin(), report.body.groups.end(),
+            const int group = int(std::find_if(m_document->section().groups.begin(), m_document->section().groups.end(),
                                                [&](const auto &g) { return g.get() == band.group; })
-                                  - report.body.groups.begin());
+                                  - m_document->section().groups.begin());
             addEvent(bandItem, GroupObject, QString(), group, QStringLiteral("BeforeHeader"), band.group->beforeHeader);
             addEvent(bandItem, GroupObject, QString(), group, QStringLiteral("OnBreak"), band.group->onBreak);
         }
+        std::vector<const ReportComponent *> components;
         for (const auto &component : band.band->components) {
+            components.push_back(component.get());
+            if (ReportDesignerDocument::holdsComponents(component->kind))
+                for (const auto &child : component->children)
+                    components.push_back(child.get());
+        }
+        for (const ReportComponent *component : components) {
             auto *componentItem = new QTreeWidgetItem(bandItem, {component->name});
             addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnPrint"), component->onPrint);
-            addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnGetText"), component->onGetText);
+            if (hasText(component->kind))
+                addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnGetText"), component->onGetText);
         }
     }
     m_events->expandAll();
@@ -222,6 +251,11 @@ bool ReportDesignerScriptPage::eventFilter(QObject *watched, QEvent *event)
 
 void ReportDesignerScriptPage::commit()
 {
+    // only what the person typed goes back: an editor behind the template (a hidden page after an undo)
+    // must not write its older text over it
+    if (!m_edited)
+        return;
+    m_edited = false;
     const QString text = m_editor->toPlainText();
     if (text == m_document->report().script)
         return;
@@ -231,18 +265,23 @@ void ReportDesignerScriptPage::commit()
 QList<QPair<QString, QString>> ReportDesignerScriptPage::assignedEvents() const
 {
     QList<QPair<QString, QString>> events;
-    const Report &report = m_document->report();
     for (const ReportDesignerBand &band : m_document->bands()) {
         const QString caption = band.caption;
         for (const auto &[event, function] : {std::pair{"BeforePrint", band.band->beforePrint}, std::pair{"BeforeGenerate", band.band->beforeGenerate}})
             if (!function.isEmpty())
                 events << qMakePair(caption + u'.' + QString::fromLatin1(event), function);
-        for (const auto &component : band.band->components)
-            for (const auto &[event, function] : {std::pair{"OnPrint", component->onPrint}, std::pair{"OnGetText", component->onGetText}})
-                if (!function.isEmpty())
-                    events << qMakePair(component->name + u'.' + QString::fromLatin1(event), function);
+        for (const auto &top : band.band->components) {
+            std::vector<const ReportComponent *> components{top.get()};
+            if (ReportDesignerDocument::holdsComponents(top->kind))
+                for (const auto &child : top->children)
+                    components.push_back(child.get());
+            for (const ReportComponent *component : components)
+                for (const auto &[event, function] : {std::pair{"OnPrint", component->onPrint}, std::pair{"OnGetText", component->onGetText}})
+                    if (!function.isEmpty())
+                        events << qMakePair(component->name + u'.' + QString::fromLatin1(event), function);
+        }
     }
-    for (const auto &group : report.body.groups)
+    for (const auto &group : m_document->section().groups)
         for (const auto &[event, function] : {std::pair{"BeforeHeader", group->beforeHeader}, std::pair{"OnBreak", group->onBreak}})
             if (!function.isEmpty())
                 events << qMakePair(group->name + u'.' + QString::fromLatin1(event), function);
@@ -307,7 +346,7 @@ void ReportDesignerScriptPage::createHandler()
     }
     const bool getText = event == u"OnGetText";
     m_document->change(tr8(_STR_UndoEvent).arg(event), [&](Report &report) {
-        if (QString *slot = eventSlot(report, m_document, kind, object, index, event))
+        if (QString *slot = eventSlot(m_document, kind, object, index, event))
             *slot = function;
         if (!definesFunction(report.script, function)) {
             if (!report.script.isEmpty() && !report.script.endsWith(u'\n'))
@@ -319,11 +358,10 @@ void ReportDesignerScriptPage::createHandler()
     m_loading = true;
     m_editor->setPlainText(m_document->report().script);
     m_loading = false;
-    // the cursor goes into the handler's body
+    // the cursor goes to the end of the handler's first line: Enter opens its body
     const QTextCursor found = m_editor->document()->find(QRegularExpression(QStringLiteral("\\bfunction\\s+%1\\s*\\(").arg(function)));
     if (!found.isNull()) {
         QTextCursor cursor = found;
-        cursor.movePosition(QTextCursor::NextBlock);
         cursor.movePosition(QTextCursor::EndOfBlock);
         m_editor->setTextCursor(cursor);
     }
@@ -339,4 +377,11 @@ void ReportDesignerScriptPage::setMessage(const QString &text, bool error)
 {
     m_message->setText(text);
     m_message->setStyleSheet(error ? QStringLiteral("color: #a00000") : QString());
+}
+
+void ReportDesignerScriptPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        refresh();
 }

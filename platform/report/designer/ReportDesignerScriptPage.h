@@ -39,9 +39,11 @@ public:
     static QStringList problems(const QString &script, const QList<QPair<QString, QString>> &events);
 
 public slots:
+    // Shows the template as it stands (when the page is hidden, once it is shown again).
     void refresh();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -57,4 +59,6 @@ private:
     QPlainTextEdit *m_editor;
     QLabel *m_message;
     bool m_loading = false;
+    bool m_stale = false;
+    bool m_edited = false; // the editor holds typing not yet in the template
 };

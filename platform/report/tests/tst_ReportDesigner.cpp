@@ -14,7 +14,14 @@
 #include "ReportTemplate.h"
 #include "koSettingsStore.h"
 
+#include "koMemTable.h"
+
 #include <QAction>
+#include <QBuffer>
+#include <QComboBox>
+#include <QCompleter>
+#include <QStringListModel>
+#include <QMimeData>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -136,6 +143,7 @@ struct Designer
         editor->setFocus();
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             line->selectAll();
+            QTest::keyClick(line, Qt::Key_Backspace);
             typeText(line, value);
             QTest::keyClick(line, Qt::Key_Return);
         } else if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor)) {
@@ -186,6 +194,12 @@ TEST_P(ReportDesignerDbTest, DesignedReportPrintsWithTheChanges)
     d.window.pages()->setCurrentWidget(d.window.dataPage());
     QTest::mouseClick(d.window.findChild<QPushButton *>("btnAddView"), Qt::LeftButton);
     auto *sql = d.window.findChild<QPlainTextEdit *>("viewSql");
+    // a large result shows its first hundred rows only
+    sql->selectAll();
+    QTest::keyClicks(sql, "SELECT a.ID AS A, b.ID AS B FROM sznGVOdp a, sznGVOdp b ORDER BY a.ID, b.ID;");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
+    EXPECT_EQ(d.window.findChild<QTableWidget *>("rowPreview")->rowCount(), ReportDesignerDataPage::PreviewRows);
+    EXPECT_EQ(d.window.dataPage()->messageText(), QString::fromUtf8("Pohled vrací více než 100 řádků; zobrazeno prvních 100."));
     sql->selectAll();
     QTest::keyClicks(sql, "SELECT ID, Nazev FROM sznVMList ORDER BY ID");
     QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
@@ -210,6 +224,12 @@ TEST_P(ReportDesignerDbTest, DesignedReportPrintsWithTheChanges)
     EXPECT_EQ(mm(d.doc().component(label)), QRectF(2, 2, 30, 5));
     const QString field = d.place("TppDBText", d.detail(), {60, 2});
     ASSERT_EQ(field, "ppDBText1");
+    Designer::settle();
+    auto *fieldEdit = qobject_cast<QLineEdit *>(d.window.properties()->editor("field"));
+    ASSERT_TRUE(fieldEdit && fieldEdit->completer()) << "the fields the data page read are offered";
+    auto *offered = qobject_cast<QStringListModel *>(fieldEdit->completer()->model());
+    ASSERT_TRUE(offered);
+    EXPECT_TRUE(offered->stringList().contains("Nazev", Qt::CaseInsensitive));
     d.typeProperty("field", "Nazev");
     EXPECT_EQ(d.doc().component(field)->field, "Nazev");
 
@@ -283,3 +303,561 @@ TEST_P(ReportDesignerDbTest, DesignedReportPrintsWithTheChanges)
 }
 
 REPORT_ENGINE_TESTS(ReportDesignerDbTest);
+
+namespace {
+
+const QByteArray Layout = R"xml(<report version="2" name="rptLayout" documentName="Rozvržení">
+  <view name="Query_Zaci" pipeline="Zaci"><sql>SELECT ID, Jmeno FROM Zaci</sql></view>
+  <body pipeline="Zaci">
+    <band kind="pageHeader" height="12"><label name="lblNadpis" left="0" top="2" width="60" height="6"><text>Seznam</text></label></band>
+    <band kind="detail" height="10">
+      <label name="lblA" left="4" top="2" width="20" height="5"><text>A</text></label>
+      <label name="lblB" left="30" top="4" width="26" height="5"><text>B</text></label>
+      <dbText name="txtJmeno" left="70" top="2" width="40" height="5" field="Jmeno"/>
+    </band>
+    <group name="grpTrida" field="Trida"><header height="8"/><footer height="6"/></group>
+    <band kind="pageFooter" height="8"/>
+  </body></report>)xml";
+
+} // namespace
+
+// Every step is undone to the exact template it started from, and redone to the exact template it made.
+TEST(ReportDesigner, UndoAndRedoRestoreTheExactTemplates)
+{
+    Designer d(Layout);
+    QList<QByteArray> states = {ReportTemplate::save(d.doc().report())};
+    auto record = [&] { states << ReportTemplate::save(d.doc().report()); };
+    const int detail = d.detail();
+    d.place("TppShape", detail, {120, 1});
+    record();
+    d.drag(d.canvas().componentRect("lblA").center(), d.canvas().componentRect("lblA").center() + QPoint(30, 16));
+    record();
+    d.doc().setSelection({"lblA", "lblB"});
+    d.window.action("actAlignTop")->trigger();
+    record();
+    d.window.action("actDelete")->trigger();
+    record();
+    d.drag(d.canvas().barRect(detail).center(), d.canvas().barRect(detail).center() + QPoint(0, int(6 * d.canvas().scale())));
+    record();
+    d.window.action("actBandTitle")->trigger();
+    record();
+    ASSERT_EQ(d.doc().undoStack()->count(), 6);
+    for (int i = int(states.size()) - 2; i >= 0; --i) {
+        d.window.action("actUndo")->trigger();
+        EXPECT_EQ(ReportTemplate::save(d.doc().report()), states[i]) << "undo to step " << i;
+    }
+    EXPECT_FALSE(d.doc().isModified());
+    EXPECT_FALSE(d.window.action("actUndo")->isEnabled());
+    for (int i = 1; i < states.size(); ++i) {
+        d.window.action("actRedo")->trigger();
+        EXPECT_EQ(ReportTemplate::save(d.doc().report()), states[i]) << "redo to step " << i;
+    }
+}
+
+// Snapping, band heights, several components aligned, the frame selection, the arrow keys and Escape.
+TEST(ReportDesigner, MouseAndKeysArrangeComponents)
+{
+    Designer d(Layout);
+    const int detail = d.detail();
+    const double s = d.canvas().scale();
+
+    // a drag snaps to the 2 mm grid; without snapping it keeps tenths of millimetres
+    d.drag(d.canvas().componentRect("lblA").center(), d.canvas().componentRect("lblA").center() + QPoint(int(5.3 * s), 0));
+    EXPECT_DOUBLE_EQ(d.doc().component("lblA")->left, 10);
+    d.window.action("actSnap")->trigger();
+    EXPECT_FALSE(d.canvas().snapToGrid());
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(d.doc().component("lblA")->left, 11);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_NEAR(d.doc().component("lblA")->left, 11.1, 1e-9);
+    d.window.action("actSnap")->trigger();
+
+    // the band grows by dragging its bar down
+    const QPoint bar = d.canvas().barRect(detail).center();
+    d.drag(bar, bar + QPoint(0, int(std::ceil(8 * s))));
+    EXPECT_DOUBLE_EQ(d.doc().bands()[detail].band->height, 18);
+
+    // a frame over both labels selects them; Ctrl+click adds the field; aligned to the first one chosen
+    d.drag(d.canvas().pointOf(detail, {1, 0.5}), d.canvas().pointOf(detail, {40, 9}));
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblA", "lblB"}));
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, Qt::ControlModifier, d.canvas().componentRect("txtJmeno").center());
+    EXPECT_EQ(d.doc().selection().size(), 3);
+    d.window.action("actAlignLeft")->trigger();
+    d.window.action("actSameWidth")->trigger();
+    for (const char *name : {"lblB", "txtJmeno"}) {
+        EXPECT_NEAR(d.doc().component(name)->left, 11.1, 1e-9) << name;
+        EXPECT_DOUBLE_EQ(d.doc().component(name)->width, 20) << name;
+    }
+    // Escape clears the selection; arrows then move nothing
+    const QByteArray before = ReportTemplate::save(d.doc().report());
+    QTest::keyClick(&d.canvas(), Qt::Key_Escape);
+    EXPECT_TRUE(d.doc().selection().isEmpty());
+    QTest::keyClick(&d.canvas(), Qt::Key_Left);
+    EXPECT_EQ(ReportTemplate::save(d.doc().report()), before);
+
+    // a drag that Escape interrupts leaves the component where it was and records nothing
+    const int steps = d.doc().undoStack()->count();
+    const QPoint from = d.canvas().componentRect("lblNadpis").center();
+    QTest::mousePress(&d.canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&d.canvas(), from + QPoint(40, 0));
+    QTest::keyClick(&d.canvas(), Qt::Key_Escape);
+    QTest::mouseRelease(&d.canvas(), Qt::LeftButton, {}, from + QPoint(40, 0));
+    EXPECT_DOUBLE_EQ(d.doc().component("lblNadpis")->left, 0);
+    EXPECT_EQ(d.doc().undoStack()->count(), steps);
+
+    // every band, the group's too, shows on the canvas in print order
+    QStringList captions;
+    for (const ReportDesignerBand &band : d.doc().bands())
+        captions << band.caption;
+    EXPECT_EQ(captions, QStringList({QString::fromUtf8("Záhlaví stránky"), "Záhlaví skupiny grpTrida", "Detail",
+                                     QString::fromUtf8("Zápatí skupiny grpTrida"), QString::fromUtf8("Zápatí stránky")}));
+    d.screenshot("designer_bands.png");
+}
+
+// Cut, copy and paste through the clipboard: pasted copies get free names and stand beside the originals.
+TEST(ReportDesigner, ClipboardCopiesComponentsUnderFreeNames)
+{
+    Designer d(Layout);
+    d.canvas().setFocus();
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("txtJmeno").center());
+    d.shortcut(QKeySequence::Copy);
+    d.shortcut(QKeySequence::Paste);
+    ASSERT_EQ(d.doc().selection(), QStringList({"txtJmeno1"}));
+    const ReportComponent *copy = d.doc().component("txtJmeno1");
+    EXPECT_EQ(copy->field, "Jmeno");
+    EXPECT_EQ(mm(copy), QRectF(72, 4, 40, 5));
+    EXPECT_EQ(d.doc().bandOf("txtJmeno1"), d.detail());
+
+    // cut from the detail band, pasted into the page header chosen by a click on its empty space
+    d.shortcut(QKeySequence::Cut);
+    EXPECT_FALSE(d.doc().component("txtJmeno1"));
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().pointOf(0, {150, 1}));
+    EXPECT_EQ(d.doc().currentBand(), 0);
+    d.shortcut(QKeySequence::Paste);
+    EXPECT_EQ(d.doc().bandOf("txtJmeno1"), 0) << "a name the cut freed is taken again";
+
+    // text that is no fragment of a template pastes nothing and says so
+    QApplication::clipboard()->setText("<report/>");
+    d.shortcut(QKeySequence::Paste);
+    EXPECT_TRUE(d.messages.isEmpty());
+    auto *bad = new QMimeData;
+    bad->setData("application/x-kolmar-report-components", "<report version=\"2\"><body><band kind=\"detail\"><bogus/></band></body></report>");
+    QApplication::clipboard()->setMimeData(bad);
+    d.shortcut(QKeySequence::Paste);
+    EXPECT_EQ(d.messages.size(), 1);
+}
+
+// Refused input: a taken name, a colour in the wrong form, a statement that writes, names taken by other views.
+TEST(ReportDesigner, RefusedInputChangesNothing)
+{
+    Designer d(Layout);
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblA").center());
+    const QByteArray before = ReportTemplate::save(d.doc().report());
+    d.typeProperty("name", "lblB");
+    ASSERT_EQ(d.messages.size(), 1);
+    EXPECT_EQ(d.messages[0], QString::fromUtf8("Název 'lblB' už má jiná komponenta sestavy."));
+    d.typeProperty("name", "");
+    EXPECT_EQ(d.messages.size(), 2);
+    EXPECT_EQ(ReportTemplate::save(d.doc().report()), before);
+    EXPECT_EQ(d.doc().undoStack()->count(), 0);
+    d.typeProperty("name", "lblPrvni");
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblPrvni"}));
+
+    d.place("TppShape", d.detail(), {120, 1});
+    d.typeProperty("fillColor", "zelená");
+    EXPECT_EQ(d.messages.size(), 3);
+    EXPECT_TRUE(d.doc().component("ppShape1")->fillColor.isEmpty());
+    d.typeProperty("fillColor", "#00A000");
+    EXPECT_EQ(d.doc().component("ppShape1")->fillColor, "#00a000");
+
+    // the data page refuses a statement that writes, and names another view has
+    d.window.pages()->setCurrentWidget(d.window.dataPage());
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnAddView"), Qt::LeftButton);
+    auto *sql = d.window.findChild<QPlainTextEdit *>("viewSql");
+    sql->selectAll();
+    QTest::keyClicks(sql, "DELETE FROM Zaci");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_TRUE(d.window.dataPage()->messageText().startsWith(QString::fromUtf8("Příkaz pohledu nelze použít")))
+        << d.window.dataPage()->messageText().toStdString();
+    sql->selectAll();
+    QTest::keyClicks(sql, "SELECT ID, ZakID FROM Znamky");
+    auto *pipeline = d.window.findChild<QLineEdit *>("viewPipeline");
+    pipeline->selectAll();
+    QTest::keyClicks(pipeline, "zaci");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_TRUE(d.window.dataPage()->messageText().contains("zaci")) << d.window.dataPage()->messageText().toStdString();
+    EXPECT_EQ(d.doc().report().views.size(), 1u);
+
+    // a detail view linked to its master by one field on each side
+    pipeline->selectAll();
+    QTest::keyClicks(pipeline, "Znamky");
+    auto *master = d.window.findChild<QComboBox *>("viewMaster");
+    master->setCurrentIndex(master->findText("Zaci"));
+    QTest::keyClicks(d.window.findChild<QLineEdit *>("viewMasterFields"), "ID");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_EQ(d.doc().report().views.size(), 1u) << "a link needs fields on both sides";
+    QTest::keyClicks(d.window.findChild<QLineEdit *>("viewDetailFields"), "ZakID");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    ASSERT_EQ(d.doc().report().views.size(), 2u) << d.window.dataPage()->messageText().toStdString();
+    EXPECT_EQ(d.doc().report().views[1].master, "Zaci");
+    EXPECT_EQ(d.doc().report().views[1].detailFields, "ZakID");
+    // a view's pipeline renamed: the body and the components that read it follow
+    d.window.findChild<QListWidget *>("viewList")->setCurrentRow(0);
+    pipeline->selectAll();
+    QTest::keyClicks(pipeline, "Zaci2");
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnApplyView"), Qt::LeftButton);
+    EXPECT_EQ(d.doc().report().body.pipeline, "Zaci2");
+    EXPECT_EQ(d.doc().report().views[1].master, "Zaci2");
+    // without a connection the rows cannot be shown, and the page says why
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnShowRows"), Qt::LeftButton);
+    EXPECT_EQ(d.window.dataPage()->messageText(), QString::fromUtf8("Sestava nemá připojení k databázi; data nelze zobrazit."));
+}
+
+// The script page: a handler made for a component's event, the syntax check with the line of the error, an
+// event naming a function the script lacks.
+TEST(ReportDesigner, ScriptPageMakesHandlersAndChecksTheScript)
+{
+    Designer d(Layout);
+    d.window.pages()->setCurrentWidget(d.window.scriptPage());
+    QTreeWidget *events = d.window.scriptPage()->events();
+    QTreeWidgetItem *onPrint = nullptr;
+    for (QTreeWidgetItemIterator it(events); *it; ++it)
+        if ((*it)->text(0) == "OnGetText" && (*it)->parent() && (*it)->parent()->text(0) == "txtJmeno")
+            onPrint = *it;
+    ASSERT_TRUE(onPrint);
+    events->setCurrentItem(onPrint);
+    QTest::mouseClick(d.window.findChild<QPushButton *>("btnCreateHandler"), Qt::LeftButton);
+    EXPECT_EQ(d.doc().component("txtJmeno")->onGetText, "txtJmenoOnGetText");
+    EXPECT_TRUE(d.doc().report().script.contains("function txtJmenoOnGetText(text) {\n    return text;\n}"));
+    // the cursor stands in the handler's body: what is typed lands there
+    QTest::keyClick(d.window.scriptPage()->editor(), Qt::Key_Return);
+    QTest::keyClicks(d.window.scriptPage()->editor(), "    text = text.toUpperCase();");
+    EXPECT_TRUE(d.window.scriptPage()->check()) << d.window.scriptPage()->messageText().toStdString();
+    EXPECT_TRUE(d.doc().report().script.contains("(text) {\n    text = text.toUpperCase();\n    return text;"))
+        << d.doc().report().script.toStdString();
+
+    // a syntax error on line 3 puts the cursor there; nothing of the script runs while checking
+    d.window.scriptPage()->editor()->setPlainText("var ran = 1;\nfunction a() {\n  return (;\n}\n");
+    EXPECT_FALSE(d.window.scriptPage()->check());
+    EXPECT_TRUE(d.window.scriptPage()->messageText().startsWith(QString::fromUtf8("Chyba ve skriptu na řádku 3")))
+        << d.window.scriptPage()->messageText().toStdString();
+    EXPECT_EQ(d.window.scriptPage()->editor()->textCursor().blockNumber(), 2);
+    d.window.scriptPage()->editor()->setPlainText("function a() {}\n");
+    EXPECT_FALSE(d.window.scriptPage()->check());
+    EXPECT_TRUE(d.window.scriptPage()->messageText().contains("txtJmenoOnGetText"));
+    d.screenshot("designer_script_errors.png");
+
+    // an infinite loop at the top of the script is compiled, never run
+    EXPECT_TRUE(ReportDesignerScriptPage::problems("while (true) {}\n", {}).isEmpty());
+}
+
+// The designer's settings are kept per user: the zoom, the grid and the window come back next time.
+TEST(ReportDesigner, SettingsAreKeptPerUser)
+{
+    QTemporaryDir dir;
+    TkoSettingsStore settings(dir.filePath("user.ini"));
+    {
+        Designer d(Layout, nullptr, &settings);
+        d.canvas().setFocus();
+        d.shortcut(QKeySequence::ZoomIn);
+        EXPECT_EQ(d.canvas().zoom(), 125);
+        d.window.action("actGrid")->trigger();
+        d.window.action("actSnap")->trigger();
+        d.window.reject();
+        EXPECT_TRUE(d.questions.isEmpty());
+    }
+    Designer again(Layout, nullptr, &settings);
+    EXPECT_EQ(again.canvas().zoom(), 125);
+    EXPECT_FALSE(again.canvas().gridVisible());
+    EXPECT_FALSE(again.canvas().snapToGrid());
+    EXPECT_FALSE(again.window.action("actGrid")->isChecked());
+}
+
+// A changed template is not dropped without a question; Cancel stays, No drops, Yes saves.
+TEST(ReportDesigner, ClosingAChangedTemplateAsks)
+{
+    Designer d(Layout);
+    d.doc().setSelection({"lblA"});
+    d.window.action("actDelete")->trigger();
+    d.answer = QMessageBox::Cancel;
+    d.window.reject();
+    EXPECT_EQ(d.questions.size(), 1);
+    EXPECT_TRUE(d.window.isVisible());
+    d.answer = QMessageBox::Yes;
+    d.window.reject();
+    EXPECT_FALSE(d.window.isVisible());
+    Report saved;
+    ASSERT_TRUE(d.window.savedInto(saved));
+    EXPECT_FALSE(saved.findComponent("lblA"));
+    EXPECT_TRUE(saved.findComponent("lblB"));
+}
+
+// A template whose components lack names, or share one, gets names of its own, so each can be chosen.
+TEST(ReportDesigner, UnnamedComponentsGetNames)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="10">
+        <label><text>x</text></label><label name="lbl"><text>y</text></label><label name="LBL"><text>z</text></label>
+        </band></body></report>)xml");
+    QStringList names;
+    for (const auto &component : d.doc().bands()[0].band->components)
+        names << component->name;
+    EXPECT_EQ(names, QStringList({"ppLabel1", "lbl", "ppLabel2"}));
+}
+
+// A data picture that does not load its field's picture prints an empty frame.
+TEST(ReportDesigner, DataPictureWithoutAutoDisplayPrintsNoPicture)
+{
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    MemTable table;
+    table.AddFieldDef("Obrazek", FieldType::Blob);
+    table.CreateDataSet();
+    table.Append();
+    table.Fields(0)->SetValue(png);
+    table.Post();
+    for (const bool autoDisplay : {true, false}) {
+        Report report = load(QByteArray(R"xml(<report version="2"><body pipeline="obr"><band kind="detail" height="10">
+            <dbImage name="img" width="10" height="10" field="Obrazek")xml") + (autoDisplay ? "" : " autoDisplay=\"0\"") + "/></band></body></report>");
+        ReportData data;
+        data.addDataSet("obr", &table);
+        auto pages = reportGenerate(report, data, nullptr, nullptr);
+        const auto items = pages->itemsOf("img");
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].second->image.isNull(), !autoDisplay);
+    }
+}
+
+// Without a mouse: a palette entry chosen from the Insert menu is placed with Enter; groups are added,
+// given their field in the inspector and removed.
+TEST(ReportDesigner, KeyboardPlacesComponentsAndGroupsComeAndGo)
+{
+    Designer d(Layout);
+    QAction *memo = d.window.action("palette_TppMemo");
+    bool inMenu = false;
+    for (QMenu *menu : d.window.findChildren<QMenu *>())
+        inMenu = inMenu || (menu->title() == QString::fromUtf8("&Vložit") && menu->actions().contains(memo));
+    EXPECT_TRUE(inMenu);
+    memo->trigger();
+    d.canvas().setFocus();
+    QTest::keyClick(&d.canvas(), Qt::Key_Return);
+    EXPECT_EQ(d.doc().selection(), QStringList({"ppMemo1"}));
+    EXPECT_EQ(d.doc().bandOf("ppMemo1"), d.detail());
+    EXPECT_FALSE(memo->isChecked());
+
+    const int bands = int(d.doc().bands().size());
+    d.window.action("actAddGroup")->trigger();
+    ASSERT_EQ(d.doc().report().body.groups.size(), 2u);
+    EXPECT_EQ(d.doc().bands().size(), bands + 2);
+    const ReportDesignerBand current = d.doc().bands().value(d.doc().currentBand());
+    ASSERT_TRUE(current.group);
+    EXPECT_EQ(current.group->name, "ppGroup1");
+    d.typeProperty("groupField", "Predmet");
+    EXPECT_EQ(d.doc().report().body.groups[1]->field, "Predmet");
+    EXPECT_TRUE(d.window.action("actRemoveGroup")->isEnabled());
+    d.window.action("actRemoveGroup")->trigger();
+    EXPECT_EQ(d.doc().report().body.groups.size(), 1u);
+    d.window.action("actUndo")->trigger();
+    ASSERT_EQ(d.doc().report().body.groups.size(), 2u);
+    EXPECT_EQ(d.doc().report().body.groups[1]->field, "Predmet");
+}
+
+// A component dropped on another band moves into it and keeps its place on the page; undo brings it back.
+TEST(ReportDesigner, DraggedComponentChangesBand)
+{
+    Designer d(Layout);
+    const QRect rect = d.canvas().componentRect("lblB");
+    const QPoint target = d.canvas().pointOf(0, {32, 4}) + (rect.center() - rect.topLeft());
+    d.drag(rect.center(), target);
+    EXPECT_EQ(d.doc().bandOf("lblB"), 0);
+    EXPECT_EQ(mm(d.doc().component("lblB")), QRectF(32, 4, 26, 5));
+    EXPECT_EQ(d.doc().undoStack()->count(), 1);
+    d.window.action("actUndo")->trigger();
+    EXPECT_EQ(d.doc().bandOf("lblB"), d.detail());
+    EXPECT_EQ(mm(d.doc().component("lblB")), QRectF(30, 4, 26, 5));
+}
+
+// Script typing becomes one undo step when the page is left; an undo made elsewhere is not overwritten by
+// the script page's older text when the template is saved.
+TEST(ReportDesigner, UndoneScriptStaysUndoneOnSave)
+{
+    Designer d(Layout);
+    d.window.pages()->setCurrentWidget(d.window.scriptPage());
+    QPlainTextEdit *editor = d.window.scriptPage()->editor();
+    editor->setFocus();
+    QTest::keyClicks(editor, "function GlobalOnCreate() {}");
+    d.window.pages()->setCurrentIndex(0);
+    EXPECT_EQ(d.doc().report().script, "function GlobalOnCreate() {}");
+    d.window.action("actUndo")->trigger();
+    EXPECT_TRUE(d.doc().report().script.isEmpty());
+    d.window.action("actSave")->trigger();
+    Report saved;
+    ASSERT_TRUE(d.window.savedInto(saved));
+    EXPECT_TRUE(saved.script.isEmpty());
+    d.window.pages()->setCurrentWidget(d.window.scriptPage());
+    Designer::settle();
+    EXPECT_TRUE(editor->toPlainText().isEmpty()) << "the page shows the template again";
+}
+
+// The modal entry point: what the person saved comes back in the report; closing without saving leaves it.
+TEST(ReportDesigner, EditRunsModallyAndHandsBackTheSavedTemplate)
+{
+    Report report = load(Layout);
+    for (const bool saving : {false, true}) {
+        QTimer::singleShot(0, [saving] {
+            auto *designer = qobject_cast<ReportDesigner *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(designer);
+            designer->setQuestionHandler([](const QString &) { return QMessageBox::No; });
+            designer->document()->setSelection({"lblB"});
+            designer->action("actDelete")->trigger();
+            if (saving)
+                designer->action("actSave")->trigger();
+            designer->action("actClose")->trigger();
+        });
+        EXPECT_EQ(ReportDesigner::edit(report, nullptr, nullptr), saving);
+        EXPECT_EQ(report.findComponent("lblB") == nullptr, saving);
+        EXPECT_TRUE(report.findComponent("lblA"));
+    }
+}
+
+// A region's components are designed in it: placed by a click into the region, chosen, moved and removed
+// there, listed under it; the engine prints them relative to the region.
+TEST(ReportDesigner, ComponentsAreDesignedInsideRegions)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="40">
+        <region name="rgnBox" left="10" top="4" width="100" height="30" penWidth="0.3">
+          <label name="lblUvnitr" left="2" top="2" width="30" height="5"><text>uvnitř</text></label>
+        </region></band></body></report>)xml");
+    const QString label = d.place("TppLabel", 0, {60, 14});
+    EXPECT_EQ(d.doc().containerOf(label), d.doc().component("rgnBox"));
+    EXPECT_EQ(mm(d.doc().component(label)), QRectF(50, 10, 30, 5)) << "relative to the region";
+
+    // a click on the region's component chooses it, not the region; a drag moves it within the region
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblUvnitr").center());
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblUvnitr"}));
+    const QPoint from = d.canvas().componentRect("lblUvnitr").center();
+    d.drag(from, from + QPoint(int(8 * d.canvas().scale()), int(4 * d.canvas().scale())));
+    EXPECT_EQ(mm(d.doc().component("lblUvnitr")), QRectF(10, 6, 30, 5));
+    EXPECT_EQ(d.doc().containerOf("lblUvnitr"), d.doc().component("rgnBox"));
+
+    QStringList underRegion;
+    QTreeWidgetItem *region = d.window.objectTree()->findItems("rgnBox", Qt::MatchExactly | Qt::MatchRecursive).value(0);
+    ASSERT_TRUE(region);
+    for (int i = 0; i < region->childCount(); ++i)
+        underRegion << region->child(i)->text(0);
+    EXPECT_EQ(underRegion, QStringList({"lblUvnitr", label}));
+
+    Report copy = load(ReportTemplate::save(d.doc().report()));
+    ReportData data;
+    auto pages = reportGenerate(copy, data, nullptr, nullptr);
+    ASSERT_EQ(pages->itemsOf("lblUvnitr").size(), 1u);
+    EXPECT_EQ(pages->itemsOf("lblUvnitr")[0].second->rect.topLeft(), QPointF(copy.page.marginLeft + 20, copy.page.marginTop + 10));
+
+    d.window.action("actDelete")->trigger();
+    EXPECT_FALSE(d.doc().component("lblUvnitr"));
+    EXPECT_EQ(d.doc().component("rgnBox")->children.size(), 1u);
+    d.screenshot("designer_region.png");
+}
+
+// A template from a file may hold a page of ten metres: the canvas takes its size and paints what shows.
+TEST(ReportDesigner, HugePageShowsItsVisiblePart)
+{
+    Designer d(R"xml(<report version="2" pageWidth="10000" pageHeight="10000"><body>
+        <band kind="detail" height="9000"><label name="lblDaleko" left="9000" top="8000" width="30" height="5"><text>daleko</text></label></band>
+        </body></report>)xml");
+    EXPECT_GT(d.canvas().width(), 9000 * d.canvas().scale());
+    EXPECT_GT(d.canvas().height(), 9000 * d.canvas().scale());
+    const QImage shown = d.window.grab().toImage();
+    EXPECT_FALSE(shown.isNull());
+    QTest::mouseClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("lblDaleko").center());
+    EXPECT_EQ(d.doc().selection(), QStringList({"lblDaleko"}));
+}
+
+// A grid's components fill their cells: placed into the clicked cell, moved to another cell by the mouse and
+// by the arrow keys.
+TEST(ReportDesigner, GridComponentsFillTheirCells)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="30">
+        <grid name="grdTab" left="10" top="2" width="90" height="20" gridRows="2" gridColumns="3"/>
+        </band></body></report>)xml");
+    const QString label = d.place("TppLabel", 0, {75, 15}); // the cell of the second row, third column
+    ASSERT_EQ(d.doc().containerOf(label), d.doc().component("grdTab"));
+    EXPECT_EQ(d.doc().component(label)->cellRow, 1);
+    EXPECT_EQ(d.doc().component(label)->cellColumn, 2);
+    const QRect grid = d.canvas().componentRect("grdTab");
+    EXPECT_LE((d.canvas().componentRect(label).topLeft() - (grid.topLeft() + QPoint(grid.width() * 2 / 3, grid.height() / 2))).manhattanLength(), 1);
+
+    d.drag(d.canvas().componentRect(label).center(), d.canvas().pointOf(0, {15, 5}));
+    EXPECT_EQ(d.doc().component(label)->cellRow, 0);
+    EXPECT_EQ(d.doc().component(label)->cellColumn, 0);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    QTest::keyClick(&d.canvas(), Qt::Key_Right);
+    EXPECT_EQ(d.doc().component(label)->cellColumn, 2) << "kept within the grid";
+
+    // the inspector shows the cell instead of a position
+    Designer::settle();
+    EXPECT_FALSE(d.window.properties()->editor("left"));
+    d.typeProperty("cellRow", "1");
+    EXPECT_EQ(d.doc().component(label)->cellRow, 1);
+
+    Report copy = load(ReportTemplate::save(d.doc().report()));
+    ReportData data;
+    auto pages = reportGenerate(copy, data, nullptr, nullptr);
+    ASSERT_EQ(pages->itemsOf(label).size(), 1u);
+    EXPECT_NEAR(pages->itemsOf(label)[0].second->rect.left(), copy.page.marginLeft + 10 + 60, 0.5);
+    EXPECT_NEAR(pages->itemsOf(label)[0].second->rect.top(), copy.page.marginTop + 2 + 10, 0.5);
+    d.screenshot("designer_grid.png");
+}
+
+// Undo while a drag runs does nothing: the drag's step starts from where the drag began.
+TEST(ReportDesigner, UndoWaitsForARunningDrag)
+{
+    Designer d(Layout);
+    d.doc().setSelection({"lblA"});
+    d.window.action("actDelete")->trigger();
+    const QPoint from = d.canvas().componentRect("lblB").center();
+    QTest::mousePress(&d.canvas(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(&d.canvas(), from + QPoint(30, 0));
+    d.window.action("actUndo")->trigger();
+    EXPECT_FALSE(d.doc().component("lblA")) << "the deletion stays while the drag runs";
+    QTest::mouseRelease(&d.canvas(), Qt::LeftButton, {}, from + QPoint(30, 0));
+    d.window.action("actUndo")->trigger();
+    d.window.action("actUndo")->trigger();
+    EXPECT_EQ(ReportTemplate::save(d.doc().report()), ReportTemplate::save(load(Layout)));
+}
+
+// A subreport's bands are designed after a double click on it; the body comes back with Ctrl+Backspace.
+TEST(ReportDesigner, SubreportOpensForDesigning)
+{
+    Designer d(R"xml(<report version="2"><body pipeline="master"><band kind="detail" height="20">
+        <subreport name="subZnamky" left="0" top="2" width="150" height="10" pipeline="detail">
+          <band kind="detail" height="6"><dbText name="txtZnamka" width="20" height="5" field="Znamka"/></band>
+        </subreport></band></body></report>)xml");
+    QTest::mouseDClick(&d.canvas(), Qt::LeftButton, {}, d.canvas().componentRect("subZnamky").center());
+    Designer::settle();
+    ASSERT_EQ(d.doc().currentSection(), "subZnamky");
+    ASSERT_EQ(d.doc().bands().size(), 1);
+    EXPECT_TRUE(d.doc().component("txtZnamka"));
+    EXPECT_TRUE(d.window.findChild<QLabel *>("sectionLabel")->isVisible());
+    const QString label = d.place("TppLabel", 0, {30, 0});
+    d.typeProperty("text", "Známka:");
+    d.screenshot("designer_subreport.png");
+
+    d.canvas().setFocus();
+    d.shortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    EXPECT_TRUE(d.doc().currentSection().isEmpty());
+    EXPECT_EQ(d.doc().selection(), QStringList({"subZnamky"}));
+    EXPECT_FALSE(d.doc().component(label)) << "the body shows its own components";
+    const ReportComponent *added = d.doc().report().findComponent(label);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->text, QString::fromUtf8("Známka:"));
+
+    // undo inside the subreport after it was closed again: the label goes, the body stays open
+    d.window.action("actUndo")->trigger();
+    d.window.action("actUndo")->trigger();
+    EXPECT_FALSE(d.doc().report().findComponent(label));
+}
