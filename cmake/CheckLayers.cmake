@@ -12,6 +12,8 @@ set(rank_koRichText 0)
 set(rank_koSql 1)
 set(rank_koGrid 1)
 set(rank_koReport 2)
+# the designer sits on the engine and below the module SDK
+set(rank_koReportDesigner 2.5)
 set(rank_KolmarBase 3)
 set(rank_koComp 4)
 set(rank_KolmarVisual 5)
@@ -20,6 +22,7 @@ set(rank_koVyukaKeys 6)
 set(rank_koVyukaComp 7)
 set(rank_koVyukaGenerate 7)
 set(rank_koVyukaGenerateSql 8)
+set(rank_koShell 9)
 # Module packages (Modules/) sit above every library; a module may link the packages of the modules it
 # uses (their interface units are compiled into those packages).
 set(moduleRank 10)

@@ -62,3 +62,16 @@ inline constexpr char _STR_HINT_Refresh[] = "Obnovit data (znovunačtení obsahu
 inline constexpr char _STR_HINT_SaveBookmark[] = "Vytvořit záložku";
 inline constexpr char _STR_HINT_GotoBookmark[] = "Přejít na záložku";
 inline constexpr char _STR_HINT_Filter[] = "Zobrazit nastavení filtru";
+
+// Report picture components
+inline constexpr char _STR_ppImageCaption[] = "Obrázek ze souboru";
+inline constexpr char _STR_ppDBImageCaption[] = "Obrázek z databáze";
+inline constexpr char _STR_ppPictureItem[] = "Picture";
+inline constexpr char _STR_ppAutoDisplayItem[] = "AutoDisplay";
+inline constexpr char _STR_ppPictureDamaged[] = "Obrázek v poli \"%1\" (záznam %2) nelze přečíst.";
+
+// Report designer additions
+inline constexpr char _STR_ReportDesignerCaption[] = "Kolmar - Návrhář tiskových sestav";
+inline constexpr char _STR_DesignerPictureTitle[] = "Načíst obrázek";
+inline constexpr char _STR_DesignerPictureFilter[] = "Obrázky (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp *.ico);;Všechny soubory (*)";
+inline constexpr char _STR_DesignerPictureUnreadable[] = "Obrázek %1 nelze načíst: %2";

@@ -288,8 +288,12 @@ void TkoRichMemo::resizeEvent(QResizeEvent *aEvent)
     QFrame::resizeEvent(aEvent);
     PlaceInner();
     // A new width wraps the text anew; a new height set by the memo itself needs nothing more.
-    if (aEvent->oldSize().width() != aEvent->size().width())
+    if (aEvent->oldSize().width() != aEvent->size().width()) {
         SetCorrectHeight();
+        // While the memo is being shown, Qt drops the resize event of a height set here; the inner control
+        // follows that height all the same.
+        PlaceInner();
+    }
 }
 
 bool TkoRichMemo::event(QEvent *aEvent)

@@ -8,7 +8,13 @@ packages=(
     zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev libzint-dev libwmf-dev libuemf-dev
     qt6-image-formats-plugins fonts-liberation libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
 )
+# A machine that has them all (a second run) needs neither root nor the network.
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+[ "${#missing[@]}" -gt 0 ] || exit 0
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 "${sudo_cmd[@]}" apt-get update
-DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${packages[@]}"
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"

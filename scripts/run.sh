@@ -1,5 +1,9 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything and runs Kolmar on the embedded database.
+# Installs the packages, builds everything, prepares the embedded databases, the administrator and every
+# module package of build/bin/Modules, and starts koKlient. A second run skips what is done.
+#
+# Unattended: KOLMAR_ADMIN_PASSWORD_FILE (a file whose first line is the administrator's password) or
+# KOLMAR_ADMIN_PASSWORD; otherwise the password is asked once at the terminal when it is needed.
 set -euo pipefail
 # A relative password file is meant from where the script was started.
 admin_password_file="${KOLMAR_ADMIN_PASSWORD_FILE:-}"
@@ -7,17 +11,106 @@ admin_password_file="${KOLMAR_ADMIN_PASSWORD_FILE:-}"
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-# The first administrator ("admin") is created by an explicit set-up step; koSetup asks for the password at the
-# terminal, or reads it from the file or variable below, and changes nothing once the administrator exists.
-setup_args=()
-if [ -n "$admin_password_file" ]; then
-    setup_args=(--password-file "$admin_password_file")
-elif [ -n "${KOLMAR_ADMIN_PASSWORD:-}" ]; then
-    setup_args=(--password-env KOLMAR_ADMIN_PASSWORD)
+
+bin="build/bin"
+data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Kolmar"
+ini="$bin/Kolmar.ini"
+
+# Kolmar.ini for the embedded engine with its databases in the user's data folder; an ini that was edited
+# (for example to use a PostgreSQL server) is left as it is.
+if [ ! -f "$ini" ] || cmp -s "$ini" shells/Kolmar.ini; then
+    cat >"$ini" <<EOF
+; Kolmar - nastavení systému, zapsal scripts/run.sh (vestavěná databáze v datové složce uživatele).
+[MAIN]
+UseRemoteServerEngine=0
+AliasData=$data_dir/Data
+AliasInternal=$data_dir/Internal
+AliasNameData=Kolmar - Data
+AliasNameInternal=Kolmar - Internal
+
+[PROXY]
+UseProxy=0
+ProxyPort=1080
+ProxyAuthenticate=0
+EOF
 fi
-build/bin/koSetup "${setup_args[@]}"
-if [ -x build/bin/koAdmin ]; then
-    exec build/bin/koAdmin "$@"
+
+# The administrator's password, asked at most once and only while something needs it. It stays in this
+# shell's memory and reaches the programs through their environment, never their command line.
+admin_password=""
+have_password=0
+need_password() {
+    [ "$have_password" -eq 0 ] || return 0
+    if [ -n "$admin_password_file" ]; then
+        IFS= read -r admin_password <"$admin_password_file" || true
+        admin_password="${admin_password%$'\r'}"
+    elif [ -n "${KOLMAR_ADMIN_PASSWORD:-}" ]; then
+        admin_password="$KOLMAR_ADMIN_PASSWORD"
+    elif [ -t 0 ]; then
+        local again
+        IFS= read -rsp "Heslo správce (uživatel admin): " admin_password; echo
+        IFS= read -rsp "Heslo správce znovu: " again; echo
+        if [ "$admin_password" != "$again" ]; then
+            echo "Zadaná hesla se neshodují." >&2
+            exit 1
+        fi
+    else
+        echo "Heslo správce chybí: nastavte KOLMAR_ADMIN_PASSWORD_FILE (soubor s heslem) nebo KOLMAR_ADMIN_PASSWORD." >&2
+        exit 1
+    fi
+    have_password=1
+}
+
+# The databases and the first administrator (koSetup changes nothing once the administrator exists).
+mkdir -p "$data_dir"
+chmod 700 "$data_dir"
+marker="$data_dir/installed-packages-$(md5sum "$ini" | cut -c1-12)"
+if [ ! -f "$marker" ]; then
+    need_password
+    KOLMAR_SETUP_PASSWORD="$admin_password" "$bin/koSetup" --password-env KOLMAR_SETUP_PASSWORD
+    : >"$marker"
 fi
-# Until the shells exist, the demo is the test suite of what is built.
-cd build && exec ctest --output-on-failure
+
+# Every package of Modules/ not installed yet, installed by koAdmin's command script without a person; a
+# package whose links need another one gets its turn in a later round.
+installed() { grep -qxF -- "$1" "$marker"; }
+pending=()
+for package in "$bin"/Modules/*.so; do
+    [ -e "$package" ] || continue
+    name="$(basename "$package")"
+    installed "$name" || pending+=("$name")
+done
+if [ "${#pending[@]}" -gt 0 ]; then
+    need_password
+    script="koInstall-$$.txt"
+    trap 'rm -f "$bin/$script"' EXIT
+    progress=1
+    while [ "$progress" -eq 1 ] && [ "${#pending[@]}" -gt 0 ]; do
+        progress=0
+        left=()
+        for name in "${pending[@]}"; do
+            printf 'INSTALL %s\n' "$name" >"$bin/$script"
+            # Nobody watches the unattended run: its windows stay off the screen.
+            if QT_QPA_PLATFORM=offscreen KOLMAR_ADMIN_PASSWORD="$admin_password" KOLMAR_ADMIN_PASSWORD_FILE= \
+                "$bin/koAdmin" "$script" 2>>"$data_dir/install.log"; then
+                echo "$name" >>"$marker"
+                echo "Nainstalován modul $name"
+                progress=1
+            else
+                left+=("$name")
+            fi
+        done
+        pending=("${left[@]+"${left[@]}"}")
+    done
+    rm -f "$bin/$script"
+    if [ "${#pending[@]}" -gt 0 ]; then
+        echo "Moduly se nepodařilo nainstalovat: ${pending[*]} (podrobnosti v $data_dir/install.log)" >&2
+    fi
+fi
+admin_password=""
+
+if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Kolmar je připraven, ale není k dispozici grafické prostředí: spusťte $(pwd)/$bin/koKlient v grafickém sezení (nebo $bin/koAdmin pro správu)."
+    exit 0
+fi
+exec "$bin/koKlient" "$@"

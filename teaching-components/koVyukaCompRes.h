@@ -14,3 +14,9 @@ inline constexpr char _STR_ZadejteOdpoved[] = "Zadejte odpověď:";
 
 inline constexpr char _STR_ChybiVazbaModuleLinkInfo[] = "Chybí vazba pro získání informací o přihlášené osobě.";
 inline constexpr char _STR_VyberteTematickyCelek[] = "(Vyberte tematický celek)";
+
+// Question editors.
+inline constexpr char _STR_ZadaniOtazky[] = "Zadání otázky";
+inline constexpr char _STR_OtazkaBezZdrojeDat[] = "Testová otázka není napojena na zdroj dat!";
+inline constexpr char _STR_OtazkaNeulozena[] = "Změnu otázky se nepodařilo zapsat, nic z ní nebylo uloženo.\n%1";
+inline constexpr char _STR_OdpovedSpravnaHint[] = "Správná odpověď";

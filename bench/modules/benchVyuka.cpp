@@ -4,7 +4,12 @@
 // whole cascade, one transaction with a savepoint per level), against the three bare DELETE statements
 // that remove the same rows. Upgrade: a reinstall that gives 10,000 questions their GUIDs, against a
 // reinstall with nothing to do and against 10,000 bare bound UPDATE statements in one transaction.
+// Unit report: one unit of a bank of 20 units with 200 test questions each (every kind, four answers or
+// pictures each) generated into pages, once as shipped (every view reads only the printed unit's rows) and
+// once with only the main view narrowed (the other views read the whole bank); and to PDF, against drawing
+// the same texts at the same places with QPainter straight onto QPdfWriter.
 #include <dmVyukaDeleteUnit.h>
+#include <repVyukaTemCelkyUnit.h>
 #include <koModuleTestKit.h>
 #include <koVyukaIntfUnit.h>
 
@@ -12,8 +17,16 @@
 #include <koDataField.h>
 #include <koDataSet.h>
 
+#include <ReportPdf.h>
+#include <koReport.h>
+#include <koReportInfo.h>
+
 #include <benchmark/benchmark.h>
 
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QUuid>
 
 #include <memory>
@@ -151,6 +164,158 @@ void BM_UpgradeBareSqlite(benchmark::State &s) { upgrade(s, TestEngine::Sqlite, 
 void BM_UpgradePostgres(benchmark::State &s) { upgrade(s, TestEngine::Postgres, UpgradeRun::Reinstall); }
 void BM_UpgradeNothingToDoPostgres(benchmark::State &s) { upgrade(s, TestEngine::Postgres, UpgradeRun::ReinstallNothingToDo); }
 void BM_UpgradeBarePostgres(benchmark::State &s) { upgrade(s, TestEngine::Postgres, UpgradeRun::BareUpdates); }
+// --- the unit report ---
+
+constexpr int BankUnits = 20;
+constexpr int UnitQuestions = 200;
+
+QByteArray rtf(const QString &aText)
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 " + aText.toLatin1() + "\\par}";
+}
+
+// The bank; the ID of the unit in its middle.
+int fillBank()
+{
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    int middle = 0;
+    koAppServices->TransactionStart();
+    for (int u = 0; u < BankUnits; ++u) {
+        koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznTemCelky (Nazev, ParentID, UcebniText, UcebniTextIsEmpty, "
+                                                         "DPZapisIsEmpty, DPProStudentyIsEmpty, DPProUciteleIsEmpty) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                                 QVariantList{QStringLiteral("Celek %1").arg(u), -1, rtf(QStringLiteral("Ucebni text celku %1.").arg(u)),
+                                              false, true, true, true});
+        const int unit = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT Max(ID) AS ID FROM sznTemCelky"))
+                             ->FieldByName(QStringLiteral("ID"))->AsInteger();
+        if (u == BankUnits / 2)
+            middle = unit;
+        for (int q = 0; q < UnitQuestions; ++q)
+            koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOtazky (TemCelekID, TypOtazky, Zadani) VALUES (?, ?, ?)"),
+                                     QVariantList{unit, q % 5, rtf(QStringLiteral("Zadani otazky %1 celku %2?").arg(q).arg(u))});
+    }
+    const auto questions = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID, TypOtazky FROM sznOtazky ORDER BY ID"));
+    for (questions->First(); !questions->Eof(); questions->Next()) {
+        const int id = questions->FieldByName(QStringLiteral("ID"))->AsInteger();
+        const int kind = questions->FieldByName(QStringLiteral("TypOtazky"))->AsInteger();
+        for (int a = 0; a < 4; ++a) {
+            const QByteArray text = rtf(QStringLiteral("Odpoved %1").arg(a));
+            switch (kind) {
+            case 0: koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpKlas (OtazkaID, Odpoved, Spravna) VALUES (?, ?, ?)"), QVariantList{id, text, a == 0}); break;
+            case 1: koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpObr (OtazkaID, Obrazek, Spravna) VALUES (?, ?, ?)"), QVariantList{id, png, a == 0}); break;
+            case 2: koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpPrir (OtazkaID, \"left\", \"right\") VALUES (?, ?, ?)"), QVariantList{id, text, text}); break;
+            case 3: koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpSer (OtazkaID, Odpoved) VALUES (?, ?)"), QVariantList{id, text}); break;
+            default: koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpDopl (OtazkaID, Odpoved) VALUES (?, ?)"), QVariantList{id, text}); break;
+            }
+        }
+    }
+    koAppServices->TransactionCommit();
+    return middle;
+}
+
+enum class UnitRun { Shipped, MainViewOnly, Pdf };
+
+std::unique_ptr<ReportPageCache> printUnit(TkoModuleTestKit &aKit, int aUnit, const QString &aScript)
+{
+    TkoReport *report = repVyukaTemCelky()->repTemCelek;
+    report->Template().script = aScript;
+    report->SetDatabaseMapper(&aKit.server().Connection(false));
+    gReportInfo.Report = report;
+    gReportInfo.SetRecords(QString::number(aUnit));
+    QString error;
+    auto pages = report->Generate(&error);
+    gReportInfo.Clear();
+    return error.isEmpty() ? std::move(pages) : nullptr;
+}
+
+void unitReport(benchmark::State &aState, TestEngine aEngine, UnitRun aRun)
+{
+    const auto kit = installedKit(aState, aEngine);
+    if (!kit)
+        return;
+    const int unit = fillBank();
+    QString script = repVyukaTemCelky()->repTemCelek->Template().script;
+    if (aRun == UnitRun::MainViewOnly)
+        script.replace(QStringLiteral("UpdateQueryCriteria(gPipelines[i]);"), QStringLiteral("UpdateQueryCriteria('sznTemCelky');"));
+    size_t pageCount = 0;
+    qsizetype bytes = 0;
+    for (auto _ : aState) {
+        const auto pages = printUnit(*kit, unit, script);
+        if (!pages) {
+            aState.SkipWithError("the report failed");
+            break;
+        }
+        pageCount = pages->pages.size();
+        if (aRun == UnitRun::Pdf)
+            bytes = reportToPdf(*pages).size();
+    }
+    repVyukaTemCelkyDestroy();
+    aState.counters["pages"] = double(pageCount);
+    aState.counters["pages/s"] = benchmark::Counter(double(pageCount) * double(aState.iterations()), benchmark::Counter::kIsRate);
+    if (bytes)
+        aState.counters["kB"] = double(bytes) / 1024;
+}
+
+// Baseline: the texts of the generated unit drawn where the report places them, straight onto QPdfWriter.
+void unitTextsOnQPdfWriter(benchmark::State &aState)
+{
+    const auto kit = installedKit(aState, TestEngine::Sqlite);
+    if (!kit)
+        return;
+    const int unit = fillBank();
+    const auto pages = printUnit(*kit, unit, repVyukaTemCelky()->repTemCelek->Template().script);
+    repVyukaTemCelkyDestroy();
+    if (!pages) {
+        aState.SkipWithError("the report failed");
+        return;
+    }
+    qsizetype bytes = 0;
+    for (auto _ : aState) {
+        QByteArray pdf;
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        const double mm = 600 / 25.4;
+        QFont font("Liberation Sans");
+        font.setPointSizeF(10);
+        painter.setFont(font);
+        for (size_t p = 0; p < pages->pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            for (const ReportItem &item : pages->pages[p].items)
+                if (!item.text.isEmpty())
+                    painter.drawText(QRectF(item.rect.left() * mm, item.rect.top() * mm, item.rect.width() * mm, item.rect.height() * mm),
+                                     Qt::AlignLeft, item.text);
+        }
+        painter.end();
+        bytes = pdf.size();
+    }
+    aState.counters["pages"] = double(pages->pages.size());
+    aState.counters["pages/s"] = benchmark::Counter(double(pages->pages.size()) * double(aState.iterations()), benchmark::Counter::kIsRate);
+    aState.counters["kB"] = double(bytes) / 1024;
+}
+
+void BM_UnitReportSqlite(benchmark::State &s) { unitReport(s, TestEngine::Sqlite, UnitRun::Shipped); }
+void BM_UnitReportMainViewOnlySqlite(benchmark::State &s) { unitReport(s, TestEngine::Sqlite, UnitRun::MainViewOnly); }
+void BM_UnitReportPostgres(benchmark::State &s) { unitReport(s, TestEngine::Postgres, UnitRun::Shipped); }
+void BM_UnitReportMainViewOnlyPostgres(benchmark::State &s) { unitReport(s, TestEngine::Postgres, UnitRun::MainViewOnly); }
+void BM_UnitReportToPdfSqlite(benchmark::State &s) { unitReport(s, TestEngine::Sqlite, UnitRun::Pdf); }
+void BM_UnitTextsQPainterOnQPdfWriter(benchmark::State &s) { unitTextsOnQPdfWriter(s); }
+BENCHMARK(BM_UnitReportSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnitReportMainViewOnlySqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnitReportPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnitReportMainViewOnlyPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnitReportToPdfSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnitTextsQPainterOnQPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_DeleteUnitSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteUnitBareSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DeleteUnitPostgres)->Unit(benchmark::kMillisecond)->Iterations(3);

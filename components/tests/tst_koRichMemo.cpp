@@ -297,6 +297,24 @@ TEST(RichMemo, HeightFollowsTheTextWithoutAScrollBar)
     EXPECT_EQ(memo.height(), std::max(17, textHeight(memo) + 7));
 }
 
+TEST(RichMemo, AMemoSizedWhileHiddenFitsItsInnerControlWhenShown)
+{
+    // Qt drops the resize event of a height set while the memo handles the resize that showing it delivers; the
+    // inner control must follow that height all the same, or it covers what lies below the memo.
+    QWidget panel;
+    panel.resize(400, 300);
+    TkoRichMemo memo(&panel);
+    // Laid out at the memo's first, narrow width the text takes several lines; shown wide it takes one.
+    memo.SetAsRtf(rtfOf("Kr\\'e1tk\\'e1 v\\'ecta na jeden \\'f8\\'e1dek."));
+    const int narrow = memo.height();
+    memo.resize(380, narrow);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    EXPECT_LT(memo.height(), narrow);
+    EXPECT_EQ(memo.height(), std::max(17, textHeight(memo) + 4));
+    EXPECT_EQ(memo.InnerRichMemo()->height(), memo.height() - 4);
+}
+
 TEST(RichMemo, InALayoutTheMemoIsAsHighAsItsTextAtTheWidthItGets)
 {
     QWidget window;

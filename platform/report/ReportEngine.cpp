@@ -354,6 +354,8 @@ private:
         m_cache.pages.resize(mark.page + 1);
         m_pageBodyTops.resize(mark.page + 1);
         m_pageBodyEnds.resize(mark.page + 1);
+        // the page now ends where the group began: an outer group kept together measures from there
+        m_pageBodyEnds[mark.page] = mark.y;
         m_counts.back() -= int(removed);
         m_pageNumber -= int(removed);
         m_pageOpen = false;
@@ -588,6 +590,7 @@ private:
     {
         Block block;
         double growth = components.empty() ? 0 : -1e9;
+        std::vector<size_t> growingShapes; // items of shapes that stretch with their band
         for (ReportComponent *component : components) {
             event(component->onPrint);
             double shift = 0;
@@ -612,8 +615,11 @@ private:
             const double designBottom = component->top + component->height;
             const double actualTop = component->top + shift;
             double height = 0;
-            if (component->visible)
+            if (component->visible) {
+                if (component->kind == ComponentKind::Shape && component->stretch)
+                    growingShapes.push_back(block.items.size());
                 height = makeItems(*component, pipeline, actualTop - top, block.items);
+            }
             const double actualBottom = component->visible ? actualTop + height : actualTop;
             placed.push_back({component, designBottom, actualBottom});
             growth = std::max(growth, actualBottom - designBottom);
@@ -621,6 +627,11 @@ private:
         block.height = std::max(0.0, bottom - top + std::min(growth, 1e9));
         if (components.empty())
             block.height = bottom - top;
+        // A stretching shape (the shading of a row) grows with its band, keeping its distance to the band's bottom.
+        const double bandGrowth = block.height - (bottom - top);
+        for (size_t index : growingShapes)
+            if (index < block.items.size() && bandGrowth > 0)
+                block.items[index].rect.setHeight(block.items[index].rect.height() + bandGrowth);
         return block;
     }
 
@@ -669,7 +680,8 @@ private:
         case ComponentKind::Image:
         case ComponentKind::DBImage:
             item.kind = ReportItemKind::Image;
-            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1())) : picture(value);
+            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1()))
+                                                        : c.autoDisplay ? reportPicture(value) : QImage();
             break;
         case ComponentKind::Shape:
             item.kind = ReportItemKind::Shape;
@@ -903,22 +915,9 @@ private:
         ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
         if (!pipeline)
             return {};
+        if (pipeline != bandPipeline)
+            pipeline->follow();
         return pipeline->value(pipeline->fieldIndex(c.field));
-    }
-
-    static QImage picture(const QVariant &value)
-    {
-        if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            QImage image = QImage::fromData(bytes);
-            if (!image.isNull() || bytes.size() > 1024)
-                return image;
-        }
-        // a text value names a picture file
-        const QString fileName = value.toString();
-        if (!fileName.isEmpty() && QFile::exists(fileName))
-            return QImage(fileName);
-        return {};
     }
 
     QString systemText(SystemVariableKind variable) const

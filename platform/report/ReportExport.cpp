@@ -119,20 +119,57 @@ bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool 
     return writeFile(fileName, reportToHtml(pages, xhtml).toUtf8(), error);
 }
 
+namespace {
+
+// The texts of a page in reading order: top to bottom, texts within half a millimetre of one top as one line.
+std::vector<const ReportItem *> textsInReadingOrder(const ReportPage &page)
+{
+    std::vector<const ReportItem *> items;
+    for (const ReportItem &item : page.items)
+        if (!item.text.isEmpty() && (item.kind == ReportItemKind::Text || item.kind == ReportItemKind::Document))
+            items.push_back(&item);
+    std::stable_sort(items.begin(), items.end(), [](const ReportItem *a, const ReportItem *b) {
+        if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
+            return a->rect.top() < b->rect.top();
+        return a->rect.left() < b->rect.left();
+    });
+    return items;
+}
+
+} // namespace
+
+QString reportToText(const ReportPageCache &pages)
+{
+    QString text;
+    for (size_t p = 0; p < pages.pages.size(); ++p) {
+        if (p > 0)
+            text += u'\f';
+        double lineTop = -1;
+        for (const ReportItem *item : textsInReadingOrder(pages.pages[p])) {
+            const bool sameLine = lineTop >= 0 && std::abs(item->rect.top() - lineTop) <= 0.5;
+            if (sameLine)
+                text += u'\t';
+            else if (lineTop >= 0)
+                text += u'\n';
+            lineTop = item->rect.top();
+            text += item->text;
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+bool reportSaveText(const ReportPageCache &pages, const QString &fileName, QString *error)
+{
+    return writeFile(fileName, reportToText(pages).toUtf8(), error);
+}
+
 QByteArray reportToRtf(const ReportPageCache &pages)
 {
     QTextDocument document;
     QTextCursor cursor(&document);
     for (size_t p = 0; p < pages.pages.size(); ++p) {
-        std::vector<const ReportItem *> items;
-        for (const ReportItem &item : pages.pages[p].items)
-            if (!item.text.isEmpty() && (item.kind == ReportItemKind::Text || item.kind == ReportItemKind::Document))
-                items.push_back(&item);
-        std::stable_sort(items.begin(), items.end(), [](const ReportItem *a, const ReportItem *b) {
-            if (std::abs(a->rect.top() - b->rect.top()) > 0.5)
-                return a->rect.top() < b->rect.top();
-            return a->rect.left() < b->rect.left();
-        });
+        const std::vector<const ReportItem *> items = textsInReadingOrder(pages.pages[p]);
         bool firstOnPage = true;
         double lineTop = -1;
         for (const ReportItem *item : items) {

@@ -23,6 +23,11 @@ KOREPORT_EXPORT bool reportSaveHtml(const ReportPageCache &pages, const QString 
 KOREPORT_EXPORT QByteArray reportToRtf(const ReportPageCache &pages);
 KOREPORT_EXPORT bool reportSaveRtf(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);
 
+// Plain text (UTF-8): the texts of each page in reading order, a line of the page per line (texts side by
+// side separated by tabs), a form feed between pages.
+KOREPORT_EXPORT QString reportToText(const ReportPageCache &pages);
+KOREPORT_EXPORT bool reportSaveText(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);
+
 // XLSX: the texts of all pages, one after another, in cells by their position: a row for each line of texts
 // and a column for each left edge; texts that are numbers are written as numbers.
 KOREPORT_EXPORT bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);

@@ -64,7 +64,7 @@ bool ReportComponent::operator==(const ReportComponent &o) const
         && height == o.height && visible == o.visible && font == o.font && text == o.text && pipeline == o.pipeline
         && field == o.field && displayFormat == o.displayFormat && alignment == o.alignment
         && wordWrap == o.wordWrap && stretch == o.stretch && shiftRelativeTo == o.shiftRelativeTo
-        && trueValue == o.trueValue && variable == o.variable && shape == o.shape && fillColor == o.fillColor
+        && trueValue == o.trueValue && autoDisplay == o.autoDisplay && variable == o.variable && shape == o.shape && fillColor == o.fillColor
         && penWidth == o.penWidth && onPrint == o.onPrint && onGetText == o.onGetText
         && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind && barcode == o.barcode
         && calc == o.calc && reset == o.reset && resetGroup == o.resetGroup && chart == o.chart

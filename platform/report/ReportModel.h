@@ -76,9 +76,10 @@ struct KOREPORT_EXPORT ReportComponent
     QString displayFormat;    // "0 %", "h:nn:ss", "dd.mm.yyyy", ...
     TextAlignment alignment = TextAlignment::Left;
     bool wordWrap = false;
-    bool stretch = false;     // memos, rich texts and regions grow with their content
+    bool stretch = false;     // memos, rich texts and regions grow with their content; shapes with their band
     QString shiftRelativeTo;  // moves with the bottom of the named component of the same band
     QString trueValue = QStringLiteral("True"); // check boxes
+    bool autoDisplay = true;  // data pictures: off, the field's picture is not loaded (the frame stays empty)
     SystemVariableKind variable = SystemVariableKind::PageNumber;
     ShapeKind shape = ShapeKind::Rectangle;
     QString fillColor;        // "#rrggbb"; empty: not filled

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -50,11 +51,21 @@ void ReportPipeline::first()
         return;
     m_visible.clear();
     const int masterRow = m_master->rowIndex();
+    m_linkedRow = masterRow;
     if (masterRow < 0)
         return;
     const auto found = m_byKey.constFind(keyOf(m_master->m_rows[size_t(masterRow)], m_masterFields));
     if (found != m_byKey.constEnd())
         m_visible = *found;
+}
+
+void ReportPipeline::follow()
+{
+    if (!m_master)
+        return;
+    m_master->follow();
+    if (m_master->rowIndex() != m_linkedRow)
+        first();
 }
 
 void ReportPipeline::next()
@@ -108,11 +119,16 @@ bool reportValueIsTrue(const QVariant &value, const QString &trueValue)
         return false;
     if (reportValueText(value) == trueValue)
         return true;
-    if (trueValue.compare(u"True", Qt::CaseInsensitive) != 0)
+    // A boolean field reads as a number where the engine has no boolean type: "True" is any number but
+    // zero, "False" is zero.
+    const bool askTrue = trueValue.compare(u"True", Qt::CaseInsensitive) == 0;
+    if (!askTrue && trueValue.compare(u"False", Qt::CaseInsensitive) != 0)
         return false;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() == askTrue;
     bool isNumber = false;
     const double number = value.toDouble(&isNumber);
-    return isNumber && number != 0;
+    return isNumber && (number != 0) == askTrue;
 }
 
 namespace {
@@ -187,4 +203,19 @@ QString reportFormatValue(const QVariant &value, const QString &displayFormat)
         return time.isValid() ? time.toString(qtFormat) : reportValueText(value);
     }
     return reportValueText(value);
+}
+
+QImage reportPicture(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = value.toByteArray();
+        QImage image = QImage::fromData(bytes);
+        if (!image.isNull() || bytes.size() > 1024)
+            return image;
+    }
+    // a text value names a picture file
+    const QString fileName = value.toString();
+    if (!fileName.isEmpty() && QFile::exists(fileName))
+        return QImage(fileName);
+    return {};
 }

@@ -2,6 +2,8 @@
 
 #include "koReportExport.h"
 
+#include <QImage>
+
 #include <QHash>
 #include <QStringList>
 #include <QVariant>
@@ -26,6 +28,10 @@ public:
 
     // Re-reads the visible rows from the master's current row and moves to the first.
     void first();
+    // Follows the master as a data link does: when the master (or one further up) has moved to another row
+    // since the visible rows were read, re-reads them and moves to the first; otherwise keeps the position.
+    // Components and scripts that read a detail pipeline no band is walking see the master's details so.
+    void follow();
     void next();
     bool eof() const { return m_cursor >= int(visibleCount()); }
     bool isEmpty() const { return visibleCount() == 0; }
@@ -54,14 +60,19 @@ private:
     QHash<QString, std::vector<int>> m_byKey;
     std::vector<int> m_visible;
     int m_cursor = 0;
+    int m_linkedRow = -2; // the master's row the visible rows were read for
 };
 
 // The text a value shows by default: booleans as "True"/"False", dates as dd.mm.yyyy, numbers without a
 // needless fraction.
 KOREPORT_EXPORT QString reportValueText(const QVariant &value);
-// Whether a check box on the value is checked: its text equals the true value, or the true value is
-// "True" and the value is a non-zero number (booleans are integers on some engines).
+// Whether a check box on the value is checked: its text equals the true value, or the true value is "True"
+// and the value is a non-zero number, or "False" and the value is zero (booleans are integers on some
+// engines).
 KOREPORT_EXPORT bool reportValueIsTrue(const QVariant &value, const QString &trueValue);
 // The value formatted by a display format of the report designer: "0 %", "0.00", "h:nn:ss", "dd.mm.yyyy",
 // "hh:nn"; an empty format gives reportValueText.
 KOREPORT_EXPORT QString reportFormatValue(const QVariant &value, const QString &displayFormat);
+// The picture of a data-bound image: bytes are decoded by their content (any format Qt reads); a text value
+// names a picture file. A null image when there is none or it cannot be decoded.
+KOREPORT_EXPORT QImage reportPicture(const QVariant &value);

@@ -79,7 +79,8 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
     m_warnings->hide();
 
     auto *tools = new QHBoxLayout;
-    for (QWidget *widget : std::initializer_list<QWidget *>{m_first, m_prior, m_pageNumber, m_next, m_last, m_zoom, m_search, searchButton})
+    m_tools = {m_first, m_prior, m_pageNumber, m_next, m_last, m_zoom, m_search, searchButton};
+    for (QWidget *widget : std::as_const(m_tools))
         tools->addWidget(widget);
     tools->addStretch();
     auto *splitter = new QSplitter(this);
@@ -206,6 +207,35 @@ bool ReportPreview::findText(const QString &text)
             }
     }
     return false;
+}
+
+void ReportPreview::setToolsVisible(bool visible)
+{
+    for (QWidget *widget : std::as_const(m_tools))
+        widget->setVisible(visible);
+    m_status->setVisible(visible);
+}
+
+void ReportPreview::setOutlineVisible(bool visible)
+{
+    m_outline->setVisible(visible);
+    // An outline hidden before the splitter ever placed it comes back with no width: give it a share.
+    auto *splitter = qobject_cast<QSplitter *>(m_outline->parentWidget());
+    if (visible && splitter && splitter->sizes().value(0) == 0) {
+        const int total = std::max(splitter->width(), 400);
+        const int outline = std::min(160, total / 4);
+        splitter->setSizes({outline, total - outline});
+    }
+}
+
+bool ReportPreview::outlineVisible() const
+{
+    return !m_outline->isHidden();
+}
+
+int ReportPreview::zoomPercent() const
+{
+    return qRound(scale() * 25.4 / logicalDpiX() * 100.0);
 }
 
 void ReportPreview::resizeEvent(QResizeEvent *event)

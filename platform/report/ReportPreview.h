@@ -4,6 +4,7 @@
 
 #include "ReportPageCache.h"
 
+#include <QList>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +49,14 @@ public:
     // moves there and returns true, else leaves the page and returns false.
     bool findText(const QString &text);
 
+    // A window that offers its own page and zoom commands hides the preview's controls and status line.
+    void setToolsVisible(bool visible);
+    // The outline of pages beside the page.
+    void setOutlineVisible(bool visible);
+    bool outlineVisible() const;
+    // The shown zoom as a percentage of the page's real size.
+    int zoomPercent() const;
+
 signals:
     void currentPageChanged(int page);
 
@@ -74,4 +83,5 @@ private:
     ReportPreviewPage *m_view;
     QLabel *m_status;
     QLabel *m_warnings;
+    QList<QWidget *> m_tools;
 };

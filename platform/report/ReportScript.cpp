@@ -31,7 +31,10 @@ public:
         m_deadline = Clock::now() + limit;
         m_armed = true;
         m_fired = false;
-        m_wake.notify_all();
+        // Events come by the thousand: the watcher is woken only when it would otherwise sleep past the new
+        // deadline; one already waiting for an earlier deadline wakes then and waits on for the new one.
+        if (m_deadline < m_waitingUntil)
+            m_wake.notify_all();
     }
     // Returns whether the deadline passed during the call.
     bool disarm()
@@ -55,7 +58,8 @@ public:
         if (!m_armed || m_paused == 0 || --m_paused > 0)
             return;
         m_deadline = Clock::now() + m_remaining;
-        m_wake.notify_all();
+        if (m_deadline < m_waitingUntil)
+            m_wake.notify_all();
     }
 
 private:
@@ -66,10 +70,12 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
             if (!m_armed || m_paused > 0 || m_fired) {
+                m_waitingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
                 continue;
             }
-            if (m_wake.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed && m_paused == 0
+            m_waitingUntil = m_deadline;
+            if (m_wake.wait_until(lock, m_waitingUntil) == std::cv_status::timeout && m_armed && m_paused == 0
                 && Clock::now() >= m_deadline) {
                 m_fired = true;
                 m_engine->setInterrupted(true);
@@ -81,6 +87,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     Clock::time_point m_deadline;
+    Clock::time_point m_waitingUntil = Clock::time_point::max(); // what the watcher sleeps until
     std::chrono::milliseconds m_remaining{0};
     bool m_armed = false;
     bool m_fired = false;
@@ -394,9 +401,10 @@ void ReportScript::setBandProperty(const QString &name, const QString &property,
 
 QVariant ReportScript::fieldValue(const QString &pipeline, const QString &field) const
 {
-    const ReportPipeline *p = m_data.pipeline(pipeline);
+    ReportPipeline *p = m_data.pipeline(pipeline);
     if (!p)
         return {};
+    p->follow();
     const QVariant value = p->value(p->fieldIndex(field));
     if (value.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());

@@ -26,6 +26,7 @@ struct Report;
 //   <dbBarcode field="Kod" barcode="code128|ean13|code39|qr"/>       (the text of <barcode> is its value)
 //   <variable field="Body" calc="none|sum|count|average|min|max" reset="report|page|group" resetGroup="grpX"
 //             displayFormat="0.00"/>                                  (calc "none": the script sets Value)
+//   <dbImage field="Obrazek" autoDisplay="0"/>                       (off: the field's picture is not loaded)
 //   <dbChart chart="bar|pie" pipeline="x" field="Pocet" labelField="Znamka"/>
 //                                                                     (the text of <chart>: lines "label=value")
 //   <grid gridRows="2" gridColumns="3" penWidth="0.3"><label cellRow="0" cellColumn="1">..</label></grid>

@@ -334,6 +334,7 @@ private:
         c->alignment = attrs.choice(u"alignment", defaults.alignment, reportAlignment);
         c->wordWrap = attrs.flag(u"wordWrap", false);
         c->stretch = attrs.flag(u"stretch", false);
+        c->autoDisplay = attrs.flag(u"autoDisplay", true);
         c->shiftRelativeTo = attrs.text(u"shiftRelativeTo");
         c->trueValue = attrs.text(u"trueValue", defaults.trueValue);
         if (c->kind == ComponentKind::SystemVariable)

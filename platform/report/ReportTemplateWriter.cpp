@@ -166,6 +166,7 @@ private:
         text(u"alignment", reportAlignmentName(c.alignment), reportAlignmentName(defaults.alignment));
         flag(u"wordWrap", c.wordWrap, false);
         flag(u"stretch", c.stretch, false);
+        flag(u"autoDisplay", c.autoDisplay, true);
         text(u"shiftRelativeTo", c.shiftRelativeTo);
         text(u"trueValue", c.trueValue, defaults.trueValue);
         if (c.kind == ComponentKind::SystemVariable)

@@ -33,7 +33,7 @@ public:
 };
 
 // The presenter of the process (the Qt one until another is set).
-TkoMessagePresenter &koMessagePresenter();
+KOLMARVISUAL_EXPORT TkoMessagePresenter &koMessagePresenter();
 // Replaces the presenter; none restores the Qt one. Returns the previous presenter.
 KOLMARVISUAL_EXPORT std::unique_ptr<TkoMessagePresenter> koSetMessagePresenter(std::unique_ptr<TkoMessagePresenter> aPresenter);
 

@@ -1,11 +1,14 @@
 #include "dmVyukaTemCelkyUnit.h"
 
+#include "koVyukaStyles.h"
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koDataSource.h>
+#include <koGridStyle.h>
+#include <koGridView.h>
 
 #include <memory>
 
@@ -47,6 +50,22 @@ TdmVyukaTemCelky::TdmVyukaTemCelky()
 }
 
 TdmVyukaTemCelky::~TdmVyukaTemCelky() = default;
+
+void TdmVyukaTemCelky::BindGridStyles(GridView *aView)
+{
+    if (!m_contentStyle) {
+        m_contentStyle = std::make_unique<GridCellStyle>();
+        if (koVyuka) {
+            if (const TkoVyukaStyle *style = koVyuka->Styles().Find(QStringLiteral("stlContent"))) {
+                m_contentStyle->background = style->color;
+                m_contentStyle->textColor = style->textColor;
+                m_contentStyle->font = style->font;
+                m_contentStyle->fontSet = true;
+            }
+        }
+    }
+    aView->SetContentStyle(m_contentStyle.get());
+}
 
 TkoDataSource *TdmVyukaTemCelky::AddSource(const QString &aName, const QString &aTable)
 {

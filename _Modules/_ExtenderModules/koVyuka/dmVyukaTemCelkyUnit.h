@@ -5,13 +5,16 @@
 #include <QObject>
 
 #include <cstdint>
+#include <memory>
 
+class GridView;
 class TkoDataSource;
+struct GridCellStyle;
 
 // The data sources of thematic units that the authoring windows share: units, their open and test
 // questions and attached files (details of the current unit through idxTemCelekID), and the five answer
-// tables (details of the current test question through idxOtazkaID, so answers come in ID order). The
-// grids that show them come with those windows.
+// tables (details of the current test question through idxOtazkaID, so answers come in ID order), and the
+// content style the grids of the authoring windows are bound to.
 class KOVYUKA_INTF TdmVyukaTemCelky : public QObject
 {
     Q_OBJECT
@@ -30,6 +33,8 @@ public:
     void FilterOtazkyDleTypu(int32_t aTyp);
     // Refreshes every open data set.
     void RefreshAll();
+    // Gives a list of the authoring windows the module's content style (font and colours of its rows).
+    void BindGridStyles(GridView *aView);
 
     TkoDataSource *srcSznTemCelky;
     TkoDataSource *srcSznPriklady;
@@ -42,9 +47,10 @@ public:
     TkoDataSource *srcSznOdpDopl;
 
 private:
+    std::unique_ptr<GridCellStyle> m_contentStyle;
     TkoDataSource *AddSource(const QString &aName, const QString &aTable);
 };
 
 // The data module, made without an owner on first use; freed by the module object when it goes.
 KOVYUKA_INTF TdmVyukaTemCelky *dmVyukaTemCelky();
-void dmVyukaTemCelkyDestroy();
+KOVYUKA_INTF void dmVyukaTemCelkyDestroy();

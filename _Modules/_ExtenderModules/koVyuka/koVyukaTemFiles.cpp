@@ -124,6 +124,11 @@ TkoVyukaOpenFile koVyukaSetOpenFileHook(TkoVyukaOpenFile aHook)
     return previous;
 }
 
+bool koVyukaOpenFile(const QString &aFile)
+{
+    return openFileHook()(aFile);
+}
+
 QString koVyukaPlainFileName(const QString &aStoredName)
 {
     QString name = aStoredName;

@@ -14,6 +14,9 @@ using TkoVyukaOpenFile = std::function<bool(const QString &aFile)>;
 // desktop's default application.
 KOVYUKA_INTF TkoVyukaOpenFile koVyukaSetOpenFileHook(TkoVyukaOpenFile aHook);
 
+// Opens a file the way attached files are opened (the desktop, or the hook); true when it was taken.
+KOVYUKA_INTF bool koVyukaOpenFile(const QString &aFile);
+
 // The plain file name of a stored FileName, which comes from archives and other users: only the part after
 // the last "/" or "\", nothing when that is empty, "." or "..".
 KOVYUKA_INTF QString koVyukaPlainFileName(const QString &aStoredName);

@@ -2,17 +2,20 @@
 
 #include "dmVyukaDeleteUnit.h"
 #include "dmVyukaTemCelkyUnit.h"
+#include "frmVyukaTemCelkyUnit.h"
 #include "koVyukaIntfUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
 #include "koVyukaTemFiles.h"
 #include "koVyukaUpgrade.h"
+#include "repVyukaTemCelkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koErrorDialog.h>
 #include <koFunctions.h>
 #include <koModulePackage.h>
 #include <koOpenArrayUtils.h>
+#include <koProgressIntfUnit.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
 
 TkoVyuka *koVyuka = nullptr;
@@ -27,6 +30,7 @@ TkoVyuka::TkoVyuka()
     koVyuka = this;
     AfterSuccessfullyInstalled = [this](TkoCustomModule *) { koVyukaUpgradeData(this); };
     OnToBeDestroyed = [](TkoCustomModule *) {
+        repVyukaTemCelkyDestroy();
         dmVyukaTemCelkyDestroy();
         dmVyukaDeleteDestroy();
     };
@@ -34,7 +38,8 @@ TkoVyuka::TkoVyuka()
 
 TkoVyuka::~TkoVyuka()
 {
-    // The data modules' code lives in this package: they must not outlive the module object.
+    // The data modules' and the report form's code lives in this package: they must not outlive the module object.
+    repVyukaTemCelkyDestroy();
     dmVyukaTemCelkyDestroy();
     dmVyukaDeleteDestroy();
     if (koVyuka == this)
@@ -69,7 +74,11 @@ void TkoVyuka::ShowNotAvailable(const QString &aFunctionName)
 
 void TkoVyuka::koVyukaShowTemCelkyExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowNotAvailable(QStringLiteral("ShowTemCelky"));
+    try {
+        ShowForm(this, &TfrmVyukaTemCelky::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznTemCelku), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaShowVyukMatExecute(TkoCustomModule *, const TkoArgs &)

@@ -198,4 +198,24 @@ TEST(ReportDataFormat, DisplayFormatsOfTheShippedReports)
         EXPECT_EQ(reportFormatValue(c.value, c.format).toStdString(), std::string(c.expected)) << c.format;
 }
 
+TEST(ReportDataFormat, CheckBoxesReadBooleansOfEveryEngineForEitherTrueValue)
+{
+    const struct
+    {
+        QVariant value;
+        const char *trueValue;
+        bool checked;
+    } cases[] = {
+        {QVariant(true), "True", true},      {QVariant(false), "True", false},
+        {QVariant(false), "False", true},    {QVariant(true), "False", false},
+        {QVariant(1), "True", true},         {QVariant(0), "True", false},
+        {QVariant(qlonglong(0)), "False", true}, {QVariant(qlonglong(1)), "False", false},
+        {QVariant(0), "false", true},        {QVariant(), "False", false},
+        {QVariant(QString("ano")), "ano", true}, {QVariant(0), "ano", false},
+        {QVariant(QString("x")), "False", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reportValueIsTrue(c.value, c.trueValue), c.checked) << c.value.toString().toStdString() << " / " << c.trueValue;
+}
+
 REPORT_ENGINE_TESTS(ReportDataTest);

@@ -324,6 +324,73 @@ TEST(ReportLayout, GroupsKeptTogetherMoveWholeToTheNextPageAndNameItsOutline)
     EXPECT_EQ(cache.pages[1].outline, QString("Otázka 3"));
 }
 
+TEST(ReportLayout, NestedGroupsKeptTogetherMoveWithoutAGap)
+{
+    LayoutRun layout(tpl(R"(<body pipeline="sznOtazky">
+        <band kind="detail" height="10"><dbText name="dtOdpoved" field="Odpoved" width="80" height="5"/></band>
+        <group name="grpTyp" field="Typ" keepTogether="1"><header height="8"><dbText name="dtTyp" field="Typ" width="80" height="6"/></header></group>
+        <group name="grpOtazka" field="ID" keepTogether="1"><header height="8"><dbText name="dtOtazka" field="ID" width="80" height="6"/></header></group>
+        </body>)"));
+    // kind 1 fills most of page 1; kind 2 breaks across the page end, its question is moved first, then the kind
+    Rows rows;
+    for (int a = 1; a <= 20; ++a)
+        rows.push_back({1, 1, QStringLiteral("odpověď 1.%1").arg(a)});
+    for (int a = 1; a <= 10; ++a)
+        rows.push_back({2, 2, QStringLiteral("odpověď 2.%1").arg(a)});
+    layout.add("sznOtazky", table({"Typ", "ID", "Odpoved"}, rows));
+    const ReportPageCache &cache = layout.generate();
+    ASSERT_EQ(cache.pages.size(), 2u);
+    const auto kinds = cache.itemsOf("dtTyp");
+    ASSERT_EQ(kinds.size(), 2u);
+    EXPECT_EQ(kinds[1].first, 1);
+    EXPECT_DOUBLE_EQ(kinds[1].second->rect.top(), 15);
+    const auto questions = cache.itemsOf("dtOtazka");
+    EXPECT_EQ(questions[1].first, 1);
+    EXPECT_DOUBLE_EQ(questions[1].second->rect.top(), 23) << "the question follows its kind's header without a gap";
+    const auto answers = cache.itemsOf("dtOdpoved");
+    EXPECT_EQ(answers[20].first, 1);
+    EXPECT_DOUBLE_EQ(answers[20].second->rect.top(), 31);
+    for (const auto &[page, item] : answers) {
+        if (item->text.startsWith("odpověď 2.")) {
+            EXPECT_EQ(page, 1) << item->text.toStdString();
+        }
+    }
+}
+
+TEST(ReportLayout, StretchingShapesGrowWithTheirBand)
+{
+    LayoutRun layout(tpl(R"(<body pipeline="sznOdpovedi">
+        <band kind="detail" height="6">
+          <shape name="shpStin" width="180" height="6" fillColor="#e6e6e6" penWidth="0" stretch="1"/>
+          <shape name="shpRamecek" width="5" height="6"/>
+          <dbMemo name="dmOdpoved" field="Odpoved" left="10" top="0.5" width="100" height="5" stretch="1"/></band>
+        </body>)"));
+    layout.add("sznOdpovedi", table({"Odpoved"}, {{"jeden řádek"}, {"první řádek\ndruhý řádek\ntřetí řádek"}}));
+    const ReportPageCache &cache = layout.generate();
+    const auto shades = cache.itemsOf("shpStin");
+    const auto frames = cache.itemsOf("shpRamecek");
+    const auto answers = cache.itemsOf("dmOdpoved");
+    ASSERT_EQ(shades.size(), 2u);
+    EXPECT_DOUBLE_EQ(shades[0].second->rect.height(), 6);
+    EXPECT_GT(answers[1].second->rect.height(), 10);
+    EXPECT_NEAR(shades[1].second->rect.bottom(), answers[1].second->rect.bottom() + 0.5, 1e-9) << "the shading covers the whole row";
+    EXPECT_DOUBLE_EQ(frames[1].second->rect.height(), 6) << "a shape that does not stretch keeps its height";
+    EXPECT_NEAR(shades[1].second->rect.top(), answers[0].second->rect.top() - 0.5 + 6, 1e-9);
+}
+
+TEST(ReportLayout, ComponentsReadingADetailPipelineSeeTheDetailsOfTheMastersRow)
+{
+    LayoutRun layout(tpl(R"(<body pipeline="sznTemCelky">
+        <band kind="detail" height="6"><dbText name="dtNazev" field="Nazev" width="80" height="5"/>
+          <dbText name="dtPocet" pipeline="sznPocet" field="Pocet" left="100" width="20" height="5"/></band>
+        </body>)"));
+    layout.report.views.push_back({"Query_sznPocet", "sznPocet", "SELECT 1", "sznTemCelky", "ID", "TemCelekID", {}});
+    layout.add("sznTemCelky", table({"ID", "Nazev"}, {{1, "první"}, {2, "druhý"}, {3, "třetí"}}));
+    layout.add("sznPocet", table({"TemCelekID", "Pocet"}, {{1, 4}, {3, 7}}));
+    const ReportPageCache &cache = layout.generate();
+    EXPECT_EQ(textsOf(cache, "dtPocet"), QStringList({"4", "", "7"}));
+}
+
 TEST(ReportLayout, CancellingStopsWithAMessageAndKeepsThePagesMadeSoFar)
 {
     LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="50" beforePrint="BeforePrint"><dbText name="dtID" field="ID" width="20" height="5"/></band></body>)"));

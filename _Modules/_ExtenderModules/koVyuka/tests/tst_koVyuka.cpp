@@ -100,12 +100,12 @@ TEST_P(VyukaTest, ShowFunctionsSayTheirWindowIsNotAvailableYet)
     ASSERT_TRUE(InstallAll());
     ASSERT_TRUE(m_kit->manager().Login());
     m_kit->shown().clear();
-    for (const char *name : {"ShowTemCelky", "ShowVyukMat", "ShowTiskVariaci", "ShowVysledky"})
+    for (const char *name : {"ShowVyukMat", "ShowTiskVariaci", "ShowVysledky"})
         koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QString::fromLatin1(name), {});
-    ASSERT_EQ(m_kit->shown().size(), 4) << qPrintable(m_kit->shown().join('\n'));
-    EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("\"Příprava tematických celků učiva\" zatím není k dispozici")))
+    ASSERT_EQ(m_kit->shown().size(), 3) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("\"Sestavení výukových materiálů\" zatím není k dispozici")))
         << qPrintable(m_kit->shown().at(0));
-    EXPECT_TRUE(m_kit->shown().at(3).contains(QStringLiteral("Výsledky zkoušení")));
+    EXPECT_TRUE(m_kit->shown().at(2).contains(QStringLiteral("Výsledky zkoušení")));
     // Without a link module the examined person is unknown: the link's message, and no window.
     m_kit->shown().clear();
     koVyukaIntf->ShowZkouseniVariaci(nullptr);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "koShellExport.h"
+
 #include <QString>
 
 // The [MAIN] values of the system ini "Kolmar.ini" that decide how the database is reached.
@@ -18,4 +20,4 @@ inline constexpr char koSystemIniFileName[] = "Kolmar.ini";
 
 // Reads section [MAIN] of the ini file; a missing file reads as empty (the remote engine with the default
 // database names).
-TkoSystemIni koReadSystemIni(const QString &iniFileName, const QString &programFolder);
+KOSHELL_EXPORT TkoSystemIni koReadSystemIni(const QString &iniFileName, const QString &programFolder);

@@ -1,0 +1,990 @@
+#include "koVyukaTestFixture.h"
+
+#include "../dmVyukaTemCelkyUnit.h"
+#include "../frmVyukaTemCelekEditUnit.h"
+#include "../frmVyukaTemCelkyUnit.h"
+
+#include <koApplicationServices.h>
+#include <koButtons.h>
+#include <koCheckBox.h>
+#include <koDBTreeList.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDataSource.h>
+#include <koGrid.h>
+#include <koGridGroupModel.h>
+#include <koGridView.h>
+#include <koTreeListModel.h>
+#include <koMsgDisp.h>
+#include <koPanel.h>
+#include <koRichMemo.h>
+#include <koSpinEdit.h>
+#include <koTextEdit.h>
+#include <SqlConnection.h>
+#include <SqlDialect.h>
+#include <koFormDataController.h>
+#include <koImage.h>
+#include <koPictureFile.h>
+#include <koVyukaCompOtazka.h>
+#include <koVyukaCompOtazkaDopl.h>
+#include <koVyukaCompOtazkaKlas.h>
+#include <koVyukaCompOtazkaObr.h>
+#include <koVyukaCompOtazkaPrir.h>
+#include <koVyukaCompOtazkaSer.h>
+
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Types text as a Czech keyboard sends it: one key event per character with the character as its text
+// (QTest's key clicks know only ASCII).
+void typeText(QWidget *aWidget, const QString &aText)
+{
+    for (const QChar ch : aText) {
+        const int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(aWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(aWidget, &release);
+    }
+}
+
+// What a person does next when a menu or a modal window comes up: each step waits for its window and then
+// acts on it. The steps run from a timer, so they also run inside the nested loops of menus and dialogs.
+class Person : public QObject
+{
+public:
+    Person()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (!m_steps.empty() && m_steps.front()())
+                m_steps.pop_front();
+        });
+        m_timer.start();
+    }
+    void Then(std::function<bool()> aStep) { m_steps.push_back(std::move(aStep)); }
+    bool Done() const { return m_steps.empty(); }
+    void Clear() { m_steps.clear(); }
+
+    // Clicks an item of the menu that is open.
+    void ChooseInMenu(QAction *aItem)
+    {
+        Then([aItem] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->actions().contains(aItem))
+                return false;
+            // Acted on from a fresh timer: what the click opens may run a loop of its own, and the person's
+            // timer must keep firing inside it.
+            QTimer::singleShot(0, menu, [menu, aItem] {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(aItem).center());
+            });
+            return true;
+        });
+    }
+    // Acts on the modal window of that class once it is up.
+    template <class T> void InModal(std::function<void(T *)> aAction)
+    {
+        Then([aAction] {
+            auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return false;
+            QTimer::singleShot(0, dialog, [dialog, aAction] { aAction(dialog); });
+            return true;
+        });
+    }
+    // Types into the one-value editor of the text and media module and confirms with OK (or cancels).
+    void AnswerValue(const QString &aValue, bool aOk = true)
+    {
+        Then([aValue, aOk] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || qobject_cast<TfrmVyukaTemCelky *>(dialog))
+                return false;
+            QTimer::singleShot(0, dialog, [dialog, aValue, aOk] { Answer(dialog, aValue, aOk); });
+            return true;
+        });
+    }
+
+private:
+    static void Answer(QDialog *dialog, const QString &aValue, bool aOk)
+    {
+        {
+            if (auto *spin = dialog->findChild<QAbstractSpinBox *>()) {
+                spin->selectAll();
+                typeText(spin, aValue);
+            } else if (auto *line = dialog->findChild<QLineEdit *>()) {
+                line->selectAll();
+                typeText(line, aValue);
+            }
+            for (auto *button : dialog->findChildren<QPushButton *>())
+                if (button->text() == (aOk ? QStringLiteral("&OK") : QStringLiteral("&Storno")))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        }
+    }
+
+    QTimer m_timer;
+    std::deque<std::function<bool()>> m_steps;
+};
+
+QString outputPicture(const QString &aName)
+{
+    return QDir(QStringLiteral(".")).absoluteFilePath(aName);
+}
+
+} // namespace
+
+class TemCelkyWindowTest : public VyukaTest
+{
+protected:
+    void SetUp() override
+    {
+        VyukaTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(InstallAll());
+        ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
+            << qPrintable(m_kit->shown().join('\n'));
+        m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent =
+            [this](TkoMessageDispatcher *, const QString &aCaption, const QString &aText, TkoMsgDlgType,
+                   TkoMsgDlgButtons aButtons) {
+                m_kit->shown().append(aCaption + QStringLiteral(" | ") + aText);
+                if (!m_answers.empty()) {
+                    const TkoModalResult answer = m_answers.front();
+                    m_answers.pop_front();
+                    return answer;
+                }
+                return aButtons.Contains(mbYes) ? mrYes : mrOk;
+            };
+    }
+    void TearDown() override
+    {
+        m_person.Clear();
+        if (m_window) {
+            // An edit left open by a failed test must not stop the window from going.
+            m_window->hide();
+            delete m_window;
+        }
+    }
+
+    void Open()
+    {
+        m_window = new TfrmVyukaTemCelky;
+        m_window->show();
+        QApplication::processEvents();
+    }
+    // Clicks the tool bar button of an item (the first bar of the window that shows it).
+    void Click(QAction *aItem)
+    {
+        QWidget *button = nullptr;
+        for (QToolBar *bar : m_window->findChildren<QToolBar *>())
+            if (bar->isVisible() && bar->widgetForAction(aItem))
+                button = bar->widgetForAction(aItem);
+        ASSERT_NE(button, nullptr) << qPrintable(aItem->objectName());
+        ASSERT_TRUE(button->isEnabled()) << qPrintable(aItem->objectName());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    }
+    // Opens the drop-down of a bar button and chooses an item in it.
+    // aThen queues what the person does in the window the item opens.
+    void ClickInMenu(QAction *aMenuItem, QAction *aItem, const std::function<void()> &aThen = {})
+    {
+        m_person.ChooseInMenu(aItem);
+        if (aThen)
+            aThen();
+        Click(aMenuItem);
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 50 && !m_person.Done(); ++i)
+            QTest::qWait(5);
+        QApplication::processEvents();
+        QTest::qWait(120); // the update timer's interval and then some
+    }
+    // Creates a unit through the parameters dialog: "Nový" and one of its two items.
+    void NewUnit(QAction *aItem, const QString &aName)
+    {
+        ClickInMenu(m_window->mnuTemCelkyNew, aItem, [this, aName] {
+            m_person.InModal<TfrmVyukaTemCelekEdit>([aName](TfrmVyukaTemCelekEdit *aDialog) {
+                typeText(aDialog->dtNazev, aName);
+                typeText(aDialog->dtAutorName, QStringLiteral("Jan Ámos"));
+                QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+            });
+        });
+    }
+    void FocusUnit(int32_t aID)
+    {
+        DataSet *units = dmVyukaTemCelky()->srcSznTemCelky->GetDataSet();
+        ASSERT_TRUE(units->Locate(QStringLiteral("ID"), aID));
+        const int row = units->CurrentRow();
+        const QModelIndex index = NodeIndex(row);
+        m_window->twTemCelky->scrollTo(index);
+        QTest::mouseClick(m_window->twTemCelky->viewport(), Qt::LeftButton, {},
+                          m_window->twTemCelky->visualRect(index).center());
+        Settle();
+        ASSERT_EQ(m_window->TemCelekID(), aID);
+    }
+    // The name cell of a unit's node (the ID column is hidden).
+    QModelIndex NodeIndex(int aRow)
+    {
+        return m_window->twTemCelky->TreeModel()->IndexOfRow(
+            aRow, m_window->twTemCelky->ColumnIndex(QStringLiteral("colTemCelkyNazev")));
+    }
+    void TypeInto(TkoRichMemo *aMemo, const QString &aText)
+    {
+        QTest::mouseClick(aMemo->InnerRichMemo()->viewport(), Qt::LeftButton);
+        typeText(aMemo->InnerRichMemo(), aText);
+    }
+    void Page(int aPage)
+    {
+        QTabBar *bar = m_window->pgctrlTemCelek->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(aPage).center());
+        Settle();
+    }
+    int32_t IdOf(const QString &aTable, const QString &aWhere, const QVariantList &aParams = {})
+    {
+        const auto rows = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY ID").arg(aTable, aWhere), aParams);
+        return rows->IsEmpty() ? -1 : rows->FieldByName(QStringLiteral("ID"))->AsInteger();
+    }
+    // Drags the focused record of a list onto a unit of the tree, as a mouse does: press on the row, move
+    // over the node, release.
+    bool DragTo(GridView *aView, int32_t aTargetUnit)
+    {
+        const int row = aView->FocusedRow();
+        const QRect cell = aView->CellRect(row, 0);
+        QTest::mousePress(aView->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseRelease(aView->viewport(), Qt::LeftButton, {}, cell.center());
+        std::unique_ptr<QMimeData> mime(aView->GroupModel()->mimeData({aView->currentIndex()}));
+        DataSet *units = dmVyukaTemCelky()->srcSznTemCelky->GetDataSet();
+        const int unitRow = [&] {
+            const int field = units->FieldIndex(QStringLiteral("ID"));
+            for (int i = 0; i < units->RecordCount(); ++i)
+                if (units->ValueAt(i, field).toInt() == aTargetUnit)
+                    return i;
+            return -1;
+        }();
+        const QPoint at = m_window->twTemCelky->visualRect(NodeIndex(unitRow)).center();
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &drop);
+        Settle();
+        return drop.isAccepted();
+    }
+    void Picture(const QString &aName)
+    {
+        QApplication::processEvents();
+        ASSERT_TRUE(m_window->grab().save(outputPicture(aName)));
+    }
+
+    // Makes the engine refuse every INSERT or UPDATE (aWhat) on the table.
+    void Refuse(const QString &aWhat, const QString &aTable)
+    {
+        SqlConnection &conn = m_kit->server().Connection(false);
+        const QString quoted = conn.dialect().quote(aTable.toLower());
+        const QString name = QStringLiteral("tst_refuse_") + aWhat.toLower();
+        if (GetParam() == TestEngine::Sqlite) {
+            conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 BEGIN SELECT RAISE(ABORT, 'Odmítnuto testem.'); END")
+                                .arg(name, aWhat, quoted));
+            return;
+        }
+        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'Odmítnuto testem.'; END $$").arg(name));
+        conn.execDirect(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW EXECUTE FUNCTION %1()")
+                            .arg(name, aWhat, quoted));
+    }
+
+    Person m_person;
+    std::deque<TkoModalResult> m_answers;
+    TfrmVyukaTemCelky *m_window = nullptr;
+};
+
+TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt)
+{
+    Open();
+    EXPECT_FALSE(m_window->pnlTemCelek->isVisible()) << "no unit yet: the right side is hidden";
+    EXPECT_FALSE(m_window->mnuTemCelkyNewAsChild->isEnabled());
+    EXPECT_TRUE(m_window->mnuTemCelkyNewAsSibling->isEnabled());
+
+    // A top-level unit and a sub-unit through the parameters dialog.
+    NewUnit(m_window->mnuTemCelkyNewAsSibling, QStringLiteral("Fyzika pro 6. ročník"));
+    const int32_t fyzika = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Fyzika pro 6. ročník")});
+    ASSERT_GT(fyzika, 0);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("ParentID")).toInt(), -1);
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    NewUnit(m_window->mnuTemCelkyNewAsChild, QStringLiteral("Optika"));
+    const int32_t optika = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Optika")});
+    ASSERT_GT(optika, 0);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("ParentID")).toInt(), fyzika);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("GUID")).toString().size(), 38);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("AutorName")).toString(), QStringLiteral("Jan Ámos"));
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    EXPECT_EQ(m_window->lblVMListHeader->text(), QStringLiteral("Optika"));
+    // A unit below the sub-unit, so that the sub-unit has descendants to go with it; then back to the sub-unit.
+    NewUnit(m_window->mnuTemCelkyNewAsChild, QStringLiteral("Lom světla"));
+    const int32_t lom = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Lom světla")});
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), lom, QStringLiteral("ParentID")).toInt(), optika);
+    FocusUnit(optika);
+
+    // The learning text of the sub-unit.
+    Page(TfrmVyukaTemCelky::pgUcebniText);
+    Click(m_window->mnuTemCelekEdit);
+    EXPECT_FALSE(m_window->twTemCelky->isEnabled()) << "an open edit locks the tree";
+    TypeInto(m_window->dtUcebniText, QStringLiteral("Světlo se šíří přímočaře."));
+    Picture(QStringLiteral("frmVyukaTemCelky_editing_text.png"));
+    Click(m_window->mnuTemCelekPost);
+    EXPECT_TRUE(m_window->twTemCelky->isEnabled());
+    EXPECT_FALSE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("UcebniTextIsEmpty")).toBool());
+    Picture(QStringLiteral("frmVyukaTemCelky_page1.png"));
+
+    // The notes: the record-book note and the teacher's note; the pupils' note stays empty.
+    Page(TfrmVyukaTemCelky::pgPoznamky);
+    Click(m_window->mnuTemCelekEdit);
+    TypeInto(m_window->dtDPZapis, QStringLiteral("Zápis: odraz a lom světla."));
+    TypeInto(m_window->dtDPProUcitele, QStringLiteral("Připravit zrcátka."));
+    Click(m_window->mnuTemCelekPost);
+    EXPECT_FALSE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("DPZapisIsEmpty")).toBool());
+    EXPECT_FALSE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("DPProUciteleIsEmpty")).toBool());
+    EXPECT_TRUE(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("DPProStudentyIsEmpty")).toBool());
+    Picture(QStringLiteral("frmVyukaTemCelky_page2.png"));
+
+    // Two open questions.
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    for (const QString &text : {QStringLiteral("Co je odraz světla?"), QStringLiteral("Proč se lžička ve sklenici láme?")}) {
+        Click(m_window->mnuPrikladyAdd);
+        EXPECT_FALSE(m_window->pgctrlTemCelek->isTabEnabled(TfrmVyukaTemCelky::pgUcebniText));
+        TypeInto(m_window->dtPrikladyZadani, text);
+        TypeInto(m_window->dtPrikladyVysledek, QStringLiteral("Úhel dopadu = úhel odrazu."));
+        Click(m_window->mnuPrikladyPost);
+    }
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 2);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 2);
+    const int32_t priklad1 = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 1"));
+    const int32_t priklad2 = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 2"));
+    ASSERT_GT(priklad2, priklad1);
+    Picture(QStringLiteral("frmVyukaTemCelky_page3.png"));
+
+    // An open question dragged to the top-level unit; dropping on its own unit is refused.
+    m_window->viewPriklady->LocateByID(priklad1);
+    Settle();
+    EXPECT_FALSE(DragTo(m_window->viewPriklady, optika)) << "a question cannot move to its own unit";
+    // A node of the tree dropped on another node is taken by the cursor but changes nothing.
+    {
+        const QModelIndex fyzikaNode = NodeIndex(dmVyukaTemCelky()->srcSznTemCelky->GetDataSet()->CurrentRow());
+        QTest::mousePress(m_window->twTemCelky->viewport(), Qt::LeftButton, {}, m_window->twTemCelky->visualRect(fyzikaNode).center());
+        QTest::mouseRelease(m_window->twTemCelky->viewport(), Qt::LeftButton, {}, m_window->twTemCelky->visualRect(fyzikaNode).center());
+        std::unique_ptr<QMimeData> mime(m_window->twTemCelky->TreeModel()->mimeData({fyzikaNode}));
+        const QPoint at = m_window->twTemCelky->visualRect(fyzikaNode).center();
+        QDropEvent drop(at, Qt::MoveAction, mime.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(m_window->twTemCelky->viewport(), &drop);
+        Settle();
+        EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), optika);
+        EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad2, QStringLiteral("TemCelekID")).toInt(), optika);
+        // Esc with nothing to cancel leaves the window open.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        EXPECT_TRUE(m_window->isVisible());
+        FocusUnit(optika);
+        Page(TfrmVyukaTemCelky::pgPriklady);
+    }
+    m_window->viewPriklady->LocateByID(priklad1);
+    Settle();
+    EXPECT_TRUE(DragTo(m_window->viewPriklady, fyzika));
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
+    EXPECT_EQ(m_window->TemCelekID(), optika) << "the source unit stays focused";
+
+    // Searches: the unit by ID, the moved question by ID, and the sub-unit by its GUID.
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnSearchTemCelekID, [&] { m_person.AnswerValue(QString::number(fyzika)); });
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->mnuTemCelkyNajitPriklad, [&] { m_person.AnswerValue(QString::number(priklad2)); });
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgPriklady));
+    EXPECT_EQ(dmVyukaTemCelky()->srcSznPriklady->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), priklad2);
+    FocusUnit(fyzika);
+    const QString optikaGuid = value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("GUID")).toString();
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(optikaGuid); });
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    const int shownBefore = int(m_kit->shown().size());
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(QStringLiteral("{00000000-0000-0000-0000-000000000000}")); });
+    ASSERT_EQ(int(m_kit->shown().size()), shownBefore + 1);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("ani otevřená nebo testová otázka s GUID\r\n{0000")));
+
+    // The sub-unit goes with its descendant and its question after two questions; the parent is focused and
+    // keeps the moved question.
+    m_answers = {mrYes, mrYes};
+    Click(m_window->mnuTemCelkyDel);
+    ASSERT_GE(m_kit->shown().size(), 2);
+    EXPECT_TRUE(m_kit->shown().at(m_kit->shown().size() - 2).contains(QStringLiteral("obsahuje podřízené tematické celky!")));
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Počet vybraných tematických celků k odstranění: 2\r\n")));
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), priklad1, QStringLiteral("TemCelekID")).toInt(), fyzika);
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    // Every table: one unit with its one open question, nothing else anywhere.
+    QMap<QString, int> expected;
+    for (const QString &table : vyukaTables())
+        expected.insert(table, 0);
+    expected[QStringLiteral("sznTemCelky")] = 1;
+    expected[QStringLiteral("sznPriklady")] = 1;
+    EXPECT_EQ(counts(), expected);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 1);
+}
+
+TEST_P(TemCelkyWindowTest, AnOpenQuestionIsCopiedWithItsStoredTextsAndDeletedAfterTheQuestion)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Matematika")}, {"ParentID", -1}});
+    const QByteArray zadani("{\\rtf1\\ansi Kolik je 2 + 2?\\par}");
+    for (int custID : {1, 2, 7})
+        insert(QStringLiteral("sznPriklady"), {{"TemCelekID", unit}, {"CustID", custID}, {"Zadani", zadani},
+                                               {"Vysledek", QByteArray("4")}, {"GUID", QStringLiteral("{G%1}").arg(custID)}});
+    Open();
+    FocusUnit(unit);
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    const int32_t original = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 7"));
+    m_window->viewPriklady->LocateByID(original);
+    Settle();
+    Click(m_window->mnuPrikladyCopy);
+    const int32_t copy = IdOf(QStringLiteral("sznPriklady"), QStringLiteral("CustID = 8"));
+    ASSERT_GT(copy, 0) << "the copy takes the next number of the unit";
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), copy, QStringLiteral("Zadani")).toByteArray(), zadani);
+    EXPECT_EQ(value(QStringLiteral("sznPriklady"), copy, QStringLiteral("Vysledek")).toByteArray(), QByteArray("4"));
+    EXPECT_NE(value(QStringLiteral("sznPriklady"), copy, QStringLiteral("GUID")).toString(), QStringLiteral("{G7}"));
+    EXPECT_TRUE(dmVyukaTemCelky()->srcSznPriklady->GetDataSet()->IsEditing()) << "the copy is open for editing";
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 4);
+    m_answers = {mrYes};
+    Click(m_window->mnuPrikladyStorno);
+    // Deleting asks first; No keeps the question.
+    m_answers = {mrNo};
+    Click(m_window->mnuPrikladyDel);
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 4);
+    m_answers = {mrYes};
+    Click(m_window->mnuPrikladyDel);
+    EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Odstranit vybranou otevřenou otázku?")));
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 3);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 3);
+}
+
+TEST_P(TemCelkyWindowTest, PrintingHandsTheUnitOrItsWholeBranchInTreeOrderToTheReport)
+{
+    const int top = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}});
+    const int second = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Malba")}, {"ParentID", top}});
+    const int first = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Kresba")}, {"ParentID", top}});
+    const int inner = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Akvarel")}, {"ParentID", second}});
+    QStringList printed;
+    const auto defaultPrint = TfrmVyukaTemCelky::PrintUnits;
+    TfrmVyukaTemCelky::PrintUnits = [&](const QString &aIDs) { printed << aIDs; };
+    Open();
+    QTest::qWait(150);
+    FocusUnit(top);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->mnuTemCelkyPrint);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->btnTiskMultiple);
+    FocusUnit(inner);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->btnTiskMultiple);
+    TfrmVyukaTemCelky::PrintUnits = defaultPrint;
+    // the tree is sorted by name: Kresba before Malba, Akvarel below Malba
+    EXPECT_EQ(printed, QStringList({QString::number(top),
+                                    QStringLiteral("%1;%2;%3;%4").arg(top).arg(first).arg(second).arg(inner),
+                                    QString::number(inner)}));
+}
+
+TEST_P(TemCelkyWindowTest, PrintingWithoutThePrintReportsModuleAndImportAndExportTellTheUser)
+{
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
+    Open();
+    QTest::qWait(150);
+    ClickInMenu(m_window->mnuTemCelkyTisk, m_window->mnuTemCelkyPrint);
+    m_window->btnImprot->trigger();
+    m_window->btnExport->trigger();
+    const QStringList shown = m_kit->shown().mid(m_kit->shown().size() - 3);
+    ASSERT_EQ(shown.size(), 3);
+    EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Modul \"Tiskové sestavy\" není nainstalován, tematický celek proto nelze vytisknout."))) << qPrintable(shown[0]);
+    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Funkce \"Import\" zatím není k dispozici.")));
+    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("Funkce \"Export\" zatím není k dispozici.")));
+}
+
+TEST_P(TemCelkyWindowTest, TheFocusedUnitIsRememberedForTheNextOpening)
+{
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("A")}, {"ParentID", -1}});
+    const int second = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("B")}, {"ParentID", -1}});
+    ASSERT_TRUE(m_kit->manager().Login());
+    Open();
+    FocusUnit(second);
+    m_window->close();
+    delete m_window;
+    m_window = nullptr;
+    Open();
+    QTest::qWait(150);
+    EXPECT_EQ(m_window->TemCelekID(), second);
+}
+
+// One test question of each kind, written through the window's page: its text and answers typed and clicked.
+struct KindAnswer
+{
+    QString a;
+    QString b;
+    bool spravna;
+};
+
+TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThroughTheWindow)
+{
+    const int fyzika = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Fyzika")}, {"ParentID", -1}});
+    const int optika = insert(QStringLiteral("sznTemCelky"),
+                              {{"Nazev", QStringLiteral("Optika")}, {"ParentID", fyzika}, {"DefaultFontName", QStringLiteral("Tahoma")},
+                               {"DefaultFontSize", 10}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto picture = [&](const QString &aName, QColor aColor) {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(aColor);
+        const QString path = folder.filePath(aName + QStringLiteral(".png"));
+        image.save(path);
+        return path;
+    };
+    const QList<QPair<QString, QList<KindAnswer>>> kinds{
+        {QStringLiteral("Který paprsek se láme ke kolmici?"),
+         {{QStringLiteral("Při přechodu do hustšího prostředí"), {}, true}, {QStringLiteral("Nikdy"), {}, false}}},
+        {QStringLiteral("Vyberte barvy duhy."), {{picture(QStringLiteral("cervena"), Qt::red), {}, true},
+                                                  {picture(QStringLiteral("seda"), Qt::gray), {}, false}}},
+        {QStringLiteral("Přiřaďte přístroje k jevům."),
+         {{QStringLiteral("Lupa"), QStringLiteral("Zvětšení"), true}, {QStringLiteral("Zrcadlo"), QStringLiteral("Odraz"), true}}},
+        {QStringLiteral("Seřaďte barvy duhy."),
+         {{QStringLiteral("Červená"), {}, true}, {QStringLiteral("Oranžová"), {}, true}, {QStringLiteral("Žlutá"), {}, true}}},
+        {QStringLiteral("Doplňte: Světlo se šíří ..."), {{QStringLiteral("přímočaře"), {}, true}}}};
+    Open();
+    FocusUnit(optika);
+    Page(TfrmVyukaTemCelky::pgOtazky);
+    for (int kind = 0; kind < TfrmVyukaTemCelky::KindCount; ++kind) {
+        QTabBar *kindBar = m_window->pgctrlOtazky->tabBar();
+        QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(kind).center());
+        Settle();
+        ASSERT_EQ(m_window->pgctrlOtazky->currentIndex(), kind);
+        Click(m_window->btnOtazkyNew);
+        TkoOtazka *editor = m_window->CurrentOtazkaPanel();
+        ASSERT_TRUE(editor->GetIsEditting());
+        EXPECT_FALSE(m_window->twTemCelky->isEnabled());
+        EXPECT_FALSE(m_window->pgctrlOtazky->isTabEnabled((kind + 1) % TfrmVyukaTemCelky::KindCount));
+        EXPECT_FALSE(m_window->pgctrlTemCelek->isTabEnabled(TfrmVyukaTemCelky::pgPriklady));
+        TypeInto(editor->OtazkaRichMemo(), kinds[kind].first);
+        for (const KindAnswer &answer : kinds[kind].second) {
+            TkoOdpoved *row = editor->Odpovedi().last();
+            if (auto *klas = qobject_cast<TkoOdpovedKlas *>(row)) {
+                TypeInto(klas->Text(), answer.a);
+                if (answer.spravna)
+                    QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(row)) {
+                const QString file = answer.a;
+                koSetPictureFileChooser([file](QWidget *) { return file; });
+                if (answer.spravna)
+                    QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+                QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
+                koSetPictureFileChooser(nullptr);
+            } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(row)) {
+                TypeInto(prir->Left(), answer.a);
+                TypeInto(prir->Right(), answer.b);
+            } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(row)) {
+                TypeInto(ser->Text(), answer.a);
+            } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(row)) {
+                QTest::mouseClick(dopl->Text(), Qt::LeftButton);
+                typeText(dopl->Text(), answer.a);
+            }
+            QApplication::processEvents();
+        }
+        if (kind == 1)
+            Picture(QStringLiteral("frmVyukaTemCelky_page4_editing.png"));
+        Click(m_window->btnOtazkuPost);
+        ASSERT_TRUE(editor->GetIsBrowsing()) << kind;
+        EXPECT_TRUE(m_window->twTemCelky->isEnabled());
+    }
+    // Every kind is stored once with its answers; the unit counts all kinds.
+    const QStringList answerTables{QStringLiteral("sznOdpKlas"), QStringLiteral("sznOdpObr"), QStringLiteral("sznOdpPrir"),
+                                   QStringLiteral("sznOdpSer"), QStringLiteral("sznOdpDopl")};
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 5);
+    for (int kind = 0; kind < TfrmVyukaTemCelky::KindCount; ++kind) {
+        const int32_t question = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = ?"), {kind});
+        ASSERT_GT(question, 0) << kind;
+        EXPECT_EQ(value(QStringLiteral("sznOtazky"), question, QStringLiteral("TemCelekID")).toInt(), optika);
+        EXPECT_EQ(value(QStringLiteral("sznOtazky"), question, QStringLiteral("GUID")).toString().size(), 38);
+        EXPECT_EQ(count(answerTables[kind]), int(kinds[kind].second.size())) << qPrintable(answerTables[kind]);
+    }
+    EXPECT_EQ(IdOf(QStringLiteral("sznOdpKlas"), QStringLiteral("Spravna = ?"), {true}),
+              IdOf(QStringLiteral("sznOdpKlas"), QStringLiteral("1 = 1")))
+        << "the first answer is the correct one";
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetTestovychOtazek")).toInt(), 5);
+    Picture(QStringLiteral("frmVyukaTemCelky_page4.png"));
+
+    // Editing and cancelling keeps the stored question as it was.
+    const int32_t dopl = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = 4"));
+    const QVariant before = value(QStringLiteral("sznOtazky"), dopl, QStringLiteral("Zadani"));
+    Click(m_window->btnOtazkyEdit);
+    TypeInto(m_window->CurrentOtazkaPanel()->OtazkaRichMemo(), QStringLiteral(" (navíc)"));
+    Click(m_window->btnOtazkyStorno);
+    EXPECT_EQ(value(QStringLiteral("sznOtazky"), dopl, QStringLiteral("Zadani")), before);
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 5);
+
+    // The ordering question moves to the parent unit by drag and drop; both units count again.
+    QTabBar *kindBar = m_window->pgctrlOtazky->tabBar();
+    QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(3).center());
+    Settle();
+    const int32_t ser = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = 3"));
+    EXPECT_TRUE(m_window->viewOtazky[3]->LocateByID(ser));
+    Settle();
+    EXPECT_TRUE(DragTo(m_window->viewOtazky[3], fyzika));
+    EXPECT_EQ(value(QStringLiteral("sznOtazky"), ser, QStringLiteral("TemCelekID")).toInt(), fyzika);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), optika, QStringLiteral("PocetTestovychOtazek")).toInt(), 4);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), fyzika, QStringLiteral("PocetTestovychOtazek")).toInt(), 1);
+    EXPECT_EQ(count(QStringLiteral("sznOdpSer")), 3) << "answers travel with their question";
+
+    // Found by ID from the other unit: the kind page and the question come back.
+    FocusUnit(fyzika);
+    QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(0).center());
+    Settle();
+    const int32_t prir = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = 2"));
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->mnuTemCelkyNajitOtazku, [&] { m_person.AnswerValue(QString::number(prir)); });
+    EXPECT_EQ(m_window->TemCelekID(), optika);
+    EXPECT_EQ(m_window->pgctrlOtazky->currentIndex(), 2);
+    EXPECT_EQ(dmVyukaTemCelky()->srcSznOtazky->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), prir);
+    // By GUID: a test question of kind 3 shows "&Seřazovací" with the question focused.
+    const QString serGuid = value(QStringLiteral("sznOtazky"), ser, QStringLiteral("GUID")).toString();
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(serGuid); });
+    EXPECT_EQ(m_window->TemCelekID(), fyzika);
+    EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgOtazky));
+    EXPECT_EQ(m_window->pgctrlOtazky->currentIndex(), 3);
+    EXPECT_EQ(dmVyukaTemCelky()->srcSznOtazky->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), ser);
+}
+
+// The enabling rules: what the unit commands, the tree, the pages and the page's own tool bar allow in each
+// state of the window. "1" enabled, "0" disabled, in the order of the columns named below.
+struct EnablingCase
+{
+    const char *state;
+    int page;
+    // What the person does to get there (nothing: browsing).
+    std::function<void(TfrmVyukaTemCelky *)> enter;
+    // New, Sibling, Import | Child, Delete, Parameters, Print, Search | tree
+    const char *unitCommands;
+    // the five pages
+    const char *pages;
+    // the page's bar: Save, Storno, New, Delete, Change, Copy (pages 0 and 1: Save, Storno, Change)
+    const char *bar;
+};
+
+TEST_P(TemCelkyWindowTest, TheEnablingRulesKeepThePersonInsideOneEdit)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Chemie")}, {"ParentID", -1}});
+    insert(QStringLiteral("sznPriklady"), {{"TemCelekID", unit}, {"CustID", 1}});
+    insert(QStringLiteral("sznOtazky"), {{"TemCelekID", unit}, {"TypOtazky", 0}, {"Zadani", QByteArray("Co je voda?")}});
+    const QList<EnablingCase> cases{
+        {"browsing the learning text", 0, nullptr, "11111111" "1", "11111", "001"},
+        {"editing the learning text", 0, [](TfrmVyukaTemCelky *w) { w->mnuTemCelekEditClick(); }, "00000000" "0", "10000", "110"},
+        {"editing the notes", 1, [](TfrmVyukaTemCelky *w) { w->mnuTemCelekEditClick(); }, "00000000" "0", "01000", "110"},
+        {"browsing open questions", 2, nullptr, "11111111" "1", "11111", "001111"},
+        {"a new open question", 2, [](TfrmVyukaTemCelky *w) { w->mnuPrikladyAddClick(); }, "00000000" "0", "00100", "110000"},
+        {"changing an open question", 2, [](TfrmVyukaTemCelky *w) { w->mnuPrikladyEditClick(); }, "00000000" "0", "00100", "110000"},
+        {"browsing test questions", 3, nullptr, "11111111" "1", "11111", "001111"},
+        {"a new test question", 3, [](TfrmVyukaTemCelky *w) { w->btnOtazkyNewClick(); }, "00000000" "0", "00010", "110000"},
+        {"changing a test question", 3, [](TfrmVyukaTemCelky *w) { w->btnOtazkyEditClick(); }, "00000000" "0", "00010", "110000"},
+        {"browsing files", 4, nullptr, "11111111" "1", "11111", ""},
+    };
+    Open();
+    FocusUnit(unit);
+    const auto bits = [](std::initializer_list<bool> aValues) {
+        QString result;
+        for (bool value : aValues)
+            result += value ? QLatin1Char('1') : QLatin1Char('0');
+        return result;
+    };
+    for (const EnablingCase &c : cases) {
+        SCOPED_TRACE(c.state);
+        Page(c.page);
+        if (c.enter) {
+            c.enter(m_window);
+            Settle();
+        }
+        TfrmVyukaTemCelky *w = m_window;
+        EXPECT_EQ(bits({w->mnuTemCelkyNew->isEnabled(), w->mnuTemCelkyNewAsSibling->isEnabled(), w->btnImprot->isEnabled(),
+                        w->mnuTemCelkyNewAsChild->isEnabled(), w->mnuTemCelkyDel->isEnabled(), w->mnuTemCelkyEdit->isEnabled(),
+                        w->mnuTemCelkyPrint->isEnabled(), w->mnuTemCelkyNajit->isEnabled(), w->twTemCelky->isEnabled()}),
+                  QString::fromLatin1(c.unitCommands));
+        QString pages;
+        for (int page = 0; page < 5; ++page)
+            pages += w->pgctrlTemCelek->isTabEnabled(page) ? QLatin1Char('1') : QLatin1Char('0');
+        EXPECT_EQ(pages, QString::fromLatin1(c.pages));
+        QString bar;
+        if (c.page <= 1)
+            bar = bits({w->mnuTemCelekPost->isEnabled(), w->mnuTemCelekStorno->isEnabled(), w->mnuTemCelekEdit->isEnabled()});
+        else if (c.page == 2)
+            bar = bits({w->mnuPrikladyPost->isEnabled(), w->mnuPrikladyStorno->isEnabled(), w->mnuPrikladyAdd->isEnabled(),
+                        w->mnuPrikladyDel->isEnabled(), w->mnuPrikladyEdit->isEnabled(), w->mnuPrikladyCopy->isEnabled()});
+        else if (c.page == 3)
+            bar = bits({w->btnOtazkuPost->isEnabled(), w->btnOtazkyStorno->isEnabled(), w->btnOtazkyNew->isEnabled(),
+                        w->btnOtazkyDel->isEnabled(), w->btnOtazkyEdit->isEnabled(), w->btnOtazkyCopy->isEnabled()});
+        EXPECT_EQ(bar, QString::fromLatin1(c.bar));
+        // The page's keys: Ctrl+S saves on the page that is open (files keep their own keys).
+        if (c.page <= 3) {
+            QAction *save = c.page <= 1 ? w->mnuTemCelekPost : c.page == 2 ? w->mnuPrikladyPost : w->btnOtazkuPost;
+            EXPECT_EQ(save->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+        }
+        if (c.enter) {
+            // Leaving the edit: the window cannot close until then, and Storno (answered Yes) ends it.
+            w->close();
+            EXPECT_TRUE(w->isVisible()) << "an open edit keeps the window open";
+            EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Před zavřením dialogu uložte rozpracovaná data.")));
+            if (c.page <= 1)
+                w->mnuTemCelekStornoClick();
+            else if (c.page == 2)
+                w->mnuPrikladyStornoClick();
+            else
+                w->btnOtazkyStornoClick();
+            Settle();
+            EXPECT_TRUE(w->twTemCelky->isEnabled());
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 1) << "the new, empty test question went with Storno";
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 1);
+}
+
+TEST_P(TemCelkyWindowTest, NestedSuppressionsDoNotEndEachOtherEarly)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Dějepis")}, {"ParentID", -1}});
+    Open();
+    FocusUnit(unit);
+    EXPECT_FALSE(m_window->IsSuppressed());
+    {
+        TkoSuppressUpdates outer(m_window);
+        // The unit's summary suppresses updates of its own while it counts the questions of all kinds.
+        m_window->UpdateTemCelekDatumPosledniZmeny();
+        EXPECT_TRUE(m_window->IsSuppressed()) << "the summary must not end the caller's suppression";
+        {
+            TkoSuppressUpdates inner(m_window);
+        }
+        EXPECT_TRUE(m_window->IsSuppressed());
+    }
+    EXPECT_FALSE(m_window->IsSuppressed());
+}
+
+TEST_P(TemCelkyWindowTest, F8MarksGoWhenTheUnitChangesAlsoWhileTheWindowIsBusy)
+{
+    const int first = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("A")}, {"ParentID", -1}});
+    const int second = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("B")}, {"ParentID", -1}});
+    for (int custID : {1, 2})
+        insert(QStringLiteral("sznPriklady"), {{"TemCelekID", first}, {"CustID", custID}});
+    Open();
+    FocusUnit(first);
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    // Shift+F8 marks every open question of the unit.
+    m_window->viewPriklady->setFocus();
+    QTest::keyClick(m_window->viewPriklady, Qt::Key_F8, Qt::ShiftModifier);
+    ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
+    // Dragging marked questions asks first; No moves nothing.
+    m_answers = {mrNo};
+    EXPECT_FALSE(DragTo(m_window->viewPriklady, second));
+    EXPECT_TRUE(m_kit->shown().last().endsWith(QStringLiteral("Počet vybraných otázek: 2.")));
+    EXPECT_EQ(IdOf(QStringLiteral("sznPriklady"), QStringLiteral("TemCelekID = ?"), {second}), -1);
+    ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
+    // While a new unit's dialog is open the window is busy: the tree moving to another unit takes the timer
+    // path, and the marks must go there too.
+    int marksWhileBusy = -1;
+    bool busy = false;
+    ClickInMenu(m_window->mnuTemCelkyNew, m_window->mnuTemCelkyNewAsSibling, [&] {
+        m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+            busy = m_window->IsBusy();
+            DataSet *units = dmVyukaTemCelky()->srcSznTemCelky->GetDataSet();
+            aDialog->fdcTemCelek->OnClickCancel(aDialog); // the new record is dropped ("Ano")
+            units->Locate(QStringLiteral("ID"), second);
+            QApplication::processEvents();
+            marksWhileBusy = m_window->fdcPriklady->GetSelectedCount();
+            aDialog->close();
+        });
+    });
+    EXPECT_TRUE(busy);
+    EXPECT_EQ(marksWhileBusy, 0);
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 2) << "the cancelled unit leaves no record behind";
+    EXPECT_EQ(m_window->TemCelekID(), first) << "the unit focused before comes back";
+    // Marked again and dragged with Yes: both move, and both units count again.
+    Page(TfrmVyukaTemCelky::pgPriklady);
+    m_window->viewPriklady->setFocus();
+    QTest::keyClick(m_window->viewPriklady, Qt::Key_F8, Qt::ShiftModifier);
+    ASSERT_EQ(m_window->fdcPriklady->GetSelectedCount(), 2);
+    m_answers = {mrYes};
+    EXPECT_TRUE(DragTo(m_window->viewPriklady, second));
+    EXPECT_EQ(count(QStringLiteral("sznPriklady")), 2);
+    EXPECT_EQ(IdOf(QStringLiteral("sznPriklady"), QStringLiteral("TemCelekID = ?"), {first}), -1);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), second, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 2);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), first, QStringLiteral("PocetOtevrenychOtazek")).toInt(), 0);
+    EXPECT_EQ(m_window->fdcPriklady->GetSelectedCount(), 0);
+}
+
+TEST_P(TemCelkyWindowTest, TheParametersDialogStaysOpenAfterARefusedSaveAndAfterNo)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"),
+                            {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}, {"BodovaniOtazek", 7},
+                             {"AutorName", QStringLiteral("Eva")}, {"DefaultFontName", QStringLiteral("Tahoma")}, {"DefaultFontSize", 9}});
+    Open();
+    FocusUnit(unit);
+    Refuse(QStringLiteral("UPDATE"), QStringLiteral("sznTemCelky"));
+    bool openAfterRefusal = false;
+    bool openAfterNo = false;
+    bool closedAfterYes = false;
+    bool authorReadOnly = false;
+    bool noScoring = false;
+    m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+        authorReadOnly = !aDialog->dtAutorName->isEnabled();
+        noScoring = !aDialog->rbBodyZaOtazku->isChecked() && !aDialog->rbBodyZaOdpoved->isChecked();
+        aDialog->dtNazev->selectAll();
+        typeText(aDialog->dtNazev, QStringLiteral("Zeměpis Evropy"));
+        QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+        openAfterRefusal = aDialog->isVisible();
+        aDialog->grab().save(outputPicture(QStringLiteral("frmVyukaTemCelekEdit_refused.png")));
+        m_answers = {mrNo};
+        QTest::mouseClick(aDialog->btnCancel, Qt::LeftButton);
+        openAfterNo = aDialog->isVisible();
+        m_answers = {mrYes};
+        QTest::mouseClick(aDialog->btnCancel, Qt::LeftButton);
+        closedAfterYes = !aDialog->isVisible();
+    });
+    Click(m_window->mnuTemCelkyEdit);
+    EXPECT_TRUE(authorReadOnly) << "the author is entered once, for a new unit";
+    EXPECT_TRUE(noScoring) << "a stored scoring mode other than 0 or 1 selects neither button";
+    EXPECT_TRUE(openAfterRefusal);
+    EXPECT_TRUE(openAfterNo);
+    EXPECT_TRUE(closedAfterYes);
+    EXPECT_TRUE(m_kit->shown().filter(QStringLiteral("Odmítnuto testem.")).size() >= 1) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("Nazev")).toString(), QStringLiteral("Zeměpis"));
+    EXPECT_FALSE(dmVyukaTemCelky()->srcSznTemCelky->GetDataSet()->IsEditing());
+    EXPECT_TRUE(m_window->twTemCelky->isEnabled());
+}
+
+TEST_P(TemCelkyWindowTest, ANewUnitStartsWithItsDefaultsAndTheFirstWordOfItsParent)
+{
+    ASSERT_TRUE(m_kit->manager().Login());
+    const int parent = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Fyzika pro 6. ročník")}, {"ParentID", -1}});
+    Open();
+    FocusUnit(parent);
+    bool okDisabledWhileEmpty = false;
+    QString firstWord;
+    ClickInMenu(m_window->mnuTemCelkyNew, m_window->mnuTemCelkyNewAsChild, [&] {
+        m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+            okDisabledWhileEmpty = !aDialog->btnOk->isEnabled();
+            QTest::mouseClick(aDialog->btnUseParent, Qt::LeftButton);
+            firstWord = aDialog->dtNazev->text();
+            aDialog->grab().save(outputPicture(QStringLiteral("frmVyukaTemCelekEdit_new.png")));
+            QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(okDisabledWhileEmpty);
+    EXPECT_EQ(firstWord, QStringLiteral("Fyzika"));
+    const int32_t unit = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("ParentID = ?"), {parent});
+    ASSERT_GT(unit, 0);
+    const QList<QPair<const char *, QVariant>> expected{
+        {"Nazev", QStringLiteral("Fyzika")}, {"BodyOdpSpravne", 1}, {"BodyOdpChyba", 0}, {"BodyPriklad", 1},
+        {"BodovaniOtazek", 0}, {"DefaultFontName", QStringLiteral("Tahoma")}, {"DefaultFontSize", 8},
+        {"PocetOtevrenychOtazek", 0}, {"PocetTestovychOtazek", 0}, {"CreatedByUserID", 1}};
+    for (const auto &[field, wanted] : expected)
+        EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QString::fromLatin1(field)).toString(), wanted.toString()) << field;
+    for (const char *flag : {"Public", "UcebniTextIsEmpty", "DPProStudentyIsEmpty", "DPProUciteleIsEmpty", "DPZapisIsEmpty"})
+        EXPECT_TRUE(value(QStringLiteral("sznTemCelky"), unit, QString::fromLatin1(flag)).toBool()) << flag;
+}
+
+TEST_P(TemCelkyWindowTest, FilesAreInsertedRenamedSavedAndARefusedInsertIsSaid)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Hudební výchova")}, {"ParentID", -1}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString source = folder.filePath(QStringLiteral("noty.txt"));
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Ó, vlasti má");
+    }
+    QString chosen = source;
+    const auto defaultOpen = TfrmVyukaTemCelky::GetOpenFileName;
+    const auto defaultSave = TfrmVyukaTemCelky::GetSaveFileName;
+    TfrmVyukaTemCelky::GetOpenFileName = [&](QWidget *) { return chosen; };
+    const QString target = folder.filePath(QStringLiteral("kopie.txt"));
+    TfrmVyukaTemCelky::GetSaveFileName = [&](QWidget *, const QString &aFilter, const QString &aProposed) {
+        EXPECT_EQ(aFilter, QStringLiteral("*.txt"));
+        EXPECT_EQ(aProposed, QStringLiteral("noty.txt"));
+        return target;
+    };
+    Open();
+    FocusUnit(unit);
+    Page(TfrmVyukaTemCelky::pgFiles);
+    EXPECT_FALSE(m_window->btnTemFilesRemove->isEnabled()) << "no file yet";
+    // The name editor cancelled: the file keeps its own name.
+    ClickInMenu(m_window->btnTemFilesInsert, m_window->btnTemFilesFromFile, [&] { m_person.AnswerValue(QString(), false); });
+    ASSERT_EQ(count(QStringLiteral("sznTemFiles")), 1);
+    const int32_t file = IdOf(QStringLiteral("sznTemFiles"), QStringLiteral("1 = 1"));
+    EXPECT_EQ(value(QStringLiteral("sznTemFiles"), file, QStringLiteral("Nazev")).toString(), QStringLiteral("noty.txt"));
+    EXPECT_EQ(value(QStringLiteral("sznTemFiles"), file, QStringLiteral("Data")).toByteArray(), QByteArray("Ó, vlasti má"));
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetFiles")).toInt(), 1);
+    EXPECT_TRUE(m_window->btnTemFilesRemove->isEnabled());
+    m_person.AnswerValue(QStringLiteral("Hymna"));
+    Click(m_window->btnTemFilesRename);
+    EXPECT_EQ(value(QStringLiteral("sznTemFiles"), file, QStringLiteral("Nazev")).toString(), QStringLiteral("Hymna"));
+    Click(m_window->btnTemFilesSave);
+    QFile copy(target);
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), QByteArray("Ó, vlasti má"));
+    Picture(QStringLiteral("frmVyukaTemCelky_page5.png"));
+
+    // A refused insert is undone and said.
+    Refuse(QStringLiteral("INSERT"), QStringLiteral("sznTemFiles"));
+    ClickInMenu(m_window->btnTemFilesInsert, m_window->btnTemFilesFromFile, [&] { m_person.AnswerValue(QStringLiteral("Druhý")); });
+    EXPECT_EQ(count(QStringLiteral("sznTemFiles")), 1);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Soubor se nepodařilo vložit"))) << qPrintable(m_kit->shown().last());
+    EXPECT_FALSE(dmVyukaTemCelky()->srcSznTemFiles->GetDataSet()->IsEditing());
+    TfrmVyukaTemCelky::GetOpenFileName = defaultOpen;
+    TfrmVyukaTemCelky::GetSaveFileName = defaultSave;
+}
+
+TEST_P(TemCelkyWindowTest, TheCatalogueFunctionOpensTheWindowModallyWithItsProgressClosed)
+{
+    ASSERT_TRUE(m_kit->manager().Login());
+    insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Zeměpis")}, {"ParentID", -1}});
+    QString title;
+    QString header;
+    m_person.InModal<TfrmVyukaTemCelky>([&](TfrmVyukaTemCelky *aWindow) {
+        title = aWindow->windowTitle();
+        header = aWindow->lblVMListHeader->text();
+        aWindow->close();
+    });
+    m_kit->shown().clear();
+    koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QStringLiteral("ShowTemCelky"), {});
+    EXPECT_EQ(title, QStringLiteral("Tematické celky učiva"));
+    EXPECT_EQ(header, QStringLiteral("Zeměpis"));
+    EXPECT_TRUE(m_person.Done());
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << qPrintable(widget->metaObject()->className());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, TemCelkyWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });

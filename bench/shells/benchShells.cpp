@@ -1,0 +1,241 @@
+// Run by hand: build/bench/bench_shells (KOLMAR_BIN_DIR=build/bin is found beside it). Set KOLMAR_SKIP_PG=1 to
+// measure the embedded engine only.
+#include "PgCluster.h"
+#include "dmModuleManagerUnit.h"
+#include "frmLoginUnit.h"
+#include "frmSplashUnit.h"
+#include "koConstUnit.h"
+#include "koShellTestSite.h"
+
+#include <koLoginAndRights.h>
+#include <koModuleManager.h>
+#include <koMsgDisp.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFormLayout>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// Messages are counted, never shown.
+class CountingPresenter : public TkoMessagePresenter
+{
+public:
+    void ShowMessage(const QString &, const QString &) override { ++Shown; }
+    TkoModalResult ShowMessageDialog(const QString &, const QString &, TkoMsgDlgType, TkoMsgDlgButtons) override
+    {
+        ++Shown;
+        return mrOk;
+    }
+    int Shown = 0;
+};
+
+void findProgramFolder()
+{
+    if (qEnvironmentVariableIsEmpty("KOLMAR_BIN_DIR"))
+        qputenv("KOLMAR_BIN_DIR", QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin")).toUtf8());
+}
+
+// One installation per engine, with every shipped package installed, kept for the whole run.
+TkoShellTestSite *site(TestEngine aEngine)
+{
+    static std::unique_ptr<TkoShellTestSite> sites[2];
+    auto &slot = sites[aEngine == TestEngine::Sqlite ? 0 : 1];
+    if (!slot) {
+        findProgramFolder();
+        slot = std::make_unique<TkoShellTestSite>(aEngine, QStringLiteral("bench_start"));
+        if (slot->ready()) {
+            slot->writeIni(slot->siteIni());
+            slot->addPackages();
+            QString error;
+            if (!slot->install(TkoShellTestSite::shippedPackages(), error))
+                qWarning().noquote() << "bench installation:" << error;
+        }
+    }
+    return slot.get();
+}
+
+// The program entry up to the login dialog on the screen: splash, the shell data module, the system ini,
+// connecting, loading every installed package (each module reads its definition), and the login dialog made
+// and shown. The dialog is then cancelled and the shut-down runs outside the measured time.
+void BM_ShellStartToLoginPrompt(benchmark::State &state, TestEngine aEngine)
+{
+    TkoShellTestSite *installation = site(aEngine);
+    if (!installation->ready()) {
+        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        return;
+    }
+    auto presenter = std::make_unique<CountingPresenter>();
+    CountingPresenter *counted = presenter.get();
+    auto previous = koSetMessagePresenter(std::move(presenter));
+    SetProgramFolder(installation->folder());
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kolmar - Klient"));
+    int modules = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        ShowSplash(QStringLiteral("Klient"), QStringLiteral("2.20"));
+        auto data = std::make_unique<TdmModuleManager>();
+        dmModuleManager = data.get();
+        data->Arguments = installation->serverArguments();
+        double seconds = 0;
+        data->koLoginAndRights()->OnUserGetLoginAndPass = [&](const QString &, QString &, QString &, bool &aCancelled) {
+            TfrmLogin dialog;
+            CloseSplash();
+            dialog.show();
+            QCoreApplication::processEvents();
+            seconds = clock.nsecsElapsed() / 1e9;
+            modules = data->koModuleManager()->GetModuleCount();
+            aCancelled = true;
+        };
+        data->Start();
+        data.reset();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["modules"] = modules;
+    state.counters["messages"] = counted->Shown;
+    SetProgramFolder(QString());
+    koSetMessagePresenter(std::move(previous));
+}
+
+// The baseline: a plain Qt program's start on the same database: open the connection, read a row of the
+// users table, and show a dialog with two fields.
+void BM_PlainQtOpenAndDialog(benchmark::State &state, TestEngine aEngine)
+{
+    TkoShellTestSite *installation = site(aEngine);
+    if (!installation->ready()) {
+        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        return;
+    }
+    const QString ini = installation->siteIni();
+    int rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        {
+            QSqlDatabase db;
+            if (aEngine == TestEngine::Sqlite) {
+                db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
+                db.setDatabaseName(QDir(installation->path(QStringLiteral("Internal"))).filePath(QStringLiteral("Kolmar - Internal.sqlite")));
+            } else {
+                db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("baseline"));
+                db.setHostName(PgCluster::instance().socketDir());
+                db.setUserName(PgCluster::instance().userName());
+                db.setDatabaseName(QStringLiteral("sh_bench_start_internal"));
+            }
+            if (!db.open()) {
+                state.SkipWithError("baseline database not opened");
+                break;
+            }
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT ID, UserPass FROM tblSznUsers WHERE UserName = 'admin'"));
+            while (query.next())
+                ++rows;
+            QDialog dialog;
+            auto *form = new QFormLayout(&dialog);
+            form->addRow(QStringLiteral("Jméno uživatele"), new QLineEdit(&dialog));
+            form->addRow(QStringLiteral("Heslo"), new QLineEdit(&dialog));
+            dialog.show();
+            QCoreApplication::processEvents();
+            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
+    }
+    state.counters["rows"] = rows;
+}
+
+// The same as whole programs, from the start of the process to its end: koAdmin with a command script and
+// no password reaches the login prompt (the unattended login gives up there without a hash check) and shuts
+// down; the baseline program opens the database, reads a row and shows its dialog.
+QProcessEnvironment processEnvironment(TkoShellTestSite &aSite)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR")));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), aSite.path(QStringLiteral("home/data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), aSite.path(QStringLiteral("home/config")));
+    environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD"));
+    environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"));
+    if (aSite.engine() == TestEngine::Postgres) {
+        environment.insert(QStringLiteral("PGHOST"), PgCluster::instance().socketDir());
+        environment.insert(QStringLiteral("PGUSER"), PgCluster::instance().userName());
+    }
+    return environment;
+}
+
+double runProcess(const QString &aProgram, const QStringList &aArguments, const QProcessEnvironment &aEnvironment,
+                  int &aExitCode)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QProcess process;
+    process.setProcessEnvironment(aEnvironment);
+    process.start(aProgram, aArguments);
+    process.waitForFinished(60000);
+    aExitCode = process.exitCode();
+    return clock.nsecsElapsed() / 1e9;
+}
+
+void BM_ProcessKoAdminToLoginPromptAndEnd(benchmark::State &state, TestEngine aEngine)
+{
+    TkoShellTestSite *installation = site(aEngine);
+    if (!installation->ready()) {
+        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        return;
+    }
+    const QString program = installation->path(QStringLiteral("koAdmin"));
+    if (!QFile::exists(program)) {
+        QFile::copy(QDir(QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"))).filePath(QStringLiteral("koAdmin")), program);
+        installation->writeFile(QStringLiteral("skript.txt"), "");
+    }
+    const QProcessEnvironment environment = processEnvironment(*installation);
+    int exitCode = 0;
+    for (auto _ : state)
+        state.SetIterationTime(runProcess(program, {QStringLiteral("skript.txt")}, environment, exitCode));
+    state.counters["exit"] = exitCode;
+}
+
+void BM_ProcessPlainQt(benchmark::State &state, TestEngine aEngine)
+{
+    TkoShellTestSite *installation = site(aEngine);
+    if (!installation->ready()) {
+        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        return;
+    }
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_shells_plain"));
+    const QStringList arguments =
+        aEngine == TestEngine::Sqlite
+            ? QStringList{QStringLiteral("sqlite"),
+                          QDir(installation->path(QStringLiteral("Internal"))).filePath(QStringLiteral("Kolmar - Internal.sqlite"))}
+            : QStringList{QStringLiteral("pg"), PgCluster::instance().socketDir(), QStringLiteral("sh_bench_start_internal")};
+    const QProcessEnvironment environment = processEnvironment(*installation);
+    int exitCode = 0;
+    for (auto _ : state)
+        state.SetIterationTime(runProcess(program, arguments, environment, exitCode));
+    state.counters["exit"] = exitCode;
+}
+
+BENCHMARK_CAPTURE(BM_ShellStartToLoginPrompt, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainQtOpenAndDialog, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShellStartToLoginPrompt, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainQtOpenAndDialog, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProcessKoAdminToLoginPromptAndEnd, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ProcessPlainQt, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ProcessKoAdminToLoginPromptAndEnd, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ProcessPlainQt, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+} // namespace

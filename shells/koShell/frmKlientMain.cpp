@@ -1,0 +1,395 @@
+#include "frmKlientMain.h"
+
+#include "koModuleData.h"
+#include "koSideBar.h"
+#include "koResStrWindows.h"
+#include "frmSetPasswordUnit.h"
+#include "koShellCommands.h"
+
+#include <koApplicationServices.h>
+#include <koErrorDialog.h>
+#include <koFormHeader.h>
+#include <koFormSaver.h>
+#include <koGrid.h>
+#include <koLoadable.h>
+#include <koDatabaseServer.h>
+#include <koLoginAndRights.h>
+#include <koModuleKinds.h>
+#include <koModuleManager.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+QString text(const char *aText)
+{
+    return QString::fromUtf8(aText);
+}
+
+} // namespace
+
+TfrmKlientMain::TfrmKlientMain(TkoModuleManager *aModuleManager, QWidget *aParent)
+    : QMainWindow(aParent)
+    , m_moduleManager(aModuleManager)
+{
+    setObjectName(QStringLiteral("frmKlientMain"));
+    setWindowTitle(text(_STR_KlientCaption));
+    m_formSaver = new TkoFormSaver(this);
+    m_formSaver->setObjectName(QStringLiteral("koFormSaver"));
+    m_formSaver->OnGetApplication = [](QObject *, QString &aAppName, QString &aVersion) {
+        aAppName = QStringLiteral("Klient");
+        aVersion = QStringLiteral("2.20");
+    };
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new TkoFormHeader(central);
+    m_header->setObjectName(QStringLiteral("koFormHeader"));
+    m_header->SetHeaderCaption(text(_STR_KlientHeader));
+    m_header->SetHeaderPicture(koShellHeaderPicture());
+    layout->addWidget(m_header);
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    layout->addLayout(body, 1);
+    setCentralWidget(central);
+
+    CreateNavBar();
+    CreateGrid();
+    CreateMenu();
+    body->addWidget(m_navBar);
+    body->addWidget(m_grdFunctions, 1);
+    resize(820, 560);
+    koFormLoaded(this);
+}
+
+TfrmKlientMain::~TfrmKlientMain() = default;
+
+TdmModuleData *TfrmKlientMain::ModuleData() const
+{
+    return m_moduleData ? m_moduleData.data() : dmModuleData;
+}
+
+GridView *TfrmKlientMain::tblViewFunctionsCategory() const
+{
+    return m_grdFunctions->View(0);
+}
+
+GridView *TfrmKlientMain::tblViewFunctionsNames() const
+{
+    return m_functionsView;
+}
+
+void TfrmKlientMain::CreateGrid()
+{
+    m_grdFunctions = new TkoGrid(this);
+    m_grdFunctions->setObjectName(QStringLiteral("grdFunctions"));
+    GridView *categories = m_grdFunctions->View(0);
+    categories->setObjectName(QStringLiteral("tblViewFunctionsCategory"));
+    GridColumn category(QStringLiteral("colCategory"), QStringLiteral("Category"), text(_STR_AvailableFunctions));
+    category.width = 400;
+    categories->AddColumn(category);
+    categories->SetColumnAutoWidth(true);
+    categories->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The list of categories is not a table to arrange: no moving, sizing, sorting or filtering by the user.
+    categories->header()->setSectionsMovable(false);
+    categories->header()->setSectionsClickable(false);
+    categories->header()->setContextMenuPolicy(Qt::NoContextMenu);
+    categories->SetSortKeys({GridSortKey{0, Qt::AscendingOrder}});
+    QFont bold = categories->font();
+    bold.setBold(true);
+    categories->setFont(bold);
+
+    m_functionsView = m_grdFunctions->AddView(QStringLiteral("tblViewFunctionsNames"), text(_STR_FLD_Function),
+                                              QStringLiteral("ID"), QStringLiteral("CategoryID"));
+    GridView *functions = m_functionsView;
+    GridColumn image(QStringLiteral("colImage"), QStringLiteral("Image"), QString(), GridCellKind::Picture);
+    image.width = 22;
+    image.canFocus = false;
+    functions->AddColumn(image);
+    GridColumn caption(QStringLiteral("colCaption"), QStringLiteral("Caption"), text(_STR_FLD_Function));
+    caption.width = 330;
+    m_captionColumn = 1;
+    functions->AddColumn(caption);
+    GridColumn description(QStringLiteral("colDescription"), QStringLiteral("Description"),
+                           text(_STR_FLD_Description), GridCellKind::Memo);
+    description.width = 360;
+    functions->AddColumn(description);
+    functions->SetHeaderVisible(false);
+    functions->SetCellAutoHeight(true);
+    // The picture keeps its width; the description takes what is left.
+    functions->SetColumnAutoWidth(false);
+    functions->header()->setStretchLastSection(true);
+    functions->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    functions->SetIncSearchColumn(m_captionColumn);
+    functions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    functions->setSelectionBehavior(QAbstractItemView::SelectRows);
+    functions->SetSortKeys({GridSortKey{m_captionColumn, Qt::AscendingOrder}});
+    functions->onCellClick = [this](int aRow, int aColumn) { tblViewFunctionsNamesCellClick(aRow, aColumn); };
+    functions->onKeyDown = [this](QKeyEvent *aEvent, bool &aHandled) { tblViewFunctionsNamesKeyDown(aEvent, aHandled); };
+    functions->onMouseMove = [this](const GridHitInfo &aHit, QMouseEvent *) { tblViewFunctionsNamesMouseMove(aHit); };
+    functions->onGetContentStyle = [this](int aRow, int aColumn, GridCellStyle &aStyle) {
+        if (aColumn != m_captionColumn)
+            return;
+        // Captions read as links; the hovered one is underlined.
+        aStyle.textColor = QColor(0x1c, 0x4f, 0x8c);
+        aStyle.font = m_functionsView->font();
+        aStyle.font.setUnderline(m_linkHover && aRow == m_hoveredRow);
+        aStyle.fontSet = true;
+    };
+    functions->viewport()->installEventFilter(this);
+
+    // The categories take a narrow band over the functions.
+    if (auto *splitter = m_grdFunctions->Control()->findChild<QSplitter *>())
+        splitter->setSizes({130, 370});
+}
+
+void TfrmKlientMain::CreateNavBar()
+{
+    m_navBar = new TkoSideBar(this);
+    m_navBar->setObjectName(QStringLiteral("dxNavBar"));
+    m_navBar->setFixedWidth(210);
+    TkoSideBarGroup *user = m_navBar->AddGroup(QStringLiteral("grpLoggedUser"), text(_STR_GrpLoggedUser));
+    m_nbiChangePassword = user->AddItem(QStringLiteral("nbiChangePassword"), text(_STR_ChangePassword));
+    m_nbiLogout = user->AddItem(QStringLiteral("nbiLogout"), text(_STR_Logout));
+    m_grpForAdministrator = m_navBar->AddGroup(QStringLiteral("grpForAdministrator"), text(_STR_GrpAdministration));
+    m_nbiPristupovaPrava =
+        m_grpForAdministrator->AddItem(QStringLiteral("nbiPristupovaPrava"), text(_STR_RightsAndPasswords));
+    m_nbiZalohovaniDat = m_grpForAdministrator->AddItem(QStringLiteral("nbiZalohovaniDat"), text(_STR_DataBackup));
+    m_nbiSetupProxy = m_grpForAdministrator->AddItem(QStringLiteral("nbiSetupProxy"), text(_STR_ProxySetup));
+    TkoSideBarGroup *info = m_navBar->AddGroup(QStringLiteral("grpInformation"), text(_STR_GrpInformation));
+    auto *versionRow = new QWidget(info);
+    auto *versionLayout = new QHBoxLayout(versionRow);
+    versionLayout->setContentsMargins(4, 2, 4, 2);
+    versionLayout->addWidget(new QLabel(text(_STR_CurrentVersion), versionRow));
+    m_lblAktualniVerze = new QLabel(text(_STR_NoVersion), versionRow);
+    m_lblAktualniVerze->setObjectName(QStringLiteral("lblAktualniVerze"));
+    QFont bold = m_lblAktualniVerze->font();
+    bold.setBold(true);
+    m_lblAktualniVerze->setFont(bold);
+    versionLayout->addWidget(m_lblAktualniVerze, 1);
+    info->AddWidget(versionRow);
+
+    connect(m_nbiChangePassword, &QAction::triggered, this, &TfrmKlientMain::nbiChangePasswordClick);
+    connect(m_nbiLogout, &QAction::triggered, this, &TfrmKlientMain::nbiLogoutClick);
+    connect(m_nbiPristupovaPrava, &QAction::triggered, this, &TfrmKlientMain::nbiPristupovaPravaClick);
+    connect(m_nbiZalohovaniDat, &QAction::triggered, this, &TfrmKlientMain::nbiZalohovaniDatClick);
+    connect(m_nbiSetupProxy, &QAction::triggered, this, &TfrmKlientMain::nbiSetupProxyClick);
+}
+
+void TfrmKlientMain::CreateMenu()
+{
+    QMenu *user = menuBar()->addMenu(text(_STR_MenuUser));
+    user->setObjectName(QStringLiteral("mnuUser"));
+    // The two entries of the menu bar carry no action of their own.
+    m_mnuChangePassword = user->addAction(text(_STR_ChangePassword));
+    m_mnuChangePassword->setObjectName(QStringLiteral("mnuChangePassword"));
+    m_mnuLogout = user->addAction(text(_STR_Logout));
+    m_mnuLogout->setObjectName(QStringLiteral("mnuLogout"));
+}
+
+bool TfrmKlientMain::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    // The mouse left the function view: no caption is hovered any more.
+    if (aEvent->type() == QEvent::Leave && m_functionsView && aWatched == m_functionsView->viewport())
+        SetHoveredRow(-1);
+    return QMainWindow::eventFilter(aWatched, aEvent);
+}
+
+bool TfrmKlientMain::event(QEvent *aEvent)
+{
+    if (aEvent->type() == QEvent::WindowActivate)
+        FormActivate();
+    return QMainWindow::event(aEvent);
+}
+
+void TfrmKlientMain::showEvent(QShowEvent *aEvent)
+{
+    QMainWindow::showEvent(aEvent);
+    FormShow();
+    // Activation may not follow a show on every platform; the catalogue must be there either way. It is filled
+    // from the event loop: a show before the loop runs (the program entry) must not process events itself.
+    QMetaObject::invokeMethod(this, &TfrmKlientMain::FormActivate, Qt::QueuedConnection);
+}
+
+void TfrmKlientMain::FormShow()
+{
+    TkoMainModule *mainModule =
+        m_moduleManager ? m_moduleManager->koModuleCollection().GetkoMainModule() : nullptr;
+    m_lblAktualniVerze->setText(mainModule ? mainModule->TriggerGetInstalledVersion() : text(_STR_NoVersion));
+}
+
+void TfrmKlientMain::FormActivate()
+{
+    if (!m_firstActivation || m_running || !isVisible())
+        return;
+    m_firstActivation = false;
+    TdmModuleData *data = ModuleData();
+    if (data) {
+        data->RefreshModuleData();
+        tblViewFunctionsCategory()->SetDataSource(data->srcSznCategories);
+        m_functionsView->SetDataSource(data->srcSznFunctions);
+        m_grdFunctions->Control()->ExpandAll();
+        tblViewFunctionsCategory()->First();
+        tblViewFunctionsCategory()->setFocus();
+    }
+    m_linkHover = true;
+    m_grpForAdministrator->setVisible(m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin());
+    UpdateChangePasswordEnabled();
+}
+
+void TfrmKlientMain::UpdateChangePasswordEnabled()
+{
+    TkoMainModule *mainModule =
+        m_moduleManager ? m_moduleManager->koModuleCollection().GetkoMainModule() : nullptr;
+    bool enabled = true;
+    if (mainModule && m_moduleManager)
+        enabled = mainModule->TriggerUserCanChangePassword(m_moduleManager->GetCurrentUserID());
+    m_nbiChangePassword->setEnabled(enabled);
+}
+
+void TfrmKlientMain::tblViewFunctionsNamesCellClick(int aRow, int aColumn)
+{
+    Q_UNUSED(aColumn);
+    if (aRow < 0)
+        return;
+    RunCurrentFunction();
+}
+
+void TfrmKlientMain::tblViewFunctionsNamesKeyDown(QKeyEvent *aEvent, bool &aHandled)
+{
+    if (aEvent->key() != Qt::Key_Return && aEvent->key() != Qt::Key_Enter)
+        return;
+    aHandled = true;
+    if (m_functionsView->FocusedRow() >= 0)
+        RunCurrentFunction();
+}
+
+void TfrmKlientMain::RunCurrentFunction()
+{
+    TdmModuleData *data = ModuleData();
+    if (m_running || !data || !m_moduleManager || data->memSznFunctions->IsEmpty())
+        return;
+    const QString moduleName = data->memSznFunctions->FieldByName(QStringLiteral("ModuleName"))->AsString();
+    const QString functionName = data->memSznFunctions->FieldByName(QStringLiteral("FunctionName"))->AsString();
+    m_linkHover = false;
+    m_running = true;
+    // While the catalogue is hidden, a module's own window that closes is not the program's last one.
+    const bool quitOnLastWindowClosed = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    hide();
+    QString failure;
+    try {
+        m_moduleManager->CallProcedure(nullptr, moduleName, functionName, {});
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = text(_STR_FunctionFailed);
+    }
+    // The window comes back before anything is said about a failure.
+    show();
+    QGuiApplication::setQuitOnLastWindowClosed(quitOnLastWindowClosed);
+    m_running = false;
+    m_linkHover = true;
+    if (!failure.isEmpty())
+        ShowMsgDlg(koApplicationTitle(), failure, mtError, {mbOK});
+}
+
+void TfrmKlientMain::tblViewFunctionsNamesMouseMove(const GridHitInfo &aHit)
+{
+    if (!m_linkHover)
+        return;
+    const bool onCaption = aHit.area == GridHitInfo::Cell && aHit.column == m_captionColumn;
+    m_functionsView->viewport()->setCursor(onCaption ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    SetHoveredRow(onCaption ? aHit.row : -1);
+}
+
+void TfrmKlientMain::SetHoveredRow(int aRow)
+{
+    if (aRow == m_hoveredRow)
+        return;
+    const int previous = m_hoveredRow;
+    m_hoveredRow = aRow;
+    if (previous >= 0)
+        m_functionsView->RepaintRow(previous);
+    if (aRow >= 0)
+        m_functionsView->RepaintRow(aRow);
+}
+
+void TfrmKlientMain::nbiChangePasswordClick()
+{
+    if (!m_moduleManager || !m_moduleManager->koLoginAndRights())
+        return;
+    try {
+        koChangeOwnPassword(*m_moduleManager->koLoginAndRights(), this);
+    } catch (const std::exception &error) {
+        koShowErrorDialog(QString::fromUtf8(error.what()));
+    }
+}
+
+void TfrmKlientMain::nbiLogoutClick()
+{
+    close();
+}
+
+void TfrmKlientMain::nbiPristupovaPravaClick()
+{
+    if (m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin())
+        koShowNotAvailable(text(_STR_RightsAndPasswords));
+}
+
+void TfrmKlientMain::nbiZalohovaniDatClick()
+{
+    if (m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin())
+        koShowNotAvailable(text(_STR_DataBackup));
+}
+
+void TfrmKlientMain::nbiSetupProxyClick()
+{
+    // The proxy settings dialog is not part of this version: the loader would do nothing without it.
+    koShowNotAvailable(text(_STR_ProxySetup));
+}
+
+void TfrmKlientMain::SetBusyState()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (QAction *action : {m_nbiChangePassword, m_nbiLogout, m_nbiPristupovaPrava, m_nbiZalohovaniDat,
+                            m_nbiSetupProxy, m_mnuChangePassword, m_mnuLogout})
+        action->setEnabled(false);
+    m_grdFunctions->setEnabled(false);
+}
+
+void TfrmKlientMain::SetReadyState()
+{
+    for (QAction *action : {m_nbiLogout, m_nbiPristupovaPrava, m_nbiZalohovaniDat, m_nbiSetupProxy, m_mnuLogout})
+        action->setEnabled(true);
+    UpdateChangePasswordEnabled();
+    m_grdFunctions->setEnabled(true);
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmKlientMain::closeEvent(QCloseEvent *aEvent)
+{
+    // Every module is told, the last loaded first; closing is always allowed.
+    if (m_moduleManager) {
+        try {
+            m_moduleManager->TriggerToBeDestroyed();
+        } catch (const std::exception &error) {
+            koShowErrorDialog(QString::fromUtf8(error.what()));
+        }
+    }
+    aEvent->accept();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+// Texts of the shells' main windows and module lists (UTF-8). Placeholders are %1, %2, ... filled with
+// QString::arg.
+
+// Module kinds in the module list.
+inline constexpr char _STR_ModuleTypeMain[] = "Hlavní modul";
+inline constexpr char _STR_ModuleTypeExtender[] = "Extender";
+inline constexpr char _STR_ModuleTypeStandard[] = "Doplňkový modul";
+
+// Field labels of the lists.
+inline constexpr char _STR_FLD_ModuleName[] = "Název modulu";
+inline constexpr char _STR_FLD_ModuleVersion[] = "Verze";
+inline constexpr char _STR_FLD_Category[] = "Kategorie";
+inline constexpr char _STR_FLD_Function[] = "Funkce";
+inline constexpr char _STR_FLD_Description[] = "Popis";
+
+// The client's main window.
+inline constexpr char _STR_KlientCaption[] = "Kolmar - Klient";
+inline constexpr char _STR_KlientHeader[] = "Rozcestník Kolmaru";
+inline constexpr char _STR_AvailableFunctions[] = "Dostupné funkce";
+inline constexpr char _STR_GrpLoggedUser[] = "Přihlášený uživatel";
+inline constexpr char _STR_GrpAdministration[] = "Administrace";
+inline constexpr char _STR_GrpInformation[] = "Informace";
+inline constexpr char _STR_ChangePassword[] = "Změna hesla";
+inline constexpr char _STR_Logout[] = "Odhlášení";
+inline constexpr char _STR_RightsAndPasswords[] = "Přístupová práva a hesla";
+inline constexpr char _STR_DataBackup[] = "Zálohování dat";
+inline constexpr char _STR_ProxySetup[] = "Nastavení proxy";
+inline constexpr char _STR_CurrentVersion[] = "Aktuální verze:";
+inline constexpr char _STR_NoVersion[] = "-";
+inline constexpr char _STR_MenuUser[] = "Uživatel";
+inline constexpr char _STR_ChooseBackupFolder[] = "Vyberte složku pro vytvoření zálohy.";
+inline constexpr char _STR_NotAvailableYet[] = "Funkce „%1“ zatím není k dispozici.";
+
+// The administrator's main window.
+inline constexpr char _STR_AdminCaption[] = "Kolmar - Admin";
+inline constexpr char _STR_AdminHeader[] = "Administrace Kolmaru";
+inline constexpr char _STR_ColID[] = "ID";
+inline constexpr char _STR_ColModuleType[] = "Typ modulu";
+inline constexpr char _STR_ColType[] = "Typ";
+inline constexpr char _STR_ColIdentification[] = "Identifikace";
+inline constexpr char _STR_ColCaption[] = "Název";
+inline constexpr char _STR_ColDescription[] = "Popis";
+inline constexpr char _STR_ColLogo[] = "Logo";
+inline constexpr char _STR_ColCompany[] = "Organizace";
+inline constexpr char _STR_ColAddress[] = "Adresa";
+inline constexpr char _STR_ColFax[] = "Fax";
+inline constexpr char _STR_ColNote[] = "Poznámka";
+inline constexpr char _STR_ColEmail[] = "E-Mail";
+inline constexpr char _STR_ColWeb[] = "Web";
+inline constexpr char _STR_TabModuleInfo[] = "Informace o modulu";
+inline constexpr char _STR_TabModuleAuthor[] = "Autor modulu";
+inline constexpr char _STR_MenuModules[] = "Moduly";
+inline constexpr char _STR_MenuData[] = "Data";
+inline constexpr char _STR_MenuUsers[] = "Uživatelé";
+inline constexpr char _STR_MenuUpdate[] = "Aktualizace";
+inline constexpr char _STR_MenuHelp[] = "Nápověda";
+inline constexpr char _STR_CmdAdd[] = "Přidat";
+inline constexpr char _STR_CmdRemove[] = "Odstranit";
+inline constexpr char _STR_CmdEnd[] = "Konec";
+inline constexpr char _STR_CmdBackup[] = "Zálohování";
+inline constexpr char _STR_CmdRepair[] = "Údržba dat";
+inline constexpr char _STR_CmdRights[] = "Přístupová práva";
+inline constexpr char _STR_CmdAutoUpdate[] = "Automatická aktualizace";
+inline constexpr char _STR_CmdHelp[] = "Nápověda pro koAdmin";
+inline constexpr char _STR_CmdAbout[] = "O aplikaci koAdmin";
+inline constexpr char _STR_PreparingUpdate[] = "Připravuje se aktualizace modulů.";
+inline constexpr char _STR_NoModulesInstalled[] = "Není nainstalován žádný modul. Přidejte modul příkazem „Přidat“.";
+
+// The add-module dialog.
+inline constexpr char _STR_AddModuleCaption[] = "Kolmar - Výběr modulu";
+inline constexpr char _STR_AddModuleHeader[] = "Vyberte modul ze seznamu";
+inline constexpr char _STR_OK[] = "OK";
+inline constexpr char _STR_Cancel[] = "Storno";
+
+// The about box.
+inline constexpr char _STR_AboutCaption[] = "O aplikaci koAdmin";
+inline constexpr char _STR_AboutHeader[] = "Kolmar - Admin";
+inline constexpr char _STR_AboutText[] =
+    "koAdmin – správa systému Kolmar\n\nInstalace a odebírání modulů, přístupová práva skupin a uživatelů, "
+    "zálohování a údržba dat.\n\nVerze %1";
+inline constexpr char _STR_Close[] = "Zavřít";
+
+// The command script (written to the log).
+// Line number, line.
+inline constexpr char _STR_SCRIPT_Command[] = "Skript, řádek %1: %2";
+// Line number, file name.
+inline constexpr char _STR_SCRIPT_InstallFailed[] = "Skript, řádek %1: modul „%2“ nebyl nainstalován.";
+// Line number, file name given, plain name used.
+inline constexpr char _STR_SCRIPT_NameReduced[] =
+    "Skript, řádek %1: název souboru „%2“ zkrácen na „%3“ ve složce Modules.";
+// Line number, message.
+inline constexpr char _STR_SCRIPT_CommandFailed[] = "Skript, řádek %1: příkaz selhal: %2";
+// Line number.
+inline constexpr char _STR_SCRIPT_UninstallStuck[] =
+    "Skript, řádek %1: odinstalování neodebralo žádný modul, příkaz končí.";
+inline constexpr char _STR_SCRIPT_RepairNotAvailable[] =
+    "Skript, řádek %1: údržba dat zatím není k dispozici, příkaz přeskočen.";
+// File name, message.
+inline constexpr char _STR_SCRIPT_CannotRead[] = "Skript „%1“ nelze přečíst: %2";
+// Number of failed commands.
+inline constexpr char _STR_SCRIPT_Finished[] = "Skript dokončen, chybných příkazů: %1.";
+
+// A function or command that failed without a message of its own.
+inline constexpr char _STR_FunctionFailed[] = "Funkce skončila neznámou chybou.";

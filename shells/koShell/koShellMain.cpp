@@ -1,0 +1,144 @@
+#include "koShellMain.h"
+
+#include "dmModuleManagerUnit.h"
+#include "frmSplashUnit.h"
+#include "frmTextProgressUnit.h"
+#include "koConstUnit.h"
+#include "koCrashHandler.h"
+#include "koMessageDialogPresenter.h"
+#include "koResStrShell.h"
+#include "koScriptMessagePresenter.h"
+#include "koShellApplication.h"
+#include "koShellErrors.h"
+
+#include <koDatabaseServer.h>
+#include <koLoginAndRights.h>
+#include <koModuleManager.h>
+#include <koMsgDisp.h>
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace {
+
+QString text(const char *aUtf8)
+{
+    return QString::fromUtf8(aUtf8);
+}
+
+// The script of koAdmin: exactly one argument, the plain name of a file in the program folder.
+QString scriptFileOf(const QStringList &aArguments)
+{
+    if (aArguments.size() != 1 || !TkoModuleManager::IsPlainFileName(aArguments.first()))
+        return QString();
+    const QString fileName = ProgramFolder() + aArguments.first();
+    return QFileInfo(fileName).isFile() ? fileName : QString();
+}
+
+// The main window and the shell data module go, in this order, whatever ended the run.
+struct ShellRun
+{
+    std::unique_ptr<QWidget> MainWindow;
+    std::unique_ptr<TdmModuleManager> DataModule;
+    std::unique_ptr<TkoMessagePresenter> PreviousPresenter;
+    bool PresenterReplaced = false;
+
+    ~ShellRun()
+    {
+        MainWindow.reset();
+        CloseTextProgress();
+        DataModule.reset();
+        CloseSplash();
+        if (PresenterReplaced)
+            koSetMessagePresenter(std::move(PreviousPresenter));
+    }
+};
+
+int runShell(TkoShellKind aKind, const QStringList &aArguments)
+{
+    const bool admin = aKind == TkoShellKind::Admin;
+    ShellRun run;
+    ShowSplash(text(admin ? _STR_AppNameAdmin : _STR_AppNameKlient), text(_STR_ShellVersion));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QGuiApplication::setApplicationDisplayName(text(admin ? _STR_AppTitleAdmin : _STR_AppTitleKlient));
+
+    run.DataModule = std::make_unique<TdmModuleManager>();
+    dmModuleManager = run.DataModule.get();
+    dmModuleManager->Arguments = aArguments;
+    if (admin) {
+        const QString script = scriptFileOf(aArguments);
+        if (!script.isEmpty()) {
+            dmModuleManager->SetScriptMode(script);
+            run.PreviousPresenter = koSetMessagePresenter(std::make_unique<TkoScriptMessagePresenter>());
+            run.PresenterReplaced = true;
+        }
+    }
+    dmModuleManager->koLoginAndRights()->AllowOnlyAdmin = admin;
+
+    if (!dmModuleManager->Start())
+        return 1;
+    run.MainWindow.reset(koCreateMainWindows(aKind));
+    run.MainWindow->show();
+    return QCoreApplication::exec();
+}
+
+// Whether Qt's window system will find its display; a platform that needs none (offscreen, a frame buffer) always
+// does.
+bool hasDisplay()
+{
+    const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.isEmpty())
+        return x11 || wayland;
+    if (platform.startsWith(QLatin1String("xcb")))
+        return x11;
+    if (platform.startsWith(QLatin1String("wayland")))
+        return wayland;
+    return true;
+}
+
+} // namespace
+
+int koRunShell(TkoShellKind aKind, const QStringList &aArguments)
+{
+    int exitCode = 1;
+    koRunShellGuarded([&] {
+        exitCode = runShell(aKind, aArguments);
+        return true;
+    });
+    return exitCode;
+}
+
+void koSetSystemTimeZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    // A zone that names no file would make the C library fall back to UTC; the zone file itself is as good.
+    qputenv("TZ", zone.isEmpty() ? QByteArray(":/etc/localtime") : zone);
+    ::tzset();
+}
+
+int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
+{
+    const char *program = aKind == TkoShellKind::Admin ? "koAdmin" : "koKlient";
+    if (!hasDisplay()) {
+        std::fprintf(stderr, "%s\n", text(_STR_NoDisplay).arg(QString::fromLatin1(program)).toUtf8().constData());
+        return 1;
+    }
+    koSetSystemTimeZone();
+    TkoShellApplication app(aArgc, aArgv);
+    QCoreApplication::setApplicationName(QString::fromLatin1(program));
+    QCoreApplication::setApplicationVersion(text(_STR_ShellVersion));
+    koInstallCrashHandler(QString::fromLatin1(program), text(_STR_ShellVersion), UserDataFolder());
+    koUseMessageDialog();
+    return koRunShell(aKind, QCoreApplication::arguments().mid(1));
+}

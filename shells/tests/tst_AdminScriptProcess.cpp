@@ -1,0 +1,163 @@
+// koAdmin in script mode as a real process on a fresh embedded installation: a program folder of its own with
+// the program, Kolmar.ini, the Modules folder and the script, set up by the set-up step.
+#include <koDatabaseServer.h>
+#include <koSetupArgs.h>
+#include <koSetupRun.h>
+
+#include <SqlConnection.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char AdminPassword[] = "tajne1";
+
+class AdminScriptProcessTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir folder(m_dir.path());
+        ASSERT_TRUE(folder.mkpath(QStringLiteral("Modules")));
+        ASSERT_TRUE(folder.mkpath(QStringLiteral("home")));
+        const QString binDir = QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"));
+        ASSERT_FALSE(binDir.isEmpty()) << "KOLMAR_BIN_DIR is not set";
+        m_binDir = binDir;
+        // The program runs from the installation's folder; its libraries stay in the build's.
+        ASSERT_TRUE(QFile::copy(QDir(binDir).filePath(QStringLiteral("koAdmin")), programFile()));
+        QFile ini(folder.filePath(QStringLiteral("Kolmar.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Text));
+        ini.write(QStringLiteral("[MAIN]\nUseRemoteServerEngine=0\nAliasData=%1\nAliasInternal=%2\n")
+                      .arg(folder.filePath(QStringLiteral("Data")), folder.filePath(QStringLiteral("Internal")))
+                      .toUtf8());
+        ini.close();
+        for (const char *target : {"tstMain", "tstStandard", "tstExtender"})
+            ASSERT_TRUE(addPackage(QString::fromLatin1(target)));
+
+        qputenv("KOLMAR_SHELL_TEST_PASSWORD", AdminPassword);
+        TkoSetup setup;
+        setup.ProgramFolder = m_dir.path();
+        QString errors;
+        setup.OnError = [&errors](const QString &aText) { errors += aText + QLatin1Char('\n'); };
+        TkoSetupOptions options;
+        options.IniFileName = folder.filePath(QStringLiteral("Kolmar.ini"));
+        options.PasswordEnv = QStringLiteral("KOLMAR_SHELL_TEST_PASSWORD");
+        ASSERT_EQ(setup.Run(options), koSetupOk) << errors.toStdString();
+        qunsetenv("KOLMAR_SHELL_TEST_PASSWORD");
+    }
+
+    QString programFile() const { return QDir(m_dir.path()).filePath(QStringLiteral("koAdmin")); }
+
+    bool addPackage(const QString &aTarget)
+    {
+        const QString file = aTarget + QStringLiteral(".so");
+        const QString source = QDir(QStringLiteral(KOLMAR_MANAGER_TEST_MODULES)).filePath(file);
+        return QFile::copy(source, QDir(m_dir.path()).filePath(QStringLiteral("Modules/") + file));
+    }
+
+    void writeScript(const QString &aName, const QByteArray &aContent)
+    {
+        QFile file(QDir(m_dir.path()).filePath(aName));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(aContent);
+    }
+
+    // Runs koAdmin with the script; its exit code (-1 when it crashed or hung), its log in m_log.
+    int runAdmin(const QString &aScript)
+    {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LD_LIBRARY_PATH"), m_binDir);
+        env.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD"), QString::fromLatin1(AdminPassword));
+        env.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"));
+        // The user's data and settings stay inside the test's folder.
+        const QString home = QDir(m_dir.path()).filePath(QStringLiteral("home"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(m_dir.path());
+        process.start(programFile(), {aScript});
+        const bool finished = process.waitForFinished(120000);
+        if (!finished)
+            process.kill();
+        m_log = QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+        if (!finished || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        return process.exitCode();
+    }
+
+    // tblSznModulu as "ID/File" in install order.
+    QStringList installedRows()
+    {
+        TkoDatabaseServer server;
+        server.AliasPathData = QDir(m_dir.path()).filePath(QStringLiteral("Data"));
+        server.AliasPathSystem = QDir(m_dir.path()).filePath(QStringLiteral("Internal"));
+        server.Connect();
+        QStringList rows;
+        if (!server.IsConnected())
+            return {QStringLiteral("<not connected>")};
+        QSqlQuery query =
+            server.Connection(true).select(QStringLiteral("SELECT ID, File FROM tblSznModulu ORDER BY AutoID"));
+        while (query.next())
+            rows << query.value(0).toString() + QLatin1Char('/') + query.value(1).toString();
+        return rows;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_binDir;
+    QString m_log;
+};
+
+const QStringList AllThree{QStringLiteral("tstMain/tstMain.so"), QStringLiteral("tstExtender/tstExtender.so"),
+                           QStringLiteral("tstStandard/tstStandard.so")};
+
+TEST_F(AdminScriptProcessTest, AScriptInstallingThePackagesEndsWithZeroAndRecordsThem)
+{
+    writeScript(QStringLiteral("install.txt"), "INSTALL tstMain.so\r\nINSTALL tstExtender.so\r\nINSTALL tstStandard.so\r\n");
+    EXPECT_EQ(runAdmin(QStringLiteral("install.txt")), 0) << m_log.toStdString();
+    EXPECT_EQ(installedRows(), AllThree);
+}
+
+TEST_F(AdminScriptProcessTest, AMissingPackageEndsNonZeroWithTheReasonInTheLog)
+{
+    writeScript(QStringLiteral("missing.txt"), "INSTALL tstMain.so\nINSTALL chybi.so\n");
+    EXPECT_EQ(runAdmin(QStringLiteral("missing.txt")), 1) << m_log.toStdString();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("chybi.so"))) << m_log.toStdString();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("Nebyl nalezen soubor"))) << m_log.toStdString();
+    EXPECT_EQ(installedRows(), QStringList{QStringLiteral("tstMain/tstMain.so")});
+}
+
+TEST_F(AdminScriptProcessTest, AddModulesInstallToEndWithUninstallAllReinstallsInOrder)
+{
+    writeScript(QStringLiteral("install.txt"), "INSTALL tstMain.so\nINSTALL tstExtender.so\nINSTALL tstStandard.so\n");
+    ASSERT_EQ(runAdmin(QStringLiteral("install.txt")), 0) << m_log.toStdString();
+    writeScript(QStringLiteral("reinstall.txt"), "ADD MODULES INSTALL TO END\nUNINSTALL all\n");
+    EXPECT_EQ(runAdmin(QStringLiteral("reinstall.txt")), 0) << m_log.toStdString();
+    EXPECT_EQ(installedRows(), AllThree);
+    EXPECT_TRUE(m_log.contains(QStringLiteral("INSTALL tstStandard.so"))) << m_log.toStdString();
+}
+
+TEST_F(AdminScriptProcessTest, AScriptCannotLoadALibraryFromElsewhere)
+{
+    // The package lies beside the program, not in Modules: the name is reduced to Modules/tstClash.so, which
+    // does not exist.
+    ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(KOLMAR_MANAGER_TEST_MODULES)).filePath(QStringLiteral("tstClash.so")),
+                            QDir(m_dir.path()).filePath(QStringLiteral("tstClash.so"))));
+    writeScript(QStringLiteral("elsewhere.txt"),
+                QStringLiteral("INSTALL %1\n").arg(QDir(m_dir.path()).filePath(QStringLiteral("tstClash.so"))).toUtf8());
+    EXPECT_EQ(runAdmin(QStringLiteral("elsewhere.txt")), 1) << m_log.toStdString();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("zkrácen na „tstClash.so“ ve složce Modules"))) << m_log.toStdString();
+    EXPECT_TRUE(installedRows().isEmpty());
+}
+
+} // namespace

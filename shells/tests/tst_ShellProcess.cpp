@@ -1,0 +1,175 @@
+// The programs as real processes in a program folder of their own: koAdmin's command-script mode, which
+// nobody watches, and a start without a display.
+#include "koShellTestSite.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+QString t(const char *aUtf8)
+{
+    return QString::fromUtf8(aUtf8);
+}
+
+QString binFolder()
+{
+    return QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"));
+}
+
+struct Finished
+{
+    int ExitCode = -1;
+    QString Errors;
+};
+
+// An installed program folder on the embedded engine with the two programs copied into it (the libraries
+// come from the build's program folder), and a home of its own for the settings and the crash report.
+class ProgramProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_site.ready());
+        m_site.writeIni(m_site.siteIni());
+        m_site.addPackages();
+        QString error;
+        ASSERT_TRUE(m_site.install(TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
+        for (const char *program : {"koAdmin", "koKlient"})
+            ASSERT_TRUE(QFile::copy(QDir(binFolder()).filePath(QString::fromLatin1(program)),
+                                    m_site.path(QString::fromLatin1(program))));
+        m_site.writeFile(QStringLiteral("skript.txt"), "");
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("LD_LIBRARY_PATH"), binFolder());
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_environment.insert(QStringLiteral("XDG_DATA_HOME"), m_home.filePath(QStringLiteral("data")));
+        m_environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
+        m_environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD"));
+        m_environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"));
+    }
+
+    Finished run(const QString &aProgram, const QStringList &aArguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.setWorkingDirectory(m_home.path());
+        process.start(m_site.path(aProgram), aArguments);
+        EXPECT_TRUE(process.waitForStarted(10000));
+        if (!process.waitForFinished(60000)) {
+            ADD_FAILURE() << aProgram.toStdString() << " did not end";
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    TkoShellTestSite m_site{TestEngine::Sqlite, QStringLiteral("process")};
+    QTemporaryDir m_home;
+    QProcessEnvironment m_environment;
+};
+
+TEST_F(ProgramProcess, AScriptLogsTheAdministratorInWithThePasswordOfTheUnattendedSetUp)
+{
+    m_environment.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD"), QString::fromLatin1(TkoShellTestSite::AdminPassword));
+    const Finished fromVariable = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+    EXPECT_EQ(fromVariable.ExitCode, 0) << fromVariable.Errors.toStdString();
+    EXPECT_FALSE(fromVariable.Errors.contains(QString::fromLatin1(TkoShellTestSite::AdminPassword)));
+
+    m_environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD"));
+    m_site.writeFile(QStringLiteral("heslo.txt"), QByteArray(TkoShellTestSite::AdminPassword) + "\n");
+    m_environment.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"), m_site.path(QStringLiteral("heslo.txt")));
+    const Finished fromFile = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+    EXPECT_EQ(fromFile.ExitCode, 0) << fromFile.Errors.toStdString();
+}
+
+TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndNeverWaits)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Password; // none: no variable
+        const char *Logged;
+    } cases[] = {
+        {"wrong password", "spatne-heslo", "Správce se pro skript nepřihlásil: Nesprávné uživatelské jméno nebo heslo."},
+        {"no password", nullptr, "KOLMAR_ADMIN_PASSWORD_FILE"},
+    };
+    // No database: the connection-parameters dialog would wait for a person; the log says it instead.
+    {
+        m_site.writeIni(QStringLiteral("[MAIN]\nUseRemoteServerEngine=1\nAliasNameData=nikde\nAliasNameInternal=nikde\n"));
+        m_environment.insert(QStringLiteral("PGHOST"), m_home.path());
+        const Finished finished = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+        EXPECT_EQ(finished.ExitCode, 1);
+        EXPECT_TRUE(finished.Errors.contains(t("Chyba: K databázi se nepodařilo připojit"))) << finished.Errors.toStdString();
+        m_site.writeIni(m_site.siteIni());
+    }
+    for (const auto &aCase : cases) {
+        SCOPED_TRACE(aCase.Name);
+        if (aCase.Password)
+            m_environment.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD"), QString::fromLatin1(aCase.Password));
+        else
+            m_environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD"));
+        const Finished finished = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+        EXPECT_EQ(finished.ExitCode, 1);
+        EXPECT_TRUE(finished.Errors.contains(t(aCase.Logged))) << finished.Errors.toStdString();
+        if (aCase.Password)
+            EXPECT_FALSE(finished.Errors.contains(QString::fromLatin1(aCase.Password))) << "a password is never logged";
+    }
+}
+
+TEST_F(ProgramProcess, AProgramKilledByAFatalSignalLeavesABugReportInTheUsersDataFolder)
+{
+    QProcess process;
+    process.setProcessEnvironment(m_environment);
+    process.start(m_site.path(QStringLiteral("koKlient")), {});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The handler is in place once the program has made its data folder for the report.
+    const QString dataFolder = m_home.filePath(QStringLiteral("data/Kolmar"));
+    for (int wait = 0; wait < 400 && !QFileInfo::exists(dataFolder); ++wait)
+        process.waitForFinished(50);
+    ASSERT_TRUE(QFileInfo::exists(dataFolder));
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(pid_t(process.processId()), SIGSEGV);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+
+    QFile report(m_home.filePath(QStringLiteral("data/Kolmar/bugreport.txt")));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(report.readAll());
+    EXPECT_TRUE(text.startsWith(t("Program koKlient (verze 2.20) skončil chybou (SIGSEGV"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("libkoShell.so"))) << text.toStdString();
+}
+
+TEST_F(ProgramProcess, WithoutADisplayEachProgramSaysSoInOneCzechLine)
+{
+    const struct
+    {
+        const char *Program;
+        const char *Platform; // none: not set
+    } cases[] = {{"koKlient", nullptr}, {"koAdmin", nullptr}, {"koKlient", "xcb"}, {"koKlient", "wayland"}};
+    for (const auto &aCase : cases) {
+        const char *program = aCase.Program;
+        SCOPED_TRACE(std::string(program) + " " + (aCase.Platform ? aCase.Platform : "-"));
+        for (const char *variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            m_environment.remove(QString::fromLatin1(variable));
+        if (aCase.Platform)
+            m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromLatin1(aCase.Platform));
+        const Finished finished = run(QString::fromLatin1(program), {});
+        EXPECT_EQ(finished.ExitCode, 1);
+        EXPECT_EQ(finished.Errors,
+                  t("Kolmar nelze spustit: není k dispozici grafické prostředí (DISPLAY ani WAYLAND_DISPLAY). "
+                    "Spusťte %1 v grafickém sezení.\n")
+                      .arg(QString::fromLatin1(program)));
+    }
+}
+
+} // namespace

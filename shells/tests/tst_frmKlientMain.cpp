@@ -1,0 +1,349 @@
+// The client's main window: the catalogue rule seen through the window, running a function by click and by
+// Enter, captions as links, the side bar.
+#include "shellWindowsKit.h"
+
+#include <frmKlientMain.h>
+#include <frmSetPasswordUnit.h>
+#include <koGrid.h>
+#include <koModuleData.h>
+#include <koSideBar.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace {
+
+// What the window lists: category -> function names in their shown order, read through the two views.
+using Catalogue = std::map<QString, QStringList>;
+
+Catalogue shownCatalogue(TfrmKlientMain &aWindow)
+{
+    Catalogue catalogue;
+    GridView *categories = aWindow.tblViewFunctionsCategory();
+    GridView *functions = aWindow.tblViewFunctionsNames();
+    const int functionField = functions->GetDataSet()->FieldIndex(QStringLiteral("FunctionName"));
+    for (int categoryRow : categories->RowsInOrder()) {
+        categories->FocusRow(categoryRow);
+        QStringList names;
+        for (int row : functions->RowsInOrder())
+            names << functions->GetDataSet()->ValueAt(row, functionField).toString();
+        catalogue[categories->DisplayText(categoryRow, 0)] = names;
+    }
+    return catalogue;
+}
+
+// The dataset row of the function of that name in the function view (its category focused first).
+int focusFunction(TfrmKlientMain &aWindow, const QString &aFunctionName)
+{
+    GridView *categories = aWindow.tblViewFunctionsCategory();
+    GridView *functions = aWindow.tblViewFunctionsNames();
+    const int functionField = functions->GetDataSet()->FieldIndex(QStringLiteral("FunctionName"));
+    for (int categoryRow : categories->RowsInOrder()) {
+        categories->FocusRow(categoryRow);
+        for (int row : functions->RowsInOrder()) {
+            if (functions->GetDataSet()->ValueAt(row, functionField).toString() == aFunctionName)
+                return row;
+        }
+    }
+    return -1;
+}
+
+void saveScreenshot(QWidget &aWidget, const QString &aName)
+{
+    QDir().mkpath(QStringLiteral("screenshots"));
+    aWidget.grab().save(QStringLiteral("screenshots/%1.png").arg(aName));
+}
+
+class KlientMainTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_kit = std::make_unique<ShellWindowsKit>(GetParam(), QStringLiteral("klient"));
+        if (!m_kit->ready())
+            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        ASSERT_TRUE(m_kit->addPackage(QStringLiteral("tstCatalogue")));
+        m_kit->loginAdmin();
+        ASSERT_TRUE(m_kit->manager().InstallModule(ShellWindowsKit::packageOf(QStringLiteral("tstCatalogue"))));
+        m_kit->clearShown();
+    }
+
+    void TearDown() override
+    {
+        m_window.reset();
+        m_data.reset();
+        m_kit.reset();
+    }
+
+    // The window as the program entry makes it: the window first, then the data module.
+    TfrmKlientMain &openWindow()
+    {
+        m_window = std::make_unique<TfrmKlientMain>(&m_kit->manager());
+        m_data = std::make_unique<TdmModuleData>(&m_kit->manager());
+        m_window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+        QCoreApplication::processEvents();
+        return *m_window;
+    }
+
+    ShellWindowsKit &kit() { return *m_kit; }
+
+    std::unique_ptr<ShellWindowsKit> m_kit;
+    std::unique_ptr<TfrmKlientMain> m_window;
+    std::unique_ptr<TdmModuleData> m_data;
+};
+
+// One function of the test module and whether the catalogue lists it for an administrator and for a teacher
+// whose group is allowed Listed, Hidden, Free, LowerCase, Parent and ParentEdit.
+struct CatalogueCase
+{
+    const char *Function;
+    const char *Why;
+    bool Admin;
+    bool Teacher;
+};
+
+const CatalogueCase CatalogueCases[] = {
+    {"Listed", "procedure, Rights, Visible, allowed", true, true},
+    {"Hidden", "procedure with Rights but not Visible", false, false},
+    {"Free", "procedure without Rights", false, false},
+    {"Echo", "not a procedure", false, false},
+    {"LowerCase", "category spelt in lower case", true, true},
+    {"Parent", "root with a child", true, true},
+    {"ParentEdit", "child function, allowed", false, false},
+    {"Forbidden", "not allowed for the teachers' group", true, false},
+    {"OpensWindow", "not allowed for the teachers' group", true, false},
+    {"Throws", "not allowed for the teachers' group", true, false},
+};
+
+QStringList listedFunctions(const Catalogue &aCatalogue)
+{
+    QStringList names;
+    for (const auto &[category, functions] : aCatalogue)
+        names << functions;
+    return names;
+}
+
+TEST_P(KlientMainTest, AdministratorSeesEveryVisibleProcedureUnderRights)
+{
+    TfrmKlientMain &window = openWindow();
+    const Catalogue catalogue = shownCatalogue(window);
+    const QStringList listed = listedFunctions(catalogue);
+    for (const CatalogueCase &c : CatalogueCases)
+        EXPECT_EQ(listed.contains(QString::fromUtf8(c.Function)), c.Admin) << c.Function << ": " << c.Why;
+    // Categories differing only in letter case are one, spelt as the first function listed spells it;
+    // functions are sorted by caption (Czech order), categories by name.
+    const Catalogue expected{{QStringLiteral("Evidence"), {QStringLiteral("Listed"), QStringLiteral("LowerCase")}},
+                             {QStringLiteral("Správa"), {QStringLiteral("Parent"), QStringLiteral("Forbidden")}},
+                             {QStringLiteral("Testy"), {QStringLiteral("Throws"), QStringLiteral("OpensWindow")}}};
+    EXPECT_EQ(catalogue, expected);
+    EXPECT_TRUE(window.grpForAdministrator()->isVisible());
+    // No main module: no version, and the password change stays enabled.
+    EXPECT_EQ(window.lblAktualniVerze()->text(), QStringLiteral("-"));
+    EXPECT_TRUE(window.nbiChangePassword()->isEnabled());
+    window.tblViewFunctionsCategory()->FocusRow(window.tblViewFunctionsCategory()->RowsInOrder().value(1));
+    if (GetParam() == TestEngine::Sqlite)
+        saveScreenshot(window, QStringLiteral("frmKlientMain"));
+}
+
+TEST_P(KlientMainTest, TeacherSeesOnlyAllowedFunctionsAndNoAdministration)
+{
+    kit().login().Logout();
+    kit().loginTeacher({QStringLiteral("Listed"), QStringLiteral("Hidden"), QStringLiteral("Free"),
+                        QStringLiteral("LowerCase"), QStringLiteral("Parent"), QStringLiteral("ParentEdit")});
+    ASSERT_FALSE(kit().login().GetCurrentUserIsAdmin());
+    TfrmKlientMain &window = openWindow();
+    const Catalogue catalogue = shownCatalogue(window);
+    const QStringList listed = listedFunctions(catalogue);
+    for (const CatalogueCase &c : CatalogueCases)
+        EXPECT_EQ(listed.contains(QString::fromUtf8(c.Function)), c.Teacher) << c.Function << ": " << c.Why;
+    EXPECT_EQ(catalogue.size(), 2u) << "a category without listed functions is not shown";
+    EXPECT_FALSE(window.grpForAdministrator()->isVisible());
+    // The administrator's commands do nothing for others.
+    kit().clearShown();
+    window.nbiPristupovaPrava()->trigger();
+    window.nbiZalohovaniDat()->trigger();
+    EXPECT_TRUE(kit().shownTexts().isEmpty());
+}
+
+TEST_P(KlientMainTest, ClickOnACaptionRunsItsFunctionAndTheWindowComesBack)
+{
+    TfrmKlientMain &window = openWindow();
+    const int row = focusFunction(window, QStringLiteral("LowerCase"));
+    ASSERT_GE(row, 0);
+    GridView *functions = window.tblViewFunctionsNames();
+    const QRect cell = functions->CellRect(row, 1);
+    ASSERT_TRUE(cell.isValid());
+    QTest::mouseClick(functions->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("LowerCase")});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.LinkHover());
+}
+
+TEST_P(KlientMainTest, EnterRunsTheFocusedFunctionLikeAClick)
+{
+    TfrmKlientMain &window = openWindow();
+    const int row = focusFunction(window, QStringLiteral("Parent"));
+    ASSERT_GE(row, 0);
+    GridView *functions = window.tblViewFunctionsNames();
+    functions->setFocus();
+    functions->FocusRow(row);
+    QTest::keyClick(functions, Qt::Key_Return);
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("Parent")});
+    QTest::keyClick(functions, Qt::Key_Enter);
+    EXPECT_EQ(kit().runs(), (QStringList{QStringLiteral("Parent"), QStringLiteral("Parent")}));
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_P(KlientMainTest, WhileAFunctionRunsItsWindowsAreNotTheProgramsLast)
+{
+    TfrmKlientMain &window = openWindow();
+    const int row = focusFunction(window, QStringLiteral("OpensWindow"));
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    window.tblViewFunctionsNames()->FocusRow(row);
+    window.RunCurrentFunction();
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("OpensWindow:quitOnLastWindowClosed=0")});
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed());
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_P(KlientMainTest, AFunctionThatFailsBringsTheWindowBackAndShowsWhy)
+{
+    TfrmKlientMain &window = openWindow();
+    const int row = focusFunction(window, QStringLiteral("Throws"));
+    ASSERT_GE(row, 0);
+    GridView *functions = window.tblViewFunctionsNames();
+    QTest::mouseClick(functions->viewport(), Qt::LeftButton, {}, functions->CellRect(row, 1).center());
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("Throws")});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(kit().shownTexts().contains(QStringLiteral("Funkce selhala při zkoušce."))) << kit().shownTexts().join(
+        QLatin1Char('|')).toStdString();
+}
+
+TEST_P(KlientMainTest, CaptionsActAsLinksUnderTheMouse)
+{
+    TfrmKlientMain &window = openWindow();
+    const int row = focusFunction(window, QStringLiteral("Listed"));
+    ASSERT_GE(row, 0);
+    GridView *functions = window.tblViewFunctionsNames();
+    auto moveTo = [functions](const QPoint &aPoint) {
+        QMouseEvent move(QEvent::MouseMove, aPoint, functions->viewport()->mapToGlobal(aPoint), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(functions->viewport(), &move);
+    };
+    moveTo(functions->CellRect(row, 1).center());
+    EXPECT_EQ(window.HoveredRow(), row);
+    EXPECT_EQ(functions->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    moveTo(functions->CellRect(row, 2).center());
+    EXPECT_EQ(window.HoveredRow(), -1);
+    EXPECT_EQ(functions->viewport()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_P(KlientMainTest, BusyStateDisablesTheCommandsAndReadyStateRestoresThem)
+{
+    TfrmKlientMain &window = openWindow();
+    window.SetBusyState();
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::WaitCursor);
+    for (QAction *action : {window.nbiChangePassword(), window.nbiLogout(), window.nbiPristupovaPrava(),
+                            window.nbiZalohovaniDat(), window.nbiSetupProxy(), window.mnuChangePassword(),
+                            window.mnuLogout()})
+        EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_FALSE(window.grdFunctions()->isEnabled());
+    window.SetReadyState();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    for (QAction *action : {window.nbiChangePassword(), window.nbiLogout(), window.nbiPristupovaPrava(),
+                            window.nbiZalohovaniDat(), window.nbiSetupProxy(), window.mnuLogout()})
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+    EXPECT_FALSE(window.mnuChangePassword()->isEnabled()) << "the menu entry stays disabled after the backup";
+    EXPECT_TRUE(window.grdFunctions()->isEnabled());
+}
+
+TEST_P(KlientMainTest, LogoutClosesTheWindowAndTellsTheModules)
+{
+    ASSERT_TRUE(kit().addPackage(QStringLiteral("tstMain")));
+    ASSERT_TRUE(kit().manager().InstallModule(ShellWindowsKit::packageOf(QStringLiteral("tstMain"))));
+    TfrmKlientMain &window = openWindow();
+    kit().clearRuns();
+    window.nbiLogout()->trigger();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("tstMain:toBeDestroyed")});
+}
+
+TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviousOne)
+{
+    TfrmKlientMain &window = openWindow();
+    auto answer = [](const QString &aPrevious, const QString &aNew) {
+        QTimer::singleShot(50, [aPrevious, aNew] {
+            auto *dialog = qobject_cast<TfrmSetPassword *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            QTest::keyClicks(dialog->dtUserPassOriginal(), aPrevious);
+            QTest::keyClicks(dialog->dtUserPassNew1(), aNew);
+            QTest::keyClicks(dialog->dtUserPassNew2(), aNew);
+            QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    };
+    answer(QStringLiteral("spatne"), QStringLiteral("nove1"));
+    window.nbiChangePassword()->trigger();
+    EXPECT_TRUE(kit().login().CheckUserPass(1, QStringLiteral("tajne1")));
+    EXPECT_EQ(kit().shownTexts().size(), 1) << "the user is told";
+    answer(QStringLiteral("tajne1"), QStringLiteral("nove1"));
+    window.nbiChangePassword()->trigger();
+    EXPECT_TRUE(kit().login().CheckUserPass(1, QStringLiteral("nove1")));
+}
+
+TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
+{
+    TfrmKlientMain &window = openWindow();
+    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat(), window.nbiSetupProxy()}) {
+        kit().clearShown();
+        action->trigger();
+        ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
+        EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
+    }
+}
+
+TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
+{
+    ASSERT_EQ(kit().installShippedPackages(), QStringList());
+    TfrmKlientMain &window = openWindow();
+    Catalogue catalogue = shownCatalogue(window);
+    catalogue.erase(QStringLiteral("Evidence"));
+    catalogue.erase(QStringLiteral("Správa"));
+    catalogue.erase(QStringLiteral("Testy"));
+    const Catalogue expected{
+        {QStringLiteral("Číselníky"), {QStringLiteral("ShowImageLibrary")}},
+        {QStringLiteral("Výuka"),
+         {QStringLiteral("ShowZkouseniVariaci"), QStringLiteral("ShowTemCelky"), QStringLiteral("ShowVyukMat"),
+          QStringLiteral("ShowTiskVariaci"), QStringLiteral("ShowVysledky")}}};
+    EXPECT_EQ(catalogue, expected);
+    if (GetParam() == TestEngine::Sqlite) {
+        GridView *categories = window.tblViewFunctionsCategory();
+        for (int row : categories->RowsInOrder()) {
+            if (categories->DisplayText(row, 0) == QLatin1String("Výuka"))
+                categories->FocusRow(row);
+        }
+        saveScreenshot(window, QStringLiteral("frmKlientMainShipped"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KlientMainTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
+
+} // namespace
