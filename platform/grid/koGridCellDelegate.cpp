@@ -2,6 +2,7 @@
 
 #include "koGridDataModel.h"
 #include "koGridGroupModel.h"
+#include "koGridNestedLevel.h"
 #include "koGridTreeViewBase.h"
 #include "koGridView.h"
 
@@ -174,6 +175,8 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
 
 QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (m_grid && m_grid->IsNestedRow(index))
+        return m_grid->m_nested->SizeHint(option, index);
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     // Rows leave room above the text for the accents of capitals (Ř, Š, Ž), which the style's default cuts off
     // on a highlighted row; and they are as high as the font of the view's content style needs.

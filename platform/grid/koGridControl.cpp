@@ -57,6 +57,12 @@ GridView *GridControl::AddDetailView(const QString &name, const QString &caption
     m_tabs->addTab(view, caption);
     m_tabs->show();
     Watch(view);
+    LinkToMaster(view, masterKeyField, detailKeyField);
+    return view;
+}
+
+void GridControl::LinkToMaster(GridView *view, const QString &masterKeyField, const QString &detailKeyField)
+{
     GridDataModel *data = view->DataModel();
     view->SortModel()->SetLinkFilter([this, data, masterKeyField, detailKeyField](int row) {
         DataSet *ds = data->GetDataSet();
@@ -64,7 +70,37 @@ GridView *GridControl::AddDetailView(const QString &name, const QString &caption
         const QVariant master = MasterValue(masterKeyField);
         return field >= 0 && master.isValid() && ds->ValueAt(row, field) == master;
     });
-    return view;
+}
+
+void GridControl::SetLevelDisplay(int index, GridLevelDisplay display)
+{
+    if (index < 0 || index >= m_levels.size() || m_levels.at(index).display == display)
+        return;
+    Level &level = m_levels[index];
+    auto *view = qobject_cast<GridView *>(level.view);
+    if (!view)
+        return;
+    if (display == GridLevelDisplay::Nested) {
+        for (Level &other : m_levels)
+            if (other.display == GridLevelDisplay::Nested)
+                SetLevelDisplay(int(&other - m_levels.data()), GridLevelDisplay::Tabs);
+        m_tabs->removeTab(m_tabs->indexOf(view));
+        view->hide();
+        m_master->SetNestedView(view, level.masterKeyField, level.detailKeyField);
+    } else {
+        m_master->SetNestedView(nullptr);
+        LinkToMaster(view, level.masterKeyField, level.detailKeyField);
+        m_tabs->insertTab(int(index), view, level.caption);
+        view->show();
+    }
+    level.display = display;
+    m_tabs->setVisible(m_tabs->count() > 0);
+    RefreshDetails();
+}
+
+GridLevelDisplay GridControl::LevelDisplay(int index) const
+{
+    return index >= 0 && index < m_levels.size() ? m_levels.at(index).display : GridLevelDisplay::Tabs;
 }
 
 GridCardView *GridControl::AddDetailCardView(const QString &name, const QString &caption,
@@ -108,6 +144,8 @@ QVariant GridControl::MasterValue(const QString &field) const
 void GridControl::RefreshDetails()
 {
     for (const Level &level : std::as_const(m_levels)) {
+        if (level.display == GridLevelDisplay::Nested)
+            continue;
         if (auto *grid = qobject_cast<GridView *>(level.view)) {
             grid->SortModel()->RefreshLink();
         } else if (auto *cards = qobject_cast<GridCardView *>(level.view)) {

@@ -352,7 +352,7 @@ void GridGroupModel::BuildGroups()
 
 GridGroupModel::Node *GridGroupModel::NodeOf(const QModelIndex &index) const
 {
-    if (!index.isValid() || !Grouped())
+    if (!index.isValid() || !Grouped() || IsChildRow(index))
         return nullptr;
     Node *parent = static_cast<Node *>(index.internalPointer());
     if (Leaves(parent) || size_t(index.row()) >= parent->groups.size())
@@ -373,7 +373,7 @@ int GridGroupModel::RecordCount(const QModelIndex &index) const
 
 int GridGroupModel::SourceRow(const QModelIndex &index) const
 {
-    if (!index.isValid() || !m_source)
+    if (!index.isValid() || !m_source || IsChildRow(index))
         return -1;
     if (!Grouped())
         return index.row();
@@ -399,6 +399,8 @@ QModelIndex GridGroupModel::index(int row, int column, const QModelIndex &parent
 {
     if (!m_source || row < 0 || column < 0 || column >= columnCount())
         return {};
+    if (parent.isValid() && !IsChildRow(parent) && SourceRow(parent) >= 0)
+        return row < rowCount(parent) ? createIndex(row, column, ChildParentHandle(parent)) : QModelIndex();
     if (!Grouped())
         return parent.isValid() || row >= m_source->rowCount() ? QModelIndex() : createIndex(row, column, nullptr);
     Node *node = parent.isValid() ? NodeOf(parent) : m_root.get();
@@ -410,6 +412,10 @@ QModelIndex GridGroupModel::index(int row, int column, const QModelIndex &parent
 
 QModelIndex GridGroupModel::parent(const QModelIndex &child) const
 {
+    if (IsChildRow(child)) {
+        const auto handle = qsizetype(child.internalId() >> 1);
+        return handle < m_childParents.size() ? QModelIndex(m_childParents.at(handle)) : QModelIndex();
+    }
     if (!child.isValid() || !Grouped())
         return {};
     Node *parent = static_cast<Node *>(child.internalPointer());
@@ -422,6 +428,10 @@ int GridGroupModel::rowCount(const QModelIndex &parent) const
 {
     if (!m_source)
         return 0;
+    if (parent.isValid() && !IsChildRow(parent) && parent.column() == 0 && m_children) {
+        if (const int record = SourceRow(parent); record >= 0)
+            return record == m_countOverrideRow ? m_countOverride : m_children->ChildCount(record);
+    }
     if (!Grouped())
         return parent.isValid() ? 0 : m_source->rowCount();
     const Node *node = parent.isValid() ? NodeOf(parent) : m_root.get();
@@ -457,6 +467,8 @@ QVariant GridGroupModel::data(const QModelIndex &index, int role) const
     }
     if (role == GridRole::IsGroup)
         return false;
+    if (IsChildRow(index))
+        return m_children ? m_children->ChildData(ParentSourceRow(index), index.row(), index.column(), role) : QVariant();
     const int row = SourceRow(index);
     return row < 0 ? QVariant() : m_source->index(row, index.column()).data(role);
 }
@@ -470,11 +482,15 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    if (IsGroupRow(index))
+    if (IsGroupRow(index) || IsChildRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    // Records never have children: "expand all" then keeps only the group rows as expanded (persistent) indexes.
+    // Records without child rows never have children: "expand all" then keeps only the group rows as expanded
+    // (persistent) indexes.
     const int row = SourceRow(index);
-    return row < 0 ? Qt::NoItemFlags : m_source->index(row, index.column()).flags() | Qt::ItemNeverHasChildren;
+    if (row < 0)
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = m_source->index(row, index.column()).flags();
+    return m_children ? flags : flags | Qt::ItemNeverHasChildren;
 }
 
 QStringList GridGroupModel::mimeTypes() const
@@ -500,4 +516,58 @@ QMimeData *GridGroupModel::mimeData(const QModelIndexList &indexes) const
     }
     mime->setData(mimeTypes().first(), rows.trimmed());
     return mime.release();
+}
+
+void GridGroupModel::SetChildRows(const GridChildRows *rows)
+{
+    beginResetModel();
+    m_children = rows;
+    m_childParents.clear();
+    endResetModel();
+}
+
+quintptr GridGroupModel::ChildParentHandle(const QModelIndex &record) const
+{
+    const QModelIndex first = record.siblingAtColumn(0);
+    qsizetype handle = m_childParents.indexOf(QPersistentModelIndex(first));
+    if (handle < 0) {
+        // Handles of records that went are taken again.
+        handle = std::find_if(m_childParents.cbegin(), m_childParents.cend(),
+                              [](const QPersistentModelIndex &p) { return !p.isValid(); })
+                 - m_childParents.cbegin();
+        if (handle == m_childParents.size()) {
+            handle = m_childParents.size();
+            m_childParents << QPersistentModelIndex(first);
+        } else {
+            m_childParents[handle] = QPersistentModelIndex(first);
+        }
+    }
+    return (quintptr(handle) << 1) | 1u;
+}
+
+int GridGroupModel::ParentSourceRow(const QModelIndex &index) const
+{
+    return IsChildRow(index) ? SourceRow(parent(index)) : -1;
+}
+
+void GridGroupModel::ChildRowsChanged(int sourceRow, int oldCount)
+{
+    const QModelIndex record = IndexOfSourceRow(sourceRow);
+    if (!record.isValid() || !m_children)
+        return;
+    m_countOverrideRow = sourceRow;
+    m_countOverride = oldCount;
+    if (oldCount > 0) {
+        beginRemoveRows(record, 0, oldCount - 1);
+        m_countOverride = 0;
+        endRemoveRows();
+    }
+    m_countOverride = 0;
+    const int now = m_children->ChildCount(sourceRow);
+    if (now > 0) {
+        beginInsertRows(record, 0, now - 1);
+        m_countOverrideRow = -1;
+        endInsertRows();
+    }
+    m_countOverrideRow = -1;
 }

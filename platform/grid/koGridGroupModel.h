@@ -9,6 +9,16 @@
 #include <memory>
 #include <vector>
 
+// Rows shown as children of a record (the records of a detail view nested under their master record): how many
+// a record has and what they hold. Records are named by their row in the group model's source.
+class KOGRID_EXPORT GridChildRows
+{
+public:
+    virtual ~GridChildRows() = default;
+    virtual int ChildCount(int sourceRow) const = 0;
+    virtual QVariant ChildData(int sourceRow, int child, int column, int role) const = 0;
+};
+
 // Turns the sorted rows of a grid into group rows by one or more columns (visible or hidden). The source must
 // be sorted by the grouping columns first (GridView arranges that); equal neighbouring values form a group.
 // Without grouping the model passes the source's rows through one to one and forwards its changes in place.
@@ -36,6 +46,14 @@ public:
     bool IsGroupRow(const QModelIndex &index) const;
     // The number of records under a group row (all levels), or 0.
     int RecordCount(const QModelIndex &index) const;
+
+    // Child rows under records, from the given provider (null: records have no children).
+    void SetChildRows(const GridChildRows *rows);
+    // The children of a record were replaced: the oldCount rows it had go, the provider's present rows come.
+    void ChildRowsChanged(int sourceRow, int oldCount);
+    bool IsChildRow(const QModelIndex &index) const { return index.isValid() && (index.internalId() & 1u); }
+    // The source row of the record a child row lies under, -1 for other rows.
+    int ParentSourceRow(const QModelIndex &index) const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -94,4 +112,11 @@ private:
     QModelIndexList m_heldFrom;
     std::vector<Held> m_held;
     bool m_regrouping = false;
+    // Child rows are named by a handle of their record (odd internal ids): the record's persistent index, which
+    // Qt keeps pointing at the record while rows come, go and move around it.
+    const GridChildRows *m_children = nullptr;
+    mutable QList<QPersistentModelIndex> m_childParents;
+    quintptr ChildParentHandle(const QModelIndex &record) const;
+    int m_countOverrideRow = -1; // while a record's children are replaced: the count the views still know
+    int m_countOverride = 0;
 };

@@ -5,6 +5,7 @@
 #include "koGridCellDelegate.h"
 #include "koGridDataModel.h"
 #include "koGridGroupModel.h"
+#include "koGridNestedLevel.h"
 #include "koGridResStr.h"
 
 #include <QApplication>
@@ -38,7 +39,7 @@ GridView::GridView(QWidget *parent)
     });
     // Preview rows wrap in the width of the columns.
     connect(header(), &QHeaderView::sectionResized, this, [this] {
-        if (m_previewColumn >= 0)
+        if (m_previewColumn >= 0 || m_nested)
             scheduleDelayedItemsLayout();
     });
     connect(m_group, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::SaveExpanded);
@@ -104,6 +105,59 @@ DataSet *GridView::GetDataSet() const
     return m_data->GetDataSet();
 }
 
+void GridView::SetNestedView(GridView *detail, const QString &masterKeyField, const QString &detailKeyField)
+{
+    if (m_nested) {
+        if (GridView *old = m_nested->Detail())
+            old->m_nestedIn = nullptr;
+        m_group->SetChildRows(nullptr);
+        delete m_nested;
+        m_nested = nullptr;
+    }
+    if (detail && detail != this) {
+        m_nested = new GridNestedLevel(this, detail, masterKeyField, detailKeyField);
+        detail->m_nestedIn = this;
+        m_group->SetChildRows(m_nested);
+    }
+    // Child rows have the heights of their own cells and open under a branch mark.
+    setRootIsDecorated(m_nested || m_group->Grouped());
+    setUniformRowHeights(!m_nested && !m_cellAutoHeight && m_previewColumn < 0);
+}
+
+GridView *GridView::NestedView() const
+{
+    return m_nested ? m_nested->Detail() : nullptr;
+}
+
+GridView *GridView::HostView() const
+{
+    return m_nestedIn ? m_nestedIn.data() : const_cast<GridView *>(this);
+}
+
+QList<int> GridView::NestedRowsOf(int row) const
+{
+    return m_nested ? m_nested->DetailRowsOf(row) : QList<int>();
+}
+
+bool GridView::IsNestedRow(const QModelIndex &index) const
+{
+    return m_nested && m_group->IsChildRow(index);
+}
+
+// A nested detail row is drawn by the detail's columns across the row, selected and focused as a row of this view.
+void GridView::DrawNestedRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem row = option;
+    row.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    if (selectionModel() && selectionModel()->isSelected(index))
+        row.state |= QStyle::State_Selected;
+    if (hasFocus() && currentIndex().siblingAtColumn(0) == index.siblingAtColumn(0))
+        row.state |= QStyle::State_HasFocus;
+    if (!hasFocus())
+        row.palette.setCurrentColorGroup(QPalette::Inactive);
+    m_nested->Paint(painter, row, index);
+}
+
 QModelIndex GridView::IndexOfDataRow(int row, int column) const
 {
     const QModelIndex sorted = m_sort->mapFromSource(m_data->index(row, column));
@@ -126,13 +180,21 @@ QModelIndex GridView::IndexOfRecord(int row, int column) const
 // The dataset's cursor moved (or its rows changed): the focused row follows it.
 void GridView::FollowDataSet()
 {
+    // On a nested detail row the cursor stays on its master record.
+    if (IsNestedRow(currentIndex())) {
+        DataSet *ds = GetDataSet();
+        if (ds && DataRowOf(currentIndex().parent()) == ds->CurrentRow())
+            return;
+    }
     FollowRecordCursor();
 }
 
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     GridTreeViewBase::currentChanged(current, previous);
-    const int row = DataRowOf(current);
+    // A focused nested detail row moves this view's cursor to its master record and the detail's to its record.
+    const bool nested = IsNestedRow(current);
+    const int row = DataRowOf(nested ? current.parent() : current);
     if (const QString message = MoveRecordCursor(row); !message.isEmpty())
         ReportError(message);
     if (row != m_lastFocusedRow) {
@@ -142,6 +204,8 @@ void GridView::currentChanged(const QModelIndex &current, const QModelIndex &pre
             onFocusedRecordChanged(previousRow, row);
         emit FocusedRecordChanged(previousRow, row);
     }
+    if (nested)
+        m_nested->ChildFocused(current);
 }
 
 void GridView::ReportError(const QString &message)
@@ -257,7 +321,7 @@ void GridView::SetColumnAutoWidth(bool on)
 void GridView::SetCellAutoHeight(bool on)
 {
     m_cellAutoHeight = on;
-    setUniformRowHeights(!on && m_previewColumn < 0);
+    setUniformRowHeights(!on && m_previewColumn < 0 && !m_nested);
     doItemsLayout();
 }
 
@@ -323,7 +387,7 @@ void GridView::SetGroupColumns(const QList<int> &columns)
     for (int c : columns)
         if (c >= 0 && c < ColumnCount() && !valid.contains(c))
             valid << c;
-    setRootIsDecorated(!valid.isEmpty());
+    setRootIsDecorated(!valid.isEmpty() || m_nested);
     // The rows are sorted by the grouping columns before they are grouped, so that groups are made once.
     if (!valid.isEmpty())
         m_sort->SetSortKeys(SortKeysFor(valid));
@@ -564,6 +628,13 @@ bool GridView::SameAsAbove(const QModelIndex &index) const
 
 void GridView::keyPressEvent(QKeyEvent *event)
 {
+    // On a nested detail row the keys go to the detail view's handler first.
+    if (IsNestedRow(currentIndex()) && m_nested->Detail() && m_nested->Detail()->onKeyDown) {
+        bool handled = false;
+        m_nested->Detail()->onKeyDown(event, handled);
+        if (handled)
+            return;
+    }
     if (onKeyDown) {
         bool handled = false;
         onKeyDown(event, handled);
@@ -576,10 +647,18 @@ void GridView::keyPressEvent(QKeyEvent *event)
 GridHitInfo GridView::HitTest(const QPoint &point) const
 {
     GridHitInfo hit;
+    hit.view = const_cast<GridView *>(this);
     const QModelIndex index = indexAt(point);
     if (!index.isValid())
         return hit;
     hit.index = index;
+    if (IsNestedRow(index)) {
+        hit.view = m_nested->Detail();
+        hit.row = m_nested->DetailRowOf(index);
+        hit.column = m_nested->ColumnAt(index, point.x());
+        hit.area = hit.column >= 0 ? GridHitInfo::Cell : GridHitInfo::None;
+        return hit;
+    }
     if (m_group->IsGroupRow(index)) {
         hit.area = GridHitInfo::GroupRow;
         return hit;
@@ -592,11 +671,19 @@ GridHitInfo GridView::HitTest(const QPoint &point) const
 
 QRect GridView::CellRect(int row, int column) const
 {
+    if (m_nestedIn && m_nestedIn->m_nested)
+        return m_nestedIn->m_nested->CellRect(row, column);
     return visualRect(IndexOfDataRow(row, column));
 }
 
 void GridView::RepaintRow(int row)
 {
+    if (m_nestedIn && m_nestedIn->m_nested) {
+        const QRect r = m_nestedIn->visualRect(m_nestedIn->m_nested->IndexOfDetailRow(row));
+        if (!r.isEmpty())
+            m_nestedIn->viewport()->update(QRect(0, r.top(), m_nestedIn->viewport()->width(), r.height()));
+        return;
+    }
     for (int c = 0; c < ColumnCount(); ++c)
         update(IndexOfDataRow(row, c));
 }
@@ -605,32 +692,34 @@ void GridView::mousePressEvent(QMouseEvent *event)
 {
     const GridHitInfo hit = HitTest(event->position().toPoint());
     QTreeView::mousePressEvent(event);
-    if (hit.area != GridHitInfo::Cell)
+    if (hit.area != GridHitInfo::Cell || !hit.view)
         return;
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton && hit.view == this)
         ClickCellButton(hit.index, event->position().toPoint());
-    if (onCellClick)
-        onCellClick(hit.row, hit.column);
+    if (hit.view->onCellClick)
+        hit.view->onCellClick(hit.row, hit.column);
 }
 
 void GridView::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeView::mouseReleaseEvent(event);
-    if (onMouseUp)
-        onMouseUp(HitTest(event->position().toPoint()), event);
+    const GridHitInfo hit = HitTest(event->position().toPoint());
+    if (hit.view && hit.view->onMouseUp)
+        hit.view->onMouseUp(hit, event);
 }
 
 void GridView::mouseMoveEvent(QMouseEvent *event)
 {
     QTreeView::mouseMoveEvent(event);
-    if (onMouseMove)
-        onMouseMove(HitTest(event->position().toPoint()), event);
+    const GridHitInfo hit = HitTest(event->position().toPoint());
+    if (hit.view && hit.view->onMouseMove)
+        hit.view->onMouseMove(hit, event);
 }
 
 void GridView::mouseDoubleClickEvent(QMouseEvent *event)
 {
     const GridHitInfo hit = HitTest(event->position().toPoint());
     QTreeView::mouseDoubleClickEvent(event);
-    if (hit.area == GridHitInfo::Cell && onCellDblClick)
-        onCellDblClick(hit.row, hit.column);
+    if (hit.area == GridHitInfo::Cell && hit.view && hit.view->onCellDblClick)
+        hit.view->onCellDblClick(hit.row, hit.column);
 }

@@ -6,6 +6,7 @@
 #include "koGridStyle.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QSet>
 #include "koGridTreeViewBase.h"
 
@@ -16,6 +17,7 @@ class DataSource;
 class GridDataModel;
 class GridFilterDialog;
 class GridGroupModel;
+class GridNestedLevel;
 class GridView;
 class QMenu;
 
@@ -26,6 +28,8 @@ struct KOGRID_EXPORT GridHitInfo {
     int row = -1;    // the dataset row of a record, -1 elsewhere
     int column = -1; // the column (index into the columns), -1 elsewhere
     QModelIndex index;
+    // The view whose record and column these are: the view hit, or the detail view nested in it on its rows.
+    GridView *view = nullptr;
 };
 
 // An entry of the header pop-up menu beyond sorting, grouping and column choice. Entries with a submenu caption
@@ -57,6 +61,17 @@ public:
     GridDataModel *DataModel() const { return m_data; }
     GridSortFilterModel *SortModel() const { return m_sort; }
     GridGroupModel *GroupModel() const { return m_group; }
+
+    // A detail view shown nested: its records appear as child rows under the records of this view whose
+    // masterKeyField value equals their detailKeyField value, with the detail's columns, styles and handlers;
+    // null shows none. The detail view itself is not shown while nested.
+    void SetNestedView(GridView *detail, const QString &masterKeyField = QString(),
+                       const QString &detailKeyField = QString());
+    GridView *NestedView() const;
+    // The view showing this view's records: itself, or the master view it is nested in.
+    GridView *HostView() const;
+    // The nested detail records shown under a record (a dataset row), as the detail's dataset rows in order.
+    QList<int> NestedRowsOf(int row) const;
 
     // Columns.
     int ColumnCount() const;
@@ -99,7 +114,8 @@ public:
     bool IncSearch(const QString &text);
 
     // Cursor and data controller.
-    int FocusedRow() const; // the dataset row of the focused record; -1 on a group row or when empty
+    // The dataset row of the focused record; -1 on a group row, a nested detail row or when empty.
+    int FocusedRow() const;
     bool FocusedRowIsGroup() const;
     void FocusRow(int row);
     int RecordCountShown() const; // records after the grid's own filter
@@ -117,7 +133,7 @@ public:
     bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
-    QRect CellRect(int row, int column) const; // viewport coordinates
+    QRect CellRect(int row, int column) const; // viewport coordinates (of the host view while nested)
     void RepaintRow(int row);
 
     // Layout: column order, widths and visibility, sorting, grouping and the filter.
@@ -190,6 +206,9 @@ protected:
 private:
     friend class GridCellDelegate;
     friend class GridFooter;
+    friend class GridNestedLevel;
+    bool IsNestedRow(const QModelIndex &index) const;
+    void DrawNestedRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void ApplySort();
     QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
     void ApplyColumns();
@@ -225,6 +244,8 @@ private:
     QList<int> m_footerColumns;
     int m_previewColumn = -1;
     int m_previewMaxLines = 3;
+    GridNestedLevel *m_nested = nullptr;
+    QPointer<GridView> m_nestedIn; // the master this view is nested in
     int PreviewHeight(const QModelIndex &index) const;
     int PreviewLeft(const QModelIndex &index) const;
 };

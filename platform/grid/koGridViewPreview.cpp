@@ -19,7 +19,7 @@ void GridView::SetPreviewColumn(int column, int maxLines)
     m_previewColumn = column >= 0 && column < ColumnCount() ? column : -1;
     m_previewMaxLines = qMax(1, maxLines);
     // Preview texts differ in length, so rows differ in height.
-    setUniformRowHeights(m_previewColumn < 0 && !m_cellAutoHeight);
+    setUniformRowHeights(m_previewColumn < 0 && !m_cellAutoHeight && !m_nested);
     ApplyColumns();
     doItemsLayout();
 }
@@ -70,6 +70,10 @@ QRect GridView::PreviewRect(int row) const
 // The cells take the top of the row; the preview fills the rest across the columns.
 void GridView::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    if (IsNestedRow(index)) {
+        DrawNestedRow(painter, option, index);
+        return;
+    }
     const int height = PreviewHeight(index);
     if (height == 0) {
         GridTreeViewBase::drawRow(painter, option, index);

@@ -134,3 +134,193 @@ TEST(GridControlTest, DetailViewsFollowTheMastersFocusedRecord)
     EXPECT_EQ(users.FieldByName(QStringLiteral("UserName"))->AsString(), QStringLiteral("cerny"));
     Save(grid, "grid_card_view");
 }
+
+namespace {
+
+// A grid of groups with their users nested under them: user name, full name and a note that wraps.
+struct NestedGrid {
+    Groups groups;
+    class Users users;
+    DataSource groupSource, userSource;
+    GridControl grid;
+    GridView *usersView = nullptr;
+
+    NestedGrid()
+    {
+        groupSource.SetDataSet(&groups);
+        userSource.SetDataSet(&users);
+        grid.resize(640, 460);
+        grid.MasterView()->AddColumn(GridColumn(QStringLiteral("Caption"), QStringLiteral("Caption"), QStringLiteral("Skupina")));
+        grid.MasterView()->SetColumnAutoWidth(true);
+        grid.MasterView()->SetDataSource(&groupSource);
+        usersView = grid.AddDetailView(QStringLiteral("viewUsers"), QStringLiteral("Uživatelé"), QStringLiteral("ID"),
+                                       QStringLiteral("GroupID"));
+        usersView->AddColumn(GridColumn(QStringLiteral("UserName"), QStringLiteral("UserName"), QStringLiteral("Jméno"))).width = 110;
+        usersView->AddColumn(GridColumn(QStringLiteral("FullName"), QStringLiteral("FullName"), QStringLiteral("Celé jméno"))).width = 150;
+        usersView->AddColumn(GridColumn(QStringLiteral("Poznamka"), QStringLiteral("Poznamka"), QStringLiteral("Poznámka"), GridCellKind::Memo));
+        usersView->SetCellAutoHeight(true);
+        usersView->SetSortKeys({GridSortKey{0, Qt::AscendingOrder}});
+        usersView->SetDataSource(&userSource);
+        grid.SetLevelDisplay(0, GridLevelDisplay::Nested);
+        grid.ExpandAll();
+        grid.show();
+        QApplication::processEvents();
+    }
+
+    GridView *master() const { return grid.MasterView(); }
+
+    // What the master view shows: each group's caption with the user names of its child rows, read from its model.
+    QStringList shown() const
+    {
+        QStringList lines;
+        QAbstractItemModel *model = master()->model();
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex record = model->index(r, 0);
+            QStringList names;
+            for (int c = 0; c < model->rowCount(record); ++c)
+                names << model->index(c, 0, record).data().toString();
+            lines << record.data().toString() + QStringLiteral(": ") + names.join(QLatin1Char(' '));
+        }
+        return lines;
+    }
+
+    // The viewport point in the middle of a user's cell in the master view.
+    QPoint cellCenter(const QString &userName, int column)
+    {
+        for (int row = 0; row < users.RecordCount(); ++row)
+            if (users.ValueAt(row, users.FieldIndex(QStringLiteral("UserName"))).toString() == userName)
+                return usersView->CellRect(row, column).center();
+        return {};
+    }
+};
+
+} // namespace
+
+TEST(GridControlTest, NestedDetailRowsShowUnderTheirMasterRecordsAllExpanded)
+{
+    NestedGrid g;
+    EXPECT_EQ(g.grid.LevelDisplay(0), GridLevelDisplay::Nested);
+    EXPECT_FALSE(g.grid.findChild<QTabWidget *>()->isVisible()) << "no tab is left below the master";
+    EXPECT_EQ(g.usersView->HostView(), g.master());
+    EXPECT_EQ(g.shown(), (QStringList{QStringLiteral("Administrátoři: admin"), QStringLiteral("Učitelé: cerny novakova"),
+                                      QStringLiteral("Žáci: zak01")}));
+    QAbstractItemModel *model = g.master()->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        EXPECT_TRUE(g.master()->isExpanded(model->index(r, 0))) << r;
+    EXPECT_EQ(g.master()->NestedRowsOf(1), (QList<int>{2, 1}));
+    // A child row lies under its master record, indented, with the detail's columns across the row.
+    const QRect user = g.usersView->CellRect(2, 0);
+    const QRect teachers = g.master()->visualRect(model->index(1, 0));
+    EXPECT_GT(user.left(), teachers.left());
+    EXPECT_GT(user.top(), teachers.top());
+    EXPECT_EQ(g.usersView->CellRect(2, 1).left(), user.right() + 1);
+    EXPECT_GT(g.usersView->CellRect(2, 2).height(), g.master()->fontMetrics().height() * 2)
+        << "the note wraps on more lines";
+    Save(g.grid, "grid_nested_levels");
+
+    // Back on a tab, the detail shows the focused master record's users again.
+    g.grid.SetLevelDisplay(0, GridLevelDisplay::Tabs);
+    g.groups.Locate(QStringLiteral("ID"), 2);
+    EXPECT_EQ(Users(g.usersView), (QStringList{QStringLiteral("cerny"), QStringLiteral("novakova")}));
+    EXPECT_EQ(g.master()->model()->rowCount(g.master()->model()->index(1, 0)), 0);
+}
+
+TEST(GridControlTest, NestedRowsFollowAppendsDeletesAndMovedKeys)
+{
+    NestedGrid g;
+    g.users.Append();
+    g.users.FieldByName(QStringLiteral("GroupID"))->SetAsInteger(3);
+    g.users.FieldByName(QStringLiteral("UserName"))->SetAsString(QStringLiteral("zak00"));
+    g.users.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(g.shown(), (QStringList{QStringLiteral("Administrátoři: admin"), QStringLiteral("Učitelé: cerny novakova"),
+                                      QStringLiteral("Žáci: zak00 zak01")}));
+    ASSERT_TRUE(g.users.Locate(QStringLiteral("UserName"), QStringLiteral("novakova")));
+    ASSERT_EQ(g.master()->currentIndex().data().toString(), QStringLiteral("novakova"));
+    g.users.Delete();
+    QApplication::processEvents();
+    EXPECT_EQ(g.shown(), (QStringList{QStringLiteral("Administrátoři: admin"), QStringLiteral("Učitelé: cerny"),
+                                      QStringLiteral("Žáci: zak00 zak01")}));
+    // The focused row was the deleted user's: the focus goes where the users' cursor went.
+    EXPECT_EQ(g.master()->currentIndex().data().toString(), g.users.FieldByName(QStringLiteral("UserName"))->AsString());
+    ASSERT_TRUE(g.users.Locate(QStringLiteral("UserName"), QStringLiteral("cerny")));
+    g.users.Edit();
+    g.users.FieldByName(QStringLiteral("GroupID"))->SetAsInteger(1);
+    g.users.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(g.shown(), (QStringList{QStringLiteral("Administrátoři: admin cerny"), QStringLiteral("Učitelé: "),
+                                      QStringLiteral("Žáci: zak00 zak01")}));
+    // A new master record gets its users when it has some.
+    g.groups.Append();
+    g.groups.FieldByName(QStringLiteral("Caption"))->SetAsString(QStringLiteral("Hosté"));
+    g.groups.Post();
+    QApplication::processEvents();
+    EXPECT_EQ(g.shown().last(), QStringLiteral("Hosté: "));
+}
+
+TEST(GridControlTest, FocusedNestedRowAndBothCursorsFollowEachOther)
+{
+    NestedGrid g;
+    QApplication::setActiveWindow(&g.grid);
+    // Clicking a user row: the users' cursor goes to that user, the groups' cursor to its group.
+    QTest::mouseClick(g.master()->viewport(), Qt::LeftButton, {}, g.cellCenter(QStringLiteral("zak01"), 1));
+    EXPECT_EQ(g.users.FieldByName(QStringLiteral("UserName"))->AsString(), QStringLiteral("zak01"));
+    EXPECT_EQ(g.groups.FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("Žáci"));
+    EXPECT_EQ(g.master()->FocusedRow(), -1) << "a user row is not a group record";
+    // Moving the users' cursor from code focuses its row under its group.
+    ASSERT_TRUE(g.users.Locate(QStringLiteral("UserName"), QStringLiteral("novakova")));
+    const QModelIndex current = g.master()->currentIndex();
+    EXPECT_EQ(current.data().toString(), QStringLiteral("novakova"));
+    EXPECT_EQ(current.parent().data().toString(), QStringLiteral("Učitelé"));
+    EXPECT_EQ(g.groups.FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("Učitelé"));
+    // The keys move through group and user rows alike.
+    g.master()->setFocus();
+    QTest::keyClick(g.master(), Qt::Key_Down);
+    EXPECT_EQ(g.users.FieldByName(QStringLiteral("UserName"))->AsString(), QStringLiteral("novakova"))
+        << "the last user of the group stays the cursor's record";
+    EXPECT_EQ(g.master()->currentIndex().data().toString(), QStringLiteral("Žáci"));
+    EXPECT_EQ(g.groups.FieldByName(QStringLiteral("Caption"))->AsString(), QStringLiteral("Žáci"));
+    // The groups' cursor moved from code leaves a user row for its group's row.
+    g.groups.First();
+    EXPECT_EQ(g.master()->currentIndex().data().toString(), QStringLiteral("Administrátoři"));
+}
+
+TEST(GridControlTest, NestedRowsReachTheDetailViewsHandlers)
+{
+    NestedGrid g;
+    QApplication::setActiveWindow(&g.grid);
+    QList<QPair<int, int>> detailClicks, masterClicks;
+    g.usersView->onCellClick = [&](int row, int column) { detailClicks << qMakePair(row, column); };
+    g.master()->onCellClick = [&](int row, int column) { masterClicks << qMakePair(row, column); };
+    QStringList entered;
+    g.usersView->onKeyDown = [&](QKeyEvent *event, bool &handled) {
+        if (event->key() != Qt::Key_Return)
+            return;
+        entered << g.users.FieldByName(QStringLiteral("UserName"))->AsString();
+        handled = true;
+    };
+    GridHitInfo moved;
+    g.usersView->onMouseMove = [&](const GridHitInfo &hit, QMouseEvent *) { moved = hit; };
+
+    QTest::mouseClick(g.master()->viewport(), Qt::LeftButton, {}, g.cellCenter(QStringLiteral("cerny"), 1));
+    EXPECT_EQ(detailClicks, (QList<QPair<int, int>>{{2, 1}}));
+    EXPECT_TRUE(masterClicks.isEmpty());
+    g.master()->setFocus();
+    QTest::keyClick(g.master(), Qt::Key_Return);
+    EXPECT_EQ(entered, QStringList{QStringLiteral("cerny")});
+    // On a group row the keys and clicks are the master's own.
+    g.master()->First();
+    QTest::keyClick(g.master(), Qt::Key_Return);
+    EXPECT_EQ(entered.size(), 1);
+    QTest::mouseClick(g.master()->viewport(), Qt::LeftButton, {},
+                      g.master()->visualRect(g.master()->model()->index(2, 0)).center());
+    EXPECT_EQ(masterClicks, (QList<QPair<int, int>>{{2, 0}}));
+
+    const QPoint note = g.cellCenter(QStringLiteral("admin"), 2);
+    QMouseEvent move(QEvent::MouseMove, note, g.master()->viewport()->mapToGlobal(note), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(g.master()->viewport(), &move);
+    EXPECT_EQ(moved.view, g.usersView);
+    EXPECT_EQ(moved.row, 0);
+    EXPECT_EQ(moved.column, 2);
+}
