@@ -15,16 +15,17 @@ GridNestedLevel::GridNestedLevel(GridView *master, GridView *detail, const QStri
 {
     // Every record of the detail view is a candidate; the key decides under which master record it shows.
     detail->SortModel()->SetLinkFilter(nullptr);
-    // The sorted rows are read once the detail's models have settled: while a proxy reports removed rows, its
-    // mapping of the rows after them is not updated yet.
+    // Rows that come, go or move are read once the detail's models have settled: while a proxy reports them, its
+    // mapping of the rows after them is not updated yet. A reset or resort is read at once, so that the master's
+    // records can be expanded right after the detail is bound.
     GridSortFilterModel *rows = detail->SortModel();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         m_connections << connect(rows, signal, this, &GridNestedLevel::ScheduleRebuild);
     m_connections << connect(rows, &QAbstractItemModel::rowsMoved, this, &GridNestedLevel::ScheduleRebuild);
-    m_connections << connect(rows, &QAbstractItemModel::layoutChanged, this, &GridNestedLevel::ScheduleRebuild);
-    m_connections << connect(rows, &QAbstractItemModel::modelReset, this, &GridNestedLevel::ScheduleRebuild);
+    m_connections << connect(rows, &QAbstractItemModel::layoutChanged, this, &GridNestedLevel::Rebuild);
+    m_connections << connect(rows, &QAbstractItemModel::modelReset, this, &GridNestedLevel::Rebuild);
     // A changed key moves a record to another master record.
-    m_connections << connect(rows, &QAbstractItemModel::dataChanged, this, &GridNestedLevel::ScheduleRebuild);
+    m_connections << connect(rows, &QAbstractItemModel::dataChanged, this, &GridNestedLevel::Rebuild);
     m_connections << connect(detail, &GridView::FocusedRecordChanged, this, &GridNestedLevel::FollowDetailCursor);
     Rebuild();
 }
@@ -111,7 +112,6 @@ void GridNestedLevel::Rebuild()
         FollowDetailCursor();
 }
 
-// The detail dataset's cursor moved: the master focuses its record's child row (opening its master record).
 void GridNestedLevel::FollowDetailCursor()
 {
     DataSet *ds = m_detail ? m_detail->GetDataSet() : nullptr;
@@ -166,6 +166,16 @@ QList<int> GridNestedLevel::DetailRowsOf(int masterRow) const
     return sorted.isValid() ? m_rows.value(MasterKey(sorted.row())) : QList<int>();
 }
 
+// The detail's font with its weight and style set, so that a painter on the master's viewport does not take them
+// from the master's font (a bold master must not make its child rows bold).
+QFont GridNestedLevel::DetailFont() const
+{
+    QFont font = m_detail->font();
+    font.setWeight(font.weight());
+    font.setItalic(font.italic());
+    return font;
+}
+
 // A child row's cell spans the row from its indentation to the end of the columns.
 static QRect ChildRowRect(const GridView *master, const QModelIndex &index)
 {
@@ -217,7 +227,7 @@ void GridNestedLevel::Paint(QPainter *painter, const QStyleOptionViewItem &optio
     if (row < 0 || !m_detail)
         return;
     QStyleOptionViewItem cell = option;
-    cell.font = m_detail->font();
+    cell.font = DetailFont();
     cell.fontMetrics = QFontMetrics(cell.font);
     const QList<int> columns = m_detail->VisibleColumns();
     const QList<QRect> rects = CellRects(ChildRowRect(m_master, index));
@@ -234,7 +244,7 @@ QSize GridNestedLevel::SizeHint(const QStyleOptionViewItem &option, const QModel
     if (row < 0 || !m_detail || !m_master)
         return {};
     QStyleOptionViewItem cell = option;
-    cell.font = m_detail->font();
+    cell.font = DetailFont();
     cell.fontMetrics = QFontMetrics(cell.font);
     const int width = m_master->header()->length() - m_master->IndentOf(index);
     const QList<int> columns = m_detail->VisibleColumns();

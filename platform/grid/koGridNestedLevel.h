@@ -2,6 +2,7 @@
 
 #include "koGridGroupModel.h"
 
+#include <QFont>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -41,13 +42,15 @@ public:
 
     // The master focused a child row: the detail view (and its dataset's cursor) moves to its record.
     void ChildFocused(const QModelIndex &index);
+    // The detail dataset's cursor moved: the master focuses its record's child row (opening its master record).
+    void FollowDetailCursor();
 
 private:
     QString MasterKey(int sourceRow) const;
+    QFont DetailFont() const;
     QList<QRect> CellRects(const QRect &cell) const; // per visible detail column, in the detail's shown order
     void Rebuild();
     void ScheduleRebuild();
-    void FollowDetailCursor();
 
     QPointer<GridView> m_master;
     QPointer<GridView> m_detail;

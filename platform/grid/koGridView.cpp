@@ -488,6 +488,9 @@ void GridView::FocusRow(int row)
         return;
     scrollTo(target); // opens the groups above it
     setCurrentIndex(target);
+    // Nested, the master's focus goes to the record also when this view's focus was there already.
+    if (m_nestedIn && m_nestedIn->m_nested)
+        m_nestedIn->m_nested->FollowDetailCursor();
 }
 
 int GridView::RecordCountShown() const

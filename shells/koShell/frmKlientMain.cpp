@@ -27,7 +27,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScopeGuard>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -141,6 +140,8 @@ void TfrmKlientMain::CreateGrid()
     functions->onCellClick = [this](int aRow, int aColumn) { tblViewFunctionsNamesCellClick(aRow, aColumn); };
     functions->onKeyDown = [this](QKeyEvent *aEvent, bool &aHandled) { tblViewFunctionsNamesKeyDown(aEvent, aHandled); };
     functions->onMouseMove = [this](const GridHitInfo &aHit, QMouseEvent *) { tblViewFunctionsNamesMouseMove(aHit); };
+    // The mouse also passes over the category rows, where no caption is a link.
+    categories->onMouseMove = functions->onMouseMove;
     functions->onGetContentStyle = [this](int aRow, int aColumn, GridCellStyle &aStyle) {
         if (aColumn != m_captionColumn)
             return;
@@ -150,11 +151,9 @@ void TfrmKlientMain::CreateGrid()
         aStyle.font.setUnderline(m_linkHover && aRow == m_hoveredRow);
         aStyle.fontSet = true;
     };
-    functions->viewport()->installEventFilter(this);
-
-    // The categories take a narrow band over the functions.
-    if (auto *splitter = m_grdFunctions->Control()->findChild<QSplitter *>())
-        splitter->setSizes({130, 370});
+    // The functions are listed under their categories, in the categories' view.
+    m_grdFunctions->Control()->SetLevelDisplay(0, GridLevelDisplay::Nested);
+    functions->HostView()->viewport()->installEventFilter(this);
 }
 
 void TfrmKlientMain::CreateNavBar()
@@ -204,7 +203,7 @@ void TfrmKlientMain::CreateMenu()
 bool TfrmKlientMain::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
     // The mouse left the function view: no caption is hovered any more.
-    if (aEvent->type() == QEvent::Leave && m_functionsView && aWatched == m_functionsView->viewport())
+    if (aEvent->type() == QEvent::Leave && m_functionsView && aWatched == m_functionsView->HostView()->viewport())
         SetHoveredRow(-1);
     return QMainWindow::eventFilter(aWatched, aEvent);
 }
@@ -312,8 +311,9 @@ void TfrmKlientMain::tblViewFunctionsNamesMouseMove(const GridHitInfo &aHit)
 {
     if (!m_linkHover)
         return;
-    const bool onCaption = aHit.area == GridHitInfo::Cell && aHit.column == m_captionColumn;
-    m_functionsView->viewport()->setCursor(onCaption ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    const bool onCaption =
+        aHit.view == m_functionsView && aHit.area == GridHitInfo::Cell && aHit.column == m_captionColumn;
+    m_functionsView->HostView()->viewport()->setCursor(onCaption ? Qt::PointingHandCursor : Qt::ArrowCursor);
     SetHoveredRow(onCaption ? aHit.row : -1);
 }
 

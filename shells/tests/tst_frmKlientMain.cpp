@@ -25,7 +25,8 @@
 
 namespace {
 
-// What the window lists: category -> function names in their shown order, read through the two views.
+// What the window lists: category -> function names in their shown order, the functions read as the rows nested
+// under each category row.
 using Catalogue = std::map<QString, QStringList>;
 
 Catalogue shownCatalogue(TfrmKlientMain &aWindow)
@@ -35,24 +36,22 @@ Catalogue shownCatalogue(TfrmKlientMain &aWindow)
     GridView *functions = aWindow.tblViewFunctionsNames();
     const int functionField = functions->GetDataSet()->FieldIndex(QStringLiteral("FunctionName"));
     for (int categoryRow : categories->RowsInOrder()) {
-        categories->FocusRow(categoryRow);
         QStringList names;
-        for (int row : functions->RowsInOrder())
+        for (int row : categories->NestedRowsOf(categoryRow))
             names << functions->GetDataSet()->ValueAt(row, functionField).toString();
         catalogue[categories->DisplayText(categoryRow, 0)] = names;
     }
     return catalogue;
 }
 
-// The dataset row of the function of that name in the function view (its category focused first).
+// The dataset row of the function of that name in the function view.
 int focusFunction(TfrmKlientMain &aWindow, const QString &aFunctionName)
 {
     GridView *categories = aWindow.tblViewFunctionsCategory();
     GridView *functions = aWindow.tblViewFunctionsNames();
     const int functionField = functions->GetDataSet()->FieldIndex(QStringLiteral("FunctionName"));
     for (int categoryRow : categories->RowsInOrder()) {
-        categories->FocusRow(categoryRow);
-        for (int row : functions->RowsInOrder()) {
+        for (int row : categories->NestedRowsOf(categoryRow)) {
             if (functions->GetDataSet()->ValueAt(row, functionField).toString() == aFunctionName)
                 return row;
         }
@@ -158,6 +157,41 @@ TEST_P(KlientMainTest, AdministratorSeesEveryVisibleProcedureUnderRights)
         saveScreenshot(window, QStringLiteral("frmKlientMain"));
 }
 
+TEST_P(KlientMainTest, FunctionsAreNestedUnderEveryExpandedCategoryAndTheFirstCategoryIsFocused)
+{
+    TfrmKlientMain &window = openWindow();
+    GridView *categories = window.tblViewFunctionsCategory();
+    GridView *functions = window.tblViewFunctionsNames();
+    EXPECT_EQ(functions->HostView(), categories);
+    EXPECT_FALSE(functions->isVisible()) << "no separate list of functions";
+    ASSERT_FALSE(categories->RowsInOrder().isEmpty());
+    EXPECT_EQ(categories->FocusedRow(), categories->RowsInOrder().first());
+    EXPECT_TRUE(categories->hasFocus());
+    QAbstractItemModel *model = categories->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        const QModelIndex category = model->index(r, 0);
+        const QList<int> rows = categories->NestedRowsOf(categories->RowsInOrder().at(r));
+        EXPECT_TRUE(categories->isExpanded(category)) << r;
+        ASSERT_EQ(model->rowCount(category), rows.size()) << r;
+        const QRect categoryRect = categories->visualRect(category);
+        for (int row : rows) {
+            const QRect caption = functions->CellRect(row, 1);
+            EXPECT_GT(caption.top(), categoryRect.top());
+            EXPECT_GT(functions->CellRect(row, 0).left(), categoryRect.left()) << "functions are indented";
+            EXPECT_TRUE(categories->viewport()->rect().intersects(caption));
+        }
+    }
+    // The key down from the first category focuses its first function: the functions' cursor goes to it, the
+    // categories' cursor stays on its category.
+    QTest::keyClick(categories, Qt::Key_Down);
+    const int first = categories->NestedRowsOf(categories->RowsInOrder().first()).value(0, -1);
+    EXPECT_EQ(functions->GetDataSet()->CurrentRow(), first);
+    EXPECT_EQ(window.ModuleData()->memSznFunctions->FieldByName(QStringLiteral("FunctionName"))->AsString(),
+              QStringLiteral("Listed"));
+    EXPECT_EQ(categories->GetDataSet()->CurrentRow(), categories->RowsInOrder().first());
+    EXPECT_TRUE(kit().runs().isEmpty());
+}
+
 TEST_P(KlientMainTest, TeacherSeesOnlyAllowedFunctionsAndNoAdministration)
 {
     kit().login().Logout();
@@ -186,7 +220,7 @@ TEST_P(KlientMainTest, ClickOnACaptionRunsItsFunctionAndTheWindowComesBack)
     GridView *functions = window.tblViewFunctionsNames();
     const QRect cell = functions->CellRect(row, 1);
     ASSERT_TRUE(cell.isValid());
-    QTest::mouseClick(functions->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::mouseClick(functions->HostView()->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("LowerCase")});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.LinkHover());
@@ -198,11 +232,19 @@ TEST_P(KlientMainTest, EnterRunsTheFocusedFunctionLikeAClick)
     const int row = focusFunction(window, QStringLiteral("Parent"));
     ASSERT_GE(row, 0);
     GridView *functions = window.tblViewFunctionsNames();
-    functions->setFocus();
+    GridView *catalogue = functions->HostView();
+    catalogue->setFocus();
     functions->FocusRow(row);
-    QTest::keyClick(functions, Qt::Key_Return);
+    EXPECT_TRUE(catalogue->currentIndex().parent().isValid()) << "the function's row under its category is focused";
+    EXPECT_EQ(catalogue->currentIndex().data().toString(), functions->DisplayText(row, 1));
+    // Enter on a category row runs nothing.
+    catalogue->First();
+    QTest::keyClick(catalogue, Qt::Key_Return);
+    EXPECT_TRUE(kit().runs().isEmpty());
+    functions->FocusRow(row);
+    QTest::keyClick(catalogue, Qt::Key_Return);
     EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("Parent")});
-    QTest::keyClick(functions, Qt::Key_Enter);
+    QTest::keyClick(catalogue, Qt::Key_Enter);
     EXPECT_EQ(kit().runs(), (QStringList{QStringLiteral("Parent"), QStringLiteral("Parent")}));
     EXPECT_TRUE(window.isVisible());
 }
@@ -226,7 +268,7 @@ TEST_P(KlientMainTest, AFunctionThatFailsBringsTheWindowBackAndShowsWhy)
     const int row = focusFunction(window, QStringLiteral("Throws"));
     ASSERT_GE(row, 0);
     GridView *functions = window.tblViewFunctionsNames();
-    QTest::mouseClick(functions->viewport(), Qt::LeftButton, {}, functions->CellRect(row, 1).center());
+    QTest::mouseClick(functions->HostView()->viewport(), Qt::LeftButton, {}, functions->CellRect(row, 1).center());
     EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("Throws")});
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(kit().shownTexts().contains(QStringLiteral("Funkce selhala při zkoušce."))) << kit().shownTexts().join(
@@ -239,17 +281,24 @@ TEST_P(KlientMainTest, CaptionsActAsLinksUnderTheMouse)
     const int row = focusFunction(window, QStringLiteral("Listed"));
     ASSERT_GE(row, 0);
     GridView *functions = window.tblViewFunctionsNames();
-    auto moveTo = [functions](const QPoint &aPoint) {
-        QMouseEvent move(QEvent::MouseMove, aPoint, functions->viewport()->mapToGlobal(aPoint), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(functions->viewport(), &move);
+    QWidget *viewport = functions->HostView()->viewport();
+    auto moveTo = [viewport](const QPoint &aPoint) {
+        QMouseEvent move(QEvent::MouseMove, aPoint, viewport->mapToGlobal(aPoint), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
     };
     moveTo(functions->CellRect(row, 1).center());
     EXPECT_EQ(window.HoveredRow(), row);
-    EXPECT_EQ(functions->viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::PointingHandCursor);
     moveTo(functions->CellRect(row, 2).center());
     EXPECT_EQ(window.HoveredRow(), -1);
-    EXPECT_EQ(functions->viewport()->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
+    // Over a category row no caption is a link.
+    moveTo(functions->CellRect(row, 1).center());
+    GridView *categories = window.tblViewFunctionsCategory();
+    moveTo(categories->CellRect(categories->RowsInOrder().value(0), 0).center());
+    EXPECT_EQ(window.HoveredRow(), -1);
+    EXPECT_EQ(viewport->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_P(KlientMainTest, BusyStateDisablesTheCommandsAndReadyStateRestoresThem)
@@ -336,9 +385,10 @@ TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
     if (GetParam() == TestEngine::Sqlite) {
         GridView *categories = window.tblViewFunctionsCategory();
         for (int row : categories->RowsInOrder()) {
-            if (categories->DisplayText(row, 0) == QLatin1String("Výuka"))
+            if (categories->DisplayText(row, 0) == QStringLiteral("Výuka"))
                 categories->FocusRow(row);
         }
+        EXPECT_EQ(categories->currentIndex().data().toString(), QStringLiteral("Výuka"));
         saveScreenshot(window, QStringLiteral("frmKlientMainShipped"));
     }
 }
