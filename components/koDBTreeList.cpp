@@ -3,89 +3,48 @@
 #include "koResStrComp.h"
 
 #include <koGridExporter.h>
-#include <koSettingsStore.h>
 
 #include <QHeaderView>
 
-namespace {
-const QString LayoutValue = QStringLiteral("Layout");
+TkoDBTreeList::TkoDBTreeList(QWidget *aParent)
+    : TreeListView(aParent),
+      m_layouts(this, &AutoLoadSaveLayout, [this] {
+          return QList<TkoLayoutKeeper::Layout>{
+              {LayoutKey(), [this] { return SaveLayout(); },
+               [this](const QByteArray &bytes) { return RestoreLayout(bytes); }}};
+      })
+{
 }
-
-TkoDBTreeList::TkoDBTreeList(QWidget *aParent) : TreeListView(aParent) {}
 
 TkoDBTreeList::~TkoDBTreeList()
 {
-    if (AutoLoadSaveLayout && !m_stored)
-        StoreLayout();
-    disconnect(m_formSaverConnection);
+    m_layouts.ComponentDestroying();
 }
 
 QString TkoDBTreeList::LayoutKey() const
 {
-    if (!m_formSaver)
-        return {};
-    const QString formKey = m_formSaver->RegKey();
-    if (formKey.isEmpty())
-        return {};
-    return QStringLiteral("%1%2\\Default\\").arg(formKey, objectName());
+    const QString formKey = m_layouts.FormKey();
+    return formKey.isEmpty() ? QString() : QStringLiteral("%1%2\\Default\\").arg(formKey, objectName());
 }
 
 void TkoDBTreeList::SetFormSaver(TkoFormSaver *aFormSaver)
 {
-    if (m_formSaver == aFormSaver)
-        return;
-    disconnect(m_formSaverConnection);
-    m_formSaver = aFormSaver;
-    if (!aFormSaver)
-        return;
-    m_formSaverConnection = connect(aFormSaver, &TkoFormSaver::Destroying, this,
-                                    &TkoDBTreeList::FormSaverDestroying, Qt::DirectConnection);
-    if (!m_restored)
-        RestoreLayoutFromStore();
-}
-
-void TkoDBTreeList::FormSaverDestroying()
-{
-    if (AutoLoadSaveLayout && !m_stored) {
-        StoreLayout();
-        m_stored = true;
-    }
-    disconnect(m_formSaverConnection);
-    m_formSaver = nullptr;
+    m_layouts.SetFormSaver(aFormSaver);
 }
 
 void TkoDBTreeList::Loaded()
 {
-    if (!m_formSaver)
-        SetFormSaver(TkoFormSaver::FindFor(this));
-    if (AutoLoadSaveLayout)
-        RestoreLayoutFromStore();
+    m_layouts.Loaded(this);
 }
 
 void TkoDBTreeList::RestoreLayoutFromStore()
 {
-    const QString key = LayoutKey();
-    if (key.isEmpty())
-        return;
-    m_restored = true;
-    TkoSettingsStore store;
-    if (store.ValueExists(key, LayoutValue) && !RestoreLayout(store.ReadBinary(key, LayoutValue)))
-        qWarning("TkoDBTreeList: the stored layout of %s is damaged and was ignored", qUtf8Printable(key));
+    m_layouts.Restore();
 }
 
 void TkoDBTreeList::StoreLayout()
 {
-    const QString key = LayoutKey();
-    if (key.isEmpty())
-        return;
-    try {
-        TkoSettingsStore store;
-        store.DeleteKey(key);
-        store.WriteBinary(key, LayoutValue, SaveLayout());
-        store.Flush();
-    } catch (const std::exception &e) {
-        qWarning("TkoDBTreeList: the layout could not be stored: %s", e.what());
-    }
+    m_layouts.Store();
 }
 
 void TkoDBTreeList::Print()

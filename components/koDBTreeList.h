@@ -2,6 +2,7 @@
 
 #include "koCompExport.h"
 #include "koFormSaver.h"
+#include "koLayoutKeeper.h"
 #include "koLoadable.h"
 
 #include <koTreeListView.h>
@@ -21,7 +22,7 @@ public:
     ~TkoDBTreeList() override;
 
     bool AutoLoadSaveLayout = true;
-    TkoFormSaver *FormSaver() const { return m_formSaver; }
+    TkoFormSaver *FormSaver() const { return m_layouts.FormSaver(); }
     void SetFormSaver(TkoFormSaver *aFormSaver);
     void Loaded() override;
     void RestoreLayoutFromStore();
@@ -31,12 +32,7 @@ public:
     void Print();
 
 private:
-    void FormSaverDestroying();
-
-    QPointer<TkoFormSaver> m_formSaver;
-    QMetaObject::Connection m_formSaverConnection;
-    bool m_restored = false;
-    bool m_stored = false;
+    TkoLayoutKeeper m_layouts;
 };
 
 // The unbound tree list (nodes made by code), printing itself through the print preview.

@@ -1,15 +1,21 @@
 #include "koGrid.h"
 
-#include <koSettingsStore.h>
-
 #include <QVBoxLayout>
 
 namespace {
 const QString LayoutName = QStringLiteral("Default");
-const QString LayoutValue = QStringLiteral("Layout");
 } // namespace
 
-TkoGrid::TkoGrid(QWidget *aParent) : QWidget(aParent), m_control(new GridControl(this))
+TkoGrid::TkoGrid(QWidget *aParent)
+    : QWidget(aParent),
+      m_control(new GridControl(this)),
+      m_layouts(this, &AutoLoadSaveLayout, [this] {
+          QList<TkoLayoutKeeper::Layout> layouts;
+          for (GridView *view : std::as_const(m_views))
+              layouts << TkoLayoutKeeper::Layout{LayoutKey(view), [view] { return view->SaveLayout(); },
+                                                 [view](const QByteArray &bytes) { return view->RestoreLayout(bytes); }};
+          return layouts;
+      })
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -19,9 +25,7 @@ TkoGrid::TkoGrid(QWidget *aParent) : QWidget(aParent), m_control(new GridControl
 
 TkoGrid::~TkoGrid()
 {
-    if (AutoLoadSaveLayout && !m_stored)
-        StoreLayout();
-    disconnect(m_formSaverConnection);
+    m_layouts.ComponentDestroying();
 }
 
 GridView *TkoGrid::View(int aIndex) const
@@ -46,78 +50,28 @@ GridView *TkoGrid::FocusedView() const
 
 QString TkoGrid::LayoutKey(const GridView *aView) const
 {
-    if (!m_formSaver || !aView)
-        return {};
-    const QString formKey = m_formSaver->RegKey();
-    if (formKey.isEmpty())
+    const QString formKey = m_layouts.FormKey();
+    if (formKey.isEmpty() || !aView)
         return {};
     return QStringLiteral("%1%2\\%3\\%4\\").arg(formKey, objectName(), aView->objectName(), LayoutName);
 }
 
 void TkoGrid::SetFormSaver(TkoFormSaver *aFormSaver)
 {
-    if (m_formSaver == aFormSaver)
-        return;
-    disconnect(m_formSaverConnection);
-    m_formSaver = aFormSaver;
-    if (!aFormSaver)
-        return;
-    m_formSaverConnection = connect(aFormSaver, &TkoFormSaver::Destroying, this, &TkoGrid::FormSaverDestroying,
-                                    Qt::DirectConnection);
-    if (!m_restored)
-        RestoreLayout();
-}
-
-// A form saver destroyed before the grid would leave the layout unsaved; it is stored while the key still exists.
-void TkoGrid::FormSaverDestroying()
-{
-    if (AutoLoadSaveLayout && !m_stored) {
-        StoreLayout();
-        m_stored = true;
-    }
-    disconnect(m_formSaverConnection);
-    m_formSaver = nullptr;
+    m_layouts.SetFormSaver(aFormSaver);
 }
 
 void TkoGrid::Loaded()
 {
-    if (!m_formSaver)
-        SetFormSaver(TkoFormSaver::FindFor(this));
-    if (AutoLoadSaveLayout)
-        RestoreLayout();
+    m_layouts.Loaded(this);
 }
 
 void TkoGrid::RestoreLayout()
 {
-    if (!m_formSaver)
-        return;
-    m_restored = true;
-    TkoSettingsStore store;
-    for (GridView *view : std::as_const(m_views)) {
-        const QString key = LayoutKey(view);
-        if (key.isEmpty() || !store.ValueExists(key, LayoutValue))
-            continue;
-        // A damaged layout is ignored: the view keeps its designed columns.
-        if (!view->RestoreLayout(store.ReadBinary(key, LayoutValue)))
-            qWarning("TkoGrid: the stored layout of %s is damaged and was ignored", qUtf8Printable(key));
-    }
+    m_layouts.Restore();
 }
 
 void TkoGrid::StoreLayout()
 {
-    if (!m_formSaver)
-        return;
-    try {
-        TkoSettingsStore store;
-        for (GridView *view : std::as_const(m_views)) {
-            const QString key = LayoutKey(view);
-            if (key.isEmpty())
-                continue;
-            store.DeleteKey(key); // storing re-creates the key
-            store.WriteBinary(key, LayoutValue, view->SaveLayout());
-        }
-        store.Flush();
-    } catch (const std::exception &e) {
-        qWarning("TkoGrid: the layout could not be stored: %s", e.what());
-    }
+    m_layouts.Store();
 }

@@ -2,6 +2,7 @@
 
 #include "koCompExport.h"
 #include "koFormSaver.h"
+#include "koLayoutKeeper.h"
 #include "koLoadable.h"
 
 #include <koGridControl.h>
@@ -34,7 +35,7 @@ public:
     GridView *FocusedView() const;
 
     bool AutoLoadSaveLayout = true;
-    TkoFormSaver *FormSaver() const { return m_formSaver; }
+    TkoFormSaver *FormSaver() const { return m_layouts.FormSaver(); }
     // Restores the Default layout at once (also without AutoLoadSaveLayout), unless already restored since loading.
     void SetFormSaver(TkoFormSaver *aFormSaver);
 
@@ -46,12 +47,7 @@ public:
     QString LayoutKey(const GridView *aView) const;
 
 private:
-    void FormSaverDestroying();
-
     GridControl *m_control;
     QList<GridView *> m_views;
-    QPointer<TkoFormSaver> m_formSaver;
-    QMetaObject::Connection m_formSaverConnection;
-    bool m_restored = false;
-    bool m_stored = false;
+    TkoLayoutKeeper m_layouts;
 };

@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <xlsxwriter.h>
@@ -210,6 +211,68 @@ void GroupGrid(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(GroupGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Posts in a shown grid grouped by class with every group open: one value changed in place, then the class of the
+// row changed (the row moves to another group). Baseline: a QTreeView over a QStandardItemModel with the groups as
+// parent items, changing the same cell and moving the row between two parents.
+void PostInGroupedGrid(benchmark::State &state)
+{
+    Table table(Rows(int(state.range(0))));
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    view.SetGroupColumns({3});
+    view.expandAll();
+    Show(view);
+    table.First();
+    int i = 0;
+    for (auto _ : state) {
+        table.Edit();
+        table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(i);
+        table.Post();
+        table.Edit();
+        table.FieldByName(QStringLiteral("Trida"))->SetAsString(QStringLiteral("Třída %1").arg(i % 30));
+        table.Post();
+        QApplication::processEvents();
+        ++i;
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(PostInGroupedGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void PostInGroupedBaselineStandardTree(benchmark::State &state)
+{
+    const std::vector<Row> rows = Rows(int(state.range(0)));
+    QStandardItemModel model;
+    std::vector<QStandardItem *> groups;
+    for (int g = 0; g < 30; ++g) {
+        groups.push_back(new QStandardItem(QStringLiteral("Třída %1").arg(g)));
+        model.appendRow(groups.back());
+    }
+    for (const Row &r : rows) {
+        auto *count = new QStandardItem;
+        count->setData(r.count, Qt::DisplayRole);
+        groups[size_t(r.group.section(QLatin1Char(' '), 1).toInt())]->appendRow(
+            {new QStandardItem(QString::number(r.id)), new QStandardItem(r.name), count, new QStandardItem(r.group),
+             new QStandardItem(r.memo)});
+    }
+    QTreeView view;
+    view.setModel(&model);
+    view.setUniformRowHeights(true);
+    view.expandAll();
+    Show(view);
+    int i = 0;
+    for (auto _ : state) {
+        QStandardItem *from = groups[size_t(i % 30)];
+        from->child(0, 2)->setData(i, Qt::DisplayRole);
+        groups[size_t((i + 1) % 30)]->appendRow(from->takeRow(0));
+        QApplication::processEvents();
+        ++i;
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(PostInGroupedBaselineStandardTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 // Exports of 50,000 rows.
 void ExportTextGrid(benchmark::State &state)

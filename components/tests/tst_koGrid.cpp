@@ -240,3 +240,65 @@ TEST_F(GridComponentTest, TreeListLayoutKeyHasNoViewSegment)
     tree.SetFormSaver(&saver);
     EXPECT_EQ(tree.columnWidth(0), 321);
 }
+
+// A grid and a data-bound tree list keep their layouts alike: found through the window's form saver at the
+// loaded moment, stored when the form saver goes first, and not at all with the switch off.
+TEST_F(GridComponentTest, GridsAndTreeListsKeepTheirLayoutsAlikeWhenTheFormSaverGoesFirst)
+{
+    struct Case {
+        const char *what;
+        bool tree;
+        bool autoLoadSave;
+        int restoredWidth;
+    };
+    const Case cases[] = {
+        {"grid", false, true, 234},
+        {"tree list", true, true, 234},
+        {"grid, switched off", false, false, -1},
+        {"tree list, switched off", true, false, -1},
+    };
+    for (const Case &c : cases) {
+        TkoSettingsStore store;
+        for (const QString &k : store.SubKeys(QStringLiteral("Software")))
+            store.DeleteKey(QStringLiteral("Software\\") + k);
+        // Column 0's width in a freshly built form, after its loaded moment.
+        auto build = [&](QWidget &window, int width) {
+            window.setObjectName(QStringLiteral("frmPupils"));
+            auto *saver = new TkoFormSaver(&window);
+            saver->OnGetApplication = [](QObject *, QString &aAppName, QString &aVersion) {
+                aAppName = QStringLiteral("koKlient");
+                aVersion = QStringLiteral("2.20");
+            };
+            GridTreeViewBase *view = nullptr;
+            if (c.tree) {
+                auto *tree = new TkoDBTreeList(new QWidget(&window));
+                tree->setObjectName(QStringLiteral("tlPupils"));
+                tree->AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Jmeno"))).width = 100;
+                tree->SetDataSource(&source);
+                tree->AutoLoadSaveLayout = c.autoLoadSave;
+                view = tree;
+            } else {
+                auto *grid = new TkoGrid(new QWidget(&window));
+                grid->setObjectName(QStringLiteral("grdPupils"));
+                grid->View()->setObjectName(QStringLiteral("viewPupils"));
+                grid->View()->SetDataSource(&source);
+                grid->View()->setColumnWidth(0, 100);
+                grid->AutoLoadSaveLayout = c.autoLoadSave;
+                view = grid->View();
+            }
+            koFormLoaded(&window);
+            const int restored = view->columnWidth(0);
+            if (width > 0) {
+                view->setColumnWidth(0, width);
+                delete saver; // the form saver goes before the component
+            }
+            return restored;
+        };
+        {
+            QWidget window;
+            EXPECT_EQ(build(window, 234), 100) << c.what << ": nothing stored yet";
+        }
+        QWidget window;
+        EXPECT_EQ(build(window, 0), c.restoredWidth > 0 ? c.restoredWidth : 100) << c.what;
+    }
+}

@@ -2,13 +2,17 @@
 
 #include "koGridDataModel.h"
 #include "koGridGroupModel.h"
+#include "koGridTreeViewBase.h"
 #include "koGridView.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPixmapCache>
 
-GridCellDelegate::GridCellDelegate(GridView *view) : QStyledItemDelegate(view), m_view(view) {}
+GridCellDelegate::GridCellDelegate(GridTreeViewBase *view)
+    : QStyledItemDelegate(view), m_view(view), m_grid(qobject_cast<GridView *>(view))
+{
+}
 
 QRect GridCellDelegate::ButtonRect(const QRect &cell)
 {
@@ -27,7 +31,7 @@ void GridCellDelegate::PaintGroupRow(QPainter *painter, const QStyleOptionViewIt
     painter->setFont(f);
     painter->setPen(option.state & QStyle::State_Selected ? option.palette.highlightedText().color()
                                                           : option.palette.text().color());
-    const int count = m_view->GroupModel()->RecordCount(index);
+    const int count = m_grid->GroupModel()->RecordCount(index);
     const QString text = index.data().toString() + QStringLiteral(" (%1)").arg(count);
     painter->drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
     painter->restore();
@@ -35,13 +39,13 @@ void GridCellDelegate::PaintGroupRow(QPainter *painter, const QStyleOptionViewIt
 
 void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (m_view->onCustomDrawCell) {
+    if (m_grid && m_grid->onCustomDrawCell) {
         bool done = false;
-        m_view->onCustomDrawCell(painter, option, index, done);
+        m_grid->onCustomDrawCell(painter, option, index, done);
         if (done)
             return;
     }
-    if (index.data(GridRole::IsGroup).toBool()) {
+    if (m_grid && index.data(GridRole::IsGroup).toBool()) {
         PaintGroupRow(painter, option, index);
         return;
     }
@@ -49,10 +53,10 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     initStyleOption(&opt, index);
     const int row = index.data(GridRole::DataRow).toInt();
     const int column = index.column();
-    if (m_view->onGetContentStyle || m_view->ContentStyle()) {
-        GridCellStyle style = m_view->ContentStyle() ? *m_view->ContentStyle() : GridCellStyle();
-        if (m_view->onGetContentStyle)
-            m_view->onGetContentStyle(row, column, style);
+    if (m_grid && (m_grid->onGetContentStyle || m_grid->ContentStyle())) {
+        GridCellStyle style = m_grid->ContentStyle() ? *m_grid->ContentStyle() : GridCellStyle();
+        if (m_grid->onGetContentStyle)
+            m_grid->onGetContentStyle(row, column, style);
         if (style.background.isValid())
             opt.backgroundBrush = style.background;
         if (style.textColor.isValid())
@@ -60,12 +64,17 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         if (style.fontSet)
             opt.font = style.font;
     }
-    const GridColumn &c = m_view->Column(column);
+    const GridColumn *columnOf = m_view->CellColumn(column);
+    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+    if (!columnOf) {
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        return;
+    }
+    const GridColumn &c = *columnOf;
     if (!c.ellipsis)
         opt.textElideMode = Qt::ElideNone;
-    if (c.mergeEqualCells && m_view->SameAsAbove(index))
+    if (m_grid && c.mergeEqualCells && m_grid->SameAsAbove(index))
         opt.text.clear();
-    QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
 
     switch (c.kind) {
     case GridCellKind::CheckBox: {
@@ -134,6 +143,8 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         button.text = bp.caption;
         button.state = bp.enabled ? QStyle::State_Enabled | QStyle::State_Raised : QStyle::State_Raised;
         button.palette = opt.palette;
+        if (!bp.enabled) // a disabled button reads grey, as a disabled push button does
+            button.palette.setCurrentColorGroup(QPalette::Disabled);
         style->drawControl(QStyle::CE_PushButton, &button, painter, opt.widget);
         return;
     }
@@ -147,7 +158,7 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
                                                            : opt.palette.text().color());
         const QRect r = opt.rect.adjusted(3, 1, -3, -1);
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
-        if (m_view->CellAutoHeight())
+        if (m_view->CellsAutoHeight())
             painter->drawText(r, flags, text);
         else
             painter->drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
@@ -167,12 +178,18 @@ QSize GridCellDelegate::sizeHint(const QStyleOptionViewItem &option, const QMode
     // Rows leave room above the text for the accents of capitals (Ř, Š, Ž), which the style's default cuts off
     // on a highlighted row; and they are as high as the font of the view's content style needs.
     size.setHeight(qMax(size.height(), option.fontMetrics.height() + 4));
-    if (const GridCellStyle *style = m_view->ContentStyle(); style && style->fontSet)
-        size.setHeight(qMax(size.height(), QFontMetrics(style->font).height() + 4));
-    if (!m_view->CellAutoHeight() || index.data(GridRole::IsGroup).toBool())
+    if (m_grid)
+        if (const GridCellStyle *style = m_grid->ContentStyle(); style && style->fontSet)
+            size.setHeight(qMax(size.height(), QFontMetrics(style->font).height() + 4));
+    if (m_grid)
+        size.setHeight(size.height() + m_grid->PreviewHeight(index));
+    if (!m_view->CellsAutoHeight() || index.data(GridRole::IsGroup).toBool())
         return size;
-    if (m_view->Column(index.column()).kind == GridCellKind::Memo) {
-        const int width = qMax(20, m_view->columnWidth(index.column()) - 6);
+    const GridColumn *column = m_view->CellColumn(index.column());
+    if (column && column->kind == GridCellKind::Memo) {
+        // A tree indents its first column; the text wraps in what is left of the cell.
+        const int indent = index.column() == 0 ? m_view->IndentOf(index) : 0;
+        const int width = qMax(20, m_view->columnWidth(index.column()) - indent - 6);
         const QRect bound = option.fontMetrics.boundingRect(QRect(0, 0, width, 100000),
                                                            Qt::AlignLeft | Qt::TextWordWrap, index.data().toString());
         size.setHeight(qMax(size.height(), bound.height() + 4));

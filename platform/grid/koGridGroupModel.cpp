@@ -2,7 +2,11 @@
 
 #include "koGridDataModel.h"
 
+#include <QHash>
 #include <QMimeData>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 const QString kPathSeparator = QStringLiteral("\x1f");
@@ -29,82 +33,271 @@ void GridGroupModel::Connect()
     if (!m_source)
         return;
     QAbstractItemModel *s = m_source;
-    // Flat: forward every change as it is. Grouped: rebuild.
+    // Flat: forward every change as it is. Grouped: rows find their groups; a resort regroups as a layout change.
     auto flat = [this] { return !Grouped(); };
     m_connections << connect(s, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     m_connections << connect(s, &QAbstractItemModel::modelReset, this, [this] {
         BuildGroups();
         endResetModel();
     });
-    m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
-    m_connections << connect(s, &QAbstractItemModel::layoutChanged, this, [this] {
-        BuildGroups();
-        endResetModel();
-    });
+    // A resort: flat, the rows keep their records; grouped, the records find their groups again.
+    m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridGroupModel::BeginRegroup);
+    m_connections << connect(s, &QAbstractItemModel::layoutChanged, this, &GridGroupModel::EndRegroup);
     m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this,
                              [this, flat](const QModelIndex &, int first, int last) {
                                  if (flat())
                                      beginInsertRows({}, first, last);
-                                 else
-                                     beginResetModel();
                              });
-    m_connections << connect(s, &QAbstractItemModel::rowsInserted, this, [this, flat] {
-        if (flat()) {
-            endInsertRows();
-        } else {
-            BuildGroups();
-            endResetModel();
-        }
-    });
+    m_connections << connect(s, &QAbstractItemModel::rowsInserted, this,
+                             [this, flat](const QModelIndex &, int first, int last) {
+                                 if (flat())
+                                     endInsertRows();
+                                 else
+                                     SourceRowsInserted(first, last);
+                             });
     m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeRemoved, this,
                              [this, flat](const QModelIndex &, int first, int last) {
                                  if (flat())
                                      beginRemoveRows({}, first, last);
                                  else
-                                     beginResetModel();
+                                     SourceRowsAboutToBeRemoved(first, last);
                              });
-    m_connections << connect(s, &QAbstractItemModel::rowsRemoved, this, [this, flat] {
-        if (flat()) {
-            endRemoveRows();
-        } else {
-            BuildGroups();
-            endResetModel();
-        }
-    });
+    m_connections << connect(s, &QAbstractItemModel::rowsRemoved, this,
+                             [this, flat](const QModelIndex &, int first, int last) {
+                                 if (flat())
+                                     endRemoveRows();
+                                 else
+                                     SourceRowsRemoved(first, last);
+                             });
     m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeMoved, this,
                              [this, flat](const QModelIndex &, int first, int last, const QModelIndex &, int dest) {
                                  if (flat())
                                      beginMoveRows({}, first, last, {}, dest);
                                  else
-                                     beginResetModel();
+                                     BeginRegroup();
                              });
     m_connections << connect(s, &QAbstractItemModel::rowsMoved, this, [this, flat] {
-        if (flat()) {
+        if (flat())
             endMoveRows();
-        } else {
-            BuildGroups();
-            endResetModel();
-        }
+        else
+            EndRegroup();
     });
-    m_connections << connect(s, &QAbstractItemModel::dataChanged, this,
-                             [this, flat](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
-                                 if (flat()) {
-                                     emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
-                                     return;
-                                 }
-                                 // A changed value of a grouping column moves the row to another group.
-                                 for (int c : std::as_const(m_groupColumns))
-                                     if (c >= tl.column() && c <= br.column()) {
-                                         Rebuild();
-                                         return;
-                                     }
-                                 for (int r = tl.row(); r <= br.row(); ++r) {
-                                     const QModelIndex i = IndexOfSourceRow(r);
-                                     emit dataChanged(i.siblingAtColumn(tl.column()), i.siblingAtColumn(br.column()),
-                                                      roles);
-                                 }
-                             });
+    m_connections << connect(s, &QAbstractItemModel::dataChanged, this, &GridGroupModel::SourceDataChanged);
     m_connections << connect(s, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+}
+
+void GridGroupModel::SourceDataChanged(const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles)
+{
+    if (!Grouped()) {
+        emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
+        return;
+    }
+    // A changed grouping value moves the row to another group; the source has usually resorted it already.
+    for (int r = tl.row(); r <= br.row(); ++r)
+        if (!StillInItsGroup(r)) {
+            BeginRegroup();
+            EndRegroup();
+            return;
+        }
+    for (int r = tl.row(); r <= br.row(); ++r) {
+        const QModelIndex i = IndexOfSourceRow(r);
+        emit dataChanged(i.siblingAtColumn(tl.column()), i.siblingAtColumn(br.column()), roles);
+    }
+}
+
+bool GridGroupModel::StillInItsGroup(int sourceRow) const
+{
+    if (sourceRow < 0 || size_t(sourceRow) >= m_placeOf.size() || !m_placeOf[size_t(sourceRow)].first)
+        return false;
+    for (const Node *node = m_placeOf[size_t(sourceRow)].first; node && node->level >= 0; node = node->parent) {
+        const QModelIndex si = m_source->index(sourceRow, m_groupColumns[node->level]);
+        if (si.data(GridRole::DataText).toString() != node->value)
+            return false;
+    }
+    return true;
+}
+
+// A regroup is a layout change: the view's persistent indexes are carried over to the same records and groups.
+void GridGroupModel::BeginRegroup()
+{
+    if (m_regrouping)
+        return;
+    m_regrouping = true;
+    emit layoutAboutToBeChanged();
+    m_heldFrom = persistentIndexList();
+    m_held.clear();
+    m_held.reserve(size_t(m_heldFrom.size()));
+    for (const QModelIndex &i : std::as_const(m_heldFrom)) {
+        Held held;
+        held.column = i.column();
+        if (const Node *node = NodeOf(i))
+            held.path = node->path;
+        else if (const int row = SourceRow(i); row >= 0)
+            held.record = QPersistentModelIndex(m_source->index(row, 0));
+        m_held.push_back(held);
+    }
+}
+
+void GridGroupModel::EndRegroup()
+{
+    if (!m_regrouping)
+        return;
+    BuildGroups();
+    QHash<QString, const Node *> groups;
+    std::function<void(const Node *)> walk = [&](const Node *node) {
+        for (const auto &g : node->groups) {
+            groups.insert(g->path, g.get());
+            walk(g.get());
+        }
+    };
+    walk(m_root.get());
+    QModelIndexList to;
+    to.reserve(m_heldFrom.size());
+    for (const Held &held : m_held) {
+        QModelIndex target;
+        if (!held.path.isEmpty() || held.record.isValid()) {
+            if (held.record.isValid()) {
+                target = IndexOfSourceRow(held.record.row(), held.column);
+            } else if (const Node *node = groups.value(held.path)) {
+                const QModelIndex i = IndexOfNode(node);
+                target = i.siblingAtColumn(held.column);
+            }
+        }
+        to << target;
+    }
+    changePersistentIndexList(m_heldFrom, to);
+    m_heldFrom.clear();
+    m_held.clear();
+    m_regrouping = false;
+    emit layoutChanged();
+}
+
+// Rows came into the source: the rows after them move down, each new row joins its group (made when missing).
+void GridGroupModel::SourceRowsInserted(int first, int last)
+{
+    const int count = last - first + 1;
+    ShiftSourceRows(first, count);
+    m_placeOf.insert(m_placeOf.begin() + first, size_t(count), {nullptr, 0});
+    for (int r = first; r <= last; ++r)
+        InsertSourceRow(r);
+}
+
+void GridGroupModel::SourceRowsAboutToBeRemoved(int first, int last)
+{
+    for (int r = last; r >= first; --r)
+        RemoveSourceRow(r);
+}
+
+void GridGroupModel::SourceRowsRemoved(int first, int last)
+{
+    const int count = last - first + 1;
+    if (size_t(last) < m_placeOf.size())
+        m_placeOf.erase(m_placeOf.begin() + first, m_placeOf.begin() + last + 1);
+    ShiftSourceRows(last + 1, -count);
+}
+
+void GridGroupModel::ShiftSourceRows(int from, int by)
+{
+    std::function<void(Node *)> walk = [&](Node *node) {
+        for (const auto &g : node->groups)
+            walk(g.get());
+        for (int &r : node->rows)
+            if (r >= from)
+                r += by;
+    };
+    walk(m_root.get());
+}
+
+void GridGroupModel::Reindex(Node *leaves, size_t from)
+{
+    for (size_t p = from; p < leaves->rows.size(); ++p)
+        m_placeOf[size_t(leaves->rows[p])] = {leaves, int(p)};
+}
+
+QModelIndex GridGroupModel::IndexOfNode(const Node *node) const
+{
+    if (!node || node == m_root.get())
+        return {};
+    return createIndex(node->row, 0, node->parent);
+}
+
+int GridGroupModel::FirstSourceRow(const Node *node)
+{
+    while (node->rows.empty() && !node->groups.empty())
+        node = node->groups.front().get();
+    return node->rows.empty() ? -1 : node->rows.front();
+}
+
+void GridGroupModel::InsertSourceRow(int sourceRow)
+{
+    Node *parent = m_root.get();
+    for (int level = 0; level < int(m_groupColumns.size()); ++level) {
+        const QModelIndex si = m_source->index(sourceRow, m_groupColumns[level]);
+        const QString value = si.data(GridRole::DataText).toString();
+        Node *found = nullptr;
+        size_t at = parent->groups.size();
+        for (size_t g = 0; g < parent->groups.size(); ++g) {
+            Node *node = parent->groups[g].get();
+            if (node->value == value) {
+                found = node;
+                break;
+            }
+            // Groups keep the source's order: a new one goes before the first group that starts after the row.
+            if (at == parent->groups.size() && FirstSourceRow(node) > sourceRow)
+                at = g;
+        }
+        if (!found) {
+            auto node = std::make_unique<Node>();
+            node->parent = parent;
+            node->level = level;
+            node->row = int(at);
+            node->value = value;
+            const QString caption = m_source->headerData(m_groupColumns[level], Qt::Horizontal).toString();
+            node->text = caption + QStringLiteral(" : ") + si.data(Qt::DisplayRole).toString();
+            node->path = (parent->path.isEmpty() ? QString() : parent->path + kPathSeparator) + value;
+            found = node.get();
+            beginInsertRows(IndexOfNode(parent), int(at), int(at));
+            parent->groups.insert(parent->groups.begin() + qsizetype(at), std::move(node));
+            for (size_t g = at + 1; g < parent->groups.size(); ++g)
+                parent->groups[g]->row = int(g);
+            endInsertRows();
+        }
+        parent = found;
+    }
+    const auto pos = size_t(std::lower_bound(parent->rows.begin(), parent->rows.end(), sourceRow) - parent->rows.begin());
+    beginInsertRows(IndexOfNode(parent), int(pos), int(pos));
+    parent->rows.insert(parent->rows.begin() + qsizetype(pos), sourceRow);
+    Reindex(parent, pos);
+    for (Node *n = parent; n; n = n->parent)
+        ++n->count;
+    endInsertRows();
+}
+
+// A row leaves its group; a group left empty leaves its parent.
+void GridGroupModel::RemoveSourceRow(int sourceRow)
+{
+    if (size_t(sourceRow) >= m_placeOf.size() || !m_placeOf[size_t(sourceRow)].first)
+        return;
+    Node *node = m_placeOf[size_t(sourceRow)].first;
+    const int pos = m_placeOf[size_t(sourceRow)].second;
+    beginRemoveRows(IndexOfNode(node), pos, pos);
+    node->rows.erase(node->rows.begin() + pos);
+    m_placeOf[size_t(sourceRow)] = {nullptr, 0};
+    Reindex(node, size_t(pos));
+    for (Node *n = node; n; n = n->parent)
+        --n->count;
+    endRemoveRows();
+    while (node != m_root.get() && node->count == 0) {
+        Node *parent = node->parent;
+        const int at = node->row;
+        beginRemoveRows(IndexOfNode(parent), at, at);
+        std::unique_ptr<Node> gone = std::move(parent->groups[size_t(at)]);
+        parent->groups.erase(parent->groups.begin() + at);
+        for (size_t g = size_t(at); g < parent->groups.size(); ++g)
+            parent->groups[g]->row = int(g);
+        endRemoveRows();
+        node = parent;
+    }
 }
 
 void GridGroupModel::SetGroupColumns(const QList<int> &columns)
@@ -113,13 +306,6 @@ void GridGroupModel::SetGroupColumns(const QList<int> &columns)
         return;
     beginResetModel();
     m_groupColumns = columns;
-    BuildGroups();
-    endResetModel();
-}
-
-void GridGroupModel::Rebuild()
-{
-    beginResetModel();
     BuildGroups();
     endResetModel();
 }
@@ -146,6 +332,7 @@ void GridGroupModel::BuildGroups()
                 node->parent = parent;
                 node->level = level;
                 node->row = int(parent->groups.size());
+                node->value = value;
                 const QString caption = m_source->headerData(m_groupColumns[level], Qt::Horizontal).toString();
                 node->text = caption + QStringLiteral(" : ") + si.data(Qt::DisplayRole).toString();
                 node->path = (parent->path.isEmpty() ? QString() : parent->path + kPathSeparator) + value;
@@ -205,7 +392,7 @@ QModelIndex GridGroupModel::IndexOfSourceRow(int sourceRow, int column) const
     if (size_t(sourceRow) >= m_placeOf.size())
         return {};
     const auto &[node, pos] = m_placeOf[size_t(sourceRow)];
-    return createIndex(pos, column, node);
+    return node ? createIndex(pos, column, node) : QModelIndex(); // null: a row still joining its group
 }
 
 QModelIndex GridGroupModel::index(int row, int column, const QModelIndex &parent) const
@@ -285,8 +472,9 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     if (IsGroupRow(index))
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Records never have children: "expand all" then keeps only the group rows as expanded (persistent) indexes.
     const int row = SourceRow(index);
-    return row < 0 ? Qt::NoItemFlags : m_source->index(row, index.column()).flags();
+    return row < 0 ? Qt::NoItemFlags : m_source->index(row, index.column()).flags() | Qt::ItemNeverHasChildren;
 }
 
 QStringList GridGroupModel::mimeTypes() const

@@ -11,8 +11,10 @@
 
 // Turns the sorted rows of a grid into group rows by one or more columns (visible or hidden). The source must
 // be sorted by the grouping columns first (GridView arranges that); equal neighbouring values form a group.
-// Without grouping the model passes the source's rows through one to one and forwards its changes in place;
-// with grouping every change of the source rebuilds the groups (the view keeps their expanded state by path).
+// Without grouping the model passes the source's rows through one to one and forwards its changes in place.
+// With grouping, inserted and removed rows arrive as inserted and removed rows under their groups (a group is
+// added with its first record and removed with its last); a resort of the source or a changed grouping value
+// regroups as a layout change, which keeps the view's focused row, expanded groups and scroll position.
 class KOGRID_EXPORT GridGroupModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -53,13 +55,26 @@ private:
         int row = 0;   // position under its parent
         int count = 0; // records below
         QString text;
+        QString value; // the grouping value (data text) of a group
         QString path;
         std::vector<std::unique_ptr<Node>> groups;
         std::vector<int> rows; // source rows, on the deepest level
     };
 
     void Connect();
-    void Rebuild();
+    void SourceRowsInserted(int first, int last);
+    void SourceRowsAboutToBeRemoved(int first, int last);
+    void SourceRowsRemoved(int first, int last);
+    void SourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    void BeginRegroup();
+    void EndRegroup();
+    void InsertSourceRow(int sourceRow);
+    void RemoveSourceRow(int sourceRow);
+    bool StillInItsGroup(int sourceRow) const;
+    void ShiftSourceRows(int from, int by);
+    void Reindex(Node *leaves, size_t from);
+    QModelIndex IndexOfNode(const Node *node) const;
+    static int FirstSourceRow(const Node *node);
     void BuildGroups();
     Node *NodeOf(const QModelIndex &index) const; // the group node an index names, or null
     bool Leaves(const Node *node) const { return node->level == int(m_groupColumns.size()) - 1; }
@@ -69,4 +84,14 @@ private:
     QList<int> m_groupColumns;
     std::unique_ptr<Node> m_root;
     std::vector<std::pair<Node *, int>> m_placeOf; // per source row: its group and position, when grouped
+    // Between the two halves of a regroup: what the view's persistent indexes named (a group path, or a record
+    // as a persistent index of the source, which the source keeps up to date).
+    struct Held {
+        QString path;
+        QPersistentModelIndex record;
+        int column = 0;
+    };
+    QModelIndexList m_heldFrom;
+    std::vector<Held> m_held;
+    bool m_regrouping = false;
 };

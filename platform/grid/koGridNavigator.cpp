@@ -97,8 +97,11 @@ void GridNavigator::Click(Button button)
         case Filter:
             if (onFilterClick)
                 onFilterClick();
-            else
-                m_view->SetFilterPanelVisible(!m_view->FilterPanelVisible());
+            else {
+                // "Show the filter settings": the filter panel and the filter builder.
+                m_view->SetFilterPanelVisible(true);
+                m_view->ShowFilterDialog();
+            }
             break;
         case ButtonCount: break;
         }

@@ -29,7 +29,7 @@ public:
     void SetButtonVisible(Button button, bool visible);
     void SetHint(Button button, const QString &hint);
     void Click(Button button);
-    // The filter button; without a handler it shows or hides the view's filter panel.
+    // The filter button; without a handler it shows the view's filter panel and opens the filter builder.
     std::function<void()> onFilterClick;
     void UpdateButtons();
 

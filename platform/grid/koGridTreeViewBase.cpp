@@ -1,14 +1,19 @@
 #include "koGridTreeViewBase.h"
 
 #include "koDataSet.h"
+#include "koGridCellDelegate.h"
+#include "koGridColumn.h"
+#include "koGridDataModel.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyleOptionHeader>
 
 #include <climits>
+#include <exception>
 
 // The band captions above the column header, each spanning its columns as they are shown now.
 class GridBandHeader : public QWidget
@@ -238,3 +243,102 @@ void GridTreeViewBase::scrollContentsBy(int dx, int dy)
         m_indicator->update();
 }
 
+
+const GridColumn *GridTreeViewBase::CellColumn(int column) const
+{
+    return m_records && column >= 0 && column < m_records->ColumnCount() ? &m_records->Column(column) : nullptr;
+}
+
+std::unique_ptr<QMenu> GridTreeViewBase::CreateHeaderMenu(int)
+{
+    return nullptr;
+}
+
+void GridTreeViewBase::SetUpRecordView(QAbstractItemModel *model, GridDataModel *records)
+{
+    m_records = records;
+    setModel(model);
+    setItemDelegate(new GridCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setUniformRowHeights(true);
+    setDragEnabled(true);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!m_applyingColumns && column < m_records->ColumnCount() && size > 0)
+            m_records->Column(column).width = size;
+    });
+    header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos)))
+            menu->exec(header()->mapToGlobal(pos));
+    });
+}
+
+QModelIndex GridTreeViewBase::IndexOfRecord(int, int) const
+{
+    return {};
+}
+
+// The dataset's cursor moved (or its rows changed): the focus follows it, opening what hides the record.
+void GridTreeViewBase::FollowRecordCursor()
+{
+    if (m_following)
+        return;
+    DataSet *ds = RecordDataSet();
+    if (!ds || ds->CurrentRow() < 0)
+        return;
+    const QModelIndex target = IndexOfRecord(ds->CurrentRow(), qMax(0, currentIndex().column()));
+    if (!target.isValid() || target == currentIndex())
+        return;
+    const QScopedValueRollback<bool> following(m_following, true);
+    scrollTo(target);
+    setCurrentIndex(target);
+}
+
+QString GridTreeViewBase::MoveRecordCursor(int row)
+{
+    DataSet *ds = RecordDataSet();
+    if (m_following || row < 0 || !ds || ds->CurrentRow() == row)
+        return {};
+    QString message;
+    {
+        const QScopedValueRollback<bool> following(m_following, true);
+        try {
+            ds->SetRecNo(row + 1);
+        } catch (const std::exception &e) {
+            message = QString::fromUtf8(e.what());
+        }
+    }
+    // A refused move leaves the cursor where it was; the focus goes back to that record.
+    if (ds->CurrentRow() != row)
+        QMetaObject::invokeMethod(this, &GridTreeViewBase::FollowRecordCursor, Qt::QueuedConnection);
+    return message;
+}
+
+int GridTreeViewBase::IndentOf(const QModelIndex &index) const
+{
+    int depth = rootIsDecorated() ? 1 : 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    return depth * indentation();
+}
+
+bool GridTreeViewBase::ClickCellButton(const QModelIndex &index, const QPoint &viewportPoint)
+{
+    const GridColumn *c = index.isValid() ? CellColumn(index.column()) : nullptr;
+    const int row = RecordRowOf(index);
+    if (!c || c->kind != GridCellKind::Button || row < 0 || !c->onButtonClick)
+        return false;
+    GridButtonProperties properties;
+    if (c->onGetButtonProperties)
+        c->onGetButtonProperties(row, properties);
+    if (!properties.visible || !properties.enabled
+        || !GridCellDelegate::ButtonRect(visualRect(index)).contains(viewportPoint))
+        return false;
+    c->onButtonClick(row);
+    return true;
+}

@@ -5,8 +5,12 @@
 #include <QTreeView>
 
 #include <functional>
+#include <memory>
 
 class DataSet;
+class GridColumn;
+class GridDataModel;
+class QMenu;
 
 // What grid views and tree lists share around their rows: bands (captions above groups of columns, which can be
 // hidden) and the indicator column left of the rows (a mark at the focused record, an editing mark, a corner
@@ -43,8 +47,34 @@ public:
     // The dataset row of a record's index, -1 for any other row; the dataset of the records.
     virtual int RecordRowOf(const QModelIndex &index) const = 0;
     virtual DataSet *RecordDataSet() const = 0;
+    // The column behind a view column (its kind, formats and per-row handlers), or null; whether rows grow to
+    // hold memo texts; how far a row's first cell is indented (tree levels).
+    virtual const GridColumn *CellColumn(int column) const;
+    // The header's pop-up menu for a column (-1: beside the columns); null for none.
+    virtual std::unique_ptr<QMenu> CreateHeaderMenu(int column);
+    virtual bool CellsAutoHeight() const { return false; }
+    int IndentOf(const QModelIndex &index) const;
+    // A press in a button cell of a record: the button's click handler runs when the button is shown, enabled and
+    // under the point (also in a read-only view). Returns whether a button was clicked.
+    bool ClickCellButton(const QModelIndex &index, const QPoint &viewportPoint);
 
 protected:
+    // What every view over records sets up alike: its model over the records' data model, the cell delegate of
+    // the column kinds, whole-row single selection without editing, dragging, a movable header whose widths go
+    // back to the columns, and the header menu.
+    void SetUpRecordView(QAbstractItemModel *model, GridDataModel *records);
+    GridDataModel *Records() const { return m_records; }
+    // While set, header changes come from code and are not written back to the columns.
+    bool m_applyingColumns = false;
+
+    // The focused record and the dataset's cursor follow each other. The index of a dataset row (null when it
+    // is not shown); the cursor is followed when it moves; a focused record moves the cursor, and a refused move
+    // (a failed auto-post) puts the focus back and returns the message.
+    virtual QModelIndex IndexOfRecord(int row, int column) const;
+    void FollowRecordCursor();
+    bool FollowingCursor() const { return m_following; }
+    QString MoveRecordCursor(int row);
+
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
@@ -57,6 +87,8 @@ private:
     friend class GridBandHeader;
     friend class GridIndicator;
 
+    GridDataModel *m_records = nullptr;
+    bool m_following = false;
     QWidget *m_bandHeader = nullptr;
     QWidget *m_indicator = nullptr;
     QList<Band> m_bands;

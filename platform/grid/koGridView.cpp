@@ -23,33 +23,23 @@ GridView::GridView(QWidget *parent)
 {
     m_sort->setSourceModel(m_data);
     m_group->SetSourceModel(m_sort);
-    setModel(m_group);
-    setItemDelegate(new GridCellDelegate(this));
+    SetUpRecordView(m_group, m_data);
     setRootIsDecorated(false);
-    setUniformRowHeights(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAllColumnsShowFocus(true);
-    setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setMouseTracking(true);
-    header()->setSectionsMovable(true);
-    header()->setStretchLastSection(false);
-    header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header(), &QWidget::customContextMenuRequested, this, &GridView::ShowHeaderMenu);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         const bool ascending = m_sortKeys.size() == 1 && m_sortKeys.first().column == column
                                && m_sortKeys.first().order == Qt::AscendingOrder;
         SetSortKeys({{column, ascending ? Qt::DescendingOrder : Qt::AscendingOrder}});
     });
-    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!m_applyingColumns && column < ColumnCount() && size > 0)
-            Column(column).width = size;
-    });
     connect(header(), &QHeaderView::sectionMoved, this, [this] {
         if (!m_applyingColumns)
             SyncColumnsFromHeader();
+    });
+    // Preview rows wrap in the width of the columns.
+    connect(header(), &QHeaderView::sectionResized, this, [this] {
+        if (m_previewColumn >= 0)
+            scheduleDelayedItemsLayout();
     });
     connect(m_group, &QAbstractItemModel::modelAboutToBeReset, this, &GridView::SaveExpanded);
     connect(m_group, &QAbstractItemModel::modelReset, this, [this] {
@@ -57,10 +47,22 @@ GridView::GridView(QWidget *parent)
         RestoreExpanded();
         FollowDataSet();
     });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(m_group, signal, this, [this] { FollowDataSet(); });
+    // Groups change in place: a new group row spans the row, a regroup keeps the open groups by their values.
+    connect(m_group, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {
+        for (int r = first; r <= last; ++r)
+            if (m_group->IsGroupRow(m_group->index(r, 0, parent))) {
+                SpanGroupRows(parent);
+                break;
+            }
+        FollowDataSet();
+    });
+    connect(m_group, &QAbstractItemModel::rowsRemoved, this, [this] { FollowDataSet(); });
     connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
-    connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] { FollowDataSet(); });
+    connect(m_group, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridView::SaveExpanded);
+    connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] {
+        RestoreExpanded();
+        FollowDataSet();
+    });
     m_sort->onFilterChanged = [this] {
         RefreshFilterPanel();
         emit FilterChanged();
@@ -116,43 +118,23 @@ int GridView::DataRowOf(const QModelIndex &index) const
     return m_sort->mapToSource(m_sort->index(sortedRow, 0)).row();
 }
 
+QModelIndex GridView::IndexOfRecord(int row, int column) const
+{
+    return IndexOfDataRow(row, column);
+}
+
 // The dataset's cursor moved (or its rows changed): the focused row follows it.
 void GridView::FollowDataSet()
 {
-    if (m_following)
-        return;
-    DataSet *ds = GetDataSet();
-    if (!ds || ds->CurrentRow() < 0)
-        return;
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const QModelIndex target = IndexOfDataRow(ds->CurrentRow(), column);
-    if (!target.isValid() || target == currentIndex())
-        return;
-    m_following = true;
-    setCurrentIndex(target);
-    scrollTo(target);
-    m_following = false;
+    FollowRecordCursor();
 }
 
 void GridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     GridTreeViewBase::currentChanged(current, previous);
     const int row = DataRowOf(current);
-    if (!m_following && row >= 0) {
-        DataSet *ds = GetDataSet();
-        if (ds && ds->CurrentRow() != row) {
-            m_following = true;
-            try {
-                ds->SetRecNo(row + 1);
-            } catch (const std::exception &e) {
-                ReportError(QString::fromUtf8(e.what()));
-            }
-            m_following = false;
-            // A refused move leaves the cursor where it was; show that row again.
-            if (ds->CurrentRow() != row)
-                QMetaObject::invokeMethod(this, &GridView::FollowDataSet, Qt::QueuedConnection);
-        }
-    }
+    if (const QString message = MoveRecordCursor(row); !message.isEmpty())
+        ReportError(message);
     if (row != m_lastFocusedRow) {
         const int previousRow = m_lastFocusedRow;
         m_lastFocusedRow = row;
@@ -201,7 +183,7 @@ void GridView::SetColumnVisible(int column, bool visible)
     if (column < 0 || column >= ColumnCount())
         return;
     Column(column).visible = visible;
-    setColumnHidden(column, !visible);
+    setColumnHidden(column, !visible || column == m_previewColumn);
 }
 
 bool GridView::ColumnVisible(int column) const
@@ -247,7 +229,7 @@ void GridView::ApplyColumns()
     }
     for (int c = 0; c < count && c < header()->count(); ++c) {
         setColumnWidth(c, Column(c).width);
-        setColumnHidden(c, !Column(c).visible);
+        setColumnHidden(c, !Column(c).visible || c == m_previewColumn);
     }
     m_applyingColumns = false;
 }
@@ -275,7 +257,7 @@ void GridView::SetColumnAutoWidth(bool on)
 void GridView::SetCellAutoHeight(bool on)
 {
     m_cellAutoHeight = on;
-    setUniformRowHeights(!on);
+    setUniformRowHeights(!on && m_previewColumn < 0);
     doItemsLayout();
 }
 
@@ -299,10 +281,10 @@ void GridView::SetCompareHandler(GridCompareHandler handler)
 }
 
 // Groups need their columns sorted first; the view's own sort keys follow.
-void GridView::ApplySort()
+QList<GridSortKey> GridView::SortKeysFor(const QList<int> &groupColumns) const
 {
     QList<GridSortKey> keys;
-    for (int c : m_group->GroupColumns()) {
+    for (int c : groupColumns) {
         GridSortKey key{c, Qt::AscendingOrder};
         for (const GridSortKey &k : std::as_const(m_sortKeys))
             if (k.column == c)
@@ -316,7 +298,14 @@ void GridView::ApplySort()
         if (!grouped)
             keys << k;
     }
-    m_sort->SetSortKeys(keys);
+    return keys;
+}
+
+void GridView::ApplySort()
+{
+    const QList<GridSortKey> keys = SortKeysFor(m_group->GroupColumns());
+    if (keys != m_sort->SortKeys())
+        m_sort->SetSortKeys(keys);
     header()->setSortIndicatorShown(!m_sortKeys.isEmpty());
     if (!m_sortKeys.isEmpty())
         header()->setSortIndicator(m_sortKeys.first().column, m_sortKeys.first().order);
@@ -335,6 +324,9 @@ void GridView::SetGroupColumns(const QList<int> &columns)
         if (c >= 0 && c < ColumnCount() && !valid.contains(c))
             valid << c;
     setRootIsDecorated(!valid.isEmpty());
+    // The rows are sorted by the grouping columns before they are grouped, so that groups are made once.
+    if (!valid.isEmpty())
+        m_sort->SetSortKeys(SortKeysFor(valid));
     m_group->SetGroupColumns(valid);
     ApplySort();
 }
@@ -380,6 +372,19 @@ void GridView::RestoreExpanded()
         }
     };
     walk({});
+}
+
+// Group rows show their caption across the row. The view keeps spans by index, so rows that shift under an
+// inserted group are marked again.
+void GridView::SpanGroupRows(const QModelIndex &parent)
+{
+    for (int r = 0; r < m_group->rowCount(parent); ++r) {
+        const QModelIndex i = m_group->index(r, 0, parent);
+        if (!m_group->IsGroupRow(i))
+            return;
+        setFirstColumnSpanned(r, parent, true);
+        SpanGroupRows(i);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -602,15 +607,8 @@ void GridView::mousePressEvent(QMouseEvent *event)
     QTreeView::mousePressEvent(event);
     if (hit.area != GridHitInfo::Cell)
         return;
-    const GridColumn &c = Column(hit.column);
-    if (c.kind == GridCellKind::Button && event->button() == Qt::LeftButton) {
-        GridButtonProperties bp;
-        if (c.onGetButtonProperties)
-            c.onGetButtonProperties(hit.row, bp);
-        const QRect button = GridCellDelegate::ButtonRect(visualRect(hit.index));
-        if (bp.visible && bp.enabled && button.contains(event->position().toPoint()) && c.onButtonClick)
-            c.onButtonClick(hit.row);
-    }
+    if (event->button() == Qt::LeftButton)
+        ClickCellButton(hit.index, event->position().toPoint());
     if (onCellClick)
         onCellClick(hit.row, hit.column);
 }

@@ -14,6 +14,7 @@
 class DataSet;
 class DataSource;
 class GridDataModel;
+class GridFilterDialog;
 class GridGroupModel;
 class GridView;
 class QMenu;
@@ -75,6 +76,12 @@ public:
     bool CellAutoHeight() const { return m_cellAutoHeight; }
     // The text a column shows for a dataset row.
     QString DisplayText(int row, int column) const;
+    // Preview row: the text of a column shown under each record across the columns, wrapped on up to maxLines
+    // lines; -1 switches it off. The column is not shown as a column of its own while it is the preview.
+    void SetPreviewColumn(int column, int maxLines = 3);
+    int PreviewColumn() const { return m_previewColumn; }
+    // The rectangle of a record's preview row in viewport coordinates; empty without a preview.
+    QRect PreviewRect(int row) const;
 
     // Sorting, grouping, filtering.
     QList<GridSortKey> SortKeys() const { return m_sortKeys; }
@@ -107,6 +114,7 @@ public:
     QList<int> RowsInOrder() const;
     int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
     DataSet *RecordDataSet() const override { return GetDataSet(); }
+    bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
     QRect CellRect(int row, int column) const; // viewport coordinates
@@ -143,6 +151,9 @@ public:
     bool FilterPanelVisible() const { return m_filterPanel != nullptr; }
     QString FilterText() const;
     bool FilterActive() const { return m_filterActive; }
+    // The filter builder for this view, opened window-modal without waiting (OK applies the filter); it deletes
+    // itself when closed.
+    GridFilterDialog *ShowFilterDialog();
     void SetFilterActive(bool on);
 
     // Footer with summaries: the number of records shown, under the given columns.
@@ -156,7 +167,7 @@ public:
         onCustomDrawFooterCell;
 
     // The header menu, for tests and the component layer.
-    std::unique_ptr<QMenu> CreateHeaderMenu(int column);
+    std::unique_ptr<QMenu> CreateHeaderMenu(int column) override;
 
 signals:
     void FocusedRecordChanged(int previousRow, int row);
@@ -173,11 +184,14 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex IndexOfRecord(int row, int column) const override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
 private:
     friend class GridCellDelegate;
     friend class GridFooter;
     void ApplySort();
+    QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
     void ApplyColumns();
     void FollowDataSet();
     void SaveExpanded();
@@ -188,7 +202,6 @@ private:
     int DataRowOf(const QModelIndex &index) const;
     QModelIndex FirstRecordIndex(bool last) const;
     QModelIndex NeighbourRecordIndex(const QModelIndex &aIndex, bool forward) const;
-    void ShowHeaderMenu(const QPoint &pos);
     void ReportError(const QString &message);
     void RefreshFilterPanel();
     void SyncColumnsFromHeader();
@@ -198,7 +211,6 @@ private:
     GridGroupModel *m_group;
     QList<GridSortKey> m_sortKeys;
     QSet<QString> m_expanded;
-    bool m_following = false;
     bool m_cellAutoHeight = false;
     int m_incSearchColumn = -1;
     int m_lastFocusedRow = -1;
@@ -211,5 +223,8 @@ private:
     QList<GridFilterCondition> m_filter; // the filter, also while switched off
     const GridCellStyle *m_contentStyle = nullptr;
     QList<int> m_footerColumns;
-    bool m_applyingColumns = false;
+    int m_previewColumn = -1;
+    int m_previewMaxLines = 3;
+    int PreviewHeight(const QModelIndex &index) const;
+    int PreviewLeft(const QModelIndex &index) const;
 };

@@ -56,6 +56,7 @@ std::unique_ptr<QMenu> GridView::CreateHeaderMenu(int column)
     if (column >= 0)
         menu->addAction(QString::fromUtf8(_STR_GridBestFit), this, [this, column] { BestFit(column); });
     menu->addAction(QString::fromUtf8(_STR_GridBestFitAll), this, [this] { BestFitAll(); });
+    menu->addAction(QString::fromUtf8(_STR_GridFilterEdit), this, [this] { ShowFilterDialog(); });
     if (!FilterConditions().isEmpty())
         menu->addAction(QString::fromUtf8(_STR_GridFilterClear), this, [this] { SetFilterConditions({}); });
     QHash<QString, QMenu *> submenus;
@@ -76,10 +77,4 @@ std::unique_ptr<QMenu> GridView::CreateHeaderMenu(int column)
         });
     }
     return menu;
-}
-
-void GridView::ShowHeaderMenu(const QPoint &pos)
-{
-    const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos));
-    menu->exec(header()->mapToGlobal(pos));
 }

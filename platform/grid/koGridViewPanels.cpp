@@ -1,4 +1,5 @@
 // What a grid view shows under its rows: the footer with summaries and the filter panel.
+#include "koGridFilterDialog.h"
 #include "koGridView.h"
 
 #include "koGridDataModel.h"
@@ -172,6 +173,14 @@ void GridView::RefreshFilterPanel()
 {
     if (m_filterPanel)
         static_cast<GridFilterPanel *>(m_filterPanel)->Refresh();
+}
+
+GridFilterDialog *GridView::ShowFilterDialog()
+{
+    auto *dialog = new GridFilterDialog(this, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void GridView::SetFilterPanelVisible(bool on)

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 
 #include <exception>
 
@@ -25,27 +26,10 @@ constexpr quint32 kTreeMagic = 0x4b544c31; // "KTL1"
 TreeListView::TreeListView(QWidget *parent)
     : GridTreeViewBase(parent), m_data(new GridDataModel(this)), m_tree(new TreeListModel(m_data, this))
 {
-    setModel(m_tree);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setAllColumnsShowFocus(true);
-    setUniformRowHeights(true);
-    setDragEnabled(true);
+    SetUpRecordView(m_tree, m_data);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
     setDragDropMode(QAbstractItemView::DragDrop);
-    header()->setSectionsMovable(true);
-    header()->setStretchLastSection(false);
-    connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (column < ColumnCount() && size > 0)
-            Column(column).width = size;
-    });
-    header()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
-        const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos));
-        menu->exec(header()->mapToGlobal(pos));
-    });
     connect(m_tree, &QAbstractItemModel::modelAboutToBeReset, this, &TreeListView::SaveExpanded);
     connect(m_tree, &QAbstractItemModel::modelReset, this, [this] {
         ApplyColumns();
@@ -116,6 +100,15 @@ void TreeListView::SpanCategoryRows()
         const QModelIndex index = m_tree->IndexOfRow(row);
         setFirstColumnSpanned(index.row(), index.parent(), m_tree->IsCategoryRow(row));
     }
+}
+
+void TreeListView::mousePressEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    GridTreeViewBase::mousePressEvent(event);
+    // Button cells work in a read-only tree too.
+    if (index.isValid() && event->button() == Qt::LeftButton)
+        ClickCellButton(index, event->position().toPoint());
 }
 
 int TreeListView::ColumnCount() const
@@ -228,42 +221,25 @@ std::unique_ptr<QMenu> TreeListView::CreateHeaderMenu(int column)
 // ---------------------------------------------------------------------------------------------------------------
 // Cursor and nodes
 
+QModelIndex TreeListView::IndexOfRecord(int row, int column) const
+{
+    return m_tree->IndexOfRow(row, column);
+}
+
 void TreeListView::FollowDataSet()
 {
-    if (m_following)
-        return;
-    DataSet *ds = GetDataSet();
-    if (!ds || ds->CurrentRow() < 0)
-        return;
-    const QModelIndex target = m_tree->IndexOfRow(ds->CurrentRow(), qMax(0, currentIndex().column()));
-    if (!target.isValid() || target == currentIndex())
-        return;
-    m_following = true;
-    scrollTo(target);
-    setCurrentIndex(target);
-    m_following = false;
+    FollowRecordCursor();
 }
 
 void TreeListView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
     GridTreeViewBase::currentChanged(current, previous);
     const int row = m_tree->RowOf(current);
-    if (!m_following && row >= 0) {
-        DataSet *ds = GetDataSet();
-        if (ds && ds->CurrentRow() != row) {
-            m_following = true;
-            try {
-                ds->SetRecNo(row + 1);
-            } catch (const std::exception &e) {
-                if (onError)
-                    onError(QString::fromUtf8(e.what()));
-                else
-                    qWarning("TreeListView: %s", e.what());
-            }
-            m_following = false;
-            if (ds->CurrentRow() != row)
-                QMetaObject::invokeMethod(this, &TreeListView::FollowDataSet, Qt::QueuedConnection);
-        }
+    if (const QString message = MoveRecordCursor(row); !message.isEmpty()) {
+        if (onError)
+            onError(message);
+        else
+            qWarning("TreeListView: %s", qUtf8Printable(message));
     }
     if (row != m_lastFocused) {
         const int previousRow = m_lastFocused;

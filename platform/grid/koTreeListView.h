@@ -54,7 +54,7 @@ public:
 
     void SetSortKeys(const QList<GridSortKey> &keys);
     // The header menu: sorting, the column chooser and best fit.
-    std::unique_ptr<QMenu> CreateHeaderMenu(int column);
+    std::unique_ptr<QMenu> CreateHeaderMenu(int column) override;
     void SetIncSearchColumn(int column) { m_incSearchColumn = column; }
     bool IncSearch(const QString &text);
 
@@ -71,6 +71,7 @@ public:
     int Depth(int row) const;
     int RecordRowOf(const QModelIndex &index) const override;
     DataSet *RecordDataSet() const override { return GetDataSet(); }
+    bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     QByteArray SaveLayout() const;
     bool RestoreLayout(const QByteArray &layout);
@@ -91,9 +92,11 @@ signals:
 protected:
     void keyboardSearch(const QString &search) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    QModelIndex IndexOfRecord(int row, int column) const override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void FollowDataSet();
@@ -105,7 +108,6 @@ private:
     GridDataModel *m_data;
     TreeListModel *m_tree;
     QSet<QString> m_expanded;
-    bool m_following = false;
     bool m_cellAutoHeight = false;
     int m_incSearchColumn = -1;
     int m_lastFocused = -1;

@@ -1,5 +1,6 @@
 #include "gridFixture.h"
 #include "koGridDataModel.h"
+#include "koGridFilterDialog.h"
 #include "koGridGroupModel.h"
 #include "koGridNavigator.h"
 #include "koGridView.h"
@@ -10,11 +11,16 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QDir>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -497,4 +503,354 @@ TEST_F(GridViewTest, NextAndPriorWalkTheShownOrderThroughGroups)
         }
         EXPECT_EQ(backward, order) << "groups: " << groups.size();
     }
+}
+
+namespace {
+
+// The rows of a group model as lines: group rows with their record count, records with their name, indented.
+QStringList Outline(const GridGroupModel &model, int nameColumn, const QModelIndex &parent = {}, int depth = 0)
+{
+    QStringList lines;
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        const QString indent(depth * 2, QLatin1Char(' '));
+        if (model.IsGroupRow(i)) {
+            lines << indent + i.data().toString() + QStringLiteral(" (%1)").arg(model.RecordCount(i));
+            lines << Outline(model, nameColumn, i, depth + 1);
+        } else {
+            lines << indent + i.siblingAtColumn(nameColumn).data().toString();
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
+{
+    for (int i = 0; i < 40; ++i)
+        table.Add(QStringLiteral("Žák %1").arg(i, 2, 10, QLatin1Char('0')), i, QString(QLatin1Char('A' + i % 3)));
+    const int name = Col("Jmeno");
+    view.SetGroupColumns({Col("Trida")});
+    view.SetSortKeys({{name, Qt::AscendingOrder}});
+    view.expandAll();
+    GridGroupModel *groups = view.GroupModel();
+    QSignalSpy resets(groups, &QAbstractItemModel::modelReset);
+    // The same rows grouped afresh: the model changed in place must always read like it.
+    auto fresh = [&] {
+        GridGroupModel rebuilt;
+        rebuilt.SetSourceModel(view.SortModel());
+        rebuilt.SetGroupColumns(groups->GroupColumns());
+        return Outline(rebuilt, name);
+    };
+    auto expandedGroups = [&] {
+        QStringList open;
+        for (int r = 0; r < groups->rowCount(); ++r)
+            if (view.isExpanded(groups->index(r, 0)))
+                open << groups->index(r, 0).data().toString();
+        return open;
+    };
+
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 20"));
+    view.scrollTo(view.currentIndex(), QAbstractItemView::PositionAtCenter);
+    const int scroll = view.verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+        const char *focused; // the record focused afterwards
+        bool keepsScroll = true;
+    };
+    const std::vector<Step> steps = {
+        {"a post of another row", [&] {
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 17")); // the row above, same group
+             table.Edit();
+             table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(99);
+             table.Post();
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 20"));
+         }, "Žák 20"},
+        {"a post of the focused row", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(77);
+             table.Post();
+         }, "Žák 20"},
+        {"a post that moves the row within its group", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QStringLiteral("Žák 20b"));
+             table.Post();
+             table.Edit();
+             table.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QStringLiteral("Žák 20"));
+             table.Post();
+         }, "Žák 20"},
+        {"a post that moves the row to another group", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Trida"))->SetAsString(QStringLiteral("A"));
+             table.Post();
+         }, "Žák 20"},
+        {"an append into an existing group", [&] { table.Add(QStringLiteral("Žák 20a"), 1, QStringLiteral("C")); },
+         "Žák 20a", false},
+        {"a delete of the focused row", [&] { table.Delete(); }, nullptr, false},
+        {"a delete of another row", [&] {
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 05"));
+             table.Delete();
+             table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Žák 20"));
+         }, "Žák 20", false},
+    };
+    const QStringList open = expandedGroups();
+    ASSERT_EQ(open.size(), 3);
+    for (const Step &step : steps) {
+        step.run();
+        EXPECT_EQ(Outline(*groups, name), fresh()) << step.what;
+        EXPECT_EQ(expandedGroups(), open) << step.what;
+        if (step.focused) {
+            EXPECT_EQ(FocusedName(), QString::fromUtf8(step.focused)) << step.what;
+        }
+        EXPECT_EQ(view.FocusedRow(), table.CurrentRow()) << step.what;
+        if (step.keepsScroll) {
+            EXPECT_EQ(view.verticalScrollBar()->value(), scroll) << step.what;
+        }
+    }
+
+    // A group comes with its first record and goes with its last; the others stay open and can still be closed.
+    table.Add(QStringLiteral("Nováček"), 1, QStringLiteral("0"));
+    ASSERT_EQ(groups->rowCount(), 4);
+    EXPECT_EQ(Outline(*groups, name), fresh());
+    EXPECT_EQ(FocusedName(), QStringLiteral("Nováček"));
+    EXPECT_TRUE(view.isExpanded(groups->index(0, 0))) << "opened to show the focused record";
+    for (int r = 1; r < 4; ++r) {
+        EXPECT_TRUE(view.isExpanded(groups->index(r, 0))) << r;
+        EXPECT_TRUE(view.isFirstColumnSpanned(r, {})) << r;
+    }
+    EXPECT_TRUE(view.isFirstColumnSpanned(0, {}));
+    view.collapse(groups->index(2, 0));
+    EXPECT_FALSE(view.isExpanded(groups->index(2, 0)));
+    view.expand(groups->index(2, 0));
+    table.Delete();
+    ASSERT_EQ(groups->rowCount(), 3);
+    EXPECT_EQ(Outline(*groups, name), fresh());
+    EXPECT_EQ(expandedGroups(), open);
+    EXPECT_EQ(resets.count(), 0) << "never rebuilt with a reset";
+    view.viewport()->grab().save(ShotPath(QStringLiteral("grid_grouped_in_place")));
+}
+
+TEST_F(GridViewTest, APreviewRowShowsItsColumnUnderEachRecordAcrossTheColumns)
+{
+    const int note = Col("Poznamka");
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Adámek"));
+    table.Edit();
+    table.FieldByName(QStringLiteral("Poznamka"))
+        ->SetAsString(QStringLiteral("Velmi dlouhá poznámka, která se nevejde na jeden řádek a zalomí se přes několik "
+                                     "řádků pod záznamem; co se nevejde ani na tři řádky, skončí třemi tečkami na "
+                                     "konci posledního řádku náhledu a dál už se nekreslí nic z toho, co zbývá."));
+    table.Post();
+    table.Locate(QStringLiteral("Jmeno"), QStringLiteral("Dvořák"));
+    table.Edit();
+    table.FieldByName(QStringLiteral("Poznamka"))->SetAsString(QStringLiteral("Krátká poznámka"));
+    table.Post();
+    const int plainHeight = view.CellRect(0, Col("Jmeno")).height();
+    view.SetColumnVisible(Col("Aktivni"), false);
+    view.SetPreviewColumn(note);
+    QApplication::processEvents();
+
+    EXPECT_EQ(view.PreviewColumn(), note);
+    EXPECT_TRUE(view.isColumnHidden(note)) << "the preview is no column of its own";
+    EXPECT_TRUE(view.ColumnVisible(note)) << "and it comes back as it was";
+    const int adamek = 1, dvorak = 3, hruby = 4;
+    const QRect longNote = view.PreviewRect(adamek);
+    const QRect shortNote = view.PreviewRect(dvorak);
+    const QRect noNote = view.PreviewRect(hruby);
+    const int line = view.fontMetrics().lineSpacing();
+    EXPECT_GE(longNote.height(), 3 * line) << "wrapped up to three lines";
+    EXPECT_LT(longNote.height(), 4 * line);
+    EXPECT_LT(shortNote.height(), 2 * line);
+    EXPECT_EQ(noNote.height(), shortNote.height()) << "an empty preview keeps one line";
+    // Under the record's cells, across all the columns shown.
+    const QRect cells = view.CellRect(adamek, Col("Jmeno"));
+    EXPECT_GE(cells.height(), plainHeight + longNote.height());
+    EXPECT_EQ(longNote.bottom(), cells.bottom());
+    EXPECT_LE(longNote.left(), cells.left());
+    EXPECT_GE(longNote.right() + 1, view.CellRect(adamek, Col("Trida")).right());
+
+    // The text is drawn in the preview area, and the cells above it keep their text.
+    const QImage shot = view.viewport()->grab().toImage();
+    auto ink = [&](const QRect &area) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += qGray(shot.pixel(x, y)) < 160;
+        return n;
+    };
+    EXPECT_GT(ink(longNote.adjusted(0, 2 * line, 0, 0)), 20) << "the third line is drawn";
+    EXPECT_EQ(ink(noNote.adjusted(20, 2, -2, -2)), 0);
+    EXPECT_GT(ink(QRect(cells.left(), cells.top(), cells.width(), cells.height() - longNote.height())), 20);
+    shot.save(ShotPath(QStringLiteral("grid_preview_row")));
+
+    // A click on the preview focuses its record; switched off, the column is back and rows even again.
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, shortNote.center());
+    EXPECT_EQ(FocusedName(), QStringLiteral("Dvořák"));
+    view.SetPreviewColumn(-1);
+    EXPECT_FALSE(view.isColumnHidden(note));
+    EXPECT_TRUE(view.PreviewRect(adamek).isEmpty());
+    EXPECT_EQ(view.CellRect(adamek, Col("Jmeno")).height(), plainHeight);
+}
+
+namespace {
+
+// Keys go where a person's keys go: to the widget that has the focus in the dialog.
+void Press(QWidget *dialog, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+{
+    QWidget *target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+    QTest::keyClick(target, key, modifiers);
+}
+
+void Type(QWidget *dialog, const QString &text)
+{
+    for (const QChar ch : text)
+        if (ch.unicode() < 128)
+            QTest::keyClick(dialog->focusWidget(), ch.toLatin1());
+        else // a Czech letter typed on a Czech keyboard: a key event that carries the letter
+            QTest::sendKeyEvent(QTest::Click, dialog->focusWidget(), Qt::Key_unknown, QString(ch), {});
+}
+
+GridFilterDialog *OpenDialog(GridView &view)
+{
+    GridFilterDialog *dialog = nullptr;
+    for (GridFilterDialog *d : view.window()->findChildren<GridFilterDialog *>())
+        if (d->isVisible()) // closed ones wait for their deferred deletion
+            dialog = d;
+    if (dialog) {
+        QApplication::setActiveWindow(dialog); // accelerators (Alt+P) work in the active window only
+        (void)QTest::qWaitForWindowActive(dialog);
+    }
+    return dialog;
+}
+
+} // namespace
+
+TEST_F(GridViewTest, TheFilterBuilderIsDrivenByKeyboardAndAppliesItsConditions)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    view.setParent(&form);
+    // The fixture owns the view, not the form, also when a check ends the test early.
+    const std::unique_ptr<QWidget, void (*)(QWidget *)> giveBack(&view, [](QWidget *w) { w->setParent(nullptr); });
+    layout->addWidget(&view);
+    GridNavigator navigator;
+    layout->addWidget(&navigator);
+    navigator.SetView(&view);
+    form.resize(600, 320);
+    form.show();
+
+    // The navigator's filter button opens the builder; a fresh filter starts at "add a condition".
+    QTest::mouseClick(navigator.ButtonOf(GridNavigator::Filter), Qt::LeftButton);
+    GridFilterDialog *dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Nastavení filtru"));
+    EXPECT_EQ(dialog->focusWidget(), dialog->AddButton());
+    Press(dialog, Qt::Key_Space);
+    ASSERT_EQ(dialog->ConditionCount(), 1);
+    EXPECT_EQ(dialog->focusWidget(), dialog->ColumnBox(0));
+    Type(dialog, QStringLiteral("Poc"));
+    EXPECT_EQ(dialog->ColumnBox(0)->currentText(), QStringLiteral("Pocet"));
+    Press(dialog, Qt::Key_Tab);
+    for (int i = 0; i < 5; ++i)
+        Press(dialog, Qt::Key_Down); // "je větší nebo rovno"
+    Press(dialog, Qt::Key_Tab);
+    EXPECT_EQ(dialog->focusWidget(), dialog->ValueEdit(0));
+    Type(dialog, QStringLiteral("sedm"));
+    Press(dialog, Qt::Key_Return);
+    EXPECT_TRUE(dialog->isVisible()) << "a bad value keeps the dialog open";
+    EXPECT_EQ(dialog->ErrorText(), QStringLiteral("Podmínka 1: „sedm“ není číslo."));
+    EXPECT_EQ(dialog->focusWidget(), dialog->ValueEdit(0));
+    EXPECT_TRUE(view.FilterConditions().isEmpty()) << "nothing applied yet";
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(ShotPath(QStringLiteral("grid_filter_dialog_error"))));
+    Type(dialog, QStringLiteral("7")); // the bad text was selected, typing replaces it
+    Press(dialog, Qt::Key_Return);
+    EXPECT_FALSE(dialog->isVisible());
+    QApplication::processEvents();
+    QList<int> shown = view.RowsInOrder();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{0, 1, 3})) << "Pocet >= 7";
+    EXPECT_TRUE(view.FilterPanelVisible());
+    EXPECT_EQ(view.FilterText(), QStringLiteral("Pocet >= 7"));
+
+    // From the header menu: the condition is there; Alt+P adds one on another column: both must hold.
+    std::unique_ptr<QMenu> menu = view.CreateHeaderMenu(Col("Trida"));
+    QAction *edit = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->text() == QStringLiteral("Upravit filtr..."))
+            edit = a;
+    ASSERT_NE(edit, nullptr);
+    edit->trigger();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->ConditionCount(), 1);
+    EXPECT_EQ(dialog->OperatorBox(0)->currentText(), QStringLiteral("je větší nebo rovno"));
+    EXPECT_EQ(dialog->ValueEdit(0)->text(), QStringLiteral("7"));
+    Press(dialog, Qt::Key_P, Qt::AltModifier);
+    // An accelerator shows its button pressed for a moment before it clicks.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ConditionCount() == 2; }, 1000));
+    Type(dialog, QStringLiteral("T"));
+    EXPECT_EQ(dialog->ColumnBox(1)->currentText(), QStringLiteral("Trida"));
+    Press(dialog, Qt::Key_Tab);
+    Press(dialog, Qt::Key_Tab);
+    Type(dialog, QStringLiteral("A"));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(ShotPath(QStringLiteral("grid_filter_dialog"))));
+    Press(dialog, Qt::Key_Return);
+    QApplication::processEvents();
+    shown = view.RowsInOrder();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{1, 3})) << "Pocet >= 7 a Trida = A";
+
+    // Removing a condition by keyboard and leaving with Esc changes nothing.
+    view.ShowFilterDialog();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    dialog->RemoveButton(0)->setFocus();
+    Press(dialog, Qt::Key_Space);
+    EXPECT_EQ(dialog->ConditionCount(), 1);
+    EXPECT_EQ(dialog->focusWidget(), dialog->ColumnBox(0)) << "the focus stays in the list";
+    Press(dialog, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(view.FilterConditions().size(), 2);
+
+    // "contains" on a text column, and an "in list" condition from code kept as it is; Alt+V clears everything.
+    GridFilterCondition ids;
+    ids.column = Col("ID");
+    ids.op = GridFilterCondition::InList;
+    ids.ids = {1, 2, 4, 5};
+    ids.displayText = QStringLiteral("vybraní žáci");
+    view.SetFilterConditions({ids});
+    view.ShowFilterDialog();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->ConditionCount(), 1);
+    Press(dialog, Qt::Key_P, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->ConditionCount() == 2; }, 1000));
+    Type(dialog, QStringLiteral("J"));
+    Press(dialog, Qt::Key_Tab);
+    for (int i = 0; i < 6; ++i)
+        Press(dialog, Qt::Key_Down); // "obsahuje"
+    EXPECT_EQ(dialog->OperatorBox(1)->currentText(), QStringLiteral("obsahuje"));
+    Press(dialog, Qt::Key_Tab);
+    Type(dialog, QStringLiteral("á"));
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(ShotPath(QStringLiteral("grid_filter_dialog_in_list"))));
+    Press(dialog, Qt::Key_Return);
+    QApplication::processEvents();
+    shown = view.RowsInOrder();
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown, (QList<int>{0, 1, 3})) << "IDs 1, 2, 4, 5 whose name contains \"á\"";
+    view.ShowFilterDialog();
+    dialog = OpenDialog(view);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->ValueEdit(1)->text(), QStringLiteral("á"));
+    Press(dialog, Qt::Key_V, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialog->ConditionCount() == 0; }, 1000));
+    Press(dialog, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view.RowsInOrder().size(), 5);
 }

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QDir>
 #include <QMenu>
 #include <QMimeData>
@@ -268,4 +270,102 @@ TEST_F(TreeListTest, Screenshot)
     QApplication::processEvents();
     QDir().mkpath(QStringLiteral("screenshots"));
     EXPECT_TRUE(tree.grab().save(QStringLiteral("screenshots/tree_list.png")));
+}
+
+namespace {
+
+QByteArray PicturePng(const QColor &color)
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Whether a colour covers a good part of a rectangle of an image.
+bool Covers(const QImage &image, const QRect &rect, const QColor &color)
+{
+    int hits = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            hits += image.pixelColor(x, y) == color;
+    return hits * 5 >= rect.width() * rect.height();
+}
+
+} // namespace
+
+TEST_F(TreeListTest, ProgressPictureAndButtonCellsAreDrawnAndButtonsClickPerRow)
+{
+    MemTable materials;
+    materials.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    materials.AddFieldDef(QStringLiteral("ParentID"), FieldType::Integer);
+    materials.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 60);
+    materials.AddFieldDef(QStringLiteral("Hotovo"), FieldType::Integer);
+    materials.AddFieldDef(QStringLiteral("Obrazek"), FieldType::Graphic);
+    materials.CreateDataSet();
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue};
+    for (int id = 1; id <= 3; ++id) {
+        materials.Append();
+        materials.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+        materials.FieldByName(QStringLiteral("ParentID"))->SetAsInteger(id == 1 ? -1 : 1);
+        materials.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Složka %1").arg(id));
+        materials.FieldByName(QStringLiteral("Hotovo"))->SetAsInteger(id * 30);
+        materials.FieldByName(QStringLiteral("Obrazek"))->SetValue(PicturePng(colours[id - 1]));
+        materials.Post();
+    }
+    DataSource materialSource;
+    materialSource.SetDataSet(&materials);
+    TreeListView view;
+    view.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev"), QStringLiteral("Název"))).width = 140;
+    GridColumn &progress = view.AddColumn(GridColumn(QStringLiteral("Hotovo"), QStringLiteral("Hotovo"),
+                                                     QStringLiteral("Hotovo"), GridCellKind::ProgressBar));
+    progress.width = 120;
+    progress.onGetProgressStyle = [](int row, GridProgressStyle &style) {
+        style.barColor = row == 2 ? QColor(Qt::darkRed) : QColor(Qt::darkGreen);
+        style.showText = false;
+    };
+    view.AddColumn(GridColumn(QStringLiteral("Obrazek"), QStringLiteral("Obrazek"), QStringLiteral("Obrázek"),
+                              GridCellKind::Picture)).width = 60;
+    GridColumn &button = view.AddColumn(GridColumn(QStringLiteral("Akce"), QString(), QStringLiteral("Akce"),
+                                                   GridCellKind::Button));
+    button.width = 90;
+    button.onGetButtonProperties = [](int row, GridButtonProperties &p) {
+        p.caption = row == 0 ? QStringLiteral("Otevřít") : QStringLiteral("Smazat");
+        p.enabled = row != 1;
+    };
+    QList<int> clicked;
+    button.onButtonClick = [&](int row) { clicked << row; };
+    view.SetKeyField(QStringLiteral("ID"));
+    view.SetParentField(QStringLiteral("ParentID"));
+    view.SetDataSource(&materialSource);
+    view.resize(460, 160);
+    view.show();
+    view.expandAll();
+    QApplication::processEvents();
+
+    const QImage shot = view.viewport()->grab().toImage();
+    for (int row = 0; row < 3; ++row) {
+        const QRect bar = view.visualRect(view.TreeModel()->IndexOfRow(row, 1));
+        const QColor barColour = row == 2 ? QColor(Qt::darkRed) : QColor(Qt::darkGreen);
+        // The bar fills its share of the cell from the left, in the row's colour.
+        const int filled = (bar.width() - 6) * (row + 1) * 30 / 100;
+        EXPECT_TRUE(Covers(shot, QRect(bar.left() + 4, bar.center().y() - 1, filled - 4, 3), barColour)) << row;
+        EXPECT_FALSE(Covers(shot, QRect(bar.left() + filled + 6, bar.center().y() - 1, 4, 3), barColour)) << row;
+        const QRect picture = view.visualRect(view.TreeModel()->IndexOfRow(row, 2)).adjusted(3, 3, -3, -3);
+        EXPECT_TRUE(Covers(shot, picture, colours[row])) << "stretched over the cell " << row;
+    }
+    shot.save(QStringLiteral("screenshots/tree_list_cell_kinds.png"));
+
+    // The read-only tree runs the enabled buttons, each with its own row; the disabled one does nothing.
+    for (int row = 0; row < 3; ++row)
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                          view.visualRect(view.TreeModel()->IndexOfRow(row, 3)).center());
+    EXPECT_EQ(clicked, (QList<int>{0, 2}));
+    clicked.clear();
+    const QRect cell = view.visualRect(view.TreeModel()->IndexOfRow(0, 3));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cell.left(), cell.center().y()));
+    EXPECT_TRUE(clicked.isEmpty()) << "a press beside the button is no click";
 }
