@@ -192,15 +192,12 @@ void DataSet::RemoveAllRows()
 }
 
 // Names the row by its key, or by a serial number when it has none or shares it with another row, and
-// registers it under that bookmark. One hash look-up per row: this runs for every row loaded.
+// registers it under that bookmark. One look-up per row: this runs for every row loaded.
 void DataSet::AssignBookmark(DataRow *row)
 {
     if (m_keyField >= 0 && !DataValue::IsNull(row->values.at(m_keyField))) {
         const qint64 key = DataValue::ToInt64(row->values.at(m_keyField));
-        const qsizetype count = m_byBookmark.size();
-        DataRow *&slot = m_byBookmark[key];
-        if (m_byBookmark.size() != count) {
-            slot = row;
+        if (m_byBookmark.insert(key, row)) {
             row->bookmark = key;
             return;
         }
