@@ -320,8 +320,13 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
             DataRow &r = *batch[i];
             if (r.fetched & mask)
                 continue;
-            const QVariant &value = f < values.size() && i < values[f].size() ? values[f][i] : NullValue();
-            r.values[target] = value.isNull() ? QVariant() : DataValue::ToCanonical(targetDef.type, value, 0, targetDef.name);
+            QVariant *value = f < values.size() && i < values[f].size() ? &values[f][i] : nullptr;
+            if (!value || value->isNull())
+                r.values[target] = QVariant();
+            else if (DataValue::TypeId(*value) == QMetaType::QByteArray) // already canonical: no copy
+                r.values[target] = std::move(*value);
+            else
+                r.values[target] = DataValue::ToCanonical(targetDef.type, *value, 0, targetDef.name);
             r.fetched |= mask;
             RememberFetched(r, target, valueBytes(r.values.at(target)));
             ++fetchedCount;
