@@ -1,32 +1,18 @@
 #include "koReportDesignerItems.h"
 
-#include "koResStrBase.h"
+#include "koApplicationServices.h"
+#include "koPictureFile.h"
 #include "koResStrComp.h"
+#include "koppImage.h"
 
 #include "ReportDesignerRegistry.h"
 #include "ReportModel.h"
 
-#include <QBuffer>
-#include <QFileDialog>
-#include <QImageReader>
-#include <QMessageBox>
-#include <QPainter>
 
 namespace {
 
 const QString ImageClass = QStringLiteral("TkoppImage");
 const QString DBImageClass = QStringLiteral("TkoppDBImage");
-
-QString defaultPictureFileName(QWidget *aParent)
-{
-    return QFileDialog::getOpenFileName(aParent, QString::fromUtf8(_STR_DesignerPictureTitle), QString(),
-                                        QString::fromUtf8(_STR_DesignerPictureFilter));
-}
-
-void defaultShowError(QWidget *aParent, const QString &aText)
-{
-    QMessageBox::warning(aParent, QString::fromUtf8(_STR_Error), aText);
-}
 
 // Registers the designer's additions when koComp is loaded and takes them back when it is unloaded.
 const struct Registration
@@ -37,8 +23,8 @@ const struct Registration
 
 } // namespace
 
-std::function<QString(QWidget *)> TkoReportDesignerItems::GetPictureFileName = defaultPictureFileName;
-std::function<void(QWidget *, const QString &)> TkoReportDesignerItems::ShowError = defaultShowError;
+std::function<QString(QWidget *)> TkoReportDesignerItems::GetPictureFileName;
+std::function<void(QWidget *, const QString &)> TkoReportDesignerItems::ShowError;
 
 ReportDesignerPaletteItem TkoReportDesignerItems::ImageItem()
 {
@@ -49,7 +35,7 @@ ReportDesignerPaletteItem TkoReportDesignerItems::ImageItem()
     image.caption = QString::fromUtf8(_STR_ppImageCaption);
     image.position = 5;
     image.menuItems << ReportDesignerMenuItem{QString::fromUtf8(_STR_ppPictureItem), [](ReportComponent &aComponent, QWidget *aParent) {
-        const QString fileName = GetPictureFileName ? GetPictureFileName(aParent) : QString();
+        const QString fileName = GetPictureFileName ? GetPictureFileName(aParent) : koChoosePictureFile(aParent);
         if (fileName.isEmpty())
             return false;
         QString error;
@@ -57,6 +43,8 @@ ReportDesignerPaletteItem TkoReportDesignerItems::ImageItem()
             return true;
         if (ShowError)
             ShowError(aParent, error);
+        else
+            ShowMsgDlg(QString::fromUtf8(_STR_ppImageCaption), error, mtError, {mbOK});
         return false;
     }, {}};
     return image;
@@ -107,24 +95,7 @@ void TkoReportDesignerItems::UnregisterAll()
 
 bool TkoReportDesignerItems::LoadPicture(ReportComponent &aComponent, const QString &aFileName, QString *aError)
 {
-    QImageReader reader(aFileName);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        if (aError)
-            *aError = QString::fromUtf8(_STR_DesignerPictureUnreadable).arg(aFileName, reader.errorString());
-        return false;
-    }
-    QImage onWhite(picture.size(), QImage::Format_RGB32);
-    onWhite.fill(Qt::white);
-    QPainter(&onWhite).drawImage(0, 0, picture);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    onWhite.save(&buffer, "PNG");
-    aComponent.text = QString::fromLatin1(bytes.toBase64());
-    return true;
+    return TkoppImage(&aComponent).LoadPictureFromFile(aFileName, aError);
 }
 
 QString TkoReportDesignerItems::DBImageDescription(const ReportComponent &aComponent)

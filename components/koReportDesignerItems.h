@@ -26,10 +26,9 @@ public:
     static ReportDesignerPaletteItem DBImageItem();
     static void UnregisterAll();
 
-    // The picture file choice ("" when cancelled); QFileDialog by default, replaced by tests and the
-    // command-script mode.
+    // The picture file choice ("" when cancelled); unset, the system's picture chooser asks.
     static std::function<QString(QWidget *aParent)> GetPictureFileName;
-    // Shows a refusal to the person; a message box by default.
+    // Shows a refusal to the person; unset, the message dialog shows it.
     static std::function<void(QWidget *aParent, const QString &aText)> ShowError;
 
     // Loads the picture file into the image component (stored as PNG, transparent parts on white);

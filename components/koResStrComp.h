@@ -72,6 +72,3 @@ inline constexpr char _STR_ppPictureDamaged[] = "Obrázek v poli \"%1\" (záznam
 
 // Report designer additions
 inline constexpr char _STR_ReportDesignerCaption[] = "Kolmar - Návrhář tiskových sestav";
-inline constexpr char _STR_DesignerPictureTitle[] = "Načíst obrázek";
-inline constexpr char _STR_DesignerPictureFilter[] = "Obrázky (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.webp *.ico);;Všechny soubory (*)";
-inline constexpr char _STR_DesignerPictureUnreadable[] = "Obrázek %1 nelze načíst: %2";

@@ -523,7 +523,8 @@ void OpenTableMemoryByBlobSize(benchmark::State &state)
 // Restructures a table of range(2) rows, changing the types of its fields: with range(1) = 0 every
 // conversion runs inside the engine (integer to text, text cut, text to integer); with 1 a real becomes text
 // as well, which the client converts. Reports the rows per second and the longest time between two progress
-// reports (the caller lets the window respond in each).
+// reports (the caller lets the window respond in each), the end of the restructure and the work it left for
+// the next turn of the event loop.
 void RestructureTypeChange(benchmark::State &state)
 {
     SqlConnection *c;
@@ -558,6 +559,10 @@ void RestructureTypeChange(benchmark::State &state)
             sinceLast.start();
             return true;
         });
+        longestPause = std::max(longestPause, sinceLast.elapsed());
+        // What the layer left for the event loop's next turn (the engine's checkpoint after the commit).
+        sinceLast.start();
+        QCoreApplication::processEvents();
         longestPause = std::max(longestPause, sinceLast.elapsed());
     }
     state.counters["rows_per_s"] = benchmark::Counter(double(rows) * state.iterations(), benchmark::Counter::kIsRate);

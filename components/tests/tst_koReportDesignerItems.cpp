@@ -175,7 +175,7 @@ TEST(koReportDesignerItems, MenuItemsChangeThePictureComponentsAndUndo)
     broken.close();
     chooseFromMenu(designer, "koppImage1", "Picture");
     ASSERT_EQ(hooks.errors.size(), 1);
-    EXPECT_TRUE(hooks.errors[0].startsWith(QString::fromUtf8("Obrázek "))) << hooks.errors[0].toStdString();
+    EXPECT_TRUE(hooks.errors[0].contains(QStringLiteral("rozbity.png"))) << hooks.errors[0].toStdString();
     EXPECT_EQ(doc.undoStack()->count(), steps);
     EXPECT_TRUE(loaded.loadFromData(QByteArray::fromBase64(doc.component("koppImage1")->text.toLatin1())));
 

@@ -192,15 +192,12 @@ void DataSet::RemoveAllRows()
 }
 
 // Names the row by its key, or by a serial number when it has none or shares it with another row, and
-// registers it under that bookmark. One hash look-up per row: this runs for every row loaded.
+// registers it under that bookmark. One look-up per row: this runs for every row loaded.
 void DataSet::AssignBookmark(DataRow *row)
 {
     if (m_keyField >= 0 && !DataValue::IsNull(row->values.at(m_keyField))) {
         const qint64 key = DataValue::ToInt64(row->values.at(m_keyField));
-        const qsizetype count = m_byBookmark.size();
-        DataRow *&slot = m_byBookmark[key];
-        if (m_byBookmark.size() != count) {
-            slot = row;
+        if (m_byBookmark.insert(key, row)) {
             row->bookmark = key;
             return;
         }
@@ -323,8 +320,13 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
             DataRow &r = *batch[i];
             if (r.fetched & mask)
                 continue;
-            const QVariant &value = f < values.size() && i < values[f].size() ? values[f][i] : NullValue();
-            r.values[target] = value.isNull() ? QVariant() : DataValue::ToCanonical(targetDef.type, value, 0, targetDef.name);
+            QVariant *value = f < values.size() && i < values[f].size() ? &values[f][i] : nullptr;
+            if (!value || value->isNull())
+                r.values[target] = QVariant();
+            else if (DataValue::TypeId(*value) == QMetaType::QByteArray) // already canonical: no copy
+                r.values[target] = std::move(*value);
+            else
+                r.values[target] = DataValue::ToCanonical(targetDef.type, *value, 0, targetDef.name);
             r.fetched |= mask;
             RememberFetched(r, target, valueBytes(r.values.at(target)));
             ++fetchedCount;

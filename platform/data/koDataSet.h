@@ -1,5 +1,6 @@
 #pragma once
 
+#include "koBookmarkIndex.h"
 #include "koDataExport.h"
 #include "koDataError.h"
 #include "koDataField.h"
@@ -278,7 +279,7 @@ private:
     std::vector<std::unique_ptr<DataRow>> m_rows; // natural order
     std::vector<DataRow *> m_ordered;             // index order (natural order without an index)
     std::vector<DataRow *> m_view;                // visible rows in order
-    QHash<Bookmark, DataRow *> m_byBookmark;
+    BookmarkIndex m_byBookmark;
     bool m_keyDuplicates = false;
     bool m_orderDirty = false;
     quint32 m_viewGen = 1;

@@ -198,7 +198,7 @@ int DataSet::ViewPosOf(const DataRow *row) const
 
 int DataSet::ViewPosOfBookmark(Bookmark bookmark) const
 {
-    return ViewPosOf(m_byBookmark.value(bookmark, nullptr));
+    return ViewPosOf(m_byBookmark.value(bookmark));
 }
 
 void DataSet::PlaceCursor(int viewPos)

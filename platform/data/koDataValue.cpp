@@ -279,8 +279,28 @@ QString ToText(FieldType type, const QVariant &value)
 void NormalizeNulls(RowValues &values)
 {
     for (QVariant &value : values) {
-        if (TypeId(value) != QMetaType::UnknownType && value.isNull())
-            value = QVariant();
+        // A typed NULL carries the null flag; only pointer types are null by their value as well, and those
+        // go through isNull. The values of a row are of the few types below, so this costs no call per value.
+        switch (TypeId(value)) {
+        case QMetaType::UnknownType:
+            continue;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::Bool:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::QDateTime:
+        case QMetaType::QDate:
+        case QMetaType::QTime:
+            if (value.data_ptr().is_null)
+                value = QVariant();
+            continue;
+        default:
+            if (value.isNull())
+                value = QVariant();
+        }
     }
 }
 

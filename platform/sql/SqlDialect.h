@@ -135,6 +135,13 @@ public:
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;
+    // Statements around the commit of a long change (a rebuilt table) made outside any other transaction, so
+    // that the commit does not also copy the whole change from the engine's log into the database file:
+    // `holdCheckpointSql` runs before that commit, `resumeCheckpointSql` after it (also when it failed), and
+    // `checkpointSql` as a step of its own once the window has responded. None by default.
+    virtual QStringList holdCheckpointSql() const { return {}; }
+    virtual QStringList resumeCheckpointSql() const { return {}; }
+    virtual QStringList checkpointSql() const { return {}; }
 
     // --- maintenance ---
     // The number of problems the engine finds in one table (0 = sound).

@@ -96,8 +96,9 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
 
 namespace {
 
-// Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver.
-bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value)
+// Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver. Texts (as UTF-8,
+// the database's encoding) and bytes are bound in place: `bound` keeps them until the bindings are cleared.
+bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> &bound)
 {
     if (SqlDialect::isNullValue(value))
         return sqlite3_bind_null(stmt, index) == SQLITE_OK;
@@ -113,13 +114,12 @@ bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value)
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, index, value.toDouble()) == SQLITE_OK;
     case QMetaType::QString: {
-        const QString text = value.toString();
-        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
-               == SQLITE_OK;
+        const QByteArray &text = bound.emplace_back(static_cast<const QString *>(value.constData())->toUtf8());
+        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC) == SQLITE_OK;
     }
     case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+        const QByteArray &bytes = bound.emplace_back(*static_cast<const QByteArray *>(value.constData()));
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
     }
     default:
         return false;
@@ -157,13 +157,22 @@ bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
         return false;
     sqlite3_reset(stmt);
     sqlite3_clear_bindings(stmt);
+    m_bound.clear();
+    // Reserved up front: the bound data must not move while the vector grows.
+    m_bound.reserve(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
-        if (!bindParameter(stmt, i + 1, params[i])) {
-            sqlite3_clear_bindings(stmt);
+        if (!bindParameter(stmt, i + 1, params[i], m_bound)) {
+            unbind(stmt);
             return false;
         }
     }
     return true;
+}
+
+void SqlSqliteClient::unbind(sqlite3_stmt *stmt)
+{
+    sqlite3_clear_bindings(stmt);
+    m_bound.clear();
 }
 
 SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
@@ -189,7 +198,7 @@ SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const 
     }
     // Reset at once, so that the statement holds no lock on the file between runs.
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    unbind(stmt);
     return out;
 }
 
@@ -365,7 +374,7 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
         out.outcome = SqlPipelineResult::Done;
     }
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    unbind(stmt);
     for (int j = 0; j < count; ++j) {
         if (columns[j].type == FieldType::Unknown) {
             columns[j].type = settleExpression(rows, first, j);

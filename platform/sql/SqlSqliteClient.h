@@ -4,6 +4,8 @@
 
 #include <QHash>
 
+#include <vector>
+
 class SqlDialect;
 struct sqlite3;
 struct sqlite3_stmt;
@@ -31,8 +33,12 @@ public:
 private:
     sqlite3_stmt *statement(const QString &sql, bool &keep);
     bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
+    void unbind(sqlite3_stmt *stmt);
 
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
     QHash<QString, sqlite3_stmt *> m_prepared;
+    // The texts and bytes bound to the statement being run, kept until its bindings are cleared, so the engine
+    // reads them in place instead of copying each.
+    std::vector<QByteArray> m_bound;
 };

@@ -48,8 +48,10 @@ void useWriteAheadLog(sqlite3 *handle)
     const QByteArray mode = pragmaResult(handle, "PRAGMA journal_mode=WAL", ok).toLower();
     if (!ok || (mode != "wal" && mode != "memory")) {
         const char *file = sqlite3_db_filename(handle, "main");
+        // The engine answers a journal mode it cannot switch to with the mode it keeps.
+        const QByteArray reason = ok ? "the engine kept journal mode \"" + mode + "\"" : mode;
         qWarning("koSql: %s keeps its rollback journal: write-ahead logging is not available there (%s)",
-                 file && *file ? file : "(temporary database)", mode.constData());
+                 file && *file ? file : "(temporary database)", reason.constData());
     }
     const QByteArray sync = pragmaResult(handle, "PRAGMA synchronous=FULL", ok);
     if (!ok)

@@ -34,6 +34,11 @@ public:
     // SQLite has no row locks: an update that changes nothing takes the database's write lock.
     QString lockRowSql(const QString &table, const QString &keyField) const override;
     bool protectsStatements() const override { return false; }
+    // A commit moves the log into the database file once the log holds more than a thousand pages (the
+    // engine's default), which for a rebuilt table of many rows doubles the pause of its commit.
+    QStringList holdCheckpointSql() const override { return {QStringLiteral("PRAGMA wal_autocheckpoint=0")}; }
+    QStringList resumeCheckpointSql() const override { return {QStringLiteral("PRAGMA wal_autocheckpoint=1000")}; }
+    QStringList checkpointSql() const override { return {QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")}; }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;

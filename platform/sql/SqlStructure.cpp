@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 #include <algorithm>
 #include <limits>
@@ -70,6 +71,56 @@ public:
 private:
     SqlConnection &m_conn;
     bool m_open = true;
+};
+
+// Holds the engine's automatic checkpoint back over the commit of a long change made outside any other
+// transaction, and lets it run again at the end of the scope. `checkpointLater` has the checkpoint done at the
+// next turn of the connection's event loop, so that the window responds between the commit and it; a commit
+// of anyone before that does it as usual.
+class CheckpointHold
+{
+public:
+    explicit CheckpointHold(SqlConnection &conn) : m_conn(conn)
+    {
+        if (m_conn.transactionInProgress())
+            return;
+        const QStringList hold = m_conn.dialect().holdCheckpointSql();
+        for (const QString &sql : hold)
+            m_conn.execDirect(sql);
+        m_held = !hold.isEmpty();
+    }
+    ~CheckpointHold()
+    {
+        if (m_held)
+            runQuietly(m_conn, m_conn.dialect().resumeCheckpointSql());
+    }
+    CheckpointHold(const CheckpointHold &) = delete;
+    CheckpointHold &operator=(const CheckpointHold &) = delete;
+
+    void checkpointLater()
+    {
+        if (!m_held)
+            return;
+        QTimer::singleShot(0, &m_conn, [conn = &m_conn] {
+            if (!conn->transactionInProgress())
+                runQuietly(*conn, conn->dialect().checkpointSql());
+        });
+    }
+
+private:
+    // Nothing committed depends on these statements: a failure is logged, and the next commit checkpoints.
+    static void runQuietly(SqlConnection &conn, const QStringList &statements)
+    {
+        try {
+            for (const QString &sql : statements)
+                conn.execDirect(sql);
+        } catch (const std::exception &e) {
+            qWarning("koSql: checkpoint around a restructure failed: %s", e.what());
+        }
+    }
+
+    SqlConnection &m_conn;
+    bool m_held = false;
 };
 
 } // namespace
@@ -214,6 +265,7 @@ void SqlStructure::restructure(SqlConnection &conn, const TableSchema &schema, c
             oldIndexes << d.indexName(schema.name, idx.name);
 
     conn.clearStatementCache();
+    CheckpointHold hold(conn);
     TransactionScope scope(conn);
     const qint64 counter = hadAutoInc ? d.autoIncCounter(conn, schema.name, autoInc->name) : 0;
     if (conn.tableExists(tmp)) // left over by an interrupted run
@@ -243,6 +295,7 @@ void SqlStructure::restructure(SqlConnection &conn, const TableSchema &schema, c
         sqlRaise(QString::fromUtf8(_STR_Cancelled));
     scope.commit();
     conn.clearStatementCache();
+    hold.checkpointLater();
 }
 
 SqlProgress SqlStructure::copyRows(SqlConnection &conn, const TableSchema &schema, const QString &target,

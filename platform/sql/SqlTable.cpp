@@ -197,8 +197,13 @@ void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, const std::v
             const auto at = position.constFind(row[0].toLongLong());
             if (at == position.constEnd())
                 continue;
-            for (size_t f = 0; f < fields.size(); ++f)
-                values[f][size_t(*at)] = d.fromDb(schema().fields[fields[f]].type, row[qsizetype(f) + 1]);
+            for (size_t f = 0; f < fields.size(); ++f) {
+                // Bytes come as bytes: handed over without a copy.
+                QVariant &value = row[qsizetype(f) + 1];
+                const SqlFieldType type = schema().fields[fields[f]].type;
+                const bool bytes = type == SqlFieldType::Memo || type == SqlFieldType::Binary || type == SqlFieldType::Graphics;
+                values[f][size_t(*at)] = bytes && value.typeId() == QMetaType::QByteArray ? std::move(value) : d.fromDb(type, value);
+            }
         }
     };
     const auto [low, high] = std::minmax_element(keys.begin(), keys.end());

@@ -242,3 +242,52 @@ TEST_F(CursorTest, RowsLoadedIntoAnIndexedTableAreInIndexOrder)
     EXPECT_EQ(names, (QStringList{QStringLiteral("adam"), QStringLiteral("Bohdan"), QStringLiteral("Božena"),
                                   QStringLiteral("Cyril"), QStringLiteral("Eva")}));
 }
+
+// Rows are found by bookmark whatever their keys: close together, far apart, negative, zero, repeated or
+// missing, and after many rows came in whose keys reach those far ones.
+TEST(BookmarkTest, EveryRowIsFoundByItsBookmark)
+{
+    MemTable table;
+    table.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    table.AddFieldDef(QStringLiteral("Name"), FieldType::String, 20);
+    table.CreateDataSet();
+    auto append = [&table](const QVariant &id, const QString &name) {
+        table.Append();
+        table.FieldByName(QStringLiteral("ID"))->SetValue(id);
+        table.FieldByName(QStringLiteral("Name"))->SetAsString(name);
+        table.Post();
+        return table.GetBookmark();
+    };
+    auto expectFound = [&table](const std::vector<std::pair<Bookmark, QString>> &rows) {
+        for (const auto &[mark, name] : rows) {
+            ASSERT_TRUE(table.GotoBookmark(mark)) << qPrintable(name);
+            EXPECT_EQ(table.FieldByName(QStringLiteral("Name"))->AsString(), name);
+        }
+    };
+    std::vector<std::pair<Bookmark, QString>> rows;
+    const std::vector<std::pair<QVariant, QString>> cases = {
+        {3, "tři"}, {1, "jedna"}, {3, "tři znovu"}, {2000000000, "daleko"}, {-7, "záporné"}, {0, "nula"},
+        {QVariant(), "bez klíče"}, {5000, "pět tisíc"}};
+    for (const auto &[id, name] : cases)
+        rows.emplace_back(append(id, name), name);
+    EXPECT_NE(rows[0].first, rows[2].first) << "a repeated key gets a bookmark of its own";
+    expectFound(rows);
+
+    for (int id = 1000; id < 4000; ++id)
+        rows.emplace_back(append(id, QString::number(id)), QString::number(id));
+    expectFound(rows);
+    const Bookmark again = append(5000, QStringLiteral("pět tisíc znovu"));
+    EXPECT_NE(again, rows[7].first);
+    expectFound({{again, QStringLiteral("pět tisíc znovu")}, rows[7]});
+
+    ASSERT_TRUE(table.GotoBookmark(rows[7].first));
+    table.Delete();
+    EXPECT_FALSE(table.BookmarkValid(rows[7].first));
+    ASSERT_TRUE(table.GotoBookmark(rows[3].first));
+    table.Delete();
+    EXPECT_FALSE(table.BookmarkValid(rows[3].first));
+    rows.erase(rows.begin() + 7);
+    rows.erase(rows.begin() + 3);
+    expectFound(rows);
+    EXPECT_EQ(table.RecordCount(), int(rows.size()) + 1);
+}

@@ -5,6 +5,7 @@
 
 #include "koException.h"
 
+#include <QCoreApplication>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -204,6 +205,34 @@ TEST_P(RestructureTest, CancelLeavesTheTableAsItWas)
     EXPECT_THROW(SqlStructure::restructure(*conn, newSchema(), [](const SqlProgress &p) { return !p.tableDone; }),
                  koDBException);
     unchanged();
+}
+
+// SQLite copies its log into the database file at a commit once the log is long; a restructure holds that back
+// over its commit and has it done at the next turn of the event loop. The engine's setting comes back whatever
+// happened, and the table is whole.
+TEST_P(RestructureTest, EngineCheckpointComesBackAfterEveryRestructure)
+{
+    if (GetParam() != Engine::Sqlite)
+        GTEST_SKIP() << "SQLite's log only";
+    auto automatic = [this] { return conn->selectValue("PRAGMA wal_autocheckpoint").toInt(); };
+    fillMany(5000);
+    EXPECT_THROW(SqlStructure::restructure(*conn, newSchema(), [](const SqlProgress &p) { return !p.tableDone; }),
+                 koDBException);
+    EXPECT_EQ(automatic(), 1000);
+    SqlStructure::restructure(*conn, newSchema());
+    EXPECT_EQ(automatic(), 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(conn->recordCount("sznZak"), 5002);
+    EXPECT_EQ(conn->selectValue("PRAGMA integrity_check").toString(), "ok");
+    // Inside a transaction of the caller's the commit is the caller's: nothing is held.
+    TableSchema again = newSchema();
+    again.fields << field("Dalsi", SqlFieldType::Integer);
+    conn->transactionStart();
+    SqlStructure::restructure(*conn, again);
+    EXPECT_EQ(automatic(), 1000);
+    conn->transactionCommit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(conn->recordCount("sznZak"), 5002);
 }
 
 // Both in the engine and, when a real becomes text, through the client.

@@ -6,9 +6,11 @@
 #include "SqlTestFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <vector>
@@ -162,6 +164,99 @@ TEST(SqliteConnection, RunsWithWriteAheadLogAndFullSync)
     std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(dir.filePath(QStringLiteral("t.sqlite")));
     EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
     EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+}
+
+// A file system without the shared memory that write-ahead logging needs (a network share, for one): while
+// it exists, the engine opens files through the platform's own file access with the shared-memory methods
+// taken away, and refuses the log as it does on such a file system.
+class FileSystemWithoutSharedMemory
+{
+public:
+    FileSystemWithoutSharedMemory()
+    {
+        m_real = sqlite3_vfs_find(nullptr);
+        m_vfs = *m_real;
+        m_vfs.zName = "kolmar-no-shared-memory";
+        m_vfs.pAppData = this;
+        m_vfs.xOpen = &FileSystemWithoutSharedMemory::open;
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FileSystemWithoutSharedMemory()
+    {
+        sqlite3_vfs_unregister(&m_vfs);
+        sqlite3_vfs_register(m_real, 1);
+    }
+    FileSystemWithoutSharedMemory(const FileSystemWithoutSharedMemory &) = delete;
+    FileSystemWithoutSharedMemory &operator=(const FileSystemWithoutSharedMemory &) = delete;
+
+private:
+    static int open(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, int *outFlags)
+    {
+        auto *self = static_cast<FileSystemWithoutSharedMemory *>(vfs->pAppData);
+        const int rc = self->m_real->xOpen(self->m_real, name, file, flags, outFlags);
+        if (rc == SQLITE_OK && file->pMethods) {
+            self->m_methods = *file->pMethods;
+            self->m_methods.iVersion = 1;
+            self->m_methods.xShmMap = nullptr;
+            self->m_methods.xShmLock = nullptr;
+            self->m_methods.xShmBarrier = nullptr;
+            self->m_methods.xShmUnmap = nullptr;
+            self->m_methods.xFetch = nullptr;
+            self->m_methods.xUnfetch = nullptr;
+            file->pMethods = &self->m_methods;
+        }
+        return rc;
+    }
+
+    sqlite3_vfs *m_real = nullptr;
+    sqlite3_vfs m_vfs{};
+    sqlite3_io_methods m_methods{};
+};
+
+QStringList g_warnings;
+
+void keepWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        g_warnings << text;
+}
+
+// Where the log cannot be used the database keeps its rollback journal with full syncs, the log says why, and
+// the database works: transactions commit and roll back, and what was committed is there when it is opened
+// again.
+TEST(SqliteConnection, WithoutWriteAheadLogKeepsTheRollbackJournalAndSaysWhy)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("share.sqlite"));
+    {
+        FileSystemWithoutSharedMemory fileSystem;
+        g_warnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(file);
+        qInstallMessageHandler(previous);
+
+        ASSERT_EQ(g_warnings.size(), 1) << qPrintable(g_warnings.join('\n'));
+        EXPECT_TRUE(g_warnings[0].contains(file)) << qPrintable(g_warnings[0]);
+        EXPECT_TRUE(g_warnings[0].contains(QStringLiteral("keeps its rollback journal"))) << qPrintable(g_warnings[0]);
+        EXPECT_TRUE(g_warnings[0].contains(QStringLiteral("kept journal mode \"delete\""))) << qPrintable(g_warnings[0]);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+        EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
+
+        SqlStructure::createOrUpdate(*conn, declaredTable("sznCisla", {field("Cislo", SqlFieldType::Integer)}));
+        conn->transactionStart();
+        for (int i = 1; i <= 3; ++i)
+            conn->exec(QStringLiteral("INSERT INTO sznCisla (Cislo) VALUES (?)"), {i});
+        conn->transactionCommit();
+        conn->transactionStart();
+        conn->exec(QStringLiteral("INSERT INTO sznCisla (Cislo) VALUES (?)"), {99});
+        conn->transactionRollback();
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT SUM(Cislo) FROM sznCisla")).toInt(), 6);
+        EXPECT_FALSE(QFile::exists(file + QStringLiteral("-wal")));
+        conn.reset();
+        std::unique_ptr<SqlConnection> again = SqlConnection::openSqlite(file);
+        EXPECT_EQ(again->selectValue(QStringLiteral("SELECT SUM(Cislo) FROM sznCisla")).toInt(), 6);
+        EXPECT_EQ(again->selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
 }
 
 TEST(SqliteConnection, WaitsTenSecondsForAnotherConnectionsLock)
