@@ -250,6 +250,10 @@ TEST(GridControlTest, NestedRowsFollowAppendsDeletesAndMovedKeys)
     QApplication::processEvents();
     EXPECT_EQ(g.shown(), (QStringList{QStringLiteral("Administrátoři: admin cerny"), QStringLiteral("Učitelé: "),
                                       QStringLiteral("Žáci: zak00 zak01")}));
+    // Master records whose users changed stay open, and their new rows are in sight.
+    EXPECT_TRUE(g.master()->isExpanded(g.master()->model()->index(0, 0)));
+    EXPECT_TRUE(g.master()->isExpanded(g.master()->model()->index(2, 0)));
+    EXPECT_FALSE(g.usersView->CellRect(1, 0).isEmpty()) << "cerny";
     // A new master record gets its users when it has some.
     g.groups.Append();
     g.groups.FieldByName(QStringLiteral("Caption"))->SetAsString(QStringLiteral("Hosté"));
