@@ -20,21 +20,17 @@ GridNestedLevel::GridNestedLevel(GridView *master, GridView *detail, const QStri
     // records can be expanded right after the detail is bound.
     GridSortFilterModel *rows = detail->SortModel();
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        m_connections << connect(rows, signal, this, &GridNestedLevel::ScheduleRebuild);
-    m_connections << connect(rows, &QAbstractItemModel::rowsMoved, this, &GridNestedLevel::ScheduleRebuild);
-    m_connections << connect(rows, &QAbstractItemModel::layoutChanged, this, &GridNestedLevel::Rebuild);
-    m_connections << connect(rows, &QAbstractItemModel::modelReset, this, &GridNestedLevel::Rebuild);
+        connect(rows, signal, this, &GridNestedLevel::ScheduleRebuild);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, &GridNestedLevel::ScheduleRebuild);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &GridNestedLevel::Rebuild);
+    connect(rows, &QAbstractItemModel::modelReset, this, &GridNestedLevel::Rebuild);
     // A changed key moves a record to another master record.
-    m_connections << connect(rows, &QAbstractItemModel::dataChanged, this, &GridNestedLevel::Rebuild);
-    m_connections << connect(detail, &GridView::FocusedRecordChanged, this, &GridNestedLevel::FollowDetailCursor);
+    connect(rows, &QAbstractItemModel::dataChanged, this, &GridNestedLevel::Rebuild);
+    connect(detail, &GridView::FocusedRecordChanged, this, &GridNestedLevel::FollowDetailCursor);
     Rebuild();
 }
 
-GridNestedLevel::~GridNestedLevel()
-{
-    for (const auto &c : std::as_const(m_connections))
-        disconnect(c);
-}
+GridNestedLevel::~GridNestedLevel() = default;
 
 GridView *GridNestedLevel::Detail() const
 {

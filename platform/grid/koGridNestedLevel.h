@@ -57,6 +57,5 @@ private:
     QString m_masterKeyField;
     QString m_detailKeyField;
     QHash<QString, QList<int>> m_rows; // master key -> detail dataset rows in the detail's order
-    QList<QMetaObject::Connection> m_connections;
     bool m_rebuildPending = false;
 };

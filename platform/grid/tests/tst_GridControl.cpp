@@ -328,3 +328,27 @@ TEST(GridControlTest, NestedRowsReachTheDetailViewsHandlers)
     EXPECT_EQ(moved.row, 0);
     EXPECT_EQ(moved.column, 2);
 }
+
+TEST(GridControlTest, NestedRowsSitUnderTheRecordsOfAGroupedMaster)
+{
+    NestedGrid g;
+    g.master()->SetGroupColumns({0});
+    g.grid.ExpandAll();
+    QApplication::processEvents();
+    QAbstractItemModel *model = g.master()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    const QModelIndex teachersGroup = model->index(1, 0);
+    ASSERT_EQ(model->rowCount(teachersGroup), 1);
+    const QModelIndex teachers = model->index(0, 0, teachersGroup);
+    ASSERT_EQ(model->rowCount(teachers), 2);
+    EXPECT_EQ(model->index(0, 0, teachers).data().toString(), QStringLiteral("cerny"));
+    EXPECT_TRUE(g.master()->isExpanded(teachers));
+    EXPECT_GT(g.usersView->CellRect(2, 0).left(), g.master()->visualRect(teachers).left());
+    // Regrouping keeps the users under their records.
+    g.master()->SetSortKeys({GridSortKey{0, Qt::DescendingOrder}});
+    QApplication::processEvents();
+    const QModelIndex first = model->index(0, 0, model->index(0, 0));
+    EXPECT_EQ(first.data().toString(), QStringLiteral("Žáci"));
+    EXPECT_EQ(model->index(0, 0, first).data().toString(), QStringLiteral("zak01"));
+    Save(g.grid, "grid_nested_grouped");
+}
