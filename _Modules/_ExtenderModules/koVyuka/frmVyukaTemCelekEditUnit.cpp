@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -78,6 +79,7 @@ void TfrmVyukaTemCelekEdit::BuildControls()
     layout->setContentsMargins(0, 0, 0, 8);
     Header = new TkoFormHeader(this);
     Header->SetHeaderCaption(QString::fromUtf8(_STR_TemCelekEditCaption));
+    Header->SetHeaderPicture(style()->standardIcon(QStyle::SP_DirIcon).pixmap(24, 24).toImage());
     layout->addWidget(Header);
 
     pnlTemCelek = new TkoPanel(this);

@@ -33,6 +33,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -175,6 +176,7 @@ void TfrmVyukaTemCelky::BuildFrame()
     layout->setMenuBar(mnuMain);
     Header = new TkoFormHeader(this);
     Header->SetHeaderCaption(QString::fromUtf8(_STR_TemCelkyCaption));
+    Header->SetHeaderPicture(style()->standardIcon(QStyle::SP_DirIcon).pixmap(24, 24).toImage());
     layout->addWidget(Header);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);

@@ -23,6 +23,7 @@
 #include <SqlConnection.h>
 #include <SqlDialect.h>
 #include <koFormDataController.h>
+#include <koFormHeader.h>
 #include <koImage.h>
 #include <koPictureFile.h>
 #include <koVyukaCompOtazka.h>
@@ -31,6 +32,11 @@
 #include <koVyukaCompOtazkaObr.h>
 #include <koVyukaCompOtazkaPrir.h>
 #include <koVyukaCompOtazkaSer.h>
+#include <koRandom.h>
+#include <koSqlRecordSink.h>
+#include <koVyukaCompConst.h>
+#include <koVyukaGenerateBank.h>
+#include <koVyukaGenerateSql.h>
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -151,6 +157,16 @@ private:
     std::deque<std::function<bool()>> m_steps;
 };
 
+// The plain text of a stored rich text (compressed RTF) or of a plain memo.
+QString plainOf(const QVariant &aStored)
+{
+    if (aStored.isNull())
+        return QString();
+    TkoRichMemo memo;
+    memo.SetEditValue(aStored);
+    return memo.InnerRichMemo()->toPlainText();
+}
+
 QString outputPicture(const QString &aName)
 {
     return QDir(QStringLiteral(".")).absoluteFilePath(aName);
@@ -230,6 +246,7 @@ protected:
     {
         ClickInMenu(m_window->mnuTemCelkyNew, aItem, [this, aName] {
             m_person.InModal<TfrmVyukaTemCelekEdit>([aName](TfrmVyukaTemCelekEdit *aDialog) {
+                EXPECT_FALSE(aDialog->Header->HeaderPicture().isNull()) << "the header shows the module's picture";
                 typeText(aDialog->dtNazev, aName);
                 typeText(aDialog->dtAutorName, QStringLiteral("Jan Ámos"));
                 QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
@@ -322,6 +339,38 @@ protected:
                             .arg(name, aWhat, quoted));
     }
 
+    QList<QVariantMap> Rows(const QString &aSQL, const QVariantList &aParams = {})
+    {
+        const auto query = koAppServices->QueryOpen(nullptr, aSQL, aParams);
+        QList<QVariantMap> result;
+        for (query->First(); !query->Eof(); query->Next()) {
+            QVariantMap row;
+            for (int i = 0; i < query->FieldCount(); ++i)
+                row.insert(query->Fields(i)->FieldName().toLower(), query->Fields(i)->Value());
+            result << row;
+        }
+        return result;
+    }
+    // Generates a test chapter whose one rule takes the question directly, as the generator does for a
+    // teacher's material: the key it stored (sznGVZad.SpravnaOdpoved) and the answer rows it showed
+    // (sznGVOdp in display order).
+    std::pair<QString, QList<QVariantMap>> Generated(int32_t aOtazkaID)
+    {
+        SqlConnection &conn = m_kit->server().Connection(false);
+        TkoSqlRecordSink sink(conn);
+        TkoVyukaBank bank(sink);
+        TkoVariationsGenerator generator;
+        koWireGenerator(generator, conn, sink);
+        const int32_t item = bank.Kapitola(bank.Material(), CONST_VMITEM_TYP_Test);
+        TkoVyukaBank::TstRule rule;
+        rule.Primo = QString::number(aOtazkaID);
+        bank.PravidloTst(item, rule);
+        const int32_t gvItem = generator.GenerateVMItemVariation(item, false);
+        const QVariantMap zad = Rows(QStringLiteral("SELECT * FROM sznGVZad WHERE GVItemID = ?"), {gvItem}).value(0);
+        return {zad.value("spravnaodpoved").toString(),
+                Rows(QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"), {zad.value("id")})};
+    }
+
     Person m_person;
     std::deque<TkoModalResult> m_answers;
     TfrmVyukaTemCelky *m_window = nullptr;
@@ -330,6 +379,7 @@ protected:
 TEST_P(TemCelkyWindowTest, AnAuthoringSessionWritesEveryTableAsTheTeacherMeantIt)
 {
     Open();
+    EXPECT_FALSE(m_window->Header->HeaderPicture().isNull()) << "the header shows the module's picture";
     EXPECT_FALSE(m_window->pnlTemCelek->isVisible()) << "no unit yet: the right side is hidden";
     EXPECT_FALSE(m_window->mnuTemCelkyNewAsChild->isEnabled());
     EXPECT_TRUE(m_window->mnuTemCelkyNewAsSibling->isEnabled());
@@ -553,6 +603,50 @@ struct KindAnswer
     bool spravna;
 };
 
+// The key that the answers as entered call for, over the rows the generator showed: the designations of the
+// correct choices (a picture known by its colour), each left side's number with the letter of its partner,
+// the ordering numbers in the entered order, the accepted fill-in answers.
+QString keyCalledFor(int aTyp, const QList<KindAnswer> &aAnswers, const QList<QVariantMap> &aRows)
+{
+    const auto colourOf = [](const QImage &aPicture) { return aPicture.isNull() ? QRgb(0) : aPicture.pixel(0, 0); };
+    QString key;
+    switch (aTyp) {
+    case otKlas:
+    case otObr:
+        for (const QVariantMap &row : aRows)
+            for (const KindAnswer &answer : aAnswers) {
+                const bool same = aTyp == otKlas ? plainOf(row.value("odp1")) == answer.a
+                                                 : colourOf(koDecodePicture(row.value("obrazek").toByteArray()))
+                                                       == colourOf(QImage(answer.a));
+                if (same && answer.spravna)
+                    key += row.value("oznaceni1").toString();
+            }
+        break;
+    case otPrir:
+        for (const QVariantMap &row : aRows) {
+            QString partner;
+            for (const KindAnswer &answer : aAnswers)
+                if (answer.a == plainOf(row.value("odp1")))
+                    partner = answer.b;
+            for (const QVariantMap &other : aRows)
+                if (!partner.isEmpty() && plainOf(other.value("odp2")) == partner)
+                    key += row.value("oznaceni1").toString() + other.value("oznaceni2").toString();
+        }
+        break;
+    case otSer:
+        for (const KindAnswer &answer : aAnswers)
+            for (const QVariantMap &row : aRows)
+                if (plainOf(row.value("odp1")) == answer.a)
+                    key += row.value("oznaceni1").toString();
+        break;
+    default:
+        for (const KindAnswer &answer : aAnswers)
+            key += answer.a + QStringLiteral("; ");
+        break;
+    }
+    return key;
+}
+
 TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThroughTheWindow)
 {
     const int fyzika = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Fyzika")}, {"ParentID", -1}});
@@ -678,6 +772,17 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
     EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgOtazky));
     EXPECT_EQ(m_window->pgctrlOtazky->currentIndex(), 3);
     EXPECT_EQ(dmVyukaTemCelky()->srcSznOtazky->GetDataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), ser);
+
+    // The generator's key of each question, computed from the rows the window wrote, is what the entered
+    // answers call for.
+    koRandomSeed(20261214);
+    for (int kind = 0; kind < TfrmVyukaTemCelky::KindCount; ++kind) {
+        SCOPED_TRACE(kind);
+        const auto [stored, rows] = Generated(IdOf(QStringLiteral("sznOtazky"), QStringLiteral("TypOtazky = ?"), {kind}));
+        EXPECT_EQ(rows.size(), kinds[kind].second.size());
+        EXPECT_FALSE(stored.isEmpty());
+        EXPECT_EQ(stored.toStdString(), keyCalledFor(kind, kinds[kind].second, rows).toStdString());
+    }
 }
 
 // The enabling rules: what the unit commands, the tree, the pages and the page's own tool bar allow in each
