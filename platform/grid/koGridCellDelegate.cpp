@@ -104,8 +104,14 @@ void GridCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
             pixmap.loadFromData(bytes);
             QPixmapCache::insert(key, pixmap);
         }
-        if (!pixmap.isNull())
-            painter->drawPixmap(opt.rect.adjusted(1, 1, -1, -1), pixmap);
+        if (!pixmap.isNull()) {
+            // Stretched to the cell, but in proportion: a row grown by a wrapped memo does not distort it.
+            const QRect room = opt.rect.adjusted(1, 1, -1, -1);
+            const QSize size = pixmap.size().scaled(room.size(), Qt::KeepAspectRatio);
+            painter->drawPixmap(QRect(room.x() + (room.width() - size.width()) / 2,
+                                      room.y() + (room.height() - size.height()) / 2, size.width(), size.height()),
+                                pixmap);
+        }
         return;
     }
     case GridCellKind::ProgressBar: {

@@ -22,7 +22,7 @@ enum class GridCellKind {
     Time,        // "H:mm:ss"
     Duration,    // seconds shown as "h:mm:ss"
     CheckBox,    // a Boolean as a check mark
-    Picture,     // a stored image drawn stretched into the cell
+    Picture,     // a stored image drawn stretched into the cell, in proportion
     Memo,        // long text, wrapped; with the view's cell auto height the row grows to hold it
     ImageCombo,  // value -> picture and text from Items
     ProgressBar, // a number between ProgressMin and ProgressMax as a bar; its style may be chosen per row
