@@ -1,8 +1,7 @@
 #pragma once
 
 #include "koResStrShell.h"
-
-#include <QString>
+#include "koShellText.h"
 
 class QDialog;
 class QHBoxLayout;
@@ -14,12 +13,6 @@ class TkoFormHeader;
 // The frame the shell's dialogs share: a form header with picture and caption across the top, the dialog's
 // own fields below it and a right-aligned row of "OK" and Storno at the bottom. Each piece is made where the
 // dialog lays it out, so the tab order stays the order of the fields.
-
-// The shell's texts are kept as UTF-8.
-inline QString koShellText(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
 
 // The dialog's layout from top to bottom: no margins but below the buttons, aSpacing between the parts (the
 // style's own spacing when negative).
