@@ -11,6 +11,7 @@
 #include "koShellMain.h"
 #include "PgCluster.h"
 #include "koShellTestSite.h"
+#include "shellTestTools.h"
 
 #include <frmShowMessage.h>
 #include <koApplicationServices.h>
@@ -39,11 +40,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString t(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
 
 // One login dialog as the person saw it.
 struct SeenLogin
@@ -479,8 +475,7 @@ TEST_P(ShellWithMainModule, TheSplashShowsTheMainModulesVersionAndLogoOnceItIsLo
         versionShown = splash->lblAppVersion()->isVisible();
         logoShown = splash->imgProdukt()->isVisible();
         logoWidth = splash->imgProdukt()->pixmap().width();
-        QDir().mkpath(QStringLiteral("screenshots"));
-        splash->grab().save(QStringLiteral("screenshots/splash-main-module.png"));
+        saveScreenshot(*splash, QStringLiteral("splash-main-module"));
         aCancelled = true;
     };
     EXPECT_FALSE(data->Start());
