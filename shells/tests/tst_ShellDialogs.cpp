@@ -295,6 +295,20 @@ class ParametersDialog : public ::testing::Test
 protected:
     void SetUp() override { TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini"))); }
     void TearDown() override { TkoSettingsStore::SetDefaultFileName(QString()); }
+
+    // The server name and address as they are stored.
+    struct Server
+    {
+        QString Name;
+        QString Address;
+    };
+    static Server Stored()
+    {
+        Server stored;
+        LoadTCPIPServerName(stored.Name, stored.Address);
+        return stored;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -314,9 +328,7 @@ TEST_F(ParametersDialog, ShowsTheStoredServerAndOKStoresWhatWasTyped)
     });
     TfrmSetCommProt dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    QString name;
-    QString address;
-    LoadTCPIPServerName(name, address);
+    const auto [name, address] = Stored();
     EXPECT_EQ(name, QStringLiteral("server2"));
     EXPECT_EQ(address, QStringLiteral("192.168.1.10")) << "no leading zeros that a client would read as octal";
 }
@@ -330,10 +342,7 @@ TEST_F(ParametersDialog, StornoAndAnEmptyAddressStoreNothingWrong)
     });
     TfrmSetCommProt dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    QString name;
-    QString address;
-    LoadTCPIPServerName(name, address);
-    EXPECT_EQ(name, QStringLiteral("skola"));
+    EXPECT_EQ(Stored().Name, QStringLiteral("skola"));
 
     whenShown<TfrmSetCommProt>([](TfrmSetCommProt *aDialog) {
         aDialog->efServerAddress()->selectAll();
@@ -342,8 +351,7 @@ TEST_F(ParametersDialog, StornoAndAnEmptyAddressStoreNothingWrong)
     });
     TfrmSetCommProt again;
     again.exec();
-    LoadTCPIPServerName(name, address);
-    EXPECT_EQ(address, QString()) << "an emptied mask is no address";
+    EXPECT_EQ(Stored().Address, QString()) << "an emptied mask is no address";
 }
 
 TEST_F(ParametersDialog, AStoredHostNameTheMaskCannotShowIsKeptUnlessAnotherAddressIsTyped)
@@ -356,9 +364,7 @@ TEST_F(ParametersDialog, AStoredHostNameTheMaskCannotShowIsKeptUnlessAnotherAddr
     });
     TfrmSetCommProt dialog;
     dialog.exec();
-    QString name;
-    QString address;
-    LoadTCPIPServerName(name, address);
+    const auto [name, address] = Stored();
     EXPECT_EQ(name, QStringLiteral("skola2"));
     EXPECT_EQ(address, QStringLiteral("db.skola.cz"));
 }

@@ -39,6 +39,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 // One login dialog as the person saw it.
@@ -144,20 +147,20 @@ private:
 
 const QPair<QString, QString> Admin{QStringLiteral("admin"), QString::fromLatin1(TkoShellTestSite::AdminPassword)};
 
-// The program folder and the settings store of one run, and the checks of an orderly end.
-class ShellStart : public ::testing::TestWithParam<TestEngine>
+// What a run of the shell changes for the whole process, set for one test and put back after it: the message
+// dialog, the settings store (in aFolder) and the program folder. PGHOST points at aFolder, so that nothing of
+// this machine's own database set-up may answer.
+class ShellRunEnvironment
 {
-protected:
-    void SetUp() override
+public:
+    explicit ShellRunEnvironment(const QString &aFolder)
+        : m_previousPresenter(koUseMessageDialog())
+        , m_previousPgHost(qgetenv("PGHOST"))
     {
-        m_previousPresenter = koUseMessageDialog();
-        TkoSettingsStore::SetDefaultFileName(m_settings.filePath(QStringLiteral("settings.ini")));
-        // Nothing of this machine's own database set-up may answer.
-        m_previousPgHost = qgetenv("PGHOST");
-        qputenv("PGHOST", m_settings.path().toUtf8());
+        TkoSettingsStore::SetDefaultFileName(QDir(aFolder).filePath(QStringLiteral("settings.ini")));
+        qputenv("PGHOST", aFolder.toUtf8());
     }
-
-    void TearDown() override
+    ~ShellRunEnvironment()
     {
         SetProgramFolder(QString());
         TkoSettingsStore::SetDefaultFileName(QString());
@@ -165,16 +168,32 @@ protected:
         koSetMessagePresenter(std::move(m_previousPresenter));
     }
 
-    std::unique_ptr<TkoShellTestSite> Site(const QString &aPrefix, bool aInstall = true)
+private:
+    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    QByteArray m_previousPgHost;
+};
+
+// The program folder and the settings store of one run, and the checks of an orderly end.
+class ShellStart : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override { m_environment.emplace(m_settings.path()); }
+    void TearDown() override { m_environment.reset(); }
+
+    // A site with the shipped packages in its Modules folder, installed unless aInstall is false; aFirst are
+    // test packages linked in and installed before them.
+    std::unique_ptr<TkoShellTestSite> Site(const QString &aPrefix, bool aInstall = true, const QStringList &aFirst = {})
     {
         auto site = std::make_unique<TkoShellTestSite>(GetParam(), aPrefix);
         if (!site->ready())
             return site;
         site->writeIni(site->siteIni());
         site->addPackages();
+        for (const QString &package : aFirst)
+            site->addPackageFile(QStringLiteral(KOLMAR_SHELL_TEST_MODULES "/") + package);
         if (aInstall) {
             QString error;
-            EXPECT_TRUE(site->install(TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
+            EXPECT_TRUE(site->install(aFirst + TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
         }
         SetProgramFolder(site->folder());
         return site;
@@ -208,8 +227,7 @@ protected:
     }
 
     QTemporaryDir m_settings;
-    QByteArray m_previousPgHost;
-    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    std::optional<ShellRunEnvironment> m_environment;
 };
 
 #define SKIP_UNLESS_READY(site)                                                                                       \
@@ -429,17 +447,9 @@ class ShellWithMainModule : public ShellStart
 protected:
     std::unique_ptr<TkoShellTestSite> MainSite(const QString &aPrefix)
     {
-        auto site = std::make_unique<TkoShellTestSite>(GetParam(), aPrefix);
-        if (!site->ready())
-            return site;
-        site->writeIni(site->siteIni());
-        site->addPackages();
-        site->addPackageFile(QStringLiteral(KOLMAR_SHELL_TEST_MODULES "/tstShellMain.so"));
-        QString error;
-        EXPECT_TRUE(site->install(QStringList{QStringLiteral("tstShellMain.so")} + TkoShellTestSite::shippedPackages(), error))
-            << error.toStdString();
-        SetProgramFolder(site->folder());
-        qputenv("KOLMAR_SHELL_TEST_LOG", site->path(QStringLiteral("udalosti.txt")).toUtf8());
+        auto site = Site(aPrefix, true, {QStringLiteral("tstShellMain.so")});
+        if (site->ready())
+            qputenv("KOLMAR_SHELL_TEST_LOG", site->path(QStringLiteral("udalosti.txt")).toUtf8());
         return site;
     }
     static QStringList Events(const TkoShellTestSite &aSite)
@@ -530,18 +540,9 @@ protected:
     void SetUp() override
     {
         SetProgramFolder(m_dir.path());
-        m_previousPresenter = koUseMessageDialog();
-        TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_previousPgHost = qgetenv("PGHOST");
-        qputenv("PGHOST", m_dir.path().toUtf8());
+        m_environment.emplace(m_dir.path());
     }
-    void TearDown() override
-    {
-        SetProgramFolder(QString());
-        TkoSettingsStore::SetDefaultFileName(QString());
-        qputenv("PGHOST", m_previousPgHost);
-        koSetMessagePresenter(std::move(m_previousPresenter));
-    }
+    void TearDown() override { m_environment.reset(); }
     void writeIni(const char *aText)
     {
         QFile file(m_dir.filePath(QStringLiteral("Kolmar.ini")));
@@ -550,8 +551,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QByteArray m_previousPgHost;
-    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    std::optional<ShellRunEnvironment> m_environment;
 };
 
 TEST_F(SystemIni, OnlyTheKeysOfTheEngineKindAreRead)
