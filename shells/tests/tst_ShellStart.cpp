@@ -178,7 +178,22 @@ class ShellStart : public ::testing::TestWithParam<TestEngine>
 {
 protected:
     void SetUp() override { m_environment.emplace(m_settings.path()); }
-    void TearDown() override { m_environment.reset(); }
+    void TearDown() override
+    {
+        qunsetenv("KOLMAR_ADMIN_PASSWORD");
+        m_environment.reset();
+    }
+
+    // Ready for a run in script mode: an empty script skript.txt in the program folder and the administrator's
+    // password in the environment. Script mode takes exactly one argument, so the database server comes from
+    // the client's own settings: PGHOST at the test cluster for PostgreSQL.
+    void PrepareScriptRun(const TkoShellTestSite &aSite)
+    {
+        aSite.writeFile(QStringLiteral("skript.txt"), "");
+        qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
+        if (GetParam() == TestEngine::Postgres)
+            qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    }
 
     // A site with the shipped packages in its Modules folder, installed unless aInstall is false; aFirst are
     // test packages linked in and installed before them.
@@ -367,11 +382,7 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
 {
     const auto site = Site(QStringLiteral("script"));
     SKIP_UNLESS_READY(site);
-    site->writeFile(QStringLiteral("skript.txt"), "");
-    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
-    // Script mode takes exactly one argument: the database server comes from the client's own settings.
-    if (GetParam() == TestEngine::Postgres)
-        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    PrepareScriptRun(*site);
     Person person;
     person.CloseMainWindow = false;
     static QStringList logged;
@@ -381,7 +392,6 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     });
     EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
     qInstallMessageHandler(previous);
-    qunsetenv("KOLMAR_ADMIN_PASSWORD");
     // The script ended the event loop with the main window open: the shut-down told the modules.
     EXPECT_EQ(logged.count(QStringLiteral("The modules are told that the program ends")), 1);
     EXPECT_TRUE(person.Logins.isEmpty());
@@ -393,12 +403,9 @@ TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
 {
     const auto site = Site(QStringLiteral("args"));
     SKIP_UNLESS_READY(site);
-    site->writeFile(QStringLiteral("skript.txt"), "");
+    PrepareScriptRun(*site);
     QTemporaryDir elsewhere;
     QFile(elsewhere.filePath(QStringLiteral("skript.txt"))).open(QIODevice::WriteOnly);
-    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
-    if (GetParam() == TestEngine::Postgres)
-        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
     const QString outside = QDir(site->folder()).relativeFilePath(elsewhere.filePath(QStringLiteral("skript.txt")));
     const struct
     {
@@ -421,7 +428,6 @@ TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
         EXPECT_EQ(person.Logins.size(), aCase.Script ? 0 : 1) << "only an interactive start shows the login dialog";
         ExpectOrderlyEnd();
     }
-    qunsetenv("KOLMAR_ADMIN_PASSWORD");
 }
 
 TEST_P(ShellStart, TheServerGivenAsNameAndAddressIsTriedFirst)
@@ -514,17 +520,13 @@ TEST_P(ShellWithMainModule, TheModulesAreToldOnceThatTheProgramEnds)
         EXPECT_EQ(Run(TkoShellKind::Klient, site->serverArguments(), person), 1);
         EXPECT_TRUE(Events(*site).isEmpty()) << "a program that did not start has no main window to close";
     }
-    site->writeFile(QStringLiteral("skript.txt"), "");
-    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
-    if (GetParam() == TestEngine::Postgres)
-        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    PrepareScriptRun(*site);
     {
         Person person;
         person.CloseMainWindow = false;
         EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
         EXPECT_EQ(Events(*site), QStringList{QStringLiteral("ToBeDestroyed")}) << "a script that ended the program";
     }
-    qunsetenv("KOLMAR_ADMIN_PASSWORD");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShellWithMainModule, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
