@@ -22,7 +22,8 @@ TfrmLogin::TfrmLogin(QWidget *aParent)
     setObjectName(QStringLiteral("frmLogin"));
     auto *layout = koShellDialogLayout(this, 8);
 
-    m_header = koShellDialogHeader(this, QStringLiteral("hdrLogin"), _STR_LoginHeader, koShellPicture(TkoShellPicture::Key));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrLogin"), _STR_LoginHeader,
+                                   koShellPicture(TkoShellPicture::Key));
     layout->addWidget(m_header);
 
     auto *fields = new QFormLayout;

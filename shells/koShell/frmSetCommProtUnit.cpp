@@ -20,7 +20,8 @@ TfrmSetCommProt::TfrmSetCommProt(QWidget *aParent)
     setWindowTitle(koShellText(_STR_SetCommProtCaption));
     auto *layout = koShellDialogLayout(this, 4);
 
-    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetCommProt"), _STR_SetCommProtHeader, koShellPicture(TkoShellPicture::Server));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetCommProt"), _STR_SetCommProtHeader,
+                                   koShellPicture(TkoShellPicture::Server));
     layout->addWidget(m_header);
     layout->addSpacing(6);
 

@@ -39,7 +39,8 @@ TfrmSetPassword::TfrmSetPassword(QWidget *aParent)
     setWindowTitle(koShellText(_STR_SetPasswordCaption));
     auto *layout = koShellDialogLayout(this, 8);
 
-    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetPassword"), _STR_SetPasswordHeader, koShellPicture(TkoShellPicture::Key));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetPassword"), _STR_SetPasswordHeader,
+                                   koShellPicture(TkoShellPicture::Key));
     layout->addWidget(m_header);
 
     auto *fields = new QFormLayout;
@@ -120,8 +121,8 @@ bool koChangeOwnPassword(TkoLoginAndRights &aLogin, QWidget *aParent)
     if (dialog.exec() != QDialog::Accepted || !dialog.IsValid())
         return false;
     if (!aLogin.CheckUserPass(aLogin.GetCurrentUserID(), dialog.PreviousPassword())) {
-        koMessagePresenter().ShowMessageDialog(koApplicationTitle(), koShellText(_STR_SetPasswordWrongPrevious), mtWarning,
-                                               {mbOK});
+        koMessagePresenter().ShowMessageDialog(koApplicationTitle(), koShellText(_STR_SetPasswordWrongPrevious),
+                                               mtWarning, {mbOK});
         return false;
     }
     aLogin.UserAccountChangePass(aLogin.GetCurrentUserID(), dialog.NewPassword());

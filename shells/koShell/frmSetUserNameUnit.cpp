@@ -21,7 +21,8 @@ TfrmSetUserName::TfrmSetUserName(QWidget *aParent)
     setWindowTitle(koShellText(_STR_SetUserNameCaption));
     auto *layout = koShellDialogLayout(this, 6);
 
-    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetUserName"), _STR_SetUserNameHeader, koShellPicture(TkoShellPicture::User));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetUserName"), _STR_SetUserNameHeader,
+                                   koShellPicture(TkoShellPicture::User));
     layout->addWidget(m_header);
 
     m_dtUserName = new QLineEdit(this);
