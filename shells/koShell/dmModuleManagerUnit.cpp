@@ -7,6 +7,7 @@
 #include "koConstUnit.h"
 #include "koResStrShell.h"
 #include "koShellErrors.h"
+#include "koShellText.h"
 
 #include <koApplicationServices.h>
 #include <koDatabaseServer.h>
@@ -29,11 +30,6 @@ TdmModuleManager *dmModuleManager = nullptr;
 
 namespace {
 
-QString text(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
 // The administrator's password of an unattended run, from where the set-up step takes it.
 bool scriptPassword(QString &aPassword, QString &aError)
 {
@@ -42,7 +38,7 @@ bool scriptPassword(QString &aPassword, QString &aError)
         return koReadPasswordFromFile(file, aPassword, aError);
     if (qEnvironmentVariableIsSet("KOLMAR_ADMIN_PASSWORD"))
         return koReadPasswordFromEnvironment(QStringLiteral("KOLMAR_ADMIN_PASSWORD"), aPassword, aError);
-    aError = text(_STR_ScriptNoPassword);
+    aError = koShellText(_STR_ScriptNoPassword);
     return false;
 }
 
@@ -190,14 +186,14 @@ bool TdmModuleManager::Start()
 void TdmModuleManager::BackupData(const QString &aFolder)
 {
     Q_UNUSED(aFolder);
-    koMessageDispatcherShowMsgEvent(koApplicationTitle(), text(_STR_FunctionNotAvailable));
+    koMessageDispatcherShowMsgEvent(koApplicationTitle(), koShellText(_STR_FunctionNotAvailable));
 }
 
 SqlConnection *TdmModuleManager::GetLocalDatabase(const QString &aFolder)
 {
     if (aFolder.isEmpty() || !QFileInfo(aFolder).isDir()) {
-        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_LocalFolderMissing).arg(aFolder), mtError,
-                                           {mbOK});
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), koShellText(_STR_LocalFolderMissing).arg(aFolder),
+                                           mtError, {mbOK});
         return nullptr;
     }
     const QString fileName = TkoDatabaseServer::EmbeddedFileName(aFolder, QStringLiteral("Kolmar - Local"));
@@ -230,7 +226,7 @@ void TdmModuleManager::UpdateSplashInfo(const QString &aText)
 void TdmModuleManager::koNXDatabaseServerConnectionFailed()
 {
     if (m_scriptMode) {
-        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_ScriptNoConnection), mtError, {mbOK});
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), koShellText(_STR_ScriptNoConnection), mtError, {mbOK});
         return;
     }
     // The splash would cover the dialog.
@@ -274,15 +270,15 @@ void TdmModuleManager::ScriptLogin(const QString &aMessage, QString &aUserName, 
     CloseSplash();
     // A second round means the password did not match: asking again would give the same answer.
     if (!aMessage.isEmpty()) {
-        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_ScriptLoginFailed).arg(aMessage), mtError,
-                                           {mbOK});
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), koShellText(_STR_ScriptLoginFailed).arg(aMessage),
+                                           mtError, {mbOK});
         aCancelled = true;
         return;
     }
     QString error;
     if (!scriptPassword(aUserPass, error)) {
-        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), text(_STR_ScriptLoginFailed).arg(error), mtError,
-                                           {mbOK});
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), koShellText(_STR_ScriptLoginFailed).arg(error),
+                                           mtError, {mbOK});
         aCancelled = true;
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "koResStrWindows.h"
 #include "koShellCommands.h"
+#include "koShellDialog.h"
 
 #include <koFormHeader.h>
 #include <koModuleManager.h>
@@ -12,27 +13,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString text(const char *aText)
-{
-    return QString::fromUtf8(aText);
-}
-
-} // namespace
-
 TfrmAddModule::TfrmAddModule(const TkoModuleManager &aModuleManager, QWidget *aParent)
     : QDialog(aParent)
     , m_moduleManager(aModuleManager)
     , m_list(new QListWidget(this))
-    , m_ok(new QPushButton(text(_STR_OK), this))
-    , m_cancel(new QPushButton(text(_STR_Cancel), this))
+    , m_ok(new QPushButton(koShellText(_STR_OK), this))
+    , m_cancel(new QPushButton(koShellText(_STR_Cancel), this))
 {
     setObjectName(QStringLiteral("frmAddModule"));
-    setWindowTitle(text(_STR_AddModuleCaption));
-    auto *header = new TkoFormHeader(this);
-    header->SetHeaderCaption(text(_STR_AddModuleHeader));
-    header->SetHeaderPicture(koShellHeaderPicture());
+    setWindowTitle(koShellText(_STR_AddModuleCaption));
+    auto *header = koShellDialogHeader(this, QString(), _STR_AddModuleHeader, koShellHeaderPicture());
     m_list->setObjectName(QStringLiteral("lbAvailModules"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ok->setObjectName(QStringLiteral("btnOK"));
@@ -46,8 +36,7 @@ TfrmAddModule::TfrmAddModule(const TkoModuleManager &aModuleManager, QWidget *aP
     connect(m_list, &QListWidget::itemSelectionChanged, this, &TfrmAddModule::UpdateOK);
     connect(m_list, &QListWidget::itemClicked, this, &TfrmAddModule::UpdateOK);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
+    auto *layout = koShellDialogLayout(this);
     layout->addWidget(header);
     auto *body = new QVBoxLayout;
     body->setContentsMargins(10, 6, 10, 0);

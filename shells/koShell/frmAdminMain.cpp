@@ -7,6 +7,7 @@
 #include "koModuleData.h"
 #include "koResStrWindows.h"
 #include "koShellCommands.h"
+#include "koShellText.h"
 
 #include <koApplicationServices.h>
 #include <koErrorDialog.h>
@@ -42,11 +43,6 @@
 
 namespace {
 
-QString text(const char *aText)
-{
-    return QString::fromUtf8(aText);
-}
-
 const QString UninstallAllCommand = QStringLiteral("UNINSTALL all");
 const QString InstallCommand = QStringLiteral("INSTALL");
 const QString RepairDataCommand = QStringLiteral("REPAIR DATA");
@@ -67,7 +63,7 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     , m_moduleManager(aModuleManager)
 {
     setObjectName(QStringLiteral("frmAdminMain"));
-    setWindowTitle(text(_STR_AdminCaption));
+    setWindowTitle(koShellText(_STR_AdminCaption));
     setMinimumWidth(400);
     m_formSaver = new TkoFormSaver(this);
     m_formSaver->setObjectName(QStringLiteral("koFormSaver"));
@@ -88,7 +84,7 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     layout->setSpacing(0);
     m_header = new TkoFormHeader(central);
     m_header->setObjectName(QStringLiteral("koFormHeader"));
-    m_header->SetHeaderCaption(text(_STR_AdminHeader));
+    m_header->SetHeaderCaption(koShellText(_STR_AdminHeader));
     m_header->SetHeaderPicture(koShellHeaderPicture());
     layout->addWidget(m_header);
     CreateActions();
@@ -96,7 +92,7 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     CreateGrid();
     layout->addWidget(m_grdSznModulu, 1);
     layout->addWidget(m_navigator);
-    m_lblEmpty = new QLabel(text(_STR_NoModulesInstalled), central);
+    m_lblEmpty = new QLabel(koShellText(_STR_NoModulesInstalled), central);
     m_lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
     m_lblEmpty->setAlignment(Qt::AlignCenter);
     m_lblEmpty->setWordWrap(true);
@@ -137,7 +133,7 @@ void TfrmAdminMain::SetScript(const QString &aScriptFileName)
 
 QAction *TfrmAdminMain::NewAction(const char *aName, const char *aCaption, const QKeySequence &aShortcut)
 {
-    auto *action = new QAction(text(aCaption), this);
+    auto *action = new QAction(koShellText(aCaption), this);
     action->setObjectName(QString::fromLatin1(aName));
     action->setShortcut(aShortcut);
     action->setShortcutContext(Qt::WindowShortcut);
@@ -159,34 +155,34 @@ void TfrmAdminMain::CreateActions()
 
     connect(m_actAdd, &QAction::triggered, this, &TfrmAdminMain::AddModule);
     connect(m_actRemove, &QAction::triggered, this, &TfrmAdminMain::RemoveModule);
-    connect(m_actBackup, &QAction::triggered, this, [] { koShowNotAvailable(text(_STR_CmdBackup)); });
-    connect(m_actRepair, &QAction::triggered, this, [] { koShowNotAvailable(text(_STR_CmdRepair)); });
-    connect(m_actRights, &QAction::triggered, this, [] { koShowNotAvailable(text(_STR_CmdRights)); });
-    connect(m_actAutoUpdate, &QAction::triggered, this, [] { koShowNotAvailable(text(_STR_CmdAutoUpdate)); });
+    connect(m_actBackup, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdBackup)); });
+    connect(m_actRepair, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRepair)); });
+    connect(m_actRights, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRights)); });
+    connect(m_actAutoUpdate, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdAutoUpdate)); });
     connect(m_actAbout, &QAction::triggered, this, &TfrmAdminMain::ShowAbout);
 }
 
 void TfrmAdminMain::CreateMenus()
 {
-    QMenu *modules = menuBar()->addMenu(QStringLiteral("&") + text(_STR_MenuModules));
+    QMenu *modules = menuBar()->addMenu(QStringLiteral("&") + koShellText(_STR_MenuModules));
     modules->setObjectName(QStringLiteral("mnuModules"));
     modules->addActions({m_actAdd, m_actRemove});
     modules->addSeparator();
     modules->addAction(m_actEnd);
-    QMenu *data = menuBar()->addMenu(QStringLiteral("&") + text(_STR_MenuData));
+    QMenu *data = menuBar()->addMenu(QStringLiteral("&") + koShellText(_STR_MenuData));
     data->setObjectName(QStringLiteral("mnuData"));
     data->addActions({m_actBackup, m_actRepair});
-    QMenu *users = menuBar()->addMenu(QStringLiteral("&") + text(_STR_MenuUsers));
+    QMenu *users = menuBar()->addMenu(QStringLiteral("&") + koShellText(_STR_MenuUsers));
     users->setObjectName(QStringLiteral("mnuUsers"));
     users->addAction(m_actRights);
-    QMenu *update = menuBar()->addMenu(QStringLiteral("&") + text(_STR_MenuUpdate));
+    QMenu *update = menuBar()->addMenu(QStringLiteral("&") + koShellText(_STR_MenuUpdate));
     update->setObjectName(QStringLiteral("mnuUpdate"));
     update->addAction(m_actAutoUpdate);
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&") + text(_STR_MenuHelp));
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&") + koShellText(_STR_MenuHelp));
     help->setObjectName(QStringLiteral("mnuHelp"));
     help->addActions({m_actHelp, m_actAbout});
 
-    m_toolBar = addToolBar(text(_STR_MenuModules));
+    m_toolBar = addToolBar(koShellText(_STR_MenuModules));
     m_toolBar->setObjectName(QStringLiteral("tbModules"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_toolBar->addActions({m_actAdd, m_actRemove});
@@ -204,16 +200,16 @@ void TfrmAdminMain::CreateGrid()
     m_grdSznModulu->setObjectName(QStringLiteral("grdSznModulu"));
     GridView *view = m_grdSznModulu->View(0);
     view->setObjectName(QStringLiteral("viewSznModulu"));
-    GridColumn id(QStringLiteral("colID"), QStringLiteral("ID"), text(_STR_ColID), GridCellKind::Number);
+    GridColumn id(QStringLiteral("colID"), QStringLiteral("ID"), koShellText(_STR_ColID), GridCellKind::Number);
     id.width = 50;
     view->AddColumn(id);
-    GridColumn type(QStringLiteral("colType"), QStringLiteral("Type"), text(_STR_ColModuleType));
+    GridColumn type(QStringLiteral("colType"), QStringLiteral("Type"), koShellText(_STR_ColModuleType));
     type.width = 130;
     view->AddColumn(type);
-    GridColumn name(QStringLiteral("colName"), QStringLiteral("Name"), text(_STR_FLD_ModuleName));
+    GridColumn name(QStringLiteral("colName"), QStringLiteral("Name"), koShellText(_STR_FLD_ModuleName));
     name.width = 220;
     view->AddColumn(name);
-    GridColumn version(QStringLiteral("colVersion"), QStringLiteral("Version"), text(_STR_FLD_ModuleVersion));
+    GridColumn version(QStringLiteral("colVersion"), QStringLiteral("Version"), koShellText(_STR_FLD_ModuleVersion));
     version.width = 70;
     view->AddColumn(version);
     view->SetGroupColumns({1});
@@ -221,32 +217,36 @@ void TfrmAdminMain::CreateGrid()
     view->SetIncSearchColumn(2);
 
     GridControl *control = m_grdSznModulu->Control();
-    m_cardInfo = control->AddDetailCardView(QStringLiteral("cardModuleInfo"), text(_STR_TabModuleInfo),
+    m_cardInfo = control->AddDetailCardView(QStringLiteral("cardModuleInfo"), koShellText(_STR_TabModuleInfo),
                                             QStringLiteral("ID"), QStringLiteral("ID"));
-    m_cardInfo->AddColumn(GridColumn(QStringLiteral("colType"), QStringLiteral("Type"), text(_STR_ColType)));
-    m_cardInfo->AddColumn(GridColumn(QStringLiteral("colName"), QStringLiteral("Name"), text(_STR_ColIdentification)));
+    m_cardInfo->AddColumn(GridColumn(QStringLiteral("colType"), QStringLiteral("Type"), koShellText(_STR_ColType)));
     m_cardInfo->AddColumn(
-        GridColumn(QStringLiteral("colVersion"), QStringLiteral("Version"), text(_STR_FLD_ModuleVersion)));
+        GridColumn(QStringLiteral("colName"), QStringLiteral("Name"), koShellText(_STR_ColIdentification)));
     m_cardInfo->AddColumn(
-        GridColumn(QStringLiteral("colCaption"), QStringLiteral("ModuleCaption"), text(_STR_ColCaption)));
+        GridColumn(QStringLiteral("colVersion"), QStringLiteral("Version"), koShellText(_STR_FLD_ModuleVersion)));
+    m_cardInfo->AddColumn(
+        GridColumn(QStringLiteral("colCaption"), QStringLiteral("ModuleCaption"), koShellText(_STR_ColCaption)));
     m_cardInfo->AddColumn(GridColumn(QStringLiteral("colDescription"), QStringLiteral("ModuleDescription"),
-                                     text(_STR_ColDescription), GridCellKind::Memo));
+                                     koShellText(_STR_ColDescription), GridCellKind::Memo));
     m_cardInfo->SetCardWidth(420);
 
-    m_cardAuthor = control->AddDetailCardView(QStringLiteral("cardModuleAuthor"), text(_STR_TabModuleAuthor),
+    m_cardAuthor = control->AddDetailCardView(QStringLiteral("cardModuleAuthor"), koShellText(_STR_TabModuleAuthor),
                                               QStringLiteral("ID"), QStringLiteral("ID"));
     m_cardAuthor->AddColumn(
-        GridColumn(QStringLiteral("colLogo"), QStringLiteral("AutorLogo"), text(_STR_ColLogo), GridCellKind::Picture));
+        GridColumn(QStringLiteral("colLogo"), QStringLiteral("AutorLogo"), koShellText(_STR_ColLogo),
+                   GridCellKind::Picture));
     m_cardAuthor->AddColumn(
-        GridColumn(QStringLiteral("colCompany"), QStringLiteral("AutorCompany"), text(_STR_ColCompany)));
+        GridColumn(QStringLiteral("colCompany"), QStringLiteral("AutorCompany"), koShellText(_STR_ColCompany)));
     m_cardAuthor->AddColumn(
-        GridColumn(QStringLiteral("colAddress"), QStringLiteral("AutorAddress"), text(_STR_ColAddress)));
-    m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colFax"), QStringLiteral("AutorFax"), text(_STR_ColFax)));
-    m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colPhone"), QStringLiteral("AutorPhone"), text(_STR_ColNote)));
-    m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colEmail"), QStringLiteral("AutroEmail"), text(_STR_ColEmail)));
-    m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colWeb"), QStringLiteral("AutorWeb"), text(_STR_ColWeb)));
+        GridColumn(QStringLiteral("colAddress"), QStringLiteral("AutorAddress"), koShellText(_STR_ColAddress)));
+    m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colFax"), QStringLiteral("AutorFax"), koShellText(_STR_ColFax)));
+    m_cardAuthor->AddColumn(
+        GridColumn(QStringLiteral("colPhone"), QStringLiteral("AutorPhone"), koShellText(_STR_ColNote)));
+    m_cardAuthor->AddColumn(
+        GridColumn(QStringLiteral("colEmail"), QStringLiteral("AutroEmail"), koShellText(_STR_ColEmail)));
+    m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colWeb"), QStringLiteral("AutorWeb"), koShellText(_STR_ColWeb)));
     m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colAuthorDescription"), QStringLiteral("AutorDescription"),
-                                       text(_STR_ColNote), GridCellKind::Memo));
+                                       koShellText(_STR_ColNote), GridCellKind::Memo));
     m_cardAuthor->SetCardWidth(420);
 
     m_navigator = new GridNavigator(this);
@@ -329,7 +329,7 @@ void TfrmAdminMain::FormActivate()
         if (!m_scriptStarted) {
             m_scriptStarted = true;
             BeginBusy();
-            ShowTextProgress(text(_STR_PreparingUpdate));
+            ShowTextProgress(koShellText(_STR_PreparingUpdate));
             m_tmrUpdate->start();
         }
     } else {
@@ -510,7 +510,7 @@ QStringList TfrmAdminMain::ScriptLines(bool *aOk) const
         *aOk = false;
     QFile file(m_scriptFileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        ScriptLog(text(_STR_SCRIPT_CannotRead).arg(m_scriptFileName, file.errorString()));
+        ScriptLog(koShellText(_STR_SCRIPT_CannotRead).arg(m_scriptFileName, file.errorString()));
         return {};
     }
     QByteArray bytes = file.readAll();
@@ -542,23 +542,23 @@ bool TfrmAdminMain::RunScriptCommand(const QString &aLine, int aLineNumber)
     bool succeeded = true;
     try {
         if (aLine.startsWith(UninstallAllCommand)) {
-            ScriptLog(text(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
+            ScriptLog(koShellText(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
             succeeded = UninstallAll(aLineNumber) && succeeded;
         }
         if (aLine.startsWith(InstallCommand)) {
-            ScriptLog(text(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
+            ScriptLog(koShellText(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
             succeeded = ScriptInstall(aLine, aLineNumber) && succeeded;
         }
         if (aLine.startsWith(RepairDataCommand)) {
-            ScriptLog(text(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
-            ScriptLog(text(_STR_SCRIPT_RepairNotAvailable).arg(aLineNumber));
+            ScriptLog(koShellText(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
+            ScriptLog(koShellText(_STR_SCRIPT_RepairNotAvailable).arg(aLineNumber));
             succeeded = false;
         }
     } catch (const std::exception &error) {
-        ScriptLog(text(_STR_SCRIPT_CommandFailed).arg(aLineNumber).arg(QString::fromUtf8(error.what())));
+        ScriptLog(koShellText(_STR_SCRIPT_CommandFailed).arg(aLineNumber).arg(QString::fromUtf8(error.what())));
         succeeded = false;
     } catch (...) {
-        ScriptLog(text(_STR_SCRIPT_CommandFailed).arg(aLineNumber).arg(text(_STR_FunctionFailed)));
+        ScriptLog(koShellText(_STR_SCRIPT_CommandFailed).arg(aLineNumber).arg(koShellText(_STR_FunctionFailed)));
         succeeded = false;
     }
     update();
@@ -579,7 +579,7 @@ bool TfrmAdminMain::UninstallAll(int aLineNumber)
             UninstallPackage(fileName);
         // A round that removes nothing would run for ever (a record that does not match its package).
         if (fileName.isEmpty() || m_moduleManager->koModuleCollection().Count() >= before) {
-            ScriptLog(text(_STR_SCRIPT_UninstallStuck).arg(aLineNumber));
+            ScriptLog(koShellText(_STR_SCRIPT_UninstallStuck).arg(aLineNumber));
             return false;
         }
     }
@@ -592,13 +592,13 @@ bool TfrmAdminMain::ScriptInstall(const QString &aLine, int aLineNumber)
     const QString given = blank < 0 ? QString() : aLine.mid(blank + 1);
     const QString fileName = plainFileName(given);
     if (fileName != given)
-        ScriptLog(text(_STR_SCRIPT_NameReduced).arg(aLineNumber).arg(given, fileName));
+        ScriptLog(koShellText(_STR_SCRIPT_NameReduced).arg(aLineNumber).arg(given, fileName));
     bool installed = false;
     if (!fileName.isEmpty())
         installed = m_moduleManager && m_moduleManager->InstallModule(fileName);
     RefreshList();
     if (!installed)
-        ScriptLog(text(_STR_SCRIPT_InstallFailed).arg(aLineNumber).arg(fileName.isEmpty() ? given : fileName));
+        ScriptLog(koShellText(_STR_SCRIPT_InstallFailed).arg(aLineNumber).arg(fileName.isEmpty() ? given : fileName));
     return installed;
 }
 
@@ -615,7 +615,7 @@ int TfrmAdminMain::RunScript()
             ++failed;
     }
     CloseTextProgress();
-    ScriptLog(text(_STR_SCRIPT_Finished).arg(failed));
+    ScriptLog(koShellText(_STR_SCRIPT_Finished).arg(failed));
     return failed == 0 ? 0 : 1;
 }
 

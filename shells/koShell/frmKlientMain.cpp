@@ -5,6 +5,7 @@
 #include "koResStrWindows.h"
 #include "frmSetPasswordUnit.h"
 #include "koShellCommands.h"
+#include "koShellText.h"
 
 #include <koApplicationServices.h>
 #include <koErrorDialog.h>
@@ -29,21 +30,12 @@
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
-namespace {
-
-QString text(const char *aText)
-{
-    return QString::fromUtf8(aText);
-}
-
-} // namespace
-
 TfrmKlientMain::TfrmKlientMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     : QMainWindow(aParent)
     , m_moduleManager(aModuleManager)
 {
     setObjectName(QStringLiteral("frmKlientMain"));
-    setWindowTitle(text(_STR_KlientCaption));
+    setWindowTitle(koShellText(_STR_KlientCaption));
     m_formSaver = new TkoFormSaver(this);
     m_formSaver->setObjectName(QStringLiteral("koFormSaver"));
     m_formSaver->OnGetApplication = [](QObject *, QString &aAppName, QString &aVersion) {
@@ -57,7 +49,7 @@ TfrmKlientMain::TfrmKlientMain(TkoModuleManager *aModuleManager, QWidget *aParen
     layout->setSpacing(0);
     m_header = new TkoFormHeader(central);
     m_header->setObjectName(QStringLiteral("koFormHeader"));
-    m_header->SetHeaderCaption(text(_STR_KlientHeader));
+    m_header->SetHeaderCaption(koShellText(_STR_KlientHeader));
     m_header->SetHeaderPicture(koShellHeaderPicture());
     layout->addWidget(m_header);
     auto *body = new QHBoxLayout;
@@ -98,7 +90,8 @@ void TfrmKlientMain::CreateGrid()
     m_grdFunctions->setObjectName(QStringLiteral("grdFunctions"));
     GridView *categories = m_grdFunctions->View(0);
     categories->setObjectName(QStringLiteral("tblViewFunctionsCategory"));
-    GridColumn category(QStringLiteral("colCategory"), QStringLiteral("Category"), text(_STR_AvailableFunctions));
+    GridColumn category(QStringLiteral("colCategory"), QStringLiteral("Category"),
+                        koShellText(_STR_AvailableFunctions));
     category.width = 400;
     categories->AddColumn(category);
     categories->SetColumnAutoWidth(true);
@@ -112,19 +105,19 @@ void TfrmKlientMain::CreateGrid()
     bold.setBold(true);
     categories->setFont(bold);
 
-    m_functionsView = m_grdFunctions->AddView(QStringLiteral("tblViewFunctionsNames"), text(_STR_FLD_Function),
+    m_functionsView = m_grdFunctions->AddView(QStringLiteral("tblViewFunctionsNames"), koShellText(_STR_FLD_Function),
                                               QStringLiteral("ID"), QStringLiteral("CategoryID"));
     GridView *functions = m_functionsView;
     GridColumn image(QStringLiteral("colImage"), QStringLiteral("Image"), QString(), GridCellKind::Picture);
     image.width = 22;
     image.canFocus = false;
     functions->AddColumn(image);
-    GridColumn caption(QStringLiteral("colCaption"), QStringLiteral("Caption"), text(_STR_FLD_Function));
+    GridColumn caption(QStringLiteral("colCaption"), QStringLiteral("Caption"), koShellText(_STR_FLD_Function));
     caption.width = 330;
     m_captionColumn = 1;
     functions->AddColumn(caption);
     GridColumn description(QStringLiteral("colDescription"), QStringLiteral("Description"),
-                           text(_STR_FLD_Description), GridCellKind::Memo);
+                           koShellText(_STR_FLD_Description), GridCellKind::Memo);
     description.width = 360;
     functions->AddColumn(description);
     functions->SetHeaderVisible(false);
@@ -161,20 +154,22 @@ void TfrmKlientMain::CreateNavBar()
     m_navBar = new TkoSideBar(this);
     m_navBar->setObjectName(QStringLiteral("dxNavBar"));
     m_navBar->setFixedWidth(210);
-    TkoSideBarGroup *user = m_navBar->AddGroup(QStringLiteral("grpLoggedUser"), text(_STR_GrpLoggedUser));
-    m_nbiChangePassword = user->AddItem(QStringLiteral("nbiChangePassword"), text(_STR_ChangePassword));
-    m_nbiLogout = user->AddItem(QStringLiteral("nbiLogout"), text(_STR_Logout));
-    m_grpForAdministrator = m_navBar->AddGroup(QStringLiteral("grpForAdministrator"), text(_STR_GrpAdministration));
+    TkoSideBarGroup *user = m_navBar->AddGroup(QStringLiteral("grpLoggedUser"), koShellText(_STR_GrpLoggedUser));
+    m_nbiChangePassword = user->AddItem(QStringLiteral("nbiChangePassword"), koShellText(_STR_ChangePassword));
+    m_nbiLogout = user->AddItem(QStringLiteral("nbiLogout"), koShellText(_STR_Logout));
+    m_grpForAdministrator =
+        m_navBar->AddGroup(QStringLiteral("grpForAdministrator"), koShellText(_STR_GrpAdministration));
     m_nbiPristupovaPrava =
-        m_grpForAdministrator->AddItem(QStringLiteral("nbiPristupovaPrava"), text(_STR_RightsAndPasswords));
-    m_nbiZalohovaniDat = m_grpForAdministrator->AddItem(QStringLiteral("nbiZalohovaniDat"), text(_STR_DataBackup));
-    m_nbiSetupProxy = m_grpForAdministrator->AddItem(QStringLiteral("nbiSetupProxy"), text(_STR_ProxySetup));
-    TkoSideBarGroup *info = m_navBar->AddGroup(QStringLiteral("grpInformation"), text(_STR_GrpInformation));
+        m_grpForAdministrator->AddItem(QStringLiteral("nbiPristupovaPrava"), koShellText(_STR_RightsAndPasswords));
+    m_nbiZalohovaniDat =
+        m_grpForAdministrator->AddItem(QStringLiteral("nbiZalohovaniDat"), koShellText(_STR_DataBackup));
+    m_nbiSetupProxy = m_grpForAdministrator->AddItem(QStringLiteral("nbiSetupProxy"), koShellText(_STR_ProxySetup));
+    TkoSideBarGroup *info = m_navBar->AddGroup(QStringLiteral("grpInformation"), koShellText(_STR_GrpInformation));
     auto *versionRow = new QWidget(info);
     auto *versionLayout = new QHBoxLayout(versionRow);
     versionLayout->setContentsMargins(4, 2, 4, 2);
-    versionLayout->addWidget(new QLabel(text(_STR_CurrentVersion), versionRow));
-    m_lblAktualniVerze = new QLabel(text(_STR_NoVersion), versionRow);
+    versionLayout->addWidget(new QLabel(koShellText(_STR_CurrentVersion), versionRow));
+    m_lblAktualniVerze = new QLabel(koShellText(_STR_NoVersion), versionRow);
     m_lblAktualniVerze->setObjectName(QStringLiteral("lblAktualniVerze"));
     QFont bold = m_lblAktualniVerze->font();
     bold.setBold(true);
@@ -191,12 +186,12 @@ void TfrmKlientMain::CreateNavBar()
 
 void TfrmKlientMain::CreateMenu()
 {
-    QMenu *user = menuBar()->addMenu(text(_STR_MenuUser));
+    QMenu *user = menuBar()->addMenu(koShellText(_STR_MenuUser));
     user->setObjectName(QStringLiteral("mnuUser"));
     // The two entries of the menu bar carry no action of their own.
-    m_mnuChangePassword = user->addAction(text(_STR_ChangePassword));
+    m_mnuChangePassword = user->addAction(koShellText(_STR_ChangePassword));
     m_mnuChangePassword->setObjectName(QStringLiteral("mnuChangePassword"));
-    m_mnuLogout = user->addAction(text(_STR_Logout));
+    m_mnuLogout = user->addAction(koShellText(_STR_Logout));
     m_mnuLogout->setObjectName(QStringLiteral("mnuLogout"));
 }
 
@@ -228,7 +223,7 @@ void TfrmKlientMain::FormShow()
 {
     TkoMainModule *mainModule =
         m_moduleManager ? m_moduleManager->koModuleCollection().GetkoMainModule() : nullptr;
-    m_lblAktualniVerze->setText(mainModule ? mainModule->TriggerGetInstalledVersion() : text(_STR_NoVersion));
+    m_lblAktualniVerze->setText(mainModule ? mainModule->TriggerGetInstalledVersion() : koShellText(_STR_NoVersion));
 }
 
 void TfrmKlientMain::FormActivate()
@@ -296,7 +291,7 @@ void TfrmKlientMain::RunCurrentFunction()
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = text(_STR_FunctionFailed);
+        failure = koShellText(_STR_FunctionFailed);
     }
     // The window comes back before anything is said about a failure.
     show();
@@ -348,19 +343,19 @@ void TfrmKlientMain::nbiLogoutClick()
 void TfrmKlientMain::nbiPristupovaPravaClick()
 {
     if (m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin())
-        koShowNotAvailable(text(_STR_RightsAndPasswords));
+        koShowNotAvailable(koShellText(_STR_RightsAndPasswords));
 }
 
 void TfrmKlientMain::nbiZalohovaniDatClick()
 {
     if (m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin())
-        koShowNotAvailable(text(_STR_DataBackup));
+        koShowNotAvailable(koShellText(_STR_DataBackup));
 }
 
 void TfrmKlientMain::nbiSetupProxyClick()
 {
     // The proxy settings dialog is not part of this version: the loader would do nothing without it.
-    koShowNotAvailable(text(_STR_ProxySetup));
+    koShowNotAvailable(koShellText(_STR_ProxySetup));
 }
 
 void TfrmKlientMain::SetBusyState()

@@ -1,6 +1,7 @@
 #include "frmLoginUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellDialog.h"
 #include "koShellPictures.h"
 
 #include <koFormHeader.h>
@@ -15,27 +16,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString text(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
-} // namespace
-
 TfrmLogin::TfrmLogin(QWidget *aParent)
     : QDialog(aParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmLogin"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(8);
+    auto *layout = koShellDialogLayout(this, 8);
 
-    m_header = new TkoFormHeader(this);
-    m_header->setObjectName(QStringLiteral("hdrLogin"));
-    m_header->SetHeaderCaption(text(_STR_LoginHeader));
-    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::Key));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrLogin"), _STR_LoginHeader,
+                                   koShellPicture(TkoShellPicture::Key));
     layout->addWidget(m_header);
 
     auto *fields = new QFormLayout;
@@ -45,8 +33,8 @@ TfrmLogin::TfrmLogin(QWidget *aParent)
     m_dtUserPass = new QLineEdit(this);
     m_dtUserPass->setObjectName(QStringLiteral("dtUserPass"));
     m_dtUserPass->setEchoMode(QLineEdit::Password);
-    fields->addRow(text(_STR_LoginUserName), m_dtUserName);
-    fields->addRow(text(_STR_LoginUserPass), m_dtUserPass);
+    fields->addRow(koShellText(_STR_LoginUserName), m_dtUserName);
+    fields->addRow(koShellText(_STR_LoginUserPass), m_dtUserPass);
     layout->addLayout(fields);
 
     m_lblUserLoginStatus = new QLabel(this);
@@ -57,22 +45,11 @@ TfrmLogin::TfrmLogin(QWidget *aParent)
     m_lblUserLoginStatus->setWordWrap(true);
     layout->addWidget(m_lblUserLoginStatus);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    m_btnOK = new QPushButton(text(_STR_ButtonOK), this);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
-    m_btnStorno = new QPushButton(text(_STR_ButtonStornoAccel), this);
-    m_btnStorno->setObjectName(QStringLiteral("btnStorno"));
-    m_btnStorno->setAutoDefault(false);
-    buttons->addWidget(m_btnOK);
-    buttons->addWidget(m_btnStorno);
-    layout->addLayout(buttons);
+    layout->addLayout(koShellDialogButtons(this, m_btnOK, m_btnStorno));
 
     connect(m_btnOK, &QPushButton::clicked, this, [this] { CloseByButton(QDialog::Accepted); });
     connect(m_btnStorno, &QPushButton::clicked, this, [this] { CloseByButton(QDialog::Rejected); });
-    setMinimumWidth(qMax(340, m_header->NeededWidth() + 24));
+    setMinimumWidth(koShellDialogWidth(m_header, 340));
 }
 
 void TfrmLogin::CloseByButton(int aResult)

@@ -1,6 +1,7 @@
 #include "frmSetCommProtUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellDialog.h"
 #include "koShellPictures.h"
 
 #include <koDatabaseServer.h>
@@ -12,28 +13,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString text(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
-} // namespace
-
 TfrmSetCommProt::TfrmSetCommProt(QWidget *aParent)
     : QDialog(aParent)
 {
     setObjectName(QStringLiteral("frmSetCommProt"));
-    setWindowTitle(text(_STR_SetCommProtCaption));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(4);
+    setWindowTitle(koShellText(_STR_SetCommProtCaption));
+    auto *layout = koShellDialogLayout(this, 4);
 
-    m_header = new TkoFormHeader(this);
-    m_header->setObjectName(QStringLiteral("hdrSetCommProt"));
-    m_header->SetHeaderCaption(text(_STR_SetCommProtHeader));
-    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::Server));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetCommProt"), _STR_SetCommProtHeader,
+                                   koShellPicture(TkoShellPicture::Server));
     layout->addWidget(m_header);
     layout->addSpacing(6);
 
@@ -42,11 +30,11 @@ TfrmSetCommProt::TfrmSetCommProt(QWidget *aParent)
     fields->setSpacing(4);
     m_efServerName = new QLineEdit(this);
     m_efServerName->setObjectName(QStringLiteral("efServerName"));
-    auto *nameLabel = new QLabel(text(_STR_SetCommProtServerName), this);
+    auto *nameLabel = new QLabel(koShellText(_STR_SetCommProtServerName), this);
     nameLabel->setBuddy(m_efServerName);
     m_efServerAddress = new QLineEdit(this);
     m_efServerAddress->setObjectName(QStringLiteral("efServerAddress"));
-    auto *addressLabel = new QLabel(text(_STR_SetCommProtServerAddress), this);
+    auto *addressLabel = new QLabel(koShellText(_STR_SetCommProtServerAddress), this);
     addressLabel->setBuddy(m_efServerAddress);
     fields->addWidget(nameLabel);
     fields->addWidget(m_efServerName);
@@ -56,25 +44,14 @@ TfrmSetCommProt::TfrmSetCommProt(QWidget *aParent)
     layout->addLayout(fields);
     layout->addSpacing(8);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    m_btnOK = new QPushButton(text(_STR_ButtonOK), this);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
-    m_btnStorno = new QPushButton(text(_STR_ButtonStornoAccel), this);
-    m_btnStorno->setObjectName(QStringLiteral("btnStorno"));
-    m_btnStorno->setAutoDefault(false);
-    buttons->addWidget(m_btnOK);
-    buttons->addWidget(m_btnStorno);
-    layout->addLayout(buttons);
+    layout->addLayout(koShellDialogButtons(this, m_btnOK, m_btnStorno));
 
     connect(m_btnOK, &QPushButton::clicked, this, [this] {
         Save();
         accept();
     });
     connect(m_btnStorno, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumWidth(qMax(400, m_header->NeededWidth() + 24));
+    setMinimumWidth(koShellDialogWidth(m_header, 400));
 }
 
 void TfrmSetCommProt::showEvent(QShowEvent *aEvent)

@@ -1,6 +1,7 @@
 #include "frmSetPasswordUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellDialog.h"
 #include "koShellPictures.h"
 
 #include <koErrorDialog.h>
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int kMinimumLength = 4;
 
-QString text(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
 QLineEdit *passwordField(QWidget *aParent, const char *aName)
 {
     auto *field = new QLineEdit(aParent);
@@ -40,15 +36,11 @@ TfrmSetPassword::TfrmSetPassword(QWidget *aParent)
     : QDialog(aParent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("frmSetPassword"));
-    setWindowTitle(text(_STR_SetPasswordCaption));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(8);
+    setWindowTitle(koShellText(_STR_SetPasswordCaption));
+    auto *layout = koShellDialogLayout(this, 8);
 
-    m_header = new TkoFormHeader(this);
-    m_header->setObjectName(QStringLiteral("hdrSetPassword"));
-    m_header->SetHeaderCaption(text(_STR_SetPasswordHeader));
-    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::Key));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetPassword"), _STR_SetPasswordHeader,
+                                   koShellPicture(TkoShellPicture::Key));
     layout->addWidget(m_header);
 
     auto *fields = new QFormLayout;
@@ -56,30 +48,19 @@ TfrmSetPassword::TfrmSetPassword(QWidget *aParent)
     m_dtUserPassOriginal = passwordField(this, "dtUserPassOriginal");
     m_dtUserPassNew1 = passwordField(this, "dtUserPassNew1");
     m_dtUserPassNew2 = passwordField(this, "dtUserPassNew2");
-    fields->addRow(text(_STR_SetPasswordOriginal), m_dtUserPassOriginal);
-    fields->addRow(text(_STR_SetPasswordNew1), m_dtUserPassNew1);
-    fields->addRow(text(_STR_SetPasswordNew2), m_dtUserPassNew2);
+    fields->addRow(koShellText(_STR_SetPasswordOriginal), m_dtUserPassOriginal);
+    fields->addRow(koShellText(_STR_SetPasswordNew1), m_dtUserPassNew1);
+    fields->addRow(koShellText(_STR_SetPasswordNew2), m_dtUserPassNew2);
     layout->addLayout(fields);
 
-    auto *hint = new QLabel(text(_STR_SetPasswordHint), this);
+    auto *hint = new QLabel(koShellText(_STR_SetPasswordHint), this);
     hint->setObjectName(QStringLiteral("lblHint"));
     hint->setWordWrap(true);
     hint->setContentsMargins(16, 0, 16, 0);
     layout->addWidget(hint);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    m_btnOK = new QPushButton(text(_STR_ButtonOK), this);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
+    layout->addLayout(koShellDialogButtons(this, m_btnOK, m_btnStorno, _STR_ButtonStorno));
     m_btnOK->setEnabled(false);
-    m_btnStorno = new QPushButton(text(_STR_ButtonStorno), this);
-    m_btnStorno->setObjectName(QStringLiteral("btnStorno"));
-    m_btnStorno->setAutoDefault(false);
-    buttons->addWidget(m_btnOK);
-    buttons->addWidget(m_btnStorno);
-    layout->addLayout(buttons);
 
     connect(m_dtUserPassNew1, &QLineEdit::textChanged, this, &TfrmSetPassword::UpdateOK);
     connect(m_dtUserPassNew2, &QLineEdit::textChanged, this, &TfrmSetPassword::UpdateOK);
@@ -88,7 +69,7 @@ TfrmSetPassword::TfrmSetPassword(QWidget *aParent)
             accept();
     });
     connect(m_btnStorno, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedWidth(qMax(380, m_header->NeededWidth() + 24));
+    setFixedWidth(koShellDialogWidth(m_header, 380));
 }
 
 bool TfrmSetPassword::IsValid() const
@@ -140,8 +121,8 @@ bool koChangeOwnPassword(TkoLoginAndRights &aLogin, QWidget *aParent)
     if (dialog.exec() != QDialog::Accepted || !dialog.IsValid())
         return false;
     if (!aLogin.CheckUserPass(aLogin.GetCurrentUserID(), dialog.PreviousPassword())) {
-        koMessagePresenter().ShowMessageDialog(koApplicationTitle(), text(_STR_SetPasswordWrongPrevious), mtWarning,
-                                               {mbOK});
+        koMessagePresenter().ShowMessageDialog(koApplicationTitle(), koShellText(_STR_SetPasswordWrongPrevious),
+                                               mtWarning, {mbOK});
         return false;
     }
     aLogin.UserAccountChangePass(aLogin.GetCurrentUserID(), dialog.NewPassword());

@@ -1,6 +1,7 @@
 #include "frmSetUserNameUnit.h"
 
 #include "koResStrShell.h"
+#include "koShellDialog.h"
 #include "koShellPictures.h"
 
 #include <koFormHeader.h>
@@ -13,33 +14,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString text(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
-} // namespace
-
 TfrmSetUserName::TfrmSetUserName(QWidget *aParent)
     : QDialog(aParent)
 {
     setObjectName(QStringLiteral("frmSetUserName"));
-    setWindowTitle(text(_STR_SetUserNameCaption));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 8);
-    layout->setSpacing(6);
+    setWindowTitle(koShellText(_STR_SetUserNameCaption));
+    auto *layout = koShellDialogLayout(this, 6);
 
-    m_header = new TkoFormHeader(this);
-    m_header->setObjectName(QStringLiteral("hdrSetUserName"));
-    m_header->SetHeaderCaption(text(_STR_SetUserNameHeader));
-    m_header->SetHeaderPicture(koShellPicture(TkoShellPicture::User));
+    m_header = koShellDialogHeader(this, QStringLiteral("hdrSetUserName"), _STR_SetUserNameHeader,
+                                   koShellPicture(TkoShellPicture::User));
     layout->addWidget(m_header);
 
     m_dtUserName = new QLineEdit(this);
     m_dtUserName->setObjectName(QStringLiteral("dtUserName"));
-    auto *label = new QLabel(text(_STR_SetUserNameLabel), this);
+    auto *label = new QLabel(koShellText(_STR_SetUserNameLabel), this);
     label->setBuddy(m_dtUserName);
     auto *field = new QVBoxLayout;
     field->setContentsMargins(16, 6, 16, 6);
@@ -47,18 +35,7 @@ TfrmSetUserName::TfrmSetUserName(QWidget *aParent)
     field->addWidget(m_dtUserName);
     layout->addLayout(field);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    m_btnOK = new QPushButton(text(_STR_ButtonOK), this);
-    m_btnOK->setObjectName(QStringLiteral("btnOK"));
-    m_btnOK->setDefault(true);
-    m_btnStorno = new QPushButton(text(_STR_ButtonStornoAccel), this);
-    m_btnStorno->setObjectName(QStringLiteral("btnStorno"));
-    m_btnStorno->setAutoDefault(false);
-    buttons->addWidget(m_btnOK);
-    buttons->addWidget(m_btnStorno);
-    layout->addLayout(buttons);
+    layout->addLayout(koShellDialogButtons(this, m_btnOK, m_btnStorno));
 
     connect(m_dtUserName, &QLineEdit::textChanged, this, &TfrmSetUserName::UpdateOK);
     connect(m_btnOK, &QPushButton::clicked, this, [this] {
@@ -66,13 +43,13 @@ TfrmSetUserName::TfrmSetUserName(QWidget *aParent)
             accept();
     });
     connect(m_btnStorno, &QPushButton::clicked, this, &QDialog::reject);
-    setMinimumWidth(qMax(360, m_header->NeededWidth() + 24));
+    setMinimumWidth(koShellDialogWidth(m_header, 360));
 
     m_formSaver = new TkoFormSaver(this);
     m_formSaver->setObjectName(QStringLiteral("koFormSaver"));
     m_formSaver->OnGetApplication = [](QObject *, QString &aAppName, QString &aVersion) {
-        aAppName = text(_STR_AppNameKlient);
-        aVersion = text(_STR_ShellVersion);
+        aAppName = koShellText(_STR_AppNameKlient);
+        aVersion = koShellText(_STR_ShellVersion);
     };
     UpdateOK();
     koFormLoaded(this);

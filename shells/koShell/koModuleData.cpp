@@ -1,6 +1,7 @@
 #include "koModuleData.h"
 
 #include "koResStrWindows.h"
+#include "koShellText.h"
 
 #include <koCustomModule.h>
 #include <koFunctions.h>
@@ -19,11 +20,6 @@
 TdmModuleData *dmModuleData = nullptr;
 
 namespace {
-
-QString text(const char *aText)
-{
-    return QString::fromUtf8(aText);
-}
 
 constexpr int CategorySize = 50;
 
@@ -72,8 +68,8 @@ void defineModuleFields(MemTable &aTable)
 
 void labelModuleFields(MemTable &aTable)
 {
-    aTable.FieldByName(QStringLiteral("Name"))->SetDisplayLabel(text(_STR_FLD_ModuleName));
-    aTable.FieldByName(QStringLiteral("Version"))->SetDisplayLabel(text(_STR_FLD_ModuleVersion));
+    aTable.FieldByName(QStringLiteral("Name"))->SetDisplayLabel(koShellText(_STR_FLD_ModuleName));
+    aTable.FieldByName(QStringLiteral("Version"))->SetDisplayLabel(koShellText(_STR_FLD_ModuleVersion));
 }
 
 // Emptied by closing, emptying and opening again, so that bound views forget their rows and cursor.
@@ -145,20 +141,20 @@ void TdmModuleData::DefineTables()
     memSznFunctions->SetIndexName(QStringLiteral("idxCategoryID"));
     labelModuleFields(*memSznModulu);
     labelModuleFields(*memSznModuluDetail);
-    memSznCategories->FieldByName(QStringLiteral("Category"))->SetDisplayLabel(text(_STR_FLD_Category));
-    memSznFunctions->FieldByName(QStringLiteral("Caption"))->SetDisplayLabel(text(_STR_FLD_Function));
-    memSznFunctions->FieldByName(QStringLiteral("Description"))->SetDisplayLabel(text(_STR_FLD_Description));
+    memSznCategories->FieldByName(QStringLiteral("Category"))->SetDisplayLabel(koShellText(_STR_FLD_Category));
+    memSznFunctions->FieldByName(QStringLiteral("Caption"))->SetDisplayLabel(koShellText(_STR_FLD_Function));
+    memSznFunctions->FieldByName(QStringLiteral("Description"))->SetDisplayLabel(koShellText(_STR_FLD_Description));
 }
 
 QString TdmModuleData::ModuleTypeText(const TkoCustomModule *aModule)
 {
     switch (aModule->Kind()) {
     case TkoModuleKind::Main:
-        return text(_STR_ModuleTypeMain);
+        return koShellText(_STR_ModuleTypeMain);
     case TkoModuleKind::Extender:
-        return text(_STR_ModuleTypeExtender);
+        return koShellText(_STR_ModuleTypeExtender);
     case TkoModuleKind::Standard:
-        return text(_STR_ModuleTypeStandard);
+        return koShellText(_STR_ModuleTypeStandard);
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #include "koShellCommands.h"
 
 #include "koResStrWindows.h"
+#include "koShellText.h"
 
 #include <koApplicationServices.h>
 #include <koErrorDialog.h>
@@ -8,18 +9,9 @@
 #include <QFont>
 #include <QPainter>
 
-namespace {
-
-QString text(const char *aText)
-{
-    return QString::fromUtf8(aText);
-}
-
-} // namespace
-
 void koShowNotAvailable(const QString &aCommand)
 {
-    ShowMsg(koApplicationTitle(), text(_STR_NotAvailableYet).arg(aCommand));
+    ShowMsg(koApplicationTitle(), koShellText(_STR_NotAvailableYet).arg(aCommand));
 }
 
 QImage koShellHeaderPicture()

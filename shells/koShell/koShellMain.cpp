@@ -10,6 +10,7 @@
 #include "koScriptMessagePresenter.h"
 #include "koShellApplication.h"
 #include "koShellErrors.h"
+#include "koShellText.h"
 
 #include <koDatabaseServer.h>
 #include <koLoginAndRights.h>
@@ -27,11 +28,6 @@
 #include <memory>
 
 namespace {
-
-QString text(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
 
 // The script of koAdmin: exactly one argument, the plain name of a file in the program folder.
 QString scriptFileOf(const QStringList &aArguments)
@@ -65,9 +61,9 @@ int runShell(TkoShellKind aKind, const QStringList &aArguments)
 {
     const bool admin = aKind == TkoShellKind::Admin;
     ShellRun run;
-    ShowSplash(text(admin ? _STR_AppNameAdmin : _STR_AppNameKlient), text(_STR_ShellVersion));
+    ShowSplash(koShellText(admin ? _STR_AppNameAdmin : _STR_AppNameKlient), koShellText(_STR_ShellVersion));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QGuiApplication::setApplicationDisplayName(text(admin ? _STR_AppTitleAdmin : _STR_AppTitleKlient));
+    QGuiApplication::setApplicationDisplayName(koShellText(admin ? _STR_AppTitleAdmin : _STR_AppTitleKlient));
 
     run.DataModule = std::make_unique<TdmModuleManager>();
     dmModuleManager = run.DataModule.get();
@@ -131,14 +127,15 @@ int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
 {
     const char *program = aKind == TkoShellKind::Admin ? "koAdmin" : "koKlient";
     if (!hasDisplay()) {
-        std::fprintf(stderr, "%s\n", text(_STR_NoDisplay).arg(QString::fromLatin1(program)).toUtf8().constData());
+        const QString message = koShellText(_STR_NoDisplay).arg(QString::fromLatin1(program));
+        std::fprintf(stderr, "%s\n", message.toUtf8().constData());
         return 1;
     }
     koSetSystemTimeZone();
     TkoShellApplication app(aArgc, aArgv);
     QCoreApplication::setApplicationName(QString::fromLatin1(program));
-    QCoreApplication::setApplicationVersion(text(_STR_ShellVersion));
-    koInstallCrashHandler(QString::fromLatin1(program), text(_STR_ShellVersion), UserDataFolder());
+    QCoreApplication::setApplicationVersion(koShellText(_STR_ShellVersion));
+    koInstallCrashHandler(QString::fromLatin1(program), koShellText(_STR_ShellVersion), UserDataFolder());
     koUseMessageDialog();
     return koRunShell(aKind, QCoreApplication::arguments().mid(1));
 }

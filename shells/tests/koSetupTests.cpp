@@ -6,6 +6,7 @@
 #include "koDatabaseServer.h"
 #include "koLoginAndRights.h"
 #include "koResStrVisual.h"
+#include "shellTestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,8 +18,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString t(const char *utf8) { return QString::fromUtf8(utf8); }
 
 const QString EmbeddedIni = QStringLiteral("[MAIN]\nUseRemoteServerEngine=0\nAliasData=Databaze/Data\nAliasInternal=Databaze/Internal\n");
 

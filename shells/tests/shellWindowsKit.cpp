@@ -1,5 +1,7 @@
 #include "shellWindowsKit.h"
 
+#include "shellTestTools.h"
+
 #include <koApplicationServices.h>
 #include <koDatabaseServer.h>
 #include <koSettingsStore.h>
@@ -9,26 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-
-namespace {
-
-// Notes what would be shown and answers OK.
-class NotingPresenter : public TkoMessagePresenter
-{
-public:
-    explicit NotingPresenter(QStringList &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &, const QString &aText) override { m_shown.append(aText); }
-    TkoModalResult ShowMessageDialog(const QString &, const QString &aText, TkoMsgDlgType, TkoMsgDlgButtons) override
-    {
-        m_shown.append(aText);
-        return mrOk;
-    }
-
-private:
-    QStringList &m_shown;
-};
-
-} // namespace
 
 ShellWindowsKit::ShellWindowsKit(TestEngine aEngine, const QString &aPrefix)
     : m_db(aEngine, aPrefix)

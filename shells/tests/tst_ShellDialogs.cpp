@@ -8,6 +8,7 @@
 #include "frmSetUserNameUnit.h"
 #include "frmSplashUnit.h"
 #include "frmTextProgressUnit.h"
+#include "shellTestTools.h"
 #include "visualTestDb.h"
 
 #include <koDatabaseServer.h>
@@ -31,11 +32,6 @@
 
 namespace {
 
-QString t(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
-
 // Types the text as keys; letters with diacritics come as key events with their text, as from a Czech keyboard.
 void typeText(QWidget *aWidget, const QString &aText)
 {
@@ -47,12 +43,6 @@ void typeText(QWidget *aWidget, const QString &aText)
         QTest::sendKeyEvent(QTest::Press, aWidget, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, aWidget, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-}
-
-void saveScreenshot(QWidget *aWidget, const QString &aName)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    aWidget->grab().save(QStringLiteral("screenshots/%1.png").arg(aName));
 }
 
 // Runs aStep once the modal dialog of that class is up; anything still open after ten seconds is closed.
@@ -77,22 +67,6 @@ void whenShown(std::function<void(T *)> aStep)
     });
 }
 
-// Records every message instead of showing it.
-class RecordingPresenter : public TkoMessagePresenter
-{
-public:
-    explicit RecordingPresenter(QStringList &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &, const QString &aText) override { m_shown << aText; }
-    TkoModalResult ShowMessageDialog(const QString &, const QString &aText, TkoMsgDlgType, TkoMsgDlgButtons) override
-    {
-        m_shown << aText;
-        return mrOk;
-    }
-
-private:
-    QStringList &m_shown;
-};
-
 // --- login dialog ---
 
 TEST(LoginDialog, ShowsWhatTheLoginLoopPassesAndOnlyItsButtonsCloseIt)
@@ -112,7 +86,7 @@ TEST(LoginDialog, ShowsWhatTheLoginLoopPassesAndOnlyItsButtonsCloseIt)
         EXPECT_EQ(aDialog->dtUserPass()->echoMode(), QLineEdit::Password);
         EXPECT_TRUE(aDialog->btnOK()->isDefault());
         EXPECT_EQ(aDialog->btnStorno()->text(), QStringLiteral("&Storno"));
-        saveScreenshot(aDialog, QStringLiteral("login"));
+        saveScreenshot(*aDialog, QStringLiteral("login"));
         aDialog->close();
         closeBoxClosed = !aDialog->isVisible();
         QTest::keyClick(aDialog, Qt::Key_Escape);
@@ -217,7 +191,7 @@ TEST(PasswordDialog, ShowingItClearsTheFieldsAndTheHintIsShown)
     QTest::keyClicks(dialog.dtUserPassOriginal(), QStringLiteral("stare"));
     QTest::keyClicks(dialog.dtUserPassNew1(), QStringLiteral("nove"));
     QTest::keyClicks(dialog.dtUserPassNew2(), QStringLiteral("nove"));
-    saveScreenshot(&dialog, QStringLiteral("password"));
+    saveScreenshot(dialog, QStringLiteral("password"));
 }
 
 // The user's own change against a real login component: the previous password must be his.
@@ -230,7 +204,7 @@ protected:
         m_login.SetDatabaseServer(&m_db.server());
         m_login.CreateFirstAdministrator(QStringLiteral("puvodni1"));
         ASSERT_FALSE(m_login.UserLoginStatus(QStringLiteral("admin"), QStringLiteral("puvodni1")));
-        m_previous = koSetMessagePresenter(std::make_unique<RecordingPresenter>(m_shown));
+        m_previous = koSetMessagePresenter(std::make_unique<NotingPresenter>(m_shown));
     }
     void TearDown() override { koSetMessagePresenter(std::move(m_previous)); }
 
@@ -306,7 +280,7 @@ TEST(UserNameDialog, OKIsEnabledExactlyWhileThereIsAName)
         dialog.SetLoginName(t("Žofie"));
         EXPECT_TRUE(dialog.btnOK()->isEnabled());
         EXPECT_EQ(dialog.windowTitle(), t("Kolmar  - Změna přihlašovacího jména"));
-        saveScreenshot(&dialog, QStringLiteral("username"));
+        saveScreenshot(dialog, QStringLiteral("username"));
         dialog.close();
     }
     // The form saver kept the window state under the client program's key when the dialog went.
@@ -321,6 +295,20 @@ class ParametersDialog : public ::testing::Test
 protected:
     void SetUp() override { TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini"))); }
     void TearDown() override { TkoSettingsStore::SetDefaultFileName(QString()); }
+
+    // The server name and address as they are stored.
+    struct Server
+    {
+        QString Name;
+        QString Address;
+    };
+    static Server Stored()
+    {
+        Server stored;
+        LoadTCPIPServerName(stored.Name, stored.Address);
+        return stored;
+    }
+
     QTemporaryDir m_dir;
 };
 
@@ -330,7 +318,7 @@ TEST_F(ParametersDialog, ShowsTheStoredServerAndOKStoresWhatWasTyped)
     whenShown<TfrmSetCommProt>([](TfrmSetCommProt *aDialog) {
         EXPECT_EQ(aDialog->efServerName()->text(), QStringLiteral("skola"));
         EXPECT_EQ(aDialog->ServerAddress(), QStringLiteral("10.0.0.7"));
-        saveScreenshot(aDialog, QStringLiteral("parameters"));
+        saveScreenshot(*aDialog, QStringLiteral("parameters"));
         aDialog->efServerName()->selectAll();
         QTest::keyClicks(aDialog->efServerName(), QStringLiteral("server2"));
         aDialog->efServerAddress()->clear();
@@ -340,9 +328,7 @@ TEST_F(ParametersDialog, ShowsTheStoredServerAndOKStoresWhatWasTyped)
     });
     TfrmSetCommProt dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
-    QString name;
-    QString address;
-    LoadTCPIPServerName(name, address);
+    const auto [name, address] = Stored();
     EXPECT_EQ(name, QStringLiteral("server2"));
     EXPECT_EQ(address, QStringLiteral("192.168.1.10")) << "no leading zeros that a client would read as octal";
 }
@@ -356,10 +342,7 @@ TEST_F(ParametersDialog, StornoAndAnEmptyAddressStoreNothingWrong)
     });
     TfrmSetCommProt dialog;
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
-    QString name;
-    QString address;
-    LoadTCPIPServerName(name, address);
-    EXPECT_EQ(name, QStringLiteral("skola"));
+    EXPECT_EQ(Stored().Name, QStringLiteral("skola"));
 
     whenShown<TfrmSetCommProt>([](TfrmSetCommProt *aDialog) {
         aDialog->efServerAddress()->selectAll();
@@ -368,8 +351,7 @@ TEST_F(ParametersDialog, StornoAndAnEmptyAddressStoreNothingWrong)
     });
     TfrmSetCommProt again;
     again.exec();
-    LoadTCPIPServerName(name, address);
-    EXPECT_EQ(address, QString()) << "an emptied mask is no address";
+    EXPECT_EQ(Stored().Address, QString()) << "an emptied mask is no address";
 }
 
 TEST_F(ParametersDialog, AStoredHostNameTheMaskCannotShowIsKeptUnlessAnotherAddressIsTyped)
@@ -382,9 +364,7 @@ TEST_F(ParametersDialog, AStoredHostNameTheMaskCannotShowIsKeptUnlessAnotherAddr
     });
     TfrmSetCommProt dialog;
     dialog.exec();
-    QString name;
-    QString address;
-    LoadTCPIPServerName(name, address);
+    const auto [name, address] = Stored();
     EXPECT_EQ(name, QStringLiteral("skola2"));
     EXPECT_EQ(address, QStringLiteral("db.skola.cz"));
 }
@@ -408,7 +388,7 @@ TEST(Splash, ShowsTheStatusKeepsTheVersionHiddenWithoutAMainModuleAndClosesWithT
     EXPECT_FALSE(splash->lblAppVersion()->isVisible());
     ShowSplash(QStringLiteral("Admin"), QStringLiteral("2.20"));
     EXPECT_EQ(frmSplash(), splash) << "one splash at most";
-    saveScreenshot(splash, QStringLiteral("splash"));
+    saveScreenshot(*splash, QStringLiteral("splash"));
     CloseSplash();
     EXPECT_FALSE(IsSplashShown());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
@@ -437,7 +417,7 @@ TEST(TextProgress, ShowsPlainTextsInBoldAndTextsWithBoldAsTheyAre)
     EXPECT_TRUE(window->tmrWorking()->isActive());
     EXPECT_EQ(window->windowTitle(), t("Prosím čekejte..."));
     QTest::qWait(60);
-    saveScreenshot(window, QStringLiteral("textprogress"));
+    saveScreenshot(*window, QStringLiteral("textprogress"));
     CloseTextProgress();
     EXPECT_EQ(frmTextProgress(), nullptr);
     CloseTextProgress();

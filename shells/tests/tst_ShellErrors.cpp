@@ -4,6 +4,7 @@
 #include "koScriptMessagePresenter.h"
 #include "koShellErrors.h"
 #include "koShellMain.h"
+#include "shellTestTools.h"
 
 #include <koDataError.h>
 #include <koException.h>
@@ -20,11 +21,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString t(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
 
 class RecordingPresenter : public TkoMessagePresenter
 {

@@ -1,6 +1,7 @@
 // The programs as real processes in a program folder of their own: koAdmin's command-script mode, which
 // nobody watches, and a start without a display.
 #include "koShellTestSite.h"
+#include "shellTestTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,6 @@
 #include <sys/types.h>
 
 namespace {
-
-QString t(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
 
 QString binFolder()
 {

@@ -11,6 +11,7 @@
 #include "koShellMain.h"
 #include "PgCluster.h"
 #include "koShellTestSite.h"
+#include "shellTestTools.h"
 
 #include <frmShowMessage.h>
 #include <koApplicationServices.h>
@@ -38,12 +39,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include <memory>
+#include <optional>
 
-QString t(const char *aUtf8)
-{
-    return QString::fromUtf8(aUtf8);
-}
+namespace {
 
 // One login dialog as the person saw it.
 struct SeenLogin
@@ -148,20 +147,20 @@ private:
 
 const QPair<QString, QString> Admin{QStringLiteral("admin"), QString::fromLatin1(TkoShellTestSite::AdminPassword)};
 
-// The program folder and the settings store of one run, and the checks of an orderly end.
-class ShellStart : public ::testing::TestWithParam<TestEngine>
+// What a run of the shell changes for the whole process, set for one test and put back after it: the message
+// dialog, the settings store (in aFolder) and the program folder. PGHOST points at aFolder, so that nothing of
+// this machine's own database set-up may answer.
+class ShellRunEnvironment
 {
-protected:
-    void SetUp() override
+public:
+    explicit ShellRunEnvironment(const QString &aFolder)
+        : m_previousPresenter(koUseMessageDialog())
+        , m_previousPgHost(qgetenv("PGHOST"))
     {
-        m_previousPresenter = koUseMessageDialog();
-        TkoSettingsStore::SetDefaultFileName(m_settings.filePath(QStringLiteral("settings.ini")));
-        // Nothing of this machine's own database set-up may answer.
-        m_previousPgHost = qgetenv("PGHOST");
-        qputenv("PGHOST", m_settings.path().toUtf8());
+        TkoSettingsStore::SetDefaultFileName(QDir(aFolder).filePath(QStringLiteral("settings.ini")));
+        qputenv("PGHOST", aFolder.toUtf8());
     }
-
-    void TearDown() override
+    ~ShellRunEnvironment()
     {
         SetProgramFolder(QString());
         TkoSettingsStore::SetDefaultFileName(QString());
@@ -169,16 +168,47 @@ protected:
         koSetMessagePresenter(std::move(m_previousPresenter));
     }
 
-    std::unique_ptr<TkoShellTestSite> Site(const QString &aPrefix, bool aInstall = true)
+private:
+    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    QByteArray m_previousPgHost;
+};
+
+// The program folder and the settings store of one run, and the checks of an orderly end.
+class ShellStart : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override { m_environment.emplace(m_settings.path()); }
+    void TearDown() override
+    {
+        qunsetenv("KOLMAR_ADMIN_PASSWORD");
+        m_environment.reset();
+    }
+
+    // Ready for a run in script mode: an empty script skript.txt in the program folder and the administrator's
+    // password in the environment. Script mode takes exactly one argument, so the database server comes from
+    // the client's own settings: PGHOST at the test cluster for PostgreSQL.
+    void PrepareScriptRun(const TkoShellTestSite &aSite)
+    {
+        aSite.writeFile(QStringLiteral("skript.txt"), "");
+        qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
+        if (GetParam() == TestEngine::Postgres)
+            qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    }
+
+    // A site with the shipped packages in its Modules folder, installed unless aInstall is false; aFirst are
+    // test packages linked in and installed before them.
+    std::unique_ptr<TkoShellTestSite> Site(const QString &aPrefix, bool aInstall = true, const QStringList &aFirst = {})
     {
         auto site = std::make_unique<TkoShellTestSite>(GetParam(), aPrefix);
         if (!site->ready())
             return site;
         site->writeIni(site->siteIni());
         site->addPackages();
+        for (const QString &package : aFirst)
+            site->addPackageFile(QStringLiteral(KOLMAR_SHELL_TEST_MODULES "/") + package);
         if (aInstall) {
             QString error;
-            EXPECT_TRUE(site->install(TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
+            EXPECT_TRUE(site->install(aFirst + TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
         }
         SetProgramFolder(site->folder());
         return site;
@@ -212,8 +242,7 @@ protected:
     }
 
     QTemporaryDir m_settings;
-    QByteArray m_previousPgHost;
-    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    std::optional<ShellRunEnvironment> m_environment;
 };
 
 #define SKIP_UNLESS_READY(site)                                                                                       \
@@ -353,11 +382,7 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
 {
     const auto site = Site(QStringLiteral("script"));
     SKIP_UNLESS_READY(site);
-    site->writeFile(QStringLiteral("skript.txt"), "");
-    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
-    // Script mode takes exactly one argument: the database server comes from the client's own settings.
-    if (GetParam() == TestEngine::Postgres)
-        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    PrepareScriptRun(*site);
     Person person;
     person.CloseMainWindow = false;
     static QStringList logged;
@@ -367,7 +392,6 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     });
     EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
     qInstallMessageHandler(previous);
-    qunsetenv("KOLMAR_ADMIN_PASSWORD");
     // The script ended the event loop with the main window open: the shut-down told the modules.
     EXPECT_EQ(logged.count(QStringLiteral("The modules are told that the program ends")), 1);
     EXPECT_TRUE(person.Logins.isEmpty());
@@ -379,12 +403,9 @@ TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
 {
     const auto site = Site(QStringLiteral("args"));
     SKIP_UNLESS_READY(site);
-    site->writeFile(QStringLiteral("skript.txt"), "");
+    PrepareScriptRun(*site);
     QTemporaryDir elsewhere;
     QFile(elsewhere.filePath(QStringLiteral("skript.txt"))).open(QIODevice::WriteOnly);
-    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
-    if (GetParam() == TestEngine::Postgres)
-        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
     const QString outside = QDir(site->folder()).relativeFilePath(elsewhere.filePath(QStringLiteral("skript.txt")));
     const struct
     {
@@ -407,7 +428,6 @@ TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
         EXPECT_EQ(person.Logins.size(), aCase.Script ? 0 : 1) << "only an interactive start shows the login dialog";
         ExpectOrderlyEnd();
     }
-    qunsetenv("KOLMAR_ADMIN_PASSWORD");
 }
 
 TEST_P(ShellStart, TheServerGivenAsNameAndAddressIsTriedFirst)
@@ -433,17 +453,9 @@ class ShellWithMainModule : public ShellStart
 protected:
     std::unique_ptr<TkoShellTestSite> MainSite(const QString &aPrefix)
     {
-        auto site = std::make_unique<TkoShellTestSite>(GetParam(), aPrefix);
-        if (!site->ready())
-            return site;
-        site->writeIni(site->siteIni());
-        site->addPackages();
-        site->addPackageFile(QStringLiteral(KOLMAR_SHELL_TEST_MODULES "/tstShellMain.so"));
-        QString error;
-        EXPECT_TRUE(site->install(QStringList{QStringLiteral("tstShellMain.so")} + TkoShellTestSite::shippedPackages(), error))
-            << error.toStdString();
-        SetProgramFolder(site->folder());
-        qputenv("KOLMAR_SHELL_TEST_LOG", site->path(QStringLiteral("udalosti.txt")).toUtf8());
+        auto site = Site(aPrefix, true, {QStringLiteral("tstShellMain.so")});
+        if (site->ready())
+            qputenv("KOLMAR_SHELL_TEST_LOG", site->path(QStringLiteral("udalosti.txt")).toUtf8());
         return site;
     }
     static QStringList Events(const TkoShellTestSite &aSite)
@@ -479,8 +491,7 @@ TEST_P(ShellWithMainModule, TheSplashShowsTheMainModulesVersionAndLogoOnceItIsLo
         versionShown = splash->lblAppVersion()->isVisible();
         logoShown = splash->imgProdukt()->isVisible();
         logoWidth = splash->imgProdukt()->pixmap().width();
-        QDir().mkpath(QStringLiteral("screenshots"));
-        splash->grab().save(QStringLiteral("screenshots/splash-main-module.png"));
+        saveScreenshot(*splash, QStringLiteral("splash-main-module"));
         aCancelled = true;
     };
     EXPECT_FALSE(data->Start());
@@ -509,17 +520,13 @@ TEST_P(ShellWithMainModule, TheModulesAreToldOnceThatTheProgramEnds)
         EXPECT_EQ(Run(TkoShellKind::Klient, site->serverArguments(), person), 1);
         EXPECT_TRUE(Events(*site).isEmpty()) << "a program that did not start has no main window to close";
     }
-    site->writeFile(QStringLiteral("skript.txt"), "");
-    qputenv("KOLMAR_ADMIN_PASSWORD", TkoShellTestSite::AdminPassword);
-    if (GetParam() == TestEngine::Postgres)
-        qputenv("PGHOST", PgCluster::instance().socketDir().toUtf8());
+    PrepareScriptRun(*site);
     {
         Person person;
         person.CloseMainWindow = false;
         EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
         EXPECT_EQ(Events(*site), QStringList{QStringLiteral("ToBeDestroyed")}) << "a script that ended the program";
     }
-    qunsetenv("KOLMAR_ADMIN_PASSWORD");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ShellWithMainModule, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
@@ -535,18 +542,9 @@ protected:
     void SetUp() override
     {
         SetProgramFolder(m_dir.path());
-        m_previousPresenter = koUseMessageDialog();
-        TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini")));
-        m_previousPgHost = qgetenv("PGHOST");
-        qputenv("PGHOST", m_dir.path().toUtf8());
+        m_environment.emplace(m_dir.path());
     }
-    void TearDown() override
-    {
-        SetProgramFolder(QString());
-        TkoSettingsStore::SetDefaultFileName(QString());
-        qputenv("PGHOST", m_previousPgHost);
-        koSetMessagePresenter(std::move(m_previousPresenter));
-    }
+    void TearDown() override { m_environment.reset(); }
     void writeIni(const char *aText)
     {
         QFile file(m_dir.filePath(QStringLiteral("Kolmar.ini")));
@@ -555,8 +553,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QByteArray m_previousPgHost;
-    std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
+    std::optional<ShellRunEnvironment> m_environment;
 };
 
 TEST_F(SystemIni, OnlyTheKeysOfTheEngineKindAreRead)

@@ -1,5 +1,6 @@
 // The administrator's main window: adding and removing modules through the window, the busy state, and the
 // command script run in the process.
+#include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
 #include <frmAddModule.h>
@@ -29,12 +30,6 @@
 #include <memory>
 
 namespace {
-
-void saveScreenshot(QWidget &aWidget, const QString &aName)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    aWidget.grab().save(QStringLiteral("screenshots/%1.png").arg(aName));
-}
 
 // Once the add dialog is up, runs aAct on it; a dialog still open afterwards is cancelled, and one that never
 // comes is given up after five seconds, so the test never waits for a person.

@@ -1,5 +1,6 @@
 // The client's main window: the catalogue rule seen through the window, running a function by click and by
 // Enter, captions as links, the side bar.
+#include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
 #include <frmKlientMain.h>
@@ -57,12 +58,6 @@ int focusFunction(TfrmKlientMain &aWindow, const QString &aFunctionName)
         }
     }
     return -1;
-}
-
-void saveScreenshot(QWidget &aWidget, const QString &aName)
-{
-    QDir().mkpath(QStringLiteral("screenshots"));
-    aWidget.grab().save(QStringLiteral("screenshots/%1.png").arg(aName));
 }
 
 class KlientMainTest : public ::testing::TestWithParam<TestEngine>

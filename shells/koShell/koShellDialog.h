@@ -1,0 +1,31 @@
+#pragma once
+
+#include "koResStrShell.h"
+#include "koShellText.h"
+
+class QDialog;
+class QHBoxLayout;
+class QImage;
+class QPushButton;
+class QVBoxLayout;
+class TkoFormHeader;
+
+// The frame the shell's dialogs share: a form header with picture and caption across the top, the dialog's
+// own fields below it and a right-aligned row of "OK" and Storno at the bottom. Each piece is made where the
+// dialog lays it out, so the tab order stays the order of the fields.
+
+// The dialog's layout from top to bottom: no margins but below the buttons, aSpacing between the parts (the
+// style's own spacing when negative).
+QVBoxLayout *koShellDialogLayout(QDialog *aDialog, int aSpacing = -1);
+
+// The header across the top of the dialog.
+TkoFormHeader *koShellDialogHeader(QDialog *aDialog, const QString &aName, const char *aCaption,
+                                   const QImage &aPicture);
+
+// The row of "OK" (the default button) and Storno, which never becomes the default; aStornoCaption is Storno
+// with or without its shortcut.
+QHBoxLayout *koShellDialogButtons(QDialog *aDialog, QPushButton *&aOK, QPushButton *&aStorno,
+                                  const char *aStornoCaption = _STR_ButtonStornoAccel);
+
+// The width that gives the dialog at least aMinimum pixels and the header its whole caption.
+int koShellDialogWidth(const TkoFormHeader *aHeader, int aMinimum);
