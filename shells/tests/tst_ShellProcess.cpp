@@ -117,8 +117,9 @@ TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndN
         const Finished finished = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
         EXPECT_EQ(finished.ExitCode, 1);
         EXPECT_TRUE(finished.Errors.contains(t(aCase.Logged))) << finished.Errors.toStdString();
-        if (aCase.Password)
+        if (aCase.Password) {
             EXPECT_FALSE(finished.Errors.contains(QString::fromLatin1(aCase.Password))) << "a password is never logged";
+        }
     }
 }
 

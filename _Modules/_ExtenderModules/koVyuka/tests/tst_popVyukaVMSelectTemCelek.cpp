@@ -126,8 +126,9 @@ TEST_P(VyukaPicker, CountsPerModeAndBoldUnits)
         for (const Expected &e : c.rows) {
             const int row = rowOf(picker, e.unit);
             ASSERT_GE(row, 0);
-            if (!e.count.isEmpty())
+            if (!e.count.isEmpty()) {
                 EXPECT_EQ(picker.twTemCelky->DisplayText(row, c.mode), e.count);
+            }
             EXPECT_EQ(picker.IsRowBold(row), e.bold) << e.unit;
         }
     }
