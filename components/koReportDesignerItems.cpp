@@ -8,7 +8,6 @@
 #include "ReportDesignerRegistry.h"
 #include "ReportModel.h"
 
-
 namespace {
 
 const QString ImageClass = QStringLiteral("TkoppImage");
