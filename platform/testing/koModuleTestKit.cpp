@@ -74,3 +74,16 @@ QString TkoModuleTestKit::programModulesFolder()
     const QByteArray bin = qgetenv("KOLMAR_BIN_DIR");
     return QDir(QString::fromLocal8Bit(bin)).filePath(QStringLiteral("Modules"));
 }
+
+QList<QVariantMap> TkoModuleTestKit::rows(const QString &aSQL, const QVariantList &aParams) const
+{
+    const auto query = koAppServices->QueryOpen(nullptr, aSQL, aParams);
+    QList<QVariantMap> result;
+    for (query->First(); !query->Eof(); query->Next()) {
+        QVariantMap row;
+        for (int i = 0; i < query->FieldCount(); ++i)
+            row.insert(query->Fields(i)->FieldName().toLower(), query->Fields(i)->Value());
+        result << row;
+    }
+    return result;
+}

@@ -7,6 +7,8 @@
 #include "koMsgDisp.h"
 
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -30,6 +32,9 @@ public:
     QStringList &shown() { return m_shown; }
     // The loaded module of that name, or none.
     TkoCustomModule *module(const QString &aName) const;
+
+    // The rows of a query through the services, each as field name (lower case) → value.
+    QList<QVariantMap> rows(const QString &aSQL, const QVariantList &aParams = {}) const;
 
     // The program's Modules folder next to the built libraries.
     static QString programModulesFolder();

@@ -95,15 +95,7 @@ int QuestionEditorTest::insert(const QString &aTable, const QVariantMap &aValues
 
 QList<QVariantMap> QuestionEditorTest::rows(const QString &aSQL, const QVariantList &aParams)
 {
-    const auto query = koAppServices->QueryOpen(nullptr, aSQL, aParams);
-    QList<QVariantMap> result;
-    for (query->First(); !query->Eof(); query->Next()) {
-        QVariantMap row;
-        for (int i = 0; i < query->FieldCount(); ++i)
-            row.insert(query->Fields(i)->FieldName().toLower(), query->Fields(i)->Value());
-        result << row;
-    }
-    return result;
+    return m_kit->rows(aSQL, aParams);
 }
 
 int QuestionEditorTest::countOf(const QString &aTable)

@@ -339,18 +339,6 @@ protected:
                             .arg(name, aWhat, quoted));
     }
 
-    QList<QVariantMap> Rows(const QString &aSQL, const QVariantList &aParams = {})
-    {
-        const auto query = koAppServices->QueryOpen(nullptr, aSQL, aParams);
-        QList<QVariantMap> result;
-        for (query->First(); !query->Eof(); query->Next()) {
-            QVariantMap row;
-            for (int i = 0; i < query->FieldCount(); ++i)
-                row.insert(query->Fields(i)->FieldName().toLower(), query->Fields(i)->Value());
-            result << row;
-        }
-        return result;
-    }
     // Generates a test chapter whose one rule takes the question directly, as the generator does for a
     // teacher's material: the key it stored (sznGVZad.SpravnaOdpoved) and the answer rows it showed
     // (sznGVOdp in display order).
@@ -366,9 +354,9 @@ protected:
         rule.Primo = QString::number(aOtazkaID);
         bank.PravidloTst(item, rule);
         const int32_t gvItem = generator.GenerateVMItemVariation(item, false);
-        const QVariantMap zad = Rows(QStringLiteral("SELECT * FROM sznGVZad WHERE GVItemID = ?"), {gvItem}).value(0);
+        const QVariantMap zad = m_kit->rows(QStringLiteral("SELECT * FROM sznGVZad WHERE GVItemID = ?"), {gvItem}).value(0);
         return {zad.value("spravnaodpoved").toString(),
-                Rows(QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"), {zad.value("id")})};
+                m_kit->rows(QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"), {zad.value("id")})};
     }
 
     Person m_person;
