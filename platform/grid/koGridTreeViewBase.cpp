@@ -1,9 +1,12 @@
 #include "koGridTreeViewBase.h"
 
 #include "koDataSet.h"
+#include "koDataSrc.h"
 #include "koGridCellDelegate.h"
 #include "koGridColumn.h"
 #include "koGridDataModel.h"
+#include "koGridResStr.h"
+#include "koGridSortFilterModel.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -252,6 +255,38 @@ const GridColumn *GridTreeViewBase::CellColumn(int column) const
 std::unique_ptr<QMenu> GridTreeViewBase::CreateHeaderMenu(int)
 {
     return nullptr;
+}
+
+void GridTreeViewBase::AddSortItems(QMenu *menu, int column)
+{
+    menu->addAction(QString::fromUtf8(_STR_GridSortAscending), this,
+                    [this, column] { SetSortKeys({{column, Qt::AscendingOrder}}); });
+    menu->addAction(QString::fromUtf8(_STR_GridSortDescending), this,
+                    [this, column] { SetSortKeys({{column, Qt::DescendingOrder}}); });
+    menu->addAction(QString::fromUtf8(_STR_GridSortClear), this, [this] { SetSortKeys({}); });
+    menu->addSeparator();
+}
+
+DataSource *GridTreeViewBase::GetDataSource() const
+{
+    return m_records->GetDataSource();
+}
+
+void GridTreeViewBase::SetDataSource(DataSource *source)
+{
+    if (DataSource *old = m_records->GetDataSource())
+        disconnect(old, nullptr, this, nullptr);
+    m_records->SetDataSource(source);
+    if (source) {
+        connect(source, &DataSource::Scrolled, this, &GridTreeViewBase::FollowDataSet);
+        connect(source, &DataSource::StateChanged, this, &GridTreeViewBase::UpdateDecorations);
+    }
+    FollowDataSet();
+}
+
+DataSet *GridTreeViewBase::GetDataSet() const
+{
+    return m_records->GetDataSet();
 }
 
 void GridTreeViewBase::SetUpRecordView(QAbstractItemModel *model, GridDataModel *records)

@@ -8,9 +8,11 @@
 #include <memory>
 
 class DataSet;
+class DataSource;
 class GridColumn;
 class GridDataModel;
 class QMenu;
+struct GridSortKey;
 
 // What grid views and tree lists share around their rows: bands (captions above groups of columns, which can be
 // hidden) and the indicator column left of the rows (a mark at the focused record, an editing mark, a corner
@@ -23,6 +25,14 @@ class KOGRID_EXPORT GridTreeViewBase : public QTreeView
 public:
     explicit GridTreeViewBase(QWidget *parent = nullptr);
     ~GridTreeViewBase() override;
+
+    // The data source of the records (null for none) and its dataset. The focused record follows the dataset's
+    // cursor; a change of the dataset's state redraws the indicator.
+    DataSource *GetDataSource() const;
+    void SetDataSource(DataSource *source);
+    DataSet *GetDataSet() const;
+    // The order of the records: by the keys' columns in turn (empty: the dataset's order).
+    virtual void SetSortKeys(const QList<GridSortKey> &keys) = 0;
 
     struct Band {
         QString caption;
@@ -64,6 +74,10 @@ protected:
     // back to the columns, and the header menu.
     void SetUpRecordView(QAbstractItemModel *model, GridDataModel *records);
     GridDataModel *Records() const { return m_records; }
+    // The focus moves to the record at the dataset's cursor.
+    virtual void FollowDataSet() = 0;
+    // The header menu's sorting items for a column: ascending, descending, no sorting, then a separator.
+    void AddSortItems(QMenu *menu, int column);
     // While set, header changes come from code and are not written back to the columns.
     bool m_applyingColumns = false;
 

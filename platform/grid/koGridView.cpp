@@ -1,7 +1,6 @@
 #include "koGridView.h"
 
 #include "koDataSet.h"
-#include "koDataSrc.h"
 #include "koGridCellDelegate.h"
 #include "koGridDataModel.h"
 #include "koGridGroupModel.h"
@@ -82,28 +81,6 @@ GridView::GridView(QWidget *parent)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Data
-
-DataSource *GridView::GetDataSource() const
-{
-    return m_data->GetDataSource();
-}
-
-void GridView::SetDataSource(DataSource *source)
-{
-    if (DataSource *old = m_data->GetDataSource())
-        disconnect(old, nullptr, this, nullptr);
-    m_data->SetDataSource(source);
-    if (source) {
-        connect(source, &DataSource::Scrolled, this, &GridView::FollowDataSet);
-        connect(source, &DataSource::StateChanged, this, &GridView::UpdateDecorations);
-    }
-    FollowDataSet();
-}
-
-DataSet *GridView::GetDataSet() const
-{
-    return m_data->GetDataSet();
-}
 
 void GridView::SetNestedView(GridView *detail, const QString &masterKeyField, const QString &detailKeyField)
 {

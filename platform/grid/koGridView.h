@@ -13,7 +13,6 @@
 #include <functional>
 
 class DataSet;
-class DataSource;
 class GridDataModel;
 class GridFilterDialog;
 class GridGroupModel;
@@ -55,9 +54,6 @@ public:
     ~GridView() override;
 
     // Data.
-    DataSource *GetDataSource() const;
-    void SetDataSource(DataSource *source);
-    DataSet *GetDataSet() const;
     GridDataModel *DataModel() const { return m_data; }
     GridSortFilterModel *SortModel() const { return m_sort; }
     GridGroupModel *GroupModel() const { return m_group; }
@@ -100,7 +96,7 @@ public:
 
     // Sorting, grouping, filtering.
     QList<GridSortKey> SortKeys() const { return m_sortKeys; }
-    void SetSortKeys(const QList<GridSortKey> &keys);
+    void SetSortKeys(const QList<GridSortKey> &keys) override;
     void SetCompareHandler(GridCompareHandler handler);
     QList<int> GroupColumns() const;
     void SetGroupColumns(const QList<int> &columns);
@@ -212,7 +208,7 @@ private:
     void ApplySort();
     QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
     void ApplyColumns();
-    void FollowDataSet();
+    void FollowDataSet() override;
     void SaveExpanded();
     void RestoreExpanded();
     void SpanGroupRows(const QModelIndex &parent);

@@ -31,12 +31,7 @@ std::unique_ptr<QMenu> GridView::CreateHeaderMenu(int column)
 {
     auto menu = std::make_unique<QMenu>(this);
     if (column >= 0) {
-        menu->addAction(QString::fromUtf8(_STR_GridSortAscending), this,
-                        [this, column] { SetSortKeys({{column, Qt::AscendingOrder}}); });
-        menu->addAction(QString::fromUtf8(_STR_GridSortDescending), this,
-                        [this, column] { SetSortKeys({{column, Qt::DescendingOrder}}); });
-        menu->addAction(QString::fromUtf8(_STR_GridSortClear), this, [this] { SetSortKeys({}); });
-        menu->addSeparator();
+        AddSortItems(menu.get(), column);
         menu->addAction(QString::fromUtf8(_STR_GridGroupByColumn), this, [this, column] {
             QList<int> groups = GroupColumns();
             if (!groups.contains(column))

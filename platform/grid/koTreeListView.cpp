@@ -1,7 +1,6 @@
 #include "koTreeListView.h"
 
 #include "koDataSet.h"
-#include "koDataSrc.h"
 #include "koGridCellDelegate.h"
 #include "koGridDataModel.h"
 #include "koGridResStr.h"
@@ -40,28 +39,6 @@ TreeListView::TreeListView(QWidget *parent)
 }
 
 TreeListView::~TreeListView() = default;
-
-DataSource *TreeListView::GetDataSource() const
-{
-    return m_data->GetDataSource();
-}
-
-void TreeListView::SetDataSource(DataSource *source)
-{
-    if (DataSource *old = m_data->GetDataSource())
-        disconnect(old, nullptr, this, nullptr);
-    m_data->SetDataSource(source);
-    if (source) {
-        connect(source, &DataSource::Scrolled, this, &TreeListView::FollowDataSet);
-        connect(source, &DataSource::StateChanged, this, &TreeListView::UpdateDecorations);
-    }
-    FollowDataSet();
-}
-
-DataSet *TreeListView::GetDataSet() const
-{
-    return m_data->GetDataSet();
-}
 
 void TreeListView::SetKeyField(const QString &field)
 {
@@ -199,14 +176,8 @@ void TreeListView::SetSortKeys(const QList<GridSortKey> &keys)
 std::unique_ptr<QMenu> TreeListView::CreateHeaderMenu(int column)
 {
     auto menu = std::make_unique<QMenu>(this);
-    if (column >= 0) {
-        menu->addAction(QString::fromUtf8(_STR_GridSortAscending), this,
-                        [this, column] { SetSortKeys({{column, Qt::AscendingOrder}}); });
-        menu->addAction(QString::fromUtf8(_STR_GridSortDescending), this,
-                        [this, column] { SetSortKeys({{column, Qt::DescendingOrder}}); });
-        menu->addAction(QString::fromUtf8(_STR_GridSortClear), this, [this] { SetSortKeys({}); });
-        menu->addSeparator();
-    }
+    if (column >= 0)
+        AddSortItems(menu.get(), column);
     QMenu *chooser = menu->addMenu(QString::fromUtf8(_STR_GridColumnChooser));
     for (int c = 0; c < ColumnCount(); ++c) {
         QAction *a = chooser->addAction(Column(c).caption);

@@ -11,7 +11,6 @@
 #include <memory>
 
 class DataSet;
-class DataSource;
 class GridDataModel;
 class TreeListModel;
 class QMenu;
@@ -28,9 +27,6 @@ public:
     explicit TreeListView(QWidget *parent = nullptr);
     ~TreeListView() override;
 
-    DataSource *GetDataSource() const;
-    void SetDataSource(DataSource *source);
-    DataSet *GetDataSet() const;
     GridDataModel *DataModel() const { return m_data; }
     TreeListModel *TreeModel() const { return m_tree; }
 
@@ -52,7 +48,7 @@ public:
     void SetCellAutoHeight(bool on);
     QString DisplayText(int row, int column) const;
 
-    void SetSortKeys(const QList<GridSortKey> &keys);
+    void SetSortKeys(const QList<GridSortKey> &keys) override;
     // The header menu: sorting, the column chooser and best fit.
     std::unique_ptr<QMenu> CreateHeaderMenu(int column) override;
     void SetIncSearchColumn(int column) { m_incSearchColumn = column; }
@@ -99,7 +95,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void FollowDataSet();
+    void FollowDataSet() override;
     void SaveExpanded();
     void RestoreExpanded();
     void SpanCategoryRows();
