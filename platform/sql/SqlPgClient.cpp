@@ -23,6 +23,7 @@ struct ResultDeleter
 {
     void operator()(PGresult *result) const { PQclear(result); }
 };
+using OwnedResult = std::unique_ptr<PGresult, ResultDeleter>;
 
 // Type numbers of the PostgreSQL catalogue.
 enum : Oid { BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26, Float4Oid = 700,
@@ -167,6 +168,19 @@ QString errorText(const PGresult *result, PGconn *pg)
     return QString::fromUtf8(message).trimmed();
 }
 
+// The next result of a pipeline of `queries` queries; null at its sync point or when the connection broke.
+// The results of each query end in a null, which moves `index` on to the next query.
+OwnedResult nextResult(PGconn *pg, int queries, int &index)
+{
+    for (;;) {
+        OwnedResult result(PQgetResult(pg));
+        if (result)
+            return PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC ? nullptr : std::move(result);
+        if (++index > queries + 1 || PQstatus(pg) != CONNECTION_OK)
+            return nullptr;
+    }
+}
+
 } // namespace
 
 SqlPgClient::SqlPgClient(const SqlDialect &dialect, PGconn *handle) : m_dialect(dialect), m_handle(handle)
@@ -278,6 +292,7 @@ bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, co
     pipe.prepare = pipe.name.isEmpty() && m_prepared.size() < MaxPipelined;
     if (pipe.prepare)
         pipe.name = "ko_pipe_" + QByteArray::number(++m_serial);
+    pipe.queries = int(commands.size()) + (pipe.prepare ? 2 : 1);
 
     bool sent = true;
     for (const QByteArray &command : commands)
@@ -293,6 +308,24 @@ bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, co
     return true;
 }
 
+bool SqlPgClient::settleResult(const PGresult *result, const Pipeline &pipe, int index, const QString &sql,
+                               SqlPipelineResult &out)
+{
+    const ExecStatusType status = PQresultStatus(result);
+    const bool isPrepare = pipe.prepare && index == pipe.queries - 2;
+    const bool isStatement = index == pipe.queries - 1;
+    if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
+        if (out.outcome == SqlPipelineResult::NotRun) {
+            out.outcome = isStatement || isPrepare ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
+            out.error = errorText(result, m_handle);
+        }
+        return false;
+    }
+    if (isPrepare && status == PGRES_COMMAND_OK)
+        m_prepared.insert(sql, pipe.name);
+    return isStatement && out.outcome == SqlPipelineResult::NotRun;
+}
+
 SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
 {
     PGconn *pg = idle();
@@ -301,8 +334,6 @@ SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QStr
     Pipeline pipe;
     if (!sendPipeline(pg, commands, sql, params, pipe))
         return {};
-    const QByteArray &name = pipe.name;
-    const bool prepare = pipe.prepare;
     const bool sent = pipe.sent;
     SqlPipelineResult out;
     if (!sent) {
@@ -312,41 +343,25 @@ SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QStr
 
     // One result (then a null) per query sent, then the sync point. After a failure the rest come back as
     // aborted; each query's result is read in order.
-    const int queries = int(commands.size()) + (prepare ? 2 : 1);
     int index = 0;
     bool rowSeen = false;
     while (sent) {
-        PGresult *result = PQgetResult(pg);
-        if (!result) {
-            if (++index > queries + 1 || PQstatus(pg) != CONNECTION_OK)
-                break;
-            continue;
-        }
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_PIPELINE_SYNC) {
-            PQclear(result);
+        const OwnedResult result = nextResult(pg, pipe.queries, index);
+        if (!result)
             break;
-        }
-        const bool isPrepare = prepare && index == queries - 2;
-        const bool isStatement = index == queries - 1;
-        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
-            if (out.outcome == SqlPipelineResult::NotRun) {
-                out.outcome = isStatement || isPrepare ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
-                out.error = errorText(result, pg);
-            }
-        } else if (isPrepare && status == PGRES_COMMAND_OK) {
-            m_prepared.insert(sql, name);
-        } else if (isStatement && status == PGRES_SINGLE_TUPLE && out.outcome == SqlPipelineResult::NotRun) {
+        if (!settleResult(result.get(), pipe, index, sql, out))
+            continue;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
             if (!rowSeen)
-                out.firstValue = firstValue(result); // the statement's further rows and its end follow
+                out.firstValue = firstValue(result.get()); // the statement's further rows and its end follow
             rowSeen = true;
-        } else if (isStatement && status != PGRES_PIPELINE_ABORTED && out.outcome == SqlPipelineResult::NotRun) {
+        } else if (status != PGRES_PIPELINE_ABORTED) {
             out.outcome = SqlPipelineResult::Done;
-            out.affected = QByteArray(PQcmdTuples(result)).toInt();
+            out.affected = QByteArray(PQcmdTuples(result.get())).toInt();
             if (!rowSeen)
-                out.firstValue = firstValue(result);
+                out.firstValue = firstValue(result.get());
         }
-        PQclear(result);
     }
     PQexitPipelineMode(pg);
     if (out.outcome == SqlPipelineResult::NotRun) {
@@ -483,8 +498,6 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     Pipeline pipe;
     if (!sendPipeline(pg, commands, sql, params, pipe))
         return {};
-    const QByteArray &name = pipe.name;
-    const bool prepare = pipe.prepare;
     const bool sent = pipe.sent;
     SqlPipelineResult out;
     if (!sent) {
@@ -496,34 +509,20 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     // the next pipeline, whose rows then come one result each before the statement's last result. Both forms
     // are read, here and in run().
     const size_t first = rows.size();
-    const int queries = int(commands.size()) + (prepare ? 2 : 1);
     int index = 0;
     while (sent) {
-        PGresult *result = PQgetResult(pg);
-        if (!result) {
-            if (++index > queries + 1 || PQstatus(pg) != CONNECTION_OK)
-                break;
-            continue;
-        }
-        const std::unique_ptr<PGresult, ResultDeleter> owned(result);
-        const ExecStatusType status = PQresultStatus(result);
-        if (status == PGRES_PIPELINE_SYNC)
+        const OwnedResult result = nextResult(pg, pipe.queries, index);
+        if (!result)
             break;
-        const bool isPrepare = prepare && index == queries - 2;
-        const bool isStatement = index == queries - 1;
-        if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
-            if (out.outcome == SqlPipelineResult::NotRun) {
-                out.outcome = isStatement || isPrepare ? SqlPipelineResult::StatementFailed : SqlPipelineResult::CommandFailed;
-                out.error = errorText(result, pg);
-            }
-        } else if (isPrepare && status == PGRES_COMMAND_OK) {
-            m_prepared.insert(sql, name);
-        } else if (isStatement && status == PGRES_SINGLE_TUPLE && out.outcome == SqlPipelineResult::NotRun) {
-            readResult(result, columns, rows); // one row of many; the last result of the statement follows
-        } else if (isStatement && status == PGRES_TUPLES_OK && out.outcome == SqlPipelineResult::NotRun) {
+        if (!settleResult(result.get(), pipe, index, sql, out))
+            continue;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_SINGLE_TUPLE) {
+            readResult(result.get(), columns, rows); // one row of many; the last result of the statement follows
+        } else if (status == PGRES_TUPLES_OK) {
             out.outcome = SqlPipelineResult::Done;
-            readResult(result, columns, rows);
-        } else if (isStatement && status == PGRES_COMMAND_OK && out.outcome == SqlPipelineResult::NotRun) {
+            readResult(result.get(), columns, rows);
+        } else if (status == PGRES_COMMAND_OK) {
             out.outcome = SqlPipelineResult::Done; // a statement that returns no rows
             columns.clear();
         }

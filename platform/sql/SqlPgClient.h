@@ -42,14 +42,20 @@ private:
     // The connection when it is free for a command of our own; nullptr while Qt's driver is using it.
     pg_conn *idle() const;
     // What sendPipeline sent: the statement's name (empty when it went unnamed), whether it was prepared in
-    // this pipeline, and whether every part went out.
+    // this pipeline, the number of queries (commands, preparation, statement) and whether every part went out.
     struct Pipeline {
         QByteArray name;
         bool prepare = false;
+        int queries = 0;
         bool sent = false;
     };
     bool sendPipeline(pg_conn *pg, const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
                       Pipeline &pipe);
+    // Settles what every result of the pipeline settles alike, `index` being the number of its query: the first
+    // failure gives the outcome and its error, the statement's preparation is remembered. True for a result of
+    // the statement itself while nothing has failed: the caller reads it.
+    bool settleResult(const pg_result *result, const Pipeline &pipe, int index, const QString &sql,
+                      SqlPipelineResult &out);
 
     const SqlDialect &m_dialect;
     pg_conn *m_handle;

@@ -13,11 +13,6 @@ namespace {
 
 constexpr int MaxPrepared = 200;
 
-struct StatementDeleter
-{
-    void operator()(sqlite3_stmt *stmt) const { sqlite3_finalize(stmt); }
-};
-
 QString columnText(sqlite3_stmt *stmt, int column)
 {
     const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
@@ -47,6 +42,11 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
 
 } // namespace
 
+void SqlSqliteClient::StatementDeleter::operator()(sqlite3_stmt *stmt) const
+{
+    sqlite3_finalize(stmt);
+}
+
 SqlSqliteClient::SqlSqliteClient(const SqlDialect &dialect, sqlite3 *handle) : m_dialect(dialect), m_handle(handle)
 {
 }
@@ -63,7 +63,7 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(m_handle, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
         return false;
-    const std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(raw);
+    const OwnedStatement stmt(raw);
     const int columns = int(types.size());
     if (sqlite3_column_count(raw) != columns || targets.size() != columns)
         return false;
@@ -169,6 +169,20 @@ bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
     return true;
 }
 
+sqlite3_stmt *SqlSqliteClient::boundStatement(const QList<QByteArray> &commands, const QString &sql,
+                                              const QVariantList &params, OwnedStatement &once)
+{
+    if (!commands.isEmpty())
+        return nullptr;
+    bool keep = true;
+    sqlite3_stmt *stmt = statement(sql, keep);
+    if (!stmt)
+        return nullptr;
+    if (!keep)
+        once.reset(stmt);
+    return bindAll(stmt, params) ? stmt : nullptr;
+}
+
 void SqlSqliteClient::unbind(sqlite3_stmt *stmt)
 {
     sqlite3_clear_bindings(stmt);
@@ -177,14 +191,9 @@ void SqlSqliteClient::unbind(sqlite3_stmt *stmt)
 
 SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
 {
-    if (!commands.isEmpty())
-        return {};
-    bool keep = true;
-    sqlite3_stmt *stmt = statement(sql, keep);
+    OwnedStatement once;
+    sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
     if (!stmt)
-        return {};
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> once(keep ? nullptr : stmt);
-    if (!bindAll(stmt, params))
         return {};
     SqlPipelineResult out;
     const int rc = sqlite3_step(stmt);
@@ -336,14 +345,9 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
                                              const QVariantList &params, QList<SqlResultColumn> &columns,
                                              std::vector<QVariantList> &rows)
 {
-    if (!commands.isEmpty())
-        return {};
-    bool keep = true;
-    sqlite3_stmt *stmt = statement(sql, keep);
+    OwnedStatement once;
+    sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
     if (!stmt)
-        return {};
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> once(keep ? nullptr : stmt);
-    if (!bindAll(stmt, params))
         return {};
     const int count = sqlite3_column_count(stmt);
     columns.clear();

@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <memory>
 #include <vector>
 
 class SqlDialect;
@@ -31,7 +32,17 @@ public:
     bool connectionLost(bool insideTransaction, QString &reason) override;
 
 private:
+    struct StatementDeleter
+    {
+        void operator()(sqlite3_stmt *stmt) const;
+    };
+    using OwnedStatement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
     sqlite3_stmt *statement(const QString &sql, bool &keep);
+    // The statement of `sql` with `params` bound, ready to step; nullptr when there are commands to send with
+    // it, or it does not prepare or bind. `once` owns a statement prepared for this run only.
+    sqlite3_stmt *boundStatement(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
+                                 OwnedStatement &once);
     bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
     void unbind(sqlite3_stmt *stmt);
 
