@@ -41,7 +41,11 @@ public:
         return {{QStringLiteral("ID"), FieldType::AutoInc, 0, false, true},
                 {QStringLiteral("Nazev"), FieldType::String, 50}};
     }
-    void LoadRows(std::vector<RowValues> &rows) override { rows = m_rows->rows; }
+    void LoadRows(RowBuffer &rows) override
+    {
+        for (const RowValues &row : m_rows->rows)
+            rows.Append(row);
+    }
     QVariant FetchValue(qint64, int) override { return {}; }
     void InsertRow(RowValues &values) override
     {

@@ -368,7 +368,7 @@ bool Holds(Op op, int order)
     return false;
 }
 
-bool Evaluate(const Node &node, const RowValues &values)
+bool Evaluate(const Node &node, const QVariant *values)
 {
     switch (node.kind) {
     case Node::Kind::And:
@@ -378,11 +378,11 @@ bool Evaluate(const Node &node, const RowValues &values)
     case Node::Kind::Not:
         return !Evaluate(*node.left, values);
     case Node::Kind::IsNull:
-        return DataValue::IsNull(values.at(node.a.field)) != node.negate;
+        return DataValue::IsNull(values[node.a.field]) != node.negate;
     case Node::Kind::Compare:
         break;
     }
-    const QVariant &left = values.at(node.a.field);
+    const QVariant &left = values[node.a.field];
     if (node.b.isNullLiteral) {
         if (node.op == Op::Eq)
             return DataValue::IsNull(left);
@@ -390,7 +390,7 @@ bool Evaluate(const Node &node, const RowValues &values)
             return !DataValue::IsNull(left);
         return false;
     }
-    const QVariant &right = node.b.field >= 0 ? values.at(node.b.field) : node.b.constant;
+    const QVariant &right = node.b.field >= 0 ? values[node.b.field] : node.b.constant;
     const bool leftNull = DataValue::IsNull(left);
     const bool rightNull = DataValue::IsNull(right);
     if (leftNull || rightNull)
@@ -410,7 +410,7 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const QString &text, c
     return expression;
 }
 
-bool FilterExpression::Matches(const RowValues &values) const
+bool FilterExpression::Matches(const QVariant *values) const
 {
     return Evaluate(*m_root, values);
 }

@@ -21,7 +21,7 @@ public:
     static std::unique_ptr<FilterExpression> Parse(const QString &text, const QList<FieldDef> &fields);
     ~FilterExpression();
 
-    bool Matches(const RowValues &values) const;
+    bool Matches(const QVariant *values) const; // one value per field def
 
     struct Node;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "koDataExport.h"
+#include "koRowBuffer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -26,8 +27,9 @@
 //   have no identity (a query without ID). Bookmarks, Refresh keeping the position, Locate by ID and
 //   update/delete work through this key; a dataset whose provider has no key field cannot be modified.
 //   The default finds a field named "ID" (any case) of an integer type.
-// - LoadRows appends every row of the source, each with one value per field def (lazy fields: leave the value
-//   invalid, it is ignored). Refresh calls it again on an emptied vector. Row order does not matter when an
+// - LoadRows appends every row of the source to a buffer whose width is the number of field defs, filling
+//   each value in place (lazy fields: leave the value invalid, it is ignored). Refresh calls it again on an
+//   empty buffer. Row order does not matter when an
 //   index is chosen; otherwise it is the order the rows are shown in.
 // - FetchValue returns the value of one lazy field of the row with the given key (null QVariant when NULL).
 //   FetchValues does that for several rows and lazy fields at once (the DataSet asks for the rows around the
@@ -106,7 +108,7 @@ public:
     virtual int KeyField(const QList<FieldDef> &fields) const { return FindKeyField(fields); }
     virtual bool IsReadOnly() const { return false; }
 
-    virtual void LoadRows(std::vector<RowValues> &rows) = 0;
+    virtual void LoadRows(RowBuffer &rows) = 0;
     virtual QVariant FetchValue(qint64 key, int field) = 0;
     // values[f][i] is the value of fields[f] for keys[i] (null when that row has none or is gone).
     virtual void FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,

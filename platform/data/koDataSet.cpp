@@ -6,6 +6,7 @@
 #include "koDataRow.h"
 #include "koDataSrc.h"
 #include "koDataValue.h"
+#include "koRowBuffer.h"
 
 #include <QDebug>
 
@@ -21,10 +22,10 @@ const QVariant &NullValue()
 
 } // namespace
 
-DataSet::DataSet(QObject *parent) : QObject(parent) {}
+DataSet::DataSet(QObject *parent) : QObject(parent), m_store(std::make_unique<RowStore>()) {}
 
 DataSet::DataSet(std::unique_ptr<DataProvider> provider, QObject *parent)
-    : QObject(parent), m_provider(std::move(provider))
+    : QObject(parent), m_provider(std::move(provider)), m_store(std::make_unique<RowStore>())
 {
 }
 
@@ -160,20 +161,22 @@ void DataSet::CreateFields()
 
 void DataSet::LoadRows()
 {
-    std::vector<RowValues> loaded;
-    m_provider->LoadRows(loaded);
-    RemoveAllRows();
-    m_rows.reserve(loaded.size());
-    m_byBookmark.reserve(qsizetype(loaded.size()));
     const int fieldCount = m_fieldDefs.size();
-    for (RowValues &values : loaded) {
-        auto row = std::make_unique<DataRow>();
-        if (values.size() != fieldCount)
-            values.resize(fieldCount);
-        DataValue::NormalizeNulls(values);
-        row->values = std::move(values);
-        AssignBookmark(row.get());
-        m_rows.push_back(std::move(row));
+    RowBuffer loaded(fieldCount);
+    m_provider->LoadRows(loaded);
+    if (loaded.Width() != fieldCount) {
+        // A provider that changed the width: each row gets exactly one value per field def.
+        RowBuffer fitted(fieldCount);
+        for (size_t i = 0; i < loaded.Count(); ++i)
+            std::move(loaded.Row(i), loaded.Row(i) + std::min(loaded.Width(), fieldCount), fitted.Add());
+        loaded = std::move(fitted);
+    }
+    RemoveAllRows();
+    m_byBookmark.reserve(qsizetype(loaded.Count()));
+    m_store->Adopt(loaded, m_rows);
+    for (DataRow *row : m_rows) {
+        DataValue::NormalizeNulls(row->values, fieldCount);
+        AssignBookmark(row);
     }
 }
 
@@ -184,6 +187,7 @@ void DataSet::RemoveAllRows()
     m_view.clear();
     m_ordered.clear();
     m_rows.clear();
+    m_store->Clear();
     m_byBookmark.clear();
     m_keyDuplicates = false;
     m_orderDirty = false;
@@ -195,8 +199,8 @@ void DataSet::RemoveAllRows()
 // registers it under that bookmark. One look-up per row: this runs for every row loaded.
 void DataSet::AssignBookmark(DataRow *row)
 {
-    if (m_keyField >= 0 && !DataValue::IsNull(row->values.at(m_keyField))) {
-        const qint64 key = DataValue::ToInt64(row->values.at(m_keyField));
+    if (m_keyField >= 0 && !DataValue::IsNull(row->values[m_keyField])) {
+        const qint64 key = DataValue::ToInt64(row->values[m_keyField]);
         if (m_byBookmark.insert(key, row)) {
             row->bookmark = key;
             return;
@@ -284,20 +288,20 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
 {
     const int bit = m_lazyBit.empty() ? -1 : m_lazyBit[field];
     if (bit == -1 || !m_provider || m_keyField < 0)
-        return row.values.at(field);
+        return row.values[field];
     if (bit >= 0 && (row.fetched & (quint64(1) << bit)))
-        return row.values.at(field);
+        return row.values[field];
     const FieldDef &def = m_fieldDefs.at(field);
     if (bit < 0) {
-        QVariant value = m_provider->FetchValue(DataValue::ToInt64(row.values.at(m_keyField)), field);
+        QVariant value = m_provider->FetchValue(DataValue::ToInt64(row.values[m_keyField]), field);
         row.values[field] = value.isNull() ? QVariant() : DataValue::ToCanonical(def.type, value, 0, def.name);
-        return row.values.at(field);
+        return row.values[field];
     }
     const std::vector<DataRow *> batch = LazyBatch(row, field, bit);
     std::vector<qint64> keys;
     keys.reserve(batch.size());
     for (const DataRow *r : batch)
-        keys.push_back(DataValue::ToInt64(r->values.at(m_keyField)));
+        keys.push_back(DataValue::ToInt64(r->values[m_keyField]));
     // The other lazy fields already read on this dataset whose values are small come along: a grid or a walk
     // showing several memos then reads them with one statement.
     std::vector<int> fields{field};
@@ -328,7 +332,7 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
             else
                 r.values[target] = DataValue::ToCanonical(targetDef.type, *value, 0, targetDef.name);
             r.fetched |= mask;
-            RememberFetched(r, target, valueBytes(r.values.at(target)));
+            RememberFetched(r, target, valueBytes(r.values[target]));
             ++fetchedCount;
         }
     }
@@ -344,7 +348,7 @@ const QVariant &DataSet::FetchedValue(DataRow &row, int field)
         old->values[entry.field] = QVariant();
         old->fetched &= ~(quint64(1) << oldBit);
     }
-    return row.values.at(field);
+    return row.values[field];
 }
 
 // The batch grows from the row in both directions over neighbours not read yet, so a walk forwards, a walk
@@ -362,7 +366,7 @@ std::vector<DataRow *> DataSet::LazyBatch(DataRow &row, int field, int bit) cons
         if (at < 0 || size_t(at) >= m_view.size())
             return false;
         const DataRow *r = m_view[size_t(at)];
-        return r != m_editRow && !(r->fetched & (quint64(1) << bit)) && !DataValue::IsNull(r->values.at(m_keyField));
+        return r != m_editRow && !(r->fetched & (quint64(1) << bit)) && !DataValue::IsNull(r->values[m_keyField]);
     };
     int low = pos, high = pos;
     bool down = true, up = true;
@@ -537,7 +541,7 @@ void DataSet::Edit()
     try {
         Fire(BeforeEdit);
         m_editRow = m_view[m_cur];
-        m_buf = m_editRow->values;
+        m_buf = RowValues(m_editRow->values, m_editRow->values + m_fieldDefs.size());
         m_bufFetched = m_editRow->fetched;
         m_changed.assign(m_fieldDefs.size(), 0);
         m_modified = false;
@@ -598,17 +602,20 @@ void DataSet::PostEdit()
         if (m_lazyBit[i] >= 0)
             changedBits |= quint64(1) << m_lazyBit[i];
     }
+    const int fieldCount = m_fieldDefs.size();
     RowValues values = m_buf;
     if (m_provider && !changed.isEmpty()) {
-        m_provider->UpdateRow(DataValue::ToInt64(row->values.value(m_keyField)), row->values, values, changed);
+        const RowValues oldValues(row->values, row->values + fieldCount);
+        m_provider->UpdateRow(DataValue::ToInt64(row->values[m_keyField]), oldValues, values, changed);
         DataValue::NormalizeNulls(values);
     }
+    values.resize(fieldCount);
     // The row moves only when its index key changed (the engine may have changed a value it was not given),
     // so a row edited to an equal key keeps its place among its equals.
-    const bool orderChanged = CompareKeys(row->values, values, m_indexKeys.size()) != 0;
+    const bool orderChanged = CompareKeys(row->values, values.constData(), m_indexKeys.size()) != 0;
     if (orderChanged)
         TakeFromOrder(row);
-    row->values = std::move(values);
+    std::move(values.begin(), values.end(), row->values);
     row->fetched |= changedBits | m_bufFetched;
     if (keyChanged) {
         m_byBookmark.remove(row->bookmark);
@@ -636,30 +643,33 @@ void DataSet::PostInsert()
     } else {
         AssignAutoInc(values);
     }
-    auto owned = std::make_unique<DataRow>();
-    DataRow *row = owned.get();
-    row->values = std::move(values);
-    row->fetched = ~quint64(0);
+    DataRow *row = NewRow(std::move(values));
     const DataRow *before = m_insertAppend ? nullptr : m_insertBefore;
     const int pos = m_cur;
     EndEdit();
-    AddRow(std::move(owned), before);
+    AddRow(row, before);
     if (!ShowRow(row, before))
         RebuildView();
     const int now = ViewPosOf(row);
     PlaceCursor(now >= 0 ? now : pos);
 }
 
-void DataSet::AddRow(std::unique_ptr<DataRow> owned, const DataRow *before)
+DataRow *DataSet::NewRow(RowValues &&values)
 {
-    DataRow *row = owned.get();
-    if (row->values.size() != m_fieldDefs.size())
-        row->values.resize(m_fieldDefs.size());
+    const int fieldCount = m_fieldDefs.size();
+    DataRow *row = m_store->New(fieldCount);
+    std::move(values.begin(), values.begin() + std::min(values.size(), qsizetype(fieldCount)), row->values);
+    row->fetched = ~quint64(0);
+    return row;
+}
+
+void DataSet::AddRow(DataRow *row, const DataRow *before)
+{
     AssignBookmark(row);
     auto it = m_rows.end();
     if (before)
-        it = std::find_if(m_rows.begin(), m_rows.end(), [before](const auto &r) { return r.get() == before; });
-    m_rows.insert(it, std::move(owned));
+        it = std::find(m_rows.begin(), m_rows.end(), before);
+    m_rows.insert(it, row);
     PlaceInOrder(row, before);
 }
 
@@ -719,7 +729,7 @@ void DataSet::Delete()
             return; // a handler emptied the view
         DataRow *row = m_view[m_cur];
         if (m_provider)
-            m_provider->DeleteRow(DataValue::ToInt64(row->values.value(m_keyField)));
+            m_provider->DeleteRow(DataValue::ToInt64(row->values[m_keyField]));
         const bool wasEditing = IsEditing();
         EndEdit();
         RemoveRow(row);
@@ -739,7 +749,8 @@ void DataSet::RemoveRow(DataRow *row)
         m_byBookmark.remove(row->bookmark);
     TakeFromOrder(row);
     HideRow(row);
-    m_rows.erase(std::find_if(m_rows.begin(), m_rows.end(), [row](const auto &r) { return r.get() == row; }));
+    m_rows.erase(std::find(m_rows.begin(), m_rows.end(), row));
+    m_store->Release(row, m_fieldDefs.size());
     PlaceCursor(pos);
 }
 
@@ -781,12 +792,10 @@ void DataSet::AppendRowDirect(RowValues values)
     DataValue::NormalizeNulls(values);
     if (!m_provider)
         AssignAutoInc(values);
-    auto row = std::make_unique<DataRow>();
-    row->values = std::move(values);
-    row->fetched = ~quint64(0);
+    DataRow *row = NewRow(std::move(values));
     // A batch is put in order once, by RowsChanged (or the next rebuild of the view).
     m_orderDirty = m_orderDirty || !m_indexKeys.empty();
-    AddRow(std::move(row), nullptr);
+    AddRow(row, nullptr);
 }
 
 void DataSet::RowsChanged()

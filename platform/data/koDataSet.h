@@ -22,6 +22,7 @@
 class DataSource;
 class FilterExpression;
 struct DataRow;
+class RowStore;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
 
@@ -204,7 +205,7 @@ private:
     // Order, range and filter.
     void ResolveIndex();
     void ChangeIndex(const QString &indexName, const QString &fieldNames);
-    int CompareKeys(const RowValues &a, const RowValues &b, size_t keyCount) const;
+    int CompareKeys(const QVariant *a, const QVariant *b, size_t keyCount) const;
     int CompareRange(const DataRow &row) const;
     void RebuildOrder();
     void PlaceInOrder(DataRow *row, const DataRow *before);
@@ -238,7 +239,10 @@ private:
     void PostEdit();
     void PostInsert();
     void EndEdit();
-    void AddRow(std::unique_ptr<DataRow> row, const DataRow *before);
+    // Takes a row of the store into natural and index order.
+    void AddRow(DataRow *row, const DataRow *before);
+    // A new row of the store holding `values`.
+    DataRow *NewRow(RowValues &&values);
     void RemoveRow(DataRow *row);
     void AssignAutoInc(RowValues &values);
     const QVariant &CurrentValue(int field);
@@ -276,7 +280,8 @@ private:
     std::vector<qint64> m_lazyReadBytes; // per field: bytes and values read, for the size of the next batch
     std::vector<qint64> m_lazyReadCount;
 
-    std::vector<std::unique_ptr<DataRow>> m_rows; // natural order
+    std::unique_ptr<RowStore> m_store;            // owns the rows
+    std::vector<DataRow *> m_rows;                // natural order
     std::vector<DataRow *> m_ordered;             // index order (natural order without an index)
     std::vector<DataRow *> m_view;                // visible rows in order
     BookmarkIndex m_byBookmark;

@@ -31,11 +31,11 @@ void DataSet::ResolveIndex()
         m_indexKeys.push_back({FieldByName(name)->Index(), false, false});
 }
 
-int DataSet::CompareKeys(const RowValues &a, const RowValues &b, size_t keyCount) const
+int DataSet::CompareKeys(const QVariant *a, const QVariant *b, size_t keyCount) const
 {
     for (size_t i = 0; i < keyCount; ++i) {
         const IndexKey &key = m_indexKeys[i];
-        int order = DataValue::CompareInIndex(m_fieldDefs.at(key.field).type, a.at(key.field), b.at(key.field),
+        int order = DataValue::CompareInIndex(m_fieldDefs.at(key.field).type, a[key.field], b[key.field],
                                               key.caseInsensitive);
         if (order != 0)
             return key.descending ? -order : order;
@@ -47,7 +47,7 @@ int DataSet::CompareRange(const DataRow &row) const
 {
     for (qsizetype i = 0; i < m_rangeValues.size(); ++i) {
         const IndexKey &key = m_indexKeys[size_t(i)];
-        int order = DataValue::CompareInIndex(m_fieldDefs.at(key.field).type, row.values.at(key.field),
+        int order = DataValue::CompareInIndex(m_fieldDefs.at(key.field).type, row.values[key.field],
                                               m_rangeValues.at(i), key.caseInsensitive);
         if (order != 0)
             return key.descending ? -order : order;
@@ -59,9 +59,7 @@ void DataSet::RebuildOrder()
 {
     m_orderDirty = false;
     m_ordered.clear();
-    m_ordered.reserve(m_rows.size());
-    for (const auto &row : m_rows)
-        m_ordered.push_back(row.get());
+    m_ordered = m_rows;
     if (m_indexKeys.empty())
         return;
     const size_t keyCount = m_indexKeys.size();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace DataValue {
 
@@ -278,7 +279,12 @@ QString ToText(FieldType type, const QVariant &value)
 
 void NormalizeNulls(RowValues &values)
 {
-    for (QVariant &value : values) {
+    NormalizeNulls(values.data(), values.size());
+}
+
+void NormalizeNulls(QVariant *values, qsizetype count)
+{
+    for (QVariant &value : std::span(values, size_t(count))) {
         // A typed NULL carries the null flag; only pointer types are null by their value as well, and those
         // go through isNull. The values of a row are of the few types below, so this costs no call per value.
         switch (TypeId(value)) {

@@ -44,6 +44,7 @@ inline bool IsNull(const QVariant &value) { return !value.isValid(); }
 inline int TypeId(const QVariant &value) { return value.data_ptr().typeId(); }
 // Replaces the typed NULLs a provider may give by the invalid QVariant.
 void NormalizeNulls(RowValues &values);
+void NormalizeNulls(QVariant *values, qsizetype count);
 
 qint64 ToInt64(const QVariant &value);
 double ToDouble(const QVariant &value);

@@ -41,15 +41,16 @@ public:
     virtual ~SqlClient() = default;
 
     // Reads every row of `sql` (no parameters): value j of a row is the dialect's fromDb(types[j], ...) and
-    // goes to row[targets[j]] of a row of `width` values appended to `rows`. `exactNumbers` as for
-    // SqlConnection::select. False (and nothing appended) when it cannot.
+    // goes to row[targets[j]] of a row appended to `rows`. `exactNumbers` as for SqlConnection::select. False
+    // (and nothing appended) when it cannot.
     virtual bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
-                          int width, bool exactNumbers, std::vector<QVariantList> &rows) = 0;
+                          bool exactNumbers, RowBuffer &rows) = 0;
     // Runs `commands` (without parameters) and then the query `sql` with positional parameters (as for run) and
     // reads all its rows: the columns typed from their declared types (expressions without one on SQLite from
-    // the kind of value the engine stores), each value already in its dataset form. NotRun as for run.
+    // the kind of value the engine stores), each value already in its dataset form, into the empty `rows`
+    // (its width set to the number of columns). NotRun as for run; `rows` stays empty unless Done.
     virtual SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
-                                        QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows) = 0;
+                                        QList<SqlResultColumn> &columns, RowBuffer &rows) = 0;
     // Runs `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
     // through the dialect's bindValue), in one round trip to a server, and stops at the first failure. NotRun
     // when it cannot do that now (the connection is busy, a value of an unusual type, commands on an engine

@@ -456,26 +456,25 @@ QSqlQuery SqlConnection::select(const QString &sql, const QVariantMap &params)
 }
 
 void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
-                             int width, bool exactNumbers, std::vector<QVariantList> &rows)
+                             bool exactNumbers, RowBuffer &rows)
 {
     ensureOpen();
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    if (!protect && m_client && m_client->readRows(sql, types, targets, width, exactNumbers, rows))
+    if (!protect && m_client && m_client->readRows(sql, types, targets, exactNumbers, rows))
         return;
     QSqlQuery query = selectPrepared(sql, QVariantList(), exactNumbers);
     const int columns = int(types.size());
     while (query.next()) {
-        QVariantList row(width);
+        QVariant *row = rows.Add();
         for (int j = 0; j < columns; ++j)
             row[targets[j]] = m_dialect->fromDb(types[j], query.value(j));
-        rows.push_back(std::move(row));
     }
 }
 
 // Reads the query through the engine's client, with the statement savepoint sent along inside a transaction of
 // an engine that protects statements; false when the client cannot run it now. A failure raises.
 bool SqlConnection::queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
-                                       std::vector<QVariantList> &rows)
+                                       RowBuffer &rows)
 {
     return runOnClient(sql, params, StatementKind::Read, [&](const QList<QByteArray> &aSavepoint, const QVariantList &aBound) {
         return m_client->readQuery(aSavepoint, sql, aBound, columns, rows);
@@ -522,7 +521,7 @@ QVariant driverValue(FieldType type, const QVariant &v, const SqlDialect &d)
 } // namespace
 
 void SqlConnection::query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
-                          std::vector<QVariantList> &rows)
+                          RowBuffer &rows)
 {
     ensureOpen();
     if (queryThroughClient(sql, params, columns, rows))
@@ -533,11 +532,11 @@ void SqlConnection::query(const QString &sql, const QVariantList &params, QList<
     for (int i = 0; i < record.count(); ++i)
         columns << SqlResultColumn{record.fieldName(i), driverColumnType(record.field(i).metaType().id()),
                                    qMax(0, record.field(i).length())};
+    rows.SetWidth(record.count());
     while (q.next()) {
-        QVariantList row(record.count());
+        QVariant *row = rows.Add();
         for (int i = 0; i < record.count(); ++i)
             row[i] = driverValue(columns[i].type, q.value(i), *m_dialect);
-        rows.push_back(std::move(row));
     }
 }
 

@@ -85,15 +85,15 @@ public:
     QSqlQuery select(const QString &sql, const QVariantList &params = {}, bool exactNumbers = false);
     QSqlQuery select(const QString &sql, const QVariantMap &params);
     // Reads every row of a SELECT without parameters into `rows`: value j of a row is dialect().fromDb(types[j],
-    // ...) and goes to row[targets[j]] of a row of `width` values. Faster than select() for many rows (the
+    // ...) and goes to row[targets[j]] of a row of rows.Width() values. Faster than select() for many rows (the
     // engine's client is used directly where the dialect can); raises as select() does.
-    void readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
-                  bool exactNumbers, std::vector<QVariantList> &rows);
-    // Runs a SELECT with positional parameters and reads all its rows into `rows`, one value per column in
-    // `columns`: each column typed from its declared type (see SqlClient::readQuery), each value in its dataset
-    // form. Goes through the engine's client where it can; raises as select() does.
-    void query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
-               std::vector<QVariantList> &rows);
+    void readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                  bool exactNumbers, RowBuffer &rows);
+    // Runs a SELECT with positional parameters and reads all its rows into the empty `rows`, whose width
+    // becomes the number of columns in `columns`: each column typed from its declared type (see
+    // SqlClient::readQuery), each value in its dataset form. Goes through the engine's client where it can;
+    // raises as select() does.
+    void query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns, RowBuffer &rows);
     // The first column of the first row, or an invalid value when there is no row.
     QVariant selectValue(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT (ending in dialect().insertReturning(field)) and returns the AutoInc key it assigned.
@@ -158,7 +158,7 @@ private:
     bool runOnClient(const QString &sql, const QVariantList &params, StatementKind kind,
                      const std::function<SqlPipelineResult(const QList<QByteArray> &, const QVariantList &)> &aRun);
     bool queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
-                            std::vector<QVariantList> &rows);
+                            RowBuffer &rows);
     bool statementBegin();
     void statementFailed();
     bool rawExecQuietly(const QString &sql);

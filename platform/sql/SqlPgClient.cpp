@@ -382,7 +382,7 @@ void SqlPgClient::forgetStatements()
 }
 
 bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
-                           int width, bool exactNumbers, std::vector<QVariantList> &rows)
+                           bool exactNumbers, RowBuffer &rows)
 {
     PGconn *pg = idle();
     if (!pg || PQtransactionStatus(pg) != PQTRANS_IDLE)
@@ -397,9 +397,8 @@ bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &
     for (int j = 0; j < columns; ++j)
         oids[j] = PQftype(res, j);
     const int count = PQntuples(res);
-    rows.reserve(rows.size() + count);
     for (int r = 0; r < count; ++r) {
-        QVariantList row(width);
+        QVariant *row = rows.Add();
         for (int j = 0; j < columns; ++j) {
             if (PQgetisnull(res, r, j))
                 continue;
@@ -416,7 +415,6 @@ bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &
             else
                 out = m_dialect.fromDb(types[j], pgValue(oids[j], text, length, exactNumbers));
         }
-        rows.push_back(std::move(row));
     }
     return true;
 }
@@ -465,8 +463,7 @@ QVariant typedPgValue(FieldType type, const char *text, int length)
     }
 }
 
-void readResult(const PGresult *result, QList<SqlResultColumn> &columns,
-                std::vector<QVariantList> &rows)
+void readResult(const PGresult *result, QList<SqlResultColumn> &columns, RowBuffer &rows)
 {
     const int count = PQnfields(result);
     columns.clear();
@@ -476,21 +473,21 @@ void readResult(const PGresult *result, QList<SqlResultColumn> &columns,
         column.type = oidType(result, j, column.size);
         columns << column;
     }
+    if (rows.Count() == 0)
+        rows.SetWidth(count);
     const int tuples = PQntuples(result);
-    rows.reserve(rows.size() + tuples);
     for (int r = 0; r < tuples; ++r) {
-        QVariantList row(count);
+        QVariant *row = rows.Add();
         for (int j = 0; j < count; ++j)
             if (!PQgetisnull(result, r, j))
                 row[j] = typedPgValue(columns[j].type, PQgetvalue(result, r, j), PQgetlength(result, r, j));
-        rows.push_back(std::move(row));
     }
 }
 
 } // namespace
 
 SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
-                                         QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows)
+                                         QList<SqlResultColumn> &columns, RowBuffer &rows)
 {
     PGconn *pg = idle();
     if (!pg)
@@ -508,7 +505,6 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     // Qt's driver reads a forward-only query row by row; libpq (15) leaves that mode set for the first query of
     // the next pipeline, whose rows then come one result each before the statement's last result. Both forms
     // are read, here and in run().
-    const size_t first = rows.size();
     int index = 0;
     while (sent) {
         const OwnedResult result = nextResult(pg, pipe.queries, index);
@@ -529,7 +525,7 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     }
     PQexitPipelineMode(pg);
     if (out.outcome != SqlPipelineResult::Done)
-        rows.resize(first);
+        rows.Clear();
     if (out.outcome == SqlPipelineResult::NotRun) {
         out.outcome = SqlPipelineResult::CommandFailed;
         out.error = errorText(nullptr, pg);

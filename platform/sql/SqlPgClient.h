@@ -21,12 +21,12 @@ public:
 
     // Reads outside transactions only: inside one a failure would spoil it, so those reads go the protected
     // way through Qt.
-    bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
-                  bool exactNumbers, std::vector<QVariantList> &rows) override;
+    bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                  bool exactNumbers, RowBuffer &rows) override;
     SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
     // Sends the commands and the query together in pipeline mode, like run.
     SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
-                                QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows) override;
+                                QList<SqlResultColumn> &columns, RowBuffer &rows) override;
     // Deallocates the prepared statements when the connection is free; when it is busy they stay on the
     // server under names never used again.
     void forgetStatements() override;

@@ -56,7 +56,7 @@ public:
 
     QList<FieldDef> FieldDefs() override;
     bool IsReadOnly() const override { return true; }
-    void LoadRows(std::vector<RowValues> &rows) override;
+    void LoadRows(RowBuffer &rows) override;
     QVariant FetchValue(qint64, int) override { return {}; }
     void InsertRow(RowValues &) override { readOnly(); }
     void UpdateRow(qint64, const RowValues &, RowValues &, const QList<int> &) override { readOnly(); }
@@ -68,7 +68,7 @@ private:
 
     SqlQuery &m_query;
     QList<FieldDef> m_defs;
-    std::vector<QVariantList> m_rows;
+    RowBuffer m_rows;
     bool m_fresh = false; // rows read by FieldDefs, not yet handed to LoadRows
 };
 
@@ -78,7 +78,7 @@ void SqlQueryProvider::run()
         sqlRaise(QString::fromUtf8(_STR_NotConnected));
     SqlConnection &c = *m_query.m_connection;
     QList<SqlResultColumn> columns;
-    m_rows.clear();
+    m_rows.Clear();
     if (m_query.m_named.isEmpty()) {
         c.query(m_query.m_sql, m_query.m_positional, columns, m_rows);
     } else {
@@ -95,8 +95,8 @@ void SqlQueryProvider::run()
             // A text column without a declared length (an expression, TEXT) is as long as its longest value.
             int size = qMax(1, columns[i].size);
             if (columns[i].size <= 0)
-                for (const QVariantList &row : m_rows)
-                    size = qMax(size, int(row[i].toString().size()));
+                for (size_t r = 0; r < m_rows.Count(); ++r)
+                    size = qMax(size, int(m_rows.Row(r)[i].toString().size()));
             def.size = size;
         }
         m_defs << def;
@@ -110,15 +110,14 @@ QList<FieldDef> SqlQueryProvider::FieldDefs()
     return m_defs;
 }
 
-void SqlQueryProvider::LoadRows(std::vector<RowValues> &rows)
+void SqlQueryProvider::LoadRows(RowBuffer &rows)
 {
     if (!m_fresh)
         run();
     m_fresh = false;
-    rows.reserve(rows.size() + m_rows.size());
-    for (QVariantList &row : m_rows)
-        rows.push_back(std::move(row));
-    m_rows.clear();
+    // The rows read with the columns are handed over whole: one value per column, one column per field def.
+    rows = std::move(m_rows);
+    m_rows.Clear();
 }
 
 // ---------------------------------------------------------------- SqlQuery

@@ -57,7 +57,7 @@ SqlSqliteClient::~SqlSqliteClient()
 }
 
 bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
-                               int width, bool, std::vector<QVariantList> &rows)
+                               bool, RowBuffer &rows)
 {
     sqlite3_stmt *raw = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -67,10 +67,10 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
     const int columns = int(types.size());
     if (sqlite3_column_count(raw) != columns || targets.size() != columns)
         return false;
-    const size_t first = rows.size();
+    const size_t first = rows.Count();
     int rc;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
-        QVariantList row(width);
+        QVariant *row = rows.Add();
         for (int j = 0; j < columns; ++j) {
             QVariant &out = row[targets[j]];
             const int kind = sqlite3_column_type(raw, j);
@@ -85,10 +85,9 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
             else if (kind != SQLITE_NULL)
                 out = m_dialect.fromDb(types[j], columnValue(raw, j));
         }
-        rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE) {
-        rows.resize(first);
+        rows.Truncate(first);
         return false;
     }
     return true;
@@ -311,11 +310,11 @@ QVariant typedValue(FieldType type, sqlite3_stmt *stmt, int column, const SqlDia
 
 // The type of an expression column from the kinds of value SQLite stored for it: whole numbers, numbers,
 // bytes, or text as soon as one value is text. The values are brought into that type's form.
-FieldType settleExpression(std::vector<QVariantList> &rows, size_t first, int column)
+FieldType settleExpression(RowBuffer &rows, int column)
 {
     bool any = false, allInt = true, allNumber = true, allBytes = true;
-    for (size_t r = first; r < rows.size(); ++r) {
-        const QVariant &v = rows[r][column];
+    for (size_t r = 0; r < rows.Count(); ++r) {
+        const QVariant &v = rows.Row(r)[column];
         if (!v.isValid())
             continue;
         any = true;
@@ -331,8 +330,8 @@ FieldType settleExpression(std::vector<QVariantList> &rows, size_t first, int co
                                       : FieldType::String;
     if (type == FieldType::LargeInt || type == FieldType::Blob)
         return type;
-    for (size_t r = first; r < rows.size(); ++r) {
-        QVariant &v = rows[r][column];
+    for (size_t r = 0; r < rows.Count(); ++r) {
+        QVariant &v = rows.Row(r)[column];
         if (v.isValid())
             v = type == FieldType::Float ? QVariant(v.toDouble()) : QVariant(v.toString());
     }
@@ -343,7 +342,7 @@ FieldType settleExpression(std::vector<QVariantList> &rows, size_t first, int co
 
 SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, const QString &sql,
                                              const QVariantList &params, QList<SqlResultColumn> &columns,
-                                             std::vector<QVariantList> &rows)
+                                             RowBuffer &rows)
 {
     OwnedStatement once;
     sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
@@ -357,21 +356,20 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
         column.type = declaredType(sqlite3_column_decltype(stmt, j), column.size);
         columns << column;
     }
-    const size_t first = rows.size();
+    rows.SetWidth(count);
     std::vector<char> wide(count, 0);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QVariantList row(count);
+        QVariant *row = rows.Add();
         for (int j = 0; j < count; ++j) {
             bool isWide = false;
             row[j] = typedValue(columns[j].type, stmt, j, m_dialect, isWide);
             wide[j] = wide[j] || isWide;
         }
-        rows.push_back(std::move(row));
     }
     SqlPipelineResult out;
     if (rc != SQLITE_DONE) {
-        rows.resize(first);
+        rows.Clear();
         out.outcome = SqlPipelineResult::StatementFailed;
         out.error = QString::fromUtf8(sqlite3_errmsg(m_handle));
     } else {
@@ -381,12 +379,12 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
     unbind(stmt);
     for (int j = 0; j < count; ++j) {
         if (columns[j].type == FieldType::Unknown) {
-            columns[j].type = settleExpression(rows, first, j);
+            columns[j].type = settleExpression(rows, j);
         } else if (wide[j]) {
             columns[j].type = FieldType::LargeInt;
-            for (size_t r = first; r < rows.size(); ++r)
-                if (rows[r][j].isValid())
-                    rows[r][j] = rows[r][j].toLongLong();
+            for (size_t r = 0; r < rows.Count(); ++r)
+                if (QVariant &v = rows.Row(r)[j]; v.isValid())
+                    v = v.toLongLong();
         }
     }
     return out;

@@ -20,11 +20,11 @@ public:
     // Finalizes the kept statements: SQLite closes a connection only when none of them is left.
     ~SqlSqliteClient() override;
 
-    bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets, int width,
-                  bool exactNumbers, std::vector<QVariantList> &rows) override;
+    bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                  bool exactNumbers, RowBuffer &rows) override;
     // Reads the query alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
-                                QList<SqlResultColumn> &columns, std::vector<QVariantList> &rows) override;
+                                QList<SqlResultColumn> &columns, RowBuffer &rows) override;
     // Runs the statement alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
     void forgetStatements() override;

@@ -40,7 +40,7 @@ public:
     QList<IndexDef> IndexDefs() override;
     int KeyField(const QList<FieldDef> &fields) const override;
     bool IsReadOnly() const override { return m_readOnly; }
-    void LoadRows(std::vector<RowValues> &rows) override;
+    void LoadRows(RowBuffer &rows) override;
     QVariant FetchValue(qint64 key, int field) override;
     void FetchValues(const std::vector<qint64> &keys, const std::vector<int> &fields,
                      std::vector<std::vector<QVariant>> &values) override;
@@ -118,7 +118,7 @@ int SqlTableProvider::KeyField(const QList<FieldDef> &fields) const
     return m_keyField >= 0 ? m_keyField : DataProvider::KeyField(fields);
 }
 
-void SqlTableProvider::LoadRows(std::vector<RowValues> &rows)
+void SqlTableProvider::LoadRows(RowBuffer &rows)
 {
     SqlConnection &c = conn();
     const SqlDialect &d = c.dialect();
@@ -139,7 +139,7 @@ void SqlTableProvider::LoadRows(std::vector<RowValues> &rows)
     std::vector<SqlFieldType> types;
     for (int i : loaded)
         types.push_back(schema().fields[i].type);
-    c.readRows(sql, types, loaded, n, exact, rows);
+    c.readRows(sql, types, loaded, exact, rows);
 }
 
 QVariant SqlTableProvider::FetchValue(qint64 key, int field)
@@ -192,14 +192,15 @@ void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, const std::v
     position.reserve(qsizetype(keys.size()));
     for (size_t i = 0; i < keys.size(); ++i)
         position.insert(keys[i], qsizetype(i));
-    auto take = [&](std::vector<QVariantList> &rows) {
-        for (QVariantList &row : rows) {
+    auto take = [&](RowBuffer &rows) {
+        for (size_t r = 0; r < rows.Count(); ++r) {
+            QVariant *row = rows.Row(r);
             const auto at = position.constFind(row[0].toLongLong());
             if (at == position.constEnd())
                 continue;
             for (size_t f = 0; f < fields.size(); ++f) {
                 // Bytes come as bytes: handed over without a copy.
-                QVariant &value = row[qsizetype(f) + 1];
+                QVariant &value = row[f + 1];
                 const SqlFieldType type = schema().fields[fields[f]].type;
                 const bool bytes = type == SqlFieldType::Memo || type == SqlFieldType::Binary || type == SqlFieldType::Graphics;
                 values[f][size_t(*at)] = bytes && value.typeId() == QMetaType::QByteArray ? std::move(value) : d.fromDb(type, value);
@@ -208,7 +209,7 @@ void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, const std::v
     };
     const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
     QList<SqlResultColumn> columns;
-    std::vector<QVariantList> rows;
+    RowBuffer rows;
     if (keys.size() > 1 && *high - *low < 2 * qint64(keys.size())) {
         c.query(fetchSql(fields, 0), {*low, *high}, columns, rows);
         take(rows);
@@ -228,7 +229,7 @@ void SqlTableProvider::FetchValues(const std::vector<qint64> &keys, const std::v
         params.reserve(size);
         for (int i = 0; i < size; ++i)
             params << keys[from + size_t(qMin(i, left - 1))];
-        rows.clear();
+        rows.Clear();
         c.query(fetchSql(fields, size), params, columns, rows);
         take(rows);
         from += size_t(qMin(size, left));

@@ -18,7 +18,7 @@ public:
     QList<FieldDef> FieldDefs() override { return defs; }
     QList<IndexDef> IndexDefs() override { return indexes; }
 
-    void LoadRows(std::vector<RowValues> &rows) override
+    void LoadRows(RowBuffer &rows) override
     {
         ++loads;
         for (const auto &[id, values] : table) {
@@ -27,7 +27,7 @@ public:
                 if (defs.at(i).lazy)
                     copy[i] = QVariant();
             }
-            rows.push_back(copy);
+            rows.Append(copy);
         }
     }
 

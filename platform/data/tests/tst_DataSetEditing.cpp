@@ -157,7 +157,7 @@ TEST_F(EditingTest, AFailingOpenLeavesTheDataSetClosed)
     {
     public:
         using TestProvider::TestProvider;
-        void LoadRows(std::vector<RowValues> &) override { throw std::runtime_error("table is damaged"); }
+        void LoadRows(RowBuffer &) override { throw std::runtime_error("table is damaged"); }
     };
     DataSet broken(std::make_unique<Broken>(QList<FieldDef>{Def(QStringLiteral("ID"), FieldType::AutoInc)}));
     EXPECT_THROW(broken.Open(), std::runtime_error);

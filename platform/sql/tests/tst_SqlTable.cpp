@@ -265,9 +265,9 @@ TEST_P(SqlTableTest, RepeatedParameterisedQueryKeepsFindingItsRowAcrossEdits)
     const QVariantList params{QStringLiteral("Počet"), 7};
     const auto findCislo = [&]() -> QString {
         QList<SqlResultColumn> columns;
-        std::vector<QVariantList> rows;
+        RowBuffer rows;
         conn->query(sql, params, columns, rows);
-        return rows.size() == 1 ? rows[0][1].toString() : QStringLiteral("rows: %1").arg(rows.size());
+        return rows.Count() == 1 ? rows.Row(0)[1].toString() : QStringLiteral("rows: %1").arg(rows.Count());
     };
     for (int value = 1; value <= 4; ++value) {
         SCOPED_TRACE(value);
