@@ -75,12 +75,15 @@ SqlConnection *connection(int engine)
     }
     SqlConnection &c = *conns[engine];
     const QByteArray memo(300, 'm');
+    // Every row has a date-time of its own (a minute and a bit apart, across a change of summer time), so
+    // that no reader gains from rows repeating a value.
+    const QDateTime firstDate(QDate(2026, 9, 1), QTime(7, 30));
     for (auto [name, rows] : {std::pair<QString, int>{"big50k", 50000}, {"small10k", 10000}}) {
         SqlStructure::createOrUpdate(c, benchTable(name));
         c.transactionStart();
         const QString sql = QStringLiteral("INSERT INTO %1 (Cislo, Nazev, Datum, Poznamka, Text) VALUES (?, ?, ?, ?, ?)").arg(name);
         for (int i = 0; i < rows; ++i)
-            c.exec(sql, {i % 100, QStringLiteral("Položka číslo %1").arg(i), QDateTime::currentDateTime(), memo, memo});
+            c.exec(sql, {i % 100, QStringLiteral("Položka číslo %1").arg(i), firstDate.addMSecs(qint64(i) * 61001), memo, memo});
         c.transactionCommit();
     }
     return &c;
