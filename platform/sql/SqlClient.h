@@ -40,8 +40,9 @@ class SqlClient
 public:
     virtual ~SqlClient() = default;
 
-    // Reads every row of `sql` (no parameters): value j of a row is the dialect's fromDb(types[j], ...) and
-    // goes to row[targets[j]] of a row of `width` values appended to `rows`. `exactNumbers` as for
+    // Reads every row of `sql` (no parameters; a table read selecting each column as the dialect's
+    // readColumnSql gives it): value j of a row is the dialect's fromDb(types[j], ...) and goes to
+    // row[targets[j]] of a row of `width` values appended to `rows`. `exactNumbers` as for
     // SqlConnection::select. False (and nothing appended) when it cannot.
     virtual bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
                           int width, bool exactNumbers, std::vector<QVariantList> &rows) = 0;

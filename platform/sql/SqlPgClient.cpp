@@ -400,6 +400,7 @@ bool SqlPgClient::readCopyMessage(const char *data, int size, CopyRead &read, st
 // The rows come through COPY in binary format: the server skips writing every value as text and the client
 // reading it back, and each row can be converted as it arrives, while the server is still producing the
 // next ones (a SELECT's rows are kept by libpq until the last one has come).
+// Amounts come as their exact text whatever `exactNumbers` says (SqlPgDialect::readColumnSql).
 bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
                            int width, bool, std::vector<QVariantList> &rows)
 {
@@ -436,17 +437,20 @@ bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &
 
 bool SqlPgClient::binaryKnown(PGconn *pg)
 {
-    if (m_floatDigits == UnknownFloatDigits) {
-        // Time stamps travel as integers on every server since version 10; before, a build option decided.
-        const char *integerTimes = PQparameterStatus(pg, "integer_datetimes");
-        const OwnedResult result(PQexec(pg, "SELECT current_setting('extra_float_digits')"));
-        if (integerTimes && qstrcmp(integerTimes, "on") == 0 && result && PQresultStatus(result.get()) == PGRES_TUPLES_OK
-            && PQntuples(result.get()) == 1)
-            m_floatDigits = std::atoi(PQgetvalue(result.get(), 0, 0));
-        else
-            m_floatDigits = NoBinary;
+    if (m_floatDigits != UnknownFloatDigits)
+        return m_floatDigits != NoBinary;
+    // Time stamps travel as integers on every server since version 10; before, a build option decided.
+    const char *integerTimes = PQparameterStatus(pg, "integer_datetimes");
+    if (!integerTimes || qstrcmp(integerTimes, "on") != 0) {
+        m_floatDigits = NoBinary;
+        return false;
     }
-    return m_floatDigits != NoBinary;
+    // Asked again next time when the question fails (a connection being lost).
+    const OwnedResult result(PQexec(pg, "SELECT current_setting('extra_float_digits')"));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        return false;
+    m_floatDigits = std::atoi(PQgetvalue(result.get(), 0, 0));
+    return true;
 }
 
 namespace {
