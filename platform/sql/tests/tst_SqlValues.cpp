@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -224,6 +225,69 @@ TEST_P(SqlValuesTest, QueryExpressionsKeepLargeIntegersAndAmounts)
         EXPECT_EQ(query.FieldByName("Velke")->AsLargeInt(), 4294967295LL * 2147483648LL);
         EXPECT_EQ(query.FieldByName("Zaporne")->AsLargeInt(), -4294967295LL * 2147483648LL);
         EXPECT_EQ(query.FieldByName("Castka")->AsFloat(), 999999999.9999);
+    }
+}
+
+// Two values read alike: the same type, equal (NaN too), date-times in the same zone.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid() || a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+        return std::isnan(b.toDouble());
+    if (a.typeId() == QMetaType::QDateTime && a.toDateTime().timeSpec() != b.toDateTime().timeSpec())
+        return false;
+    return a == b;
+}
+
+// The rarer forms of PostgreSQL's types (dates before Christ and after year 9999, infinities, fractions finer
+// than milliseconds, a wall-clock time the local clock skips, numerics of many digits, special reals) read
+// from the binary rows of a prepared query exactly as from its text rows, which the first run gets; also
+// where the session writes reals with fewer digits.
+TEST_P(SqlValuesTest, PostgresBinaryRowsReadAsTheirText)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "PostgreSQL's own types and forms";
+    const char *const expressions[] = {
+        "DATE '2024-02-29'", "DATE '0044-03-15 BC'", "DATE 'infinity'", "DATE '-infinity'", "DATE '12345-01-01'",
+        "TIME '00:00:00'", "TIME '23:59:59.999999'", "TIME '24:00:00'", "TIME '12:34:56.5'",
+        "TIMESTAMP '2024-03-31 02:30:00'", "TIMESTAMP '2024-10-27 02:30:00.25'", "TIMESTAMP '1900-01-01 00:00:00.000001'",
+        "TIMESTAMP '0001-01-01 00:00:00'", "TIMESTAMP '0100-02-03 04:05:06 BC'", "TIMESTAMP '12345-06-07 08:09:10'",
+        "TIMESTAMP 'infinity'", "TIMESTAMP '-infinity'", "TIMESTAMP '1969-12-31 23:59:59.9995'",
+        "0::numeric", "CAST(-0.0001 AS numeric(19,4))", "123456789012345678901234567890.123456789::numeric",
+        "'NaN'::numeric", "'Infinity'::numeric", "'-Infinity'::numeric", "0.00000000000000000001::numeric",
+        "10::numeric ^ 130", "12.3400::numeric", "-9999.5::numeric",
+        "0.1::float8 + 0.2::float8", "'NaN'::float8", "'-Infinity'::float8", "1e-310::float8", "-0::float8",
+        "1::float8 / 3", "(-32768)::int2", "2147483647", "(-9223372036854775807 - 1)::int8", "4294967295::oid",
+        "true", "false", "'\\x00ff5c'::bytea", "'Žluťoučký 😀'", "'abc'::char(5)", "'jméno'::name",
+        "''::varchar(3)", "NULL::int4", "NULL::timestamp", "NULL::bytea",
+    };
+    QString sql = "SELECT ";
+    for (int i = 0; i < int(std::size(expressions)); ++i)
+        sql += QString("%1%2 AS c%3").arg(i ? ", " : "", QString::fromUtf8(expressions[i])).arg(i);
+    sql += " WHERE 1 = ?";
+    for (bool fewerDigits : {false, true}) {
+        SCOPED_TRACE(fewerDigits ? "extra_float_digits 0" : "default digits");
+        std::unique_ptr<SqlConnection> other = connectAgain();
+        if (fewerDigits)
+            other->execDirect("SET extra_float_digits = 0");
+        QList<SqlResultColumn> textColumns, binaryColumns;
+        std::vector<QVariantList> textRows, binaryRows;
+        other->query(sql, {1}, textColumns, textRows);
+        other->query(sql, {1}, binaryColumns, binaryRows);
+        ASSERT_EQ(textRows.size(), 1u);
+        ASSERT_EQ(binaryRows.size(), 1u);
+        ASSERT_EQ(textColumns.size(), binaryColumns.size());
+        for (int i = 0; i < int(std::size(expressions)); ++i) {
+            EXPECT_EQ(textColumns[i].type, binaryColumns[i].type) << expressions[i];
+            EXPECT_TRUE(sameValue(textRows[0][i], binaryRows[0][i]))
+                << expressions[i] << ": text " << textRows[0][i].toString().toStdString() << ", binary "
+                << binaryRows[0][i].toString().toStdString();
+        }
+        // The values themselves where their text says them exactly.
+        EXPECT_EQ(binaryRows[0][20].toDouble(), 123456789012345678901234567890.123456789);
+        EXPECT_EQ(binaryRows[0][28].toDouble(), fewerDigits ? 0.3 : 0.1 + 0.2);
+        EXPECT_EQ(binaryRows[0][40].toByteArray(), QByteArray("\0\xff\\", 3));
     }
 }
 
