@@ -40,9 +40,10 @@ class SqlClient
 public:
     virtual ~SqlClient() = default;
 
-    // Reads every row of `sql` (no parameters): value j of a row is the dialect's fromDb(types[j], ...) and
-    // goes to row[targets[j]] of a row appended to `rows`. `exactNumbers` as for SqlConnection::select. False
-    // (and nothing appended) when it cannot.
+    // Reads every row of `sql` (no parameters; a table read selecting each column as the dialect's
+    // readColumnSql gives it): value j of a row is the dialect's fromDb(types[j], ...) and goes to
+    // row[targets[j]] of a row appended to `rows`. `exactNumbers` as for
+    // SqlConnection::select. False (and nothing appended) when it cannot.
     virtual bool readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
                           bool exactNumbers, RowBuffer &rows) = 0;
     // Runs `commands` (without parameters) and then the query `sql` with positional parameters (as for run) and

@@ -86,7 +86,8 @@ public:
     QSqlQuery select(const QString &sql, const QVariantMap &params);
     // Reads every row of a SELECT without parameters into `rows`: value j of a row is dialect().fromDb(types[j],
     // ...) and goes to row[targets[j]] of a row of rows.Width() values. Faster than select() for many rows (the
-    // engine's client is used directly where the dialect can); raises as select() does.
+    // engine's client is used directly where the dialect can); raises as select() does. The SELECT names each
+    // column as dialect().readColumnSql gives it.
     void readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
                   bool exactNumbers, RowBuffer &rows);
     // Runs a SELECT with positional parameters and reads all its rows into the empty `rows`, whose width

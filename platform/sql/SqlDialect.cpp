@@ -79,24 +79,44 @@ QString storedDateTimeText(const QDateTime &dt)
 // A local date-time from its wall-clock parts. Building one from the parts makes the C library search for
 // the zone offset (mktime), which is slow; turning an instant into local time is cheaper. So the offset of
 // the previous value is tried first and kept when that instant shows the same wall-clock time (it does
-// except near a change of the offset, where the full conversion decides).
-QDateTime localDateTime(QDate date, QTime time)
+// except near a change of the offset, where the full conversion decides). Rows often repeat a value (dates
+// without a time of day, rows written in one go), so the last one is kept as well and repeated without
+// the C library: the same date-time as converting it again would give. Per thread, as threads may read.
+QDateTime wallClockDateTime(QDate date, QTime time)
 {
-    static qint64 lastOffsetMs = 0;
-    static bool known = false;
+    struct Last {
+        qint64 offsetMs = 0;
+        bool offsetKnown = false;
+        qint64 day = 0;
+        int msecs = -1;
+        QDateTime value;
+    };
+    thread_local Last last;
     static const qint64 epochDay = QDate(1970, 1, 1).toJulianDay();
-    if (known) {
-        const qint64 wall = (date.toJulianDay() - epochDay) * 86400000 + time.msecsSinceStartOfDay();
-        const QDateTime guess = QDateTime::fromMSecsSinceEpoch(wall - lastOffsetMs, Qt::LocalTime);
+    const qint64 day = date.toJulianDay();
+    const int msecs = time.isValid() ? time.msecsSinceStartOfDay() : -1;
+    if (msecs >= 0 && day == last.day && msecs == last.msecs)
+        return last.value;
+    QDateTime result;
+    if (last.offsetKnown) {
+        const qint64 wall = (day - epochDay) * 86400000 + msecs;
+        const QDateTime guess = QDateTime::fromMSecsSinceEpoch(wall - last.offsetMs, Qt::LocalTime);
         if (guess.date() == date && guess.time() == time)
-            return guess;
+            result = guess;
     }
-    const QDateTime dt(date, time);
-    if (dt.isValid()) {
-        lastOffsetMs = qint64(dt.offsetFromUtc()) * 1000;
-        known = true;
+    if (!result.isValid()) {
+        result = QDateTime(date, time);
+        if (!result.isValid())
+            return result;
+        last.offsetMs = qint64(result.offsetFromUtc()) * 1000;
+        last.offsetKnown = true;
     }
-    return dt;
+    if (date.isValid() && msecs >= 0) {
+        last.day = day;
+        last.msecs = msecs;
+        last.value = result;
+    }
+    return result;
 }
 
 // Reads the stored form "yyyy-MM-ddTHH:mm:ss.zzz" (or with a space) without the general ISO parser, which
@@ -127,7 +147,7 @@ QDateTime parseShapedDateTime(qsizetype size, At at)
         ms *= 10;
     const QDate date(y, mo, d);
     const QTime time(h, mi, sec, ms);
-    return date.isValid() && time.isValid() ? localDateTime(date, time) : QDateTime();
+    return date.isValid() && time.isValid() ? wallClockDateTime(date, time) : QDateTime();
 }
 
 QDateTime parseStoredDateTime(const QString &text)
@@ -146,7 +166,7 @@ QVariant dateTimeFromDb(const QVariant &value)
     if (value.metaType().id() == QMetaType::QDateTime) {
         const QDateTime dt = value.toDateTime();
         // Stored values carry no zone: keep the wall-clock time as local time.
-        return dt.timeSpec() == Qt::LocalTime ? dt : localDateTime(dt.date(), dt.time());
+        return dt.timeSpec() == Qt::LocalTime ? dt : wallClockDateTime(dt.date(), dt.time());
     }
     const QDateTime dt = parseStoredDateTime(value.toString().trimmed());
     return dt.isValid() ? QVariant(dt) : QVariant();
@@ -327,6 +347,11 @@ QVariant SqlDialect::dateTimeFromText(const char *utf8, int size)
 {
     const QDateTime shaped = parseShapedDateTime(size, [utf8](qsizetype i) { return char16_t(uchar(utf8[i])); });
     return shaped.isValid() ? QVariant(shaped) : dateTimeFromDb(QString::fromUtf8(utf8, size));
+}
+
+QDateTime SqlDialect::localDateTime(QDate date, QTime time)
+{
+    return wallClockDateTime(date, time);
 }
 
 QVariant SqlDialect::bindValue(const QVariant &value) const

@@ -3,6 +3,7 @@
 #include "koSqlExport.h"
 #include "SqlSchema.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -80,6 +81,13 @@ public:
     static bool isNullValue(const QVariant &value);
     // fromDb(DateTime, ...) of a stored date-time text in UTF-8 (the engines' clients read it so).
     static QVariant dateTimeFromText(const char *utf8, int size);
+    // The local date-time showing the wall-clock `date` and `time`, as dateTimeFromText makes it from their
+    // text; invalid where the local clock skips that time. For clients that read the parts in binary.
+    static QDateTime localDateTime(QDate date, QTime time);
+    // The expression a table read (SqlConnection::readRows) selects for `column` (quoted) of kind `type`: the
+    // column itself, or on engines whose client reads values in binary form the column cast to the one type
+    // whose form that client decodes for the kind.
+    virtual QString readColumnSql(const QString &column, SqlFieldType) const { return column; }
     // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
     virtual QVariant bindValue(const QVariant &value) const;
 

@@ -1,17 +1,20 @@
 #include "SqlPgClient.h"
 
 #include "SqlDialect.h"
+#include "SqlPgValues.h"
 
 #include "koSqlStrings.h"
 
 #include <QDateTime>
 #include <QLocale>
+#include <QtEndian>
 
 #include <libpq-fe.h>
 #include <poll.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,50 +27,6 @@ struct ResultDeleter
     void operator()(PGresult *result) const { PQclear(result); }
 };
 using OwnedResult = std::unique_ptr<PGresult, ResultDeleter>;
-
-// Type numbers of the PostgreSQL catalogue.
-enum : Oid { BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, OidOid = 26, Float4Oid = 700,
-             Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimeOid = 1083, TimestampOid = 1114,
-             TimestampTzOid = 1184, NumericOid = 1700 };
-
-double pgDouble(const char *text, int length)
-{
-    if (qstrcmp(text, "Infinity") == 0)
-        return qInf();
-    if (qstrcmp(text, "-Infinity") == 0)
-        return -qInf();
-    if (qstrcmp(text, "NaN") == 0)
-        return qQNaN();
-    return QByteArray::fromRawData(text, length).toDouble();
-}
-
-// A value in the form Qt's driver gives it (before fromDb).
-QVariant pgValue(Oid type, const char *text, int length, bool exactNumbers)
-{
-    switch (type) {
-    case BoolOid:
-        return text[0] == 't';
-    case Int2Oid:
-    case Int4Oid:
-        return int(std::strtol(text, nullptr, 10));
-    case Int8Oid:
-        return qlonglong(std::strtoll(text, nullptr, 10));
-    case Float4Oid:
-    case Float8Oid:
-        return pgDouble(text, length);
-    case NumericOid:
-        return exactNumbers ? QVariant(QString::fromLatin1(text, length)) : QVariant(pgDouble(text, length));
-    case ByteaOid: {
-        size_t size = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
-        const QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(size));
-        PQfreemem(bytes);
-        return value;
-    }
-    default:
-        return QString::fromUtf8(text, length);
-    }
-}
 
 // The statement with `?` replaced by $1, $2, ...; `?` inside quotes and comments stay. Empty when the
 // count differs from `expected` or the text holds dollar quoting, which is left to the driver.
@@ -261,10 +220,11 @@ PGconn *SqlPgClient::idle() const
 // Sends the commands and the statement in one pipeline ending in a sync point. False when nothing could be
 // sent; otherwise pipe.sent tells whether every part went out.
 bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, const QString &sql,
-                               const QVariantList &params, Pipeline &pipe)
+                               const QVariantList &params, Pipeline &pipe, bool binaryResult)
 {
     // A statement prepared before is known by its text; others get their placeholders numbered.
     pipe.name = m_prepared.value(sql);
+    pipe.binary = binaryResult && !pipe.name.isEmpty() && m_binaryResults.contains(pipe.name) && binaryKnown(pg);
     QByteArray statement;
     if (pipe.name.isEmpty()) {
         statement = numberedPlaceholders(sql, params.size());
@@ -302,7 +262,8 @@ bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, co
     if (pipe.name.isEmpty())
         sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
     else
-        sent = sent && PQsendQueryPrepared(pg, pipe.name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
+        sent = sent && PQsendQueryPrepared(pg, pipe.name.constData(), n, values.data(), lengths.data(), formats.data(),
+                                           pipe.binary ? 1 : 0);
     sent = sent && PQpipelineSync(pg);
     pipe.sent = sent;
     return true;
@@ -379,98 +340,140 @@ void SqlPgClient::forgetStatements()
             PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
     }
     m_prepared.clear();
+    m_binaryResults.clear();
 }
 
-bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
-                           bool exactNumbers, RowBuffer &rows)
+namespace {
+
+// The start of a COPY in binary format: its signature, a flags word and the length of a header extension.
+constexpr char CopySignature[] = "PGCOPY\n\377\r\n";
+constexpr int CopyHeaderSize = 19;
+
+} // namespace
+
+// What a COPY in binary format sends: a header, then per row the number of fields and each field as its
+// length (-1 for NULL) and its bytes, then -1 for the end. The server sends each row in a message of its
+// own, the header before the first one.
+bool SqlPgClient::readCopyMessage(const char *data, int size, CopyRead &read, RowBuffer &rows)
 {
-    PGconn *pg = idle();
-    if (!pg || PQtransactionStatus(pg) != PQTRANS_IDLE)
-        return false;
-    const std::unique_ptr<PGresult, ResultDeleter> result(PQexec(pg, sql.toUtf8().constData()));
-    const int columns = int(types.size());
-    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQnfields(result.get()) != columns
-        || targets.size() != columns)
-        return false;
-    PGresult *res = result.get();
-    std::vector<Oid> oids(columns);
-    for (int j = 0; j < columns; ++j)
-        oids[j] = PQftype(res, j);
-    const int count = PQntuples(res);
-    for (int r = 0; r < count; ++r) {
+    const char *end = data + size;
+    if (!read.headerSeen) {
+        if (size < CopyHeaderSize || memcmp(data, CopySignature, sizeof CopySignature) != 0)
+            return false;
+        const qint32 extension = qFromBigEndian<qint32>(data + 15);
+        if (extension < 0 || extension > size - CopyHeaderSize)
+            return false;
+        data += CopyHeaderSize + extension;
+        read.headerSeen = true;
+    }
+    const int columns = int(read.types.size());
+    while (data < end) {
+        if (end - data < 2)
+            return false;
+        const qint16 fields = qFromBigEndian<qint16>(data);
+        data += 2;
+        if (fields == -1) {
+            read.ended = true;
+            return data == end;
+        }
+        if (fields != columns)
+            return false;
         QVariant *row = rows.Add();
         for (int j = 0; j < columns; ++j) {
-            if (PQgetisnull(res, r, j))
+            if (end - data < 4)
+                return false;
+            const qint32 length = qFromBigEndian<qint32>(data);
+            data += 4;
+            if (length == -1)
                 continue;
-            const char *text = PQgetvalue(res, r, j);
-            const int length = PQgetlength(res, r, j);
-            QVariant &out = row[targets[j]];
-            // The common kinds go straight into their final form; the rest through fromDb.
-            if (oids[j] == Int4Oid && (types[j] == SqlFieldType::Integer || types[j] == SqlFieldType::AutoInc))
-                out = int(std::strtol(text, nullptr, 10));
-            else if (types[j] == SqlFieldType::DateTime && (oids[j] == TimestampOid || oids[j] == TimestampTzOid))
-                out = SqlDialect::dateTimeFromText(text, length);
-            else if ((types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char) && oids[j] != BoolOid)
-                out = QString::fromUtf8(text, length);
-            else
-                out = m_dialect.fromDb(types[j], pgValue(oids[j], text, length, exactNumbers));
+            if (length < 0 || end - data < length
+                || !SqlPgValues::fromTableBinary(m_dialect, read.types[j], data, length, m_floatDigits,
+                                                 row[read.targets[j]]))
+                return false;
+            data += length;
         }
     }
     return true;
 }
 
+// The rows come through COPY in binary format: the server skips writing every value as text and the client
+// reading it back, and each row can be converted as it arrives, while the server is still producing the
+// next ones (a SELECT's rows are kept by libpq until the last one has come).
+// Amounts come as their exact text whatever `exactNumbers` says (SqlPgDialect::readColumnSql).
+bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
+                           bool, RowBuffer &rows)
+{
+    PGconn *pg = idle();
+    if (!pg || PQtransactionStatus(pg) != PQTRANS_IDLE || targets.size() != qsizetype(types.size()) || !binaryKnown(pg))
+        return false;
+    const QByteArray copy = "COPY (" + sql.toUtf8() + ") TO STDOUT (FORMAT binary)";
+    if (!PQsendQuery(pg, copy.constData()))
+        return false;
+    const size_t first = rows.Count();
+    bool ok;
+    {
+        const OwnedResult start(PQgetResult(pg));
+        ok = start && PQresultStatus(start.get()) == PGRES_COPY_OUT;
+    }
+    if (ok) {
+        CopyRead read{types, targets};
+        char *buffer = nullptr;
+        int size;
+        // After a row it cannot read, the rest of the data is still taken, so that the connection is free.
+        while ((size = PQgetCopyData(pg, &buffer, 0)) > 0) {
+            ok = ok && readCopyMessage(buffer, size, read, rows);
+            PQfreemem(buffer);
+        }
+        ok = ok && size == -1 && read.ended;
+    }
+    // The command's own result (its failure, should the query fail half way), then the end of its results.
+    while (const OwnedResult result{PQgetResult(pg)})
+        ok = ok && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+    if (!ok)
+        rows.Truncate(first);
+    return ok;
+}
+
+bool SqlPgClient::binaryKnown(PGconn *pg)
+{
+    if (m_floatDigits != UnknownFloatDigits)
+        return m_floatDigits != NoBinary;
+    // Time stamps travel as integers on every server since version 10; before, a build option decided.
+    const char *integerTimes = PQparameterStatus(pg, "integer_datetimes");
+    if (!integerTimes || qstrcmp(integerTimes, "on") != 0) {
+        m_floatDigits = NoBinary;
+        return false;
+    }
+    // Asked again next time when the question fails (a connection being lost).
+    const OwnedResult result(PQexec(pg, "SELECT current_setting('extra_float_digits')"));
+    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        return false;
+    m_floatDigits = std::atoi(PQgetvalue(result.get(), 0, 0));
+    return true;
+}
+
 namespace {
 
-// The dataset type of a result column from its type number; `size` is the declared length of a character
-// column.
-FieldType oidType(const PGresult *result, int column, int &size)
+// True when every column of the result can be read in binary form.
+bool binaryReadable(const PGresult *result)
 {
-    size = 0;
-    switch (PQftype(result, column)) {
-    case BoolOid: return FieldType::Boolean;
-    case ByteaOid: return FieldType::Blob;
-    case Int2Oid:
-    case Int4Oid: return FieldType::Integer;
-    case Int8Oid:
-    case OidOid: return FieldType::LargeInt;
-    case Float4Oid:
-    case Float8Oid:
-    case NumericOid: return FieldType::Float;
-    case DateOid: return FieldType::Date;
-    case TimeOid: return FieldType::Time;
-    case TimestampOid:
-    case TimestampTzOid: return FieldType::DateTime;
-    case BpcharOid:
-    case VarcharOid:
-        size = qMax(0, PQfmod(result, column) - 4); // the modifier holds the length plus the 4-byte header
-        return FieldType::String;
-    default: return FieldType::String;
-    }
+    for (int j = 0; j < PQnfields(result); ++j)
+        if (!SqlPgValues::binaryReadable(PQftype(result, j)))
+            return false;
+    return true;
 }
 
-QVariant typedPgValue(FieldType type, const char *text, int length)
-{
-    switch (type) {
-    case FieldType::Boolean: return text[0] == 't';
-    case FieldType::Integer: return int(std::strtol(text, nullptr, 10));
-    case FieldType::LargeInt: return qlonglong(std::strtoll(text, nullptr, 10));
-    case FieldType::Float: return pgDouble(text, length);
-    case FieldType::Blob: return pgValue(ByteaOid, text, length, false);
-    case FieldType::Date: return QDate::fromString(QLatin1String(text, length), Qt::ISODate);
-    case FieldType::Time: return QTime::fromString(QLatin1String(text, length), Qt::ISODateWithMs);
-    case FieldType::DateTime: return SqlDialect::dateTimeFromText(text, length);
-    default: return QString::fromUtf8(text, length);
-    }
-}
-
-void readResult(const PGresult *result, QList<SqlResultColumn> &columns, RowBuffer &rows)
+void readResult(const PGresult *result, bool binary, int floatDigits, QList<SqlResultColumn> &columns,
+                RowBuffer &rows)
 {
     const int count = PQnfields(result);
     columns.clear();
+    std::vector<Oid> types(count);
     for (int j = 0; j < count; ++j) {
         SqlResultColumn column;
         column.name = QString::fromUtf8(PQfname(result, j));
-        column.type = oidType(result, j, column.size);
+        types[j] = PQftype(result, j);
+        column.type = SqlPgValues::columnType(types[j], PQfmod(result, j), column.size);
         columns << column;
     }
     if (rows.Count() == 0)
@@ -478,9 +481,14 @@ void readResult(const PGresult *result, QList<SqlResultColumn> &columns, RowBuff
     const int tuples = PQntuples(result);
     for (int r = 0; r < tuples; ++r) {
         QVariant *row = rows.Add();
-        for (int j = 0; j < count; ++j)
-            if (!PQgetisnull(result, r, j))
-                row[j] = typedPgValue(columns[j].type, PQgetvalue(result, r, j), PQgetlength(result, r, j));
+        for (int j = 0; j < count; ++j) {
+            if (PQgetisnull(result, r, j))
+                continue;
+            const char *value = PQgetvalue(result, r, j);
+            const int length = PQgetlength(result, r, j);
+            row[j] = binary ? SqlPgValues::fromBinary(types[j], value, length, floatDigits)
+                            : SqlPgValues::fromText(columns[j].type, value, length);
+        }
     }
 }
 
@@ -493,7 +501,7 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     if (!pg)
         return {};
     Pipeline pipe;
-    if (!sendPipeline(pg, commands, sql, params, pipe))
+    if (!sendPipeline(pg, commands, sql, params, pipe, true))
         return {};
     const bool sent = pipe.sent;
     SqlPipelineResult out;
@@ -506,6 +514,7 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
     // the next pipeline, whose rows then come one result each before the statement's last result. Both forms
     // are read, here and in run().
     int index = 0;
+    bool typesSeen = pipe.binary || pipe.name.isEmpty();
     while (sent) {
         const OwnedResult result = nextResult(pg, pipe.queries, index);
         if (!result)
@@ -513,11 +522,19 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
         if (!settleResult(result.get(), pipe, index, sql, out))
             continue;
         const ExecStatusType status = PQresultStatus(result.get());
+        if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !typesSeen) {
+            // A prepared statement's result keeps its column types, so once they are all known to read alike
+            // in binary form, its later runs get their rows so.
+            typesSeen = true;
+            if (binaryReadable(result.get()))
+                m_binaryResults.insert(pipe.name);
+        }
         if (status == PGRES_SINGLE_TUPLE) {
-            readResult(result.get(), columns, rows); // one row of many; the last result of the statement follows
+            // one row of many; the last result of the statement follows
+            readResult(result.get(), pipe.binary, m_floatDigits, columns, rows);
         } else if (status == PGRES_TUPLES_OK) {
             out.outcome = SqlPipelineResult::Done;
-            readResult(result.get(), columns, rows);
+            readResult(result.get(), pipe.binary, m_floatDigits, columns, rows);
         } else if (status == PGRES_COMMAND_OK) {
             out.outcome = SqlPipelineResult::Done; // a statement that returns no rows
             columns.clear();

@@ -3,6 +3,7 @@
 #include "SqlClient.h"
 
 #include <QHash>
+#include <QSet>
 
 class SqlDialect;
 struct pg_conn;
@@ -43,25 +44,47 @@ private:
     pg_conn *idle() const;
     // What sendPipeline sent: the statement's name (empty when it went unnamed), whether it was prepared in
     // this pipeline, the number of queries (commands, preparation, statement) and whether every part went out.
+    // `binary`: the statement's rows come in binary form.
     struct Pipeline {
         QByteArray name;
         bool prepare = false;
         int queries = 0;
         bool sent = false;
+        bool binary = false;
     };
+    // `binaryResult`: the rows may come in binary form (for a prepared statement whose column types allow it).
     bool sendPipeline(pg_conn *pg, const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
-                      Pipeline &pipe);
+                      Pipeline &pipe, bool binaryResult = false);
     // Settles what every result of the pipeline settles alike, `index` being the number of its query: the first
     // failure gives the outcome and its error, the statement's preparation is remembered. True for a result of
     // the statement itself while nothing has failed: the caller reads it.
     bool settleResult(const pg_result *result, const Pipeline &pipe, int index, const QString &sql,
                       SqlPipelineResult &out);
 
+    // True when values can be read in binary form on this connection: time stamps travel as integers, and
+    // the session's extra_float_digits (which shapes the text of reals) has been read; asked once.
+    bool binaryKnown(pg_conn *pg);
+    // A table read through COPY: the kinds of its columns and where their values go; what has been seen of
+    // the stream.
+    struct CopyRead {
+        const std::vector<SqlFieldType> &types;
+        const QList<int> &targets;
+        bool headerSeen = false;
+        bool ended = false;
+    };
+    // Reads the rows of one message of a COPY in binary format; false for data it cannot read.
+    bool readCopyMessage(const char *data, int size, CopyRead &read, RowBuffer &rows);
+
     const SqlDialect &m_dialect;
     pg_conn *m_handle;
     // Statements prepared on the server, by their text; `m_serial` numbers them.
     QHash<QString, QByteArray> m_prepared;
     int m_serial = 0;
+    // The prepared statements whose rows are read in binary form.
+    QSet<QByteArray> m_binaryResults;
+    // The session's extra_float_digits; NoBinary when values are not read in binary form.
+    static constexpr int UnknownFloatDigits = -1000, NoBinary = -1001;
+    int m_floatDigits = UnknownFloatDigits;
     void (*m_formerReceiver)(void *, const pg_result *) = nullptr;
     void *m_formerArg = nullptr;
     QString m_farewell;

@@ -143,6 +143,27 @@ QString SqlPgDialect::packSql(const QString &table) const
     return QStringLiteral("VACUUM ") + quote(table);
 }
 
+QString SqlPgDialect::readColumnSql(const QString &column, SqlFieldType type) const
+{
+    const char *wire = "text";
+    switch (type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc: wire = "int4"; break;
+    case SqlFieldType::Word: wire = "int8"; break;
+    case SqlFieldType::Boolean: wire = "bool"; break;
+    case SqlFieldType::Real:
+    case SqlFieldType::Double: wire = "float8"; break;
+    case SqlFieldType::DateTime: wire = "timestamp"; break;
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics: wire = "bytea"; break;
+    case SqlFieldType::Currency: // numeric's own binary form is base 10000; its text is exact
+    case SqlFieldType::String:
+    case SqlFieldType::Char: break;
+    }
+    return column + QStringLiteral("::") + QLatin1String(wire);
+}
+
 QString SqlPgDialect::zeroSql(SqlFieldType type) const
 {
     switch (storedKind(type)) {

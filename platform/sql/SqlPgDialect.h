@@ -13,6 +13,9 @@ public:
     QString connectOptions() const override;
     std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const override;
     QString storedName(const QString &name) const override { return name.toLower(); }
+    // SqlPgClient reads tables in binary form: the casts fix the wire type of each kind (a no-op on columns of
+    // that type), and amounts come as their exact decimal text.
+    QString readColumnSql(const QString &column, SqlFieldType type) const override;
     QString autoIncColumn() const override;
     QString insertReturning(const QString &autoIncField) const override;
     QVariant readInsertedId(QSqlQuery &query) const override;

@@ -129,7 +129,7 @@ void SqlTableProvider::LoadRows(RowBuffer &rows)
     for (int i = 0; i < n; ++i) {
         if (lazy(i))
             continue;
-        columns << d.quote(schema().fields[i].name);
+        columns << d.readColumnSql(d.quote(schema().fields[i].name), schema().fields[i].type);
         loaded << i;
         exact = exact || schema().fields[i].type == SqlFieldType::Currency;
     }

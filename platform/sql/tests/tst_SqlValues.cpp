@@ -1,0 +1,296 @@
+#include "SqlTestFixture.h"
+
+#include "SqlQuery.h"
+#include "SqlStructure.h"
+#include "SqlTable.h"
+
+#include "koDataField.h"
+
+#include <QDateTime>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
+#include <memory>
+
+namespace {
+
+// The clock of the school's region for the test's duration, so that the date-times around its changes of
+// offset mean what they mean in use.
+class PragueClock
+{
+public:
+    PragueClock() : m_former(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", "Europe/Prague");
+        tzset();
+    }
+    ~PragueClock()
+    {
+        if (m_had)
+            qputenv("TZ", m_former);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+
+private:
+    QByteArray m_former;
+    bool m_had;
+};
+
+TableSchema valuesTable()
+{
+    return declaredTable(QStringLiteral("sznHodnotyVse"),
+                         {field("Cislo", SqlFieldType::Integer), field("Text", SqlFieldType::String, 200),
+                          field("Ano", SqlFieldType::Boolean), field("Data", SqlFieldType::Binary),
+                          field("Memo", SqlFieldType::Memo), field("Slovo", SqlFieldType::Word),
+                          field("Znak", SqlFieldType::Char, 2), field("Castka", SqlFieldType::Currency),
+                          field("Realne", SqlFieldType::Real), field("Dvojite", SqlFieldType::Double),
+                          field("Kdy", SqlFieldType::DateTime), field("Obrazek", SqlFieldType::Graphics)});
+}
+
+// One row of values; an invalid QVariant is NULL.
+struct ValueCase
+{
+    const char *name;
+    QVariant cislo, text, ano, data, memo, slovo, znak, castka, realne, dvojite, kdy, obrazek;
+};
+
+QByteArray everyByte(int size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 % 256);
+    return bytes;
+}
+
+QDateTime at(int y, int mo, int d, int h, int mi, int s, int ms)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms));
+}
+
+const QList<ValueCase> &valueCases()
+{
+    static const QList<ValueCase> cases = {
+        {"nulls", {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}},
+        {"empty text and bytes", 0, QString(""), false, QByteArray(""), QByteArray(""), 0, QString(""), 0.0, 0.0, 0.0,
+         at(2000, 1, 1, 0, 0, 0, 0), QByteArray("")},
+        {"lowest", std::numeric_limits<qint32>::min(), QString("Příliš žluťoučký kůň úpěl ďábelské ódy"), true,
+         QByteArray("\0\0\x01\0", 4), QByteArray("\0", 1), 0, QString("ř"), -12345.6789, -1.5e-300, -1.7976931348623157e308,
+         at(1899, 12, 30, 0, 0, 0, 0), QByteArray("\xff\0\xfe", 3)},
+        {"highest", std::numeric_limits<qint32>::max(), QString("ÚŮŽŠČŘĎŤŇÉĚÍÓÁ 😀 🇨🇿 'a' \"b\" \\c"), true,
+         everyByte(1 << 20), everyByte(1000), 4294967295LL, QString("😀"), 999999999.9999, 3.4e38, 0.1 + 0.2,
+         at(9999, 12, 31, 23, 59, 59, 999), everyByte(256)},
+        {"before 1970", -1, QString("\t  mezery na konci  "), false, QByteArray("\\x00"), QByteArray("\\\\"), 1,
+         QString(" "), -0.0001, 1e-45, 123456789.123456789, at(1969, 12, 31, 23, 59, 59, 999), QByteArray("'")},
+        {"before 2000", 1, QString("a"), true, QByteArray(1, '\0'), QByteArray("x"), 2147483648LL, QString("a"), 0.0001,
+         -0.5, -2.2250738585072014e-308, at(1999, 12, 31, 23, 59, 59, 1), QByteArray(1, '\x80')},
+        {"before the spring change", 42, QString("jaro"), false, QByteArray("a"), {}, 7, QString("b"), -922337203.6854,
+         1.0, 1.0 / 3.0, at(2024, 3, 31, 1, 59, 59, 999), {}},
+        {"after the spring change", 43, QString("jaro"), false, {}, QByteArray("b"), 8, QString("c"), 12.34, 2.0, 2.0 / 3.0,
+         at(2024, 3, 31, 3, 0, 0, 0), QByteArray("c")},
+        {"inside the autumn change", 44, QString("podzim"), true, QByteArray("d"), QByteArray("e"), 9, QString("d"),
+         -0.5, 3.0, 1e100, at(2024, 10, 27, 2, 30, 0, 500), QByteArray("f")},
+        {"after the autumn change", 45, QString("podzim"), true, QByteArray("g"), QByteArray("h"), 10, QString("e"), 5.0,
+         4.0, -1e-100, at(2024, 10, 27, 3, 0, 0, 1), QByteArray("i")},
+    };
+    return cases;
+}
+
+QVariantList rowValues(const ValueCase &c)
+{
+    return {c.cislo, c.text, c.ano, c.data, c.memo, c.slovo, c.znak, c.castka, c.realne, c.dvojite, c.kdy, c.obrazek};
+}
+
+const char *const columnNames[] = {"Cislo", "Text", "Ano", "Data", "Memo", "Slovo", "Znak", "Castka", "Realne",
+                                   "Dvojite", "Kdy", "Obrazek"};
+
+// The field shows the value: NULL as NULL, everything else by its kind, date-times by their wall-clock time
+// (inside the autumn change the same wall-clock time is two instants; either is that time).
+void expectValue(Field *f, const QVariant &expected)
+{
+    SCOPED_TRACE(f->FieldName().toStdString());
+    if (!expected.isValid()) {
+        EXPECT_TRUE(f->IsNull());
+        return;
+    }
+    ASSERT_FALSE(f->IsNull());
+    switch (expected.typeId()) {
+    case QMetaType::Int: EXPECT_EQ(f->AsInteger(), expected.toInt()); break;
+    case QMetaType::LongLong: EXPECT_EQ(f->AsLargeInt(), expected.toLongLong()); break;
+    case QMetaType::Bool: EXPECT_EQ(f->AsBoolean(), expected.toBool()); break;
+    case QMetaType::Double: EXPECT_EQ(f->AsFloat(), expected.toDouble()); break;
+    case QMetaType::QString: EXPECT_EQ(f->AsString(), expected.toString()); break;
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = f->AsBytes();
+        EXPECT_EQ(bytes.size(), expected.toByteArray().size());
+        EXPECT_TRUE(bytes == expected.toByteArray());
+        break;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime value = f->AsDateTime();
+        EXPECT_EQ(value.timeSpec(), Qt::LocalTime);
+        EXPECT_EQ(value.date(), expected.toDateTime().date());
+        EXPECT_EQ(value.time(), expected.toDateTime().time());
+        break;
+    }
+    default: FAIL() << "no comparison for " << expected.typeName();
+    }
+}
+
+class SqlValuesTest : public SqlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlEngineTest::SetUp();
+        if (!conn)
+            return;
+        SqlStructure::createOrUpdate(*conn, valuesTable());
+        SqlTable writer(conn.get(), valuesTable());
+        writer.Open();
+        for (const ValueCase &c : valueCases()) {
+            writer.Append();
+            const QVariantList values = rowValues(c);
+            for (int i = 0; i < values.size(); ++i)
+                if (values[i].isValid())
+                    writer.FieldByName(columnNames[i])->SetAsVariant(values[i]);
+            writer.Post();
+        }
+    }
+
+    void expectRows(DataSet &set, bool amountsAsFloat)
+    {
+        ASSERT_EQ(set.RecordCount(), valueCases().size());
+        set.First();
+        for (const ValueCase &c : valueCases()) {
+            SCOPED_TRACE(c.name);
+            const QVariantList values = rowValues(c);
+            for (int i = 0; i < values.size(); ++i) {
+                QVariant expected = values[i];
+                // An amount keeps four decimals exactly; a query reads it as a real of that decimal.
+                if (i == 7 && expected.isValid() && amountsAsFloat)
+                    expected = QString::number(expected.toDouble(), 'f', 4).toDouble();
+                expectValue(set.FieldByName(columnNames[i]), expected);
+            }
+            set.Next();
+        }
+    }
+
+    PragueClock m_clock;
+};
+
+// Values of every kind, with their edge cases, read back the same on both engines: through a table (loaded
+// columns and the lazily read bytes), opened outside and inside a transaction and opened again (the engine's
+// client then reads with statements it already knows), and through a query with a parameter, run twice.
+TEST_P(SqlValuesTest, EveryKindReadsBackAsWritten)
+{
+    for (bool inTransaction : {false, true}) {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(testing::Message() << (inTransaction ? "inside a transaction" : "outside") << ", round " << round);
+            if (inTransaction)
+                conn->transactionStart();
+            {
+                SCOPED_TRACE("table");
+                SqlTable table(conn.get(), valuesTable());
+                table.Open();
+                expectRows(table, false);
+            }
+            {
+                SCOPED_TRACE("query");
+                SqlQuery query(conn.get(), "SELECT ID, Cislo, Text, Ano, Data, Memo, Slovo, Znak, Castka, Realne, Dvojite, "
+                                           "Kdy, Obrazek FROM sznHodnotyVse WHERE ID >= ? ORDER BY ID");
+                query.SetParams({1});
+                query.Open();
+                EXPECT_EQ(query.FieldByName("Slovo")->DataType(), FieldType::LargeInt);
+                expectRows(query, true);
+            }
+            if (inTransaction)
+                conn->transactionCommit();
+        }
+    }
+}
+
+// Integers beyond 32 bits and amounts computed by the engine come through a query as they are.
+TEST_P(SqlValuesTest, QueryExpressionsKeepLargeIntegersAndAmounts)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        SqlQuery query(conn.get(), "SELECT Slovo * 2147483648 AS Velke, -Slovo * 2147483648 AS Zaporne, Castka "
+                                   "FROM sznHodnotyVse WHERE Slovo >= ? ORDER BY Slovo");
+        query.SetParams({4294967295LL});
+        query.Open();
+        ASSERT_EQ(query.RecordCount(), 1);
+        EXPECT_EQ(query.FieldByName("Velke")->AsLargeInt(), 4294967295LL * 2147483648LL);
+        EXPECT_EQ(query.FieldByName("Zaporne")->AsLargeInt(), -4294967295LL * 2147483648LL);
+        EXPECT_EQ(query.FieldByName("Castka")->AsFloat(), 999999999.9999);
+    }
+}
+
+// Two values read alike: the same type, equal (NaN too), date-times in the same zone.
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isValid() != b.isValid() || a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+        return std::isnan(b.toDouble());
+    if (a.typeId() == QMetaType::QDateTime && a.toDateTime().timeSpec() != b.toDateTime().timeSpec())
+        return false;
+    return a == b;
+}
+
+// The rarer forms of PostgreSQL's types (dates before Christ and after year 9999, infinities, fractions finer
+// than milliseconds, a wall-clock time the local clock skips, numerics of many digits, special reals) read
+// from the binary rows of a prepared query exactly as from its text rows, which the first run gets; also
+// where the session writes reals with fewer digits.
+TEST_P(SqlValuesTest, PostgresBinaryRowsReadAsTheirText)
+{
+    if (GetParam() != Engine::Postgres)
+        GTEST_SKIP() << "PostgreSQL's own types and forms";
+    const char *const expressions[] = {
+        "DATE '2024-02-29'", "DATE '0044-03-15 BC'", "DATE 'infinity'", "DATE '-infinity'", "DATE '12345-01-01'",
+        "TIME '00:00:00'", "TIME '23:59:59.999999'", "TIME '24:00:00'", "TIME '12:34:56.5'",
+        "TIMESTAMP '2024-03-31 02:30:00'", "TIMESTAMP '2024-10-27 02:30:00.25'", "TIMESTAMP '1900-01-01 00:00:00.000001'",
+        "TIMESTAMP '0001-01-01 00:00:00'", "TIMESTAMP '0100-02-03 04:05:06 BC'", "TIMESTAMP '12345-06-07 08:09:10'",
+        "TIMESTAMP 'infinity'", "TIMESTAMP '-infinity'", "TIMESTAMP '1969-12-31 23:59:59.9995'",
+        "0::numeric", "CAST(-0.0001 AS numeric(19,4))", "123456789012345678901234567890.123456789::numeric",
+        "'NaN'::numeric", "'Infinity'::numeric", "'-Infinity'::numeric", "0.00000000000000000001::numeric",
+        "10::numeric ^ 130", "12.3400::numeric", "-9999.5::numeric",
+        "0.1::float8 + 0.2::float8", "'NaN'::float8", "'-Infinity'::float8", "1e-310::float8", "-0::float8",
+        "1::float8 / 3", "(-32768)::int2", "2147483647", "(-9223372036854775807 - 1)::int8", "4294967295::oid",
+        "true", "false", "'\\x00ff5c'::bytea", "'Žluťoučký 😀'", "'abc'::char(5)", "'jméno'::name",
+        "''::varchar(3)", "NULL::int4", "NULL::timestamp", "NULL::bytea",
+    };
+    QString sql = "SELECT ";
+    for (int i = 0; i < int(std::size(expressions)); ++i)
+        sql += QString("%1%2 AS c%3").arg(i ? ", " : "", QString::fromUtf8(expressions[i])).arg(i);
+    sql += " WHERE 1 = ?";
+    for (bool fewerDigits : {false, true}) {
+        SCOPED_TRACE(fewerDigits ? "extra_float_digits 0" : "default digits");
+        std::unique_ptr<SqlConnection> other = connectAgain();
+        if (fewerDigits)
+            other->execDirect("SET extra_float_digits = 0");
+        QList<SqlResultColumn> textColumns, binaryColumns;
+        RowBuffer textRows, binaryRows;
+        other->query(sql, {1}, textColumns, textRows);
+        other->query(sql, {1}, binaryColumns, binaryRows);
+        ASSERT_EQ(textRows.Count(), 1u);
+        ASSERT_EQ(binaryRows.Count(), 1u);
+        ASSERT_EQ(textColumns.size(), binaryColumns.size());
+        for (int i = 0; i < int(std::size(expressions)); ++i) {
+            EXPECT_EQ(textColumns[i].type, binaryColumns[i].type) << expressions[i];
+            EXPECT_TRUE(sameValue(textRows.Row(0)[i], binaryRows.Row(0)[i]))
+                << expressions[i] << ": text " << textRows.Row(0)[i].toString().toStdString() << ", binary "
+                << binaryRows.Row(0)[i].toString().toStdString();
+        }
+        // The values themselves where their text says them exactly.
+        EXPECT_EQ(binaryRows.Row(0)[20].toDouble(), 123456789012345678901234567890.123456789);
+        EXPECT_EQ(binaryRows.Row(0)[28].toDouble(), fewerDigits ? 0.3 : 0.1 + 0.2);
+        EXPECT_EQ(binaryRows.Row(0)[40].toByteArray(), QByteArray("\0\xff\\", 3));
+    }
+}
+
+SQL_ENGINE_TESTS(SqlValuesTest);
+
+} // namespace
