@@ -43,8 +43,8 @@ qint64 int64At(const char *data)
     return qFromBigEndian<qint64>(data);
 }
 
-// The text of a value as the server writes it (ISO date style), built in place. Every text fits: the longest
-// is a time stamp of a six-digit year with a fraction and an era, or a numeric of many digits, which gives up.
+// The text of a date or time as the server writes it (ISO date style), built in place. Every such text fits:
+// the longest is a time stamp of a six-digit year with a fraction and an era.
 class ServerText
 {
 public:
@@ -52,8 +52,6 @@ public:
     {
         if (m_size < Capacity)
             m_text[m_size++] = c;
-        else
-            m_overflow = true;
     }
     void put(const char *text)
     {
@@ -106,7 +104,6 @@ public:
         put('.');
         number(fraction, digits);
     }
-    bool overflow() const { return m_overflow; }
     const char *data()
     {
         m_text[m_size] = '\0';
@@ -118,7 +115,6 @@ private:
     static constexpr int Capacity = 127;
     char m_text[Capacity + 1];
     int m_size = 0;
-    bool m_overflow = false;
 };
 
 QVariant timestampFromText(qint64 usec)
@@ -188,46 +184,28 @@ QVariant numericValue(const char *data, int length)
     if (length < 8 + 2 * count)
         return {};
     auto digit = [data, count](int d) { return d >= 0 && d < count ? int(qFromBigEndian<qint16>(data + 8 + 2 * d)) : 0; };
-    ServerText text;
+    QByteArray text;
     if (sign == 0xC000) {
-        text.put("NaN");
+        text = "NaN";
     } else if (sign == 0xD000) {
-        text.put("Infinity");
+        text = "Infinity";
     } else if (sign == 0xF000) {
-        text.put("-Infinity");
+        text = "-Infinity";
     } else {
         if (sign == 0x4000)
-            text.put('-');
-        if (weight < 0)
-            text.put('0');
-        for (int d = 0; d <= weight; ++d)
-            text.number(digit(d), d == 0 ? 1 : 4);
-        if (scale > 0) {
-            text.put('.');
-            // Groups of four decimals, the last one cut to the scale.
-            for (int i = 0, d = weight + 1; i < scale; i += 4, ++d) {
-                const int value = digit(d);
-                const int divisors[] = {1000, 100, 10, 1};
-                for (int k = 0; k < 4 && i + k < scale; ++k)
-                    text.put(char('0' + value / divisors[k] % 10));
-            }
-        }
-    }
-    if (text.overflow()) {
-        // A numeric of more than a hundred digits: rare enough to be written out the slow way.
-        QByteArray big = sign == 0x4000 ? "-" : "";
-        big += weight < 0 ? "0" : QByteArray::number(digit(0));
+            text += '-';
+        text += weight < 0 ? QByteArray("0") : QByteArray::number(digit(0));
         for (int d = 1; d <= weight; ++d)
-            big += QByteArray::number(digit(d)).rightJustified(4, '0');
+            text += QByteArray::number(digit(d)).rightJustified(4, '0');
         if (scale > 0) {
+            // Groups of four decimals, the last one cut to the scale.
             QByteArray decimals;
             for (int d = weight + 1; decimals.size() < scale; ++d)
                 decimals += QByteArray::number(digit(d)).rightJustified(4, '0');
-            big += '.' + decimals.left(scale);
+            text += '.' + decimals.left(scale);
         }
-        return fromText(FieldType::Float, big.constData(), int(big.size()));
     }
-    return fromText(FieldType::Float, text.data(), text.size());
+    return fromText(FieldType::Float, text.constData(), int(text.size()));
 }
 
 // A double precision value: with extra_float_digits above zero (the default) the server writes the shortest
