@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -360,12 +361,7 @@ void ReportDesignerDocument::ensureNames()
     QSet<QString> seen;
     std::vector<ReportComponent *> all;
     for (const ReportDesignerBand &band : bands())
-        for (const auto &component : band.band->components) {
-            all.push_back(component.get());
-            if (holdsComponents(component->kind))
-                for (const auto &child : component->children)
-                    all.push_back(child.get());
-        }
+        std::ranges::copy(designedComponents(*band.band), std::back_inserter(all));
     for (ReportComponent *component : all) {
         if (component->name.isEmpty() || seen.contains(component->name.toLower())) {
             const QString base = baseName(ReportDesignerRegistry::itemFor(component->kind).className);
@@ -699,6 +695,18 @@ QStringList ReportDesignerDocument::pipelineNames() const
     for (const ReportView &view : m_report.views)
         names << view.pipeline;
     return names;
+}
+
+std::vector<ReportComponent *> ReportDesignerDocument::designedComponents(const ReportBand &band)
+{
+    std::vector<ReportComponent *> result;
+    for (const auto &component : band.components) {
+        result.push_back(component.get());
+        if (holdsComponents(component->kind))
+            for (const auto &child : component->children)
+                result.push_back(child.get());
+    }
+    return result;
 }
 
 QPoint ReportDesignerDocument::cellAt(const ReportComponent &grid, QPointF at)
