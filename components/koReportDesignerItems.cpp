@@ -33,19 +33,7 @@ ReportDesignerPaletteItem TkoReportDesignerItems::ImageItem()
     image.page = QStringLiteral("Standard Components");
     image.caption = QString::fromUtf8(_STR_ppImageCaption);
     image.position = 5;
-    image.menuItems << ReportDesignerMenuItem{QString::fromUtf8(_STR_ppPictureItem), [](ReportComponent &aComponent, QWidget *aParent) {
-        const QString fileName = GetPictureFileName ? GetPictureFileName(aParent) : koChoosePictureFile(aParent);
-        if (fileName.isEmpty())
-            return false;
-        QString error;
-        if (LoadPicture(aComponent, fileName, &error))
-            return true;
-        if (ShowError)
-            ShowError(aParent, error);
-        else
-            ShowMsgDlg(QString::fromUtf8(_STR_ppImageCaption), error, mtError, {mbOK});
-        return false;
-    }, {}};
+    image.menuItems << ReportDesignerMenuItem{QString::fromUtf8(_STR_ppPictureItem), ExecutePictureItem, {}};
     return image;
 }
 
@@ -90,6 +78,21 @@ void TkoReportDesignerItems::UnregisterAll()
     ReportDesignerRegistry::unregisterItem(ImageClass);
     ReportDesignerRegistry::unregisterItem(DBImageClass);
     ReportDesignerRegistry::setDataSettings({});
+}
+
+bool TkoReportDesignerItems::ExecutePictureItem(ReportComponent &aComponent, QWidget *aParent)
+{
+    const QString fileName = GetPictureFileName ? GetPictureFileName(aParent) : koChoosePictureFile(aParent);
+    if (fileName.isEmpty())
+        return false;
+    QString error;
+    if (LoadPicture(aComponent, fileName, &error))
+        return true;
+    if (ShowError)
+        ShowError(aParent, error);
+    else
+        ShowMsgDlg(QString::fromUtf8(_STR_ppImageCaption), error, mtError, {mbOK});
+    return false;
 }
 
 bool TkoReportDesignerItems::LoadPicture(ReportComponent &aComponent, const QString &aFileName, QString *aError)

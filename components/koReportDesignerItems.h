@@ -31,6 +31,9 @@ public:
     // Shows a refusal to the person; unset, the message dialog shows it.
     static std::function<void(QWidget *aParent, const QString &aText)> ShowError;
 
+    // The image's "Picture" item: the person chooses a file and it is loaded; a file that is no picture is
+    // shown as a refusal. True when the picture changed.
+    static bool ExecutePictureItem(ReportComponent &aComponent, QWidget *aParent);
     // Loads the picture file into the image component (stored as PNG, transparent parts on white);
     // false with the Czech reason, and the component as it was.
     static bool LoadPicture(ReportComponent &aComponent, const QString &aFileName, QString *aError);

@@ -2,7 +2,6 @@
 
 #include "ReportError.h"
 #include "ReportPipeline.h"
-#include "koApplicationServices.h"
 #include "koPictureFile.h"
 #include "koReportDesignerItems.h"
 #include "koResStrComp.h"
@@ -66,14 +65,7 @@ bool TkoppImage::LoadPictureFromFile(const QString &aFileName, QString *aError)
 
 bool TkoppImage::ExecutePictureItem(QWidget *aParent)
 {
-    const QString fileName = koChoosePictureFile(aParent);
-    if (fileName.isEmpty())
-        return false;
-    QString error;
-    if (LoadPictureFromFile(fileName, &error))
-        return true;
-    ShowMsgDlg(QString::fromUtf8(_STR_ppImageCaption), error, mtError, {mbOK});
-    return false;
+    return TkoReportDesignerItems::ExecutePictureItem(*m_component, aParent);
 }
 
 // --- TkoppDBImage ---

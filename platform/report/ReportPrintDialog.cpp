@@ -54,11 +54,23 @@ ReportPageCache pagesInRange(const ReportPageCache &pages, int fromPage, int toP
     return part;
 }
 
-bool rangeIsValid(const ReportPageCache &pages, int fromPage, int toPage)
+// Why the pages of the range cannot be printed (no pages at all, or numbers outside them); empty when they can.
+QString rangeError(const ReportPageCache &pages, int fromPage, int toPage)
 {
-    if (fromPage <= 0 && toPage <= 0)
-        return !pages.pages.empty();
-    return fromPage >= 1 && fromPage <= toPage && toPage <= int(pages.pages.size());
+    const int pageCount = int(pages.pages.size());
+    if (pageCount == 0)
+        return QString::fromUtf8(_STR_PrintNoPages);
+    if ((fromPage <= 0 && toPage <= 0) || (fromPage >= 1 && fromPage <= toPage && toPage <= pageCount))
+        return {};
+    return QString::fromUtf8(_STR_PrintBadRange).arg(fromPage).arg(toPage).arg(pageCount);
+}
+
+bool checkRange(const ReportPageCache &pages, const ReportPrintSettings &settings, QString *error)
+{
+    const QString refusal = rangeError(pages, settings.fromPage, settings.toPage);
+    if (!refusal.isEmpty() && error)
+        *error = refusal;
+    return refusal.isEmpty();
 }
 
 } // namespace
@@ -93,12 +105,8 @@ QString reportFileFormatSuffix(ReportFileFormat format)
 
 bool reportSaveAs(const ReportPageCache &pages, const ReportPrintSettings &settings, const ReportPdfOptions &pdf, QString *error)
 {
-    if (!rangeIsValid(pages, settings.fromPage, settings.toPage)) {
-        if (error)
-            *error = pages.pages.empty() ? QString::fromUtf8(_STR_PrintNoPages)
-                                         : QString::fromUtf8(_STR_PrintBadRange).arg(settings.fromPage).arg(settings.toPage).arg(pages.pages.size());
+    if (!checkRange(pages, settings, error))
         return false;
-    }
     if (settings.fileName.trimmed().isEmpty()) {
         if (error)
             *error = QString::fromUtf8(_STR_PrintNoFileName);
@@ -132,12 +140,8 @@ bool reportPrintTo(const ReportPageCache &pages, const ReportPrintSettings &sett
 {
     if (settings.toFile)
         return reportSaveAs(pages, settings, pdf, error);
-    if (!rangeIsValid(pages, settings.fromPage, settings.toPage)) {
-        if (error)
-            *error = pages.pages.empty() ? QString::fromUtf8(_STR_PrintNoPages)
-                                         : QString::fromUtf8(_STR_PrintBadRange).arg(settings.fromPage).arg(settings.toPage).arg(pages.pages.size());
+    if (!checkRange(pages, settings, error))
         return false;
-    }
     const QPrinterInfo info = settings.printerName.isEmpty() ? QPrinterInfo::defaultPrinter()
                                                              : QPrinterInfo::printerInfo(settings.printerName);
     QPrinter printer(info, QPrinter::HighResolution);
@@ -342,12 +346,11 @@ void ReportPrintDialog::chooseFile()
 
 QString ReportPrintDialog::validate() const
 {
-    const int pageCount = m_pages ? int(m_pages->pages.size()) : 0;
-    if (pageCount == 0)
+    if (!m_pages)
         return QString::fromUtf8(_STR_PrintNoPages);
     const ReportPrintSettings chosen = settings();
-    if (!rangeIsValid(*m_pages, chosen.fromPage, chosen.toPage))
-        return QString::fromUtf8(_STR_PrintBadRange).arg(chosen.fromPage).arg(chosen.toPage).arg(pageCount);
+    if (const QString refusal = rangeError(*m_pages, chosen.fromPage, chosen.toPage); !refusal.isEmpty())
+        return refusal;
     if (chosen.toFile && chosen.fileName.isEmpty())
         return QString::fromUtf8(_STR_PrintNoFileName);
     return {};

@@ -678,11 +678,12 @@ void ReportDesignerCanvas::keyPressEvent(QKeyEvent *event)
         // the chosen palette entry goes to the top left corner of the current band (the detail band when
         // no band is current): placing without a mouse
         if (m_pending) {
+            const QList<ReportDesignerBand> bands = m_document->bands();
             int band = m_document->currentBand();
-            for (int i = 0; i < m_document->bands().size() && band < 0; ++i)
-                if (m_document->bands()[i].band->kind == BandKind::Detail)
+            for (int i = 0; i < bands.size() && band < 0; ++i)
+                if (bands[i].band->kind == BandKind::Detail)
                     band = i;
-            if (band < 0 && !m_document->bands().isEmpty())
+            if (band < 0 && !bands.isEmpty())
                 band = 0;
             if (band < 0)
                 return;

@@ -307,11 +307,8 @@ bool ReportDesignerDataPage::apply()
             follow(other.master);
         follow(report.body.pipeline);
         for (const ReportDesignerBand &band : m_document->bands())
-            for (const auto &component : band.band->components) {
+            for (ReportComponent *component : ReportDesignerDocument::designedComponents(*band.band))
                 follow(component->pipeline);
-                for (const auto &child : component->children)
-                    follow(child->pipeline);
-            }
     });
     m_current = added ? int(m_document->report().views.size()) - 1 : index;
     refresh();

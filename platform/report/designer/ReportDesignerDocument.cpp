@@ -9,6 +9,8 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -45,12 +47,6 @@ private:
     bool m_first = true;
 };
 
-} // namespace
-
-static ReportComponent *findSubreport(const ReportSection &section, const QString &name);
-
-namespace {
-
 double clampLength(double value)
 {
     return std::clamp(value, -ReportDesignerDocument::MaxLength, ReportDesignerDocument::MaxLength);
@@ -61,29 +57,55 @@ double clampSize(double value)
     return std::clamp(value, 0.0, ReportDesignerDocument::MaxLength);
 }
 
-void collectNames(const std::vector<std::unique_ptr<ReportComponent>> &components, QSet<QString> &names);
+using Take = std::function<bool(const ReportComponent &)>;
+
+ReportComponent *findComponent(const std::vector<std::unique_ptr<ReportComponent>> &components, const Take &take);
+
+// The first component of the section, on its bands, in its regions and in its subreports, that the test takes;
+// null when it takes none (a test that takes none visits them all).
+ReportComponent *findComponent(const ReportSection &section, const Take &take)
+{
+    for (const auto &band : section.bands)
+        if (ReportComponent *found = findComponent(band->components, take))
+            return found;
+    for (const auto &group : section.groups)
+        for (const ReportBand *band : {group->header.get(), group->footer.get()})
+            if (band)
+                if (ReportComponent *found = findComponent(band->components, take))
+                    return found;
+    return nullptr;
+}
+
+ReportComponent *findComponent(const std::vector<std::unique_ptr<ReportComponent>> &components, const Take &take)
+{
+    for (const auto &component : components) {
+        if (take(*component))
+            return component.get();
+        if (ReportComponent *found = findComponent(component->children, take))
+            return found;
+        if (component->subreport)
+            if (ReportComponent *found = findComponent(*component->subreport, take))
+                return found;
+    }
+    return nullptr;
+}
 
 void collectNames(const ReportSection &section, QSet<QString> &names)
 {
-    for (const auto &band : section.bands)
-        collectNames(band->components, names);
-    for (const auto &group : section.groups) {
-        if (group->header)
-            collectNames(group->header->components, names);
-        if (group->footer)
-            collectNames(group->footer->components, names);
-    }
+    findComponent(section, [&](const ReportComponent &component) {
+        if (!component.name.isEmpty())
+            names.insert(component.name.toLower());
+        return false;
+    });
 }
 
-void collectNames(const std::vector<std::unique_ptr<ReportComponent>> &components, QSet<QString> &names)
+// The subreport component of that name anywhere in the section, its regions and its subreports.
+ReportComponent *findSubreport(const ReportSection &section, const QString &name)
 {
-    for (const auto &component : components) {
-        if (!component->name.isEmpty())
-            names.insert(component->name.toLower());
-        collectNames(component->children, names);
-        if (component->subreport)
-            collectNames(*component->subreport, names);
-    }
+    return findComponent(section, [&](const ReportComponent &component) {
+        return component.kind == ComponentKind::SubReport && component.subreport
+            && component.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 QString baseName(const QString &className)
@@ -339,12 +361,7 @@ void ReportDesignerDocument::ensureNames()
     QSet<QString> seen;
     std::vector<ReportComponent *> all;
     for (const ReportDesignerBand &band : bands())
-        for (const auto &component : band.band->components) {
-            all.push_back(component.get());
-            if (holdsComponents(component->kind))
-                for (const auto &child : component->children)
-                    all.push_back(child.get());
-        }
+        std::ranges::copy(designedComponents(*band.band), std::back_inserter(all));
     for (ReportComponent *component : all) {
         if (component->name.isEmpty() || seen.contains(component->name.toLower())) {
             const QString base = baseName(ReportDesignerRegistry::itemFor(component->kind).className);
@@ -680,6 +697,18 @@ QStringList ReportDesignerDocument::pipelineNames() const
     return names;
 }
 
+std::vector<ReportComponent *> ReportDesignerDocument::designedComponents(const ReportBand &band)
+{
+    std::vector<ReportComponent *> result;
+    for (const auto &component : band.components) {
+        result.push_back(component.get());
+        if (holdsComponents(component->kind))
+            for (const auto &child : component->children)
+                result.push_back(child.get());
+    }
+    return result;
+}
+
 QPoint ReportDesignerDocument::cellAt(const ReportComponent &grid, QPointF at)
 {
     const int columns = std::max(1, grid.gridColumns);
@@ -687,30 +716,6 @@ QPoint ReportDesignerDocument::cellAt(const ReportComponent &grid, QPointF at)
     const double width = grid.width > 0 ? grid.width / columns : 1;
     const double height = grid.height > 0 ? grid.height / rows : 1;
     return QPoint(std::clamp(int(at.x() / width), 0, columns - 1), std::clamp(int(at.y() / height), 0, rows - 1));
-}
-
-// The subreport component of that name anywhere in the section, its regions and its subreports.
-static ReportComponent *findSubreport(const ReportSection &section, const QString &name)
-{
-    std::vector<const std::vector<std::unique_ptr<ReportComponent>> *> lists;
-    for (const auto &band : section.bands)
-        lists.push_back(&band->components);
-    for (const auto &group : section.groups)
-        for (const ReportBand *band : {group->header.get(), group->footer.get()})
-            if (band)
-                lists.push_back(&band->components);
-    for (size_t i = 0; i < lists.size(); ++i)
-        for (const auto &component : *lists[i]) {
-            if (component->kind == ComponentKind::SubReport && component->subreport) {
-                if (component->name.compare(name, Qt::CaseInsensitive) == 0)
-                    return component.get();
-                if (ReportComponent *inner = findSubreport(*component->subreport, name))
-                    return inner;
-            }
-            if (!component->children.empty())
-                lists.push_back(&component->children);
-        }
-    return nullptr;
 }
 
 ReportSection &ReportDesignerDocument::section() const

@@ -115,6 +115,8 @@ public:
     static QSizeF defaultSize(ComponentKind kind);
     // Regions and grids hold components that are designed in them.
     static bool holdsComponents(ComponentKind kind) { return kind == ComponentKind::Region || kind == ComponentKind::Grid; }
+    // The band's components, each followed by those designed in it (a region's or a grid's).
+    static std::vector<ReportComponent *> designedComponents(const ReportBand &band);
     // The cell of a grid at a point relative to it (millimetres), kept within the grid.
     static QPoint cellAt(const ReportComponent &grid, QPointF at);
     static constexpr double MaxLength = 10000;

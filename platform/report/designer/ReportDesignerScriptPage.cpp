@@ -225,14 +225,7 @@ void ReportDesignerScriptPage::refresh()
             addEvent(bandItem, GroupObject, QString(), group, QStringLiteral("BeforeHeader"), band.group->beforeHeader);
             addEvent(bandItem, GroupObject, QString(), group, QStringLiteral("OnBreak"), band.group->onBreak);
         }
-        std::vector<const ReportComponent *> components;
-        for (const auto &component : band.band->components) {
-            components.push_back(component.get());
-            if (ReportDesignerDocument::holdsComponents(component->kind))
-                for (const auto &child : component->children)
-                    components.push_back(child.get());
-        }
-        for (const ReportComponent *component : components) {
+        for (const ReportComponent *component : ReportDesignerDocument::designedComponents(*band.band)) {
             auto *componentItem = new QTreeWidgetItem(bandItem, {component->name});
             addEvent(componentItem, ComponentObject, component->name, -1, QStringLiteral("OnPrint"), component->onPrint);
             if (hasText(component->kind))
@@ -270,16 +263,10 @@ QList<QPair<QString, QString>> ReportDesignerScriptPage::assignedEvents() const
         for (const auto &[event, function] : {std::pair{"BeforePrint", band.band->beforePrint}, std::pair{"BeforeGenerate", band.band->beforeGenerate}})
             if (!function.isEmpty())
                 events << qMakePair(caption + u'.' + QString::fromLatin1(event), function);
-        for (const auto &top : band.band->components) {
-            std::vector<const ReportComponent *> components{top.get()};
-            if (ReportDesignerDocument::holdsComponents(top->kind))
-                for (const auto &child : top->children)
-                    components.push_back(child.get());
-            for (const ReportComponent *component : components)
-                for (const auto &[event, function] : {std::pair{"OnPrint", component->onPrint}, std::pair{"OnGetText", component->onGetText}})
-                    if (!function.isEmpty())
-                        events << qMakePair(component->name + u'.' + QString::fromLatin1(event), function);
-        }
+        for (const ReportComponent *component : ReportDesignerDocument::designedComponents(*band.band))
+            for (const auto &[event, function] : {std::pair{"OnPrint", component->onPrint}, std::pair{"OnGetText", component->onGetText}})
+                if (!function.isEmpty())
+                    events << qMakePair(component->name + u'.' + QString::fromLatin1(event), function);
     }
     for (const auto &group : m_document->section().groups)
         for (const auto &[event, function] : {std::pair{"BeforeHeader", group->beforeHeader}, std::pair{"OnBreak", group->onBreak}})
