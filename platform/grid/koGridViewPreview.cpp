@@ -44,10 +44,7 @@ int GridView::PreviewHeight(const QModelIndex &index) const
     if (row < 0)
         return 0;
     const QFontMetrics metrics(font());
-    int indent = rootIsDecorated() ? indentation() : 0;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        indent += indentation();
-    const int width = qMax(40, header()->length() - indent - kPreviewIndent - kPreviewPadding);
+    const int width = qMax(40, header()->length() - IndentOf(index) - kPreviewIndent - kPreviewPadding);
     const QString text = DisplayText(row, m_previewColumn);
     const int lines = text.isEmpty()
                           ? 1
