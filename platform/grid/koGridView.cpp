@@ -98,7 +98,7 @@ void GridView::SetNestedView(GridView *detail, const QString &masterKeyField, co
     }
     // Child rows have the heights of their own cells and open under a branch mark.
     setRootIsDecorated(m_nested || m_group->Grouped());
-    setUniformRowHeights(!m_nested && !m_cellAutoHeight && m_previewColumn < 0);
+    UpdateUniformRowHeights();
 }
 
 GridView *GridView::NestedView() const
@@ -298,8 +298,15 @@ void GridView::SetColumnAutoWidth(bool on)
 void GridView::SetCellAutoHeight(bool on)
 {
     m_cellAutoHeight = on;
-    setUniformRowHeights(!on && m_previewColumn < 0 && !m_nested);
+    UpdateUniformRowHeights();
     doItemsLayout();
+}
+
+// Rows are all as high as the first unless memo texts grow them, preview texts differ in length or nested
+// detail rows have the heights of their own cells.
+void GridView::UpdateUniformRowHeights()
+{
+    setUniformRowHeights(!m_cellAutoHeight && m_previewColumn < 0 && !m_nested);
 }
 
 QString GridView::DisplayText(int row, int column) const

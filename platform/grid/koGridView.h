@@ -208,6 +208,7 @@ private:
     void ApplySort();
     QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
     void ApplyColumns();
+    void UpdateUniformRowHeights();
     void FollowDataSet() override;
     void SaveExpanded();
     void RestoreExpanded();

@@ -18,8 +18,7 @@ void GridView::SetPreviewColumn(int column, int maxLines)
 {
     m_previewColumn = column >= 0 && column < ColumnCount() ? column : -1;
     m_previewMaxLines = qMax(1, maxLines);
-    // Preview texts differ in length, so rows differ in height.
-    setUniformRowHeights(m_previewColumn < 0 && !m_cellAutoHeight && !m_nested);
+    UpdateUniformRowHeights();
     ApplyColumns();
     doItemsLayout();
 }
