@@ -111,6 +111,11 @@ GridView *GridView::HostView() const
     return m_nestedIn ? m_nestedIn.data() : const_cast<GridView *>(this);
 }
 
+GridNestedLevel *GridView::NestedInLevel() const
+{
+    return m_nestedIn ? m_nestedIn->m_nested : nullptr;
+}
+
 QList<int> GridView::NestedRowsOf(int row) const
 {
     return m_nested ? m_nested->DetailRowsOf(row) : QList<int>();
@@ -473,8 +478,8 @@ void GridView::FocusRow(int row)
     scrollTo(target); // opens the groups above it
     setCurrentIndex(target);
     // Nested, the master's focus goes to the record also when this view's focus was there already.
-    if (m_nestedIn && m_nestedIn->m_nested)
-        m_nestedIn->m_nested->FollowDetailCursor();
+    if (GridNestedLevel *level = NestedInLevel())
+        level->FollowDetailCursor();
 }
 
 int GridView::RecordCountShown() const
@@ -658,15 +663,15 @@ GridHitInfo GridView::HitTest(const QPoint &point) const
 
 QRect GridView::CellRect(int row, int column) const
 {
-    if (m_nestedIn && m_nestedIn->m_nested)
-        return m_nestedIn->m_nested->CellRect(row, column);
+    if (const GridNestedLevel *level = NestedInLevel())
+        return level->CellRect(row, column);
     return visualRect(IndexOfDataRow(row, column));
 }
 
 void GridView::RepaintRow(int row)
 {
-    if (m_nestedIn && m_nestedIn->m_nested) {
-        const QRect r = m_nestedIn->visualRect(m_nestedIn->m_nested->IndexOfDetailRow(row));
+    if (const GridNestedLevel *level = NestedInLevel()) {
+        const QRect r = m_nestedIn->visualRect(level->IndexOfDetailRow(row));
         if (!r.isEmpty())
             m_nestedIn->viewport()->update(QRect(0, r.top(), m_nestedIn->viewport()->width(), r.height()));
         return;

@@ -204,6 +204,7 @@ private:
     friend class GridFooter;
     friend class GridNestedLevel;
     bool IsNestedRow(const QModelIndex &index) const;
+    GridNestedLevel *NestedInLevel() const; // the level that shows this view nested in its master, or null
     void DrawNestedRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void ApplySort();
     QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
