@@ -125,7 +125,6 @@ public:
     // Records in the shown order (groups expanded), as dataset rows.
     QList<int> RowsInOrder() const;
     int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
-    DataSet *RecordDataSet() const override { return GetDataSet(); }
     bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
