@@ -148,24 +148,15 @@ void GridFilterDialog::AddRow(Row row)
             }
     });
     if (row.op) {
+        // The value is entered only for operators that compare with one.
         QComboBox *op = row.op;
         QLineEdit *value = row.value;
-        connect(op, &QComboBox::currentIndexChanged, this, [this, op, value] {
-            Row r;
-            r.op = op;
-            r.value = value;
-            UpdateValueState(r);
-        });
-        UpdateValueState(row);
+        const auto enableValue = [op, value] { value->setEnabled(NeedsValue(op->currentIndex())); };
+        connect(op, &QComboBox::currentIndexChanged, this, enableValue);
+        enableValue();
     }
     m_rows.push_back(row);
     Relayout();
-}
-
-void GridFilterDialog::UpdateValueState(const Row &row)
-{
-    if (row.value)
-        row.value->setEnabled(NeedsValue(row.op->currentIndex()));
 }
 
 void GridFilterDialog::RemoveCondition(int index)

@@ -60,7 +60,6 @@ private:
     };
     void AddRow(Row row);
     void Relayout();
-    void UpdateValueState(const Row &row);
     void LoadCondition(const GridFilterCondition &condition);
     bool ParseValue(int column, const QString &text, QVariant &value, QString &error) const;
     QString ValueText(int column, const QVariant &value) const;

@@ -228,6 +228,22 @@ int GridGroupModel::FirstSourceRow(const Node *node)
     return node->rows.empty() ? -1 : node->rows.front();
 }
 
+// A group row of a level, for the grouping value a source cell holds; the caller places it under its parent.
+std::unique_ptr<GridGroupModel::Node> GridGroupModel::NewGroup(Node *parent, int level, int row,
+                                                               const QModelIndex &sourceCell,
+                                                               const QString &value) const
+{
+    auto node = std::make_unique<Node>();
+    node->parent = parent;
+    node->level = level;
+    node->row = row;
+    node->value = value;
+    const QString caption = m_source->headerData(m_groupColumns[level], Qt::Horizontal).toString();
+    node->text = caption + QStringLiteral(" : ") + sourceCell.data(Qt::DisplayRole).toString();
+    node->path = (parent->path.isEmpty() ? QString() : parent->path + kPathSeparator) + value;
+    return node;
+}
+
 void GridGroupModel::InsertSourceRow(int sourceRow)
 {
     Node *parent = m_root.get();
@@ -247,14 +263,7 @@ void GridGroupModel::InsertSourceRow(int sourceRow)
                 at = g;
         }
         if (!found) {
-            auto node = std::make_unique<Node>();
-            node->parent = parent;
-            node->level = level;
-            node->row = int(at);
-            node->value = value;
-            const QString caption = m_source->headerData(m_groupColumns[level], Qt::Horizontal).toString();
-            node->text = caption + QStringLiteral(" : ") + si.data(Qt::DisplayRole).toString();
-            node->path = (parent->path.isEmpty() ? QString() : parent->path + kPathSeparator) + value;
+            std::unique_ptr<Node> node = NewGroup(parent, level, int(at), si, value);
             found = node.get();
             beginInsertRows(IndexOfNode(parent), int(at), int(at));
             parent->groups.insert(parent->groups.begin() + qsizetype(at), std::move(node));
@@ -320,24 +329,15 @@ void GridGroupModel::BuildGroups()
     const int depth = int(m_groupColumns.size());
     m_placeOf.resize(size_t(rows));
     std::vector<Node *> open(size_t(depth), nullptr);
-    std::vector<QString> openValue(static_cast<size_t>(depth));
     for (int r = 0; r < rows; ++r) {
         Node *parent = m_root.get();
         bool fresh = false;
         for (int level = 0; level < depth; ++level) {
             const QModelIndex si = m_source->index(r, m_groupColumns[level]);
             const QString value = si.data(GridRole::DataText).toString();
-            if (fresh || !open[size_t(level)] || openValue[size_t(level)] != value) {
-                auto node = std::make_unique<Node>();
-                node->parent = parent;
-                node->level = level;
-                node->row = int(parent->groups.size());
-                node->value = value;
-                const QString caption = m_source->headerData(m_groupColumns[level], Qt::Horizontal).toString();
-                node->text = caption + QStringLiteral(" : ") + si.data(Qt::DisplayRole).toString();
-                node->path = (parent->path.isEmpty() ? QString() : parent->path + kPathSeparator) + value;
+            if (fresh || !open[size_t(level)] || open[size_t(level)]->value != value) {
+                std::unique_ptr<Node> node = NewGroup(parent, level, int(parent->groups.size()), si, value);
                 open[size_t(level)] = node.get();
-                openValue[size_t(level)] = value;
                 parent->groups.push_back(std::move(node));
                 fresh = true;
             }

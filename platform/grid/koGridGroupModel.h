@@ -86,6 +86,8 @@ private:
     void SourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void BeginRegroup();
     void EndRegroup();
+    std::unique_ptr<Node> NewGroup(Node *parent, int level, int row, const QModelIndex &sourceCell,
+                                   const QString &value) const;
     void InsertSourceRow(int sourceRow);
     void RemoveSourceRow(int sourceRow);
     bool StillInItsGroup(int sourceRow) const;

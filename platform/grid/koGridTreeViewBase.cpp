@@ -103,7 +103,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setBrush(palette().color(QPalette::WindowText));
         painter.setPen(Qt::NoPen);
-        DataSet *ds = m_view->RecordDataSet();
+        DataSet *ds = m_view->GetDataSet();
         if (ds && ds->IsEditing()) {
             painter.drawRect(QRect(4, y - 4, 6, 8));
         } else {
@@ -323,7 +323,7 @@ void GridTreeViewBase::FollowRecordCursor()
 {
     if (m_following)
         return;
-    DataSet *ds = RecordDataSet();
+    DataSet *ds = GetDataSet();
     if (!ds || ds->CurrentRow() < 0)
         return;
     const QModelIndex target = IndexOfRecord(ds->CurrentRow(), qMax(0, currentIndex().column()));
@@ -336,7 +336,7 @@ void GridTreeViewBase::FollowRecordCursor()
 
 QString GridTreeViewBase::MoveRecordCursor(int row)
 {
-    DataSet *ds = RecordDataSet();
+    DataSet *ds = GetDataSet();
     if (m_following || row < 0 || !ds || ds->CurrentRow() == row)
         return {};
     QString message;

@@ -54,9 +54,8 @@ public:
     // A mouse press on the indicator header (the top-left corner cell).
     std::function<void()> onIndicatorHeaderMouseDown;
 
-    // The dataset row of a record's index, -1 for any other row; the dataset of the records.
+    // The dataset row of a record's index, -1 for any other row.
     virtual int RecordRowOf(const QModelIndex &index) const = 0;
-    virtual DataSet *RecordDataSet() const = 0;
     // The column behind a view column (its kind, formats and per-row handlers), or null; whether rows grow to
     // hold memo texts; how far a row's first cell is indented (tree levels).
     virtual const GridColumn *CellColumn(int column) const;

@@ -98,7 +98,7 @@ void GridView::SetNestedView(GridView *detail, const QString &masterKeyField, co
     }
     // Child rows have the heights of their own cells and open under a branch mark.
     setRootIsDecorated(m_nested || m_group->Grouped());
-    setUniformRowHeights(!m_nested && !m_cellAutoHeight && m_previewColumn < 0);
+    UpdateUniformRowHeights();
 }
 
 GridView *GridView::NestedView() const
@@ -109,6 +109,11 @@ GridView *GridView::NestedView() const
 GridView *GridView::HostView() const
 {
     return m_nestedIn ? m_nestedIn.data() : const_cast<GridView *>(this);
+}
+
+GridNestedLevel *GridView::NestedInLevel() const
+{
+    return m_nestedIn ? m_nestedIn->m_nested : nullptr;
 }
 
 QList<int> GridView::NestedRowsOf(int row) const
@@ -298,8 +303,15 @@ void GridView::SetColumnAutoWidth(bool on)
 void GridView::SetCellAutoHeight(bool on)
 {
     m_cellAutoHeight = on;
-    setUniformRowHeights(!on && m_previewColumn < 0 && !m_nested);
+    UpdateUniformRowHeights();
     doItemsLayout();
+}
+
+// Rows are all as high as the first unless memo texts grow them, preview texts differ in length or nested
+// detail rows have the heights of their own cells.
+void GridView::UpdateUniformRowHeights()
+{
+    setUniformRowHeights(!m_cellAutoHeight && m_previewColumn < 0 && !m_nested);
 }
 
 QString GridView::DisplayText(int row, int column) const
@@ -466,8 +478,8 @@ void GridView::FocusRow(int row)
     scrollTo(target); // opens the groups above it
     setCurrentIndex(target);
     // Nested, the master's focus goes to the record also when this view's focus was there already.
-    if (m_nestedIn && m_nestedIn->m_nested)
-        m_nestedIn->m_nested->FollowDetailCursor();
+    if (GridNestedLevel *level = NestedInLevel())
+        level->FollowDetailCursor();
 }
 
 int GridView::RecordCountShown() const
@@ -651,15 +663,15 @@ GridHitInfo GridView::HitTest(const QPoint &point) const
 
 QRect GridView::CellRect(int row, int column) const
 {
-    if (m_nestedIn && m_nestedIn->m_nested)
-        return m_nestedIn->m_nested->CellRect(row, column);
+    if (const GridNestedLevel *level = NestedInLevel())
+        return level->CellRect(row, column);
     return visualRect(IndexOfDataRow(row, column));
 }
 
 void GridView::RepaintRow(int row)
 {
-    if (m_nestedIn && m_nestedIn->m_nested) {
-        const QRect r = m_nestedIn->visualRect(m_nestedIn->m_nested->IndexOfDetailRow(row));
+    if (const GridNestedLevel *level = NestedInLevel()) {
+        const QRect r = m_nestedIn->visualRect(level->IndexOfDetailRow(row));
         if (!r.isEmpty())
             m_nestedIn->viewport()->update(QRect(0, r.top(), m_nestedIn->viewport()->width(), r.height()));
         return;

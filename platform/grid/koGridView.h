@@ -125,7 +125,6 @@ public:
     // Records in the shown order (groups expanded), as dataset rows.
     QList<int> RowsInOrder() const;
     int RecordRowOf(const QModelIndex &index) const override { return DataRowOf(index); }
-    DataSet *RecordDataSet() const override { return GetDataSet(); }
     bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     GridHitInfo HitTest(const QPoint &viewportPoint) const;
@@ -204,10 +203,12 @@ private:
     friend class GridFooter;
     friend class GridNestedLevel;
     bool IsNestedRow(const QModelIndex &index) const;
+    GridNestedLevel *NestedInLevel() const; // the level that shows this view nested in its master, or null
     void DrawNestedRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
     void ApplySort();
     QList<GridSortKey> SortKeysFor(const QList<int> &groupColumns) const;
     void ApplyColumns();
+    void UpdateUniformRowHeights();
     void FollowDataSet() override;
     void SaveExpanded();
     void RestoreExpanded();

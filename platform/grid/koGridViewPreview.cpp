@@ -18,8 +18,7 @@ void GridView::SetPreviewColumn(int column, int maxLines)
 {
     m_previewColumn = column >= 0 && column < ColumnCount() ? column : -1;
     m_previewMaxLines = qMax(1, maxLines);
-    // Preview texts differ in length, so rows differ in height.
-    setUniformRowHeights(m_previewColumn < 0 && !m_cellAutoHeight && !m_nested);
+    UpdateUniformRowHeights();
     ApplyColumns();
     doItemsLayout();
 }
@@ -44,10 +43,7 @@ int GridView::PreviewHeight(const QModelIndex &index) const
     if (row < 0)
         return 0;
     const QFontMetrics metrics(font());
-    int indent = rootIsDecorated() ? indentation() : 0;
-    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
-        indent += indentation();
-    const int width = qMax(40, header()->length() - indent - kPreviewIndent - kPreviewPadding);
+    const int width = qMax(40, header()->length() - IndentOf(index) - kPreviewIndent - kPreviewPadding);
     const QString text = DisplayText(row, m_previewColumn);
     const int lines = text.isEmpty()
                           ? 1

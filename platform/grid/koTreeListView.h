@@ -66,7 +66,6 @@ public:
     std::vector<int> DepthFirst() const;
     int Depth(int row) const;
     int RecordRowOf(const QModelIndex &index) const override;
-    DataSet *RecordDataSet() const override { return GetDataSet(); }
     bool CellsAutoHeight() const override { return m_cellAutoHeight; }
 
     QByteArray SaveLayout() const;

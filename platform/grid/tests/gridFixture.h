@@ -3,8 +3,23 @@
 #include "koDataSrc.h"
 #include "koMemTable.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QImage>
 #include <QStringList>
 #include <QVariantList>
+
+// A square picture of one colour, stored as PNG (the bytes of a picture field).
+inline QByteArray GridFixturePicture(const QColor &color, int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // A memory table of people: ID, Jmeno (text), Pocet (integer), Trida (text), Aktivni (Boolean), Poznamka (memo).
 class GridFixtureTable : public MemTable

@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,17 +30,6 @@ QString ShotPath(const QString &name)
 {
     QDir().mkpath(QStringLiteral("screenshots"));
     return QStringLiteral("screenshots/%1.png").arg(name);
-}
-
-QByteArray Picture(const QColor &color)
-{
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 class GridViewTest : public ::testing::Test
@@ -268,7 +256,7 @@ TEST_F(GridViewTest, ScreenshotOfAGroupedFilteredGridWithEachCellKind)
         kinds.FieldByName(QStringLiteral("Cena"))->SetAsFloat(12.5 * (i + 1));
         kinds.FieldByName(QStringLiteral("Datum"))->SetValue(QDate(2026, 9, 1 + i));
         kinds.FieldByName(QStringLiteral("Hotovo"))->SetAsBoolean(i % 2 == 0);
-        kinds.FieldByName(QStringLiteral("Obrazek"))->SetAsBytes(Picture(colors[i]));
+        kinds.FieldByName(QStringLiteral("Obrazek"))->SetAsBytes(GridFixturePicture(colors[i], 16));
         kinds.FieldByName(QStringLiteral("Popis"))->SetAsString(QStringLiteral("Dlouhý popis číslo %1, který se zalomí do dalšího řádku buňky.").arg(i + 1));
         kinds.FieldByName(QStringLiteral("Typ"))->SetAsInteger(i % 2);
         kinds.FieldByName(QStringLiteral("Skupina"))->SetAsString(i < 3 ? QStringLiteral("Přírodopis") : QStringLiteral("Čeština"));

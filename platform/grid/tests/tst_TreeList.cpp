@@ -1,3 +1,4 @@
+#include "gridFixture.h"
 #include "koDataSrc.h"
 #include "koGridDataModel.h"
 #include "koGridExporter.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QDir>
 #include <QMenu>
@@ -274,17 +274,6 @@ TEST_F(TreeListTest, Screenshot)
 
 namespace {
 
-QByteArray PicturePng(const QColor &color)
-{
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // Whether a colour covers a good part of a rectangle of an image.
 bool Covers(const QImage &image, const QRect &rect, const QColor &color)
 {
@@ -313,7 +302,7 @@ TEST_F(TreeListTest, ProgressPictureAndButtonCellsAreDrawnAndButtonsClickPerRow)
         materials.FieldByName(QStringLiteral("ParentID"))->SetAsInteger(id == 1 ? -1 : 1);
         materials.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Složka %1").arg(id));
         materials.FieldByName(QStringLiteral("Hotovo"))->SetAsInteger(id * 30);
-        materials.FieldByName(QStringLiteral("Obrazek"))->SetValue(PicturePng(colours[id - 1]));
+        materials.FieldByName(QStringLiteral("Obrazek"))->SetValue(GridFixturePicture(colours[id - 1], 8));
         materials.Post();
     }
     DataSource materialSource;
