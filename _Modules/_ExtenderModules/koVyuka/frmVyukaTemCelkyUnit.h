@@ -239,7 +239,6 @@ private:
     int m_activePage = 0;
     int m_activeKind = 0;
     bool m_shown = false;
-    bool m_destroying = false;
     // The list a drag started from: the last list pressed with the mouse (a drop does not always name it).
     QPointer<QWidget> m_dragSourceView;
 };
