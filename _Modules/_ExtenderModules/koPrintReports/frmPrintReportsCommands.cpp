@@ -77,6 +77,18 @@ QString TfrmPrintReports::ChooseFile(bool aSave, const QString &aFilter, const Q
     return dialog.selectedFiles().constFirst();
 }
 
+std::shared_ptr<const ReportPageCache> TfrmPrintReports::GenerateOutput()
+{
+    PrepareReport(*m_report, m_records, m_params);
+    QString error;
+    std::shared_ptr<const ReportPageCache> pages = m_report->Generate(&error);
+    if (!error.isEmpty()) {
+        ShowError(error);
+        return nullptr;
+    }
+    return pages;
+}
+
 void TfrmPrintReports::btnPrintClick()
 {
     if (OnRootRow())
@@ -87,22 +99,19 @@ void TfrmPrintReports::btnPrintClick()
         printer.setOutputFileName(QString());
         if (!setup(this, printer))
             return;
-        PrepareReport(*m_report, m_records, m_params);
+        const auto pages = GenerateOutput();
+        if (!pages)
+            return;
         QString error;
-        const auto pages = m_report->Generate(&error);
-        if (!error.isEmpty())
-            return ShowError(error);
         if (!reportPrint(*pages, printer, &error))
             ShowError(QString::fromUtf8(_STR_PR_PrintFailed).arg(error));
         return;
     }
     // The report's print dialog: a printer, or a file of a chosen format; it prints the generated pages itself
     // and stays open with the message when that fails.
-    PrepareReport(*m_report, m_records, m_params);
-    QString error;
-    const std::shared_ptr<const ReportPageCache> pages = m_report->Generate(&error);
-    if (!error.isEmpty())
-        return ShowError(error);
+    const std::shared_ptr<const ReportPageCache> pages = GenerateOutput();
+    if (!pages)
+        return;
     ReportPrintDialog dialog(pages, m_viewer->pageCount() > 0 ? m_viewer->currentPage() : 0, this);
     ReportPdfOptions options;
     options.ownerPassword = koPrintReportsPdfOwnerPassword();
@@ -119,13 +128,12 @@ void TfrmPrintReports::btnExportToPDFClick()
     if (fileName.isEmpty())
         return;
     TkoPrintReportsProgress progress(QString::fromUtf8(_STR_WAIT_ExportingToPDF), 1);
-    PrepareReport(*m_report, m_records, m_params);
-    QString error;
-    const auto pages = m_report->Generate(&error);
-    if (!error.isEmpty())
-        return ShowError(error);
+    const auto pages = GenerateOutput();
+    if (!pages)
+        return;
     ReportPdfOptions options;
     options.ownerPassword = koPrintReportsPdfOwnerPassword();
+    QString error;
     if (!reportSavePdf(*pages, fileName, options, &error))
         return ShowError(QString::fromUtf8(_STR_PR_PdfNotSaved).arg(fileName, error));
     progress.StepIt();

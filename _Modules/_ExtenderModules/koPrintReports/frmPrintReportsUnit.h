@@ -19,6 +19,7 @@ class TkoFormHeader;
 class TkoFormSaver;
 class TkoReport;
 class TkoSplitter;
+struct ReportPageCache;
 
 // The report window: the tree of the original reports handed over and of the user copies of them on the
 // left, the preview of the selected one on the right (generated on a click on the preview panel). Prints,
@@ -73,6 +74,8 @@ private:
     int CurrentCopyID() const;
     QString CurrentName() const;
     void ShowError(const QString &aText) const;
+    // The pages of the current report for printing or export; null after showing the error when it fails.
+    std::shared_ptr<const ReportPageCache> GenerateOutput();
     QString ChooseFile(bool aSave, const QString &aFilter, const QString &aSuffix, const QString &aFileName);
     void SaveReportToDB();
     void ReloadTree(int aFocusCopyID);

@@ -235,39 +235,32 @@ void TfrmVyukaTemCelky::btnSearchTemCelekIDClick()
 
 void TfrmVyukaTemCelky::mnuTemCelkyNajitPrikladClick()
 {
-    const int id = AskInteger(QString::fromUtf8(_STR_EnterPrikladID));
-    if (id <= -1)
-        return;
-    bool found = false;
-    {
-        TkoSuppressUpdates suppress(this);
-        const auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznPriklady WHERE ID = ?"),
-                                                   QVariantList{id});
-        found = rows && !rows->IsEmpty();
-        if (found)
-            LocatePriklad(*rows);
-    }
-    if (!found)
-        ShowError(format(_STR_PrikladNotFound, id));
-    UpdateControls();
+    FindQuestionByID(_STR_EnterPrikladID, _STR_PrikladNotFound, QStringLiteral("SELECT * FROM sznPriklady WHERE ID = ?"),
+                     &TfrmVyukaTemCelky::LocatePriklad);
 }
 
 void TfrmVyukaTemCelky::mnuTemCelkyNajitOtazkuClick()
 {
-    const int id = AskInteger(QString::fromUtf8(_STR_EnterOtazkaID));
+    FindQuestionByID(_STR_EnterOtazkaID, _STR_OtazkaNotFound, QStringLiteral("SELECT * FROM sznOtazky WHERE ID = ?"),
+                     &TfrmVyukaTemCelky::LocateOtazka);
+}
+
+void TfrmVyukaTemCelky::FindQuestionByID(const char *aPrompt, const char *aNotFound, const QString &aSql,
+                                         bool (TfrmVyukaTemCelky::*aLocate)(const DataSet &))
+{
+    const int id = AskInteger(QString::fromUtf8(aPrompt));
     if (id <= -1)
         return;
     bool found = false;
     {
         TkoSuppressUpdates suppress(this);
-        const auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznOtazky WHERE ID = ?"),
-                                                   QVariantList{id});
+        const auto rows = koAppServices->QueryOpen(koVyuka, aSql, QVariantList{id});
         found = rows && !rows->IsEmpty();
         if (found)
-            LocateOtazka(*rows);
+            (this->*aLocate)(*rows);
     }
     if (!found)
-        ShowError(format(_STR_OtazkaNotFound, id));
+        ShowError(format(aNotFound, id));
     UpdateControls();
 }
 

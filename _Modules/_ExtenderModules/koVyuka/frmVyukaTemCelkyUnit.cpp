@@ -156,7 +156,6 @@ TfrmVyukaTemCelky::TfrmVyukaTemCelky(QWidget *aParent)
 
 TfrmVyukaTemCelky::~TfrmVyukaTemCelky()
 {
-    m_destroying = true;
     tmrUpdate->stop();
     dm->srcSznTemCelky->SavePosition();
     dm->srcSznTemCelky->SetFormSaver(nullptr);

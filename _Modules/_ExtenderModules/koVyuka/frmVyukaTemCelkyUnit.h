@@ -217,6 +217,9 @@ private:
     bool LocateTemCelek(int32_t aID);
     bool LocateOtazka(const DataSet &aRow);
     bool LocatePriklad(const DataSet &aRow);
+    // Asks for a question's ID, reads its row by aSql and shows it by aLocate; aNotFound when there is none.
+    void FindQuestionByID(const char *aPrompt, const char *aNotFound, const QString &aSql,
+                          bool (TfrmVyukaTemCelky::*aLocate)(const DataSet &));
     void ActivatePage(int aPage);
     int AskInteger(const QString &aCaption);
     QString AskText(const QString &aCaption, const QString &aText);
@@ -236,7 +239,6 @@ private:
     int m_activePage = 0;
     int m_activeKind = 0;
     bool m_shown = false;
-    bool m_destroying = false;
     // The list a drag started from: the last list pressed with the mouse (a drop does not always name it).
     QPointer<QWidget> m_dragSourceView;
 };

@@ -20,6 +20,18 @@
 
 TkoVyuka *koVyuka = nullptr;
 
+namespace {
+
+// The data modules' and the report form's code lives in this package: they must not outlive the module object.
+void destroyPackageObjects()
+{
+    repVyukaTemCelkyDestroy();
+    dmVyukaTemCelkyDestroy();
+    dmVyukaDeleteDestroy();
+}
+
+} // namespace
+
 TkoVyuka::TkoVyuka()
     : m_styles(std::make_unique<TkoVyukaStyleRepository>())
 {
@@ -29,19 +41,12 @@ TkoVyuka::TkoVyuka()
     SetIntfUses(QStringLiteral("koModuleIntf, KolmarIntf, DB;"));
     koVyuka = this;
     AfterSuccessfullyInstalled = [this](TkoCustomModule *) { koVyukaUpgradeData(this); };
-    OnToBeDestroyed = [](TkoCustomModule *) {
-        repVyukaTemCelkyDestroy();
-        dmVyukaTemCelkyDestroy();
-        dmVyukaDeleteDestroy();
-    };
+    OnToBeDestroyed = [](TkoCustomModule *) { destroyPackageObjects(); };
 }
 
 TkoVyuka::~TkoVyuka()
 {
-    // The data modules' and the report form's code lives in this package: they must not outlive the module object.
-    repVyukaTemCelkyDestroy();
-    dmVyukaTemCelkyDestroy();
-    dmVyukaDeleteDestroy();
+    destroyPackageObjects();
     if (koVyuka == this)
         koVyuka = nullptr;
 }
