@@ -1,5 +1,6 @@
 #include "koVyukaCompOtazka.h"
 
+#include "koVyukaCompConst.h"
 #include "koVyukaCompRes.h"
 
 #include <koApplicationServices.h>
@@ -674,12 +675,12 @@ bool TkoOtazka::Copy()
     return copied;
 }
 
-void TkoOtazka::CopyAnswerFields(const QString &aTable, const QStringList &aFields, int32_t aOldID, int32_t aNewID)
+void TkoOtazka::CopyAnswerFields(const QStringList &aFields, int32_t aOldID, int32_t aNewID)
 {
     DataSet *odp = OdpDataSet();
     // ID order is the order in which the author entered the answers (for the ordering kind the correct order).
     const auto source = koAppServices->QueryOpen(
-        nullptr, QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(aTable), QVariantList{aOldID});
+        nullptr, QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(koOdpovediTableName(GetQuestionType())), QVariantList{aOldID});
     for (source->First(); !source->Eof(); source->Next()) {
         odp->Append();
         odp->FieldByName(FieldNameOdpovedOtazkaID)->SetValue(aNewID);

@@ -167,8 +167,9 @@ protected:
     void showEvent(QShowEvent *aEvent) override;
     DataSet *OtDataSet() const;
     DataSet *OdpDataSet() const;
-    // CopyAnswers over aTable: aFields of each answer of aOldID, in ID order, into new answers of aNewID.
-    void CopyAnswerFields(const QString &aTable, const QStringList &aFields, int32_t aOldID, int32_t aNewID);
+    // CopyAnswers over the kind's answers table: aFields of each answer of aOldID, in ID order, into new answers
+    // of aNewID.
+    void CopyAnswerFields(const QStringList &aFields, int32_t aOldID, int32_t aNewID);
 
 private:
     friend class TkoOdpoved;
