@@ -523,6 +523,15 @@ void TkoOtazka::RestoreOdp()
     odp->Refresh();
 }
 
+void TkoOtazka::AppendOt(const QVariant &aTemCelekID)
+{
+    DataSet *ot = OtDataSet();
+    ot->Append();
+    ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(aTemCelekID);
+    ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
+    ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+}
+
 bool TkoOtazka::New(int32_t aTemCelekID)
 {
     if (!ValidateDataSources())
@@ -532,10 +541,7 @@ bool TkoOtazka::New(int32_t aTemCelekID)
     const auto enable = qScopeGuard([ot] { ot->EnableControls(); });
     const bool added = InTransaction(
         [&] {
-            ot->Append();
-            ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(aTemCelekID);
-            ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
-            ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+            AppendOt(aTemCelekID);
             ot->Post();
         },
         [ot] {
@@ -656,10 +662,7 @@ bool TkoOtazka::Copy()
         const auto enable = qScopeGuard([ot] { ot->EnableControls(); });
         copied = InTransaction(
             [&] {
-                ot->Append();
-                ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(temCelekID);
-                ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
-                ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+                AppendOt(temCelekID);
                 ot->FieldByName(FieldNameOtazka())->SetValue(text);
                 ot->Post();
                 CopyAnswers(oldID, ot->FieldByName(QStringLiteral("ID"))->AsInteger());

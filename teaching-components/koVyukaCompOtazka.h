@@ -14,6 +14,7 @@
 
 class DataSet;
 class QMetaObject;
+class QVariant;
 class TkoCheckBox;
 class TkoLabel;
 class TkoOtazka;
@@ -186,6 +187,8 @@ private:
     // saved state, shows the reason and returns false.
     bool InTransaction(const std::function<void()> &aWork, const std::function<void()> &aRestore);
     void RestoreOdp();
+    // Appends a question of the kind to unit aTemCelekID with a new GUID, left in insert state.
+    void AppendOt(const QVariant &aTemCelekID);
 
     QPointer<DataSource> m_dataSourceOt;
     QPointer<DataSource> m_dataSourceOdp;
