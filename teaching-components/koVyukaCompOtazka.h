@@ -173,8 +173,6 @@ protected:
     void CopyAnswerFields(const QStringList &aFields, int32_t aOldID, int32_t aNewID);
 
 private:
-    friend class TkoOdpoved;
-
     void FreeOdpovedi();
     void PlaceGUIDLabel();
     // Places every control of the chain under the one before it.
