@@ -1,5 +1,6 @@
 #include "koVyukaCompOtazka.h"
 
+#include "koVyukaCompConst.h"
 #include "koVyukaCompRes.h"
 
 #include <koApplicationServices.h>
@@ -522,6 +523,15 @@ void TkoOtazka::RestoreOdp()
     odp->Refresh();
 }
 
+void TkoOtazka::AppendOt(const QVariant &aTemCelekID)
+{
+    DataSet *ot = OtDataSet();
+    ot->Append();
+    ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(aTemCelekID);
+    ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
+    ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+}
+
 bool TkoOtazka::New(int32_t aTemCelekID)
 {
     if (!ValidateDataSources())
@@ -531,10 +541,7 @@ bool TkoOtazka::New(int32_t aTemCelekID)
     const auto enable = qScopeGuard([ot] { ot->EnableControls(); });
     const bool added = InTransaction(
         [&] {
-            ot->Append();
-            ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(aTemCelekID);
-            ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
-            ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+            AppendOt(aTemCelekID);
             ot->Post();
         },
         [ot] {
@@ -655,10 +662,7 @@ bool TkoOtazka::Copy()
         const auto enable = qScopeGuard([ot] { ot->EnableControls(); });
         copied = InTransaction(
             [&] {
-                ot->Append();
-                ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(temCelekID);
-                ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
-                ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+                AppendOt(temCelekID);
                 ot->FieldByName(FieldNameOtazka())->SetValue(text);
                 ot->Post();
                 CopyAnswers(oldID, ot->FieldByName(QStringLiteral("ID"))->AsInteger());
@@ -674,12 +678,12 @@ bool TkoOtazka::Copy()
     return copied;
 }
 
-void TkoOtazka::CopyAnswerFields(const QString &aTable, const QStringList &aFields, int32_t aOldID, int32_t aNewID)
+void TkoOtazka::CopyAnswerFields(const QStringList &aFields, int32_t aOldID, int32_t aNewID)
 {
     DataSet *odp = OdpDataSet();
     // ID order is the order in which the author entered the answers (for the ordering kind the correct order).
     const auto source = koAppServices->QueryOpen(
-        nullptr, QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(aTable), QVariantList{aOldID});
+        nullptr, QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(koOdpovediTableName(GetQuestionType())), QVariantList{aOldID});
     for (source->First(); !source->Eof(); source->Next()) {
         odp->Append();
         odp->FieldByName(FieldNameOdpovedOtazkaID)->SetValue(aNewID);

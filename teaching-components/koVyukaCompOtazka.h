@@ -14,6 +14,7 @@
 
 class DataSet;
 class QMetaObject;
+class QVariant;
 class TkoCheckBox;
 class TkoLabel;
 class TkoOtazka;
@@ -167,12 +168,11 @@ protected:
     void showEvent(QShowEvent *aEvent) override;
     DataSet *OtDataSet() const;
     DataSet *OdpDataSet() const;
-    // CopyAnswers over aTable: aFields of each answer of aOldID, in ID order, into new answers of aNewID.
-    void CopyAnswerFields(const QString &aTable, const QStringList &aFields, int32_t aOldID, int32_t aNewID);
+    // CopyAnswers over the kind's answers table: aFields of each answer of aOldID, in ID order, into new answers
+    // of aNewID.
+    void CopyAnswerFields(const QStringList &aFields, int32_t aOldID, int32_t aNewID);
 
 private:
-    friend class TkoOdpoved;
-
     void FreeOdpovedi();
     void PlaceGUIDLabel();
     // Places every control of the chain under the one before it.
@@ -185,6 +185,8 @@ private:
     // saved state, shows the reason and returns false.
     bool InTransaction(const std::function<void()> &aWork, const std::function<void()> &aRestore);
     void RestoreOdp();
+    // Appends a question of the kind to unit aTemCelekID with a new GUID, left in insert state.
+    void AppendOt(const QVariant &aTemCelekID);
 
     QPointer<DataSource> m_dataSourceOt;
     QPointer<DataSource> m_dataSourceOdp;

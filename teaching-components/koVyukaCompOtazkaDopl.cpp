@@ -67,5 +67,5 @@ TkoOdpoved *TkoOtazkaDopl::CreateNewOdpoved(const QMetaObject *aClass)
 
 void TkoOtazkaDopl::CopyAnswers(int32_t aOldID, int32_t aNewID)
 {
-    CopyAnswerFields(QStringLiteral("sznOdpDopl"), {FieldNameOdpovedText}, aOldID, aNewID);
+    CopyAnswerFields({FieldNameOdpovedText}, aOldID, aNewID);
 }

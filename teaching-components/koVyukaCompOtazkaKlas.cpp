@@ -89,5 +89,5 @@ TkoOdpoved *TkoOtazkaKlas::CreateNewOdpoved(const QMetaObject *aClass)
 
 void TkoOtazkaKlas::CopyAnswers(int32_t aOldID, int32_t aNewID)
 {
-    CopyAnswerFields(QStringLiteral("sznOdpKlas"), {FieldNameOdpovedSpravna, FieldNameOdpovedText}, aOldID, aNewID);
+    CopyAnswerFields({FieldNameOdpovedSpravna, FieldNameOdpovedText}, aOldID, aNewID);
 }

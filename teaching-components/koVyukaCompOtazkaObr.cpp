@@ -142,5 +142,5 @@ TkoOdpoved *TkoOtazkaObr::CreateNewOdpoved(const QMetaObject *aClass)
 
 void TkoOtazkaObr::CopyAnswers(int32_t aOldID, int32_t aNewID)
 {
-    CopyAnswerFields(QStringLiteral("sznOdpObr"), {FieldNameOdpovedSpravna, FieldNameOdpovedObrazek}, aOldID, aNewID);
+    CopyAnswerFields({FieldNameOdpovedSpravna, FieldNameOdpovedObrazek}, aOldID, aNewID);
 }

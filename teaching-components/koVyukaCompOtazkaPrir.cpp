@@ -92,5 +92,5 @@ TkoOdpoved *TkoOtazkaPrir::CreateNewOdpoved(const QMetaObject *aClass)
 
 void TkoOtazkaPrir::CopyAnswers(int32_t aOldID, int32_t aNewID)
 {
-    CopyAnswerFields(QStringLiteral("sznOdpPrir"), {FieldNameOdpovedLeft, FieldNameOdpovedRight}, aOldID, aNewID);
+    CopyAnswerFields({FieldNameOdpovedLeft, FieldNameOdpovedRight}, aOldID, aNewID);
 }

@@ -78,5 +78,5 @@ TkoOdpoved *TkoOtazkaSer::CreateNewOdpoved(const QMetaObject *aClass)
 
 void TkoOtazkaSer::CopyAnswers(int32_t aOldID, int32_t aNewID)
 {
-    CopyAnswerFields(QStringLiteral("sznOdpSer"), {FieldNameOdpovedText}, aOldID, aNewID);
+    CopyAnswerFields({FieldNameOdpovedText}, aOldID, aNewID);
 }

@@ -36,14 +36,20 @@ int TkoPanelVyberTypuOtazky::CheckedLine() const
     return 0;
 }
 
+TkoVyukaKindMasks TkoPanelVyberTypuOtazky::ReadMasks(DataSet *aDataSet) const
+{
+    TkoVyukaKindMasks masks;
+    for (size_t k = 0; k < masks.size(); ++k)
+        masks[k] = aDataSet->FieldByName(FieldNameAutoMask[k])->AsString();
+    return masks;
+}
+
 void TkoPanelVyberTypuOtazky::LoadData(DataSet *aDataSet)
 {
     TkoPanel::LoadData(aDataSet);
     if (!aDataSet)
         return;
-    TkoVyukaKindMasks masks;
-    for (size_t k = 0; k < masks.size(); ++k)
-        masks[k] = aDataSet->FieldByName(FieldNameAutoMask[k])->AsString();
+    const TkoVyukaKindMasks masks = ReadMasks(aDataSet);
     const int line = koVyukaKindMaskLoad(masks, TypOtazkyIndex, CheckedLine());
     if (line > 0) {
         rbLine(line)->setChecked(true);
@@ -63,9 +69,7 @@ void TkoPanelVyberTypuOtazky::SaveData(DataSet *aDataSet)
     TkoPanel::SaveData(aDataSet);
     if (!aDataSet)
         return;
-    TkoVyukaKindMasks masks;
-    for (size_t k = 0; k < masks.size(); ++k)
-        masks[k] = aDataSet->FieldByName(FieldNameAutoMask[k])->AsString();
+    TkoVyukaKindMasks masks = ReadMasks(aDataSet);
     koVyukaKindMaskSave(masks, TypOtazkyIndex, CheckedLine());
     for (size_t k = 0; k < masks.size(); ++k) {
         Field *field = aDataSet->FieldByName(FieldNameAutoMask[k]);

@@ -32,5 +32,8 @@ public:
     void SaveData(DataSet *aDataSet) override;
 
 private:
+    // The five masks as aDataSet holds them.
+    std::array<QString, 5> ReadMasks(DataSet *aDataSet) const;
+
     std::array<QRadioButton *, 5> m_lines;
 };
