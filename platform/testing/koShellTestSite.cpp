@@ -163,17 +163,7 @@ bool TkoShellTestSite::install(const QStringList &aFileNames, QString &aError)
         manager.SetModulesFolder(path(QStringLiteral("Modules")));
         koAppServices = &manager;
         login.Login();
-        // A package whose links name a package not yet installed is refused; it gets its turn in a later round.
-        QStringList left = aFileNames;
-        for (bool progress = true; progress && !left.isEmpty();) {
-            progress = false;
-            for (const QString &name : QStringList(left)) {
-                if (manager.InstallModule(name)) {
-                    left.removeAll(name);
-                    progress = true;
-                }
-            }
-        }
+        const QStringList left = installInLinkOrder(manager, aFileNames);
         if (!left.isEmpty()) {
             aError = QStringLiteral("not installed: %1 (%2)").arg(left.join(", "), shown.join(" / "));
             done = false;
@@ -183,6 +173,22 @@ bool TkoShellTestSite::install(const QStringList &aFileNames, QString &aError)
     }
     koSetMessagePresenter(std::move(previousPresenter));
     return done;
+}
+
+QStringList TkoShellTestSite::installInLinkOrder(TkoModuleManager &aManager, const QStringList &aFileNames)
+{
+    // A package whose links name a package not yet installed is refused; it gets its turn in a later round.
+    QStringList left = aFileNames;
+    for (bool progress = true; progress && !left.isEmpty();) {
+        progress = false;
+        for (const QString &name : QStringList(left)) {
+            if (aManager.InstallModule(name)) {
+                left.removeAll(name);
+                progress = true;
+            }
+        }
+    }
+    return left;
 }
 
 void TkoShellTestSite::addUser(const QString &aUserName, const QString &aPassword, const QString &aGroupCaption)
