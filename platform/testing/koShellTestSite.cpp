@@ -1,6 +1,7 @@
 #include "koShellTestSite.h"
 
 #include "PgCluster.h"
+#include "koNotingPresenter.h"
 
 #include <SqlConnection.h>
 #include <koApplicationServices.h>
@@ -12,25 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-
-namespace {
-
-class CollectingPresenter : public TkoMessagePresenter
-{
-public:
-    explicit CollectingPresenter(QStringList &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &, const QString &aText) override { m_shown << aText; }
-    TkoModalResult ShowMessageDialog(const QString &, const QString &aText, TkoMsgDlgType, TkoMsgDlgButtons) override
-    {
-        m_shown << aText;
-        return mrOk;
-    }
-
-private:
-    QStringList &m_shown;
-};
-
-} // namespace
 
 TkoShellTestSite::TkoShellTestSite(TestEngine aEngine, const QString &aPrefix)
     : m_engine(aEngine)
@@ -150,7 +132,7 @@ bool TkoShellTestSite::install(const QStringList &aFileNames, QString &aError)
         aPass = QString::fromLatin1(AdminPassword);
     };
     QStringList shown;
-    auto previousPresenter = koSetMessagePresenter(std::make_unique<CollectingPresenter>(shown));
+    auto previousPresenter = koSetMessagePresenter(std::make_unique<NotingPresenter>(shown));
     TkoApplicationServices *previousServices = koAppServices;
     bool done = true;
     {
