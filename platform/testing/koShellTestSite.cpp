@@ -1,6 +1,7 @@
 #include "koShellTestSite.h"
 
 #include "PgCluster.h"
+#include "koNotingPresenter.h"
 
 #include <SqlConnection.h>
 #include <koApplicationServices.h>
@@ -12,25 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-
-namespace {
-
-class CollectingPresenter : public TkoMessagePresenter
-{
-public:
-    explicit CollectingPresenter(QStringList &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &, const QString &aText) override { m_shown << aText; }
-    TkoModalResult ShowMessageDialog(const QString &, const QString &aText, TkoMsgDlgType, TkoMsgDlgButtons) override
-    {
-        m_shown << aText;
-        return mrOk;
-    }
-
-private:
-    QStringList &m_shown;
-};
-
-} // namespace
 
 TkoShellTestSite::TkoShellTestSite(TestEngine aEngine, const QString &aPrefix)
     : m_engine(aEngine)
@@ -150,7 +132,7 @@ bool TkoShellTestSite::install(const QStringList &aFileNames, QString &aError)
         aPass = QString::fromLatin1(AdminPassword);
     };
     QStringList shown;
-    auto previousPresenter = koSetMessagePresenter(std::make_unique<CollectingPresenter>(shown));
+    auto previousPresenter = koSetMessagePresenter(std::make_unique<NotingPresenter>(shown));
     TkoApplicationServices *previousServices = koAppServices;
     bool done = true;
     {
@@ -163,17 +145,7 @@ bool TkoShellTestSite::install(const QStringList &aFileNames, QString &aError)
         manager.SetModulesFolder(path(QStringLiteral("Modules")));
         koAppServices = &manager;
         login.Login();
-        // A package whose links name a package not yet installed is refused; it gets its turn in a later round.
-        QStringList left = aFileNames;
-        for (bool progress = true; progress && !left.isEmpty();) {
-            progress = false;
-            for (const QString &name : QStringList(left)) {
-                if (manager.InstallModule(name)) {
-                    left.removeAll(name);
-                    progress = true;
-                }
-            }
-        }
+        const QStringList left = installInLinkOrder(manager, aFileNames);
         if (!left.isEmpty()) {
             aError = QStringLiteral("not installed: %1 (%2)").arg(left.join(", "), shown.join(" / "));
             done = false;
@@ -183,6 +155,22 @@ bool TkoShellTestSite::install(const QStringList &aFileNames, QString &aError)
     }
     koSetMessagePresenter(std::move(previousPresenter));
     return done;
+}
+
+QStringList TkoShellTestSite::installInLinkOrder(TkoModuleManager &aManager, const QStringList &aFileNames)
+{
+    // A package whose links name a package not yet installed is refused; it gets its turn in a later round.
+    QStringList left = aFileNames;
+    for (bool progress = true; progress && !left.isEmpty();) {
+        progress = false;
+        for (const QString &name : QStringList(left)) {
+            if (aManager.InstallModule(name)) {
+                left.removeAll(name);
+                progress = true;
+            }
+        }
+    }
+    return left;
 }
 
 void TkoShellTestSite::addUser(const QString &aUserName, const QString &aPassword, const QString &aGroupCaption)

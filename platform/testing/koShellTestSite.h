@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+class TkoModuleManager;
+
 // A program folder of the shells for tests and benchmarks: Kolmar.ini, a Modules folder and the two databases
 // of one engine (SQLite folders inside the program folder, or two new databases on the test PostgreSQL
 // cluster), prepared as an installation is: system tables, the first administrator "admin" (password
@@ -44,6 +46,9 @@ public:
     // Creates the databases' system tables and the administrator and installs the packages of the site's
     // Modules folder in an order their links allow. False with a reason when something could not be done.
     bool install(const QStringList &aFileNames, QString &aError);
+    // Installs the packages through aManager in an order their links allow; the packages that could not be
+    // installed.
+    static QStringList installInLinkOrder(TkoModuleManager &aManager, const QStringList &aFileNames);
     // Adds a user in a new group of that caption (not the administrators').
     void addUser(const QString &aUserName, const QString &aPassword, const QString &aGroupCaption);
     // Runs a statement on the Internal (system) or Data database.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <koMsgDisp.h>
+#include "koNotingPresenter.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,19 +15,3 @@ inline QString t(const char *aUtf8)
 
 // Renders the widget to screenshots/<aName>.png in the test's working folder, to be looked at.
 void saveScreenshot(QWidget &aWidget, const QString &aName);
-
-// Notes every message that would be shown and answers OK.
-class NotingPresenter : public TkoMessagePresenter
-{
-public:
-    explicit NotingPresenter(QStringList &aShown) : m_shown(aShown) {}
-    void ShowMessage(const QString &, const QString &aText) override { m_shown.append(aText); }
-    TkoModalResult ShowMessageDialog(const QString &, const QString &aText, TkoMsgDlgType, TkoMsgDlgButtons) override
-    {
-        m_shown.append(aText);
-        return mrOk;
-    }
-
-private:
-    QStringList &m_shown;
-};

@@ -2,6 +2,8 @@
 
 #include "shellTestTools.h"
 
+#include "koShellTestSite.h"
+
 #include <koApplicationServices.h>
 #include <koDatabaseServer.h>
 #include <koSettingsStore.h>
@@ -63,23 +65,13 @@ bool ShellWindowsKit::addPackage(const QString &aTarget)
 
 QStringList ShellWindowsKit::installShippedPackages()
 {
-    const QDir shipped(QDir(QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"))).filePath(QStringLiteral("Modules")));
-    QStringList left = shipped.entryList({QStringLiteral("*.so")}, QDir::Files, QDir::Name);
-    for (const QString &name : left)
-        QFile::link(shipped.filePath(name), QDir(m_modules.path()).filePath(name));
+    const QStringList shipped = TkoShellTestSite::shippedPackages();
+    const QDir program(TkoShellTestSite::programModulesFolder());
+    for (const QString &name : shipped)
+        QFile::link(program.filePath(name), QDir(m_modules.path()).filePath(name));
     // The stored sizes are those of the links' targets; the manager compares them with the files it opens.
     m_manager->Debug = true;
-    // A package whose links name a package not yet installed is refused; it gets its turn in a later round.
-    for (bool progress = true; progress && !left.isEmpty();) {
-        progress = false;
-        for (const QString &name : QStringList(left)) {
-            if (m_manager->InstallModule(name)) {
-                left.removeAll(name);
-                progress = true;
-            }
-        }
-    }
-    return left;
+    return TkoShellTestSite::installInLinkOrder(*m_manager, shipped);
 }
 
 QStringList ShellWindowsKit::packages() const
