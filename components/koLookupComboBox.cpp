@@ -5,6 +5,7 @@
 #include "koDataSrc.h"
 #include "koDataValue.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -179,7 +180,33 @@ void TkoLookupComboBox::keyPressEvent(QKeyEvent *aEvent)
         aEvent->accept();
         return;
     }
+    if (!(aEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) && SearchTyped(aEvent->text())) {
+        aEvent->accept();
+        return;
+    }
     TkoCustomComboBox::keyPressEvent(aEvent);
+}
+
+bool TkoLookupComboBox::SearchTyped(const QString &aText)
+{
+    if (GetReadOnly() || aText.isEmpty() || !aText.at(0).isPrint())
+        return false;
+    if (!m_searchTime.isValid() || m_searchTime.elapsed() > QApplication::keyboardInputInterval())
+        m_search.clear();
+    m_search += aText;
+    m_searchTime.start();
+    const int keyColumn = SourceColumn(KeyFieldNames);
+    for (int row = 0; row < m_sortModel->rowCount(); ++row) {
+        if (!m_sortModel->index(row, modelColumn()).data().toString().startsWith(m_search, Qt::CaseInsensitive))
+            continue;
+        if (row != currentIndex() && keyColumn >= 0) {
+            setCurrentIndex(row);
+            m_value = m_sortModel->index(row, keyColumn).data(Qt::EditRole);
+            emit EditValueChanged();
+        }
+        break;
+    }
+    return true;
 }
 
 void TkoLookupComboBox::LoadField(const Field &aField)

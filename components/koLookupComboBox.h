@@ -3,6 +3,7 @@
 #include "koCompExport.h"
 #include "koComboBox.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 class DataSetModel;
@@ -60,6 +61,9 @@ private:
     void ShowValue();
     bool TextKey() const;
     int SourceColumn(const QString &aFieldName) const;
+    // Typed letters choose the first record whose shown text starts with them (letters typed in quick
+    // succession add up), also while nothing is chosen yet.
+    bool SearchTyped(const QString &aText);
 
     QPointer<DataSource> m_listSource;
     QList<QMetaObject::Connection> m_sourceConnections;
@@ -67,5 +71,7 @@ private:
     QSortFilterProxyModel *m_sortModel;
     QTreeView *m_view;
     QVariant m_value;
+    QString m_search;
+    QElapsedTimer m_searchTime;
     bool m_textKeyFromField = false;
 };
