@@ -248,6 +248,8 @@ void TfrmPSCSzn::FinishForm(QWidget *aFocusOnEdit)
     fdcSzn->SetSetFocusOnEditTo(aFocusOnEdit);
     fdcSzn->SetGridDBTableView(viewSzn);
     m_pages->SetFormDataController(fdcSzn);
+    // The detail sheet always shows all its editors; the grid gives way when the window is made smaller.
+    m_pages->setMinimumHeight(m_pages->sizeHint().height());
     koFormLoaded(this);
 }
 
@@ -304,6 +306,7 @@ TfrmPSCSznPSC::TfrmPSCSznPSC(QWidget *aParent)
     dtStat = textEditor(pnlDetail, QStringLiteral("dtStat"), QStringLiteral("Stat"), 100);
     AddDetailRow(QStringLiteral("&Stát"), dtStat);
     FinishForm(dtMesto);
+    BindLookup(QStringLiteral("colOkres"), m_srcOkr);
 }
 
 void TfrmPSCSznPSC::showEvent(QShowEvent *aEvent)

@@ -300,6 +300,21 @@ TEST_P(PSCTest, PostalCodeWindowAddsARecordTypedByAPerson)
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
+// Esc is the Storno of an edit; with nothing to cancel it closes the window.
+TEST_P(PSCTest, EscapeClosesTheBrowsingWindow)
+{
+    bool closed = false;
+    whenShown([&](QDialog *aDialog) {
+        auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        pressOnFocus(Qt::Key_Escape);
+        closed = !aDialog->isVisible();
+    });
+    koPSCIntf->procShowSznPSC(m_caller.get());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
 TEST_P(PSCTest, SelectionWindowReturnsTheChosenRecordOrTheCurrentOne)
 {
     exec(QStringLiteral("INSERT INTO pscSznKrj (Kraj) VALUES (?)"), {QStringLiteral("Jihomoravský kraj")});
