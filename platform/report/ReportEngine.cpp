@@ -246,6 +246,8 @@ private:
         std::vector<QVariant> last(groupCount);
         bool first = true;
         for (; !pipeline.eof(); pipeline.next()) {
+            if (m_engine.m_cancelled)
+                reportRaise(QString::fromUtf8(_STR_ReportCancelled));
             step();
             if (detail)
                 event(detail->beforeGenerate);
@@ -962,7 +964,8 @@ private:
     {
         if (++m_steps > m_limits.layoutSteps)
             reportRaise(QString::fromUtf8(_STR_ReportTooMuchWork).arg(m_limits.layoutSteps));
-        if (m_engine.m_cancelled || (m_engine.m_control && m_engine.m_control->cancelled()))
+        // the window's stop ends the run at once (a row under way included); cancel() at the next row
+        if (m_engine.m_control && m_engine.m_control->cancelled())
             reportRaise(QString::fromUtf8(_STR_ReportCancelled));
         if (m_engine.m_control && (m_steps & 63) == 0)
             m_engine.m_control->step(QString::fromUtf8(_STR_ProgressPages), qint64(m_cache.pages.size()));
