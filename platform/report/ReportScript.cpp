@@ -336,8 +336,8 @@ QJSValue ReportScript::guarded(const QString &where, const std::function<QJSValu
 
 QJSValue ReportScript::call(const QString &function, const QJSValueList &arguments)
 {
-    // Events name the same few functions thousands of times: the function is looked up once per run, and
-    // again only when the script has put something else under its name.
+    // Events name the same few functions thousands of times, and looking a name up on the global object
+    // costs far more than the call: each function is looked up once per run (see the class comment).
     auto cached = m_callees.find(function);
     if (cached == m_callees.end())
         cached = m_callees.insert(function, m_js->globalObject().property(function));

@@ -31,6 +31,10 @@ class ReportScriptWatchdog;
 //   - functions another layer adds with addFunctions (the system's own report functions).
 // The engine has no file, network or module loading: QJSEngine offers none unless it is given them.
 //
+// The function an event names is looked up the first time it runs in a run (after start), and that function
+// serves the event for the rest of the run: a script that later assigns another function to the name
+// changes nothing until the next run (or evaluate).
+//
 // A call that runs longer than the time limit is interrupted and reported, and so is the call that uses up
 // the script time of the whole run (ReportLimits::scriptSeconds, counted from start) or makes the process
 // grow by more than ReportLimits::scriptMegabytes; time the clock is paused (a dialog a function opened)
