@@ -20,6 +20,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
+#include <QMessageBox>
 #include <QStringListModel>
 #include <QMimeData>
 #include <QApplication>
@@ -876,6 +878,14 @@ TEST(ReportDesigner, PageHeaderAndFooterRefuseSubreports)
         EXPECT_TRUE(bands[band].band->components.empty()) << "band " << band;
         ASSERT_EQ(d.messages.size(), 1);
         EXPECT_TRUE(d.messages[0].contains(QString::fromUtf8("zápatí stránky"))) << d.messages[0].toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("KOLMAR_SHOT_DIR")) {
+        const QDir shots(qEnvironmentVariable("KOLMAR_SHOT_DIR"));
+        d.window.grab().save(shots.filePath("designer_footer_refused.png"));
+        QMessageBox box(QMessageBox::Warning, d.window.windowTitle(), d.messages[0], QMessageBox::Ok, &d.window);
+        box.show();
+        Designer::settle();
+        box.grab().save(shots.filePath("designer_footer_message.png"));
     }
     d.messages.clear();
     const QString sub = d.place("TppSubReport", 1, {10, 2});
