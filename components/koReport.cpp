@@ -40,15 +40,15 @@ void TkoReport::AddDataSet(const QString &aPipeline, DataSet *aDataSet)
 std::unique_ptr<ReportPageCache> TkoReport::Generate(QString *aError)
 {
     ReportScript script(m_report, *m_data);
+    m_control.start();
     m_running = &script;
-    auto pages = reportGenerate(m_report, *m_data, DatabaseMapper(), &script, aError);
+    auto pages = reportGenerate(m_report, *m_data, DatabaseMapper(), &script, aError, &m_control);
     m_running = nullptr;
     return pages;
 }
 
 void TkoReport::Cancel()
 {
-    if (ReportScript *script = m_running.load())
-        if (ReportEngine *engine = script->engine())
-            engine->cancel();
+    if (m_running.load())
+        m_control.cancel();
 }

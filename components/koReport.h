@@ -5,6 +5,7 @@
 #include "ReportData.h"
 #include "ReportModel.h"
 #include "ReportPageCache.h"
+#include "ReportRunControl.h"
 
 #include <QObject>
 #include <QPointer>
@@ -44,10 +45,16 @@ public:
     // Asked from any thread (a cancel button's handler, a watchdog): the running generation stops at the next
     // row with a message; nothing happens when none runs.
     void Cancel();
+    // The bounds of every run, and what a run calls to show its progress (at most every tenth of a second,
+    // between rows and bands: a window processes its events there, so that its Cancel is reached).
+    ReportLimits &Limits() { return m_control.limits; }
+    void SetProgress(std::function<void(const QString &aStage, qint64 aDone)> aProgress) { m_control.progress = std::move(aProgress); }
+    bool Generating() const { return m_running.load() != nullptr; }
 
 private:
     Report m_report;
     std::unique_ptr<ReportData> m_data;
     QPointer<QObject> m_connection;
     std::atomic<ReportScript *> m_running = nullptr;
+    ReportRunControl m_control;
 };

@@ -2,6 +2,7 @@
 
 #include "ReportError.h"
 #include "ReportModel.h"
+#include "ReportRunControl.h"
 #include "ReportSqlCheck.h"
 #include "koReportResStr.h"
 
@@ -9,7 +10,15 @@
 #include "koDataField.h"
 #include "koDataSet.h"
 
+#include <QElapsedTimer>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <exception>
 
 namespace {
 
@@ -78,6 +87,72 @@ bool endsWhere(const QString &upper)
     static const QStringList words = {"GROUP", "ORDER", "HAVING", "LIMIT", "OFFSET", "UNION", "EXCEPT", "INTERSECT", "WINDOW"};
     return words.contains(upper);
 }
+
+// Stops a long SQLite statement (one that computes a while before its next row) when the reading's time is up
+// or the run is cancelled. The handler only looks; the window's events are processed between rows.
+class SqliteWatch
+{
+public:
+    SqliteWatch(SqlConnection &connection, const ReportRunControl &control, const QElapsedTimer &clock)
+        : m_control(control), m_clock(clock)
+    {
+        const QVariant handle = connection.database().driver() ? connection.database().driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_sqlite = *static_cast<sqlite3 *const *>(handle.constData());
+        if (m_sqlite)
+            sqlite3_progress_handler(m_sqlite, 20000, &SqliteWatch::check, this);
+    }
+    ~SqliteWatch()
+    {
+        if (m_sqlite)
+            sqlite3_progress_handler(m_sqlite, 0, nullptr, nullptr);
+    }
+    SqliteWatch(const SqliteWatch &) = delete;
+    SqliteWatch &operator=(const SqliteWatch &) = delete;
+
+private:
+    static int check(void *context)
+    {
+        const auto *watch = static_cast<const SqliteWatch *>(context);
+        return watch->m_control.cancelled() || watch->m_clock.elapsed() > qint64(watch->m_control.limits.viewSeconds) * 1000;
+    }
+
+    const ReportRunControl &m_control;
+    const QElapsedTimer &m_clock;
+    sqlite3 *m_sqlite = nullptr;
+};
+
+PGconn *postgresHandle(SqlConnection &connection)
+{
+    const QVariant handle = connection.database().driver() ? connection.database().driver()->handle() : QVariant();
+    return handle.isValid() && qstrcmp(handle.typeName(), "pg_conn*") == 0 ? *static_cast<PGconn *const *>(handle.constData()) : nullptr;
+}
+
+// A PostgreSQL statement left while its rows still stream (a bound reached, a cancel) is cancelled on the
+// server first: the driver reads the rest of the rows before the connection serves the next statement.
+class PgCancelOnLeave
+{
+public:
+    explicit PgCancelOnLeave(PGconn *pg) : m_pg(pg), m_exceptions(std::uncaught_exceptions()) {}
+    // The rows were read to their end: nothing to cancel.
+    void finished() { m_pg = nullptr; }
+    ~PgCancelOnLeave()
+    {
+        if (!m_pg || std::uncaught_exceptions() <= m_exceptions)
+            return;
+        if (PGcancel *cancel = PQgetCancel(m_pg)) {
+            char message[256];
+            PQcancel(cancel, message, int(sizeof message));
+            PQfreeCancel(cancel);
+        }
+    }
+    PgCancelOnLeave(const PgCancelOnLeave &) = delete;
+    PgCancelOnLeave &operator=(const PgCancelOnLeave &) = delete;
+
+private:
+    PGconn *m_pg;
+    int m_exceptions;
+};
 
 QList<int> fieldIndexes(const ReportPipeline &pipeline, const QString &fields)
 {
@@ -208,7 +283,7 @@ bool ReportData::viewHasIdField(const Report &report, const QString &pipeline, S
     return false;
 }
 
-std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, SqlConnection *connection) const
+std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, SqlConnection *connection, ReportRunControl &control)
 {
     const QString problem = reportSqlProblem(view.sql);
     if (!problem.isEmpty())
@@ -217,22 +292,62 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
     for (qint64 id : m_criteria.value(view.pipeline.toLower()))
         params << id;
     const QString sql = statementWithCriteria(view, int(params.size()));
+    const ReportLimits &limits = control.limits;
+    const QString stage = QString::fromUtf8(_STR_ProgressData);
+    QElapsedTimer clock;
+    clock.start();
+    const auto timeUp = [&] { return clock.elapsed() > qint64(limits.viewSeconds) * 1000; };
+    const auto tooSlow = [&] { return QString::fromUtf8(_STR_ViewTooSlow).arg(view.name).arg(limits.viewSeconds); };
     QStringList names;
     std::vector<QVariantList> rows;
     connection->transactionStart();
     try {
-        QSqlQuery query = connection->select(sql, params);
+        // the server ends a statement that runs past the reading's time; SQLite is watched from here
+        PGconn *pg = postgresHandle(*connection);
+        if (pg)
+            connection->execDirect(QStringLiteral("SET LOCAL statement_timeout = %1").arg(qint64(limits.viewSeconds) * 1000 + 500));
+        SqliteWatch watch(*connection, control, clock);
+        QSqlQuery query = [&] {
+            try {
+                return connection->select(sql, params);
+            } catch (const koException &) {
+                control.step(stage, m_rowsRead); // a cancelled reading says so rather than how it failed
+                if (timeUp())
+                    reportRaise(tooSlow());
+                throw;
+            }
+        }();
+        PgCancelOnLeave cancelOnLeave(pg);
         const QSqlRecord record = query.record();
         for (int i = 0; i < record.count(); ++i)
             names << record.fieldName(i);
         while (query.next()) {
+            if (++m_rowsRead > limits.viewRows)
+                reportRaise(QString::fromUtf8(_STR_ViewTooManyRows).arg(limits.viewRows));
+            if ((m_rowsRead & 255) == 0) {
+                control.step(stage, m_rowsRead);
+                if (timeUp())
+                    reportRaise(tooSlow());
+            }
             QVariantList row;
             row.reserve(record.count());
             for (int i = 0; i < record.count(); ++i)
                 row << query.value(i);
             rows.push_back(std::move(row));
         }
+        cancelOnLeave.finished();
+        // next() also ends on a failure part-way (an error in a row, an interrupted statement)
+        const QSqlError failure = query.lastError();
         query.finish();
+        if (failure.isValid()) {
+            control.step(stage, m_rowsRead);
+            if (timeUp())
+                reportRaise(tooSlow());
+            reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, failure.text()));
+        }
+    } catch (const EReportError &) {
+        connection->transactionRollback();
+        throw;
     } catch (const koException &error) {
         connection->transactionRollback();
         reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, error.Message()));
@@ -259,9 +374,12 @@ std::unique_ptr<ReportPipeline> ReportData::readDataSet(const QString &name, Dat
     return std::make_unique<ReportPipeline>(name, names, std::move(rows));
 }
 
-void ReportData::open(const Report &report, SqlConnection *connection)
+void ReportData::open(const Report &report, SqlConnection *connection, ReportRunControl *control)
 {
     close();
+    ReportRunControl standalone;
+    ReportRunControl &run = control ? *control : standalone;
+    m_rowsRead = 0;
     for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
         if (it.value().second)
             m_pipelines.push_back(readDataSet(it.value().first, it.value().second));
@@ -270,7 +388,7 @@ void ReportData::open(const Report &report, SqlConnection *connection)
             continue;
         if (!connection)
             reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, QString()));
-        m_pipelines.push_back(readView(view, connection));
+        m_pipelines.push_back(readView(view, connection, run));
     }
     for (const ReportView &view : report.views) {
         if (view.master.isEmpty())

@@ -13,6 +13,7 @@
 struct Report;
 struct ReportView;
 class DataSet;
+class ReportRunControl;
 class SqlConnection;
 
 // The pipelines of one run of a report: its data views read from the connection, and datasets that code
@@ -21,6 +22,10 @@ class SqlConnection;
 // Views never write. Their statement is checked to be one SELECT before it runs, it runs with values only as
 // bound parameters, and it runs inside a transaction level that is rolled back right after the rows are
 // read, so even a function with side effects inside a SELECT leaves nothing behind.
+//
+// Reading is bounded (ReportLimits: rows of all views together, time of the reading), may be cancelled
+// between rows (and, on SQLite, inside a long statement) and fails the run with the reason when the engine
+// fails part-way: a report never prints some of the rows as if they were all.
 //
 // Criteria (UpdateQueryCriteria): the IDs given for a pipeline become "<key> IN (?, ...)" joined to the
 // WHERE of every view of that pipeline, before its GROUP BY and ORDER BY. The key is the view's keyField,
@@ -44,8 +49,9 @@ public:
     bool viewHasIdField(const Report &report, const QString &pipeline, SqlConnection *connection) const;
 
     // Reads every view and dataset and links the details to their masters. Throws EReportError with a
-    // Czech message naming the view on failure.
-    void open(const Report &report, SqlConnection *connection);
+    // Czech message naming the view (or the bound reached) on failure. The control (may be null: the
+    // default bounds) gives the bounds, shows the progress and cancels.
+    void open(const Report &report, SqlConnection *connection, ReportRunControl *control = nullptr);
     void close();
 
     ReportPipeline *pipeline(const QString &name) const; // without regard to case; null when unknown
@@ -58,10 +64,11 @@ public:
     static QString firstTable(const QString &sql);
 
 private:
-    std::unique_ptr<ReportPipeline> readView(const ReportView &view, SqlConnection *connection) const;
+    std::unique_ptr<ReportPipeline> readView(const ReportView &view, SqlConnection *connection, ReportRunControl &control);
     static std::unique_ptr<ReportPipeline> readDataSet(const QString &name, DataSet *dataSet);
 
     QHash<QString, std::pair<QString, QPointer<DataSet>>> m_dataSets; // by lower-case name
     QHash<QString, QList<qint64>> m_criteria;                 // by lower-case name
     std::vector<std::unique_ptr<ReportPipeline>> m_pipelines;
+    qint64 m_rowsRead = 0; // by the views of the current opening
 };

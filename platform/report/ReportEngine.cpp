@@ -4,6 +4,7 @@
 #include "ReportData.h"
 #include "ReportError.h"
 #include "ReportMeasure.h"
+#include "ReportRunControl.h"
 #include "ReportTemplate.h"
 #include "koReportResStr.h"
 
@@ -94,7 +95,8 @@ class ReportEngine::Run
 {
 public:
     Run(ReportEngine &engine, ReportPageCache &cache, std::vector<int> knownCounts)
-        : m_engine(engine), m_report(engine.m_report), m_cache(cache), m_knownCounts(std::move(knownCounts))
+        : m_engine(engine), m_report(engine.m_report), m_cache(cache), m_knownCounts(std::move(knownCounts)),
+          m_limits(engine.m_control ? engine.m_control->limits : ReportLimits())
     {
     }
 
@@ -146,6 +148,7 @@ private:
             finishPage();
         if (int(m_cache.pages.size()) >= ReportEngine::MaxPages)
             reportRaise(QString::fromUtf8(_STR_ReportTooManyPages).arg(ReportEngine::MaxPages));
+        step();
         if (restartNumbers || m_counts.empty()) {
             m_counts.push_back(0);
             m_pageNumber = 0;
@@ -245,6 +248,7 @@ private:
         for (; !pipeline.eof(); pipeline.next()) {
             if (m_engine.m_cancelled)
                 reportRaise(QString::fromUtf8(_STR_ReportCancelled));
+            step();
             if (detail)
                 event(detail->beforeGenerate);
             size_t level = groupCount;
@@ -424,6 +428,7 @@ private:
     // breaks, which print where they stand.
     void placeBand(ReportBand &band, ReportPipeline *pipeline)
     {
+        step();
         const std::vector<ReportComponent *> components = byTop(band.components);
         std::vector<Placed> placed;
         double partTop = 0;
@@ -437,6 +442,8 @@ private:
             part.clear();
             if (component->visible) {
                 event(component->onPrint);
+                if (component->kind == ComponentKind::SubReport && m_inPageBand)
+                    reportRaise(QString::fromUtf8(_STR_ReportPageBandSubReport).arg(component->name));
                 if (component->kind == ComponentKind::PageBreak && !m_inPageBand)
                     newPage(false);
                 else if (component->kind == ComponentKind::SubReport && component->visible && component->subreport)
@@ -474,6 +481,7 @@ private:
             m_rowHeight = 0;
             m_columns = columns;
         }
+        countItems(block.items.size());
         const double saved = m_y;
         m_y = m_rowTop;
         const double left = contentLeft() + width * m_column;
@@ -503,6 +511,7 @@ private:
         while (true) {
             const double available = m_bodyBottom - m_y;
             if (block.height <= available + Epsilon || m_inPageBand) {
+                countItems(block.items.size());
                 for (ReportItem &item : block.items) {
                     item.pageBand = m_inPageBand;
                     item.rect.translate(left, m_y);
@@ -521,6 +530,7 @@ private:
                 m_y += block.height; // nothing would move: place as it is
                 return;
             }
+            countItems(block.items.size());
             for (ReportItem &item : block.items) {
                 item.rect.translate(left, m_y);
                 page().items.push_back(std::move(item));
@@ -942,14 +952,40 @@ private:
 
     void event(const QString &function)
     {
-        if (!function.isEmpty() && m_engine.m_sink)
+        if (!function.isEmpty() && m_engine.m_sink) {
+            step();
             m_engine.m_sink->runEvent(function);
+        }
+    }
+
+    // One step of the pass: bounded in number, and a point where the run may be cancelled and shows how far
+    // it got.
+    void step()
+    {
+        if (++m_steps > m_limits.layoutSteps)
+            reportRaise(QString::fromUtf8(_STR_ReportTooMuchWork).arg(m_limits.layoutSteps));
+        // the window's stop ends the run at once (a row under way included); cancel() at the next row
+        if (m_engine.m_control && m_engine.m_control->cancelled())
+            reportRaise(QString::fromUtf8(_STR_ReportCancelled));
+        if (m_engine.m_control && (m_steps & 63) == 0)
+            m_engine.m_control->step(QString::fromUtf8(_STR_ProgressPages), qint64(m_cache.pages.size()));
+    }
+
+    // Items about to be put on the pages; the run's items are bounded.
+    void countItems(size_t count)
+    {
+        m_items += qint64(count);
+        if (m_items > m_limits.items)
+            reportRaise(QString::fromUtf8(_STR_ReportTooManyItems).arg(m_limits.items));
     }
 
     ReportEngine &m_engine;
     Report &m_report;
     ReportPageCache &m_cache;
     std::vector<int> m_knownCounts;
+    const ReportLimits m_limits;
+    qint64 m_steps = 0;
+    qint64 m_items = 0;
     std::vector<int> m_counts;
     std::vector<Frame> m_frames;
     std::vector<double> m_pageBodyTops;

@@ -12,6 +12,7 @@
 
 class ReportData;
 class ReportPipeline;
+class ReportRunControl;
 
 // What the engine tells the report's script: events by the function names the template gives, and the
 // state the script may read. A null sink runs no events.
@@ -29,6 +30,10 @@ public:
 // passes; the script keeps its state between them, so lists collected in the first pass (a contents page)
 // are complete in the second. The model may be changed by events (visibility, captions, fonts, positions);
 // each pass starts from the model as it was before the first.
+//
+// Every pass is bounded by its steps (bands placed, events run) and every run by the items on its pages, as
+// well as by the pages: a band of no height repeated without end never starts a page, yet it must end.
+// A subreport in a page header or footer would print itself on every page it begins; it is refused.
 //
 // Layout: a band's components are placed in order of their top; a component moves down by the growth of
 // the components above it (or of the one named by shiftRelativeTo), and up when that one is hidden. Child
@@ -48,6 +53,9 @@ public:
     // before it started, while the script's GlobalOnCreate ran); an engine once cancelled stays so.
     void cancel() { m_cancelled = true; }
     static constexpr int MaxPages = 100000;
+    // The bounds of the run, its progress and the cancel request of the window that runs it (not owned;
+    // without one the default bounds hold).
+    void setControl(ReportRunControl *control) { m_control = control; }
 
     // Runs both passes. On an error (a script error, cancelling, the page limit) the pages made so far
     // stay in the cache and false is returned with the Czech message.
@@ -67,6 +75,7 @@ private:
     Report &m_report;
     ReportData &m_data;
     ReportEventSink *m_sink = nullptr;
+    ReportRunControl *m_control = nullptr;
     QDateTime m_printTime;
     std::atomic<bool> m_cancelled = false;
     std::unique_ptr<ReportPageCache> m_cache;

@@ -88,6 +88,27 @@ bool ReportComponent::isDataBound() const
     }
 }
 
+bool ReportBand::accepts(ComponentKind kind) const
+{
+    return kind != ComponentKind::SubReport || (this->kind != BandKind::PageHeader && this->kind != BandKind::PageFooter);
+}
+
+const ReportComponent *ReportBand::refused() const
+{
+    std::vector<const ReportComponent *> open;
+    for (const auto &component : components)
+        open.push_back(component.get());
+    while (!open.empty()) {
+        const ReportComponent *component = open.back();
+        open.pop_back();
+        if (!accepts(component->kind))
+            return component;
+        for (const auto &child : component->children)
+            open.push_back(child.get());
+    }
+    return nullptr;
+}
+
 bool ReportBand::operator==(const ReportBand &o) const
 {
     return kind == o.kind && name == o.name && height == o.height && visible == o.visible && columns == o.columns

@@ -126,6 +126,11 @@ struct KOREPORT_EXPORT ReportBand
 
     bool operator==(const ReportBand &other) const;
     ReportComponent *find(const QString &name) const;
+    // Whether a component of the kind may stand in the band: no subreport in a page header or footer (it
+    // would print itself again on each page it begins).
+    bool accepts(ComponentKind kind) const;
+    // The first component (at any depth) the band may not hold; null when there is none.
+    const ReportComponent *refused() const;
 };
 
 struct KOREPORT_EXPORT ReportGroup

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -207,15 +208,12 @@ QString reportFormatValue(const QVariant &value, const QString &displayFormat)
 
 QImage reportPicture(const QVariant &value)
 {
-    if (value.typeId() == QMetaType::QByteArray) {
-        const QByteArray bytes = value.toByteArray();
-        QImage image = QImage::fromData(bytes);
-        if (!image.isNull() || bytes.size() > 1024)
-            return image;
-    }
-    // a text value names a picture file
+    // bytes are a picture or nothing; they never name a file, whatever their size
+    if (value.typeId() == QMetaType::QByteArray)
+        return QImage::fromData(value.toByteArray());
+    // a text names a picture file; only a regular file is read (a pipe or a device would never end)
     const QString fileName = value.toString();
-    if (!fileName.isEmpty() && QFile::exists(fileName))
-        return QImage(fileName);
-    return {};
+    if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
+        return {};
+    return QImage(fileName);
 }

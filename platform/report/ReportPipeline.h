@@ -73,6 +73,7 @@ KOREPORT_EXPORT bool reportValueIsTrue(const QVariant &value, const QString &tru
 // The value formatted by a display format of the report designer: "0 %", "0.00", "h:nn:ss", "dd.mm.yyyy",
 // "hh:nn"; an empty format gives reportValueText.
 KOREPORT_EXPORT QString reportFormatValue(const QVariant &value, const QString &displayFormat);
-// The picture of a data-bound image: bytes are decoded by their content (any format Qt reads); a text value
-// names a picture file. A null image when there is none or it cannot be decoded.
+// The picture of a data-bound image: bytes are decoded by their content (any format Qt reads) and never taken
+// for a file name; a text value names a picture file, read only when it is a regular file. A null image when
+// there is none or it cannot be decoded.
 KOREPORT_EXPORT QImage reportPicture(const QVariant &value);

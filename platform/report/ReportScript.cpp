@@ -2,17 +2,27 @@
 
 #include "ReportData.h"
 #include "ReportError.h"
+#include "ReportRunControl.h"
 #include "koReportResStr.h"
 
+#include <QFile>
+
+#include <unistd.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-// Interrupts the script engine when a call runs past its deadline. One thread per script, asleep while no
-// call runs.
+// Interrupts the script engine when a call runs past its deadline or the process grows past the call's
+// memory bound. One thread per script, asleep while no call runs; while one does, it looks at the process's
+// size every few milliseconds.
 class ReportScriptWatchdog
 {
 public:
+    enum class Stop { None, Time, Memory };
+    using Clock = std::chrono::steady_clock;
+
     explicit ReportScriptWatchdog(QJSEngine *engine) : m_engine(engine), m_thread([this] { watch(); }) {}
     ~ReportScriptWatchdog()
     {
@@ -24,32 +34,39 @@ public:
         m_thread.join();
     }
 
-    void arm(std::chrono::milliseconds limit)
+    // `growth`: bytes the process may grow by during the call (0: no bound).
+    void arm(std::chrono::milliseconds limit, qint64 growth)
     {
         std::lock_guard lock(m_mutex);
         m_remaining = limit;
-        m_deadline = Clock::now() + limit;
+        m_started = Clock::now();
+        m_pausedFor = Clock::duration::zero();
+        m_deadline = m_started + limit;
+        m_growth = growth;
+        m_baseline = -1;
         m_armed = true;
-        m_fired = false;
+        m_stop = Stop::None;
         // Events come by the thousand: the watcher is woken only when it would otherwise sleep past the new
         // deadline; one already waiting for an earlier deadline wakes then and waits on for the new one.
         if (m_deadline < m_waitingUntil)
             m_wake.notify_all();
     }
-    // Returns whether the deadline passed during the call.
-    bool disarm()
+    // Why the call was stopped (None when it was not); `active` gets the time the call ran, without pauses.
+    Stop disarm(Clock::duration &active)
     {
         std::lock_guard lock(m_mutex);
         m_armed = false;
         m_engine->setInterrupted(false);
-        return m_fired;
+        active = Clock::now() - m_started - m_pausedFor;
+        return m_stop;
     }
     void pause()
     {
         std::lock_guard lock(m_mutex);
         if (!m_armed || m_paused++ > 0)
             return;
-        m_remaining = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
+        m_pauseStart = Clock::now();
+        m_remaining = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - m_pauseStart);
         m_wake.notify_all();
     }
     void resume()
@@ -57,28 +74,51 @@ public:
         std::lock_guard lock(m_mutex);
         if (!m_armed || m_paused == 0 || --m_paused > 0)
             return;
-        m_deadline = Clock::now() + m_remaining;
+        const Clock::time_point now = Clock::now();
+        m_pausedFor += now - m_pauseStart;
+        m_deadline = now + m_remaining;
         if (m_deadline < m_waitingUntil)
             m_wake.notify_all();
     }
 
 private:
-    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds MemoryCheck{10};
+
+    // The process's resident size in bytes (-1 when unknown).
+    static qint64 residentBytes()
+    {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return -1;
+        const QList<QByteArray> fields = statm.readAll().split(' ');
+        static const long pageSize = sysconf(_SC_PAGESIZE);
+        return fields.size() > 1 ? fields[1].toLongLong() * pageSize : -1;
+    }
 
     void watch()
     {
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            if (!m_armed || m_paused > 0 || m_fired) {
+            if (!m_armed || m_paused > 0 || m_stop != Stop::None) {
                 m_waitingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
                 continue;
             }
-            m_waitingUntil = m_deadline;
-            if (m_wake.wait_until(lock, m_waitingUntil) == std::cv_status::timeout && m_armed && m_paused == 0
-                && Clock::now() >= m_deadline) {
-                m_fired = true;
+            m_waitingUntil = m_growth > 0 ? std::min(m_deadline, Clock::now() + MemoryCheck) : m_deadline;
+            const bool timedOut = m_wake.wait_until(lock, m_waitingUntil) == std::cv_status::timeout;
+            if (!timedOut || !m_armed || m_paused > 0 || m_stop != Stop::None)
+                continue;
+            if (Clock::now() >= m_deadline) {
+                m_stop = Stop::Time;
                 m_engine->setInterrupted(true);
+            } else if (m_growth > 0) {
+                const qint64 size = residentBytes();
+                if (m_baseline < 0)
+                    m_baseline = size;
+                else if (size >= 0 && size - m_baseline > m_growth) {
+                    m_stop = Stop::Memory;
+                    m_engine->setInterrupted(true);
+                }
             }
         }
     }
@@ -86,11 +126,16 @@ private:
     QJSEngine *m_engine;
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    Clock::time_point m_started;
     Clock::time_point m_deadline;
+    Clock::time_point m_pauseStart;
+    Clock::duration m_pausedFor{};
     Clock::time_point m_waitingUntil = Clock::time_point::max(); // what the watcher sleeps until
     std::chrono::milliseconds m_remaining{0};
+    qint64 m_growth = 0;
+    qint64 m_baseline = -1; // the process's size when the watcher first looked during the call
     bool m_armed = false;
-    bool m_fired = false;
+    Stop m_stop = Stop::None;
     int m_paused = 0;
     bool m_quit = false;
     std::thread m_thread;
@@ -249,13 +294,9 @@ void ReportScript::bindNames()
 void ReportScript::start()
 {
     bindNames();
-    m_watchdog->arm(m_limit);
-    g_running = this;
-    const QJSValue result = m_js->evaluate(m_report.script, QStringLiteral("script"));
-    g_running = nullptr;
-    const bool timedOut = m_watchdog->disarm();
-    if (timedOut)
-        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(QStringLiteral("script")));
+    m_used = std::chrono::steady_clock::duration::zero();
+    m_callees.clear();
+    const QJSValue result = guarded(QStringLiteral("script"), [&] { return m_js->evaluate(m_report.script, QStringLiteral("script")); });
     check(result, QStringLiteral("script"));
     m_started = true;
     if (m_js->globalObject().property(QStringLiteral("GlobalOnCreate")).isCallable())
@@ -269,19 +310,41 @@ void ReportScript::finish()
     m_started = false;
 }
 
-QJSValue ReportScript::call(const QString &function, const QJSValueList &arguments)
+QJSValue ReportScript::guarded(const QString &where, const std::function<QJSValue()> &run)
 {
-    QJSValue callee = m_js->globalObject().property(function);
-    if (!callee.isCallable())
-        reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
+    using namespace std::chrono;
+    const ReportLimits limits = m_control ? m_control->limits : ReportLimits();
+    const milliseconds total = seconds(limits.scriptSeconds);
+    const milliseconds left = std::max(milliseconds(0), total - duration_cast<milliseconds>(m_used));
+    const bool byTotal = left < m_limit;
     ReportScript *outer = g_running;
     g_running = this;
-    m_watchdog->arm(m_limit);
-    const QJSValue result = callee.call(arguments);
-    const bool timedOut = m_watchdog->disarm();
+    m_watchdog->arm(std::min(m_limit, left), qint64(limits.scriptMegabytes) * 1024 * 1024);
+    const QJSValue result = run();
+    steady_clock::duration active;
+    const ReportScriptWatchdog::Stop stop = m_watchdog->disarm(active);
     g_running = outer;
-    if (timedOut)
-        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(function));
+    m_used += active;
+    if (stop == ReportScriptWatchdog::Stop::Memory)
+        reportRaise(QString::fromUtf8(_STR_ScriptMemory).arg(limits.scriptMegabytes).arg(where));
+    if (stop == ReportScriptWatchdog::Stop::Time && byTotal)
+        reportRaise(QString::fromUtf8(_STR_ScriptTotalTimeout).arg(limits.scriptSeconds).arg(where));
+    if (stop == ReportScriptWatchdog::Stop::Time)
+        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(where));
+    return result;
+}
+
+QJSValue ReportScript::call(const QString &function, const QJSValueList &arguments)
+{
+    // Events name the same few functions thousands of times, and looking a name up on the global object
+    // costs far more than the call: each function is looked up once per run (see the class comment).
+    auto cached = m_callees.find(function);
+    if (cached == m_callees.end())
+        cached = m_callees.insert(function, m_js->globalObject().property(function));
+    QJSValue callee = *cached;
+    if (!callee.isCallable())
+        reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
+    const QJSValue result = guarded(function, [&] { return callee.call(arguments); });
     check(result, function);
     return result;
 }
@@ -310,14 +373,8 @@ QJSValue ReportScript::evaluate(const QString &program)
 {
     if (!m_started)
         bindNames();
-    ReportScript *outer = g_running;
-    g_running = this;
-    m_watchdog->arm(m_limit);
-    const QJSValue result = m_js->evaluate(program);
-    const bool timedOut = m_watchdog->disarm();
-    g_running = outer;
-    if (timedOut)
-        reportRaise(QString::fromUtf8(_STR_ScriptTimeout).arg(m_limit.count() / 1000.0).arg(QStringLiteral("eval")));
+    m_callees.clear();
+    const QJSValue result = guarded(QStringLiteral("eval"), [&] { return m_js->evaluate(program); });
     check(result, QStringLiteral("eval"));
     return result;
 }

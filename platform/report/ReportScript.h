@@ -7,10 +7,14 @@
 #include <QJSEngine>
 #include <QObject>
 
+#include <QHash>
+
 #include <chrono>
+#include <functional>
 #include <memory>
 
 class ReportData;
+class ReportRunControl;
 class ReportScriptWatchdog;
 
 // The report's JavaScript, run by QJSEngine. The template's script defines functions; the events of bands,
@@ -27,8 +31,14 @@ class ReportScriptWatchdog;
 //   - functions another layer adds with addFunctions (the system's own report functions).
 // The engine has no file, network or module loading: QJSEngine offers none unless it is given them.
 //
-// A call that runs longer than the time limit is interrupted and reported; time the clock is paused
-// (a dialog a function opened) does not count.
+// The function an event names is looked up the first time it runs in a run (after start), and that function
+// serves the event for the rest of the run: a script that later assigns another function to the name
+// changes nothing until the next run (or evaluate).
+//
+// A call that runs longer than the time limit is interrupted and reported, and so is the call that uses up
+// the script time of the whole run (ReportLimits::scriptSeconds, counted from start) or makes the process
+// grow by more than ReportLimits::scriptMegabytes; time the clock is paused (a dialog a function opened)
+// does not count.
 class KOREPORT_EXPORT ReportScript : public QObject, public ReportEventSink
 {
     Q_OBJECT
@@ -40,6 +50,8 @@ public:
     void setTimeLimit(std::chrono::milliseconds limit) { m_limit = limit; }
     // The generating engine, for the page number and repetition (set by whoever generates).
     void setEngine(ReportEngine *engine) { m_engine = engine; }
+    // The bounds of the run (not owned; null: the default bounds).
+    void setControl(ReportRunControl *control) { m_control = control; }
     ReportEngine *engine() const { return m_engine; }
     Report &report() const { return m_report; }
     ReportData &data() const { return m_data; }
@@ -98,6 +110,8 @@ public:
 
 private:
     QJSValue call(const QString &function, const QJSValueList &arguments);
+    // Runs a piece of the script under the watchdog and raises when it was stopped.
+    QJSValue guarded(const QString &where, const std::function<QJSValue()> &run);
     void check(const QJSValue &result, const QString &where);
     void bindNames();
 
@@ -107,5 +121,8 @@ private:
     std::unique_ptr<QJSEngine> m_js;
     std::unique_ptr<ReportScriptWatchdog> m_watchdog;
     std::chrono::milliseconds m_limit{10000};
+    ReportRunControl *m_control = nullptr;
+    std::chrono::steady_clock::duration m_used{}; // script time of this run
+    QHash<QString, QJSValue> m_callees;
     bool m_started = false;
 };

@@ -302,8 +302,11 @@ private:
         band.beforePrint = attrs.text(u"beforePrint");
         band.beforeGenerate = attrs.text(u"beforeGenerate");
         attrs.finish();
+        const qint64 line = m_xml.lineNumber();
         while (next())
             band.components.push_back(component(depth + 1));
+        if (band.refused())
+            refuse(QString::fromUtf8(_STR_TemplatePageBandSubReport).arg(line));
     }
 
     std::unique_ptr<ReportComponent> component(int depth, const ReportComponent *grid = nullptr)

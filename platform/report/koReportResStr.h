@@ -14,6 +14,7 @@ inline constexpr const char _STR_TemplateTooLarge[] = "Šablona sestavy je pří
 inline constexpr const char _STR_TemplateDtd[] = "Šablona sestavy nesmí obsahovat definici typu dokumentu.";
 inline constexpr const char _STR_TemplateFileRead[] = "Šablonu sestavy '%1' nelze načíst: %2";
 inline constexpr const char _STR_TemplateFileWrite[] = "Šablonu sestavy '%1' nelze uložit: %2";
+inline constexpr const char _STR_TemplatePageBandSubReport[] = "Šablona sestavy má podsestavu v záhlaví nebo zápatí stránky (řádek %1); tam podsestava být nemůže, vložte ji do jiného pásu.";
 inline constexpr const char _STR_TemplateDuplicateView[] = "Šablona sestavy obsahuje dvakrát datový pohled '%1'.";
 
 // Data views
@@ -24,6 +25,8 @@ inline constexpr const char _STR_ViewNoSelect[] = "příkaz nezačíná slovem S
 inline constexpr const char _STR_ViewForbiddenWord[] = "zakázané slovo %1";
 inline constexpr const char _STR_ViewComment[] = "komentář";
 inline constexpr const char _STR_ViewUnclosed[] = "neukončený řetězec nebo identifikátor";
+inline constexpr const char _STR_ViewTooManyRows[] = "Datové pohledy sestavy vrátily více než %1 řádků; omezte je podmínkou.";
+inline constexpr const char _STR_ViewTooSlow[] = "Datový pohled '%1' se načítal déle než %2 s; omezte jej podmínkou.";
 inline constexpr const char _STR_ViewFailed[] = "Datový pohled '%1' nelze otevřít: %2";
 inline constexpr const char _STR_ViewUnknownMaster[] = "Datový pohled '%1' odkazuje na neznámý nadřízený pohled '%2'.";
 inline constexpr const char _STR_ViewBadLink[] = "Datový pohled '%1' má chybné propojení polí s nadřízeným pohledem.";
@@ -33,6 +36,11 @@ inline constexpr const char _STR_PipelineFieldUnknown[] = "Zdroj dat '%1' nemá 
 // Generation
 inline constexpr const char _STR_ReportCancelled[] = "Tvorba sestavy byla přerušena.";
 inline constexpr const char _STR_ReportTooManyPages[] = "Sestava překročila nejvyšší počet stran (%1).";
+inline constexpr const char _STR_ReportTooMuchWork[] = "Sestava je příliš rozsáhlá: překročila %1 kroků tvorby (opakované pásy, podsestavy).";
+inline constexpr const char _STR_ReportTooManyItems[] = "Sestava je příliš rozsáhlá: její strany by měly více než %1 prvků.";
+inline constexpr const char _STR_ReportPageBandSubReport[] = "Podsestava nemůže být v záhlaví ani v zápatí stránky (%1).";
+inline constexpr const char _STR_ProgressData[] = "Načítají se data: %1 řádků";
+inline constexpr const char _STR_ProgressPages[] = "Tvoří se strany: %1";
 inline constexpr const char _STR_ReportBandTooHigh[] = "Pás sestavy je vyšší než stránka a nelze jej rozdělit.";
 inline constexpr const char _STR_BarcodeBadValue[] = "Čárový kód nelze vytvořit z hodnoty '%1': %2";
 inline constexpr const char _STR_BarcodeEmpty[] = "prázdná hodnota";
@@ -43,6 +51,8 @@ inline constexpr const char _STR_PageSet[] = "Strana %1 z %2";
 // Scripts
 inline constexpr const char _STR_ScriptError[] = "Chyba ve skriptu sestavy (%1): %2, řádek %3.";
 inline constexpr const char _STR_ScriptNoFunction[] = "Skript sestavy nemá funkci '%1'.";
+inline constexpr const char _STR_ScriptTotalTimeout[] = "Skript sestavy byl přerušen, protože jeho události běžely celkem déle než %1 s (%2).";
+inline constexpr const char _STR_ScriptMemory[] = "Skript sestavy byl přerušen, protože potřeboval více než %1 MB paměti (%2).";
 inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přerušen, protože běžel déle než %1 s (%2).";
 
 // Outputs

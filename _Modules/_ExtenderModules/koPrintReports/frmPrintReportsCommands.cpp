@@ -79,9 +79,11 @@ QString TfrmPrintReports::ChooseFile(bool aSave, const QString &aFilter, const Q
 
 std::shared_ptr<const ReportPageCache> TfrmPrintReports::GenerateOutput()
 {
+    if (m_generating)
+        return nullptr;
     PrepareReport(*m_report, m_records, m_params);
     QString error;
-    std::shared_ptr<const ReportPageCache> pages = m_report->Generate(&error);
+    std::shared_ptr<const ReportPageCache> pages = Generate(error);
     if (!error.isEmpty()) {
         ShowError(error);
         return nullptr;

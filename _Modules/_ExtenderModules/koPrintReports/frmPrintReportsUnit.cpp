@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -275,6 +277,17 @@ void TfrmPrintReports::CreateLayout()
     m_status = new QStatusBar(m_previewPanel);
     m_statusText = new QLabel(m_status);
     m_status->addWidget(m_statusText, 1);
+    m_progress = new QProgressBar(m_status);
+    m_progress->setObjectName(QStringLiteral("pbGenerate"));
+    m_progress->setRange(0, 0);
+    m_progress->setMinimumWidth(260);
+    m_progress->hide();
+    m_status->addPermanentWidget(m_progress);
+    m_stop = new QPushButton(QString::fromUtf8(_STR_PR_StopGenerate), m_status);
+    m_stop->setObjectName(QStringLiteral("btnStopGenerate"));
+    m_stop->hide();
+    m_status->addPermanentWidget(m_stop);
+    connect(m_stop, &QPushButton::clicked, this, [this] { m_report->Cancel(); });
     m_status->setSizeGripEnabled(false);
     previewLayout->addWidget(m_status);
 
@@ -318,7 +331,7 @@ void TfrmPrintReports::showEvent(QShowEvent *aEvent)
 
 bool TfrmPrintReports::eventFilter(QObject *aWatched, QEvent *aEvent)
 {
-    if (aWatched == m_previewHint && aEvent->type() == QEvent::MouseButtonRelease && !m_loading) {
+    if (aWatched == m_previewHint && aEvent->type() == QEvent::MouseButtonRelease && !m_loading && !m_generating) {
         try {
             AssignReport();
             PreviewReport();
@@ -405,7 +418,7 @@ void TfrmPrintReports::AssignReport()
 
 void TfrmPrintReports::CancelPreview()
 {
-    if (m_loading)
+    if (m_loading || m_generating)
         return;
     m_report->Cancel();
     m_previewStack->setCurrentWidget(m_previewHint);
@@ -414,15 +427,60 @@ void TfrmPrintReports::CancelPreview()
     m_previewed = false;
 }
 
+std::shared_ptr<const ReportPageCache> TfrmPrintReports::Generate(QString &aError)
+{
+    if (m_generating)
+        return nullptr;
+    m_generating = true;
+    // While the report is made, the window processes its events between rows and bands; everything but the
+    // stop button waits, so that nothing changes the report or the database under the run.
+    const QList<QWidget *> still = {m_menu, m_reportBar, m_previewBar, m_tree, m_previewStack};
+    for (QWidget *widget : still)
+        if (widget)
+            widget->setEnabled(false);
+    m_statusText->setText(QString::fromUtf8(_STR_WAIT_LoadingReport));
+    m_progress->show();
+    m_stop->show();
+    m_stop->setFocus();
+    m_report->SetProgress([this](const QString &aStage, qint64 aDone) {
+        m_statusText->setText(aStage.arg(aDone));
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    });
+    std::shared_ptr<const ReportPageCache> pages;
+    try {
+        pages = m_report->Generate(&aError);
+    } catch (const std::exception &error) {
+        aError = QString::fromUtf8(error.what());
+    }
+    m_report->SetProgress(nullptr);
+    m_progress->hide();
+    m_stop->hide();
+    for (QWidget *widget : still)
+        if (widget)
+            widget->setEnabled(true);
+    m_generating = false;
+    return pages;
+}
+
+void TfrmPrintReports::reject()
+{
+    // Esc or closing the window stops a generation first; the window stays until it has ended.
+    if (m_generating) {
+        m_report->Cancel();
+        return;
+    }
+    QDialog::reject();
+}
+
 void TfrmPrintReports::PreviewReport()
 {
-    if (m_loading)
+    if (m_loading || m_generating)
         return;
     repaint();
     m_previewStack->setCurrentWidget(m_viewer);
     PrepareReport(*m_report, m_records, m_params);
     QString error;
-    std::shared_ptr<const ReportPageCache> pages = m_report->Generate(&error);
+    std::shared_ptr<const ReportPageCache> pages = Generate(error);
     m_viewer->setPages(pages);
     m_previewed = true;
     m_page->setValue(1);

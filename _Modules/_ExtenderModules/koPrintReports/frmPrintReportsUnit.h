@@ -8,6 +8,8 @@
 class QAction;
 class QLabel;
 class QMenuBar;
+class QProgressBar;
+class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 class QStatusBar;
@@ -51,6 +53,9 @@ public:
     QSpinBox *dtPage() const { return m_page; }
     QSpinBox *dtZoom() const { return m_zoom; }
     QWidget *pnlPreview() const { return m_previewPanel; }
+    // Shown while a report is generated: how far it got, and the button that stops it.
+    QProgressBar *pbGenerate() const { return m_progress; }
+    QPushButton *btnStopGenerate() const { return m_stop; }
 
     // What the handlers of the window do (public for the window's own wiring and for tests).
     void AssignReport();
@@ -58,6 +63,8 @@ public:
     void PreviewReport();
     void UpdateControls();
     void UpdateMovePageButtons(bool aOnLastPage);
+
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
@@ -76,6 +83,9 @@ private:
     void ShowError(const QString &aText) const;
     // The pages of the current report for printing or export; null after showing the error when it fails.
     std::shared_ptr<const ReportPageCache> GenerateOutput();
+    // Generates the report with the progress shown and the window's events processed between its rows and
+    // bands: only the stop button (and Esc) does anything meanwhile. Null when a generation runs already.
+    std::shared_ptr<const ReportPageCache> Generate(QString &aError);
     QString ChooseFile(bool aSave, const QString &aFilter, const QString &aSuffix, const QString &aFileName);
     void SaveReportToDB();
     void ReloadTree(int aFocusCopyID);
@@ -106,6 +116,7 @@ private:
     QString m_params;
     bool m_loading = true;
     bool m_previewed = false;
+    bool m_generating = false;
 
     TkoFormHeader *m_header = nullptr;
     TkoFormSaver *m_saver = nullptr;
@@ -120,6 +131,8 @@ private:
     ReportPreview *m_viewer = nullptr;
     QStatusBar *m_status = nullptr;
     QLabel *m_statusText = nullptr;
+    QProgressBar *m_progress = nullptr;
+    QPushButton *m_stop = nullptr;
     QSpinBox *m_page = nullptr;
     QSpinBox *m_zoom = nullptr;
 };

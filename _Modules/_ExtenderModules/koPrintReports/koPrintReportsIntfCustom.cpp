@@ -6,6 +6,8 @@
 #include <koIniFile.h>
 #include <koReport.h>
 
+#include <ReportRunControl.h>
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -77,11 +79,37 @@ void koSetPrintReportsSettingsFile(const QString &aFileName)
     koReportHooks().SettingsFile = aFileName;
 }
 
-QString koPrintReportsPdfOwnerPassword()
+namespace {
+
+TkoIniFile settingsFile()
 {
     QString fileName = koReportHooks().SettingsFile;
     if (fileName.isEmpty())
         fileName = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kolmar.ini"));
-    return TkoIniFile(fileName).ReadString(QStringLiteral("koPrintReports"), QStringLiteral("PDFOwnerPassword"),
-                                           QString());
+    return TkoIniFile(fileName);
+}
+
+} // namespace
+
+QString koPrintReportsPdfOwnerPassword()
+{
+    return settingsFile().ReadString(QStringLiteral("koPrintReports"), QStringLiteral("PDFOwnerPassword"), QString());
+}
+
+ReportLimits koPrintReportsLimits()
+{
+    const TkoIniFile settings = settingsFile();
+    ReportLimits limits;
+    const auto read = [&](const char *aKey, auto &aValue) {
+        const int value = settings.ReadInteger(QStringLiteral("koPrintReports"), QString::fromLatin1(aKey), 0);
+        if (value > 0)
+            aValue = value;
+    };
+    read("ReportViewRows", limits.viewRows);
+    read("ReportViewSeconds", limits.viewSeconds);
+    read("ReportLayoutSteps", limits.layoutSteps);
+    read("ReportItems", limits.items);
+    read("ReportScriptSeconds", limits.scriptSeconds);
+    read("ReportScriptMegabytes", limits.scriptMegabytes);
+    return limits;
 }

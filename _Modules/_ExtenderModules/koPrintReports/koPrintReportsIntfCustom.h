@@ -66,3 +66,8 @@ KOPRINTREPORTS_INTF TkoReportDesignerRunner koSetReportDesignerRunner(TkoReportD
 // folder unless set.
 KOPRINTREPORTS_INTF void koSetPrintReportsSettingsFile(const QString &aFileName);
 KOPRINTREPORTS_INTF QString koPrintReportsPdfOwnerPassword();
+struct ReportLimits;
+// The bounds of the reports' runs from the same section (ReportViewRows, ReportViewSeconds, ReportLayoutSteps,
+// ReportItems, ReportScriptSeconds, ReportScriptMegabytes); what is missing or not a positive number keeps
+// the engine's default.
+KOPRINTREPORTS_INTF ReportLimits koPrintReportsLimits();

@@ -33,6 +33,7 @@ inline constexpr char _STR_PR_NoDatabase[] = "Tiskové sestavy nemají spojení 
 // The window.
 inline constexpr char _STR_PR_WindowCaption[] = "Kolmar - Klient (Tiskové sestavy)";
 inline constexpr char _STR_PR_Header[] = "Tisk sestavy";
+inline constexpr char _STR_PR_StopGenerate[] = "Přerušit";
 inline constexpr char _STR_PR_PreviewHint[] = "Klepněte sem pro vygenerování náhledu sestavy";
 inline constexpr char _STR_PR_MainBar[] = "Hlavní panel";
 inline constexpr char _STR_PR_MenuReport[] = "Sestava";

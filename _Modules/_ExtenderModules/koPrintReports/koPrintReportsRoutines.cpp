@@ -56,6 +56,7 @@ void PrepareReport(TkoReport &aReport, const QString &aRecords, const QString &a
     gReportInfo.Report = &aReport;
     gReportInfo.SetRecords(aRecords);
     gReportInfo.SetParams(aParams);
+    aReport.Limits() = koPrintReportsLimits();
     if (SqlConnection *connection = koPrintReportsDataConnection())
         aReport.SetDatabaseMapper(connection);
 }

@@ -85,6 +85,7 @@ ReportDesigner::ReportDesigner(const Report &report, SqlConnection *connection, 
     layout->addWidget(m_pages);
     buildMenus();
 
+    connect(m_document, &ReportDesignerDocument::refused, this, &ReportDesigner::message);
     connect(m_document, &ReportDesignerDocument::changed, this, &ReportDesigner::scheduleTreeRebuild);
     connect(m_document, &ReportDesignerDocument::changed, this, &ReportDesigner::updateActions);
     connect(m_document, &ReportDesignerDocument::selectionChanged, this, [this] {

@@ -632,7 +632,7 @@ void ReportDesignerCanvas::moveToBandUnder(const QPoint &point)
             continue;
         auto &from = bands[source].band->components;
         const auto it = std::find_if(from.begin(), from.end(), [&](const auto &c) { return c->name == name; });
-        if (it == from.end())
+        if (it == from.end() || !m_document->bandAccepts(target, (*it)->kind))
             continue;
         std::unique_ptr<ReportComponent> component = std::move(*it);
         from.erase(it);

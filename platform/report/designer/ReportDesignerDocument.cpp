@@ -418,7 +418,7 @@ QSizeF ReportDesignerDocument::defaultSize(ComponentKind kind)
 QString ReportDesignerDocument::addComponent(int band, const QString &className, ComponentKind kind, QPointF at, const QString &region)
 {
     const QList<ReportDesignerBand> all = bands();
-    if (band < 0 || band >= all.size())
+    if (band < 0 || band >= all.size() || !bandAccepts(band, kind))
         return {};
     const QString name = uniqueName(baseName(className));
     change(QString::fromUtf8(_STR_UndoAdd).arg(name), [&](Report &) {
@@ -525,6 +525,15 @@ QByteArray ReportDesignerDocument::copySelection() const
     return ReportTemplate::save(fragment);
 }
 
+bool ReportDesignerDocument::bandAccepts(int band, ComponentKind kind)
+{
+    const QList<ReportDesignerBand> all = bands();
+    if (band < 0 || band >= all.size() || all[band].band->accepts(kind))
+        return true;
+    emit refused(QString::fromUtf8(_STR_PageBandSubReport));
+    return false;
+}
+
 bool ReportDesignerDocument::paste(const QByteArray &data, int band)
 {
     const QList<ReportDesignerBand> all = bands();
@@ -537,6 +546,8 @@ bool ReportDesignerDocument::paste(const QByteArray &data, int band)
     change(QString::fromUtf8(_STR_UndoPaste), [&](Report &) {
         auto &target = all[band].band->components;
         for (auto &component : fragment.body.bands.front()->components) {
+            if (!all[band].band->accepts(component->kind))
+                continue;
             const bool taken = component->name.isEmpty() || this->component(component->name);
             if (taken) {
                 QString base = component->name;
@@ -556,6 +567,9 @@ bool ReportDesignerDocument::paste(const QByteArray &data, int band)
     m_currentBand = band;
     m_selection = pasted;
     emit selectionChanged();
+    for (const auto &component : fragment.body.bands.front()->components)
+        if (component && !bandAccepts(band, component->kind))
+            break;
     return !pasted.isEmpty();
 }
 

@@ -86,12 +86,16 @@ public:
 
     QString uniqueName(const QString &base) const;
     // Adds a component of the palette entry at the point (mm, relative to the band, or to the named region,
-    // which takes any kind but regions, grids, subreports and page breaks); returns its name.
+    // which takes any kind but regions, grids, subreports and page breaks); returns its name. A kind the band
+    // does not take (a subreport in a page header or footer) is refused: refused() tells why, the name is empty.
     QString addComponent(int band, const QString &className, ComponentKind kind, QPointF at, const QString &region = {});
     void deleteSelection();
     // The selected components as a template fragment, for the clipboard.
     QByteArray copySelection() const;
-    // Adds the components of a fragment to the band, renamed where the names are taken; selects them.
+    // Whether the band takes a component of the kind; when not, refused() tells why.
+    bool bandAccepts(int band, ComponentKind kind);
+    // Adds the components of a fragment to the band, renamed where the names are taken (the ones the band does
+    // not take are left out); selects them.
     bool paste(const QByteArray &fragment, int band);
     // Moves or resizes the selection by millimetres (the size never below zero).
     void moveSelection(double dx, double dy, int mergeId = -1);
@@ -127,6 +131,8 @@ signals:
     // A drag moved or resized something; changed follows when the drag ends.
     void liveGeometryChanged();
     void selectionChanged();
+    // A component was not put where it was asked for; the message says why.
+    void refused(const QString &message);
 
 private:
     struct Found

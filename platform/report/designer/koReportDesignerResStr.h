@@ -54,6 +54,7 @@ inline constexpr const char _STR_ActAddGroup[] = "Přidat &skupinu";
 inline constexpr const char _STR_ActRemoveGroup[] = "Odstranit s&kupinu";
 inline constexpr const char _STR_ActOpenSubreport[] = "Otevřít &podsestavu";
 inline constexpr const char _STR_ActCloseSubreport[] = "Zpět na &hlavní sestavu";
+inline constexpr const char _STR_PageBandSubReport[] = "Podsestavu nelze vložit do záhlaví ani zápatí stránky: tiskla by se znovu na každé stránce, kterou začne. Vložte ji do jiného pásu.";
 inline constexpr const char _STR_SectionOpen[] = "Podsestava %1 (Ctrl+Backspace: zpět na hlavní sestavu)";
 inline constexpr const char _STR_MenuInsert[] = "&Vložit";
 inline constexpr const char _STR_UndoProperty[] = "Změna vlastnosti %1";

@@ -20,6 +20,8 @@
 #include <QBuffer>
 #include <QComboBox>
 #include <QCompleter>
+#include <QDir>
+#include <QMessageBox>
 #include <QStringListModel>
 #include <QMimeData>
 #include <QApplication>
@@ -860,4 +862,53 @@ TEST(ReportDesigner, SubreportOpensForDesigning)
     d.window.action("actUndo")->trigger();
     d.window.action("actUndo")->trigger();
     EXPECT_FALSE(d.doc().report().findComponent(label));
+}
+
+// A subreport dropped into a page header or footer would print itself on every page it begins: the band
+// refuses it with a message, by a click, a paste or a drag; any other band takes it.
+TEST(ReportDesigner, PageHeaderAndFooterRefuseSubreports)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="pageHeader" height="12"/><band kind="detail" height="20"/>
+        <band kind="pageFooter" height="12"/></body></report>)xml");
+    const QList<ReportDesignerBand> bands = d.doc().bands();
+    ASSERT_EQ(bands.size(), 3);
+    for (int band : {0, 2}) {
+        d.messages.clear();
+        d.place("TppSubReport", band, {10, 2});
+        EXPECT_TRUE(bands[band].band->components.empty()) << "band " << band;
+        ASSERT_EQ(d.messages.size(), 1);
+        EXPECT_TRUE(d.messages[0].contains(QString::fromUtf8("zápatí stránky"))) << d.messages[0].toStdString();
+    }
+    if (!qEnvironmentVariableIsEmpty("KOLMAR_SHOT_DIR")) {
+        const QDir shots(qEnvironmentVariable("KOLMAR_SHOT_DIR"));
+        d.window.grab().save(shots.filePath("designer_footer_refused.png"));
+        QMessageBox box(QMessageBox::Warning, d.window.windowTitle(), d.messages[0], QMessageBox::Ok, &d.window);
+        box.show();
+        Designer::settle();
+        box.grab().save(shots.filePath("designer_footer_message.png"));
+    }
+    d.messages.clear();
+    const QString sub = d.place("TppSubReport", 1, {10, 2});
+    ASSERT_FALSE(sub.isEmpty());
+    EXPECT_EQ(bands[1].band->components.size(), 1u);
+    EXPECT_TRUE(d.messages.isEmpty());
+
+    // copied and pasted into the footer: refused as well
+    d.doc().setSelection({sub});
+    EXPECT_FALSE(d.doc().paste(d.doc().copySelection(), 2));
+    EXPECT_TRUE(bands[2].band->components.empty());
+    EXPECT_EQ(d.messages.size(), 1);
+
+    // dragged down into the footer: it stays in its band
+    const QRect rect = d.canvas().componentRect(sub);
+    const QPoint footer = d.canvas().pointOf(2, {12, 4});
+    d.drag(rect.topLeft() + QPoint(3, 3), QPoint(rect.left() + 3, footer.y()));
+    EXPECT_TRUE(bands[2].band->components.empty());
+    EXPECT_EQ(d.doc().bandOf(sub), 1);
+    EXPECT_TRUE(d.messages.size() >= 2);
+
+    // what the designer hands back loads and prints
+    Report saved;
+    QString error;
+    EXPECT_TRUE(ReportTemplate::load(ReportTemplate::save(d.doc().report()), saved, &error)) << error.toStdString();
 }

@@ -434,14 +434,30 @@ TEST(ReportLayout, DataBoundPicturesComeFromBlobsOrNamedFiles)
         buffer.open(QIODevice::WriteOnly);
         picture.save(&buffer, "BMP");
     }
-    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="20"><dbImage name="diObrazek" field="Obrazek" width="30" height="15"/></band></body>)"));
-    run.add("t", table({"ID", "Obrazek"}, {{1, bmp}, {2, file}, {3, dir.filePath("chybi.png")}, {4, QByteArray("poškozená data")}}));
+    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="20"><dbImage name="diObrazek" field="Obrazek" width="30" height="15"/>
+        <dbImage name="diSoubor" field="Soubor" left="40" width="30" height="15"/></band></body>)"));
+    auto rows = std::make_unique<MemTable>();
+    rows->AddFieldDef("Obrazek", FieldType::Blob);
+    rows->AddFieldDef("Soubor", FieldType::String, 250);
+    rows->CreateDataSet();
+    const QList<std::pair<QVariant, QVariant>> values = {
+        {bmp, QString()}, {file.toUtf8(), file}, {dir.filePath("chybi.png").toUtf8(), dir.filePath("chybi.png")}, {QByteArray("poškozená data"), QString()}};
+    for (const auto &[bytes, name] : values) {
+        rows->Append();
+        rows->Fields(0)->SetValue(bytes);
+        rows->Fields(1)->SetValue(name);
+        rows->Post();
+    }
+    run.add("t", std::move(rows));
     const ReportPageCache &cache = run.generate();
     const auto images = cache.itemsOf("diObrazek");
+    const auto named = cache.itemsOf("diSoubor");
     ASSERT_EQ(images.size(), 4u);
+    ASSERT_EQ(named.size(), 4u);
     EXPECT_EQ(images[0].second->image.size(), QSize(12, 6));
-    EXPECT_EQ(images[1].second->image.size(), QSize(12, 6)) << "a text field names a picture file of any format";
-    EXPECT_TRUE(images[2].second->image.isNull());
+    EXPECT_TRUE(images[1].second->image.isNull()) << "stored bytes never name a file, however short";
+    EXPECT_EQ(named[1].second->image.size(), QSize(12, 6)) << "a text field names a picture file of any format";
+    EXPECT_TRUE(named[2].second->image.isNull());
     EXPECT_TRUE(images[3].second->image.isNull()) << "a damaged picture prints empty";
 }
 

@@ -18,9 +18,13 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
@@ -489,3 +493,39 @@ TEST_P(PrintReportsWindowTest, CopiesThatCannotBeReadOrWrittenAreReportedAndTheW
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintReportsWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return testEngineName(aInfo.param); });
+
+// A slow report keeps the window responsive: the progress shows while it is made, and its stop button,
+// clicked meanwhile, ends it with a message; the window then goes on as before.
+TEST_P(PrintReportsWindowTest, ASlowReportShowsItsProgressAndIsStopped)
+{
+    FillPupils(400);
+    Report &layout = m_form->Report()->Template();
+    layout.script = QStringLiteral("function Slow() { var t = Date.now(); while (Date.now() - t < 25) {} }");
+    layout.body.band(BandKind::Detail)->beforePrint = QStringLiteral("Slow");
+    InWindow([&](QDialog *aWindow) {
+        focusReport(aWindow, QStringLiteral("Seznam žáků"));
+        auto *progress = aWindow->findChild<QProgressBar *>(QStringLiteral("pbGenerate"));
+        auto *stop = aWindow->findChild<QPushButton *>(QStringLiteral("btnStopGenerate"));
+        ASSERT_TRUE(progress && stop);
+        EXPECT_FALSE(progress->isVisible());
+        bool sawProgress = false;
+        bool treeStill = false;
+        QTimer::singleShot(600, aWindow, [&] {
+            sawProgress = progress->isVisible() && stop->isVisible();
+            treeStill = !tree(aWindow)->isEnabled();
+            if (!qEnvironmentVariableIsEmpty("KOLMAR_SHOT_DIR"))
+                aWindow->grab().save(QDir(qEnvironmentVariable("KOLMAR_SHOT_DIR")).filePath(QStringLiteral("report_window_progress.png")));
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        QElapsedTimer timer;
+        timer.start();
+        clickPreview(aWindow);
+        EXPECT_LT(timer.elapsed(), 4000) << "400 rows x 25 ms would take 10 s";
+        EXPECT_TRUE(sawProgress);
+        EXPECT_TRUE(treeStill) << "nothing but the stop button acts while the report is made";
+        EXPECT_FALSE(progress->isVisible());
+        EXPECT_TRUE(tree(aWindow)->isEnabled());
+        ASSERT_FALSE(m_kit->shown().isEmpty());
+        EXPECT_TRUE(m_kit->shown().last().contains(QString::fromUtf8("Tvorba sestavy byla přerušena."))) << m_kit->shown().last().toStdString();
+    });
+}

@@ -14,6 +14,7 @@
 #include <koReportInfo.h>
 
 #include <ReportPreview.h>
+#include <ReportRunControl.h>
 #include <ReportTemplate.h>
 #include <SqlConnection.h>
 
@@ -318,6 +319,29 @@ TEST_P(PrintReportsTest, AReportThatCannotRunRaisesToTheCaller)
     const QString pdf = m_dir.filePath(QStringLiteral("chyba.pdf"));
     EXPECT_THROW(koPrintReportsIntf->ExportToPDFFile(m_caller.get(), form.Report(), pdf, QString(), QString()),
                  koException);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// The installation's settings bound the reports' runs: fewer rows than the view returns stop it with a message.
+TEST_P(PrintReportsTest, TheSettingsBoundTheRuns)
+{
+    FillPupils(12);
+    TtstReportForm form(QStringLiteral("repZaciForm_1"), true);
+    const QString ini = m_dir.filePath(QStringLiteral("Kolmar.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[koPrintReports]\nReportViewRows=10\nReportScriptSeconds=-3\n");
+    file.close();
+    koSetPrintReportsSettingsFile(ini);
+    EXPECT_EQ(koPrintReportsLimits().viewRows, 10);
+    EXPECT_EQ(koPrintReportsLimits().scriptSeconds, ReportLimits().scriptSeconds) << "not a positive number: the default";
+    const QString pdf = m_dir.filePath(QStringLiteral("mnoho.pdf"));
+    try {
+        koPrintReportsIntf->ExportToPDFFile(m_caller.get(), form.Report(), pdf, QString(), QString());
+        ADD_FAILURE() << "12 rows passed a bound of 10";
+    } catch (const koException &error) {
+        EXPECT_TRUE(error.Message().contains(QString::fromUtf8("více než 10 řádků"))) << error.Message().toStdString();
+    }
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
