@@ -664,7 +664,8 @@ QStringList SqlConnection::tableNames()
 
 bool SqlConnection::tableExists(const QString &table)
 {
-    return tableNames().contains(m_dialect->storedName(table), Qt::CaseInsensitive);
+    return tableNames().contains(m_dialect->storedName(table),
+                                 m_dialect->namesIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
 QList<QPair<QString, QString>> SqlConnection::columns(const QString &table)

@@ -121,7 +121,7 @@ public:
     // --- catalogue ---
     // Stored names of the user tables, ordered by name.
     QStringList tableNames();
-    // Case-insensitive test whether a table exists.
+    // Whether the table exists under its stored name (without regard to case where the engine's names have none).
     bool tableExists(const QString &table);
     // Stored names of the columns of an existing table with their type text.
     QList<QPair<QString, QString>> columns(const QString &table);
