@@ -19,7 +19,7 @@ namespace {
 
 QString binFolder()
 {
-    return QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"));
+    return QStringLiteral(KOLMAR_BIN_DIR_PATH);
 }
 
 struct Finished

@@ -40,6 +40,7 @@
 
 #include <PgCluster.h>
 #include <koConnectionServices.h>
+#include <koTestMain.h>
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -178,7 +179,7 @@ QString plainOf(const QVariant &aStored)
 
 QString outputPicture(const QString &aName)
 {
-    return QDir(QStringLiteral(".")).absoluteFilePath(aName);
+    return koTestOutputFile(aName);
 }
 
 } // namespace
