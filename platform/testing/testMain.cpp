@@ -68,6 +68,11 @@ int main(int argc, char **argv)
         qputenv("KOLMAR_TEST_FOLDER", QFile::encodeName(g_testFolder));
     }
     useTestHome(g_testFolder);
+    // Pictures and documents that tests save under a plain name land in the output folder, not wherever the
+    // binary was started.
+    const QString work = QFileInfo(koTestOutputFile(QStringLiteral("screenshots"))).absolutePath();
+    QDir().mkpath(QDir(work).filePath(QStringLiteral("screenshots")));
+    QDir::setCurrent(work);
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
