@@ -116,6 +116,16 @@ public:
     virtual void TransactionCommit() = 0;
     virtual void TransactionRollback() = 0;
     virtual bool TransactionInrogress() = 0;
+    // Whether a loaded module of that name declares a function of that name and class ("TkoIntegerFunction",
+    // "TkoProcedure", ...): the calls by name cannot tell a missing function from an empty result. Services
+    // that cannot tell answer true.
+    virtual bool FunctionExists(const QString &aModuleName, const QString &aFunctionName, const QString &aClassName)
+    {
+        Q_UNUSED(aModuleName);
+        Q_UNUSED(aFunctionName);
+        Q_UNUSED(aClassName);
+        return true;
+    }
 };
 
 // The one services object of the process; none until the shell sets it. Lives only in KolmarBase.

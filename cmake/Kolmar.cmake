@@ -42,9 +42,10 @@ function(kolmar_test name)
         RUNTIME_OUTPUT_DIRECTORY ${KOLMAR_TEST_DIR}
         BUILD_RPATH "${KOLMAR_BIN_DIR}")
     target_link_libraries(${name} PRIVATE kolmarTestMain)
+    # Tests find the program folder from the build, never from the working folder or the environment.
+    target_compile_definitions(${name} PRIVATE KOLMAR_BIN_DIR_PATH="${KOLMAR_BIN_DIR}")
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${KOLMAR_TEST_DIR})
-    set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KOLMAR_BIN_DIR=${KOLMAR_BIN_DIR}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
 # kolmar_bench(<name> <sources...>)

@@ -1,12 +1,15 @@
 #include "koReportFunctions.h"
 
 #include "koApplicationServices.h"
+#include "koFunctions.h"
 #include "koReport.h"
 #include "koReportInfo.h"
 #include "koResStrComp.h"
 #include "koUtils.h"
 
 #include "ReportScript.h"
+
+#include <QGuiApplication>
 
 namespace {
 
@@ -18,15 +21,19 @@ TkoArgs argumentsOf(const QString &aParams)
     return arguments;
 }
 
-// Runs a module call by name; any error gives the fallback. A dialog the called function shows does not
-// count against the script's time limit.
+// Runs a module call by name; any error gives the fallback: a module that is not loaded, a function it does not
+// declare or of another kind (which the call by name answers silently with an empty value) or an exception. A
+// dialog the called function shows does not count against the script's time limit.
 template <typename Call>
-QVariant guarded(const QString &aModuleName, const QString &aFunctionName, const QVariant &aFallback, Call aCall)
+QVariant guarded(const QString &aModuleName, const QString &aFunctionName, const QString &aKind,
+                 const QVariant &aFallback, Call aCall)
 {
     if (!koAppServices)
         return aFallback;
     if (aModuleName.isEmpty() && aFunctionName.isEmpty())
         return {};
+    if (!koAppServices->FunctionExists(aModuleName, aFunctionName, aKind))
+        return aFallback;
     ReportScript::ClockPause pause(ReportScript::running());
     try {
         return aCall();
@@ -67,7 +74,7 @@ void TkoReportFunctions::RegisterAll()
 
 void TkoReportFunctions::ExecuteProcedure(const QString &aModuleName, const QString &aFunctionName, const QString &aParams)
 {
-    guarded(aModuleName, aFunctionName, {}, [&] {
+    guarded(aModuleName, aFunctionName, TkoProcedure::StaticClassName(), {}, [&] {
         koAppServices->CallProcedure(nullptr, aModuleName, aFunctionName, argumentsOf(aParams));
         return QVariant();
     });
@@ -75,21 +82,21 @@ void TkoReportFunctions::ExecuteProcedure(const QString &aModuleName, const QStr
 
 QVariant TkoReportFunctions::ExecuteIntegerFunction(const QString &aModuleName, const QString &aFunctionName, const QString &aParams)
 {
-    return guarded(aModuleName, aFunctionName, -1, [&] {
+    return guarded(aModuleName, aFunctionName, TkoIntegerFunction::StaticClassName(), -1, [&] {
         return QVariant(koAppServices->CallIntegerFunction(nullptr, aModuleName, aFunctionName, argumentsOf(aParams)));
     });
 }
 
 QVariant TkoReportFunctions::ExecuteStringFunction(const QString &aModuleName, const QString &aFunctionName, const QString &aParams)
 {
-    return guarded(aModuleName, aFunctionName, QString(), [&] {
+    return guarded(aModuleName, aFunctionName, TkoStringFunction::StaticClassName(), QString(), [&] {
         return QVariant(koAppServices->CallStringFunction(nullptr, aModuleName, aFunctionName, argumentsOf(aParams)));
     });
 }
 
 QVariant TkoReportFunctions::ExecuteBooleanFunction(const QString &aModuleName, const QString &aFunctionName, const QString &aParams)
 {
-    return guarded(aModuleName, aFunctionName, false, [&] {
+    return guarded(aModuleName, aFunctionName, TkoBooleanFunction::StaticClassName(), false, [&] {
         return QVariant(koAppServices->CallBooleanFunction(nullptr, aModuleName, aFunctionName, argumentsOf(aParams)));
     });
 }
@@ -136,6 +143,12 @@ void TkoReportFunctions::UpdateQueryCriteria(const QString &aMainQueryName)
         const qint64 id = record.trimmed().toLongLong(&ok);
         if (ok)
             ids << id;
+    }
+    if (ids.isEmpty()) {
+        // A list of records that names no record prints none, rather than every row.
+        report->Data().setNoRows(aMainQueryName);
+        ShowMsg(QGuiApplication::applicationDisplayName(), QString::fromUtf8(_STR_ReportRecordsNotNumbers).arg(records->join(QLatin1Char(';'))));
+        return;
     }
     report->Data().setCriteria(aMainQueryName, ids);
 }

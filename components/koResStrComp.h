@@ -36,6 +36,8 @@ inline constexpr char _STR_PictureUnreadable[] = "Soubor %1 neobsahuje obrázek,
 inline constexpr char _STR_UnableToLoadDLL[] = "Nepodařilo se načíst DLL knihovnu \"%1\"!";
 inline constexpr char _STR_UnableToLoadDLLFunction[] = "Nepodařilo se načíst funkci \"%1\" v dll knihovně \"%2\"!";
 // Report-script functions
+inline constexpr char _STR_ReportRecordsNotNumbers[] =
+    "Záznamy určené k tisku („%1“) nejsou čísla záznamů, proto se nevytiskne nic.";
 inline constexpr char _STR_ReportParamIndex[] = "Parametr sestavy číslo %1 neexistuje (sestava má %2 parametrů).";
 
 // Grids and tree lists.

@@ -234,6 +234,23 @@ TEST_P(koReportCriteria, UpdateQueryCriteriaSelectsExactlyTheRecords)
     EXPECT_EQ(printedIds("SELECT Kod FROM sznBezID ORDER BY Kod", "3;9", "sznBezID").size(), 12) << "no ID field: nothing restricted";
 }
 
+// A record list that names no record (only words) prints nothing and says why; numbers among words still count.
+TEST_P(koReportCriteria, RecordsMadeOnlyOfNonNumbersPrintNothingAndSayWhy)
+{
+    struct NotingServices : TkoNullServices
+    {
+        QStringList shown;
+        void ShowMsg(const QString &, const QString &aText) override { shown << aText; }
+    } services;
+    ServicesScope scope(&services);
+    EXPECT_EQ(printedIds("SELECT ID, CisloVariace FROM sznGVLists ORDER BY CisloVariace", "abc;x9"), QStringList());
+    ASSERT_EQ(services.shown.size(), 1);
+    EXPECT_TRUE(services.shown.first().contains(QStringLiteral("abc;x9"))) << services.shown.first().toStdString();
+    EXPECT_TRUE(services.shown.first().contains(QStringLiteral("se nevytiskne nic"))) << services.shown.first().toStdString();
+    EXPECT_EQ(printedIds("SELECT ID FROM sznGVLists ORDER BY ID", "abc;4"), QStringList({"4"}));
+    EXPECT_EQ(services.shown.size(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, koReportCriteria, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          [](const auto &info) { return info.param == Engine::Sqlite ? "SQLite" : "PostgreSQL"; });
 

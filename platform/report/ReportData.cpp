@@ -179,6 +179,7 @@ void ReportData::addDataSet(const QString &pipeline, DataSet *dataSet)
 
 void ReportData::setCriteria(const QString &pipeline, const std::optional<QList<qint64>> &ids)
 {
+    m_noRows.remove(pipeline.toLower());
     if (ids && !ids->isEmpty())
         m_criteria.insert(pipeline.toLower(), *ids);
     else
@@ -187,7 +188,13 @@ void ReportData::setCriteria(const QString &pipeline, const std::optional<QList<
 
 bool ReportData::hasCriteria(const QString &pipeline) const
 {
-    return m_criteria.contains(pipeline.toLower());
+    return m_criteria.contains(pipeline.toLower()) || m_noRows.contains(pipeline.toLower());
+}
+
+void ReportData::setNoRows(const QString &pipeline)
+{
+    m_criteria.remove(pipeline.toLower());
+    m_noRows.insert(pipeline.toLower());
 }
 
 QStringList ReportData::dataSetNames() const
@@ -238,8 +245,14 @@ QString ReportData::statementWithCriteria(const ReportView &view, int idCount)
     marks.reserve(idCount);
     for (int i = 0; i < idCount; ++i)
         marks << QStringLiteral("?");
-    const QString condition = QStringLiteral("%1 IN (%2)").arg(key, marks.join(QStringLiteral(", ")));
+    return statementWithCondition(sql, QStringLiteral("%1 IN (%2)").arg(key, marks.join(QStringLiteral(", "))));
+}
 
+QString ReportData::statementWithCondition(const QString &aSql, const QString &condition)
+{
+    QString sql = aSql.trimmed();
+    if (sql.endsWith(u';'))
+        sql.chop(1);
     const std::vector<Token> tokens = topLevelTokens(sql);
     qsizetype whereStart = -1; // just after WHERE
     qsizetype clauseEnd = sql.size();
@@ -291,7 +304,8 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
     QVariantList params;
     for (qint64 id : m_criteria.value(view.pipeline.toLower()))
         params << id;
-    const QString sql = statementWithCriteria(view, int(params.size()));
+    const QString sql = m_noRows.contains(view.pipeline.toLower()) ? statementWithCondition(view.sql, QStringLiteral("1 = 0"))
+                                                                   : statementWithCriteria(view, int(params.size()));
     const ReportLimits &limits = control.limits;
     const QString stage = QString::fromUtf8(_STR_ProgressData);
     QElapsedTimer clock;

@@ -5,6 +5,7 @@
 #include "ReportPipeline.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 #include <memory>
@@ -43,6 +44,8 @@ public:
     // restricts nothing (all rows); this matches the report functions' contract.
     void setCriteria(const QString &pipeline, const std::optional<QList<qint64>> &ids);
     bool hasCriteria(const QString &pipeline) const;
+    // The views of the pipeline select no row (their columns stay known) until setCriteria is called for it.
+    void setNoRows(const QString &pipeline);
     // The pipeline names of the datasets handed over by code.
     QStringList dataSetNames() const;
     // Whether the first table of the pipeline's view has an "ID" column (the criteria can apply).
@@ -59,6 +62,8 @@ public:
 
     // The statement a view runs with criteria of `idCount` values (for tests and the designer).
     static QString statementWithCriteria(const ReportView &view, int idCount);
+    // The statement with the condition added to its WHERE clause (or as one).
+    static QString statementWithCondition(const QString &sql, const QString &condition);
     // "ID" of the first table after FROM, qualified by its alias or name; empty when there is no FROM.
     static QString defaultKeyField(const QString &sql);
     static QString firstTable(const QString &sql);
@@ -69,6 +74,7 @@ private:
 
     QHash<QString, std::pair<QString, QPointer<DataSet>>> m_dataSets; // by lower-case name
     QHash<QString, QList<qint64>> m_criteria;                 // by lower-case name
+    QSet<QString> m_noRows;                                   // lower-case names of pipelines that select nothing
     std::vector<std::unique_ptr<ReportPipeline>> m_pipelines;
     qint64 m_rowsRead = 0; // by the views of the current opening
 };

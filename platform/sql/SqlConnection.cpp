@@ -20,10 +20,9 @@ QString nextConnectionName()
 }
 
 // A server (or a folder of database files) that cannot be reached: shared by every connection to it, so that
-// they wait for it together and the user is told once.
+// they wait for it together.
 struct SqlOutage
 {
-    bool reported = false;  // the user has been told
     bool waiting = false;   // an attempt to reach it failed; the next one waits for retryAt
     QDeadlineTimer retryAt;
     QString reason;
@@ -35,6 +34,12 @@ QHash<QString, SqlOutage> &outages()
     static QHash<QString, SqlOutage> all;
     return all;
 }
+
+// The outages of the program's databases told to the user so far. One outage reaches several connections
+// (the Data and Internal databases, on one server or in two folders), each of which finds its loss on its own
+// and at its own time: a loss is a new outage only when the connection has worked since the last one was told
+// (see SqlConnection::m_outageSeen); otherwise it is part of the outage already told.
+int g_outagesTold = 0;
 
 QString outageKey(const QSqlDatabase &db)
 {
@@ -56,7 +61,11 @@ public:
         if (m_protect && !m_ok)
             m_conn.statementFailed();
     }
-    void succeeded() { m_ok = true; }
+    void succeeded()
+    {
+        m_ok = true;
+        m_conn.worked();
+    }
     // Rolls back to the savepoint now, before the caller's query objects are destroyed (a prepared
     // statement is deallocated on destruction, which an aborted transaction would refuse).
     void failed()
@@ -125,7 +134,8 @@ std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
 }
 
 SqlConnection::SqlConnection(QSqlDatabase db, const SqlDialect &dialect)
-    : m_name(db.connectionName()), m_dialect(&dialect), m_client(dialect.createClient(db)), m_outageKey(outageKey(db))
+    : m_name(db.connectionName()), m_dialect(&dialect), m_client(dialect.createClient(db)), m_outageKey(outageKey(db)),
+      m_outageSeen(g_outagesTold)
 {
 }
 
@@ -172,13 +182,13 @@ void SqlConnection::fail(const QString &sql, const QString &engineText, Statemen
         raiseTransactionLost();
     switch (kind) {
     case StatementKind::Read:
-        raiseLost(_STR_ConnectionLost, m_lostReason, false);
+        raiseLost(_STR_ConnectionLost, m_lostReason);
     case StatementKind::Commit:
-        raiseLost(_STR_CommitOutcomeUnknown, m_lostReason, false);
+        raiseLost(_STR_CommitOutcomeUnknown, m_lostReason);
     case StatementKind::Write:
         break;
     }
-    raiseLost(_STR_StatementOutcomeUnknown, m_lostReason, false, sql);
+    raiseLost(_STR_StatementOutcomeUnknown, m_lostReason, sql);
 }
 
 void SqlConnection::markLost(const QString &reason)
@@ -188,9 +198,17 @@ void SqlConnection::markLost(const QString &reason)
     qWarning("koSql: connection to %s lost: %s", qPrintable(databaseName()), qPrintable(m_lostReason));
 }
 
-void SqlConnection::raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql)
+void SqlConnection::worked()
 {
-    outages()[m_outageKey].reported = true;
+    m_outageSeen = g_outagesTold;
+}
+
+void SqlConnection::raiseLost(const char *message, const QString &reason, const QString &sql, bool repeated)
+{
+    // Part of the outage told last when this connection has not worked since; a new outage otherwise.
+    repeated = repeated || m_outageSeen < g_outagesTold;
+    if (!repeated)
+        ++g_outagesTold;
     const QString text = sql.isNull() ? QString::fromUtf8(message).arg(databaseName(), reason)
                                       : QString::fromUtf8(message).arg(databaseName(), reason, sql);
     throw koDBConnectionLost(text, repeated);
@@ -200,7 +218,7 @@ void SqlConnection::raiseTransactionLost()
 {
     const bool repeated = m_transactionLossTold;
     m_transactionLossTold = true;
-    raiseLost(_STR_TransactionLost, m_lostReason, repeated);
+    raiseLost(_STR_TransactionLost, m_lostReason, QString(), repeated);
 }
 
 void SqlConnection::ensureOpen()
@@ -225,7 +243,7 @@ void SqlConnection::reopen()
     };
     SqlOutage &outage = outages()[m_outageKey];
     if (outage.waiting && !outage.retryAt.hasExpired())
-        raiseLost(_STR_ReconnectFailed, reasons(outage.reason), outage.reported);
+        raiseLost(_STR_ReconnectFailed, reasons(outage.reason));
     // Everything that belongs to the old connection goes with it; statements are prepared again on demand.
     m_cache.clear();
     m_client.reset();
@@ -241,11 +259,12 @@ void SqlConnection::reopen()
         failed.reason = reason.trimmed();
         failed.retryAt = QDeadlineTimer(m_retryInterval);
         qWarning("koSql: %s not reopened: %s", qPrintable(databaseName()), qPrintable(failed.reason));
-        raiseLost(_STR_ReconnectFailed, reasons(failed.reason), failed.reported);
+        raiseLost(_STR_ReconnectFailed, reasons(failed.reason));
     }
     m_client = m_dialect->createClient(db);
     m_lost = false;
     m_lostReason.clear();
+    worked();
     outages().remove(m_outageKey);
     qInfo("koSql: connection to %s opened again", qPrintable(databaseName()));
     const QList<SqlDataSetLink *> open = m_dataSets;
@@ -329,6 +348,7 @@ bool SqlConnection::runOnClient(const QString &sql, const QVariantList &params, 
     case SqlPipelineResult::Done:
         if (protect)
             m_statementSavepoint = true;
+        worked();
         return true;
     case SqlPipelineResult::StatementFailed:
         if (protect) {
@@ -460,8 +480,10 @@ void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType>
 {
     ensureOpen();
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    if (!protect && m_client && m_client->readRows(sql, types, targets, exactNumbers, rows))
+    if (!protect && m_client && m_client->readRows(sql, types, targets, exactNumbers, rows)) {
+        worked();
         return;
+    }
     QSqlQuery query = selectPrepared(sql, QVariantList(), exactNumbers);
     const int columns = int(types.size());
     while (query.next()) {
@@ -642,7 +664,8 @@ QStringList SqlConnection::tableNames()
 
 bool SqlConnection::tableExists(const QString &table)
 {
-    return tableNames().contains(m_dialect->storedName(table), Qt::CaseInsensitive);
+    return tableNames().contains(m_dialect->storedName(table),
+                                 m_dialect->namesIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
 }
 
 QList<QPair<QString, QString>> SqlConnection::columns(const QString &table)

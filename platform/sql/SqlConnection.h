@@ -45,8 +45,9 @@ using SqlProgressFn = std::function<bool(const SqlProgress &)>;
 // - a statement or a commit cut off while it ran is never run again: its result is unknown, and so it is
 //   reported;
 // - while the database cannot be reached, a new attempt is made at most once per retry interval, and the
-//   failures after the first one of an outage are marked Repeated (shared by the connections to one server
-//   or one folder), so the user is told once.
+//   failures after the first one of an outage are marked Repeated, so the user is told once: an outage is
+//   shared by every connection of the program that has not worked since it was told (the Data and Internal
+//   databases on one server, or in two folders of the embedded engine).
 //
 // Datasets (SqlTable, SqlQuery) register themselves for their lifetime. When the connection is destroyed it
 // closes every one still registered and clears its connection pointer: the dataset stays alive (its holder
@@ -120,7 +121,7 @@ public:
     // --- catalogue ---
     // Stored names of the user tables, ordered by name.
     QStringList tableNames();
-    // Case-insensitive test whether a table exists.
+    // Whether the table exists under its stored name (without regard to case where the engine's names have none).
     bool tableExists(const QString &table);
     // Stored names of the columns of an existing table with their type text.
     QList<QPair<QString, QString>> columns(const QString &table);
@@ -170,8 +171,11 @@ private:
     void markLost(const QString &reason);
     void reopen();
     // Raises koDBConnectionLost with `message` (%1 the database, %2 the reason, %3 the statement when `sql` is
-    // given) and marks the outage as told.
-    [[noreturn]] void raiseLost(const char *message, const QString &reason, bool repeated, const QString &sql = QString());
+    // given): as a repeat when `repeated` or when the outage has been told already, else as a new outage told.
+    [[noreturn]] void raiseLost(const char *message, const QString &reason, const QString &sql = QString(),
+                                bool repeated = false);
+    // A statement ran: the connection is known to have worked after the outages told so far.
+    void worked();
     [[noreturn]] void raiseTransactionLost();
     int runDirect(const QString &sql);
 
@@ -191,8 +195,10 @@ private:
     // The loss of the open transaction has been reported (its later failures are repeats).
     bool m_transactionLossTold = false;
     int m_retryInterval = 3000;
-    // The server, or the folder of a database file, for the outage shared by the connections to it.
+    // The server, or the folder of a database file, whose reopening the connections to it wait for together.
     QString m_outageKey;
+    // How many outages had been told when this connection last worked (opened, or ran a statement).
+    int m_outageSeen = 0;
 };
 
 // The part of a dataset that the connection knows: detach() closes the dataset and forgets the connection.

@@ -48,6 +48,9 @@ public:
     // --- identifiers ---
     // The name as the engine stores it.
     virtual QString storedName(const QString &name) const = 0;
+    // Whether stored names match without regard to case (SQLite); on PostgreSQL a quoted name in another case
+    // than the stored lower-case one is another table.
+    virtual bool namesIgnoreCase() const { return true; }
     // The stored name in double quotes (inner quotes doubled).
     QString quote(const QString &name) const;
     // The engine-level name of a declared index: the table name, "_" and the index name, so that indexes of

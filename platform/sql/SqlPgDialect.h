@@ -13,6 +13,7 @@ public:
     QString connectOptions() const override;
     std::unique_ptr<SqlClient> createClient(const QSqlDatabase &db) const override;
     QString storedName(const QString &name) const override { return name.toLower(); }
+    bool namesIgnoreCase() const override { return false; }
     // SqlPgClient reads tables in binary form: the casts fix the wire type of each kind (a no-op on columns of
     // that type), and amounts come as their exact decimal text.
     QString readColumnSql(const QString &column, SqlFieldType type) const override;

@@ -1,5 +1,7 @@
 #include "SqlSchema.h"
 
+#include "koSqlStrings.h"
+
 #include <QSet>
 
 bool isBlobType(SqlFieldType type)
@@ -48,29 +50,29 @@ const SqlFieldSchema *TableSchema::autoIncField() const
 QString TableSchema::validate() const
 {
     if (name.isEmpty())
-        return QStringLiteral("table without a name");
+        return QString::fromUtf8(_STR_SchemaNoName);
     if (fields.isEmpty())
-        return QStringLiteral("table %1 has no fields").arg(name);
+        return QString::fromUtf8(_STR_SchemaNoFields).arg(name);
     QSet<QString> seen;
     int autoIncs = 0;
     for (const SqlFieldSchema &f : fields) {
         if (f.name.isEmpty() || seen.contains(f.name.toLower()))
-            return QStringLiteral("table %1: empty or duplicate field name \"%2\"").arg(name, f.name);
+            return QString::fromUtf8(_STR_SchemaBadFieldName).arg(name, f.name);
         seen.insert(f.name.toLower());
         autoIncs += f.type == SqlFieldType::AutoInc ? 1 : 0;
     }
     if (autoIncs > 1)
-        return QStringLiteral("table %1 has more than one AutoInc field").arg(name);
+        return QString::fromUtf8(_STR_SchemaTwoAutoIncs).arg(name);
     int primaries = 0;
     for (const SqlIndexSchema &idx : indexes) {
         primaries += idx.primary ? 1 : 0;
         if (idx.fields.isEmpty())
-            return QStringLiteral("table %1: index %2 has no fields").arg(name, idx.name);
+            return QString::fromUtf8(_STR_SchemaIndexNoFields).arg(name, idx.name);
         for (const QString &f : idx.fields)
             if (fieldIndex(f) < 0)
-                return QStringLiteral("table %1: index %2 names the missing field %3").arg(name, idx.name, f);
+                return QString::fromUtf8(_STR_SchemaIndexMissingField).arg(name, idx.name, f);
     }
     if (primaries > 1)
-        return QStringLiteral("table %1 has more than one primary index").arg(name);
+        return QString::fromUtf8(_STR_SchemaTwoPrimaries).arg(name);
     return {};
 }

@@ -29,3 +29,12 @@ inline constexpr const char *_STR_ConnectionLost =
     "Nic se nezměnilo; spojení se obnoví při další práci s daty.";
 inline constexpr const char *_STR_ConnectionClosedByServer = "server spojení ukončil";
 inline constexpr const char *_STR_DatabaseFileMissing = "databázový soubor %1 nebyl nalezen nebo není čitelný";
+// Faults of a declared table (%1 the table, %2 the field or index, %3 the field an index names).
+inline constexpr const char *_STR_SchemaNoName = "tabulka nemá název";
+inline constexpr const char *_STR_SchemaNoFields = "tabulka %1 nemá žádné pole";
+inline constexpr const char *_STR_SchemaBadFieldName = "tabulka %1 má prázdný nebo opakovaný název pole „%2“";
+inline constexpr const char *_STR_SchemaTwoAutoIncs = "tabulka %1 má víc než jedno pole typu AutoInc";
+inline constexpr const char *_STR_SchemaIndexNoFields =
+    "index %2 tabulky %1 neuvádí žádné pole, které by tabulka měla";
+inline constexpr const char *_STR_SchemaIndexMissingField = "index %2 tabulky %1 uvádí pole %3, které tabulka nemá";
+inline constexpr const char *_STR_SchemaTwoPrimaries = "tabulka %1 má víc než jeden primární index";

@@ -71,8 +71,7 @@ TkoCustomModule *TkoModuleTestKit::module(const QString &aName) const
 
 QString TkoModuleTestKit::programModulesFolder()
 {
-    const QByteArray bin = qgetenv("KOLMAR_BIN_DIR");
-    return QDir(QString::fromLocal8Bit(bin)).filePath(QStringLiteral("Modules"));
+    return QDir(QStringLiteral(KOLMAR_BIN_DIR_PATH)).filePath(QStringLiteral("Modules"));
 }
 
 QList<QVariantMap> TkoModuleTestKit::rows(const QString &aSQL, const QVariantList &aParams) const

@@ -78,7 +78,7 @@ void TkoShellTestSite::writeFile(const QString &aName, const QByteArray &aConten
 
 QString TkoShellTestSite::programModulesFolder()
 {
-    return QDir(QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"))).filePath(QStringLiteral("Modules"));
+    return QDir(QStringLiteral(KOLMAR_BIN_DIR_PATH)).filePath(QStringLiteral("Modules"));
 }
 
 QStringList TkoShellTestSite::shippedPackages()

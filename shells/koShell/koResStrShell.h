@@ -61,6 +61,10 @@ inline constexpr char _STR_ScriptAnswer[] = "  (odpověď bez obsluhy: %1)";
 
 // Errors that reach the shell.
 inline constexpr char _STR_UnexpectedError[] = "Nastala neočekávaná chyba.";
+// koAdmin's command script given on the command line: %1 the argument, %2 the program folder.
+inline constexpr char _STR_ScriptNotPlainName[] =
+    "Skript „%1“ nelze spustit: zadejte jen název souboru bez složky; soubor musí ležet ve složce programu %2.";
+inline constexpr char _STR_ScriptNotFound[] = "Skript „%1“ nebyl nalezen ve složce programu %2.";
 inline constexpr char _STR_NoDisplay[] =
     "Kolmar nelze spustit: není k dispozici grafické prostředí (DISPLAY ani WAYLAND_DISPLAY). "
     "Spusťte %1 v grafickém sezení.";

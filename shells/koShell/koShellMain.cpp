@@ -38,6 +38,28 @@ QString scriptFileOf(const QStringList &aArguments)
     return QFileInfo(fileName).isFile() ? fileName : QString();
 }
 
+// Why koAdmin's arguments name no script it can run (empty when they name one, a server or nothing). An argument
+// that is not a server (`name@address`) is a script: the plain name of a file in the program folder.
+QString scriptArgumentError(const QStringList &aArguments, const QString &aProgramFolder)
+{
+    if (aArguments.isEmpty() || aArguments.first().contains(QLatin1Char('@')))
+        return QString();
+    const QString &name = aArguments.first();
+    if (aArguments.size() != 1 || !TkoModuleManager::IsPlainFileName(name))
+        return koShellText(_STR_ScriptNotPlainName).arg(name, aProgramFolder);
+    if (!QFileInfo(aProgramFolder + name).isFile())
+        return koShellText(_STR_ScriptNotFound).arg(name, aProgramFolder);
+    return QString();
+}
+
+bool refuseScriptArgument(const QStringList &aArguments, const QString &aProgramFolder)
+{
+    const QString error = scriptArgumentError(aArguments, aProgramFolder);
+    if (!error.isEmpty())
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+    return !error.isEmpty();
+}
+
 // The main window and the shell data module go, in this order, whatever ended the run.
 struct ShellRun
 {
@@ -126,6 +148,12 @@ void koSetSystemTimeZone()
 int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
 {
     const char *program = aKind == TkoShellKind::Admin ? "koAdmin" : "koKlient";
+    // A script koAdmin cannot run is refused before anything else, also where there is no display: one plain
+    // argument needs no application object (Qt's own options come in pairs or start with a dash).
+    if (aKind == TkoShellKind::Admin && aArgc == 2 && aArgv[1][0] != '-'
+        && refuseScriptArgument({QString::fromLocal8Bit(aArgv[1])},
+                                QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/')))
+        return 1;
     if (!hasDisplay()) {
         const QString message = koShellText(_STR_NoDisplay).arg(QString::fromLatin1(program));
         std::fprintf(stderr, "%s\n", message.toUtf8().constData());
@@ -137,5 +165,7 @@ int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
     QCoreApplication::setApplicationVersion(koShellText(_STR_ShellVersion));
     koInstallCrashHandler(QString::fromLatin1(program), koShellText(_STR_ShellVersion), UserDataFolder());
     koUseMessageDialog();
+    if (aKind == TkoShellKind::Admin && refuseScriptArgument(QCoreApplication::arguments().mid(1), ProgramFolder()))
+        return 1;
     return koRunShell(aKind, QCoreApplication::arguments().mid(1));
 }

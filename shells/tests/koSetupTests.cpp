@@ -235,9 +235,7 @@ TEST(SetupArgs, CommandLinesAreReadOrRefusedAsUsageErrors)
 // The built program, on an ini of its own (the program folder's databases stay untouched).
 TEST_F(SetupTest, TheProgramTakesThePasswordFromAnEnvironmentVariable)
 {
-    const QString binDir = qEnvironmentVariable("KOLMAR_BIN_DIR");
-    if (binDir.isEmpty())
-        GTEST_SKIP() << "KOLMAR_BIN_DIR is not set (run through CTest)";
+    const QString binDir = QStringLiteral(KOLMAR_BIN_DIR_PATH);
     writeFile("vlastni.ini", QStringLiteral("[MAIN]\nUseRemoteServerEngine=0\nAliasData=%1\nAliasInternal=%2\n")
                                  .arg(path("Databaze/Data"), path("Databaze/Internal")));
     auto runProgram = [&](const QStringList &args, QString &out) {

@@ -28,8 +28,7 @@ protected:
         QDir folder(m_dir.path());
         ASSERT_TRUE(folder.mkpath(QStringLiteral("Modules")));
         ASSERT_TRUE(folder.mkpath(QStringLiteral("home")));
-        const QString binDir = QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"));
-        ASSERT_FALSE(binDir.isEmpty()) << "KOLMAR_BIN_DIR is not set";
+        const QString binDir = QStringLiteral(KOLMAR_BIN_DIR_PATH);
         m_binDir = binDir;
         // The program runs from the installation's folder; its libraries stay in the build's.
         ASSERT_TRUE(QFile::copy(QDir(binDir).filePath(QStringLiteral("koAdmin")), programFile()));

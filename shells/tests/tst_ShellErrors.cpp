@@ -6,6 +6,10 @@
 #include "koShellMain.h"
 #include "shellTestTools.h"
 
+#include <koTestMain.h>
+
+#include <QCoreApplication>
+
 #include <koDataError.h>
 #include <koException.h>
 #include <koMsgDisp.h>
@@ -88,7 +92,7 @@ TEST_F(ShellGuard, EveryErrorLeavingAHandlerIsShownOnceAndSilentOnesAreNot)
 TEST(ShellApplication, AnExceptionLeavingAnEventHandlerIsShownOnceAndTheEventLoopGoesOn)
 {
     QProcess program;
-    program.start(QDir::current().filePath(QStringLiteral("tstGuardedEvents")), {});
+    program.start(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tstGuardedEvents")), {});
     ASSERT_TRUE(program.waitForFinished(30000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 7) << "the event loop ran to its end";
@@ -131,7 +135,7 @@ TEST(ScriptMessages, EveryMessageIsOneLogLineAndAQuestionGetsTheDialogsDefaultBu
 TEST(CrashReport, AFatalSignalLeavesTheProgramVersionAndStackInBugreport)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const QString folder = QDir::current().filePath(QStringLiteral("crash-report"));
+    const QString folder = QDir(koTestFolder()).filePath(QStringLiteral("crash-report"));
     QDir(folder).removeRecursively();
     EXPECT_EXIT(
         {

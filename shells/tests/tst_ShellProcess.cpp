@@ -19,7 +19,7 @@ namespace {
 
 QString binFolder()
 {
-    return QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"));
+    return QStringLiteral(KOLMAR_BIN_DIR_PATH);
 }
 
 struct Finished
@@ -53,14 +53,14 @@ protected:
         m_environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"));
     }
 
-    Finished run(const QString &aProgram, const QStringList &aArguments)
+    Finished run(const QString &aProgram, const QStringList &aArguments, int aWaitMs = 60000)
     {
         QProcess process;
         process.setProcessEnvironment(m_environment);
         process.setWorkingDirectory(m_home.path());
         process.start(m_site.path(aProgram), aArguments);
         EXPECT_TRUE(process.waitForStarted(10000));
-        if (!process.waitForFinished(60000)) {
+        if (!process.waitForFinished(aWaitMs)) {
             ADD_FAILURE() << aProgram.toStdString() << " did not end";
             process.kill();
             process.waitForFinished(5000);
@@ -86,6 +86,37 @@ TEST_F(ProgramProcess, AScriptLogsTheAdministratorInWithThePasswordOfTheUnattend
     m_environment.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"), m_site.path(QStringLiteral("heslo.txt")));
     const Finished fromFile = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
     EXPECT_EQ(fromFile.ExitCode, 0) << fromFile.Errors.toStdString();
+}
+
+// A script koAdmin cannot run (a path with a folder, a name not in the program folder) is refused on standard
+// error with exit status 1 instead of opening the login window, also where there is no display.
+TEST_F(ProgramProcess, AScriptArgumentThatNamesNoScriptOfTheProgramFolderIsRefused)
+{
+    m_site.writeFile(QStringLiteral("Modules/skript.txt"), "");
+    const struct
+    {
+        const char *Name;
+        QString Argument;
+        const char *Said;
+    } cases[] = {
+        {"a relative path", QStringLiteral("Modules/skript.txt"), "zadejte jen název souboru bez složky"},
+        {"an absolute path", m_site.path(QStringLiteral("skript.txt")), "zadejte jen název souboru bez složky"},
+        {"a missing file", QStringLiteral("chybi.txt"), "nebyl nalezen ve složce programu"},
+    };
+    for (const bool display : {true, false}) {
+        if (!display) {
+            m_environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+            m_environment.remove(QStringLiteral("DISPLAY"));
+            m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        }
+        for (const auto &aCase : cases) {
+            SCOPED_TRACE(std::string(aCase.Name) + (display ? "" : ", no display"));
+            const Finished finished = run(QStringLiteral("koAdmin"), {aCase.Argument}, 15000);
+            EXPECT_EQ(finished.ExitCode, 1);
+            EXPECT_TRUE(finished.Errors.contains(QStringLiteral("Skript „%1“").arg(aCase.Argument))) << finished.Errors.toStdString();
+            EXPECT_TRUE(finished.Errors.contains(t(aCase.Said))) << finished.Errors.toStdString();
+        }
+    }
 }
 
 TEST_F(ProgramProcess, AScriptWithoutTheRightPasswordEndsWithAnErrorInTheLogAndNeverWaits)

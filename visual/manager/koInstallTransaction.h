@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class SqlConnection;
 
 // The all-or-nothing frame of one module installation over the two databases: the module's tables live in
@@ -18,6 +20,11 @@ class SqlConnection;
 //   keep their new form and what the module wrote into them, which a later installation of the same package
 //   takes over as it is (bringing a table that is in the declared form to that form changes nothing, and
 //   modules already upgrade their data idempotently, since a removed module's tables stay for a reinstall).
+// - A process that ends between the two commits (killed, powered off) cannot compensate. So the Data side
+//   commits together with a journal row (package, module, the tables the installation created, the process),
+//   which is removed once the Internal side has committed. RecoverHalfDone, run by the next start and the next
+//   installation, finishes what it finds: when the module's record made it, the row just goes; otherwise the
+//   half-done installation is undone like a failed Internal commit (its tables dropped).
 class KOLMARVISUAL_EXPORT TkoInstallTransaction
 {
 public:
@@ -32,6 +39,16 @@ public:
     void TableCreated(const QString &aTableName);
     const QStringList &CreatedTables() const { return m_createdTables; }
 
+    // The package and module that Commit writes into the journal (nothing is journaled without them).
+    void SetJournal(const QString &aPackage, const QString &aModule);
+
+    // Finishes the installations of the journal whose process has ended: `aInstalled` tells whether a module
+    // has its record in the Internal database. Returns the packages that were undone. Throws koDBException
+    // when the journal cannot be read or an entry not be undone (that entry stays for the next time).
+    static QStringList RecoverHalfDone(SqlConnection &aData, const std::function<bool(const QString &)> &aInstalled);
+    // Called between the two commits; tests end the process there.
+    static std::function<void()> BetweenCommits;
+
     // Commits as described above. Throws koException when module code left a transaction level open or
     // closed one of these (nothing is committed then), and koDBException when a side could not commit (the
     // other side rolled back or compensated first).
@@ -43,6 +60,8 @@ public:
 private:
     void RollbackSide(SqlConnection &aConnection, int &aDepth, const char *aSide);
     void DropCreatedTables();
+    void WriteJournal();
+    void ClearJournal();
 
     SqlConnection &m_data;
     SqlConnection &m_system;
@@ -50,4 +69,7 @@ private:
     int m_dataDepth = 0;
     int m_systemDepth = 0;
     QStringList m_createdTables;
+    QString m_package;
+    QString m_module;
+    bool m_journaled = false;
 };

@@ -283,6 +283,7 @@ void TkoModuleManager::LoadModulePackages()
 {
     ServerCheck();
     RequireModulesTable();
+    RecoverHalfDoneInstalls();
     m_current.Installing = false;
     struct Row
     {
@@ -509,6 +510,7 @@ bool TkoModuleManager::InstallModule(const QString &aFileName)
         return false;
     }
     Report(text(_STR_INIT_InstallingModule).arg(aFileName));
+    RecoverHalfDoneInstalls();
     const QString fullName = BuildFullModuleFileName(aFileName);
     const qint64 size = GetFileSize(fullName);
     // Tables, groups, the record and the module's own configuration stand or fall together.
@@ -535,6 +537,7 @@ bool TkoModuleManager::InstallModule(const QString &aFileName)
         AddModuleIntoSzn(module->objectName(), aFileName, size);
         Report(text(_STR_INIT_ConfigureModule));
         module->TriggerAfterSuccessfullyInstalled();
+        transaction.SetJournal(aFileName, module->objectName());
         transaction.Commit();
         return true;
     } catch (const std::exception &error) {
@@ -591,6 +594,17 @@ void TkoModuleManager::UninstallModule(const QString &aFileName)
     if (!autoID.isValid())
         return;
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE AutoID >= ?").arg(ModulesTable()), {autoID.toLongLong()});
+}
+
+// An installation that ended between its two commits is finished or undone (see TkoInstallTransaction).
+void TkoModuleManager::RecoverHalfDoneInstalls()
+{
+    SqlConnection &internal = m_server->Connection(true);
+    TkoInstallTransaction::RecoverHalfDone(m_server->Connection(false), [this, &internal](const QString &aModule) {
+        return internal.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(ModulesTable()), {aModule})
+                   .toInt()
+            > 0;
+    });
 }
 
 bool TkoModuleManager::ModuleCanBeInstalled(TkoCustomModule *aModule)

@@ -148,6 +148,8 @@ public:
     virtual bool ModuleCanBeInstalled(TkoCustomModule *aModule);
     bool InstallModuleTables(TkoCustomModule *aModule);
     void AddModuleIntoSzn(const QString &aModuleName, const QString &aFileName, qint64 aSize);
+    // Finishes or undoes an installation that ended between its two commits (the start and every installation).
+    void RecoverHalfDoneInstalls();
     bool BuildDefaultGroupAndRights(TkoMainModule *aMainModule);
 
     // --- services ---
@@ -209,6 +211,7 @@ public:
     void UserAccountChangeNameAndPass(TkoMainModule *aMainModule, int32_t aUserID, const QString &aUserName,
                                       const QString &aPassword) override;
     void UserAccountChangePass(TkoMainModule *aMainModule, int32_t aUserID, const QString &aPassword) override;
+    bool FunctionExists(const QString &aModuleName, const QString &aFunctionName, const QString &aClassName) override;
     bool FunctionIsAllowed(TkoCustomModule *aCaller, const QString &aModuleName,
                            const QString &aFunctionName) override;
     void RefreshAvailableProcedures() override;

@@ -259,6 +259,12 @@ QVariant TkoModuleManager::CallVariantFunction(TkoCustomModule *aCaller, const Q
     return result;
 }
 
+bool TkoModuleManager::FunctionExists(const QString &aModuleName, const QString &aFunctionName, const QString &aClassName)
+{
+    const TkoCustomFunction *function = FindFunction(aModuleName, aFunctionName);
+    return function && function->ClassName() == aClassName;
+}
+
 bool TkoModuleManager::FunctionIsAllowed(TkoCustomModule *, const QString &aModuleName, const QString &aFunctionName)
 {
     const TkoCustomFunction *function = FindFunction(aModuleName, aFunctionName);

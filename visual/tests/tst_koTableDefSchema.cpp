@@ -116,4 +116,25 @@ TEST(TableDefSchema, OnlyTheIndexOverTheAutoIncFieldIsThePrimaryKey)
     }
 }
 
+// A declared index over fields the table lacks is refused in Czech, naming the index and the field.
+TEST(TableDefSchema, AnIndexOverAFieldTheTableLacksIsRefusedInCzech)
+{
+    TkoTableDef def(nullptr);
+    def.SetTableName("sznZkouska");
+    TkoField *name = def.AddField();
+    name->SetFieldName("Nazev");
+    name->SetFieldType(koftString);
+    name->SetFieldSize(40);
+    TkoIndex *idx = def.AddIndex();
+    idx->SetIndexName("idxBad");
+    idx->SetFields("Chybi");
+    const QString fault = fromTableDef(def).validate();
+    EXPECT_TRUE(fault.contains(QStringLiteral("index idxBad tabulky sznZkouska"))) << qPrintable(fault);
+    EXPECT_TRUE(fault.contains(QStringLiteral("které by tabulka měla"))) << qPrintable(fault);
+
+    TableSchema schema = fromTableDef(def);
+    schema.indexes.last().fields = QStringList{QStringLiteral("Chybi")};
+    EXPECT_EQ(schema.validate(), QStringLiteral("index idxBad tabulky sznZkouska uvádí pole Chybi, které tabulka nemá"));
+}
+
 } // namespace

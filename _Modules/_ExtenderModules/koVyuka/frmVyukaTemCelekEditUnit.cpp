@@ -211,10 +211,10 @@ void TfrmVyukaTemCelekEdit::FormShow()
             if (koAppServices)
                 ds->FieldByName(QStringLiteral("CreatedByUserID"))->SetAsInteger(koAppServices->GetCurrentUserID());
             ds->FieldByName(QStringLiteral("DatumPosledniZmeny"))->SetAsDateTime(QDateTime::currentDateTime());
-            fdcTemCelek->OnClickPost(this);
         }
+    } else {
+        fdcTemCelek->OnClickEdit(this);
     }
-    fdcTemCelek->OnClickEdit(this);
     dtAutorName->setEnabled(IsNew);
     dtNazevPropertiesChange();
 }

@@ -19,8 +19,9 @@ class TkoTextEdit;
 
 // The parameters of one thematic unit: name, author, public flag, scoring of its questions and the default
 // font of its rich texts. It works on the current record of the data module's units through a form data
-// controller; for a new unit it appends and posts the record itself (inside the caller's transaction) and
-// then keeps it in edit state like an existing one.
+// controller; for a new unit it appends the record and keeps it in insert state until OK, so nothing is
+// written (and no transaction holds the database) while the person fills the dialog in: OK writes the unit in
+// one statement of its own, Storno drops it unwritten.
 //
 // OK closes the dialog only when the record was saved; a refused save keeps it open in edit state. Storno
 // closes it only when the changes were discarded (the question answered Yes).

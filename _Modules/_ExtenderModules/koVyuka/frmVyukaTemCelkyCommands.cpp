@@ -49,7 +49,8 @@ void TfrmVyukaTemCelky::CreateNewTemCelek(bool aAsSibling)
     ++m_busy;
     const int32_t previousID = TemCelekID();
     DataSet *units = Units();
-    koAppServices->TransactionStart();
+    // No transaction is open while the dialog waits for the person: on the embedded engine it would hold the
+    // whole database file. The dialog writes the new unit only on OK.
     try {
         TfrmVyukaTemCelekEdit dialog(this);
         dialog.IsNew = true;
@@ -57,17 +58,14 @@ void TfrmVyukaTemCelky::CreateNewTemCelek(bool aAsSibling)
             dialog.ParentID = -1;
         else
             dialog.ParentID = aAsSibling ? FieldInt(units, "ParentID") : previousID;
-        if (dialog.exec() == QDialog::Accepted) {
-            koAppServices->TransactionCommit();
-        } else {
-            koAppServices->TransactionRollback();
+        if (dialog.exec() != QDialog::Accepted) {
+            if (units && units->IsEditing())
+                units->Cancel();
             dm->RefreshAll();
             dm->srcSznTemCelky->LocateRecord(previousID);
         }
     } catch (const std::exception &e) {
         // The new unit is undone; the failure is said, not swallowed.
-        if (koAppServices->TransactionInrogress())
-            koAppServices->TransactionRollback();
         if (units && units->IsEditing())
             units->Cancel();
         dm->RefreshAll();

@@ -4,6 +4,7 @@
 #include "koRtfReader.h"
 #include "koRtfWriter.h"
 
+#include <koTestMain.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -29,7 +30,7 @@ QByteArray fixture(const QString &aName)
 // Pictures are written next to the test binary, to be looked at.
 void save(const QImage &aImage, const QString &aName)
 {
-    EXPECT_TRUE(aImage.save(QDir::current().filePath(aName)));
+    EXPECT_TRUE(aImage.save(koTestOutputFile(aName)));
 }
 
 bool isInk(QRgb aPixel) { return qGray(aPixel) < 128; }

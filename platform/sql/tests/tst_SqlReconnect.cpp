@@ -16,6 +16,7 @@
 #include <libpq-fe.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 
@@ -228,6 +229,54 @@ TEST_P(SqlReconnectTest, ADatabaseAwayLongerThanTheTimeOutIsReportedOnceAndRegai
     takeAway();
     EXPECT_FALSE(lossOf([&] { conn->selectValue(QStringLiteral("SELECT 1 FROM sznZaci")); }).Repeated());
     bringBack();
+}
+
+// One outage of the program's two databases (Data and Internal: two databases of one server, or two folders of
+// the embedded engine) is told once, however each of them meets it: inside a transaction, by a read or by a
+// write. The next outage is told again.
+TEST_P(SqlReconnectTest, OneOutageOfBothDatabasesIsToldOnceWhateverMeetsIt)
+{
+    std::unique_ptr<SqlConnection> internal;
+    if (GetParam() == Engine::Sqlite) {
+        ASSERT_TRUE(QDir(folder()).mkdir(QStringLiteral("interni")));
+        internal = SqlConnection::openSqlite(folder() + QStringLiteral("/interni/system.sqlite"));
+    } else {
+        PgCluster &pg = PgCluster::instance();
+        static int counter = 0;
+        const QString name = pg.createDatabase(QStringLiteral("reconnectsys%1").arg(++counter));
+        ASSERT_FALSE(name.isEmpty()) << pg.errorText().toStdString();
+        internal = SqlConnection::openPostgres(pg.socketDir(), pg.port(), name, pg.userName());
+    }
+    internal->setRetryInterval(RetryMs);
+    SqlStructure::createOrUpdate(*internal, pupils());
+    const QString insert = QStringLiteral("INSERT INTO sznZaci (Jmeno) VALUES (?)");
+    const auto toldOf = [](const std::vector<koDBConnectionLost> &aLosses) {
+        return std::count_if(aLosses.begin(), aLosses.end(), [](const koDBConnectionLost &e) { return !e.Repeated(); });
+    };
+    for (int outage = 1; outage <= 2; ++outage) {
+        SCOPED_TRACE(outage);
+        conn->transactionStart();
+        conn->exec(insert, {QStringLiteral("Emil")});
+        internal->transactionStart();
+        internal->exec(insert, {QStringLiteral("Filip")});
+        takeAway();
+        std::vector<koDBConnectionLost> losses;
+        losses.push_back(lossOf([&] {
+            conn->exec(insert, {QStringLiteral("Gita")});
+            conn->transactionCommit();
+        }));
+        losses.push_back(lossOf([&] { internal->transactionCommit(); }));
+        if (conn->transactionInProgress())
+            conn->transactionRollback();
+        if (internal->transactionInProgress())
+            internal->transactionRollback();
+        losses.push_back(lossOf([&] { internal->exec(insert, {QStringLiteral("Hana")}); }));
+        losses.push_back(lossOf([&] { conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznZaci")); }));
+        EXPECT_EQ(toldOf(losses), 1);
+        bringBack();
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznZaci")).toInt(), 1);
+        EXPECT_EQ(internal->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznZaci")).toInt(), 0);
+    }
 }
 
 SQL_ENGINE_TESTS(SqlReconnectTest);

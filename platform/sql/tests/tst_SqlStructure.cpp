@@ -47,6 +47,23 @@ TEST_P(SqlStructureTest, DefinitionWithIndexOverMissingFieldIsRefused)
     EXPECT_FALSE(conn->tableExists("sznSpatna"));
 }
 
+// A table made by hand under the same name in another case: on PostgreSQL a quoted mixed-case name is another
+// table than the declared (lower-case) one, which is created beside it; on SQLite names have no case, so it
+// is the declared table and gains the declared fields.
+TEST_P(SqlStructureTest, AHandMadeTableNamedInAnotherCaseDoesNotStopTheDeclaredOne)
+{
+    conn->execDirect(QStringLiteral("CREATE TABLE \"sznRucni\" (Poznamka VARCHAR(20))"));
+    const TableSchema declared = declaredTable("sznRucni", {field("Jmeno", SqlFieldType::String, 30)});
+    EXPECT_EQ(conn->tableExists("sznRucni"), GetParam() == Engine::Sqlite);
+    ASSERT_NO_THROW(SqlStructure::createOrUpdate(*conn, declared));
+    conn->exec("INSERT INTO sznRucni (Jmeno) VALUES (?)", {"Adéla"});
+    EXPECT_EQ(conn->selectValue("SELECT Jmeno FROM sznRucni").toString(), QStringLiteral("Adéla"));
+    if (GetParam() == Engine::Postgres) {
+        EXPECT_TRUE(conn->tableNames().contains(QStringLiteral("sznRucni")));
+        EXPECT_TRUE(conn->tableNames().contains(QStringLiteral("sznrucni")));
+    }
+}
+
 TEST_P(SqlStructureTest, AutoIncNeverReusesAKey)
 {
     const TableSchema schema = declaredTable("sznCitac", {field("Nazev", SqlFieldType::String, 10)});

@@ -10,7 +10,17 @@
 #include <SqlConnection.h>
 #include <SqlStructure.h>
 
+#include <PgCluster.h>
+
+#include <koInstallTransaction.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <csignal>
 
 namespace {
 
@@ -246,6 +256,98 @@ TEST_P(ManagerInstallFailureTest, WhenTheInternalSideCannotCommitTheTablesTheIns
     ASSERT_TRUE(kit->manager().InstallModule(Package));
     EXPECT_EQ(kit->installedRows(), QStringList{"tstInstall/tstInstall.so"});
     EXPECT_TRUE(data.tableExists(SecondTable));
+}
+
+namespace {
+
+// The databases of an installation for the second process, in its environment.
+constexpr char kKillEngine[] = "KOLMAR_TEST_KILLED_INSTALL_ENGINE";
+constexpr char kKillData[] = "KOLMAR_TEST_KILLED_INSTALL_DATA";
+constexpr char kKillInternal[] = "KOLMAR_TEST_KILLED_INSTALL_INTERNAL";
+constexpr char kKillSocket[] = "KOLMAR_TEST_KILLED_INSTALL_SOCKET";
+
+} // namespace
+
+// The second process: installs tstInstall on the given databases and is killed between the two commits.
+TEST(ManagerKilledInstall, DISABLED_InstallsAndIsKilledBetweenTheCommits)
+{
+    const QString engine = qEnvironmentVariable(kKillEngine);
+    if (engine.isEmpty())
+        GTEST_SKIP() << "run only by AnInstallKilledBetweenItsCommitsIsUndoneByTheNextStartOrInstall";
+    QList<ShownMessage> shown;
+    koSetMessagePresenter(std::make_unique<RecordingPresenter>(shown));
+    QTemporaryDir log;
+    qputenv("KOLMAR_TEST_EVENT_LOG", QFile::encodeName(log.filePath(QStringLiteral("events.log"))));
+    TkoDatabaseServer server;
+    if (engine == QLatin1String("sqlite")) {
+        server.AliasPathData = qEnvironmentVariable(kKillData);
+        server.AliasPathSystem = qEnvironmentVariable(kKillInternal);
+    } else {
+        server.SetUseRemoteServerEngine(true);
+        server.AliasNameData = qEnvironmentVariable(kKillData);
+        server.AliasNameSystem = qEnvironmentVariable(kKillInternal);
+        const QString socket = qEnvironmentVariable(kKillSocket);
+        server.OnGetCustomTCPIPConnectionInfo = [socket](TkoDatabaseServer &) { return QStringLiteral("@") + socket; };
+    }
+    server.Connect();
+    ASSERT_TRUE(server.IsConnected());
+    TkoLoginAndRights login;
+    login.SetDatabaseServer(&server);
+    TkoModuleManager manager;
+    manager.SetDatabaseServer(&server);
+    manager.SetLoginAndRights(&login);
+    manager.SetModulesFolder(QStringLiteral(KOLMAR_MANAGER_TEST_MODULES));
+    koAppServices = &manager;
+    TkoInstallTransaction::BetweenCommits = [] { ::raise(SIGKILL); };
+    manager.InstallModule(Package);
+    ADD_FAILURE() << "not killed: " << qPrintable(shown.isEmpty() ? QString() : shown.first().Text);
+}
+
+// An installation whose process is killed between its two commits (Data, then Internal) leaves the package's
+// tables without a record; the next start, or the next installation of the package, undoes it, and the
+// package then installs whole.
+TEST_P(ManagerInstallFailureTest, AnInstallKilledBetweenItsCommitsIsUndoneByTheNextStartOrInstall)
+{
+    for (const bool nextIsStart : {true, false}) {
+        SCOPED_TRACE(nextIsStart ? "the next start" : "the next installation");
+        auto kit = MakeKit();
+        if (!kit->ready())
+            GTEST_SKIP() << qPrintable(kit->skipReason());
+        TkoDatabaseServer &server = kit->server();
+        const bool sqlite = GetParam() == TestEngine::Sqlite;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kKillEngine), sqlite ? QStringLiteral("sqlite") : QStringLiteral("pg"));
+        env.insert(QString::fromLatin1(kKillData), sqlite ? server.AliasPathData : server.AliasNameData);
+        env.insert(QString::fromLatin1(kKillInternal), sqlite ? server.AliasPathSystem : server.AliasNameSystem);
+        if (!sqlite)
+            env.insert(QString::fromLatin1(kKillSocket), PgCluster::instance().socketDir());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=ManagerKilledInstall.DISABLED_InstallsAndIsKilledBetweenTheCommits"),
+                     QStringLiteral("--gtest_also_run_disabled_tests")});
+        ASSERT_TRUE(child.waitForFinished(120000));
+        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << "killed, not ended";
+
+        SqlConnection &data = kit->server().Connection(false);
+        ASSERT_TRUE(data.tableExists(SecondTable)) << "the Data side committed";
+        ASSERT_TRUE(kit->installedRows().isEmpty()) << "the Internal side did not";
+
+        if (nextIsStart) {
+            kit->manager().LoadModulePackages();
+            EXPECT_FALSE(data.tableExists(SecondTable)) << "the table the killed installation created is gone";
+            EXPECT_TRUE(data.tableExists(FirstTable)) << "a table it restructured stays";
+            EXPECT_FALSE(data.tableExists(QStringLiteral("tblInstallJournal")));
+        }
+        kit->clearEvents();
+        ASSERT_TRUE(kit->manager().InstallModule(Package)) << qPrintable(kit->shownTexts().join('\n'));
+        EXPECT_EQ(kit->installedRows(), QStringList{"tstInstall/tstInstall.so"});
+        EXPECT_EQ(Rows(data, QStringLiteral("SELECT Pocet FROM tblTstInstDruha")), QStringList{"7"})
+            << "the second table holds this installation's row only";
+        EXPECT_TRUE(GroupExists(*kit));
+        EXPECT_FALSE(data.tableExists(QStringLiteral("tblInstallJournal")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ManagerInstallFailureTest,

@@ -6,6 +6,7 @@
 #include <koException.h>
 #include <koModuleKinds.h>
 #include <koResStrVisual.h>
+#include <koReportFunctions.h>
 
 #include <PgCluster.h>
 #include <SqlConnection.h>
@@ -149,6 +150,42 @@ TEST_P(ManagerServicesTest, CallsByName)
             EXPECT_TRUE(kit().shown().isEmpty()) << qPrintable(kit().shownTexts().join('\n'));
         }
     }
+}
+
+// Report scripts call module functions by name through the real manager: whatever does not reach a function
+// of the kind asked for (a module not loaded, a function it does not declare, one of another kind) gives the
+// neutral result -1, empty or false, not the manager's empty value.
+TEST_P(ManagerServicesTest, ReportScriptCallsThatReachNoFunctionGiveTheNeutralResult)
+{
+    logIn(QStringLiteral("zak"));
+    TkoReportFunctions script;
+    const QString main = QStringLiteral("tstMain");
+    EXPECT_EQ(script.ExecuteIntegerFunction(main, QStringLiteral("Twice"), QString()), QVariant(0))
+        << "a function that is there gives its own result, 0 for no argument";
+    EXPECT_EQ(script.ExecuteStringFunction(main, QStringLiteral("Echo"), QStringLiteral("ahoj")), QVariant(QStringLiteral("ahoj")));
+    EXPECT_EQ(script.ExecuteBooleanFunction(main, QStringLiteral("IsTrue"), QString()), QVariant(true));
+    const struct
+    {
+        const char *Title;
+        const char *Module;
+        const char *Function;
+    } cases[] = {
+        {"a function the module does not declare", "tstMain", "Neni"},
+        {"a module that is not loaded", "tstNeni", "Twice"},
+        {"a function of another kind", "tstMain", "Plain"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        const QString module = QString::fromUtf8(c.Module);
+        const QString function = QString::fromUtf8(c.Function);
+        EXPECT_EQ(script.ExecuteIntegerFunction(module, function, QString()), QVariant(-1));
+        EXPECT_EQ(script.ExecuteStringFunction(module, function, QString()), QVariant(QString()));
+        EXPECT_EQ(script.ExecuteBooleanFunction(module, function, QString()), QVariant(false));
+    }
+    EXPECT_EQ(script.ExecuteIntegerFunction(main, QStringLiteral("Echo"), QStringLiteral("5")), QVariant(-1))
+        << "a string function asked for an integer";
+    EXPECT_EQ(script.ExecuteBooleanFunction(main, QStringLiteral("Twice"), QStringLiteral("5")), QVariant(false))
+        << "an integer function asked for a Boolean";
 }
 
 TEST_P(ManagerServicesTest, AHandlersExceptionPassesToTheCaller)

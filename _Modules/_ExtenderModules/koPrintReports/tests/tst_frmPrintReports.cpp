@@ -3,6 +3,7 @@
 // refused, PDF export and print, page and zoom commands, and copies that cannot be read.
 #include "koPrintReportsFixture.h"
 
+#include <koTestMain.h>
 #include <koDBTreeList.h>
 #include <koDatabaseServer.h>
 #include <koReport.h>
@@ -95,7 +96,7 @@ ReportPreview *viewer(QDialog *aWindow)
 
 void saveShot(QWidget *aWidget, const char *aName)
 {
-    aWidget->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QString::fromLatin1(aName)));
+    aWidget->grab().save(koTestOutputFile(QString::fromLatin1(aName)));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The progress module installed through the module manager and driven through its interface object.
+#include <koTestMain.h>
 #include <koModuleTestKit.h>
 #include <koProgressIntfUnit.h>
 
@@ -140,7 +141,7 @@ TEST_P(ProgressTest, BarsStackThirtyPixelsApartAndTheWindowGrowsWithThem)
     EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
     koProgressIntf->StepIt(c);
     koProgressIntf->StepIt(c);
-    const QString picture = QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koProgress_window.png"));
+    const QString picture = koTestOutputFile(QStringLiteral("koProgress_window.png"));
     EXPECT_TRUE(window->grab().save(picture));
     // The height is not reduced when a bar closes.
     koProgressIntf->Close(c);
@@ -406,7 +407,7 @@ TEST_P(ProgressTest, SelectFormStartsAtTheGivenRecordAndReturnsTheOneChosenWithO
         panelShown = aForm->Selection->isVisible();
         EXPECT_EQ(bars().size(), 0) << "the form closed its bar";
         QTest::keyClick(aForm->Grid->View(), Qt::Key_Down);
-        const QString picture = QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koProgress_select.png"));
+        const QString picture = koTestOutputFile(QStringLiteral("koProgress_select.png"));
         EXPECT_TRUE(aForm->grab().save(picture));
         QTest::mouseClick(aForm->Ok, Qt::LeftButton);
     };

@@ -1,6 +1,7 @@
 // The rich-text editor window that the text and media module registers for the rich memos, driven by its
 // actions offscreen: formatting of a selection, tables, pictures, dialogs answered through the dialog runner,
 // and the round trip of a text through a rich memo.
+#include <koTestMain.h>
 #include <koModuleTestKit.h>
 #include <koTextAndMediaIntfUnit.h>
 #include <koValueStoreIntfUnit.h>
@@ -516,7 +517,7 @@ TEST_P(RichEditorTest, TableCommandsOnAThreeByThreeTable)
     EXPECT_EQ(firstTable(*readBack())->format().border(), 0);
     m_form->show();
     QApplication::processEvents();
-    m_form->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_grid.png")));
+    m_form->grab().save(koTestOutputFile(QStringLiteral("koTextAndMedia_richeditor_grid.png")));
     m_form->hide();
     trigger("actBorderOuter");
     EXPECT_GT(firstTable(*readBack())->format().border(), 0);
@@ -601,7 +602,7 @@ TEST_P(RichEditorTest, PicturesFromAFileFloatOrStandInTheLine)
     EXPECT_TRUE(menu->isVisible());
     EXPECT_TRUE(action("actInLine")->isChecked());
     EXPECT_FALSE(action("actFloating")->isChecked());
-    menu->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_picturemenu.png")));
+    menu->grab().save(koTestOutputFile(QStringLiteral("koTextAndMedia_richeditor_picturemenu.png")));
     menu->hide();
     trigger("actFloating");
     QTextFrame *frame = nullptr;
@@ -635,7 +636,7 @@ TEST_P(RichEditorTest, PicturesFromAFileFloatOrStandInTheLine)
     trigger("actZoomIn");
     trigger("actZoomIn");
     QApplication::processEvents();
-    m_form->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_floating150.png")));
+    m_form->grab().save(koTestOutputFile(QStringLiteral("koTextAndMedia_richeditor_floating150.png")));
     trigger("actInLine");
     EXPECT_TRUE(m_text->document()->rootFrame()->childFrames().isEmpty());
     EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 1);
@@ -742,7 +743,7 @@ TEST_P(RichEditorValueStoreTest, SettingsKeepTheSymbolFontThatTheSymbolDialogOpe
         settingsTitle = d->windowTitle();
         auto *combo = d->findChild<QFontComboBox *>(QStringLiteral("dtInsertSymbolDefaultFontName"));
         combo->setCurrentFont(QFont(QStringLiteral("DejaVu Serif")));
-        d->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor_settings.png")));
+        d->grab().save(koTestOutputFile(QStringLiteral("koTextAndMedia_richeditor_settings.png")));
         for (auto *button : d->findChildren<QPushButton *>()) {
             if (button->text() == QStringLiteral("&OK"))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -816,7 +817,7 @@ TEST_P(RichEditorTest, ATextWrittenInTheEditorIsTheMemosTextAfterOK)
         auto *editor = dynamic_cast<IkoRichMemoEditor *>(form);
         written = editor->GetAsString();
         QApplication::processEvents();
-        if (!form->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(QStringLiteral("koTextAndMedia_richeditor.png"))))
+        if (!form->grab().save(koTestOutputFile(QStringLiteral("koTextAndMedia_richeditor.png"))))
             shotError = QStringLiteral("screenshot not saved");
         for (auto *button : form->findChildren<QPushButton *>()) {
             if (button->text() == QStringLiteral("&OK"))

@@ -1,5 +1,6 @@
 // The text and media module installed through the module manager: its tables on both engines, its value
 // editors driven by keys through the interface object, and its answers to calls it cannot serve.
+#include <koTestMain.h>
 #include <koModuleTestKit.h>
 #include <koTextAndMediaIntfUnit.h>
 
@@ -70,7 +71,7 @@ void whenShown(const QString &aPicture, Seen &aSeen, std::function<void(QDialog 
             if (button->isDefault())
                 aSeen.DefaultIsOK = button->text() == QStringLiteral("&OK");
         }
-        dialog->grab().save(QDir(QStringLiteral(".")).absoluteFilePath(aPicture));
+        dialog->grab().save(koTestOutputFile(aPicture));
         aAct(dialog);
     };
     QTimer::singleShot(0, [poll] { (*poll)(300); });

@@ -38,8 +38,16 @@
 #include <koVyukaGenerateBank.h>
 #include <koVyukaGenerateSql.h>
 
+#include <PgCluster.h>
+#include <koConnectionServices.h>
+#include <koTestMain.h>
+
+#include <QElapsedTimer>
 #include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -64,6 +72,8 @@
 
 #include <deque>
 #include <functional>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -169,7 +179,7 @@ QString plainOf(const QVariant &aStored)
 
 QString outputPicture(const QString &aName)
 {
-    return QDir(QStringLiteral(".")).absoluteFilePath(aName);
+    return koTestOutputFile(aName);
 }
 
 } // namespace
@@ -1077,6 +1087,141 @@ TEST_P(TemCelkyWindowTest, TheCatalogueFunctionOpensTheWindowModallyWithItsProgr
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
     for (QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->isVisible()) << qPrintable(widget->metaObject()->className());
+}
+
+namespace {
+
+// The second program of the test below: this test binary started again to run only the worker, with the
+// database file, the chapter and the number of variations in its environment.
+constexpr char kWorkerDb[] = "KOLMAR_TEMCELKY_WORKER_DB";
+constexpr char kWorkerItem[] = "KOLMAR_TEMCELKY_WORKER_ITEM";
+constexpr char kWorkerCount[] = "KOLMAR_TEMCELKY_WORKER_COUNT";
+
+} // namespace
+
+// Generates on-screen variations of a chapter on its own connection to the file, as a second workstation
+// does, and reports the calls that failed and the variations made.
+TEST(TemCelkyDialogWorker, DISABLED_GeneratesOnScreen)
+{
+    const QString file = qEnvironmentVariable(kWorkerDb);
+    if (file.isEmpty())
+        GTEST_SKIP() << "run only by ANewUnitIsWrittenOnOkAndHoldsNoLockWhileTheDialogWaits";
+    const int32_t item = qEnvironmentVariableIntValue(kWorkerItem);
+    const int variations = qEnvironmentVariableIntValue(kWorkerCount);
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(file);
+    TkoSqlRecordSink sink(*conn);
+    TkoConnectionServices services(*conn);
+    TkoVariationsGenerator generator;
+    koWireGenerator(generator, *conn, sink);
+    int failed = 0;
+    int made = 0;
+    for (int i = 0; i < variations; ++i) {
+        if (generator.GenerateVMItemVariation(item, false) == CONST_GENERATE_Chyba)
+            ++failed;
+        else
+            ++made;
+        QThread::msleep(20);
+    }
+    std::cout << "worker failed " << failed << " made " << made << std::endl;
+}
+
+// While the new-unit dialog waits for the person nothing holds the database: no transaction is open, and on
+// the embedded engine another program generates variations meanwhile without a failure. The unit is written
+// on OK with what was typed. (A longer run: KOLMAR_TEMCELKY_DIALOG_VARIATIONS and KOLMAR_TEMCELKY_DIALOG_HOLD_MS.)
+TEST_P(TemCelkyWindowTest, ANewUnitIsWrittenOnOkAndHoldsNoLockWhileTheDialogWaits)
+{
+    const int variations = qEnvironmentVariableIsSet("KOLMAR_TEMCELKY_DIALOG_VARIATIONS")
+        ? qEnvironmentVariableIntValue("KOLMAR_TEMCELKY_DIALOG_VARIATIONS") : 4;
+    const int holdMs = qEnvironmentVariableIntValue("KOLMAR_TEMCELKY_DIALOG_HOLD_MS");
+    int32_t item = 0;
+    {
+        SqlConnection &conn = m_kit->server().Connection(false);
+        TkoSqlRecordSink sink(conn);
+        TkoVyukaBank bank(sink);
+        const int32_t bankUnit = bank.TemCelek();
+        bank.Otazky(bankUnit, otKlas, 10, 4);
+        item = bank.Kapitola(bank.Material(), CONST_VMITEM_TYP_Test);
+        TkoVyukaBank::TstRule rule;
+        rule.TemCelekID = bankUnit;
+        rule.Pocty = {3, 0, 0, 0, 0};
+        bank.PravidloTst(item, rule);
+    }
+    const int unitsBefore = count(QStringLiteral("sznTemCelky"));
+    Open();
+    bool transactionWhileOpen = true;
+    QByteArray workerOutput;
+    int workerExit = -1;
+    ClickInMenu(m_window->mnuTemCelkyNew, m_window->mnuTemCelkyNewAsSibling, [&] {
+        m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+            QTest::mouseClick(aDialog->dtNazev, Qt::LeftButton);
+            typeText(QApplication::focusWidget(), QStringLiteral("Akustika"));
+            transactionWhileOpen = koAppServices->TransactionInrogress();
+            if (GetParam() == TestEngine::Sqlite) {
+                QElapsedTimer held;
+                held.start();
+                QProcess worker;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QString::fromLatin1(kWorkerDb), m_kit->server().Connection(false).databaseName());
+                env.insert(QString::fromLatin1(kWorkerItem), QString::number(item));
+                env.insert(QString::fromLatin1(kWorkerCount), QString::number(variations));
+                worker.setProcessEnvironment(env);
+                worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+                worker.start(QCoreApplication::applicationFilePath(),
+                             {QStringLiteral("--gtest_filter=TemCelkyDialogWorker.DISABLED_GeneratesOnScreen"),
+                              QStringLiteral("--gtest_also_run_disabled_tests")});
+                if (!worker.waitForFinished(600000))
+                    worker.kill();
+                workerOutput = worker.readAllStandardOutput();
+                workerExit = worker.exitCode();
+                while (held.elapsed() < holdMs)
+                    QTest::qWait(50);
+            }
+            QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+        });
+    });
+    EXPECT_FALSE(transactionWhileOpen) << "no transaction waits with the person";
+    EXPECT_TRUE(m_person.Done());
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), unitsBefore + 1);
+    const int32_t unit = IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Akustika")});
+    ASSERT_GT(unit, 0);
+    EXPECT_EQ(m_window->TemCelekID(), unit);
+    if (GetParam() != TestEngine::Sqlite)
+        return;
+    EXPECT_EQ(workerExit, 0) << workerOutput.toStdString();
+    const QRegularExpressionMatch reported =
+        QRegularExpression(QStringLiteral("worker failed (\\d+) made (\\d+)")).match(QString::fromUtf8(workerOutput));
+    ASSERT_TRUE(reported.hasMatch()) << workerOutput.toStdString();
+    EXPECT_EQ(reported.captured(1).toInt(), 0);
+    EXPECT_EQ(reported.captured(2).toInt(), variations);
+    EXPECT_EQ(count(QStringLiteral("sznGVItems")), variations);
+}
+
+// A server restart while the new-unit dialog is open: OK saves what was typed, at the latest on the click
+// after the loss was said, and the loss is said at most once.
+TEST_P(TemCelkyWindowTest, ANewUnitTypedDuringAServerRestartIsSavedByOk)
+{
+    if (GetParam() != TestEngine::Postgres)
+        GTEST_SKIP() << "a server restart";
+    Open();
+    int clicks = 0;
+    bool restarted = false;
+    ClickInMenu(m_window->mnuTemCelkyNew, m_window->mnuTemCelkyNewAsSibling, [&] {
+        m_person.InModal<TfrmVyukaTemCelekEdit>([&](TfrmVyukaTemCelekEdit *aDialog) {
+            QTest::mouseClick(aDialog->dtNazev, Qt::LeftButton);
+            typeText(QApplication::focusWidget(), QStringLiteral("Elektřina"));
+            restarted = PgCluster::instance().restartServer();
+            m_kit->shown().clear();
+            for (; clicks < 3 && aDialog->isVisible(); ++clicks)
+                QTest::mouseClick(aDialog->btnOk, Qt::LeftButton);
+            if (aDialog->isVisible())
+                QTest::mouseClick(aDialog->btnCancel, Qt::LeftButton); // never saved: the test goes on
+        });
+    });
+    ASSERT_TRUE(restarted) << qPrintable(PgCluster::instance().errorText());
+    EXPECT_LE(clicks, 2);
+    EXPECT_LE(m_kit->shown().size(), 1) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_GT(IdOf(QStringLiteral("sznTemCelky"), QStringLiteral("Nazev = ?"), {QStringLiteral("Elektřina")}), 0);
+    EXPECT_FALSE(dmVyukaTemCelky()->srcSznTemCelky->GetDataSet()->IsEditing());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TemCelkyWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),

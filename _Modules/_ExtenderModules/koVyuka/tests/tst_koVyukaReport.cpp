@@ -4,6 +4,7 @@
 
 #include "repVyukaTemCelkyUnit.h"
 
+#include <koTestMain.h>
 #include <koDBTreeList.h>
 #include <koDataSet.h>
 
@@ -368,7 +369,7 @@ TEST_P(VyukaReportTest, PrintingOpensTheReportWindowOfThePrintReportsModuleOnThe
     bool opened = false;
     bool printed = false;
     QString dialogError;
-    const QString printedFile = QDir::current().filePath(QStringLiteral("vyuka_temcelek_dialog_%1.pdf").arg(engineName(GetParam())));
+    const QString printedFile = koTestOutputFile(QStringLiteral("vyuka_temcelek_dialog_%1.pdf").arg(engineName(GetParam())));
     QFile::remove(printedFile);
     int pageCount = -1;
     QString firstPage;
