@@ -21,7 +21,6 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QTextCursor>
-#include <QUuid>
 #include <QtDebug>
 
 #include <algorithm>
@@ -529,7 +528,7 @@ void TkoOtazka::AppendOt(const QVariant &aTemCelekID)
     ot->Append();
     ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(aTemCelekID);
     ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
-    ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+    ot->FieldByName(FieldNameOtazkaGUID())->SetValue(koNewGUID());
 }
 
 bool TkoOtazka::New(int32_t aTemCelekID)
