@@ -330,6 +330,26 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
     EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), kindCases().size());
 }
 
+TEST_P(QuestionEditors, ANewQuestionStartsWithoutTheAnswersOfTheQuestionBefore)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Optika")}, {"ParentID", -1}});
+    for (const KindCase &kind : kindCases()) {
+        SCOPED_TRACE(koTypOtazkyName(kind.typ).toStdString());
+        TkoOtazka *editor = makeEditor(kind.typ);
+        const int32_t before = createQuestion(editor, kind, unit);
+        ASSERT_TRUE(editor->New(unit));
+        ASSERT_EQ(editor->Odpovedi().size(), 1) << "one empty row";
+        EXPECT_TRUE(editor->Odpovedi().first()->GetIsEmpty());
+        EXPECT_TRUE(typeHere(QStringLiteral("Další otázka")));
+        ASSERT_TRUE(editor->Post());
+        const int32_t next = m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger();
+        EXPECT_NE(next, before);
+        EXPECT_TRUE(storedAnswers(kind.typ, next).isEmpty());
+        EXPECT_EQ(storedAnswers(kind.typ, before), expectedAnswers(kind));
+        delete editor;
+    }
+}
+
 TEST_P(QuestionEditors, RefusedSaveLeavesNeitherTheQuestionNorItsAnswersChanged)
 {
     const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Dějepis")}, {"ParentID", -1}});
