@@ -174,6 +174,15 @@ QString outputPicture(const QString &aName)
 
 } // namespace
 
+// One answer of a test question as the teacher enters it: the text (the left side of a pair, the picture's
+// file), the right side of a pair, and whether it is correct.
+struct KindAnswer
+{
+    QString a;
+    QString b;
+    bool spravna;
+};
+
 class TemCelkyWindowTest : public VyukaTest
 {
 protected:
@@ -309,6 +318,40 @@ protected:
         QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(aKind).center());
         Settle();
         ASSERT_EQ(m_window->pgctrlOtazky->currentIndex(), aKind);
+    }
+    // A picture file of one colour, 60 x 40, in aFolder; its path.
+    static QString PictureFile(const QTemporaryDir &aFolder, const QString &aName, QColor aColor)
+    {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(aColor);
+        const QString path = aFolder.filePath(aName + QStringLiteral(".png"));
+        image.save(path);
+        return path;
+    }
+    // Enters an answer into an answer row: a click into each field and the text typed into whatever has the
+    // focus; a picture loaded with the row's button from the file aAnswer.a; the correct box clicked.
+    void EnterAnswer(TkoOdpoved *aRow, const KindAnswer &aAnswer)
+    {
+        if (auto *klas = qobject_cast<TkoOdpovedKlas *>(aRow)) {
+            ClickAndType(klas->Text()->InnerRichMemo()->viewport(), aAnswer.a);
+            if (aAnswer.spravna)
+                QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+        } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(aRow)) {
+            const QString file = aAnswer.a;
+            koSetPictureFileChooser([file](QWidget *) { return file; });
+            if (aAnswer.spravna)
+                QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
+            koSetPictureFileChooser(nullptr);
+        } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(aRow)) {
+            ClickAndType(prir->Left()->InnerRichMemo()->viewport(), aAnswer.a);
+            ClickAndType(prir->Right()->InnerRichMemo()->viewport(), aAnswer.b);
+        } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(aRow)) {
+            ClickAndType(ser->Text()->InnerRichMemo()->viewport(), aAnswer.a);
+        } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(aRow)) {
+            ClickAndType(dopl->Text(), aAnswer.a);
+        }
+        QApplication::processEvents();
     }
     int32_t CurrentOtazkaID()
     {
@@ -622,14 +665,6 @@ TEST_P(TemCelkyWindowTest, TheFocusedUnitIsRememberedForTheNextOpening)
     EXPECT_EQ(m_window->TemCelekID(), second);
 }
 
-// One test question of each kind, written through the window's page: its text and answers typed and clicked.
-struct KindAnswer
-{
-    QString a;
-    QString b;
-    bool spravna;
-};
-
 // The key that the answers as entered call for, over the rows the generator showed: the designations of the
 // correct choices (a picture known by its colour), each left side's number with the letter of its partner,
 // the ordering numbers in the entered order, the accepted fill-in answers.
@@ -682,13 +717,7 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
                                {"DefaultFontSize", 10}});
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const auto picture = [&](const QString &aName, QColor aColor) {
-        QImage image(60, 40, QImage::Format_RGB32);
-        image.fill(aColor);
-        const QString path = folder.filePath(aName + QStringLiteral(".png"));
-        image.save(path);
-        return path;
-    };
+    const auto picture = [&](const QString &aName, QColor aColor) { return PictureFile(folder, aName, aColor); };
     const QList<QPair<QString, QList<KindAnswer>>> kinds{
         {QStringLiteral("Který paprsek se láme ke kolmici?"),
          {{QStringLiteral("Při přechodu do hustšího prostředí"), {}, true}, {QStringLiteral("Nikdy"), {}, false}}},
@@ -714,30 +743,8 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
         EXPECT_FALSE(m_window->pgctrlOtazky->isTabEnabled((kind + 1) % TfrmVyukaTemCelky::KindCount));
         EXPECT_FALSE(m_window->pgctrlTemCelek->isTabEnabled(TfrmVyukaTemCelky::pgPriklady));
         TypeInto(editor->OtazkaRichMemo(), kinds[kind].first);
-        for (const KindAnswer &answer : kinds[kind].second) {
-            TkoOdpoved *row = editor->Odpovedi().last();
-            if (auto *klas = qobject_cast<TkoOdpovedKlas *>(row)) {
-                TypeInto(klas->Text(), answer.a);
-                if (answer.spravna)
-                    QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
-            } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(row)) {
-                const QString file = answer.a;
-                koSetPictureFileChooser([file](QWidget *) { return file; });
-                if (answer.spravna)
-                    QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
-                QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
-                koSetPictureFileChooser(nullptr);
-            } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(row)) {
-                TypeInto(prir->Left(), answer.a);
-                TypeInto(prir->Right(), answer.b);
-            } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(row)) {
-                TypeInto(ser->Text(), answer.a);
-            } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(row)) {
-                QTest::mouseClick(dopl->Text(), Qt::LeftButton);
-                typeText(dopl->Text(), answer.a);
-            }
-            QApplication::processEvents();
-        }
+        for (const KindAnswer &answer : kinds[kind].second)
+            EnterAnswer(editor->Odpovedi().last(), answer);
         if (kind == 1)
             Picture(QStringLiteral("frmVyukaTemCelky_page4_editing.png"));
         Click(m_window->btnOtazkuPost);
@@ -857,13 +864,7 @@ TEST_P(TemCelkyWindowTest, EachKindIsCreatedReopenedWithF2AndChangedByKeyboardAn
     const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Optika")}, {"ParentID", -1}});
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const auto picture = [&](const QString &aName, QColor aColor) {
-        QImage image(60, 40, QImage::Format_RGB32);
-        image.fill(aColor);
-        const QString path = folder.filePath(aName + QStringLiteral(".png"));
-        image.save(path);
-        return path;
-    };
+    const auto picture = [&](const QString &aName, QColor aColor) { return PictureFile(folder, aName, aColor); };
     const QString red = picture(QStringLiteral("cervena"), QColor(Qt::red));
     const QString gray = picture(QStringLiteral("seda"), QColor(Qt::gray));
     const QString blue = picture(QStringLiteral("modra"), QColor(Qt::blue));
@@ -898,28 +899,8 @@ TEST_P(TemCelkyWindowTest, EachKindIsCreatedReopenedWithF2AndChangedByKeyboardAn
         ASSERT_TRUE(editor->GetIsEditting());
         ASSERT_EQ(QApplication::focusWidget(), editor->OtazkaRichMemo()->InnerRichMemo()) << "a new question starts in its text";
         typeText(QApplication::focusWidget(), session.zadani);
-        for (const KindAnswer &answer : session.answers) {
-            TkoOdpoved *row = editor->Odpovedi().last();
-            if (auto *klas = qobject_cast<TkoOdpovedKlas *>(row)) {
-                ClickAndType(klas->Text()->InnerRichMemo()->viewport(), answer.a);
-                if (answer.spravna)
-                    QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
-            } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(row)) {
-                const QString file = answer.a;
-                koSetPictureFileChooser([file](QWidget *) { return file; });
-                if (answer.spravna)
-                    QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
-                QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
-                koSetPictureFileChooser(nullptr);
-            } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(row)) {
-                ClickAndType(prir->Left()->InnerRichMemo()->viewport(), answer.a);
-                ClickAndType(prir->Right()->InnerRichMemo()->viewport(), answer.b);
-            } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(row)) {
-                ClickAndType(ser->Text()->InnerRichMemo()->viewport(), answer.a);
-            } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(row)) {
-                ClickAndType(dopl->Text(), answer.a);
-            }
-        }
+        for (const KindAnswer &answer : session.answers)
+            EnterAnswer(editor->Odpovedi().last(), answer);
         Key(Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(editor->GetIsBrowsing());
         const int32_t id = CurrentOtazkaID();
