@@ -139,9 +139,8 @@ protected:
     static void clickAndType(QWidget *aControl, const QString &aText)
     {
         QTest::mouseClick(aControl, Qt::LeftButton);
-        QWidget *target = aControl->focusProxy() ? aControl->focusProxy() : aControl;
-        if (qobject_cast<QAbstractScrollArea *>(aControl->parentWidget()))
-            target = aControl->parentWidget();
+        // A click into the viewport of a text focuses the text.
+        QWidget *target = qobject_cast<QAbstractScrollArea *>(aControl->parentWidget()) ? aControl->parentWidget() : aControl;
         EXPECT_EQ(QApplication::focusWidget(), target) << "the click gives the control the focus";
         EXPECT_TRUE(typeHere(aText));
     }
