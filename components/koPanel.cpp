@@ -9,18 +9,38 @@ namespace {
 // The focus policy a control had before it was taken out of the tab order.
 const char TabStopPolicy[] = "koTabStopPolicy";
 
+// The control and the controls that take its focus for it (a row hands its focus to its editor, a memo to its
+// inner editor). Qt passes a policy given to a control on to its focus proxy, so they are kept and restored
+// together: the proxy's own policy is kept before its owner's change reaches it.
+QList<QWidget *> focusChain(QWidget *aControl)
+{
+    QList<QWidget *> chain;
+    for (QWidget *control = aControl; control && !chain.contains(control); control = control->focusProxy())
+        chain << control;
+    return chain;
+}
+
 void setTabStop(QWidget *aControl, bool aTabStop)
 {
-    const QVariant kept = aControl->property(TabStopPolicy);
+    const QList<QWidget *> chain = focusChain(aControl);
     if (aTabStop) {
-        if (kept.isValid()) {
-            aControl->setFocusPolicy(Qt::FocusPolicy(kept.toInt()));
-            aControl->setProperty(TabStopPolicy, QVariant());
+        if (!aControl->property(TabStopPolicy).isValid())
+            return;
+        // Owner first: each policy given reaches the proxies below it, which then get their own (kept, or the
+        // one they have now) back.
+        QList<Qt::FocusPolicy> policies;
+        for (QWidget *control : chain) {
+            const QVariant kept = control->property(TabStopPolicy);
+            policies << (kept.isValid() ? Qt::FocusPolicy(kept.toInt()) : control->focusPolicy());
+            control->setProperty(TabStopPolicy, QVariant());
         }
+        for (qsizetype i = 0; i < chain.size(); ++i)
+            chain[i]->setFocusPolicy(policies[i]);
         return;
     }
-    if (!kept.isValid())
-        aControl->setProperty(TabStopPolicy, int(aControl->focusPolicy()));
+    for (QWidget *control : chain)
+        if (!control->property(TabStopPolicy).isValid())
+            control->setProperty(TabStopPolicy, int(control->focusPolicy()));
     aControl->setFocusPolicy(Qt::NoFocus);
 }
 

@@ -2,6 +2,8 @@
 
 #include "koVyukaCompRes.h"
 
+#include <QUuid>
+
 bool koIsTypOtazky(int aTyp)
 {
     return aTyp >= otKlas && aTyp <= otDopl;
@@ -29,4 +31,9 @@ QString koTypOtazkyName(int aTyp)
     case otDopl: return QString::fromUtf8(_STR_OtazkaDopl);
     }
     return {};
+}
+
+QString koNewGUID()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
 }

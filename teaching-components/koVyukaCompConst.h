@@ -43,3 +43,6 @@ KOVYUKAKEYS_EXPORT bool koIsTypOtazky(int aTyp);
 KOVYUKAKEYS_EXPORT QString koOdpovediTableName(int aTyp);
 // The Czech name of the kind ("Klasická" ...); empty for any other value.
 KOVYUKAKEYS_EXPORT QString koTypOtazkyName(int aTyp);
+// A new GUID in the one form every record of the teaching data gets: braced, upper case
+// ("{8F0C5A8E-...}"). GUIDs are compared without regard to case, as older data may hold lower case ones.
+KOVYUKAKEYS_EXPORT QString koNewGUID();

@@ -21,7 +21,6 @@
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QTextCursor>
-#include <QUuid>
 #include <QtDebug>
 
 #include <algorithm>
@@ -529,7 +528,7 @@ void TkoOtazka::AppendOt(const QVariant &aTemCelekID)
     ot->Append();
     ot->FieldByName(FieldNameOtazkaTemCelekID)->SetValue(aTemCelekID);
     ot->FieldByName(FieldNameOtazkaTyp)->SetValue(GetQuestionType());
-    ot->FieldByName(FieldNameOtazkaGUID())->SetValue(QUuid::createUuid().toString());
+    ot->FieldByName(FieldNameOtazkaGUID())->SetValue(koNewGUID());
 }
 
 bool TkoOtazka::New(int32_t aTemCelekID)
@@ -537,17 +536,22 @@ bool TkoOtazka::New(int32_t aTemCelekID)
     if (!ValidateDataSources())
         return false;
     DataSet *ot = OtDataSet();
-    ot->DisableControls();
-    const auto enable = qScopeGuard([ot] { ot->EnableControls(); });
-    const bool added = InTransaction(
-        [&] {
-            AppendOt(aTemCelekID);
-            ot->Post();
-        },
-        [ot] {
-            if (ot->IsEditing())
-                ot->Cancel();
-        });
+    bool added = false;
+    {
+        // Controls (and the answers that follow the question) see the new question only once it is posted,
+        // and before it is loaded: loaded earlier, the editor would show the answers of the question before.
+        ot->DisableControls();
+        const auto enable = qScopeGuard([ot] { ot->EnableControls(); });
+        added = InTransaction(
+            [&] {
+                AppendOt(aTemCelekID);
+                ot->Post();
+            },
+            [ot] {
+                if (ot->IsEditing())
+                    ot->Cancel();
+            });
+    }
     if (!added)
         return false;
     m_createdID = ot->FieldByName(QStringLiteral("ID"))->AsInteger();

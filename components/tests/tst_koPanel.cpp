@@ -6,6 +6,7 @@
 #include "koLabel.h"
 #include "koPageControl.h"
 #include "koPanel.h"
+#include "koRichMemo.h"
 #include "koTextEdit.h"
 
 #include <koDataField.h>
@@ -129,6 +130,38 @@ TEST(Panel, SwitchesANestedPanelWithAPageControlReadOnlyInOneCall)
     // Controls that never were tab stops do not become ones.
     EXPECT_EQ(detail.caption->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(detail.nested->focusPolicy(), Qt::NoFocus);
+}
+
+// A row panel that hands its focus to one of its editors (as the answer rows of the question editors do), that
+// editor being a plain edit or a rich memo that hands it on to its inner editor once more.
+TEST(Panel, ControlsThatTakeTheFocusOfAnotherAreTabStopsAgainAfterReadOnly)
+{
+    TkoPanel panel;
+    auto *lineRow = new TkoPanel(&panel);
+    auto *line = new TkoTextEdit(lineRow);
+    lineRow->setFocusProxy(line);
+    auto *memoRow = new TkoPanel(&panel);
+    auto *memo = new TkoRichMemo(memoRow);
+    memoRow->setFocusProxy(memo);
+    // A proxy that comes before its owner among the panel's children.
+    auto *early = new TkoTextEdit(&panel);
+    auto *lateOwner = new TkoPanel(&panel);
+    lateOwner->setFocusProxy(early);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        panel.SetControlsEnabled(false);
+        for (QWidget *control : {static_cast<QWidget *>(line), static_cast<QWidget *>(memo->InnerRichMemo()),
+                                 static_cast<QWidget *>(early)})
+            EXPECT_EQ(control->focusPolicy(), Qt::NoFocus) << control->metaObject()->className();
+        panel.SetControlsEnabled(true);
+        EXPECT_EQ(line->focusPolicy(), Qt::StrongFocus);
+        EXPECT_EQ(memo->focusPolicy(), Qt::StrongFocus);
+        EXPECT_EQ(memo->InnerRichMemo()->focusPolicy(), Qt::StrongFocus);
+        EXPECT_EQ(early->focusPolicy(), Qt::StrongFocus);
+        for (QWidget *row : {static_cast<QWidget *>(lineRow), static_cast<QWidget *>(memoRow), static_cast<QWidget *>(lateOwner)})
+            EXPECT_EQ(row->focusPolicy(), Qt::NoFocus) << "a row itself takes no focus";
+    }
 }
 
 TEST(Panel, EveryEditorKindIsSwitchedReadOnly)

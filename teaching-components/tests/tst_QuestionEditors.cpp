@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QAbstractScrollArea>
 #include <QTest>
 #include <koScrollPanel.h>
 #include <QTextEdit>
@@ -96,15 +97,15 @@ protected:
         QuestionEditorTest::TearDown();
     }
 
-    // Fills the last (empty) row of the editor with aAnswer by typing and clicking.
+    // Fills the last (empty) row of the editor with aAnswer as a person does: a click into the row's field and
+    // the text typed into whatever took the focus.
     void fillLastRow(TkoOtazka *aEditor, int aTyp, const Answer &aAnswer)
     {
         TkoOdpoved *row = aEditor->Odpovedi().last();
         switch (aTyp) {
         case otKlas: {
             auto *klas = qobject_cast<TkoOdpovedKlas *>(row);
-            QTest::mouseClick(klas->Text()->InnerRichMemo()->viewport(), Qt::LeftButton);
-            type(klas->Text()->InnerRichMemo(), aAnswer.a);
+            clickAndType(klas->Text()->InnerRichMemo()->viewport(), aAnswer.a);
             if (aAnswer.spravna)
                 QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
             break;
@@ -121,25 +122,27 @@ protected:
         }
         case otPrir: {
             auto *prir = qobject_cast<TkoOdpovedPrir *>(row);
-            QTest::mouseClick(prir->Left()->InnerRichMemo()->viewport(), Qt::LeftButton);
-            type(prir->Left()->InnerRichMemo(), aAnswer.a);
-            QTest::mouseClick(prir->Right()->InnerRichMemo()->viewport(), Qt::LeftButton);
-            type(prir->Right()->InnerRichMemo(), aAnswer.b);
+            clickAndType(prir->Left()->InnerRichMemo()->viewport(), aAnswer.a);
+            clickAndType(prir->Right()->InnerRichMemo()->viewport(), aAnswer.b);
             break;
         }
-        case otSer: {
-            auto *ser = qobject_cast<TkoOdpovedSer *>(row);
-            QTest::mouseClick(ser->Text()->InnerRichMemo()->viewport(), Qt::LeftButton);
-            type(ser->Text()->InnerRichMemo(), aAnswer.a);
+        case otSer:
+            clickAndType(qobject_cast<TkoOdpovedSer *>(row)->Text()->InnerRichMemo()->viewport(), aAnswer.a);
+            break;
+        default:
+            clickAndType(qobject_cast<TkoOdpovedDopl *>(row)->Text(), aAnswer.a);
             break;
         }
-        default: {
-            auto *dopl = qobject_cast<TkoOdpovedDopl *>(row);
-            QTest::mouseClick(dopl->Text(), Qt::LeftButton);
-            type(dopl->Text(), aAnswer.a);
-            break;
-        }
-        }
+    }
+
+    // A click on the control and the text typed into whatever has the focus then.
+    static void clickAndType(QWidget *aControl, const QString &aText)
+    {
+        QTest::mouseClick(aControl, Qt::LeftButton);
+        // A click into the viewport of a text focuses the text.
+        QWidget *target = qobject_cast<QAbstractScrollArea *>(aControl->parentWidget()) ? aControl->parentWidget() : aControl;
+        EXPECT_EQ(QApplication::focusWidget(), target) << "the click gives the control the focus";
+        EXPECT_TRUE(typeHere(aText));
     }
 
     // Every rich memo of the rows is as high as its text and inside its row, its inner control inside it.
@@ -158,7 +161,8 @@ protected:
     {
         EXPECT_TRUE(aEditor->New(aUnit));
         EXPECT_TRUE(aEditor->GetIsEditting());
-        type(aEditor->OtazkaRichMemo()->InnerRichMemo(), aCase.zadani);
+        EXPECT_EQ(QApplication::focusWidget(), aEditor->OtazkaRichMemo()->InnerRichMemo()) << "editing starts in the text";
+        EXPECT_TRUE(typeHere(aCase.zadani));
         for (const Answer &answer : aCase.answers)
             fillLastRow(aEditor, aCase.typ, answer);
         EXPECT_EQ(aEditor->Odpovedi().size(), aCase.answers.size() + 1) << "one empty row below the answers";
@@ -279,6 +283,7 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         EXPECT_EQ(otazka.value("temcelekid").toInt(), unit);
         EXPECT_EQ(plainOf(otazka.value("zadani")), kind.zadani);
         EXPECT_TRUE(otazka.value("guid").toString().startsWith(QLatin1Char('{')));
+        EXPECT_EQ(otazka.value("guid").toString(), otazka.value("guid").toString().toUpper()) << "the one stored form";
         EXPECT_FALSE(otazka.value("datumposlednizmeny").isNull());
         EXPECT_EQ(storedAnswers(kind.typ, id), expectedAnswers(kind));
 
@@ -306,7 +311,7 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         // Edited and cancelled: nothing changes, the question stays.
         const QStringList before = storedAnswers(kind.typ, id);
         ASSERT_TRUE(editor->Edit());
-        type(editor->OtazkaRichMemo()->InnerRichMemo(), QStringLiteral(" změněno"));
+        EXPECT_TRUE(typeHere(QStringLiteral(" změněno")));
         fillLastRow(editor, kind.typ, kind.answers.first());
         EXPECT_EQ(editor->Odpovedi().size(), kind.answers.size() + 2);
         ASSERT_TRUE(editor->Cancel());
@@ -322,6 +327,26 @@ TEST_P(QuestionEditors, EachKindIsWrittenByTypingAndClickingAndGivesTheExpectedK
         delete editor;
     }
     EXPECT_EQ(countOf(QStringLiteral("sznOtazky")), kindCases().size());
+}
+
+TEST_P(QuestionEditors, ANewQuestionStartsWithoutTheAnswersOfTheQuestionBefore)
+{
+    const int32_t unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Optika")}, {"ParentID", -1}});
+    for (const KindCase &kind : kindCases()) {
+        SCOPED_TRACE(koTypOtazkyName(kind.typ).toStdString());
+        TkoOtazka *editor = makeEditor(kind.typ);
+        const int32_t before = createQuestion(editor, kind, unit);
+        ASSERT_TRUE(editor->New(unit));
+        ASSERT_EQ(editor->Odpovedi().size(), 1) << "one empty row";
+        EXPECT_TRUE(editor->Odpovedi().first()->GetIsEmpty());
+        EXPECT_TRUE(typeHere(QStringLiteral("Další otázka")));
+        ASSERT_TRUE(editor->Post());
+        const int32_t next = m_otazky->FieldByName(QStringLiteral("ID"))->AsInteger();
+        EXPECT_NE(next, before);
+        EXPECT_TRUE(storedAnswers(kind.typ, next).isEmpty());
+        EXPECT_EQ(storedAnswers(kind.typ, before), expectedAnswers(kind));
+        delete editor;
+    }
 }
 
 TEST_P(QuestionEditors, RefusedSaveLeavesNeitherTheQuestionNorItsAnswersChanged)

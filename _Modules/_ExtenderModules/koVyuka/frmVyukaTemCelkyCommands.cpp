@@ -270,15 +270,16 @@ void TfrmVyukaTemCelky::btnFindByGUIDClick()
     bool found = false;
     {
         TkoSuppressUpdates suppress(this);
-        const QVariantList params{guid};
-        auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT ID FROM sznTemCelky WHERE GUID = ?"), params);
+        // GUIDs are compared without regard to case: older data and archives may hold them in lower case.
+        const QVariantList params{guid.toUpper()};
+        auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT ID FROM sznTemCelky WHERE Upper(GUID) = ?"), params);
         found = rows && !rows->IsEmpty() && LocateTemCelek(rows->FieldByName(QStringLiteral("ID"))->AsInteger());
         if (!found) {
-            rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznPriklady WHERE GUID = ?"), params);
+            rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznPriklady WHERE Upper(GUID) = ?"), params);
             found = rows && !rows->IsEmpty() && LocatePriklad(*rows);
         }
         if (!found) {
-            rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznOtazky WHERE GUID = ?"), params);
+            rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznOtazky WHERE Upper(GUID) = ?"), params);
             found = rows && !rows->IsEmpty() && LocateOtazka(*rows);
         }
     }

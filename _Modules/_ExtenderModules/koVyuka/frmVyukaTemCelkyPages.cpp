@@ -485,15 +485,10 @@ void TfrmVyukaTemCelky::UpdateTemCelekDatumPosledniZmeny()
     units->FieldByName(QStringLiteral("DatumPosledniZmeny"))->SetAsDateTime(QDateTime::currentDateTime());
     units->FieldByName(QStringLiteral("PocetOtevrenychOtazek"))->SetAsInteger(Priklady() ? Priklady()->RecordCount() : 0);
     units->FieldByName(QStringLiteral("PocetFiles"))->SetAsInteger(Files() ? Files()->RecordCount() : 0);
-    // All kinds count: the kind filter is off while counting and on again afterwards.
-    DataSet *questions = Otazky();
-    int all = 0;
-    if (questions) {
-        const bool filtered = questions->Filtered();
-        questions->SetFiltered(false);
-        all = questions->RecordCount();
-        questions->SetFiltered(filtered);
-    }
-    units->FieldByName(QStringLiteral("PocetTestovychOtazek"))->SetAsInteger(all);
+    // All kinds count. Counted in the table, not by lifting the kind filter, which would move the list of
+    // test questions back to its first question.
+    const auto all = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT Count(*) AS Pocet FROM sznOtazky WHERE TemCelekID = ?"),
+                                              QVariantList{units->FieldByName(QStringLiteral("ID"))->Value()});
+    units->FieldByName(QStringLiteral("PocetTestovychOtazek"))->SetAsInteger(all->FieldByName(QStringLiteral("Pocet"))->AsInteger());
     units->Post();
 }

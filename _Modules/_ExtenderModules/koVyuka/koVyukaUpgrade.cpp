@@ -141,6 +141,15 @@ void regenerateGUIDOtazky(TkoCustomModule *aModule, const QString &aTable)
     transaction.Finish();
 }
 
+// GUIDs written in lower case by older versions get the one stored form (upper case), so that every GUID of
+// the data reads the same in lists, exports and archives.
+void upperCaseGUIDs(TkoCustomModule *aModule)
+{
+    for (const char *table : {"sznTemCelky", "sznPriklady", "sznOtazky", "sznTemFiles"})
+        koAppServices->QueryExec(aModule, QStringLiteral("UPDATE %1 SET GUID = Upper(GUID) WHERE GUID <> Upper(GUID)")
+                                              .arg(QString::fromLatin1(table)));
+}
+
 struct RichTextFields
 {
     const char *table;
@@ -253,6 +262,7 @@ void koVyukaUpgradeData(TkoCustomModule *aModule)
     regenerateGUIDOtazky(aModule, QStringLiteral("sznPriklady"));
     progress.Step();
     regenerateGUIDOtazky(aModule, QStringLiteral("sznOtazky"));
+    upperCaseGUIDs(aModule);
     progress.Step();
     koAppServices->QueryExec(aModule, QStringLiteral("UPDATE sznVMItems SET PrintOnNewPage = ? WHERE PrintOnNewPage IS NULL"),
                              QVariantList{false});

@@ -6,6 +6,7 @@
 #include <koDataSet.h>
 #include <koException.h>
 #include <koTableDefs.h>
+#include <koVyukaCompConst.h>
 
 #include <QSysInfo>
 #include <QUuid>
@@ -17,7 +18,7 @@
 
 QString CreateNewGUID()
 {
-    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+    return koNewGUID();
 }
 
 namespace {
@@ -37,9 +38,12 @@ QString CopyOrCreateGUID(const QString &aGUID, const QString &aTableName)
 {
     if (!isModuleTable(aTableName))
         throw koException(QStringLiteral("Tabulka \"%1\" nepatří modulu koVyuka.").arg(aTableName));
+    // Compared and kept in the stored form (an older archive may carry it in lower case or without braces).
+    const QUuid parsed = QUuid::fromString(aGUID);
+    const QString stored = parsed.isNull() ? aGUID : parsed.toString(QUuid::WithBraces).toUpper();
     const auto rows = koAppServices->QueryOpen(
-        koVyuka, QStringLiteral("SELECT ID FROM %1 WHERE GUID = ?").arg(aTableName), QVariantList{aGUID});
-    return rows && !rows->IsEmpty() ? CreateNewGUID() : aGUID;
+        koVyuka, QStringLiteral("SELECT ID FROM %1 WHERE Upper(GUID) = ?").arg(aTableName), QVariantList{stored.toUpper()});
+    return rows && !rows->IsEmpty() ? CreateNewGUID() : stored;
 }
 
 int32_t CalcUspesnost(int32_t aMinBodu, int32_t aMaxBodu, int32_t aPocetBodu)

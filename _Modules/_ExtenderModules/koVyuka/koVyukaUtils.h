@@ -8,9 +8,9 @@
 
 // A new GUID in its stored text form: braced, upper-case hexadecimal, 38 characters.
 KOVYUKA_INTF QString CreateNewGUID();
-// aGUID itself when no row of the teaching table aTableName has that GUID yet, otherwise a new GUID. The
-// GUID reaches the database only as a bound value; a table name that is not one of the module's tables
-// raises koException.
+// aGUID itself (a well-formed one in the stored form) when no row of the teaching table aTableName has that GUID
+// yet in any case of its letters, otherwise a new GUID. The GUID reaches the database only as a bound value; a
+// table name that is not one of the module's tables raises koException.
 KOVYUKA_INTF QString CopyOrCreateGUID(const QString &aGUID, const QString &aTableName);
 // The success rate in percent: 100 when aMaxBodu equals aMinBodu, otherwise
 // (aPocetBodu - aMinBodu) * 100 / (aMaxBodu - aMinBodu) rounded to the nearest integer with halves to the

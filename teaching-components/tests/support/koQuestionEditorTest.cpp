@@ -14,6 +14,7 @@
 #include <koVyukaCompOtazkaPrir.h>
 #include <koVyukaCompOtazkaSer.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <QTextEdit>
@@ -109,6 +110,15 @@ void QuestionEditorTest::type(QWidget *aWidget, const QString &aText)
         QTest::sendKeyEvent(QTest::Press, aWidget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, aWidget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
     }
+}
+
+bool QuestionEditorTest::typeHere(const QString &aText)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    type(focused, aText);
+    return true;
 }
 
 QString QuestionEditorTest::plainOf(const QVariant &aStored)

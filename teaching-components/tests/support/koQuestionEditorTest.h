@@ -34,6 +34,8 @@ protected:
 
     // Types text into a control key by key, as a person would (accented letters included).
     static void type(QWidget *aWidget, const QString &aText);
+    // Types text into whatever has the focus now, as the keyboard does; false when nothing has it.
+    static bool typeHere(const QString &aText);
     // The plain text of a stored rich text (compressed RTF) or of a plain memo.
     static QString plainOf(const QVariant &aStored);
     // A picture file of that size and colour in the test folder; its path.

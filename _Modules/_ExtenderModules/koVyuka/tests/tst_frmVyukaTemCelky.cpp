@@ -184,6 +184,15 @@ QString outputPicture(const QString &aName)
 
 } // namespace
 
+// One answer of a test question as the teacher enters it: the text (the left side of a pair, the picture's
+// file), the right side of a pair, and whether it is correct.
+struct KindAnswer
+{
+    QString a;
+    QString b;
+    bool spravna;
+};
+
 class TemCelkyWindowTest : public VyukaTest
 {
 protected:
@@ -221,6 +230,9 @@ protected:
     {
         m_window = new TfrmVyukaTemCelky;
         m_window->show();
+        // The window a person works in is the active one: keys go to the focus in it.
+        m_window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window));
         QApplication::processEvents();
     }
     // Clicks the tool bar button of an item (the first bar of the window that shows it).
@@ -283,8 +295,78 @@ protected:
     }
     void TypeInto(TkoRichMemo *aMemo, const QString &aText)
     {
-        QTest::mouseClick(aMemo->InnerRichMemo()->viewport(), Qt::LeftButton);
-        typeText(aMemo->InnerRichMemo(), aText);
+        ClickAndType(aMemo->InnerRichMemo()->viewport(), aText);
+    }
+    // A click on a control and the text typed into whatever has the focus then (which must be that control
+    // or the one it hands its focus to).
+    void ClickAndType(QWidget *aControl, const QString &aText)
+    {
+        // A click into a window that is not active activates it first, as the window manager does (the
+        // offscreen platform has none: after a dialog has closed no window is active).
+        if (!aControl->window()->isActiveWindow()) {
+            aControl->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(aControl->window()));
+        }
+        QTest::mouseClick(aControl, Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(focused == aControl || focused->isAncestorOf(aControl) || aControl->isAncestorOf(focused))
+            << "the click left the focus in " << focused->metaObject()->className() << " "
+            << qPrintable(focused->objectName());
+        typeText(focused, aText);
+    }
+    // A key (with its modifiers) pressed wherever the focus is, as a keyboard does.
+    void Key(int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : m_window, Qt::Key(aKey), aModifiers);
+        Settle();
+    }
+    void KindPage(int aKind)
+    {
+        QTabBar *kindBar = m_window->pgctrlOtazky->tabBar();
+        QTest::mouseClick(kindBar, Qt::LeftButton, {}, kindBar->tabRect(aKind).center());
+        Settle();
+        ASSERT_EQ(m_window->pgctrlOtazky->currentIndex(), aKind);
+    }
+    // A picture file of one colour, 60 x 40, in aFolder; its path.
+    static QString PictureFile(const QTemporaryDir &aFolder, const QString &aName, QColor aColor)
+    {
+        QImage image(60, 40, QImage::Format_RGB32);
+        image.fill(aColor);
+        const QString path = aFolder.filePath(aName + QStringLiteral(".png"));
+        image.save(path);
+        return path;
+    }
+    // Enters an answer into an answer row: a click into each field and the text typed into whatever has the
+    // focus; a picture loaded with the row's button from the file aAnswer.a; the correct box clicked.
+    void EnterAnswer(TkoOdpoved *aRow, const KindAnswer &aAnswer)
+    {
+        if (auto *klas = qobject_cast<TkoOdpovedKlas *>(aRow)) {
+            ClickAndType(klas->Text()->InnerRichMemo()->viewport(), aAnswer.a);
+            if (aAnswer.spravna)
+                QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+        } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(aRow)) {
+            const QString file = aAnswer.a;
+            koSetPictureFileChooser([file](QWidget *) { return file; });
+            if (aAnswer.spravna)
+                QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
+            koSetPictureFileChooser(nullptr);
+        } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(aRow)) {
+            ClickAndType(prir->Left()->InnerRichMemo()->viewport(), aAnswer.a);
+            ClickAndType(prir->Right()->InnerRichMemo()->viewport(), aAnswer.b);
+        } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(aRow)) {
+            ClickAndType(ser->Text()->InnerRichMemo()->viewport(), aAnswer.a);
+        } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(aRow)) {
+            ClickAndType(dopl->Text(), aAnswer.a);
+        }
+        QApplication::processEvents();
+    }
+    int32_t CurrentOtazkaID()
+    {
+        DataSet *questions = dmVyukaTemCelky()->srcSznOtazky->GetDataSet();
+        return questions->IsEmpty() ? -1 : questions->FieldByName(QStringLiteral("ID"))->AsInteger();
     }
     void Page(int aPage)
     {
@@ -593,14 +675,6 @@ TEST_P(TemCelkyWindowTest, TheFocusedUnitIsRememberedForTheNextOpening)
     EXPECT_EQ(m_window->TemCelekID(), second);
 }
 
-// One test question of each kind, written through the window's page: its text and answers typed and clicked.
-struct KindAnswer
-{
-    QString a;
-    QString b;
-    bool spravna;
-};
-
 // The key that the answers as entered call for, over the rows the generator showed: the designations of the
 // correct choices (a picture known by its colour), each left side's number with the letter of its partner,
 // the ordering numbers in the entered order, the accepted fill-in answers.
@@ -653,13 +727,7 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
                                {"DefaultFontSize", 10}});
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const auto picture = [&](const QString &aName, QColor aColor) {
-        QImage image(60, 40, QImage::Format_RGB32);
-        image.fill(aColor);
-        const QString path = folder.filePath(aName + QStringLiteral(".png"));
-        image.save(path);
-        return path;
-    };
+    const auto picture = [&](const QString &aName, QColor aColor) { return PictureFile(folder, aName, aColor); };
     const QList<QPair<QString, QList<KindAnswer>>> kinds{
         {QStringLiteral("Který paprsek se láme ke kolmici?"),
          {{QStringLiteral("Při přechodu do hustšího prostředí"), {}, true}, {QStringLiteral("Nikdy"), {}, false}}},
@@ -685,30 +753,8 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
         EXPECT_FALSE(m_window->pgctrlOtazky->isTabEnabled((kind + 1) % TfrmVyukaTemCelky::KindCount));
         EXPECT_FALSE(m_window->pgctrlTemCelek->isTabEnabled(TfrmVyukaTemCelky::pgPriklady));
         TypeInto(editor->OtazkaRichMemo(), kinds[kind].first);
-        for (const KindAnswer &answer : kinds[kind].second) {
-            TkoOdpoved *row = editor->Odpovedi().last();
-            if (auto *klas = qobject_cast<TkoOdpovedKlas *>(row)) {
-                TypeInto(klas->Text(), answer.a);
-                if (answer.spravna)
-                    QTest::mouseClick(klas->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
-            } else if (auto *obr = qobject_cast<TkoOdpovedObr *>(row)) {
-                const QString file = answer.a;
-                koSetPictureFileChooser([file](QWidget *) { return file; });
-                if (answer.spravna)
-                    QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
-                QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
-                koSetPictureFileChooser(nullptr);
-            } else if (auto *prir = qobject_cast<TkoOdpovedPrir *>(row)) {
-                TypeInto(prir->Left(), answer.a);
-                TypeInto(prir->Right(), answer.b);
-            } else if (auto *ser = qobject_cast<TkoOdpovedSer *>(row)) {
-                TypeInto(ser->Text(), answer.a);
-            } else if (auto *dopl = qobject_cast<TkoOdpovedDopl *>(row)) {
-                QTest::mouseClick(dopl->Text(), Qt::LeftButton);
-                typeText(dopl->Text(), answer.a);
-            }
-            QApplication::processEvents();
-        }
+        for (const KindAnswer &answer : kinds[kind].second)
+            EnterAnswer(editor->Odpovedi().last(), answer);
         if (kind == 1)
             Picture(QStringLiteral("frmVyukaTemCelky_page4_editing.png"));
         Click(m_window->btnOtazkuPost);
@@ -781,6 +827,210 @@ TEST_P(TemCelkyWindowTest, EveryKindOfTestQuestionIsWrittenCancelledAndMovedThro
         EXPECT_FALSE(stored.isEmpty());
         EXPECT_EQ(stored.toStdString(), keyCalledFor(kind, kinds[kind].second, rows).toStdString());
     }
+}
+
+// The stored answers of a question in ID order, one line each: a choice "text|correct", a picture "colour|correct",
+// a pair "left|right", an item or an accepted answer "text".
+QStringList storedAnswers(int aTyp, int32_t aOtazkaID)
+{
+    QStringList result;
+    const auto rows = koAppServices->QueryOpen(
+        nullptr, QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(koOdpovediTableName(aTyp)), {aOtazkaID});
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const auto field = [&](const char *aName) { return rows->FieldByName(QString::fromLatin1(aName))->Value(); };
+        switch (aTyp) {
+        case otKlas:
+            result << plainOf(field("Odpoved")) + QStringLiteral("|%1").arg(field("Spravna").toBool());
+            break;
+        case otObr: {
+            const QImage picture = koDecodePicture(field("Obrazek").toByteArray());
+            result << (picture.isNull() ? QString() : QColor(picture.pixel(0, 0)).name())
+                          + QStringLiteral("|%1").arg(field("Spravna").toBool());
+            break;
+        }
+        case otPrir:
+            result << plainOf(field("Left")) + QLatin1Char('|') + plainOf(field("Right"));
+            break;
+        default:
+            result << plainOf(field("Odpoved"));
+            break;
+        }
+    }
+    return result;
+}
+
+// What the person does with each kind: the answers entered into a new question, then, after F2, one answer
+// changed (and for fill-in one more accepted answer in the empty row), and the answers stored in the end.
+struct KindSession
+{
+    QString zadani;
+    QList<KindAnswer> answers;
+    QStringList stored;
+    QStringList changed;
+};
+
+TEST_P(TemCelkyWindowTest, EachKindIsCreatedReopenedWithF2AndChangedByKeyboardAndMouse)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Optika")}, {"ParentID", -1}});
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto picture = [&](const QString &aName, QColor aColor) { return PictureFile(folder, aName, aColor); };
+    const QString red = picture(QStringLiteral("cervena"), QColor(Qt::red));
+    const QString gray = picture(QStringLiteral("seda"), QColor(Qt::gray));
+    const QString blue = picture(QStringLiteral("modra"), QColor(Qt::blue));
+    const QList<KindSession> sessions{
+        {QStringLiteral("Kdy se paprsek láme ke kolmici?"),
+         {{QStringLiteral("Při přechodu do hustšího prostředí"), {}, true}, {QStringLiteral("Nikdy"), {}, false}},
+         {QStringLiteral("Při přechodu do hustšího prostředí|1"), QStringLiteral("Nikdy|0")},
+         {QStringLiteral("Vždy při přechodu do opticky hustšího prostředí|1"), QStringLiteral("Nikdy|0")}},
+        {QStringLiteral("Vyberte barvy duhy."), {{red, {}, true}, {gray, {}, false}},
+         {QStringLiteral("#ff0000|1"), QStringLiteral("#a0a0a4|0")},
+         {QStringLiteral("#0000ff|0"), QStringLiteral("#a0a0a4|0")}},
+        {QStringLiteral("Přiřaďte přístroje k jevům."),
+         {{QStringLiteral("Lupa"), QStringLiteral("Zvětšení"), true}, {QStringLiteral("Zrcadlo"), QStringLiteral("Odraz"), true}},
+         {QStringLiteral("Lupa|Zvětšení"), QStringLiteral("Zrcadlo|Odraz")},
+         {QStringLiteral("Lupa|Zvětšený obraz"), QStringLiteral("Zrcadlo|Odraz")}},
+        {QStringLiteral("Seřaďte barvy duhy."),
+         {{QStringLiteral("Červená"), {}, true}, {QStringLiteral("Oranžová"), {}, true}, {QStringLiteral("Žlutá"), {}, true}},
+         {QStringLiteral("Červená"), QStringLiteral("Oranžová"), QStringLiteral("Žlutá")},
+         {QStringLiteral("Červená barva"), QStringLiteral("Oranžová"), QStringLiteral("Žlutá")}},
+        {QStringLiteral("Doplňte: Světlo se šíří ..."), {{QStringLiteral("přímočaře"), {}, true}},
+         {QStringLiteral("přímočaře")},
+         {QStringLiteral("přímo"), QStringLiteral("rovně")}}};
+    Open();
+    FocusUnit(unit);
+    Page(TfrmVyukaTemCelky::pgOtazky);
+    for (int kind = 0; kind < TfrmVyukaTemCelky::KindCount; ++kind) {
+        SCOPED_TRACE(koTypOtazkyName(kind).toStdString());
+        const KindSession &session = sessions[kind];
+        KindPage(kind);
+        Key(Qt::Key_N, Qt::ControlModifier);
+        TkoOtazka *editor = m_window->CurrentOtazkaPanel();
+        ASSERT_TRUE(editor->GetIsEditting());
+        ASSERT_EQ(QApplication::focusWidget(), editor->OtazkaRichMemo()->InnerRichMemo()) << "a new question starts in its text";
+        typeText(QApplication::focusWidget(), session.zadani);
+        for (const KindAnswer &answer : session.answers)
+            EnterAnswer(editor->Odpovedi().last(), answer);
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(editor->GetIsBrowsing());
+        const int32_t id = CurrentOtazkaID();
+        ASSERT_GT(id, 0);
+        EXPECT_EQ(storedAnswers(kind, id), session.stored);
+        const QString guid = value(QStringLiteral("sznOtazky"), id, QStringLiteral("GUID")).toString();
+        EXPECT_EQ(guid, guid.toUpper()) << "GUIDs are stored in upper case";
+
+        // Reopened with F2: the rows that were loaded take the focus and the typing.
+        Key(Qt::Key_F2);
+        ASSERT_TRUE(editor->GetIsEditting());
+        const QList<TkoOdpoved *> rows = editor->Odpovedi();
+        ASSERT_EQ(rows.size(), session.answers.size() + 1);
+        switch (kind) {
+        case otKlas:
+            ClickAndType(qobject_cast<TkoOdpovedKlas *>(rows[0])->Text()->InnerRichMemo()->viewport(), QString());
+            Key(Qt::Key_A, Qt::ControlModifier);
+            typeText(QApplication::focusWidget(), QStringLiteral("Vždy při přechodu do opticky hustšího prostředí"));
+            break;
+        case otObr: {
+            auto *obr = qobject_cast<TkoOdpovedObr *>(rows[0]);
+            QTest::mouseClick(obr->Spravna(), Qt::LeftButton, {}, QPoint(6, 10));
+            koSetPictureFileChooser([blue](QWidget *) { return blue; });
+            QTest::mouseClick(obr->Obrazek()->ButtonLoadFile(), Qt::LeftButton);
+            koSetPictureFileChooser(nullptr);
+            break;
+        }
+        case otPrir:
+            ClickAndType(qobject_cast<TkoOdpovedPrir *>(rows[0])->Right()->InnerRichMemo()->viewport(), QString());
+            Key(Qt::Key_A, Qt::ControlModifier);
+            typeText(QApplication::focusWidget(), QStringLiteral("Zvětšený obraz"));
+            break;
+        case otSer:
+            ClickAndType(qobject_cast<TkoOdpovedSer *>(rows[0])->Text()->InnerRichMemo()->viewport(), QString());
+            Key(Qt::Key_End, Qt::ControlModifier);
+            typeText(QApplication::focusWidget(), QStringLiteral(" barva"));
+            break;
+        default:
+            ClickAndType(qobject_cast<TkoOdpovedDopl *>(rows[0])->Text(), QString());
+            Key(Qt::Key_A, Qt::ControlModifier);
+            typeText(QApplication::focusWidget(), QStringLiteral("přímo"));
+            // Tab moves on to the empty row below, which takes the next accepted answer.
+            Key(Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), qobject_cast<TkoOdpovedDopl *>(rows[1])->Text());
+            typeText(QApplication::focusWidget(), QStringLiteral("rovně"));
+            break;
+        }
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(editor->GetIsBrowsing());
+        EXPECT_EQ(CurrentOtazkaID(), id) << "the saved question stays focused";
+        EXPECT_EQ(storedAnswers(kind, id), session.changed);
+        EXPECT_EQ(plainOf(value(QStringLiteral("sznOtazky"), id, QStringLiteral("Zadani"))), session.zadani);
+    }
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), TfrmVyukaTemCelky::KindCount);
+}
+
+TEST_P(TemCelkyWindowTest, TheSavedTestQuestionStaysFocusedAndCtrlYDeletesThatOne)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Mechanika")}, {"ParentID", -1}});
+    const int first = insert(QStringLiteral("sznOtazky"), {{"TemCelekID", unit}, {"TypOtazky", otDopl}, {"Zadani", QByteArray("První")}});
+    const int second = insert(QStringLiteral("sznOtazky"), {{"TemCelekID", unit}, {"TypOtazky", otDopl}, {"Zadani", QByteArray("Druhá")}});
+    Open();
+    FocusUnit(unit);
+    Page(TfrmVyukaTemCelky::pgOtazky);
+    KindPage(otDopl);
+    GridView *list = m_window->viewOtazky[otDopl];
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->CellRect(1, 0).center());
+    Settle();
+    ASSERT_EQ(CurrentOtazkaID(), second);
+
+    // Changed and saved: the second question stays the focused one, in the data and in the list.
+    Key(Qt::Key_F2);
+    typeText(QApplication::focusWidget(), QStringLiteral("Opravená "));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(CurrentOtazkaID(), second);
+    EXPECT_EQ(list->FocusedRow(), 1);
+    EXPECT_EQ(plainOf(value(QStringLiteral("sznOtazky"), second, QStringLiteral("Zadani"))), QStringLiteral("Opravená Druhá"));
+
+    // A new question saved stays focused too.
+    Key(Qt::Key_N, Qt::ControlModifier);
+    typeText(QApplication::focusWidget(), QStringLiteral("Třetí"));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    const int third = IdOf(QStringLiteral("sznOtazky"), QStringLiteral("ID > ?"), {second});
+    ASSERT_GT(third, second);
+    EXPECT_EQ(CurrentOtazkaID(), third);
+
+    // Ctrl+Y asks about and deletes the question just saved, not the first one.
+    m_kit->shown().clear();
+    Key(Qt::Key_Y, Qt::ControlModifier);
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown().first().endsWith(QStringLiteral("Odstranit vybranou testovou otázku?")));
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 2);
+    EXPECT_EQ(IdOf(QStringLiteral("sznOtazky"), QStringLiteral("ID = ?"), {third}), -1);
+    EXPECT_EQ(IdOf(QStringLiteral("sznOtazky"), QStringLiteral("ID = ?"), {first}), first);
+    EXPECT_EQ(value(QStringLiteral("sznTemCelky"), unit, QStringLiteral("PocetTestovychOtazek")).toInt(), 2);
+}
+
+TEST_P(TemCelkyWindowTest, GUIDsAreFoundWhateverTheCaseOfTheirLetters)
+{
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Akustika")}, {"ParentID", -1}});
+    const int other = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Zvuk")}, {"ParentID", -1}});
+    // Stored in lower case by an older version, and in the upper case of today.
+    const QString lower = QStringLiteral("{6f1b1e4c-3a5d-4c2e-9b7a-0d8e2f4a6c1b}");
+    const QString upper = QStringLiteral("{0A1B2C3D-4E5F-4061-8273-94A5B6C7D8E9}");
+    const int lowerQuestion = insert(QStringLiteral("sznOtazky"),
+                                     {{"TemCelekID", unit}, {"TypOtazky", otSer}, {"Zadani", QByteArray("Stará")}, {"GUID", lower}});
+    insert(QStringLiteral("sznPriklady"), {{"TemCelekID", other}, {"CustID", 1}, {"GUID", upper}});
+    Open();
+    FocusUnit(other);
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(lower.toUpper()); });
+    EXPECT_EQ(m_window->TemCelekID(), unit);
+    EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgOtazky));
+    EXPECT_EQ(m_window->pgctrlOtazky->currentIndex(), int(otSer));
+    EXPECT_EQ(CurrentOtazkaID(), lowerQuestion);
+
+    m_kit->shown().clear();
+    ClickInMenu(m_window->mnuTemCelkyNajit, m_window->btnFindByGUID, [&] { m_person.AnswerValue(upper.toLower()); });
+    EXPECT_EQ(m_window->TemCelekID(), other);
+    EXPECT_EQ(m_window->pgctrlTemCelek->currentIndex(), int(TfrmVyukaTemCelky::pgPriklady));
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
 // The enabling rules: what the unit commands, the tree, the pages and the page's own tool bar allow in each

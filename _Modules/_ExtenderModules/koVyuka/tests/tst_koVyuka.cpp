@@ -188,6 +188,10 @@ TEST_P(VyukaTest, GuidsAreNewOrCopiedByTheirPresenceInTheTable)
     const QString copy = CopyOrCreateGUID(guid, QStringLiteral("sznOtazky"));
     EXPECT_NE(copy, guid);
     EXPECT_EQ(copy.size(), 38);
+    // Present in another case: still present. An absent one in lower case is kept in the stored form.
+    EXPECT_NE(CopyOrCreateGUID(guid.toLower(), QStringLiteral("sznOtazky")).toUpper(), guid);
+    const QString older = CreateNewGUID().toLower();
+    EXPECT_EQ(CopyOrCreateGUID(older, QStringLiteral("sznOtazky")), older.toUpper());
     // An imported GUID is a value, never part of the statement.
     const QString hostile = QStringLiteral("x' OR '1'='1");
     EXPECT_EQ(CopyOrCreateGUID(hostile, QStringLiteral("sznOtazky")), hostile);

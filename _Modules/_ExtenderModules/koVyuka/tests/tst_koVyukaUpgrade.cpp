@@ -8,9 +8,12 @@
 #include <koExtUtils.h>
 #include <visualTestDb.h>
 
+#include <QDateTime>
+
 namespace {
 
 const QByteArray PlainRtf("{\\rtf1\\ansi Zadání otázky}");
+const QString LowerGUID = QStringLiteral("{9c3e5a1f-7b2d-4e8a-a1c0-5f6e7d8c9b0a}");
 
 class VyukaUpgradeTest : public VyukaTest
 {
@@ -35,6 +38,9 @@ protected:
             exec("INSERT INTO sznPriklady (TemCelekID, Zadani) VALUES (?, ?)", {m_old, PlainRtf});
         exec("INSERT INTO sznPriklady (TemCelekID) VALUES (?)", {m_newer});
         exec("INSERT INTO sznOtazky (TemCelekID, Zadani) VALUES (?, ?)", {m_old, PlainRtf});
+        // A test question of a version that wrote its GUIDs in lower case.
+        exec("INSERT INTO sznOtazky (TemCelekID, Zadani, GUID, DatumPosledniZmeny) VALUES (?, ?, ?, ?)",
+             {m_newer, PlainRtf, LowerGUID, QDateTime(QDate(2020, 5, 4), QTime(10, 0))});
         exec("INSERT INTO sznVMItems (ALLNazev) VALUES (?)", {QStringLiteral("Kapitola")});
     }
 
@@ -121,6 +127,11 @@ TEST_P(VyukaUpgradeTest, OldDataIsBroughtUpToDateOnceAndASecondInstallChangesNot
             EXPECT_FALSE(rows->FieldByName(QStringLiteral("DatumPosledniZmeny"))->Value().isNull()) << table;
         }
     }
+    // GUIDs get the one stored form; the question is not counted as changed by it.
+    const auto lowered = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT GUID, DatumPosledniZmeny FROM sznOtazky WHERE TemCelekID = ?"),
+                                                  {m_newer});
+    EXPECT_EQ(lowered->FieldByName(QStringLiteral("GUID"))->AsString(), LowerGUID.toUpper());
+    EXPECT_EQ(lowered->FieldByName(QStringLiteral("DatumPosledniZmeny"))->AsDateTime(), QDateTime(QDate(2020, 5, 4), QTime(10, 0)));
     const auto chapter = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT PrintOnNewPage FROM sznVMItems"));
     EXPECT_FALSE(chapter->FieldByName(QStringLiteral("PrintOnNewPage"))->Value().isNull());
     EXPECT_FALSE(chapter->FieldByName(QStringLiteral("PrintOnNewPage"))->Value().toBool());
