@@ -109,16 +109,30 @@ void TkoTreeDataController::ReloadTree()
         items[size_t(i)] = item;
     }
     QList<QTreeWidgetItem *> top;
+    std::vector<int> level;
     std::vector<QList<QTreeWidgetItem *>> children(static_cast<size_t>(count));
+    std::vector<std::vector<int>> childRows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (parent[size_t(i)] < 0)
+        const int p = parent[size_t(i)];
+        if (p < 0) {
             top << items[size_t(i)];
-        else
-            children[size_t(parent[size_t(i)])] << items[size_t(i)];
+            level.push_back(i);
+        } else {
+            children[size_t(p)] << items[size_t(i)];
+            childRows[size_t(p)].push_back(i);
+        }
     }
-    for (int i = 0; i < count; ++i)
-        if (!children[size_t(i)].isEmpty())
+    // From the top down: a node added to its parent has no children yet, so adding does not walk a subtree.
+    while (!level.empty()) {
+        std::vector<int> next;
+        for (int i : level) {
+            if (children[size_t(i)].isEmpty())
+                continue;
             items[size_t(i)]->addChildren(children[size_t(i)]);
+            next.insert(next.end(), childRows[size_t(i)].begin(), childRows[size_t(i)].end());
+        }
+        level = std::move(next);
+    }
     tree->addTopLevelItems(top);
     tree->setUpdatesEnabled(true);
 }
