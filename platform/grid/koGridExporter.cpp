@@ -144,21 +144,36 @@ void AppendTextField(QString &out, const QString &value)
 
 } // namespace
 
-// Written straight from the rows as they are walked: a text line needs no cell values and no sheet.
+// Written straight from the rows as they are walked, a piece at a time: a text line needs no cell values and no
+// sheet, and the whole text is never held at once.
 bool ExportText(GridView &view, const QString &fileName, QString *error)
 {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(error, fileName, file.errorString());
     const QList<int> columns = view.VisibleColumns();
     GridDataModel *data = view.DataModel();
+    constexpr qsizetype PieceSize = 64 * 1024;
     QString text;
+    text.reserve(PieceSize + 4096);
+    bool written = true;
+    auto endLine = [&] {
+        text += QLatin1String("\r\n");
+        if (text.size() < PieceSize)
+            return;
+        const QByteArray bytes = text.toUtf8();
+        written = written && file.write(bytes) == bytes.size();
+        text.resize(0);
+    };
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (c > 0)
             text += QLatin1Char(';');
         AppendTextField(text, view.Column(columns.at(c)).caption);
     }
-    text += QLatin1String("\r\n");
+    endLine();
     auto group = [&](int, const QString &groupText) {
         AppendTextField(text, groupText);
-        text += QLatin1String("\r\n");
+        endLine();
     };
     auto record = [&](int row) {
         for (qsizetype c = 0; c < columns.size(); ++c) {
@@ -166,10 +181,14 @@ bool ExportText(GridView &view, const QString &fileName, QString *error)
                 text += QLatin1Char(';');
             AppendTextField(text, data->DataText(row, columns.at(c)).toString());
         }
-        text += QLatin1String("\r\n");
+        endLine();
     };
     ForEachLine(view, group, record);
-    return WriteWhole(fileName, text.toUtf8(), error);
+    const QByteArray rest = text.toUtf8();
+    written = written && file.write(rest) == rest.size();
+    if (!written || !file.commit())
+        return Fail(error, fileName, file.errorString());
+    return true;
 }
 
 bool ExportHtml(GridView &view, const QString &fileName, QString *error)
