@@ -2,6 +2,7 @@
 
 #include <koDataSet.h>
 #include <koDataSrc.h>
+#include <koTreeLinks.h>
 
 #include <QHash>
 
@@ -72,7 +73,7 @@ void TkoTreeDataController::ReloadTree()
     if (!idField || !parentField || !captionField)
         return;
 
-    // Rows in order, then the parent of each: the first node with the parent ID, refused when it lies below.
+    // Rows in order, then the parent of each: the first node with the parent ID, cut where it closes a cycle.
     std::vector<TkoTreeNodeRecord> records;
     records.reserve(size_t(ds->RecordCount()));
     ds->DisableControls();
@@ -93,15 +94,9 @@ void TkoTreeDataController::ReloadTree()
     for (int i = count - 1; i >= 0; --i)
         firstWithID[records[size_t(i)].ID] = i;
     std::vector<int> parent(static_cast<size_t>(count), -1);
-    for (int i = 0; i < count; ++i) {
-        int p = firstWithID.value(records[size_t(i)].ParentID, -1);
-        for (int up = p; up >= 0; up = parent[size_t(up)])
-            if (up == i) {
-                p = -1;
-                break;
-            }
-        parent[size_t(i)] = p;
-    }
+    for (int i = 0; i < count; ++i)
+        parent[size_t(i)] = firstWithID.value(records[size_t(i)].ParentID, -1);
+    parent = AcyclicParents(std::move(parent));
 
     QTreeWidget *tree = m_treeView;
     const QSignalBlocker blocker(tree);
@@ -114,16 +109,30 @@ void TkoTreeDataController::ReloadTree()
         items[size_t(i)] = item;
     }
     QList<QTreeWidgetItem *> top;
+    std::vector<int> level;
     std::vector<QList<QTreeWidgetItem *>> children(static_cast<size_t>(count));
+    std::vector<std::vector<int>> childRows(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        if (parent[size_t(i)] < 0)
+        const int p = parent[size_t(i)];
+        if (p < 0) {
             top << items[size_t(i)];
-        else
-            children[size_t(parent[size_t(i)])] << items[size_t(i)];
+            level.push_back(i);
+        } else {
+            children[size_t(p)] << items[size_t(i)];
+            childRows[size_t(p)].push_back(i);
+        }
     }
-    for (int i = 0; i < count; ++i)
-        if (!children[size_t(i)].isEmpty())
+    // From the top down: a node added to its parent has no children yet, so adding does not walk a subtree.
+    while (!level.empty()) {
+        std::vector<int> next;
+        for (int i : level) {
+            if (children[size_t(i)].isEmpty())
+                continue;
             items[size_t(i)]->addChildren(children[size_t(i)]);
+            next.insert(next.end(), childRows[size_t(i)].begin(), childRows[size_t(i)].end());
+        }
+        level = std::move(next);
+    }
     tree->addTopLevelItems(top);
     tree->setUpdatesEnabled(true);
 }

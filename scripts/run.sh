@@ -71,8 +71,9 @@ if [ ! -f "$marker" ]; then
     : >"$marker"
 fi
 
-# Every package of Modules/ not installed yet, installed by koAdmin's command script without a person; a
-# package whose links need another one gets its turn in a later round.
+# Every package of Modules/ not installed yet, installed by one run of koAdmin's command script without a
+# person. The script log names each line that failed; a package whose links need another one gets its turn in
+# a later round.
 installed() { grep -qxF -- "$1" "$marker"; }
 pending=()
 for package in "$bin"/Modules/*.so; do
@@ -83,26 +84,32 @@ done
 if [ "${#pending[@]}" -gt 0 ]; then
     need_password
     script="koInstall-$$.txt"
-    trap 'rm -f "$bin/$script"' EXIT
-    progress=1
-    while [ "$progress" -eq 1 ] && [ "${#pending[@]}" -gt 0 ]; do
-        progress=0
+    round_log="$data_dir/install-round-$$.log"
+    trap 'rm -f "$bin/$script" "$round_log"' EXIT
+    while [ "${#pending[@]}" -gt 0 ]; do
+        printf 'INSTALL %s\n' "${pending[@]}" >"$bin/$script"
+        status=0
+        # Nobody watches the unattended run: its windows stay off the screen.
+        QT_QPA_PLATFORM=offscreen KOLMAR_ADMIN_PASSWORD="$admin_password" KOLMAR_ADMIN_PASSWORD_FILE= \
+            "$bin/koAdmin" "$script" 2>"$round_log" || status=$?
+        cat "$round_log" >>"$data_dir/install.log"
+        # A script that did not run to its end leaves unknown what it installed.
+        [ "$status" -eq 0 ] || grep -q '^Skript dokončen' "$round_log" || break
         left=()
-        for name in "${pending[@]}"; do
-            printf 'INSTALL %s\n' "$name" >"$bin/$script"
-            # Nobody watches the unattended run: its windows stay off the screen.
-            if QT_QPA_PLATFORM=offscreen KOLMAR_ADMIN_PASSWORD="$admin_password" KOLMAR_ADMIN_PASSWORD_FILE= \
-                "$bin/koAdmin" "$script" 2>>"$data_dir/install.log"; then
+        for i in "${!pending[@]}"; do
+            name="${pending[$i]}"
+            prefix="Skript, řádek $((i + 1)): "
+            if [ "$status" -ne 0 ] && grep -vxF -- "${prefix}INSTALL $name" "$round_log" | grep -qF -- "$prefix"; then
+                left+=("$name")
+            else
                 echo "$name" >>"$marker"
                 echo "Nainstalován modul $name"
-                progress=1
-            else
-                left+=("$name")
             fi
         done
+        [ "${#left[@]}" -lt "${#pending[@]}" ] || break
         pending=("${left[@]+"${left[@]}"}")
     done
-    rm -f "$bin/$script"
+    rm -f "$bin/$script" "$round_log"
     if [ "${#pending[@]}" -gt 0 ]; then
         echo "Moduly se nepodařilo nainstalovat: ${pending[*]} (podrobnosti v $data_dir/install.log)" >&2
     fi

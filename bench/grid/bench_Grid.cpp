@@ -4,6 +4,8 @@
 #include "koGridView.h"
 #include "koMemTable.h"
 #include "koTreeDataController.h"
+#include "koTreeListModel.h"
+#include "koTreeListView.h"
 
 #include <benchmark/benchmark.h>
 
@@ -114,9 +116,9 @@ BENCHMARK(OpenGrid)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void OpenBaselineStandardModel(benchmark::State &state)
 {
-    const std::vector<Row> rows = Rows(int(state.range(0)));
+    // Like the grid's table, the model is filled before the measured loop; each round binds and paints it.
+    const auto model = StandardModel(Rows(int(state.range(0))));
     for (auto _ : state) {
-        auto model = StandardModel(rows);
         QTableView view;
         view.setModel(model.get());
         Show(view);
@@ -337,11 +339,15 @@ void ExportXlsxBaselineLibxlsxwriter(benchmark::State &state)
 }
 BENCHMARK(ExportXlsxBaselineLibxlsxwriter)->Unit(benchmark::kMillisecond);
 
-// ReloadTree: a wide and deep tree (parents listed after their children for a tenth of the rows).
+// ReloadTree: a random tree, wide and deep (parents listed after their children for a tenth of the rows), and
+// a chain (each node the only child of the one before, listed from the top), reloaded by the tree data
+// controller and by a tree list. Linear means ten times the nodes in about ten times the time.
+enum class Shape { Random, Chain };
+
 class Folders : public MemTable
 {
 public:
-    explicit Folders(int n)
+    Folders(int n, Shape shape)
     {
         AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
         AddFieldDef(QStringLiteral("ParentID"), FieldType::Integer);
@@ -349,16 +355,18 @@ public:
         CreateDataSet();
         std::mt19937 random(7);
         for (int i = 1; i <= n; ++i) {
-            const int parent = i == 1 ? -1 : (i % 10 == 0 ? int(random() % n) + 1 : int(random() % (i - 1)) + 1);
+            int parent = i == 1 ? -1 : (i % 10 == 0 ? int(random() % n) + 1 : int(random() % (i - 1)) + 1);
+            if (shape == Shape::Chain)
+                parent = i - 1 > 0 ? i - 1 : -1;
             AppendRowDirect({i, parent, QStringLiteral("Složka %1").arg(i)});
         }
         RowsChanged();
     }
 };
 
-void ReloadTree(benchmark::State &state)
+void ReloadTree(benchmark::State &state, Shape shape)
 {
-    Folders folders(int(state.range(0)));
+    Folders folders(int(state.range(0)), shape);
     DataSource source;
     source.SetDataSet(&folders);
     QTreeWidget tree;
@@ -374,7 +382,26 @@ void ReloadTree(benchmark::State &state)
         controller.ReloadTree();
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(ReloadTree)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(ReloadTree, random, Shape::Random)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(ReloadTree, chain, Shape::Chain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
+
+void ReloadTreeList(benchmark::State &state, Shape shape)
+{
+    Folders folders(int(state.range(0)), shape);
+    DataSource source;
+    source.SetDataSet(&folders);
+    TreeListView tree;
+    tree.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev"), QStringLiteral("Název")));
+    tree.SetKeyField(QStringLiteral("ID"));
+    tree.SetParentField(QStringLiteral("ParentID"));
+    tree.SetRootValue(-1);
+    tree.SetDataSource(&source);
+    for (auto _ : state)
+        tree.TreeModel()->SetRootValue(-1); // builds the tree again
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK_CAPTURE(ReloadTreeList, random, Shape::Random)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(ReloadTreeList, chain, Shape::Chain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void ReloadTreeBaselineFlatFill(benchmark::State &state)
 {
@@ -390,6 +417,6 @@ void ReloadTreeBaselineFlatFill(benchmark::State &state)
     }
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(ReloadTreeBaselineFlatFill)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ReloadTreeBaselineFlatFill)->Arg(2000)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -325,20 +325,22 @@ const QByteArray &photoRtf()
 
 void BM_ReadPhotos(benchmark::State &aState)
 {
+    const QByteArray &rtf = photoRtf(); // the fixture is made before the measured loop
     for (auto _ : aState) {
         QTextDocument document;
-        TkoRtfReader::Read(photoRtf(), document, nullptr);
+        TkoRtfReader::Read(rtf, document, nullptr);
         benchmark::DoNotOptimize(document.blockCount());
     }
-    aState.counters["rtf_bytes"] = double(photoRtf().size());
+    aState.counters["rtf_bytes"] = double(rtf.size());
 }
 BENCHMARK(BM_ReadPhotos)->Unit(benchmark::kMillisecond);
 
 // Baseline: plain Qt decoding the same photos whole.
 void BM_QtDecodePhotos(benchmark::State &aState)
 {
+    const std::vector<QByteArray> &jpegs = photos();
     for (auto _ : aState) {
-        for (const QByteArray &jpeg : photos())
+        for (const QByteArray &jpeg : jpegs)
             benchmark::DoNotOptimize(QImage::fromData(jpeg).constBits());
     }
 }

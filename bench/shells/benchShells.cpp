@@ -229,6 +229,78 @@ void BM_ProcessPlainQt(benchmark::State &state, TestEngine aEngine)
     state.counters["exit"] = exitCode;
 }
 
+// Installing the shipped packages as the run command does: one koAdmin whose command script has an INSTALL line
+// for every package, on a fresh site (databases and administrator made, no package installed) made outside the
+// measured time. Baseline: the same koAdmin with an empty script on such a site (start, login, end). The former
+// way, one koAdmin per package, is measured too.
+std::unique_ptr<TkoShellTestSite> freshSite(TestEngine aEngine)
+{
+    findProgramFolder();
+    static int made = 0;
+    auto fresh = std::make_unique<TkoShellTestSite>(aEngine, QStringLiteral("bench_inst%1").arg(++made));
+    if (!fresh->ready())
+        return fresh;
+    fresh->writeIni(fresh->siteIni());
+    fresh->addPackages();
+    QString error;
+    if (!fresh->install({}, error))
+        qWarning().noquote() << "bench site:" << error;
+    QFile::copy(QDir(QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"))).filePath(QStringLiteral("koAdmin")),
+                fresh->path(QStringLiteral("koAdmin")));
+    return fresh;
+}
+
+QByteArray installLines(const QStringList &aPackages)
+{
+    QByteArray lines;
+    for (const QString &package : aPackages)
+        lines += "INSTALL " + package.toUtf8() + '\n';
+    return lines;
+}
+
+enum class InstallWay { EmptyScript, OneScript, OneProcessPerPackage };
+
+void BM_ProcessInstallPackages(benchmark::State &state, InstallWay aWay)
+{
+    const QStringList packages = TkoShellTestSite::shippedPackages();
+    int installed = 0;
+    int exitCode = 0;
+    for (auto _ : state) {
+        std::unique_ptr<TkoShellTestSite> fresh = freshSite(TestEngine::Sqlite);
+        if (!fresh->ready()) {
+            state.SkipWithError(fresh->skipReason().toUtf8().constData());
+            return;
+        }
+        QProcessEnvironment environment = processEnvironment(*fresh);
+        environment.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD"), QString::fromLatin1(TkoShellTestSite::AdminPassword));
+        const QString program = fresh->path(QStringLiteral("koAdmin"));
+        QList<QByteArray> scripts;
+        if (aWay == InstallWay::EmptyScript)
+            scripts << QByteArray();
+        else if (aWay == InstallWay::OneScript)
+            scripts << installLines(packages);
+        else
+            for (const QString &package : packages)
+                scripts << installLines({package});
+        double seconds = 0;
+        for (const QByteArray &script : scripts) {
+            fresh->writeFile(QStringLiteral("skript.txt"), script);
+            seconds += runProcess(program, {QStringLiteral("skript.txt")}, environment, exitCode);
+        }
+        state.SetIterationTime(seconds);
+        installed = fresh->column(QStringLiteral("SELECT File FROM tblSznModulu")).size();
+    }
+    state.counters["packages"] = installed;
+    state.counters["exit"] = exitCode;
+}
+
+BENCHMARK_CAPTURE(BM_ProcessInstallPackages, emptyScriptBaseline, InstallWay::EmptyScript)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProcessInstallPackages, oneScript, InstallWay::OneScript)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_CAPTURE(BM_ProcessInstallPackages, oneProcessPerPackage, InstallWay::OneProcessPerPackage)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK_CAPTURE(BM_ShellStartToLoginPrompt, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainQtOpenAndDialog, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShellStartToLoginPrompt, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -11,11 +11,16 @@
 //   column; the twin runs one SELECT of all columns per page;
 // - Filter10k filters the open table in memory, its twin runs a SELECT per value.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
+// The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
+// the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
+// for the heap growing and the engine's cache filling); their mean is of the runs after it. The C connection
+// to SQLite has the page cache and memory map of the layer's connection.
 #include "PgCluster.h"
 #include "SqlConnection.h"
 #include "SqlQuery.h"
 #include "SqlStructure.h"
 #include "SqlTable.h"
+#include "benchSqliteTuning.h"
 
 #include "koDataField.h"
 
@@ -86,6 +91,7 @@ SqlConnection *connection(int engine)
             c.exec(sql, {i % 100, QStringLiteral("Položka číslo %1").arg(i), firstDate.addMSecs(qint64(i) * 61001), memo, memo});
         c.transactionCommit();
     }
+    c.exec(QStringLiteral("ANALYZE"));
     return &c;
 }
 
@@ -112,6 +118,7 @@ bool rawReady(benchmark::State &state)
         sqlite3_open_v2(tempDir().filePath("bench.sqlite").toUtf8().constData(), &rawSqlite, SQLITE_OPEN_READWRITE, nullptr);
         sqlite3_busy_timeout(rawSqlite, 10000);
         sqlite3_exec(rawSqlite, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        tuneLikeConnection(rawSqlite, *conns[0]);
     }
     if (state.range(0) == 1 && !rawPg) {
         PgCluster &pg = PgCluster::instance();
@@ -181,6 +188,18 @@ qint64 pgWalk(PGresult *result)
     return sum;
 }
 
+// The body once, timed on its own as the cold run, then the measured loop.
+template <typename Body>
+void coldThenMeasured(benchmark::State &state, Body body)
+{
+    QElapsedTimer clock;
+    clock.start();
+    body();
+    state.counters["cold_ms"] = double(clock.nsecsElapsed()) / 1e6;
+    for (auto _ : state)
+        body();
+}
+
 // ---------------------------------------------------------------- open and walk
 
 void OpenWalk50k(benchmark::State &state)
@@ -188,7 +207,7 @@ void OpenWalk50k(benchmark::State &state)
     SqlConnection *c;
     if (!ready(state, c))
         return;
-    for (auto _ : state) {
+    coldThenMeasured(state, [c] {
         SqlTable table(c, benchTable("big50k"));
         table.Open();
         Field *cislo = table.Fields(1), *nazev = table.Fields(2), *datum = table.Fields(3);
@@ -196,7 +215,7 @@ void OpenWalk50k(benchmark::State &state)
         for (table.First(); !table.Eof(); table.Next())
             sum += cislo->AsInteger() + nazev->AsString().size() + datum->AsDateTime().time().second();
         benchmark::DoNotOptimize(sum);
-    }
+    });
 }
 
 void OpenWalk50kC(benchmark::State &state)
@@ -204,8 +223,8 @@ void OpenWalk50kC(benchmark::State &state)
     if (!rawReady(state))
         return;
     const char *sql = "SELECT ID, Cislo, Nazev, Datum FROM big50k ORDER BY ID";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(state.range(0) == 0 ? sqliteWalk(sql) : pgWalk(PQexec(rawPg, sql)));
+    const bool sqlite = state.range(0) == 0;
+    coldThenMeasured(state, [&] { benchmark::DoNotOptimize(sqlite ? sqliteWalk(sql) : pgWalk(PQexec(rawPg, sql))); });
 }
 
 void OpenWalk50kMemos(benchmark::State &state)
@@ -213,7 +232,7 @@ void OpenWalk50kMemos(benchmark::State &state)
     SqlConnection *c;
     if (!ready(state, c))
         return;
-    for (auto _ : state) {
+    coldThenMeasured(state, [c] {
         SqlTable table(c, benchTable("big50k"));
         table.Open();
         Field *cislo = table.Fields(1), *nazev = table.Fields(2), *datum = table.Fields(3);
@@ -223,7 +242,7 @@ void OpenWalk50kMemos(benchmark::State &state)
             sum += cislo->AsInteger() + nazev->AsString().size() + datum->AsDateTime().time().second()
                    + poznamka->AsBytes().size() + text->AsBytes().size();
         benchmark::DoNotOptimize(sum);
-    }
+    });
 }
 
 void OpenWalk50kMemosC(benchmark::State &state)
@@ -231,8 +250,8 @@ void OpenWalk50kMemosC(benchmark::State &state)
     if (!rawReady(state))
         return;
     const char *sql = "SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k ORDER BY ID";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(state.range(0) == 0 ? sqliteWalk(sql) : pgWalk(PQexec(rawPg, sql)));
+    const bool sqlite = state.range(0) == 0;
+    coldThenMeasured(state, [&] { benchmark::DoNotOptimize(sqlite ? sqliteWalk(sql) : pgWalk(PQexec(rawPg, sql))); });
 }
 
 // ---------------------------------------------------------------- locate
@@ -352,7 +371,7 @@ void Query50k(benchmark::State &state)
     SqlConnection *c;
     if (!ready(state, c))
         return;
-    for (auto _ : state) {
+    coldThenMeasured(state, [c] {
         SqlQuery query(c, "SELECT ID, Cislo, Nazev, Datum FROM big50k WHERE Cislo >= ? ORDER BY ID");
         query.SetParams({0});
         query.Open();
@@ -361,7 +380,7 @@ void Query50k(benchmark::State &state)
         for (query.First(); !query.Eof(); query.Next())
             sum += cislo->AsInteger() + nazev->AsString().size() + datum->AsDateTime().time().second();
         benchmark::DoNotOptimize(sum);
-    }
+    });
 }
 
 void Query50kC(benchmark::State &state)
@@ -371,18 +390,18 @@ void Query50kC(benchmark::State &state)
     if (state.range(0) == 0) {
         sqlite3_stmt *stmt = nullptr;
         sqlite3_prepare_v2(rawSqlite, "SELECT ID, Cislo, Nazev, Datum FROM big50k WHERE Cislo >= ? ORDER BY ID", -1, &stmt, nullptr);
-        for (auto _ : state) {
+        coldThenMeasured(state, [stmt] {
             sqlite3_bind_int(stmt, 1, 0);
             benchmark::DoNotOptimize(sqliteWalk(stmt));
-        }
+        });
         sqlite3_finalize(stmt);
         return;
     }
-    for (auto _ : state) {
+    coldThenMeasured(state, [] {
         const char *values[] = {"0"};
         benchmark::DoNotOptimize(pgWalk(PQexecParams(rawPg, "SELECT ID, Cislo, Nazev, Datum FROM big50k WHERE Cislo >= $1 ORDER BY ID",
                                                      1, nullptr, values, nullptr, nullptr, 0)));
-    }
+    });
 }
 
 // ---------------------------------------------------------------- a grid with memo columns

@@ -5,7 +5,8 @@
 //   second, statements per variation and the time of the selection phase alone;
 // - SelectionSqlC: the selection's SQL run with libsqlite3 / libpq directly on the same database in the same
 //   run (the rules of the chapter, then the IDs and kinds of the questions of the rules' unit, every value
-//   read): the baseline of the selection phase;
+//   read; SQLite's connection with the page cache and memory map of the generator's): the baseline of the
+//   selection phase;
 // - SelectionRatio: the time of the selection phase at 10,000 and 100,000 questions over that at 1,000;
 // - PrintedVariations99: 99 printed variations of a material of three chapters (text, open questions, test).
 // Times and rates are wall-clock times, so that the database server's share counts.
@@ -20,6 +21,7 @@
 #include <koVyukaTestDb.h>
 
 #include <PgCluster.h>
+#include <benchSqliteTuning.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -230,7 +232,10 @@ void SelectionSqlC(benchmark::State &aState)
     const char *candidatesSql = "SELECT ID, TypOtazky FROM sznOtazky WHERE TemCelekID IN (?) ORDER BY ID";
     if (aState.range(0) == 0) {
         if (!rawSqlite)
+        {
             sqlite3_open_v2(qPrintable(tempDir().filePath(QStringLiteral("vyuka.sqlite"))), &rawSqlite, SQLITE_OPEN_READWRITE, nullptr);
+            tuneLikeConnection(rawSqlite, *e->conn);
+        }
         sqlite3_stmt *rules = nullptr, *candidates = nullptr;
         sqlite3_prepare_v2(rawSqlite, rulesSql, -1, &rules, nullptr);
         sqlite3_prepare_v2(rawSqlite, candidatesSql, -1, &candidates, nullptr);

@@ -79,6 +79,8 @@ TEST_F(TreeDataControllerTest, ReloadTreeCases)
         {"missing parent stays at the top", {{1, -1, "a"}, {2, 99, "b"}}, {QStringLiteral("a"), QStringLiteral("b")}},
         {"two-node cycle", {{1, 2, "a"}, {2, 1, "b"}}, {QStringLiteral("b"), QStringLiteral(".a")}},
         {"self-parent", {{1, 1, "sám"}}, {QStringLiteral("sám")}},
+        {"three-node cycle with a tail, cut at the row listed last", {{3, 1, "c"}, {1, 2, "a"}, {4, 3, "t"}, {2, 3, "b"}},
+         {QStringLiteral("b"), QStringLiteral(".a"), QStringLiteral("..c"), QStringLiteral("...t")}},
         {"children in row order", {{1, -1, "k"}, {3, 1, "y"}, {2, 1, "x"}, {4, 2, "z"}},
          {QStringLiteral("k"), QStringLiteral(".y"), QStringLiteral(".x"), QStringLiteral("..z")}},
     };

@@ -14,51 +14,71 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <functional>
+
+namespace {
+
+// The lines of a grid in export order: each group row (with its level and its caption with the record count)
+// before its records, each record by its row in the grid's data model.
+void ForEachLine(GridView &view, const std::function<void(int level, const QString &text)> &group,
+                 const std::function<void(int row)> &record)
+{
+    GridGroupModel *groups = view.GroupModel();
+    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
+        const int count = groups->rowCount(parent);
+        for (int r = 0; r < count; ++r) {
+            const QModelIndex i = groups->index(r, 0, parent);
+            if (groups->IsGroupRow(i)) {
+                group(i.data(GridRole::GroupLevel).toInt(),
+                      i.data().toString() + QStringLiteral(" (%1)").arg(groups->RecordCount(i)));
+                walk(i);
+                continue;
+            }
+            record(i.data(GridRole::DataRow).toInt());
+        }
+    };
+    walk({});
+}
+
+} // namespace
 
 GridSheet GridSheetOf(GridView &view)
 {
     GridSheet sheet;
     const QList<int> columns = view.VisibleColumns();
     GridDataModel *data = view.DataModel();
-    GridGroupModel *groups = view.GroupModel();
     for (int c : columns) {
         sheet.captions << view.Column(c).caption;
         sheet.widths.push_back(view.columnWidth(c) > 0 ? view.columnWidth(c) : view.Column(c).width);
     }
-    const int depth = int(groups->GroupColumns().size());
-    std::function<void(const QModelIndex &)> walk = [&](const QModelIndex &parent) {
-        const int count = groups->rowCount(parent);
-        for (int r = 0; r < count; ++r) {
-            const QModelIndex i = groups->index(r, 0, parent);
-            GridSheet::Line line;
-            if (groups->IsGroupRow(i)) {
-                line.group = true;
-                line.level = i.data(GridRole::GroupLevel).toInt();
-                line.groupText = i.data().toString() + QStringLiteral(" (%1)").arg(groups->RecordCount(i));
-                sheet.lines.push_back(std::move(line));
-                walk(i);
-                continue;
-            }
-            line.level = depth;
-            const int row = i.data(GridRole::DataRow).toInt();
-            line.cells.reserve(columns.size());
-            line.values.reserve(columns.size());
-            for (int c : columns) {
-                line.cells << data->DataText(row, c).toString();
-                const GridColumn &column = view.Column(c);
-                QVariant number;
-                if (column.kind == GridCellKind::Number && !column.onGetDisplayText) {
-                    const QVariant value = data->index(row, c).data(GridRole::Value);
-                    if (value.isValid() && value.canConvert<double>())
-                        number = value.toDouble();
-                }
-                line.values << number;
-            }
-            sheet.lines.push_back(std::move(line));
-        }
+    const int depth = int(view.GroupModel()->GroupColumns().size());
+    auto group = [&](int level, const QString &text) {
+        GridSheet::Line line;
+        line.group = true;
+        line.level = level;
+        line.groupText = text;
+        sheet.lines.push_back(std::move(line));
     };
-    walk({});
+    auto record = [&](int row) {
+        GridSheet::Line line;
+        line.level = depth;
+        line.cells.reserve(columns.size());
+        line.values.reserve(columns.size());
+        for (int c : columns) {
+            line.cells << data->DataText(row, c).toString();
+            const GridColumn &column = view.Column(c);
+            QVariant number;
+            if (column.kind == GridCellKind::Number && !column.onGetDisplayText) {
+                const QVariant value = data->index(row, c).data(GridRole::Value);
+                if (value.isValid() && value.canConvert<double>())
+                    number = value.toDouble();
+            }
+            line.values << number;
+        }
+        sheet.lines.push_back(std::move(line));
+    };
+    ForEachLine(view, group, record);
     return sheet;
 }
 
@@ -103,33 +123,72 @@ bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *error
     return true;
 }
 
-QString TextField(const QString &value)
+// Appends a value as a field of a text line, quoted where it holds the separator, a quote or a line break.
+void AppendTextField(QString &out, const QString &value)
 {
-    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\n'))
-        && !value.contains(QLatin1Char('\r')))
-        return value;
-    return QLatin1Char('"') + QString(value).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-QString JoinText(const QStringList &cells)
-{
-    QStringList fields;
-    for (const QString &c : cells)
-        fields << TextField(c);
-    return fields.join(QLatin1Char(';'));
+    const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+    });
+    if (plain) {
+        out += value;
+        return;
+    }
+    out += QLatin1Char('"');
+    for (QChar c : value) {
+        if (c == QLatin1Char('"'))
+            out += QLatin1Char('"');
+        out += c;
+    }
+    out += QLatin1Char('"');
 }
 
 } // namespace
 
+// Written straight from the rows as they are walked, a piece at a time: a text line needs no cell values and no
+// sheet, and the whole text is never held at once.
 bool ExportText(GridView &view, const QString &fileName, QString *error)
 {
-    const GridSheet sheet = GridSheetOf(view);
-    QByteArray bytes = JoinText(sheet.captions).toUtf8() + "\r\n";
-    for (const GridSheet::Line &line : sheet.lines) {
-        bytes += (line.group ? TextField(line.groupText) : JoinText(line.cells)).toUtf8();
-        bytes += "\r\n";
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(error, fileName, file.errorString());
+    const QList<int> columns = view.VisibleColumns();
+    GridDataModel *data = view.DataModel();
+    constexpr qsizetype PieceSize = 64 * 1024;
+    QString text;
+    text.reserve(PieceSize + 4096);
+    bool written = true;
+    auto endLine = [&] {
+        text += QLatin1String("\r\n");
+        if (text.size() < PieceSize)
+            return;
+        const QByteArray bytes = text.toUtf8();
+        written = written && file.write(bytes) == bytes.size();
+        text.resize(0);
+    };
+    for (qsizetype c = 0; c < columns.size(); ++c) {
+        if (c > 0)
+            text += QLatin1Char(';');
+        AppendTextField(text, view.Column(columns.at(c)).caption);
     }
-    return WriteWhole(fileName, bytes, error);
+    endLine();
+    auto group = [&](int, const QString &groupText) {
+        AppendTextField(text, groupText);
+        endLine();
+    };
+    auto record = [&](int row) {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                text += QLatin1Char(';');
+            AppendTextField(text, data->DataText(row, columns.at(c)).toString());
+        }
+        endLine();
+    };
+    ForEachLine(view, group, record);
+    const QByteArray rest = text.toUtf8();
+    written = written && file.write(rest) == rest.size();
+    if (!written || !file.commit())
+        return Fail(error, fileName, file.errorString());
+    return true;
 }
 
 bool ExportHtml(GridView &view, const QString &fileName, QString *error)

@@ -1,6 +1,7 @@
 #include "koGridGroupModel.h"
 
 #include "koGridDataModel.h"
+#include "koGridSortFilterModel.h"
 
 #include <QHash>
 #include <QMimeData>
@@ -41,8 +42,9 @@ void GridGroupModel::Connect()
         endResetModel();
     });
     // A resort: flat, the rows keep their records; grouped, the records find their groups again.
-    m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridGroupModel::BeginRegroup);
-    m_connections << connect(s, &QAbstractItemModel::layoutChanged, this, &GridGroupModel::EndRegroup);
+    m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this,
+                             &GridGroupModel::SourceLayoutAboutToBeChanged);
+    m_connections << connect(s, &QAbstractItemModel::layoutChanged, this, &GridGroupModel::SourceLayoutChanged);
     m_connections << connect(s, &QAbstractItemModel::rowsAboutToBeInserted, this,
                              [this, flat](const QModelIndex &, int first, int last) {
                                  if (flat())
@@ -115,6 +117,112 @@ bool GridGroupModel::StillInItsGroup(int sourceRow) const
             return false;
     }
     return true;
+}
+
+// The sort model re-sorting one changed row: the row moves alone (or stays), the regroup waits for the result.
+void GridGroupModel::SourceLayoutAboutToBeChanged()
+{
+    const auto *sorted = qobject_cast<const GridSortFilterModel *>(m_source.data());
+    const GridSortFilterModel::RowResort resort = sorted ? sorted->ResortingRow() : GridSortFilterModel::RowResort{};
+    if (Grouped() && !m_regrouping && resort.from >= 0 && size_t(resort.from) < m_placeOf.size()
+        && m_placeOf[size_t(resort.from)].first) {
+        m_resortedRecord = resort.sourceRow;
+        m_resortedFrom = resort.from;
+        return;
+    }
+    BeginRegroup();
+}
+
+void GridGroupModel::SourceLayoutChanged()
+{
+    if (m_resortedFrom < 0) {
+        EndRegroup();
+        return;
+    }
+    const auto *sorted = static_cast<const GridSortFilterModel *>(m_source.data());
+    const int from = m_resortedFrom;
+    const int to = sorted->mapFromSource(sorted->sourceModel()->index(m_resortedRecord, 0)).row();
+    m_resortedRecord = m_resortedFrom = -1;
+    if (to < 0 || size_t(to) >= m_placeOf.size()) {
+        BeginRegroup();
+        EndRegroup();
+        return;
+    }
+    MoveResortedRow(from, to);
+}
+
+// The source moved one row from `from` to `to` and the rows between by one. The rows are renumbered as the
+// source numbers them now, then the record goes where its values put it: nowhere when that is where it is, a
+// move of its row within its group or to another existing group, or a regroup when a group would come or go.
+void GridGroupModel::MoveResortedRow(int from, int to)
+{
+    RenumberMovedRow(from, to);
+    const auto [leaves, pos] = m_placeOf[size_t(to)];
+    Node *target = LeavesFor(to);
+    if (!leaves || !target || (target != leaves && leaves->rows.size() == 1)) {
+        BeginRegroup();
+        EndRegroup();
+        return;
+    }
+    if (target == leaves) {
+        std::vector<int> &rows = leaves->rows;
+        rows.erase(rows.begin() + pos);
+        const auto at = int(std::lower_bound(rows.begin(), rows.end(), to) - rows.begin());
+        rows.insert(rows.begin() + pos, to);
+        if (at == pos)
+            return;
+        const QModelIndex parent = IndexOfNode(leaves);
+        beginMoveRows(parent, pos, pos, parent, at > pos ? at + 1 : at);
+        rows.erase(rows.begin() + pos);
+        rows.insert(rows.begin() + at, to);
+        Reindex(leaves, size_t(std::min(pos, at)));
+        endMoveRows();
+        return;
+    }
+    const auto at = int(std::lower_bound(target->rows.begin(), target->rows.end(), to) - target->rows.begin());
+    beginMoveRows(IndexOfNode(leaves), pos, pos, IndexOfNode(target), at);
+    leaves->rows.erase(leaves->rows.begin() + pos);
+    Reindex(leaves, size_t(pos));
+    target->rows.insert(target->rows.begin() + at, to);
+    Reindex(target, size_t(at));
+    for (Node *n = leaves; n; n = n->parent)
+        --n->count;
+    for (Node *n = target; n; n = n->parent)
+        ++n->count;
+    endMoveRows();
+}
+
+// Only the rows from `from` to `to` change their numbers; the moved record keeps its place under the old one.
+void GridGroupModel::RenumberMovedRow(int from, int to)
+{
+    if (from == to)
+        return;
+    const std::pair<Node *, int> moved = m_placeOf[size_t(from)];
+    const int step = from < to ? 1 : -1;
+    for (int r = from + step; r != to + step; r += step) {
+        const std::pair<Node *, int> place = m_placeOf[size_t(r)];
+        if (place.first)
+            place.first->rows[size_t(place.second)] = r - step;
+        m_placeOf[size_t(r - step)] = place;
+    }
+    if (moved.first)
+        moved.first->rows[size_t(moved.second)] = to;
+    m_placeOf[size_t(to)] = moved;
+}
+
+// The existing group of the deepest level that a source row's grouping values name, or null.
+GridGroupModel::Node *GridGroupModel::LeavesFor(int sourceRow) const
+{
+    Node *node = m_root.get();
+    for (int level = 0; level < int(m_groupColumns.size()); ++level) {
+        const QString value = m_source->index(sourceRow, m_groupColumns[level]).data(GridRole::DataText).toString();
+        const auto found = std::find_if(node->groups.begin(), node->groups.end(),
+                                        [&](const std::unique_ptr<Node> &g) { return g->value == value; });
+        if (found == node->groups.end())
+            return nullptr;
+        node = found->get();
+    }
+    return node;
 }
 
 // A regroup is a layout change: the view's persistent indexes are carried over to the same records and groups.

@@ -24,7 +24,9 @@ public:
 // Without grouping the model passes the source's rows through one to one and forwards its changes in place.
 // With grouping, inserted and removed rows arrive as inserted and removed rows under their groups (a group is
 // added with its first record and removed with its last); a resort of the source or a changed grouping value
-// regroups as a layout change, which keeps the view's focused row, expanded groups and scroll position.
+// regroups as a layout change, which keeps the view's focused row, expanded groups and scroll position. A posted
+// record that the sort model re-sorts alone stays where it is or moves within or between existing groups as a
+// move of that one row: a post costs the same however many rows the grid holds.
 class KOGRID_EXPORT GridGroupModel : public QAbstractItemModel
 {
     Q_OBJECT
@@ -86,6 +88,11 @@ private:
     void SourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
     void BeginRegroup();
     void EndRegroup();
+    void SourceLayoutAboutToBeChanged();
+    void SourceLayoutChanged();
+    void MoveResortedRow(int from, int to);
+    void RenumberMovedRow(int from, int to);
+    Node *LeavesFor(int sourceRow) const;
     std::unique_ptr<Node> NewGroup(Node *parent, int level, int row, const QModelIndex &sourceCell,
                                    const QString &value) const;
     void InsertSourceRow(int sourceRow);
@@ -114,6 +121,10 @@ private:
     QModelIndexList m_heldFrom;
     std::vector<Held> m_held;
     bool m_regrouping = false;
+    // Between the two signals of the sort model's re-sort of one row: that row (source of the sort model) and
+    // the row of ours it stood at; -1 when no such re-sort is under way.
+    int m_resortedRecord = -1;
+    int m_resortedFrom = -1;
     // Child rows are named by a handle of their record (odd internal ids): the record's persistent index, which
     // Qt keeps pointing at the record while rows come, go and move around it.
     const GridChildRows *m_children = nullptr;

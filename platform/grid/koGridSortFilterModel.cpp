@@ -87,9 +87,18 @@ void GridSortFilterModel::setSourceModel(QAbstractItemModel *source)
                                            for (auto &keys : m_keys)
                                                for (int r = tl.row(); r <= br.row() && size_t(r) < keys.size(); ++r)
                                                    keys[size_t(r)].reset();
+                                           m_resorting = {};
+                                           if (tl.row() == br.row() && !tl.parent().isValid()) {
+                                               const int from = mapFromSource(tl.siblingAtColumn(0)).row();
+                                               if (from >= 0)
+                                                   m_resorting = {tl.row(), from};
+                                           }
                                        });
     }
     QSortFilterProxyModel::setSourceModel(source);
+    // Made after the base class's own connection: the change has been handled when this runs.
+    if (source)
+        m_sourceConnections << connect(source, &QAbstractItemModel::dataChanged, this, [this] { m_resorting = {}; });
 }
 
 void GridSortFilterModel::ClearKeys()

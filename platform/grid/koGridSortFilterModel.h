@@ -60,6 +60,15 @@ public:
     // Called after the filter changed (by code, the panel or a layout).
     std::function<void()> onFilterChanged;
 
+    // A change of one source row that may move it: the base class re-sorts that row alone, as a layout change
+    // in which no other row changes its order. Between that layout change's two signals this names the row (in
+    // the source) and the row of the proxy it stood at before; otherwise both are -1.
+    struct RowResort {
+        int sourceRow = -1;
+        int from = -1;
+    };
+    RowResort ResortingRow() const { return m_resorting; }
+
 protected:
     bool lessThan(const QModelIndex &left, const QModelIndex &right) const override;
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
@@ -83,4 +92,5 @@ private:
     QList<GridFilterCondition> m_conditions;
     mutable std::vector<std::vector<std::optional<Key>>> m_keys; // per sort key, per source row
     QList<QMetaObject::Connection> m_sourceConnections;
+    RowResort m_resorting;
 };

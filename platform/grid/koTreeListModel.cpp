@@ -2,6 +2,7 @@
 
 #include "koDataSet.h"
 #include "koGridDataModel.h"
+#include "koTreeLinks.h"
 
 #include <QCollator>
 #include <QFont>
@@ -81,7 +82,6 @@ QVariant TreeListModel::KeyOf(int row) const
     return field >= 0 ? ds->ValueAt(row, field) : QVariant();
 }
 
-// Linear apart from the walk up that refuses cycles, which is as long as the depth of the tree.
 void TreeListModel::Build()
 {
     m_nodes.clear();
@@ -105,17 +105,15 @@ void TreeListModel::Build()
                 byKey.insert(key, r);
         }
         const QString root = m_rootValue.toString();
+        std::vector<int> parents(size_t(rows), -1);
         for (int r = 0; r < rows; ++r) {
             const QVariant parentValue = ds->ValueAt(r, parentField);
-            int parent = -1;
             if (parentValue.isValid() && parentValue.toString() != root)
-                parent = byKey.value(parentValue.toString(), -1);
-            // Refuse a parent that lies below this node (or is the node itself).
-            for (int up = parent; up >= 0; up = m_nodes[size_t(up)].parent)
-                if (up == r) {
-                    parent = -1;
-                    break;
-                }
+                parents[size_t(r)] = byKey.value(parentValue.toString(), -1);
+        }
+        parents = AcyclicParents(std::move(parents));
+        for (int r = 0; r < rows; ++r) {
+            const int parent = parents[size_t(r)];
             m_nodes[size_t(r)].parent = parent;
             if (parent >= 0)
                 m_nodes[size_t(parent)].children.push_back(r);

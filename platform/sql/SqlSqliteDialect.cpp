@@ -9,8 +9,11 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 QString SqlSqliteDialect::connectOptions() const
 {
@@ -58,7 +61,41 @@ void useWriteAheadLog(sqlite3 *handle)
         qWarning("koSql: setting full synchronous commits failed: %s", sync.constData());
 }
 
+void setPragma(sqlite3 *handle, const QByteArray &sql)
+{
+    bool ok = false;
+    const QByteArray result = pragmaResult(handle, sql.constData(), ok);
+    if (!ok)
+        qWarning("koSql: %s failed: %s", sql.constData(), result.constData());
+}
+
+// The page cache sized for the database file, and memory-mapped reads where the file is on a local disk.
+void tuneReads(sqlite3 *handle)
+{
+    const char *file = sqlite3_db_filename(handle, "main");
+    if (!file || !*file)
+        return; // a database in memory is read from memory already
+    const QString path = QString::fromUtf8(file);
+    const qint64 size = QFileInfo(path).size();
+    const qint64 cache = std::clamp(size + size / 4, SqlSqliteDialect::MinPageCacheBytes,
+                                    SqlSqliteDialect::MaxPageCacheBytes);
+    setPragma(handle, "PRAGMA cache_size=-" + QByteArray::number(cache / 1024));
+    const QStorageInfo storage(QFileInfo(path).absolutePath());
+    if (storage.isValid() && !SqlSqliteDialect::isNetworkFileSystem(storage.fileSystemType()))
+        setPragma(handle, "PRAGMA mmap_size=" + QByteArray::number(SqlSqliteDialect::MemoryMapBytes));
+}
+
 } // namespace
+
+bool SqlSqliteDialect::isNetworkFileSystem(const QByteArray &type)
+{
+    static const QByteArrayList network = {"nfs",   "nfs4",      "cifs",   "smb",    "smb2", "smb3",  "smbfs",
+                                           "ncpfs", "afs",       "9p",     "ceph",   "coda", "davfs", "glusterfs",
+                                           "gfs2",  "lustre",    "ocfs2",  "sshfs",  "orangefs", "beegfs"};
+    const QByteArray name = type.toLower();
+    // User-space file systems (fuse.sshfs, fuse.rclone...) may reach anywhere; fuseblk reads a local disk.
+    return network.contains(name) || name.startsWith("fuse.") || name == "fuse";
+}
 
 std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db) const
 {
@@ -69,6 +106,7 @@ std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db
     if (!sqlite)
         return nullptr;
     useWriteAheadLog(sqlite);
+    tuneReads(sqlite);
     return std::make_unique<SqlSqliteClient>(*this, sqlite);
 }
 

@@ -10,6 +10,15 @@ public:
     // How long a statement waits for another connection's lock on the database file (another program on the
     // same embedded database writing) before it fails.
     static constexpr int BusyTimeoutMs = 10000;
+    // Reading: a connection's page cache holds the database file and a quarter more, within these limits (the
+    // engine's default of 2 MiB reads a large table from the file again on every pass). Where the file lies on
+    // this machine, it is also read through a memory map of up to MemoryMapBytes.
+    static constexpr qint64 MinPageCacheBytes = qint64(64) << 20;
+    static constexpr qint64 MaxPageCacheBytes = qint64(512) << 20;
+    static constexpr qint64 MemoryMapBytes = qint64(1) << 30;
+    // A file system of this type (as QStorageInfo names it) keeps its files on another machine, or may: a read
+    // error through a memory map there would end the program with a signal instead of failing a statement.
+    static bool isNetworkFileSystem(const QByteArray &type);
 
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     QString connectOptions() const override;

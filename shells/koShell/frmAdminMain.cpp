@@ -73,7 +73,9 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     };
     m_tmrUpdate = new QTimer(this);
     m_tmrUpdate->setObjectName(QStringLiteral("tmrUpdate"));
-    m_tmrUpdate->setInterval(1000);
+    // The script runs as soon as the event loop is free after the first activation (the window shown and
+    // painted); a fixed wait would only delay an unattended installation.
+    m_tmrUpdate->setInterval(0);
     m_tmrUpdate->setSingleShot(true);
     connect(m_tmrUpdate, &QTimer::timeout, this, &TfrmAdminMain::tmrUpdateTimer);
     OnScriptFinished = [](int aExitCode) { QCoreApplication::exit(aExitCode); };

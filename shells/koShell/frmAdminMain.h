@@ -40,7 +40,7 @@ public:
     // The data module behind the list; dmModuleData when none is set.
     void SetModuleData(TdmModuleData *aModuleData) { m_moduleData = aModuleData; }
     TdmModuleData *ModuleData() const;
-    // Script mode: the script runs once, 1000 ms after the first activation.
+    // Script mode: the script runs once, when the event loop is free after the first activation.
     void SetScript(const QString &aScriptFileName);
     bool ScriptMode() const { return m_scriptMode; }
     QString ScriptFileName() const { return m_scriptFileName; }

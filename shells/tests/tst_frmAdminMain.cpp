@@ -428,7 +428,7 @@ TEST_P(AdminScriptTest, TheAppendedLinesComeAfterEveryLineOfTheFile)
                            QStringLiteral("INSTALL tstExtender.so")}));
 }
 
-TEST_P(AdminScriptTest, ScriptModeRunsOnceASecondAfterTheFirstActivationAndEnds)
+TEST_P(AdminScriptTest, ScriptModeRunsOnceWhenTheWindowIsReadyAndEnds)
 {
     QFile script(m_scriptDir.filePath(QStringLiteral("timed.txt")));
     ASSERT_TRUE(script.open(QIODevice::WriteOnly));
@@ -436,10 +436,10 @@ TEST_P(AdminScriptTest, ScriptModeRunsOnceASecondAfterTheFirstActivationAndEnds)
     script.close();
     TfrmAdminMain &window = openWindow(script.fileName());
     EXPECT_TRUE(window.IsBusy());
-    EXPECT_TRUE(window.tmrUpdate()->isActive());
-    EXPECT_EQ(window.tmrUpdate()->interval(), 1000);
-    EXPECT_FALSE(window.close()) << "busy until the script has run";
-    QTest::qWait(1300);
+    EXPECT_FALSE(window.close()) << "busy until the program has ended";
+    // No fixed wait: the events pending once the window is shown run the script, without any time passing.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
     EXPECT_EQ(kit().installedRows(), QStringList{QStringLiteral("tstMain/tstMain.so")});
     EXPECT_EQ(window.ScriptExitCode(), 0);
     EXPECT_EQ(m_exitCode, 0) << "the program ends";

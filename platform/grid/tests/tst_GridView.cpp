@@ -524,6 +524,7 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
     view.expandAll();
     GridGroupModel *groups = view.GroupModel();
     QSignalSpy resets(groups, &QAbstractItemModel::modelReset);
+    QSignalSpy layouts(groups, &QAbstractItemModel::layoutChanged);
     // The same rows grouped afresh: the model changed in place must always read like it.
     auto fresh = [&] {
         GridGroupModel rebuilt;
@@ -549,6 +550,7 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
         std::function<void()> run;
         const char *focused; // the record focused afterwards
         bool keepsScroll = true;
+        int layouts = 0; // regroups (layout changes); a post that keeps every group moves its one row at most
     };
     const std::vector<Step> steps = {
         {"a post of another row", [&] {
@@ -576,6 +578,15 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
              table.FieldByName(QStringLiteral("Trida"))->SetAsString(QStringLiteral("A"));
              table.Post();
          }, "Žák 20"},
+        {"a post into a new group and back, which comes and goes", [&] {
+             table.Edit();
+             table.FieldByName(QStringLiteral("Trida"))->SetAsString(QStringLiteral("D"));
+             table.Post();
+             EXPECT_EQ(Outline(*groups, name), fresh()) << "in the new group";
+             table.Edit();
+             table.FieldByName(QStringLiteral("Trida"))->SetAsString(QStringLiteral("B"));
+             table.Post();
+         }, "Žák 20", false, 2},
         {"an append into an existing group", [&] { table.Add(QStringLiteral("Žák 20a"), 1, QStringLiteral("C")); },
          "Žák 20a", false},
         {"a delete of the focused row", [&] { table.Delete(); }, nullptr, false},
@@ -588,7 +599,9 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
     const QStringList open = expandedGroups();
     ASSERT_EQ(open.size(), 3);
     for (const Step &step : steps) {
+        layouts.clear();
         step.run();
+        EXPECT_EQ(layouts.count(), step.layouts) << step.what;
         EXPECT_EQ(Outline(*groups, name), fresh()) << step.what;
         EXPECT_EQ(expandedGroups(), open) << step.what;
         if (step.focused) {

@@ -166,6 +166,29 @@ TEST(SqliteConnection, RunsWithWriteAheadLogAndFullSync)
     EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA synchronous")).toInt(), 2); // FULL
 }
 
+TEST(SqliteConnection, SizesThePageCacheAndMapsALocalFile)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(dir.filePath(QStringLiteral("t.sqlite")));
+    // A negative cache size counts KiB; the engine's default is 2000 KiB.
+    EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA cache_size")).toLongLong(),
+              -SqlSqliteDialect::MinPageCacheBytes / 1024);
+    EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA mmap_size")).toLongLong(), SqlSqliteDialect::MemoryMapBytes)
+        << "a temporary folder is on this machine";
+}
+
+TEST(SqliteConnection, NetworkFileSystemsAreNotMapped)
+{
+    const struct {
+        const char *type;
+        bool network;
+    } cases[] = {{"ext4", false}, {"xfs", false},  {"btrfs", false},     {"tmpfs", false},      {"overlay", false},
+                 {"fuseblk", false}, {"nfs", true}, {"NFS4", true},      {"cifs", true},        {"smb3", true},
+                 {"9p", true},    {"fuse", true},   {"fuse.sshfs", true}, {"fuse.rclone", true}, {"ceph", true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SqlSqliteDialect::isNetworkFileSystem(c.type), c.network) << c.type;
+}
+
 // A file system without the shared memory that write-ahead logging needs (a network share, for one): while
 // it exists, the engine opens files through the platform's own file access with the shared-memory methods
 // taken away, and refuses the log as it does on such a file system.
