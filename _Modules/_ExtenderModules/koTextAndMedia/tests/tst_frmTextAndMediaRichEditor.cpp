@@ -779,7 +779,7 @@ TEST_P(RichEditorTest, EscAsksBeforeAnEditedTextIsThrownAway)
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Novy "));
     answers = {mrNo};
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(m_form->isVisible());
+    ASSERT_TRUE(m_form->isVisible()) << "the edited text was thrown away without asking";
     EXPECT_EQ(asked, QStringList{QStringLiteral("Text byl změněn. Zahodit provedené změny?")});
     EXPECT_TRUE(m_text->toPlainText().contains(QStringLiteral("Novy "))) << qPrintable(m_text->toPlainText());
     answers = {mrYes};
@@ -817,10 +817,11 @@ TEST_P(RichEditorTest, TabInATableMovesBetweenTheCells)
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_EQ(table->rows(), 2);
+    ASSERT_EQ(table->rows(), 2);
     EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("A"));
     EXPECT_EQ(cellText(table, 0, 1), QStringLiteral("B"));
     EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("C"));
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
