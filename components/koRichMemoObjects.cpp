@@ -125,19 +125,31 @@ TkoWPImage::FileInsert TkoWPImage::InsertFile(QTextCursor &aCursor, const QByteA
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray kind = reader.format();
+    // A photo turned by its EXIF note is shown turned; its bytes would be read back unturned.
+    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    const bool across = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize stored = reader.size();
+    const QSize original = across ? stored.transposed() : stored;
+    QSize target;
+    if (original.isValid()) {
+        const QSizeF shown = shownSize(original);
+        const QSize most(std::max(1, int(shown.width() / PointsPerInch * MaxDotsPerInch)),
+                         std::max(1, int(shown.height() / PointsPerInch * MaxDotsPerInch)));
+        if (original.width() > most.width() || original.height() > most.height()) {
+            target = original.scaled(most, Qt::KeepAspectRatio);
+            // Decoded straight at that size (the file's own orientation), which JPEG does at a fraction of
+            // the work of decoding the whole picture.
+            reader.setScaledSize(across ? target.transposed() : target);
+        }
+    }
     QImage picture = reader.read();
     if (picture.isNull())
         return result;
-    // A photo turned by its EXIF note is shown turned; its bytes would be read back unturned.
-    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
-    result.Original = picture.size();
-    const QSizeF shown = shownSize(picture.size());
-    const QSize most(std::max(1, int(shown.width() / PointsPerInch * MaxDotsPerInch)),
-                     std::max(1, int(shown.height() / PointsPerInch * MaxDotsPerInch)));
+    result.Original = original.isValid() ? original : picture.size();
+    const QSizeF shown = shownSize(result.Original);
     QByteArray kept;
     QString keptKind;
-    if (picture.width() > most.width() || picture.height() > most.height()) {
-        picture = picture.scaled(most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (target.isValid()) {
         result.Scaled = true;
         const bool png = kind == "png" || picture.hasAlphaChannel();
         keptKind = png ? QStringLiteral("png") : QStringLiteral("jpeg");

@@ -271,6 +271,7 @@ QByteArray zlibCompress(const QByteArray &aBytes)
 
 void BM_ThreePhotos_InsertFromFiles(benchmark::State &state)
 {
+    phonePhotos(); // made before the clock runs
     for (auto _ : state) {
         QTextDocument document;
         QTextCursor cursor(&document);
@@ -283,6 +284,7 @@ BENCHMARK(BM_ThreePhotos_InsertFromFiles)->Unit(benchmark::kMillisecond);
 // What inserting costs at the least: decoding the three photos.
 void BM_ThreePhotos_BaselineDecode(benchmark::State &state)
 {
+    phonePhotos();
     for (auto _ : state) {
         for (const QByteArray &photo : phonePhotos())
             benchmark::DoNotOptimize(QImage::fromData(photo).width());
