@@ -734,6 +734,7 @@ TEST_P(RichEditorTest, ASymbolInsertedRightAfterAPictureIsTextNotAnotherPicture)
     at.setPosition(after);
     QTest::mouseClick(m_text->viewport(), Qt::LeftButton, {}, m_text->cursorRect(at).center() + QPoint(1, 0));
     ASSERT_EQ(m_text->textCursor().position(), after);
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
 
     DialogAnswers dialogs;
     dialogs.Answer = [](QDialog *d) {
@@ -865,6 +866,7 @@ TEST_P(RichEditorTest, ThreePhonePhotosAreStoredSmallAndComeBack)
     const TkoPictureFileChooser previous = koSetPictureFileChooser([&](QWidget *) { return photos.value(next++); });
     m_editor->SetAsString(rtfOf(QStringLiteral("Fotografie:")));
     showActive();
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
     m_kit->shown().clear();
     for (int i = 0; i < 3; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
