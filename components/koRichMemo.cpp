@@ -17,8 +17,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QScrollArea>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QStringDecoder>
 #include <QTextDocument>
 

@@ -17,6 +17,7 @@
 #include <koRtfCompress.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
+#include <koTestPictures.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -213,30 +214,9 @@ void BM_LearningText_BaselineQTextEdit(benchmark::State &state)
 }
 BENCHMARK(BM_LearningText_BaselineQTextEdit)->Unit(benchmark::kMillisecond);
 
-// A 12-megapixel photo as a phone takes it: light changing across the picture with a little sensor noise.
-QByteArray phonePhoto(int aNumber)
-{
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    quint32 seed = 2654435761u * quint32(aNumber + 1);
-    for (int y = 0; y < photo.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 29) - 4;
-            line[x] = qRgb(qBound(0, x / 16 + noise, 255), qBound(0, y / 12 + noise, 255),
-                           qBound(0, (x + y) / 28 + 40 * aNumber + noise, 255));
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 85);
-    return bytes;
-}
-
 const std::vector<QByteArray> &phonePhotos()
 {
-    static const std::vector<QByteArray> photos{phonePhoto(0), phonePhoto(1), phonePhoto(2)};
+    static const std::vector<QByteArray> photos{koTestPhonePhoto(0), koTestPhonePhoto(1), koTestPhonePhoto(2)};
     return photos;
 }
 

@@ -20,6 +20,7 @@
 #include <koRtfCompress.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
+#include <koTestPictures.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -260,15 +261,7 @@ TEST(RichMemo, ATextTooLargeToReadBackIsRefusedAndKept)
     const QByteArray before = RTFCompress(rtfOf("p\\'f9vodn\\'ed\\par"));
     store.AddRecord(QStringLiteral("Poznamka"), before);
     memo->LoadData(store.Table());
-    // A picture whose bytes are written as hex past the limit.
-    QTextImageFormat picture;
-    picture.setName(QStringLiteral("korichmemo:test/huge"));
-    picture.setWidth(100);
-    picture.setHeight(100);
-    picture.setProperty(koRichText::ObjectClass, QString::fromLatin1(koRichText::kWPImageClass));
-    picture.setProperty(koRichText::PictureData, QByteArray(RTFInflateLimit / 2 + 1024, '\x5a'));
-    picture.setProperty(koRichText::PictureKind, QStringLiteral("jpeg"));
-    memo->InnerRichMemo()->textCursor().insertImage(picture);
+    memo->InnerRichMemo()->textCursor().insertImage(koTestPictureTooLargeToStore());
     DataSet *table = store.Table();
     table->Edit();
     try {

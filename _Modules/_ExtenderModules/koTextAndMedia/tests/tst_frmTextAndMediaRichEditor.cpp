@@ -3,6 +3,7 @@
 // and the round trip of a text through a rich memo.
 #include <koModuleTestKit.h>
 #include <koMsgDisp.h>
+#include <koTestPictures.h>
 #include <koTextAndMediaIntfUnit.h>
 #include <koValueStoreIntfUnit.h>
 
@@ -205,36 +206,13 @@ QString writePicture(const QTemporaryDir &aDir, const QString &aName, const QSiz
     return path;
 }
 
-// A 12-megapixel photo as a phone takes it: light changing across the picture with a little sensor noise.
+// A 12-megapixel phone photo written to a file.
 QString writePhoto(const QTemporaryDir &aDir, int aNumber)
 {
-    QImage photo(4000, 3000, QImage::Format_RGB32);
-    quint32 seed = 2654435761u * quint32(aNumber + 1);
-    for (int y = 0; y < photo.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 29) - 4;
-            line[x] = qRgb(qBound(0, x / 16 + noise, 255), qBound(0, y / 12 + noise, 255),
-                           qBound(0, (x + y) / 28 + 40 * aNumber + noise, 255));
-        }
-    }
     const QString path = aDir.filePath(QStringLiteral("foto%1.jpg").arg(aNumber + 1));
-    EXPECT_TRUE(photo.save(path, "JPEG", 85));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(koTestPhonePhoto(aNumber)) > 0);
     return path;
-}
-
-// A large picture's bytes as a fixture: written as hex, they pass what the reader reads back.
-QTextImageFormat pictureTooLargeToStore()
-{
-    QTextImageFormat picture;
-    picture.setName(QStringLiteral("korichmemo:test/huge"));
-    picture.setWidth(100);
-    picture.setHeight(100);
-    picture.setProperty(koRichText::ObjectClass, QString::fromLatin1(koRichText::kWPImageClass));
-    picture.setProperty(koRichText::PictureData, QByteArray(RTFInflateLimit / 2 + 1024, '\x5a'));
-    picture.setProperty(koRichText::PictureKind, QStringLiteral("jpeg"));
-    return picture;
 }
 
 } // namespace
@@ -839,7 +817,7 @@ TEST_P(RichEditorTest, OkKeepsTheWindowOpenWhileTheTextIsTooLargeToStore)
 {
     m_editor->SetAsString(rtfOf(QStringLiteral("Text")));
     showActive();
-    m_text->textCursor().insertImage(pictureTooLargeToStore());
+    m_text->textCursor().insertImage(koTestPictureTooLargeToStore());
     m_kit->shown().clear();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(m_form->isVisible());
