@@ -1,9 +1,12 @@
 #include "koInnerRichMemo.h"
 
 #include "koGuard.h"
+#include "koRichMemoObjects.h"
 
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 namespace {
 
@@ -43,6 +46,33 @@ bool koIsRichMemoKey(int aKey, Qt::KeyboardModifiers aModifiers)
     }
 }
 
+bool koMoveToNeighbourCell(QTextCursor &aCursor, bool aForward)
+{
+    QTextTable *table = aCursor.currentTable();
+    if (!table)
+        return false;
+    const QTextTableCell cell = table->cellAt(aCursor);
+    int row = cell.row();
+    int column = aForward ? cell.column() + cell.columnSpan() : cell.column() - 1;
+    if (aForward && column >= table->columns()) {
+        column = 0;
+        row += cell.rowSpan();
+        if (row >= table->rows()) {
+            table->appendRows(1);
+            row = table->rows() - 1;
+        }
+    } else if (!aForward && column < 0) {
+        if (row == 0)
+            return true;
+        --row;
+        column = table->columns() - 1;
+    }
+    const QTextTableCell target = table->cellAt(row, column);
+    aCursor.setPosition(target.firstCursorPosition().position());
+    aCursor.setPosition(target.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return true;
+}
+
 TkoCustomInnerRichMemo::TkoCustomInnerRichMemo(QWidget *aParent)
     : QTextEdit(aParent)
 {
@@ -50,6 +80,7 @@ TkoCustomInnerRichMemo::TkoCustomInnerRichMemo(QWidget *aParent)
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setAcceptRichText(true);
+    setTabChangesFocus(true);
     setFont(memoFont());
     ReplaceDocument(new QTextDocument(this));
 }
@@ -99,6 +130,25 @@ bool TkoCustomInnerRichMemo::event(QEvent *aEvent)
         if (koIsRichMemoKey(key->key(), key->modifiers())) {
             aEvent->ignore();
             return false;
+        }
+    }
+    // Tab is taken for moving the focus before it reaches keyPressEvent; in a table it moves between cells.
+    if (aEvent->type() == QEvent::KeyPress && !isReadOnly()) {
+        const auto *key = static_cast<QKeyEvent *>(aEvent);
+        const Qt::KeyboardModifiers held = significant(key->modifiers());
+        const bool tab = key->key() == Qt::Key_Tab && held == Qt::NoModifier;
+        const bool backTab = (key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Tab) && held == Qt::ShiftModifier;
+        QTextCursor cursor = textCursor();
+        if ((tab || backTab) && koMoveToNeighbourCell(cursor, tab)) {
+            setTextCursor(cursor);
+            aEvent->accept();
+            return true;
+        }
+        if (key->key() == Qt::Key_Tab && held == Qt::ControlModifier) {
+            cursor.insertText(QStringLiteral("\t"), koTextFormat(currentCharFormat()));
+            setTextCursor(cursor);
+            aEvent->accept();
+            return true;
         }
     }
     return QTextEdit::event(aEvent);

@@ -7,7 +7,9 @@
 #include <functional>
 
 // The text control inside a rich memo: no border, Tahoma 8, text wrapped at the control's width. It is the
-// memo's focus proxy, so Tab reaches the text once per memo.
+// memo's focus proxy, so Tab reaches the text once per memo. Tab and Shift+Tab move on to the next or previous
+// field of the form, as in every other field; Ctrl+Tab inserts a tab. Inside a table Tab and Shift+Tab move
+// from cell to cell instead (koMoveToNeighbourCell).
 //
 // Its keys, caught before QTextEdit's own bindings (which would delete a character on Ctrl+D or start a new
 // line on Ctrl+N), with Ctrl alone held: B, I and U toggle bold, italic and underline of the current
@@ -15,6 +17,8 @@
 // smaller (not below 4). F2 alone calls OnShowEditor. The current attributes are the selection's when there is
 // one, else those the next typed text gets. In a read-only control only F2 acts. A shortcut of the window on one
 // of these keys comes first, as for the other controls of a form.
+class QTextCursor;
+
 class KOCOMP_EXPORT TkoCustomInnerRichMemo : public QTextEdit
 {
     Q_OBJECT
@@ -51,6 +55,11 @@ private:
     void SetVerticalAlignment(QTextCharFormat::VerticalAlignment aAlignment);
     void ChangeFontSize(int aDelta);
 };
+
+// Tab (aForward) or Shift+Tab in a table, as word processors have it: the cursor moves to the next or previous
+// cell and selects its text; Tab in the last cell adds a row, Shift+Tab in the first cell stays. False (nothing
+// done) when the cursor does not stand in a table.
+KOCOMP_EXPORT bool koMoveToNeighbourCell(QTextCursor &aCursor, bool aForward);
 
 // Whether the key is one the memo handles itself (the table above).
 KOCOMP_EXPORT bool koIsRichMemoKey(int aKey, Qt::KeyboardModifiers aModifiers);

@@ -74,3 +74,7 @@ inline constexpr char _STR_ppPictureDamaged[] = "Obrázek v poli \"%1\" (záznam
 
 // Report designer additions
 inline constexpr char _STR_ReportDesignerCaption[] = "Kolmar - Návrhář tiskových sestav";
+
+// A rich text is stored only when the reader can read it back whole.
+inline constexpr char _STR_RichTextTooLarge[] =
+    "Text je příliš velký k uložení (%1 MB, nejvýše %2 MB). Zmenšete nebo odeberte některé obrázky.";

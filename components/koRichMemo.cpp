@@ -2,7 +2,9 @@
 
 #include "koDataField.h"
 #include "koDataSet.h"
+#include "koException.h"
 #include "koGuard.h"
+#include "koResStrComp.h"
 #include "koRichMemoEditor.h"
 
 #include <koRichTextEmpty.h>
@@ -11,10 +13,12 @@
 #include <koRtfWriter.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QLocale>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QScrollArea>
 #include <QStringDecoder>
 #include <QTextDocument>
 
@@ -26,6 +30,8 @@ namespace {
 
 constexpr int MinimumHeight = 17;
 constexpr int ShadowWidth = 3;
+// Room kept around the caret when a scrolled form follows it.
+constexpr int CaretMargin = 8;
 
 // Bytes that are no RTF are shown as the text they most likely are: UTF-8 when they are valid UTF-8,
 // otherwise one character per byte, so that nothing is dropped from view.
@@ -36,7 +42,34 @@ QString plainText(const QByteArray &aBytes)
     return utf8.hasError() ? QString::fromLatin1(aBytes) : text;
 }
 
+// What a memo shows in place of a stored value that could not be read.
+constexpr char NotLoadedText[] = "Uložený text nelze načíst: je poškozený nebo větší, než program dokáže přečíst. "
+                                 "Zůstává uložen beze změny.";
+
+// Whether the bytes begin as a zlib stream (RFC 1950: deflate, window of at most 32 KiB, header checksum).
+// Such a value that did not inflate is a stored text that failed to load, not plain text.
+bool beginsZlibStream(const QByteArray &aBytes)
+{
+    if (aBytes.size() < 2)
+        return false;
+    const auto method = uchar(aBytes[0]);
+    const auto flags = uchar(aBytes[1]);
+    return (method & 0x0F) == 8 && (method >> 4) <= 7 && (method * 256 + flags) % 31 == 0;
+}
+
+QString megabytes(qsizetype aBytes)
+{
+    return QLocale(QLocale::Czech).toString(double(aBytes) / (1024 * 1024), 'f', 1);
+}
+
 } // namespace
+
+QString koRichTextTooLarge(qsizetype aRtfSize)
+{
+    if (aRtfSize <= RTFInflateLimit)
+        return QString();
+    return QString::fromUtf8(_STR_RichTextTooLarge).arg(megabytes(aRtfSize), megabytes(RTFInflateLimit));
+}
 
 TkoEditButton::TkoEditButton(QWidget *aParent)
     : TkoButton(aParent)
@@ -63,6 +96,7 @@ TkoRichMemo::TkoRichMemo(QWidget *aParent)
     m_inner->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_inner->OnShowEditor = [this] { ShowEditor(); };
     m_inner->installEventFilter(this);
+    connect(m_inner, &QTextEdit::cursorPositionChanged, this, &TkoRichMemo::FollowCaret);
     connect(m_inner, &TkoCustomInnerRichMemo::DocumentReplaced, this, &TkoRichMemo::WatchDocument);
     WatchDocument();
     connect(m_editButton, &QPushButton::clicked, this, [this] {
@@ -85,6 +119,36 @@ TkoRichMemo::~TkoRichMemo()
     delete m_editButton.data();
 }
 
+void TkoRichMemo::FollowCaret()
+{
+    if (m_followQueued || !m_inner->hasFocus())
+        return;
+    m_followQueued = true;
+    // After the memo has grown and the layout of the scrolled content has placed it anew.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followQueued = false;
+            KeepCaretInView();
+        },
+        Qt::QueuedConnection);
+}
+
+void TkoRichMemo::KeepCaretInView()
+{
+    if (!m_inner->hasFocus())
+        return;
+    for (QWidget *ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        auto *area = qobject_cast<QScrollArea *>(ancestor);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QRect caret = m_inner->cursorRect();
+        const QPoint centre = m_inner->viewport()->mapTo(area->widget(), caret.center());
+        area->ensureVisible(centre.x(), centre.y(), caret.width() / 2 + CaretMargin, caret.height() / 2 + CaretMargin);
+        return;
+    }
+}
+
 void TkoRichMemo::WatchDocument()
 {
     connect(m_inner->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -93,14 +157,16 @@ void TkoRichMemo::WatchDocument()
 
 bool TkoRichMemo::GetReadOnly() const
 {
-    return m_inner->isReadOnly();
+    return m_readOnly;
 }
 
 void TkoRichMemo::SetReadOnly(bool aReadOnly)
 {
-    m_inner->setReadOnly(aReadOnly);
+    m_readOnly = aReadOnly;
+    // A value that failed to load stays as it is stored: it is not edited.
+    m_inner->setReadOnly(aReadOnly || m_loadFailed);
     if (m_editButton)
-        m_editButton->SetReadOnly(aReadOnly);
+        m_editButton->SetReadOnly(aReadOnly || m_loadFailed);
 }
 
 void TkoRichMemo::SetAutoHeight(bool aAutoHeight)
@@ -157,14 +223,23 @@ void TkoRichMemo::LoadField(const Field &aField)
 
 void TkoRichMemo::SaveField(Field &aField)
 {
-    if (!aField.IsBlob())
+    // A value that failed to load is left in the field as it is.
+    if (!aField.IsBlob() || m_loadFailed)
         return;
-    aField.SetAsBytes(EditValue().toByteArray());
+    if (!m_unreadBytes.isEmpty() && !m_inner->document()->isModified()) {
+        aField.SetAsBytes(m_unreadBytes);
+        return;
+    }
+    const QByteArray rtf = AsRtf();
+    // Stored only when it reads back; the memo keeps the text and the record stays in editing.
+    if (const QString tooLarge = koRichTextTooLarge(rtf.size()); !tooLarge.isEmpty())
+        throw koException(tooLarge);
+    aField.SetAsBytes(RTFCompress(rtf));
 }
 
 QVariant TkoRichMemo::EditValue() const
 {
-    if (!m_unreadBytes.isEmpty() && !m_inner->document()->isModified())
+    if (!m_unreadBytes.isEmpty() && (m_loadFailed || !m_inner->document()->isModified()))
         return m_unreadBytes;
     return RTFCompress(AsRtf());
 }
@@ -186,6 +261,8 @@ void TkoRichMemo::SetAsRtf(const QByteArray &aRtf)
 
 bool TkoRichMemo::IsEmpty() const
 {
+    if (m_loadFailed)
+        return false;
     if (!m_unreadBytes.isEmpty() && !m_inner->document()->isModified())
         return RichTextIsEmpty(m_unreadBytes);
     return RichTextIsEmpty(*m_inner->document());
@@ -194,6 +271,7 @@ bool TkoRichMemo::IsEmpty() const
 void TkoRichMemo::LoadStored(const QByteArray &aStored)
 {
     m_unreadBytes.clear();
+    m_loadFailed = false;
     // The text is read into a document of its own and then put in place: a document shown by the control
     // would be laid out again after every paragraph the reader adds.
     auto document = std::make_unique<QTextDocument>();
@@ -203,7 +281,10 @@ void TkoRichMemo::LoadStored(const QByteArray &aStored)
     if (TkoRtfReader::IsRtf(rtf)) {
         TkoRtfReader::Read(rtf, *document, nullptr);
     } else if (!rtf.isEmpty()) {
-        document->setPlainText(plainText(rtf));
+        // A compressed text that did not inflate (damaged, or larger than the reader takes) is not shown as its
+        // bytes, and nothing typed may replace it.
+        m_loadFailed = beginsZlibStream(aStored);
+        document->setPlainText(m_loadFailed ? QString::fromUtf8(NotLoadedText) : plainText(rtf));
         m_unreadBytes = aStored;
     }
     document->setUndoRedoEnabled(true);
@@ -211,6 +292,7 @@ void TkoRichMemo::LoadStored(const QByteArray &aStored)
     document->setTextWidth(std::max(1, width() - FrameMargin()));
     m_inner->ReplaceDocument(document.release());
     m_inner->document()->setModified(false);
+    SetReadOnly(m_readOnly);
     SetCorrectHeight();
 }
 
@@ -304,6 +386,7 @@ bool TkoRichMemo::event(QEvent *aEvent)
     case QEvent::Resize:
         PlaceEditButton();
         TriggerChangeBounds();
+        FollowCaret();
         break;
     case QEvent::ParentChange:
     case QEvent::Show:
@@ -350,7 +433,7 @@ void TkoRichMemo::paintEvent(QPaintEvent *aEvent)
 
 void TkoRichMemo::ShowEditor()
 {
-    if (GetReadOnly())
+    if (GetReadOnly() || m_loadFailed)
         return;
     const std::unique_ptr<QDialog> form(CreateRichMemoEditor());
     auto *editor = dynamic_cast<IkoRichMemoEditor *>(form.get());

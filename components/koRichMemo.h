@@ -31,12 +31,15 @@ public:
 //
 // LoadData: the read-only switch is lifted while the text is cleared and loaded from the field (decompressed)
 // and put back afterwards, also when the load fails; the height then follows the text. A value that is not RTF
-// is shown as plain text and saved back byte for byte unless it was edited. SaveData: the text is written as
-// RTF and stored compressed; FieldNameForIsEmpty, when set and naming a boolean field, receives whether the
+// is shown as plain text and saved back byte for byte unless it was edited; a compressed value that does not
+// read (damaged, or inflating past RTFInflateLimit) is shown as a note, cannot be edited and is never saved
+// over. SaveData: the text is written as RTF and stored compressed, unless it is too large to read back
+// (koException with the reason; the memo keeps the text); FieldNameForIsEmpty, when set and naming a boolean field, receives whether the
 // text is empty (RichTextIsEmpty: a picture or a table with text is not empty).
 //
 // With AutoHeight (the default) the memo's height follows its laid-out text (never below 17 pixels) and it has
-// no scroll bar; without it the height stays and the text scrolls. Moving or resizing the memo moves its next
+// no scroll bar; without it the height stays and the text scrolls. A memo inside a QScrollArea keeps its caret
+// in view while it has the focus: the area scrolls as the text grows or the caret moves. Moving or resizing the memo moves its next
 // control and fires OnChangeBounds. F2 or the side button opens the editor window that a module registered
 // (koRichMemoEditor.h), unless the memo is read-only.
 class KOCOMP_EXPORT TkoRichMemo : public QFrame, public TkoFieldEditor
@@ -110,15 +113,26 @@ private:
     int HeightForText(int aWidth) const;
     void PlaceInner();
     void WatchDocument();
+    // In a scroll area the caret of the focused memo stays in view while the text grows or the caret moves.
+    void FollowCaret();
+    void KeepCaretInView();
     void LoadStored(const QByteArray &aStored);
 
     TkoCustomInnerRichMemo *m_inner;
     QPointer<TkoEditButton> m_editButton;
     QByteArray m_unreadBytes;
+    // The stored value is compressed text that could not be read: shown as a note, read-only, never saved over.
+    bool m_loadFailed = false;
+    bool m_readOnly = false;
+    bool m_followQueued = false;
     bool m_autoHeight = true;
     bool m_shadow = false;
     mutable bool m_correcting = false;
 };
+
+// Empty when RTF of that many bytes can be stored (the reader reads back at most RTFInflateLimit bytes);
+// otherwise the message that says why it is not stored.
+KOCOMP_EXPORT QString koRichTextTooLarge(qsizetype aRtfSize);
 
 // Focuses the memo when it can take the focus and lays its text out again (the height follows).
 KOCOMP_EXPORT void ResizeRichMemo(TkoRichMemo *aMemo);

@@ -5,12 +5,16 @@
 #include <koRichTextObjects.h>
 
 #include <QAtomicInt>
+#include <QBuffer>
 #include <QIODevice>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -23,6 +27,30 @@ QString newResourceName()
 {
     static QAtomicInt counter;
     return QStringLiteral("korichmemo:object/%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+constexpr double PointsPerInch = 72.0;
+constexpr double PointsPerCm = PointsPerInch / 2.54;
+constexpr int ScaledJpegQuality = 90;
+
+// The size a picture is shown at, in points: its pixels at 96 per inch, made smaller to fit the page.
+QSizeF shownSize(QSize aPixels)
+{
+    const double width = aPixels.width() * PointsPerPixel;
+    const double height = aPixels.height() * PointsPerPixel;
+    const double fit = std::min({1.0, TkoWPImage::MaxShownWidthCm * PointsPerCm / width,
+                                 TkoWPImage::MaxShownHeightCm * PointsPerCm / height});
+    return QSizeF(width * fit, height * fit);
+}
+
+QByteArray encodePicture(const QImage &aPicture, const char *aFormat, int aQuality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, aFormat);
+    writer.setQuality(aQuality);
+    return writer.write(aPicture) ? bytes : QByteArray();
 }
 
 QTextImageFormat pictureFormat(QTextDocument &aDocument, const QImage &aPicture, const char *aClass)
@@ -85,6 +113,66 @@ bool TkoWPImage::Insert(QTextCursor &aCursor, const QImage &aPicture)
     return true;
 }
 
+TkoWPImage::FileInsert TkoWPImage::InsertFile(QTextCursor &aCursor, const QByteArray &aFileBytes)
+{
+    FileInsert result;
+    if (!aCursor.document() || aFileBytes.isEmpty())
+        return result;
+    QBuffer buffer;
+    buffer.setData(aFileBytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray kind = reader.format();
+    // A photo turned by its EXIF note is shown turned; its bytes would be read back unturned.
+    const bool turned = reader.transformation() != QImageIOHandler::TransformationNone;
+    const bool across = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize stored = reader.size();
+    const QSize original = across ? stored.transposed() : stored;
+    QSize target;
+    if (original.isValid()) {
+        const QSizeF shown = shownSize(original);
+        const QSize most(std::max(1, int(shown.width() / PointsPerInch * MaxDotsPerInch)),
+                         std::max(1, int(shown.height() / PointsPerInch * MaxDotsPerInch)));
+        if (original.width() > most.width() || original.height() > most.height()) {
+            target = original.scaled(most, Qt::KeepAspectRatio);
+            // Decoded straight at that size (the file's own orientation), which JPEG does at a fraction of
+            // the work of decoding the whole picture.
+            reader.setScaledSize(across ? target.transposed() : target);
+        }
+    }
+    QImage picture = reader.read();
+    if (picture.isNull())
+        return result;
+    result.Original = original.isValid() ? original : picture.size();
+    const QSizeF shown = shownSize(result.Original);
+    QByteArray kept;
+    QString keptKind;
+    if (target.isValid()) {
+        result.Scaled = true;
+        const bool png = kind == "png" || picture.hasAlphaChannel();
+        keptKind = png ? QStringLiteral("png") : QStringLiteral("jpeg");
+        kept = png ? encodePicture(picture, "png", -1) : encodePicture(picture, "jpeg", ScaledJpegQuality);
+    } else if ((kind == "jpeg" || kind == "png") && !turned) {
+        kept = aFileBytes;
+        keptKind = QString::fromLatin1(kind);
+    }
+    result.Stored = picture.size();
+    QTextImageFormat format = pictureFormat(*aCursor.document(), picture, koRichText::kWPImageClass);
+    format.setWidth(shown.width());
+    format.setHeight(shown.height());
+    if (!kept.isEmpty()) {
+        // Written back as these bytes while the document still shows this very image.
+        format.setProperty(koRichText::PictureData, kept);
+        format.setProperty(koRichText::PictureKind, keptKind);
+        format.setProperty(koRichText::PictureImageKey, picture.cacheKey());
+    }
+    aCursor.insertImage(format);
+    result.Inserted = true;
+    return result;
+}
+
 TkoOleImage::TkoOleImage(const QTextImageFormat &aFormat, const QTextDocument &aDocument)
 {
     OleClassName = aFormat.stringProperty(koRichText::OleClassName);
@@ -142,6 +230,20 @@ int TkoOleImage::ExtentToTwips(int aHundredthsOfMm)
 int TkoOleImage::ExtentToPixels(int aHundredthsOfMm, int aPixelsPerInch)
 {
     return int(qint64(aHundredthsOfMm) * aPixelsPerInch / 2540);
+}
+
+QTextCharFormat koTextFormat(const QTextCharFormat &aFormat)
+{
+    QTextCharFormat format = aFormat;
+    for (const int property :
+         {int(QTextFormat::ObjectType), int(QTextFormat::ObjectIndex), int(QTextFormat::ImageName),
+          int(QTextFormat::ImageWidth), int(QTextFormat::ImageHeight), int(QTextFormat::ImageQuality),
+          int(QTextFormat::ImageTitle), int(QTextFormat::ImageAltText), int(koRichText::ObjectClass),
+          int(koRichText::OleClassName), int(koRichText::OleData), int(koRichText::PictureData),
+          int(koRichText::PictureKind), int(koRichText::GoalWidthTwips), int(koRichText::GoalHeightTwips),
+          int(koRichText::PictureImageKey)})
+        format.clearProperty(property);
+    return format;
 }
 
 QList<QTextImageFormat> koDocumentObjects(const QTextDocument &aDocument)

@@ -46,6 +46,25 @@ public:
     // picture.
     static bool Insert(QTextCursor &aCursor, const QImage &aPicture);
     static bool Insert(QTextCursor &aCursor, const QByteArray &aBytes) { return Insert(aCursor, Decode(aBytes)); }
+
+    // What inserting a picture file did.
+    struct FileInsert
+    {
+        bool Inserted = false;
+        // The picture had more pixels than its page needs and was scaled down to Stored.
+        bool Scaled = false;
+        QSize Original;
+        QSize Stored;
+    };
+    // A page shows a picture at most MaxShownWidthCm x MaxShownHeightCm (the text area of an A4 page); a larger
+    // one is shown smaller, keeping its proportions. Its pixels are kept up to MaxDotsPerInch of that shown size
+    // (2008 x 2835 pixels at the most); a picture with more is scaled down once, here, and kept as JPEG (PNG
+    // when it came as PNG or is transparent). A JPEG or PNG file that needs no scaling keeps its bytes as they
+    // came, so the stored text holds the file itself; other formats are kept as PNG.
+    static constexpr double MaxShownWidthCm = 17;
+    static constexpr double MaxShownHeightCm = 24;
+    static constexpr int MaxDotsPerInch = 300;
+    static FileInsert InsertFile(QTextCursor &aCursor, const QByteArray &aFileBytes);
 };
 
 // An OLE object inside a rich text: its class name and container bytes, kept byte for byte, and the picture it
@@ -79,6 +98,10 @@ public:
     static int ExtentToTwips(int aHundredthsOfMm);
     static int ExtentToPixels(int aHundredthsOfMm, int aPixelsPerInch);
 };
+
+// The character format for text typed or inserted where aFormat stands: without what makes a picture's format
+// a picture (text inserted right after a picture in its format would become another copy of the picture).
+KOCOMP_EXPORT QTextCharFormat koTextFormat(const QTextCharFormat &aFormat);
 
 // The image characters of a document that hold pictures or objects, in the order of the text.
 KOCOMP_EXPORT QList<QTextImageFormat> koDocumentObjects(const QTextDocument &aDocument);

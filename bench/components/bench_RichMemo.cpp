@@ -4,14 +4,25 @@
 // 200 KB is loaded into one memo and saved again. The baseline does the same with plain QTextEdits and the RTF
 // reader and writer directly: the difference is what the memo adds (its own document per load, the height
 // that follows the text, the stored form).
+//
+// Three 12-megapixel phone photos inserted from their files (each scaled down once to what a page needs and
+// kept as JPEG), then the text saved and loaded through the memo. The baselines are raw zlib (level 9) over the
+// kept JPEG bytes for saving, and inflating them plus decoding the three JPEGs at their shown size for loading:
+// the difference is what the stored form adds (hex in RTF, the text around the pictures).
 #include "koRichMemo.h"
+#include "koRichMemoObjects.h"
+
+#include <koRichTextObjects.h>
 
 #include <koRtfCompress.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
+#include <koTestPictures.h>
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -19,6 +30,8 @@
 #include <benchmark/benchmark.h>
 
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -200,5 +213,140 @@ void BM_LearningText_BaselineQTextEdit(benchmark::State &state)
     }
 }
 BENCHMARK(BM_LearningText_BaselineQTextEdit)->Unit(benchmark::kMillisecond);
+
+const std::vector<QByteArray> &phonePhotos()
+{
+    static const std::vector<QByteArray> photos{koTestPhonePhoto(0), koTestPhonePhoto(1), koTestPhonePhoto(2)};
+    return photos;
+}
+
+// The memo's text with the three photos inserted as the editor inserts a picture file.
+void insertPhotos(TkoRichMemo &aMemo)
+{
+    QTextCursor cursor(aMemo.InnerRichMemo()->document());
+    cursor.insertText(QStringLiteral("Fotografie z exkurze:"));
+    for (const QByteArray &photo : phonePhotos()) {
+        cursor.insertBlock();
+        TkoWPImage::InsertFile(cursor, photo);
+    }
+}
+
+QByteArray keptJpegs(const TkoRichMemo &aMemo)
+{
+    QByteArray all;
+    for (const QTextImageFormat &picture : koDocumentObjects(*aMemo.InnerRichMemo()->document()))
+        all += picture.property(koRichText::PictureData).toByteArray();
+    return all;
+}
+
+QByteArray zlibCompress(const QByteArray &aBytes)
+{
+    uLongf size = compressBound(uLong(aBytes.size()));
+    QByteArray out(qsizetype(size), Qt::Uninitialized);
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(aBytes.constData()),
+              uLong(aBytes.size()), Z_BEST_COMPRESSION);
+    out.truncate(qsizetype(size));
+    return out;
+}
+
+void BM_ThreePhotos_InsertFromFiles(benchmark::State &state)
+{
+    phonePhotos(); // made before the clock runs
+    for (auto _ : state) {
+        QTextDocument document;
+        QTextCursor cursor(&document);
+        for (const QByteArray &photo : phonePhotos())
+            benchmark::DoNotOptimize(TkoWPImage::InsertFile(cursor, photo).Stored.width());
+    }
+}
+BENCHMARK(BM_ThreePhotos_InsertFromFiles)->Unit(benchmark::kMillisecond);
+
+// What inserting costs at the least: decoding the three photos.
+void BM_ThreePhotos_BaselineDecode(benchmark::State &state)
+{
+    phonePhotos();
+    for (auto _ : state) {
+        for (const QByteArray &photo : phonePhotos())
+            benchmark::DoNotOptimize(QImage::fromData(photo).width());
+    }
+}
+BENCHMARK(BM_ThreePhotos_BaselineDecode)->Unit(benchmark::kMillisecond);
+
+void BM_ThreePhotos_RichMemoSave(benchmark::State &state)
+{
+    QWidget panel;
+    auto *memo = new TkoRichMemo(&panel);
+    memo->setGeometry(0, 0, 680, 100);
+    insertPhotos(*memo);
+    QByteArray stored;
+    for (auto _ : state) {
+        stored = memo->EditValue().toByteArray();
+        benchmark::DoNotOptimize(stored.data());
+    }
+    state.counters["stored_bytes"] = double(stored.size());
+    state.counters["jpeg_bytes"] = double(keptJpegs(*memo).size());
+}
+BENCHMARK(BM_ThreePhotos_RichMemoSave)->Unit(benchmark::kMillisecond);
+
+void BM_ThreePhotos_BaselineZlib(benchmark::State &state)
+{
+    QWidget panel;
+    auto *memo = new TkoRichMemo(&panel);
+    insertPhotos(*memo);
+    const QByteArray jpegs = keptJpegs(*memo);
+    QByteArray stored;
+    for (auto _ : state) {
+        stored = zlibCompress(jpegs);
+        benchmark::DoNotOptimize(stored.data());
+    }
+    state.counters["stored_bytes"] = double(stored.size());
+    state.counters["jpeg_bytes"] = double(jpegs.size());
+}
+BENCHMARK(BM_ThreePhotos_BaselineZlib)->Unit(benchmark::kMillisecond);
+
+void BM_ThreePhotos_RichMemoLoad(benchmark::State &state)
+{
+    QWidget panel;
+    panel.resize(700, 400);
+    auto *memo = new TkoRichMemo(&panel);
+    memo->setGeometry(0, 0, 680, 100);
+    insertPhotos(*memo);
+    const QByteArray stored = memo->EditValue().toByteArray();
+    panel.show();
+    for (auto _ : state) {
+        memo->SetEditValue(stored);
+        benchmark::DoNotOptimize(memo->height());
+    }
+    state.counters["memo_height"] = memo->height();
+}
+BENCHMARK(BM_ThreePhotos_RichMemoLoad)->Unit(benchmark::kMillisecond);
+
+// Inflating the JPEG bytes and decoding each at the size the memo decodes it (twice its shown size at 96 dpi).
+void BM_ThreePhotos_BaselineInflateAndDecode(benchmark::State &state)
+{
+    QWidget panel;
+    auto *memo = new TkoRichMemo(&panel);
+    insertPhotos(*memo);
+    const QList<QTextImageFormat> pictures = koDocumentObjects(*memo->InnerRichMemo()->document());
+    QByteArray jpegs = keptJpegs(*memo);
+    const QByteArray stored = zlibCompress(jpegs);
+    for (auto _ : state) {
+        uLongf size = uLongf(jpegs.size());
+        uncompress(reinterpret_cast<Bytef *>(jpegs.data()), &size, reinterpret_cast<const Bytef *>(stored.constData()),
+                   uLong(stored.size()));
+        qsizetype offset = 0;
+        for (const QTextImageFormat &picture : pictures) {
+            const qsizetype length = picture.property(koRichText::PictureData).toByteArray().size();
+            QByteArray bytes = jpegs.mid(offset, length);
+            offset += length;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            reader.setScaledSize(QSize(int(picture.width() * 8 / 3), int(picture.height() * 8 / 3)));
+            benchmark::DoNotOptimize(reader.read().width());
+        }
+    }
+}
+BENCHMARK(BM_ThreePhotos_BaselineInflateAndDecode)->Unit(benchmark::kMillisecond);
 
 } // namespace

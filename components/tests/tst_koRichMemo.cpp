@@ -14,21 +14,28 @@
 #include <koDataError.h>
 #include <koDataField.h>
 #include <koDataSet.h>
+#include <koException.h>
 #include <koMemTable.h>
 #include <koRichTextObjects.h>
 #include <koRtfCompress.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
+#include <koTestPictures.h>
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextTable>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -193,11 +200,10 @@ TEST_P(RichMemoStores, TypingIntoAnEmptyMemoClearsTheEmptinessField)
 
 TEST_P(RichMemoStores, BytesThatAreNoRichTextAreKeptUntilEdited)
 {
-    // A zlib header followed by no valid stream: neither stored form.
-    const QByteArray broken("x\x01\xffnot a stream", 15);
-    m_table->AddRecord(QStringLiteral("Poznamka"), broken);
+    const QByteArray plain("obycejny text, zadne RTF");
+    m_table->AddRecord(QStringLiteral("Poznamka"), plain);
     m_memo->LoadData(m_table->Table());
-    EXPECT_EQ(SaveAndReread(), broken);
+    EXPECT_EQ(SaveAndReread(), plain);
     EXPECT_FALSE(m_table->Table()->FieldByName(QStringLiteral("Aktivni"))->AsBoolean());
 
     m_memo->InnerRichMemo()->selectAll();
@@ -208,9 +214,69 @@ TEST_P(RichMemoStores, BytesThatAreNoRichTextAreKeptUntilEdited)
     EXPECT_EQ(document.toPlainText(), QStringLiteral("novy text"));
 }
 
+// A compressed text that does not read back (a damaged stream, or one inflating past the reader's limit) is not
+// shown as its bytes and is never saved over, whatever is typed.
+TEST_P(RichMemoStores, ACompressedTextThatFailsToLoadIsNeverSavedOver)
+{
+    // Made once for the three stores: compressing 64 MiB takes a while.
+    static const QByteArray pastTheLimit = RTFCompress("{\\rtf1 " + QByteArray(RTFInflateLimit, 'a') + '}');
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"damaged stream", QByteArray("x\x01\xffnot a stream", 15)},
+        {"past the limit", pastTheLimit},
+    };
+    for (const auto &[name, stored] : cases) {
+        SCOPED_TRACE(name);
+        m_table->AddRecord(QStringLiteral("Poznamka"), stored);
+        m_memo->SetReadOnly(false);
+        m_memo->LoadData(m_table->Table());
+        const QString shown = m_memo->InnerRichMemo()->toPlainText();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Uložený text nelze načíst"))) << qPrintable(shown.left(80));
+        EXPECT_FALSE(m_memo->GetReadOnly()) << "the form's switch stays as the form set it";
+        m_memo->InnerRichMemo()->selectAll();
+        QTest::keyClicks(m_memo->InnerRichMemo(), QStringLiteral("a"));
+        EXPECT_EQ(m_memo->InnerRichMemo()->toPlainText(), shown);
+        EXPECT_EQ(SaveAndReread(), stored);
+        EXPECT_FALSE(m_table->Table()->FieldByName(QStringLiteral("Aktivni"))->AsBoolean());
+        // Another value loads and edits as usual.
+        m_table->AddRecord(QStringLiteral("Poznamka"), QVariant());
+        m_memo->LoadData(m_table->Table());
+        QTest::keyClicks(m_memo->InnerRichMemo(), QStringLiteral("b"));
+        EXPECT_EQ(m_memo->InnerRichMemo()->toPlainText(), QStringLiteral("b"));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, RichMemoStores,
                          ::testing::Values(TestStore::MemTable, TestStore::SQLite, TestStore::PostgreSQL),
                          [](const ::testing::TestParamInfo<TestStore> &aInfo) { return TestStoreName(aInfo.param); });
+
+// A text the reader would refuse is not stored: SaveData says why in Czech, the field and the memo keep theirs.
+TEST(RichMemo, ATextTooLargeToReadBackIsRefusedAndKept)
+{
+    // Nothing reaches the store, so one store does.
+    DetailTable store(TestStore::MemTable);
+    ASSERT_NE(store.Table(), nullptr);
+    QWidget panel;
+    auto *memo = new TkoRichMemo(&panel);
+    memo->SetFieldName(QStringLiteral("Poznamka"));
+    const QByteArray before = RTFCompress(rtfOf("p\\'f9vodn\\'ed\\par"));
+    store.AddRecord(QStringLiteral("Poznamka"), before);
+    memo->LoadData(store.Table());
+    memo->InnerRichMemo()->textCursor().insertImage(koTestPictureTooLargeToStore());
+    DataSet *table = store.Table();
+    table->Edit();
+    try {
+        memo->SaveData(table);
+        ADD_FAILURE() << "a text past the limit was stored";
+    } catch (const koException &e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Text je příliš velký k uložení ("))) << qPrintable(e.Message());
+        EXPECT_TRUE(e.Message().contains(QStringLiteral(" MB, nejvýše 64,0 MB)."))) << qPrintable(e.Message());
+    }
+    table->Cancel();
+    store.Reread();
+    EXPECT_EQ(table->FieldByName(QStringLiteral("Poznamka"))->AsBytes(), before);
+    EXPECT_EQ(koDocumentObjects(*memo->InnerRichMemo()->document()).size(), 1);
+    EXPECT_TRUE(memo->InnerRichMemo()->toPlainText().contains(QStringLiteral("původní")));
+}
 
 TEST(RichMemo, ReadOnlyIsRestoredWhenLoadingFails)
 {
@@ -398,6 +464,124 @@ TEST(RichMemo, TheCaretsHeightInsideTheMemoFollowsTheLines)
     EXPECT_LT(first, 5);
     EXPECT_NEAR(fifth, int(memo.InnerRichMemo()->document()->documentLayout()->blockBoundingRect(block).top()), 1);
     EXPECT_LT(fifth, memo.height());
+}
+
+namespace {
+
+QString memoCellText(QTextTable *aTable, int aRow, int aColumn)
+{
+    const QTextTableCell cell = aTable->cellAt(aRow, aColumn);
+    QTextCursor cursor = cell.firstCursorPosition();
+    cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
+
+void clickAt(TkoRichMemo &aMemo, int aPosition)
+{
+    QTextCursor at(aMemo.InnerRichMemo()->document());
+    at.setPosition(aPosition);
+    QTest::mouseClick(aMemo.InnerRichMemo()->viewport(), Qt::LeftButton, {},
+                      aMemo.InnerRichMemo()->cursorRect(at).center());
+}
+
+} // namespace
+
+// Tab and Shift+Tab move between the fields of a form as in any other field, Ctrl+Tab writes a tab; in a table
+// Tab and Shift+Tab go from cell to cell, and Tab in the last cell adds a row.
+TEST(RichMemo, TabMovesBetweenFieldsAndBetweenTheCellsOfATable)
+{
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *before = new QLineEdit(&form);
+    auto *memo = new TkoRichMemo(&form);
+    auto *after = new QLineEdit(&form);
+    layout->addWidget(before);
+    layout->addWidget(memo);
+    layout->addWidget(after);
+    form.resize(400, 300);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+
+    QTest::mouseClick(memo->InnerRichMemo()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    EXPECT_EQ(memo->InnerRichMemo()->toPlainText(), QStringLiteral("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), before);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("d"));
+    EXPECT_EQ(memo->InnerRichMemo()->toPlainText(), QStringLiteral("abc\td"));
+    EXPECT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+
+    memo->SetAsRtf(rtfOf(tableRtf("") + "Pod tabulkou\\par"));
+    QTextTable *table = nullptr;
+    for (QTextFrame *frame : memo->InnerRichMemo()->document()->rootFrame()->childFrames())
+        table = table ? table : qobject_cast<QTextTable *>(frame);
+    ASSERT_TRUE(table);
+    clickAt(*memo, table->cellAt(0, 0).firstCursorPosition().position());
+    ASSERT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+    for (const char *typed : {"A", "B", "C"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(memoCellText(table, 0, 0), QStringLiteral("A"));
+    EXPECT_EQ(memoCellText(table, 0, 1), QStringLiteral("B"));
+    EXPECT_EQ(memoCellText(table, 1, 0), QStringLiteral("C"));
+    // Shift+Tab goes back and selects the cell's text, which the typed text replaces.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    EXPECT_EQ(memoCellText(table, 1, 0), QStringLiteral("C"));
+    EXPECT_EQ(memoCellText(table, 0, 1), QStringLiteral("X"));
+    EXPECT_FALSE(memo->InnerRichMemo()->toPlainText().contains(u'\t'));
+}
+
+// A memo that grows with its text inside a scroll area: typing line after line, the area follows the caret.
+TEST(RichMemo, AScrollAreaFollowsTheCaretOfAGrowingMemo)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->addWidget(new QLabel(QStringLiteral("Zápis do sešitu"), content));
+    auto *memo = new TkoRichMemo(content);
+    layout->addWidget(memo);
+    layout->addWidget(new QLabel(QStringLiteral("Poznámka"), content));
+    layout->addWidget(new TkoRichMemo(content));
+    layout->addStretch(1);
+    area.setWidget(content);
+    area.resize(400, 250);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    QTest::mouseClick(memo->InnerRichMemo()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), memo->InnerRichMemo());
+    for (int line = 1; line <= 60; ++line) {
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Radek %1").arg(line));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
+    const QRect caret = memo->InnerRichMemo()->cursorRect();
+    const QRect shown(memo->InnerRichMemo()->viewport()->mapTo(area.viewport(), caret.topLeft()), caret.size());
+    EXPECT_TRUE(area.viewport()->rect().contains(shown)) << shown.y() << " in " << area.viewport()->height();
+    EXPECT_GT(area.verticalScrollBar()->value(), 0);
+    // Back to the first line, the area scrolls back up.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ControlModifier);
+    QApplication::processEvents();
+    const QRect top = memo->InnerRichMemo()->cursorRect();
+    EXPECT_TRUE(area.viewport()->rect().contains(
+        QRect(memo->InnerRichMemo()->viewport()->mapTo(area.viewport(), top.topLeft()), top.size())));
 }
 
 namespace {

@@ -13,6 +13,8 @@
 #include <koGuard.h>
 #include <koLoadable.h>
 #include <koPanel.h>
+#include <koInnerRichMemo.h>
+#include <koRichMemo.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
 #include <koSettingsStore.h>
@@ -691,8 +693,31 @@ void TfrmTextAndMediaRichEditor::showEvent(QShowEvent *aEvent)
 
 void TfrmTextAndMediaRichEditor::done(int aResult)
 {
+    if (aResult == Accepted) {
+        const QString tooLarge = koRichTextTooLarge(GetAsString().size());
+        if (!tooLarge.isEmpty()) {
+            ShowMessage(tooLarge);
+            return;
+        }
+    }
     koRunGuarded([this] { SaveBarLayout(); });
     QDialog::done(aResult);
+}
+
+void TfrmTextAndMediaRichEditor::keyPressEvent(QKeyEvent *aEvent)
+{
+    const Qt::KeyboardModifiers held =
+        aEvent->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (aEvent->key() != Qt::Key_Escape || held != Qt::NoModifier) {
+        QDialog::keyPressEvent(aEvent);
+        return;
+    }
+    aEvent->accept();
+    koRunGuarded([this] {
+        if (!m_editor->document()->isModified()
+            || ShowMsgDlg(tr8(_STR_TAM_DateEditCaption), tr8(_STR_RE_DiscardChanges), mtConfirmation, mbYesNo) == mrYes)
+            reject();
+    });
 }
 
 void TfrmTextAndMediaRichEditor::LoadBarLayout()
@@ -731,6 +756,15 @@ bool TfrmTextAndMediaRichEditor::eventFilter(QObject *aWatched, QEvent *aEvent)
             else
                 reject();
             return true;
+        }
+        // In a table Tab and Shift+Tab move between the cells; elsewhere Tab is a tab of the text.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (aEvent->type() == QEvent::KeyPress && tab && (held & ~Qt::ShiftModifier) == Qt::NoModifier) {
+            QTextCursor cursor = m_editor->textCursor();
+            if (koMoveToNeighbourCell(cursor, held == Qt::NoModifier)) {
+                m_editor->setTextCursor(cursor);
+                return true;
+            }
         }
         // The window's commands come before QTextEdit's own bindings of the same keys (Ctrl+D, Ctrl+H...).
         if (aEvent->type() == QEvent::ShortcutOverride) {

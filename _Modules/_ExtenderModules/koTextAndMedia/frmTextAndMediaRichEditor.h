@@ -24,6 +24,9 @@ class TkoFormSaver;
 // tests and the bar layout find them by name); formatting acts on the selection or, without one, on the
 // attributes the next typed text gets. Modal windows it opens go through koRunRichEditorDialog.
 //
+// Esc alone closes the window like "&Storno", but asks first (Yes/No) when the text was changed; Ctrl+Esc
+// cancels without asking. "&OK" keeps the window open, saying why, while the text is too large to be stored.
+//
 // The layout of the tool bars is kept under the form saver's key, value "dxBarManager": read when the window
 // is shown, written when it is closed.
 class TfrmTextAndMediaRichEditor : public QDialog, public IkoRichMemoEditor
@@ -64,6 +67,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
+    void keyPressEvent(QKeyEvent *aEvent) override;
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:

@@ -427,7 +427,7 @@ void TfrmTextAndMediaRichEditor::InsertSymbol()
     dialog.dtFont()->setCurrentFont(QFont(fontName));
     if (koRunRichEditorDialog(&dialog) != QDialog::Accepted || dialog.Symbol().isEmpty())
         return;
-    QTextCharFormat format = m_editor->currentCharFormat();
+    QTextCharFormat format = koTextFormat(m_editor->currentCharFormat());
     format.setFontFamilies(QStringList{dialog.dtFont()->currentFont().family()});
     m_editor->textCursor().insertText(dialog.Symbol(), format);
 }
@@ -438,13 +438,21 @@ void TfrmTextAndMediaRichEditor::InsertPictureFromFile()
     if (fileName.isEmpty())
         return;
     QFile file(fileName);
-    const QImage picture = file.open(QIODevice::ReadOnly) ? TkoWPImage::Decode(file.readAll()) : QImage();
     QTextCursor cursor = m_editor->textCursor();
-    if (!TkoWPImage::Insert(cursor, picture)) {
+    const TkoWPImage::FileInsert inserted =
+        file.open(QIODevice::ReadOnly) ? TkoWPImage::InsertFile(cursor, file.readAll()) : TkoWPImage::FileInsert();
+    if (!inserted.Inserted) {
         ShowMessage(tr8(_STR_ImageFormatNotSupported));
         return;
     }
     m_editor->setTextCursor(cursor);
+    if (inserted.Scaled) {
+        ShowMessage(tr8(_STR_RE_PictureScaled)
+                        .arg(inserted.Original.width())
+                        .arg(inserted.Original.height())
+                        .arg(inserted.Stored.width())
+                        .arg(inserted.Stored.height()));
+    }
 }
 
 void TfrmTextAndMediaRichEditor::InsertPictureFromLibrary()

@@ -36,6 +36,9 @@ inline constexpr char _STR_RE_FileNotRead[] = "Soubor \"%1\" nelze přečíst.";
 inline constexpr char _STR_RE_FileNotWritten[] = "Soubor \"%1\" nelze zapsat.";
 inline constexpr char _STR_RE_RtfFilter[] = "Text RTF (*.rtf);;Všechny soubory (*)";
 inline constexpr char _STR_RE_CodePageSet[] = "Text se ukládá ve středoevropské znakové sadě (1250).";
+inline constexpr char _STR_RE_DiscardChanges[] = "Text byl změněn. Zahodit provedené změny?";
+inline constexpr char _STR_RE_PictureScaled[] =
+    "Obrázek má %1 × %2 obrazových bodů, víc, než stránka potřebuje. Vložen je zmenšený na %3 × %4 obrazových bodů.";
 inline constexpr char _STR_RE_OnlyInTable[] = "Kurzor nestojí v tabulce.";
 
 inline constexpr char _STR_RE_MainMenu[] = "Hlavní nabídka";

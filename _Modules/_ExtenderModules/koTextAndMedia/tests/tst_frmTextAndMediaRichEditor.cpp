@@ -3,6 +3,8 @@
 // and the round trip of a text through a rich memo.
 #include <koTestMain.h>
 #include <koModuleTestKit.h>
+#include <koMsgDisp.h>
+#include <koTestPictures.h>
 #include <koTextAndMediaIntfUnit.h>
 #include <koValueStoreIntfUnit.h>
 
@@ -11,6 +13,7 @@
 #include <koRichMemoEditor.h>
 #include <koRichMemoObjects.h>
 #include <koRichTextObjects.h>
+#include <koRtfCompress.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
 #include <koSettingsStore.h>
@@ -201,6 +204,15 @@ QString writePicture(const QTemporaryDir &aDir, const QString &aName, const QSiz
     painter.end();
     const QString path = aDir.filePath(aName);
     picture.save(path, "PNG");
+    return path;
+}
+
+// A 12-megapixel phone photo written to a file.
+QString writePhoto(const QTemporaryDir &aDir, int aNumber)
+{
+    const QString path = aDir.filePath(QStringLiteral("foto%1.jpg").arg(aNumber + 1));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(koTestPhonePhoto(aNumber)) > 0);
     return path;
 }
 
@@ -681,6 +693,213 @@ TEST_P(RichEditorTest, ShapeLinkSymbolAndRtfCode)
     trigger("actRtfCode");
     EXPECT_TRUE(m_text->toPlainText().contains(QStringLiteral("Adresa sem")));
     EXPECT_EQ(m_kit->shown().size(), 1);
+}
+
+// A symbol inserted right after a picture takes the text's format, not the picture's: it is a character of the
+// text and no second copy of the picture, also when stored and read back.
+TEST_P(RichEditorTest, ASymbolInsertedRightAfterAPictureIsTextNotAnotherPicture)
+{
+    QTextDocument source;
+    QTextCursor writer(&source);
+    writer.insertText(QStringLiteral("Před"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(TkoWPImage::Insert(writer, picture));
+    writer.insertText(QStringLiteral("za"));
+    m_editor->SetAsString(TkoRtfWriter::Write(source));
+    showActive();
+    const int after = QStringLiteral("Před").size() + 1;
+    QTextCursor at(m_text->document());
+    at.setPosition(after);
+    QTest::mouseClick(m_text->viewport(), Qt::LeftButton, {}, m_text->cursorRect(at).center() + QPoint(1, 0));
+    ASSERT_EQ(m_text->textCursor().position(), after);
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
+
+    DialogAnswers dialogs;
+    dialogs.Answer = [](QDialog *d) {
+        auto *grid = d->findChild<QTableWidget *>(QStringLiteral("gridSymbols"));
+        const auto found = grid->findItems(QStringLiteral("Ω"), Qt::MatchExactly);
+        if (found.isEmpty())
+            return int(QDialog::Rejected);
+        grid->setCurrentItem(found.first());
+        return int(QDialog::Accepted);
+    };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(dialogs.Seen, QStringList{QStringLiteral("TkoRichEditorSymbolDialog")});
+    const QString expected = QStringLiteral("Před") + QChar::ObjectReplacementCharacter + QStringLiteral("Ωza");
+    EXPECT_EQ(m_text->toPlainText(), expected);
+    EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 1);
+    const auto back = readBack();
+    EXPECT_EQ(back->toPlainText(), expected);
+    EXPECT_EQ(koDocumentObjects(*back).size(), 1);
+    m_form->hide();
+}
+
+// Esc alone asks before it throws an edited text away; an unchanged text closes at once, and Ctrl+Esc is the
+// cancel key that asks nothing.
+TEST_P(RichEditorTest, EscAsksBeforeAnEditedTextIsThrownAway)
+{
+    // The message dialogs are answered in turn from answers (OK when none is left).
+    QStringList asked;
+    QList<TkoModalResult> answers;
+    m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent =
+        [&](TkoMessageDispatcher *, const QString &, const QString &aText, TkoMsgDlgType, TkoMsgDlgButtons) {
+            asked.append(aText);
+            return answers.isEmpty() ? mrOk : answers.takeFirst();
+        };
+    m_editor->SetAsString(rtfOf(QStringLiteral("Původní text")));
+    showActive();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), QDialog::Rejected);
+    EXPECT_TRUE(asked.isEmpty());
+
+    showActive();
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Novy "));
+    answers = {mrNo};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(m_form->isVisible()) << "the edited text was thrown away without asking";
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Text byl změněn. Zahodit provedené změny?")});
+    EXPECT_TRUE(m_text->toPlainText().contains(QStringLiteral("Novy "))) << qPrintable(m_text->toPlainText());
+    answers = {mrYes};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), QDialog::Rejected);
+    EXPECT_EQ(asked.size(), 2);
+
+    showActive();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), QDialog::Rejected);
+    EXPECT_EQ(asked.size(), 2);
+}
+
+// In a table Tab and Shift+Tab go from cell to cell (Tab in the last cell adds a row); elsewhere in the editor
+// Tab is a tab of the text.
+TEST_P(RichEditorTest, TabInATableMovesBetweenTheCells)
+{
+    QTextDocument source;
+    QTextCursor writer(&source);
+    writer.insertText(QStringLiteral("Nad"));
+    writer.insertTable(1, 2);
+    writer.movePosition(QTextCursor::End);
+    writer.insertText(QStringLiteral("Pod"));
+    m_editor->SetAsString(TkoRtfWriter::Write(source));
+    showActive();
+    QTextTable *table = firstTable(*m_text->document());
+    ASSERT_TRUE(table);
+    QTextCursor first(table->cellAt(0, 0).firstCursorPosition());
+    QTest::mouseClick(m_text->viewport(), Qt::LeftButton, {}, m_text->cursorRect(first).center());
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
+    for (const char *typed : {"A", "B", "C"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    ASSERT_EQ(table->rows(), 2);
+    EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("A"));
+    EXPECT_EQ(cellText(table, 0, 1), QStringLiteral("B"));
+    EXPECT_EQ(cellText(table, 1, 0), QStringLiteral("C"));
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("X"));
+    EXPECT_EQ(cellText(table, 0, 1), QStringLiteral("X"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("konec"));
+    EXPECT_TRUE(m_text->toPlainText().endsWith(QStringLiteral("Pod\tkonec")));
+    m_form->hide();
+}
+
+// OK leaves the window open and says why while the text is too large to be stored and read back.
+TEST_P(RichEditorTest, OkKeepsTheWindowOpenWhileTheTextIsTooLargeToStore)
+{
+    m_editor->SetAsString(rtfOf(QStringLiteral("Text")));
+    showActive();
+    m_text->textCursor().insertImage(koTestPictureTooLargeToStore());
+    m_kit->shown().clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(m_form->isVisible());
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown()[0].contains(QStringLiteral("Text je příliš velký k uložení"))) << qPrintable(m_kit->shown()[0]);
+    EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(m_form->isVisible());
+    EXPECT_EQ(m_form->result(), QDialog::Accepted);
+}
+
+// Three 12-megapixel phone photos inserted through the editor are scaled down once to what a page needs (the
+// person is told) and kept as JPEG. Stored through a memo, reloaded and stored again, the text stays about as
+// large as those JPEGs and the pictures come back byte for byte.
+TEST_P(RichEditorTest, ThreePhonePhotosAreStoredSmallAndComeBack)
+{
+    QTemporaryDir dir;
+    QStringList photos;
+    for (int i = 0; i < 3; ++i)
+        photos.append(writePhoto(dir, i));
+    qsizetype next = 0;
+    const TkoPictureFileChooser previous = koSetPictureFileChooser([&](QWidget *) { return photos.value(next++); });
+    m_editor->SetAsString(rtfOf(QStringLiteral("Fotografie:")));
+    showActive();
+    ASSERT_EQ(QApplication::focusWidget(), m_text);
+    m_kit->shown().clear();
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier | Qt::AltModifier);
+    }
+    koSetPictureFileChooser(previous);
+    ASSERT_EQ(m_kit->shown().size(), 3);
+    for (const QString &told : m_kit->shown()) {
+        EXPECT_TRUE(told.contains(QStringLiteral("Obrázek má 4000 × 3000 obrazových bodů, víc, než stránka potřebuje. "
+                                                 "Vložen je zmenšený na 2006 × 1505 obrazových bodů.")))
+            << qPrintable(told);
+    }
+    const auto inserted = koDocumentObjects(*m_text->document());
+    ASSERT_EQ(inserted.size(), 3);
+    QList<QByteArray> kept;
+    qsizetype keptBytes = 0;
+    for (const QTextImageFormat &picture : inserted) {
+        EXPECT_EQ(picture.stringProperty(koRichText::PictureKind), QStringLiteral("jpeg"));
+        kept.append(picture.property(koRichText::PictureData).toByteArray());
+        keptBytes += kept.last().size();
+        EXPECT_EQ(QImage::fromData(kept.last()).size(), QSize(2006, 1505));
+        EXPECT_NEAR(picture.width(), 17 / 2.54 * 72, 1); // 17 cm, the text width of an A4 page
+    }
+
+    // What a memo does with the editor's text on OK, and with its field when it saves and loads.
+    QWidget host;
+    auto *memo = new TkoRichMemo(&host);
+    host.resize(500, 300);
+    memo->SetAsRtf(m_editor->GetAsString());
+    m_form->hide();
+    const QByteArray first = memo->EditValue().toByteArray();
+    memo->SetEditValue(first);
+    auto reloaded = koDocumentObjects(*memo->InnerRichMemo()->document());
+    ASSERT_EQ(reloaded.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reloaded[i].property(koRichText::PictureData).toByteArray(), kept[i]) << i;
+    host.show();
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    QTest::mouseClick(memo->InnerRichMemo()->viewport(), Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("a"));
+    ASSERT_TRUE(memo->InnerRichMemo()->document()->isModified());
+    const QByteArray second = memo->EditValue().toByteArray();
+    memo->SetEditValue(second);
+    reloaded = koDocumentObjects(*memo->InnerRichMemo()->document());
+    ASSERT_EQ(reloaded.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(reloaded[i].property(koRichText::PictureData).toByteArray(), kept[i]) << i;
+    // The stored size: the JPEG bytes and little more (their hex compresses back to about their size).
+    for (const QByteArray &stored : {first, second}) {
+        EXPECT_LE(stored.size(), keptBytes * 11 / 10 + 64 * 1024) << stored.size() << " for " << keptBytes;
+        EXPECT_LT(stored.size(), 12 * 1024 * 1024);
+    }
+    EXPECT_LE(std::abs(second.size() - first.size()), 1024);
 }
 
 TEST_P(RichEditorTest, PrintAndPreviewGoThroughTheRunnerAndZoomScalesTheView)
