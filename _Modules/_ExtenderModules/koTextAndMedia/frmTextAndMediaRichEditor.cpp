@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -29,7 +28,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -340,8 +338,7 @@ TfrmTextAndMediaRichEditor::TfrmTextAndMediaRichEditor(QWidget *aParent)
     m_saver = new TkoFormSaver(this);
     m_saver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koTextAndMedia; };
     koFormLoaded(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    koPlaceForm(this, m_saver);
 }
 
 TfrmTextAndMediaRichEditor::~TfrmTextAndMediaRichEditor() = default;
