@@ -107,9 +107,9 @@ inline constexpr char _STR_TSTShowResult[] = "";
 inline constexpr char _STR_ModuleDescription[] = "Modul pro přípravu výukových materiálů, jejich tisk a zkoušení.";
 inline constexpr char _STR_NotAvailableYet[] = "Funkce \"%1\" zatím není k dispozici.";
 inline constexpr char _STR_ZkouseniNeedsEvidence[] =
-    "Zkoušení potřebuje vědět, kdo je zkoušen: jméno a třídu žáka dodává modul školní evidence spolu s modulem "
-    "propojení výuky a evidence.\r\n\r\nTyto moduly zatím nejsou nainstalovány, proto zkoušení nelze spustit. "
-    "Výukové materiály lze zatím připravovat a tisknout.";
+    "Zkoušení potřebuje vědět, kdo je zkoušen: jméno a třídu žáka dodává modul školní evidence\r\n"
+    "spolu s modulem propojení výuky a evidence.\r\n\r\n"
+    "Tyto moduly zatím nejsou nainstalovány, proto zkoušení nelze spustit.";
 // File name, reason.
 inline constexpr char _STR_TemFileNotOpened[] = "Soubor \"%1\" se nepodařilo otevřít: %2";
 inline constexpr char _STR_TemFileBadName[] = "uložený název souboru není platný.";
