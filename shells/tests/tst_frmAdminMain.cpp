@@ -33,15 +33,15 @@
 
 namespace {
 
-// Once the add dialog is up, runs aAct on it; a dialog still open afterwards is cancelled, and one that never
-// comes is given up after five seconds, so the test never waits for a person.
-void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
+// Once a modal dialog of that class is up, runs aAct on it; a dialog still open afterwards is cancelled, and one
+// that never comes is given up after five seconds, so the test never waits for a person.
+template <typename Dialog> void whenModalOpens(std::function<void(Dialog &)> aAct)
 {
     auto *timer = new QTimer;
     auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, started, aAct] {
-        auto *dialog = qobject_cast<TfrmAddModule *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             timer->stop();
             timer->deleteLater();
@@ -56,6 +56,11 @@ void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
         }
     });
     timer->start();
+}
+
+void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
+{
+    whenModalOpens<TfrmAddModule>(std::move(aAct));
 }
 
 void choosePackage(TfrmAddModule &aDialog, const QString &aFileName)
@@ -234,33 +239,16 @@ TEST_P(AdminMainTest, RemovingTheFirstInstalledModuleRemovesEveryModule)
     EXPECT_EQ(kit().manager().koModuleCollection().Count(), 0);
 }
 
-// Once the message dialog is up, notes its text and clicks the button with that caption; a dialog that never
-// comes is given up after five seconds.
+// Once the message dialog is up, notes its text and clicks the button with that caption.
 void whenQuestionOpens(const QString &aButton, QString &aText)
 {
-    auto *timer = new QTimer;
-    auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, aButton, &aText] {
-        auto *dialog = qobject_cast<TfrmShowMessage *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            aText = dialog->lblText()->property("text").toString();
-            for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-                if (button->isVisible() && button->text() == aButton)
-                    QTest::mouseClick(button, Qt::LeftButton);
-            }
-            if (dialog->isVisible())
-                dialog->reject();
-            return;
-        }
-        if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
-            timer->stop();
-            timer->deleteLater();
+    whenModalOpens<TfrmShowMessage>([aButton, &aText](TfrmShowMessage &aDialog) {
+        aText = aDialog.lblText()->property("text").toString();
+        for (QPushButton *button : aDialog.findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->text() == aButton)
+                QTest::mouseClick(button, Qt::LeftButton);
         }
     });
-    timer->start();
 }
 
 TEST_P(AdminMainTest, RemovingAsksWhichModulesGoAndNoKeyRemovesThem)
