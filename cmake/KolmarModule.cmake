@@ -37,6 +37,8 @@ function(kolmar_module name moduleClass definition)
     cmake_parse_arguments(PARSE_ARGV 3 arg "INTERFACE" "OUTPUT_DIRECTORY;CUSTOM_INTERFACE" "")
     if(NOT arg_OUTPUT_DIRECTORY)
         set(arg_OUTPUT_DIRECTORY ${KOLMAR_MODULES_DIR})
+        # A package of the program folder: part of what the programs run (target kolmar_programs).
+        set_property(GLOBAL APPEND PROPERTY KOLMAR_SHIPPED_MODULES ${name})
     endif()
     if(arg_INTERFACE)
         add_library(${name} SHARED ${arg_UNPARSED_ARGUMENTS})

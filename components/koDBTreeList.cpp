@@ -1,5 +1,6 @@
 #include "koDBTreeList.h"
 
+#include "koGridOperations.h"
 #include "koResStrComp.h"
 
 #include <koGridExporter.h>
@@ -49,7 +50,7 @@ void TkoDBTreeList::StoreLayout()
 
 void TkoDBTreeList::Print()
 {
-    GridPrinter::Preview(TreeSheetOf(*this), QString::fromUtf8(_STR_DesignerCaption), window());
+    GridPrinter::Preview(TreeSheetOf(*this), koPrintTitleOf(this), window());
 }
 
 TkoTreeList::TkoTreeList(QWidget *aParent) : QTreeWidget(aParent) {}
@@ -77,5 +78,5 @@ void TkoTreeList::Print()
     };
     for (int i = 0; i < topLevelItemCount(); ++i)
         walk(topLevelItem(i), 0);
-    GridPrinter::Preview(sheet, QString::fromUtf8(_STR_DesignerCaption), window());
+    GridPrinter::Preview(sheet, koPrintTitleOf(this), window());
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <QtDebug>
 
+#include <algorithm>
+
 namespace {
 
 const QString KeyRoot = QStringLiteral("Software\\Orvenik\\Kolmar\\");
@@ -83,6 +85,7 @@ void TkoFormSaver::RestoreFormState()
     }
     if (!state)
         return;
+    m_restored = true;
     switch (state->mode) {
     case TkoFormState::Mode::Maximized:
         form->setWindowState((form->windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized);
@@ -143,4 +146,35 @@ QString TkoFormSaver::RegKey() const
                 + module->Version().AsString() + u'\\' + formName + u'\\';
     }
     return QString();
+}
+
+namespace {
+
+// Room for the window manager's frame and title bar, which are not known before the window is shown.
+constexpr int FrameWidth = 16;
+constexpr int FrameHeight = 48;
+
+} // namespace
+
+void koPlaceForm(QWidget *aForm, const TkoFormSaver *aSaver)
+{
+    if (!aForm || (aForm->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized)))
+        return;
+    const QScreen *screen = aForm->screen() ? aForm->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize room(std::max(1, available.width() - FrameWidth), std::max(1, available.height() - FrameHeight));
+    const QSize size = aForm->size().boundedTo(room).expandedTo(aForm->minimumSize().boundedTo(room));
+    if (size != aForm->size())
+        aForm->resize(size);
+    QRect bounds(aForm->pos(), QSize(size.width() + FrameWidth, size.height() + FrameHeight));
+    if (!aSaver || !aSaver->Restored())
+        bounds.moveCenter(available.center());
+    // Inside the available area, the top left corner (the title bar) first.
+    bounds.moveRight(std::min(bounds.right(), available.right()));
+    bounds.moveBottom(std::min(bounds.bottom(), available.bottom()));
+    bounds.moveLeft(std::max(bounds.left(), available.left()));
+    bounds.moveTop(std::max(bounds.top(), available.top()));
+    aForm->move(bounds.topLeft());
 }

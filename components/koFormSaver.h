@@ -9,6 +9,13 @@
 #include <functional>
 
 class QWidget;
+class TkoFormSaver;
+
+// The placement of a form at its loaded moment, after its saver ran: a form the saver put where it was stays
+// there, any other is centred on its screen (the designed position); either way a normal window is made to fit
+// the available area of its screen, smaller when it is larger than that. Forms call it right after
+// koFormLoaded instead of centring themselves, which would undo what the saver restored.
+KOCOMP_EXPORT void koPlaceForm(QWidget *aForm, const TkoFormSaver *aSaver);
 class TkoCustomModule;
 
 using TkoGetModuleEvent = std::function<void(QObject *aSender, TkoCustomModule *&aModule)>;
@@ -49,6 +56,8 @@ public:
 
     // The loaded step: RestoreFormState.
     void Loaded() override;
+    // Whether the loaded step put the window where it was (a stored state was found and applied).
+    bool Restored() const { return m_restored; }
 
     QString RegValueName = QStringLiteral("FormState");
     TkoGetModuleEvent OnGetModule;
@@ -57,4 +66,7 @@ public:
 signals:
     // Sent at the start of destruction, while the key can still be computed.
     void Destroying(TkoFormSaver *aSender);
+
+private:
+    bool m_restored = false;
 };

@@ -1,18 +1,20 @@
 #include "koGridOperations.h"
 
+#include "koFileDialogs.h"
+#include "koFormHeader.h"
 #include "koResStrComp.h"
 
 #include <koApplicationServices.h>
 #include <koGridExporter.h>
 #include <koGridView.h>
 #include <koMsgDlg.h>
+#include <koProgramTitle.h>
 
-#include <QApplication>
-#include <QFileDialog>
+#include <QFileInfo>
 
 std::function<QString(QWidget *, const QString &)> TkoGridExport::GetSaveFileName =
     [](QWidget *aParent, const QString &aFilter) {
-        return QFileDialog::getSaveFileName(aParent, QString(), QString(), aFilter);
+        return koGetSaveFileName(aParent, QStringLiteral("Export"), QString(), aFilter);
     };
 
 QString TkoGridExport::Caption() const
@@ -64,7 +66,7 @@ void TkoGridExport::DoExport(GridView *aView)
     if (!fileName.endsWith(QLatin1Char('.') + Extension(), Qt::CaseInsensitive) && !QFileInfo(fileName).fileName().contains(QLatin1Char('.')))
         fileName += QLatin1Char('.') + Extension();
     QString error;
-    const QString title = QApplication::applicationDisplayName();
+    const QString title = koProgramTitle();
     if (!ExportTo(aView, fileName, &error)) {
         ShowMsgDlg(title, error, mtError, TkoMsgDlgButtons{mbOK});
         return;
@@ -77,7 +79,19 @@ void TkoGridExport::DoExport(GridView *aView)
 void TkoGridPrint::DoPrint(GridView *aView)
 {
     if (aView)
-        GridPrinter::Preview(GridSheetOf(*aView), QString::fromUtf8(_STR_DesignerCaption), aView->window());
+        GridPrinter::Preview(GridSheetOf(*aView), koPrintTitleOf(aView), aView->window());
+}
+
+QString koPrintTitleOf(const QWidget *aList)
+{
+    const QWidget *window = aList ? aList->window() : nullptr;
+    if (!window)
+        return koProgramTitle();
+    for (const TkoFormHeader *header : window->findChildren<TkoFormHeader *>()) {
+        if (!header->HeaderCaption().trimmed().isEmpty())
+            return header->HeaderCaption();
+    }
+    return window->windowTitle().trimmed().isEmpty() ? koProgramTitle() : window->windowTitle();
 }
 
 void RegisterGridOperations()

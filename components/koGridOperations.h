@@ -71,3 +71,7 @@ public:
 
 // Registers the six operations with the grid layer's header menu; done once when koComp is loaded.
 KOCOMP_EXPORT void RegisterGridOperations();
+
+// The title printed above a list and on its preview window: the caption of the form header of the window that
+// holds it, else that window's title, else the program's title.
+KOCOMP_EXPORT QString koPrintTitleOf(const QWidget *aList);

@@ -1,9 +1,9 @@
 #include "koPictureFile.h"
 
+#include "koFileDialogs.h"
 #include "koResStrComp.h"
 
 #include <QBuffer>
-#include <QFileDialog>
 #include <QImageReader>
 #include <QImageWriter>
 
@@ -30,7 +30,7 @@ QString koChoosePictureFile(QWidget *aParent)
 {
     if (chooser())
         return chooser()(aParent);
-    return QFileDialog::getOpenFileName(aParent, QString::fromUtf8(_STR_MNU_LoadFile), QString(), pictureFilter());
+    return koGetOpenFileName(aParent, QStringLiteral("Obrazky"), QString::fromUtf8(_STR_MNU_LoadFile), pictureFilter());
 }
 
 TkoPictureFileChooser koSetPictureFileChooser(TkoPictureFileChooser aChooser)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the packages, builds everything, prepares the embedded databases, the administrator and every
+# Installs the packages, builds the programs and module packages (not the tests), prepares the embedded databases, the administrator and every
 # module package of build/bin/Modules, and starts koKlient. A second run skips what is done.
 #
 # Unattended: KOLMAR_ADMIN_PASSWORD_FILE (a file whose first line is the administrator's password) or
@@ -10,7 +10,7 @@ admin_password_file="${KOLMAR_ADMIN_PASSWORD_FILE:-}"
 [ -z "$admin_password_file" ] || admin_password_file="$(realpath -m -- "$admin_password_file")"
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+bash scripts/build.sh kolmar_programs
 
 bin="build/bin"
 data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Kolmar"

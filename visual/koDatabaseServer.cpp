@@ -37,8 +37,12 @@ void parseServerName(const QString &serverAtAddress, QString &host, int &port)
     const QString address = at < 0 ? QString() : serverAtAddress.mid(at + 1).trimmed();
     host = address.isEmpty() ? server : address;
     port = 0;
+    // A port follows the last colon: of a host name or IPv4 address (an IPv6 address has several colons and no
+    // port here), or of a socket folder after its last slash ("/run/postgresql:5433").
     const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon > 0 && !host.startsWith(QLatin1Char('/')) && host.count(QLatin1Char(':')) == 1) {
+    const bool folder = host.startsWith(QLatin1Char('/'));
+    const bool portFollows = folder ? colon > host.lastIndexOf(QLatin1Char('/')) : host.count(QLatin1Char(':')) == 1;
+    if (colon > 0 && portFollows) {
         bool ok = false;
         const int value = host.mid(colon + 1).toInt(&ok);
         if (ok && value > 0 && value < 65536) {
@@ -205,8 +209,9 @@ bool TkoDatabaseServer::tryRemote(const QString &host, int port)
     try {
         m_data = m_connector->OpenRemote(host, port, AliasNameData);
     } catch (const koException &e) {
-        qInfo().noquote() << "Database server not reached at" << (host.isEmpty() ? QStringLiteral("(default)") : host)
-                          << ":" << e.Message();
+        qInfo().noquote() << text(_STR_ServerNotReached)
+                                 .arg(host.isEmpty() ? text(_STR_ServerDefaultHost) : host)
+                                 .arg(port > 0 ? QStringLiteral(":%1").arg(port) : QString(), e.Message());
         m_data.reset();
         return false;
     }

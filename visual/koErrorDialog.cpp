@@ -2,12 +2,13 @@
 
 #include "koApplicationServices.h"
 
-#include <QGuiApplication>
+#include <koProgramTitle.h>
+
 #include <QtDebug>
 
 QString koApplicationTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return koProgramTitle();
 }
 
 void koShowErrorDialog(const QString &message)

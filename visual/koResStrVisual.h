@@ -9,6 +9,9 @@ inline constexpr char _STR_FF_ConnectWithTCPIP[] = "Hledání koServeru - protok
 inline constexpr char _STR_FF_ConnectWithRegisteredCOM[] = "Hledání koServeru - proto´kol Reg. COM";
 inline constexpr char _STR_FF_DestroyServerComponents[] = "Odpojení od databázového serveru";
 inline constexpr char _STR_FF_DestroyClientComponents[] = "Ukončení databázového připojení";
+// Host, ":port" or nothing, reason (a line of the log).
+inline constexpr char _STR_ServerNotReached[] = "Databázový server %1%2 nebyl dosažen: %3";
+inline constexpr char _STR_ServerDefaultHost[] = "(výchozí podle nastavení klienta PostgreSQL)";
 inline constexpr char _STR_NotConnectedToServer[] = "Není aktivní připojení k serveru";
 inline constexpr char _STR_TBL_TableWithNameNotOpen[] = "Tabulka %1 není otevřena";
 inline constexpr char _STR_NotServerAssigned[] = "Chybí napojení na TkoDatabaseServer!";

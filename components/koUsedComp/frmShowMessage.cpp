@@ -5,7 +5,10 @@
 #include "koMsgText.h"
 #include "koResStrUsedComp.h"
 
+#include <koProgramTitle.h>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
@@ -52,6 +55,8 @@ constexpr int kFrameWidth = 32;
 constexpr int kFrameHeight = 64;
 // Between a scrolled text and its scroll bar.
 constexpr int kScrollBarGap = 4;
+// What a title bar holds besides the title: the window menu, the close button and their margins.
+constexpr int kTitleBarRoom = 140;
 // A button's caption needs its frame and margins besides the text.
 constexpr int kButtonPadding = 20;
 
@@ -189,8 +194,11 @@ void TfrmShowMessage::Prepare(const QString &aCaption, const QString &aText, Tko
 
     m_pnlHeader->SetHeaderPicture(koMsgKindPicture(aType));
     m_pnlHeader->SetHeaderCaption(aCaption);
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(koProgramTitle());
     clientWidth = qMax(clientWidth, qMin(m_pnlHeader->CaptionRight() + kCaptionMargin, maxClientWidth));
+    // The window manager writes the title in its title bar beside its buttons; a narrower window cuts it.
+    const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(windowTitle());
+    clientWidth = qMax(clientWidth, qMin(titleWidth + kTitleBarRoom, maxClientWidth));
 
     setFixedSize(clientWidth, clientHeight);
     m_pnlHeader->setGeometry(0, 0, clientWidth, TkoMsgHeader::kHeight);

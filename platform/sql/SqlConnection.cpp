@@ -88,22 +88,30 @@ void sqlRaise(const QString &message)
 
 std::unique_ptr<SqlConnection> SqlConnection::openSqlite(const QString &fileName)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
-    db.setDatabaseName(fileName);
-    return open(db);
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fileName);
+    }
+    // The connection's only handle goes to open(): one left here would keep a failed connection in use.
+    return open(QSqlDatabase::database(name, false));
 }
 
 std::unique_ptr<SqlConnection> SqlConnection::openPostgres(const QString &host, int port, const QString &database,
                                                            const QString &user, const QString &password)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), nextConnectionName());
-    db.setHostName(host);
-    db.setPort(port);
-    db.setDatabaseName(database);
-    db.setUserName(user);
-    if (!password.isEmpty())
-        db.setPassword(password);
-    return open(db);
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(database);
+        db.setUserName(user);
+        if (!password.isEmpty())
+            db.setPassword(password);
+    }
+    // The connection's only handle goes to open(): one left here would keep a failed connection in use.
+    return open(QSqlDatabase::database(name, false));
 }
 
 QString SqlConnection::openDatabase(QSqlDatabase &db, const SqlDialect &dialect)

@@ -114,7 +114,7 @@ TdmModuleManager::~TdmModuleManager()
     m_closing = true;
     auto *manager = static_cast<TkoShellModuleManager *>(m_moduleManager.get());
     if (m_started && !manager->Told) {
-        qInfo().noquote() << "The modules are told that the program ends";
+        qInfo().noquote() << koShellText(_STR_ModulesToldProgramEnds);
         koRunShellGuarded([manager] {
             manager->TriggerToBeDestroyed();
             return true;

@@ -10,6 +10,7 @@
 #include "koShellText.h"
 
 #include <koApplicationServices.h>
+#include <koCustomModule.h>
 #include <koErrorDialog.h>
 #include <koException.h>
 #include <koFormDataController.h>
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QScreen>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
@@ -105,9 +105,7 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     koFormLoaded(this);
     m_controller->SetStandardizeGridDBTableView(true);
     RestoreMenuLayout();
-    // Centred on the screen.
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+    koPlaceForm(this, m_formSaver);
 }
 
 TfrmAdminMain::~TfrmAdminMain()
@@ -145,7 +143,8 @@ QAction *TfrmAdminMain::NewAction(const char *aName, const char *aCaption, const
 void TfrmAdminMain::CreateActions()
 {
     m_actAdd = NewAction("actAdd", _STR_CmdAdd, QKeySequence(Qt::Key_Insert));
-    m_actRemove = NewAction("actRemove", _STR_CmdRemove, QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    // Removing takes every module installed after the chosen one: no key may do it by accident.
+    m_actRemove = NewAction("actRemove", _STR_CmdRemove, QKeySequence());
     // "Konec" and the help command carry no action.
     m_actEnd = NewAction("actEnd", _STR_CmdEnd, QKeySequence());
     m_actBackup = NewAction("actBackup", _STR_CmdBackup, QKeySequence(Qt::CTRL | Qt::Key_B));
@@ -455,6 +454,36 @@ QString TfrmAdminMain::CurrentModuleFileName() const
     return QFileInfo(modules.Item(index).FileName).fileName();
 }
 
+QStringList TfrmAdminMain::ModulesRemovedWith(const QString &aFileName) const
+{
+    QStringList names;
+    if (!m_moduleManager)
+        return names;
+    const TkoModuleCollection &modules = m_moduleManager->koModuleCollection();
+    bool removed = false;
+    for (int i = 0; i < modules.Count(); ++i) {
+        const TkoModuleItem &item = modules.Item(i);
+        removed = removed || QFileInfo(item.FileName).fileName() == aFileName;
+        if (!removed)
+            continue;
+        const TkoCustomModule *module = item.Module.get();
+        if (!module)
+            names << QFileInfo(item.FileName).fileName();
+        else if (module->ModuleCaption().isEmpty() || module->ModuleCaption() == module->objectName())
+            names << module->objectName();
+        else
+            names << koShellText(_STR_RemoveModuleName).arg(module->ModuleCaption(), module->objectName());
+    }
+    return names;
+}
+
+bool TfrmAdminMain::ConfirmRemoval(const QString &aFileName)
+{
+    const QStringList names = ModulesRemovedWith(aFileName);
+    const QString text = koShellText(_STR_RemoveModulesQuestion).arg(names.join(QLatin1Char('\n')));
+    return ShowMsgDlg(koApplicationTitle(), text, mtConfirmation, {mbYes, mbNo}) == mrYes;
+}
+
 void TfrmAdminMain::UninstallPackage(const QString &aFileName)
 {
     m_moduleManager->UnloadModulePackages();
@@ -476,7 +505,7 @@ void TfrmAdminMain::RemoveModule()
     if (!m_moduleManager || IsBusy())
         return;
     const QString fileName = CurrentModuleFileName();
-    if (fileName.isEmpty())
+    if (fileName.isEmpty() || !ConfirmRemoval(fileName))
         return;
     BeginBusy();
     const auto ready = qScopeGuard([this] {

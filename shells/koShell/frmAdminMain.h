@@ -111,6 +111,11 @@ private:
     void ScriptLog(const QString &aText) const;
     // The package file (without folder) of the module of the current list row; empty when there is none.
     QString CurrentModuleFileName() const;
+    // The modules that removing that package takes away (it and every one installed after it), as named to the
+    // person asked.
+    QStringList ModulesRemovedWith(const QString &aFileName) const;
+    // Asks whether those modules are to be removed.
+    bool ConfirmRemoval(const QString &aFileName);
     bool UninstallAll(int aLineNumber);
     bool ScriptInstall(const QString &aLine, int aLineNumber);
     // Unloads every package, removes the package's record (and those after it) and loads the rest again.

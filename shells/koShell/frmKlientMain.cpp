@@ -2,6 +2,7 @@
 
 #include "koModuleData.h"
 #include "koSideBar.h"
+#include "koResStrShell.h"
 #include "koResStrWindows.h"
 #include "frmSetPasswordUnit.h"
 #include "koShellCommands.h"
@@ -169,7 +170,8 @@ void TfrmKlientMain::CreateNavBar()
     auto *versionLayout = new QHBoxLayout(versionRow);
     versionLayout->setContentsMargins(4, 2, 4, 2);
     versionLayout->addWidget(new QLabel(koShellText(_STR_CurrentVersion), versionRow));
-    m_lblAktualniVerze = new QLabel(koShellText(_STR_NoVersion), versionRow);
+    m_lblAktualniVerze = new QLabel(versionRow);
+    m_lblAktualniVerze->setWordWrap(true);
     m_lblAktualniVerze->setObjectName(QStringLiteral("lblAktualniVerze"));
     QFont bold = m_lblAktualniVerze->font();
     bold.setBold(true);
@@ -223,7 +225,11 @@ void TfrmKlientMain::FormShow()
 {
     TkoMainModule *mainModule =
         m_moduleManager ? m_moduleManager->koModuleCollection().GetkoMainModule() : nullptr;
-    m_lblAktualniVerze->setText(mainModule ? mainModule->TriggerGetInstalledVersion() : koShellText(_STR_NoVersion));
+    const QString installed = mainModule ? mainModule->TriggerGetInstalledVersion() : QString();
+    // Without a main module (or one that names no version) the program's own version is what is known.
+    m_lblAktualniVerze->setText(installed.trimmed().isEmpty()
+                                    ? koShellText(_STR_NoMainModuleVersion).arg(koShellText(_STR_ShellVersion))
+                                    : installed);
 }
 
 void TfrmKlientMain::FormActivate()

@@ -5,6 +5,7 @@
 #include "koShellPictures.h"
 
 #include <koFormHeader.h>
+#include <koProgramTitle.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -89,7 +90,7 @@ void TfrmLogin::reject()
 void TfrmLogin::showEvent(QShowEvent *aEvent)
 {
     m_closedByButton = false;
-    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowTitle(koProgramTitle());
     QDialog::showEvent(aEvent);
 }
 

@@ -1,5 +1,6 @@
 #include "frmTextProgressUnit.h"
 
+#include "frmSplashUnit.h"
 #include "koResStrShell.h"
 
 #include <QApplication>
@@ -107,4 +108,22 @@ void CloseTextProgress()
 TfrmTextProgress *frmTextProgress()
 {
     return progressWindow();
+}
+
+TkoWaitWindowsAside::TkoWaitWindowsAside()
+{
+    for (QWidget *window : {static_cast<QWidget *>(progressWindow().data()), static_cast<QWidget *>(frmSplash())}) {
+        if (window && window->isVisible()) {
+            window->hide();
+            m_hidden.append(window);
+        }
+    }
+}
+
+TkoWaitWindowsAside::~TkoWaitWindowsAside()
+{
+    for (const QPointer<QWidget> &window : std::as_const(m_hidden)) {
+        if (window)
+            window->show();
+    }
 }

@@ -2,6 +2,8 @@
 
 #include "koShellExport.h"
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -38,3 +40,17 @@ KOSHELL_EXPORT void ShowTextProgress(const QString &aText);
 KOSHELL_EXPORT void CloseTextProgress();
 // The window, or none (tests).
 KOSHELL_EXPORT TfrmTextProgress *frmTextProgress();
+
+// While it lives, the wait window and the splash step aside (hidden) and come back afterwards: both stay above
+// the program's windows and would cover a message or question shown meanwhile, and its buttons.
+class KOSHELL_EXPORT TkoWaitWindowsAside
+{
+public:
+    TkoWaitWindowsAside();
+    ~TkoWaitWindowsAside();
+    TkoWaitWindowsAside(const TkoWaitWindowsAside &) = delete;
+    TkoWaitWindowsAside &operator=(const TkoWaitWindowsAside &) = delete;
+
+private:
+    QList<QPointer<QWidget>> m_hidden;
+};

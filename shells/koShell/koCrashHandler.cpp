@@ -2,8 +2,10 @@
 
 #include "koResStrShell.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <ctime>
@@ -21,8 +23,16 @@ constexpr int kMaxFrames = 64;
 // Prepared before any crash: the handler must not allocate.
 char gReportPath[4096];
 char gHeader[1024];
+char gSignalLabel[64];
+char gProcessLabel[64];
+char gTimeLabel[64];
 QString gReportFileName;
 char gAltStack[64 * 1024];
+// The local time zone as far as the handler needs it: the offset from UTC now and, from the zone's next
+// transition on (summer time), the offset after it. The C library's localtime is not safe in a signal handler.
+long gUtcOffset = 0;
+long gNextTransition = 0; // seconds since the epoch; 0: none known
+long gOffsetAfterTransition = 0;
 
 void writeAll(int aFd, const char *aText, size_t aLength)
 {
@@ -41,6 +51,58 @@ void writeAll(int aFd, const char *aText, size_t aLength)
 void writeText(int aFd, const char *aText)
 {
     writeAll(aFd, aText, std::strlen(aText));
+}
+
+// The number with at least aDigits digits, zeros in front.
+void writePadded(int aFd, long aNumber, int aDigits)
+{
+    char text[24];
+    int length = 0;
+    unsigned long value = aNumber < 0 ? 0UL : (unsigned long)aNumber;
+    do {
+        text[length++] = char('0' + value % 10);
+        value /= 10;
+    } while ((value > 0 || length < aDigits) && length < 22);
+    for (int i = 0; i < length / 2; ++i) {
+        const char swapped = text[i];
+        text[i] = text[length - 1 - i];
+        text[length - 1 - i] = swapped;
+    }
+    writeAll(aFd, text, size_t(length));
+}
+
+// Seconds since the epoch as local "d.m.yyyy hh:mm:ss", by arithmetic alone (the civil calendar of days since
+// 1970-01-01).
+void writeLocalTime(int aFd, long aSeconds)
+{
+    const long offset = gNextTransition != 0 && aSeconds >= gNextTransition ? gOffsetAfterTransition : gUtcOffset;
+    const long local = aSeconds + offset;
+    long days = local / 86400;
+    long secondsOfDay = local % 86400;
+    if (secondsOfDay < 0) {
+        secondsOfDay += 86400;
+        --days;
+    }
+    days += 719468;
+    const long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long dayOfEra = days - era * 146097;
+    const long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long monthIndex = (5 * dayOfYear + 2) / 153;
+    const long day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const long month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    writePadded(aFd, day, 1);
+    writeText(aFd, ".");
+    writePadded(aFd, month, 1);
+    writeText(aFd, ".");
+    writePadded(aFd, year, 4);
+    writeText(aFd, " ");
+    writePadded(aFd, secondsOfDay / 3600, 2);
+    writeText(aFd, ":");
+    writePadded(aFd, secondsOfDay / 60 % 60, 2);
+    writeText(aFd, ":");
+    writePadded(aFd, secondsOfDay % 60, 2);
 }
 
 void writeNumber(int aFd, long aNumber)
@@ -80,12 +142,12 @@ void crashHandler(int aSignal)
         writeText(fd, gHeader);
         writeText(fd, " (");
         writeText(fd, signalName(aSignal));
-        writeText(fd, ", signal ");
+        writeText(fd, gSignalLabel);
         writeNumber(fd, aSignal);
-        writeText(fd, ", pid ");
+        writeText(fd, gProcessLabel);
         writeNumber(fd, long(::getpid()));
-        writeText(fd, ", time ");
-        writeNumber(fd, long(::time(nullptr)));
+        writeText(fd, gTimeLabel);
+        writeLocalTime(fd, long(::time(nullptr)));
         writeText(fd, ")\n");
         void *frames[kMaxFrames];
         const int count = ::backtrace(frames, kMaxFrames);
@@ -115,6 +177,15 @@ void koInstallCrashHandler(const QString &aProgram, const QString &aVersion, con
     gReportFileName = QDir(aFolder).filePath(QStringLiteral("bugreport.txt"));
     copyInto(gReportPath, sizeof gReportPath, QFile::encodeName(gReportFileName));
     copyInto(gHeader, sizeof gHeader, QString::fromUtf8(_STR_CrashReportHeader).arg(aProgram, aVersion).toUtf8());
+    copyInto(gSignalLabel, sizeof gSignalLabel, QByteArray(_STR_CrashReportSignal));
+    copyInto(gProcessLabel, sizeof gProcessLabel, QByteArray(_STR_CrashReportProcess));
+    copyInto(gTimeLabel, sizeof gTimeLabel, QByteArray(_STR_CrashReportTime));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    gUtcOffset = zone.offsetFromUtc(now);
+    const QTimeZone::OffsetData next = zone.nextTransition(now);
+    gNextTransition = next.atUtc.isValid() ? long(next.atUtc.toSecsSinceEpoch()) : 0;
+    gOffsetAfterTransition = next.atUtc.isValid() ? next.offsetFromUtc : gUtcOffset;
 
     // backtrace() loads its unwinder on first use; that must not happen inside the handler.
     void *frames[2];

@@ -59,6 +59,14 @@ inline constexpr char _STR_ScriptNoConnection[] =
 inline constexpr char _STR_ScriptMessage[] = "%1: %2";
 inline constexpr char _STR_ScriptAnswer[] = "  (odpověď bez obsluhy: %1)";
 
+// A line of the log when the program ends without its main window having told the modules.
+inline constexpr char _STR_ModulesToldProgramEnds[] = "Modulům se oznamuje, že program končí.";
+
+// Folder of Qt's translations.
+inline constexpr char _STR_QtCzechMissing[] =
+    "České texty standardních dialogů Qt nejsou nainstalovány (balíček qt6-translations-l10n, složka %1); "
+    "dialogy pro soubory, písmo, barvy a tisk budou anglicky.";
+
 // Errors that reach the shell.
 inline constexpr char _STR_UnexpectedError[] = "Nastala neočekávaná chyba.";
 // koAdmin's command script given on the command line: %1 the argument, %2 the program folder.
@@ -71,3 +79,7 @@ inline constexpr char _STR_NoDisplay[] =
 
 // The report a crash leaves in the user's data folder.
 inline constexpr char _STR_CrashReportHeader[] = "Program %1 (verze %2) skončil chybou";
+// Written after the signal's name, before its number, the process number and the local time.
+inline constexpr char _STR_CrashReportSignal[] = ", signál ";
+inline constexpr char _STR_CrashReportProcess[] = ", proces ";
+inline constexpr char _STR_CrashReportTime[] = ", čas ";

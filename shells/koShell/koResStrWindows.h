@@ -28,7 +28,8 @@ inline constexpr char _STR_RightsAndPasswords[] = "Přístupová práva a hesla"
 inline constexpr char _STR_DataBackup[] = "Zálohování dat";
 inline constexpr char _STR_ProxySetup[] = "Nastavení proxy";
 inline constexpr char _STR_CurrentVersion[] = "Aktuální verze:";
-inline constexpr char _STR_NoVersion[] = "-";
+// The program's version, shown while no main module gives the installed one.
+inline constexpr char _STR_NoMainModuleVersion[] = "Kolmar %1 (bez hlavního modulu)";
 inline constexpr char _STR_MenuUser[] = "Uživatel";
 inline constexpr char _STR_ChooseBackupFolder[] = "Vyberte složku pro vytvoření zálohy.";
 inline constexpr char _STR_NotAvailableYet[] = "Funkce „%1“ zatím není k dispozici.";
@@ -66,6 +67,11 @@ inline constexpr char _STR_CmdAutoUpdate[] = "Automatická aktualizace";
 inline constexpr char _STR_CmdHelp[] = "Nápověda pro koAdmin";
 inline constexpr char _STR_CmdAbout[] = "O aplikaci koAdmin";
 inline constexpr char _STR_PreparingUpdate[] = "Připravuje se aktualizace modulů.";
+// The modules that go, one a line.
+inline constexpr char _STR_RemoveModulesQuestion[] =
+    "Odinstalovat tyto moduly?\n\n%1\n\nTabulky modulů, jejich data i soubory modulů zůstanou zachovány.";
+// Caption, name.
+inline constexpr char _STR_RemoveModuleName[] = "%1 (%2)";
 inline constexpr char _STR_NoModulesInstalled[] = "Není nainstalován žádný modul. Přidejte modul příkazem „Přidat“.";
 
 // The add-module dialog.

@@ -16,12 +16,16 @@
 #include <koLoginAndRights.h>
 #include <koModuleManager.h>
 #include <koMsgDisp.h>
+#include <koProgramTitle.h>
 
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <QTranslator>
 #include <QWidget>
+#include <QtDebug>
 
 #include <cstdio>
 #include <ctime>
@@ -85,7 +89,8 @@ int runShell(TkoShellKind aKind, const QStringList &aArguments)
     ShellRun run;
     ShowSplash(koShellText(admin ? _STR_AppNameAdmin : _STR_AppNameKlient), koShellText(_STR_ShellVersion));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QGuiApplication::setApplicationDisplayName(koShellText(admin ? _STR_AppTitleAdmin : _STR_AppTitleKlient));
+    // Not Qt's application display name: Qt would append it to every window title.
+    koSetProgramTitle(koShellText(admin ? _STR_AppTitleAdmin : _STR_AppTitleKlient));
 
     run.DataModule = std::make_unique<TdmModuleManager>();
     dmModuleManager = run.DataModule.get();
@@ -145,6 +150,20 @@ void koSetSystemTimeZone()
     ::tzset();
 }
 
+bool koUseCzech()
+{
+    const QLocale czech(QLocale::Czech, QLocale::Czechia);
+    QLocale::setDefault(czech);
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(czech, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+        qWarning().noquote() << koShellText(_STR_QtCzechMissing).arg(folder);
+        return false;
+    }
+    QCoreApplication::installTranslator(translator.release());
+    return true;
+}
+
 int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
 {
     const char *program = aKind == TkoShellKind::Admin ? "koAdmin" : "koKlient";
@@ -163,6 +182,7 @@ int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
     TkoShellApplication app(aArgc, aArgv);
     QCoreApplication::setApplicationName(QString::fromLatin1(program));
     QCoreApplication::setApplicationVersion(koShellText(_STR_ShellVersion));
+    koUseCzech();
     koInstallCrashHandler(QString::fromLatin1(program), koShellText(_STR_ShellVersion), UserDataFolder());
     koUseMessageDialog();
     if (aKind == TkoShellKind::Admin && refuseScriptArgument(QCoreApplication::arguments().mid(1), ProgramFolder()))

@@ -19,3 +19,8 @@ KOSHELL_EXPORT int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv);
 // Sets TZ to the system's time zone when it is unset, so that local-time conversions do not read the zone
 // file again each time. Call before any thread starts.
 KOSHELL_EXPORT void koSetSystemTimeZone();
+
+// Czech for what Qt shows itself: the texts of its standard dialogs (file, font, colour, print, print preview)
+// from Qt's own Czech translations, and numbers and dates written the Czech way ("0,5"). The programs call it
+// once their application object exists. False (and a line in the log) when Qt's Czech texts are not installed.
+KOSHELL_EXPORT bool koUseCzech();

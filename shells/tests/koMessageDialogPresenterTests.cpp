@@ -1,5 +1,6 @@
 // The shells route every message to the message dialog, and a presenter set later (tests, command-script
 // mode) answers without it.
+#include "frmTextProgressUnit.h"
 #include "koMessageDialogPresenter.h"
 
 #include <frmShowMessage.h>
@@ -126,4 +127,33 @@ TEST_F(MessageRouting, APresenterSetLaterAnswersWithoutTheDialog)
     EXPECT_EQ(presenter->Shown, (QStringList{"Dotaz|Pokračovat?", "Kolmar|Hotovo."}));
     EXPECT_TRUE(openDialogs().isEmpty());
     koSetMessagePresenter(std::move(dialogPresenter));
+}
+
+TEST_F(MessageRouting, TheWaitWindowStepsAsideWhileAMessageShowsAndComesBackAfterIt)
+{
+    ShowTextProgress(QStringLiteral("Instalace modulu koVyuka"));
+    ASSERT_NE(frmTextProgress(), nullptr);
+    ASSERT_TRUE(frmTextProgress()->isVisible());
+    bool waitShownMeanwhile = true;
+    bool covered = true;
+    QTimer::singleShot(0, [&] {
+        const QList<TfrmShowMessage *> dialogs = openDialogs();
+        ASSERT_EQ(dialogs.size(), 1);
+        TfrmShowMessage *dialog = dialogs.first();
+        waitShownMeanwhile = frmTextProgress() && frmTextProgress()->isVisible();
+        // A window above the message that overlaps its button row would take the click.
+        covered = waitShownMeanwhile && frmTextProgress()->frameGeometry().intersects(dialog->frameGeometry());
+        QTest::mouseClick(dialog->Button(TfrmShowMessage::btnOk), Qt::LeftButton);
+    });
+    QTimer::singleShot(5000, [] {
+        for (TfrmShowMessage *dialog : openDialogs())
+            dialog->close();
+    });
+    TkoMessageDispatcher dispatcher;
+    dispatcher.ShowMsg(QStringLiteral("Kolmar - Admin"), QStringLiteral("Převod vložených objektů nelze provést."));
+    EXPECT_FALSE(waitShownMeanwhile);
+    EXPECT_FALSE(covered);
+    ASSERT_NE(frmTextProgress(), nullptr);
+    EXPECT_TRUE(frmTextProgress()->isVisible()) << "the operation goes on: its wait window comes back";
+    CloseTextProgress();
 }

@@ -6,6 +6,7 @@
 
 #include <koApplicationServices.h>
 #include <koDatabaseServer.h>
+#include <koMessageDialogPresenter.h>
 #include <koSettingsStore.h>
 
 #include <SqlConnection.h>
@@ -32,7 +33,7 @@ ShellWindowsKit::ShellWindowsKit(TestEngine aEngine, const QString &aPrefix)
     m_dispatcher.OnShowMsgDlgEvent = [this](TkoMessageDispatcher *, const QString &, const QString &aText,
                                             TkoMsgDlgType, TkoMsgDlgButtons) {
         m_shown.append(aText);
-        return mrOk;
+        return m_answer;
     };
     m_manager = std::make_unique<TkoModuleManager>();
     m_manager->SetDatabaseServer(&m_db.server());
@@ -50,6 +51,13 @@ ShellWindowsKit::~ShellWindowsKit()
     koSetMessagePresenter(std::move(m_previousPresenter));
     qunsetenv("KOLMAR_TEST_EVENT_LOG");
     TkoSettingsStore::SetDefaultFileName(QString());
+}
+
+void ShellWindowsKit::useMessageDialog()
+{
+    m_dispatcher.OnShowMsgEvent = nullptr;
+    m_dispatcher.OnShowMsgDlgEvent = nullptr;
+    koUseMessageDialog();
 }
 
 bool ShellWindowsKit::addPackage(const QString &aTarget)

@@ -43,6 +43,10 @@ public:
     void loginTeacher(const QStringList &aAllowedFunctions);
 
     QStringList shownTexts() const { return m_shown; }
+    // The answer the noting dispatcher gives to every question (OK at first).
+    void setAnswer(TkoModalResult aAnswer) { m_answer = aAnswer; }
+    // From now on messages and questions go to the system's message dialog, for a test to answer by clicking.
+    void useMessageDialog();
     void clearShown() { m_shown.clear(); }
     // The functions the test packages ran, in order.
     QStringList runs() const;
@@ -58,6 +62,7 @@ private:
     TkoLoginAndRights m_login;
     TkoMessageDispatcher m_dispatcher;
     QStringList m_shown;
+    TkoModalResult m_answer = mrOk;
     std::unique_ptr<TkoMessagePresenter> m_previousPresenter;
     std::unique_ptr<TkoModuleManager> m_manager;
 };

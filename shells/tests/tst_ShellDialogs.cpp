@@ -8,16 +8,21 @@
 #include "frmSetUserNameUnit.h"
 #include "frmSplashUnit.h"
 #include "frmTextProgressUnit.h"
+#include "koShellMain.h"
 #include "shellTestTools.h"
 #include "visualTestDb.h"
 
 #include <koDatabaseServer.h>
 #include <koLoginAndRights.h>
 #include <koMsgDisp.h>
+#include <koProgramTitle.h>
 #include <koSettingsStore.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -67,11 +73,44 @@ void whenShown(std::function<void(T *)> aStep)
     });
 }
 
+// --- Qt's own dialogs ---
+
+TEST(QtDialogs, SpeakCzechAndWriteNumbersWithADecimalComma)
+{
+    const auto restore = qScopeGuard([] {
+        for (QTranslator *translator : QCoreApplication::instance()->findChildren<QTranslator *>()) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+        QLocale::setDefault(QLocale::system());
+    });
+    ASSERT_TRUE(koUseCzech()) << "Qt's Czech texts (qt6-translations-l10n) are installed";
+
+    QFileDialog files(nullptr, t("Otevřít"));
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptOpen);
+    auto *look = files.findChild<QLabel *>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(look, nullptr);
+    EXPECT_NE(look->text(), QStringLiteral("Look in:"));
+    QDialogButtonBox *buttons = files.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), t("Zrušit"));
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), t("&Otevřít"));
+    saveScreenshot(files, QStringLiteral("QFileDialogCzech"));
+
+    QDoubleSpinBox size;
+    size.setDecimals(1);
+    size.setSuffix(QStringLiteral(" pt"));
+    size.setValue(0.5);
+    EXPECT_EQ(size.text(), t("0,5 pt"));
+}
+
 // --- login dialog ---
 
 TEST(LoginDialog, ShowsWhatTheLoginLoopPassesAndOnlyItsButtonsCloseIt)
 {
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kolmar - Klient"));
+    koSetProgramTitle(QStringLiteral("Kolmar - Klient"));
     TfrmLogin dialog;
     bool closeBoxClosed = true;
     bool escapeClosed = true;

@@ -14,9 +14,11 @@
 #include <koException.h>
 #include <koMsgDisp.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -147,7 +149,16 @@ TEST(CrashReport, AFatalSignalLeavesTheProgramVersionAndStackInBugreport)
     QFile report(QDir(folder).filePath(QStringLiteral("bugreport.txt")));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(report.readAll());
-    EXPECT_TRUE(text.startsWith(t("Program koKlient (verze 2.20) skončil chybou (SIGSEGV, signal 11"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(t("Program koKlient (verze 2.20) skončil chybou (SIGSEGV, signál 11, proces ")))
+        << text.toStdString();
+    // The local time of the crash as a person reads it (the test may run across a minute's end).
+    const QString firstLine = text.section(QLatin1Char('\n'), 0, 0);
+    const QRegularExpressionMatch time =
+        QRegularExpression(t(", čas (\\d{1,2}\\.\\d{1,2}\\.\\d{4} \\d{2}:\\d{2}:\\d{2})\\)$")).match(firstLine);
+    ASSERT_TRUE(time.hasMatch()) << firstLine.toStdString();
+    const QDateTime written = QDateTime::fromString(time.captured(1), QStringLiteral("d.M.yyyy HH:mm:ss"));
+    ASSERT_TRUE(written.isValid()) << firstLine.toStdString();
+    EXPECT_LE(qAbs(written.secsTo(QDateTime::currentDateTime())), 120) << firstLine.toStdString();
     // The stack: one line per frame, with the crashing test among them.
     EXPECT_GE(text.count(QLatin1Char('\n')), 4) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("shells_tests"))) << text.toStdString();

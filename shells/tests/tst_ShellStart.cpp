@@ -8,6 +8,7 @@
 #include "frmTextProgressUnit.h"
 #include "koConstUnit.h"
 #include "koMessageDialogPresenter.h"
+#include "koResStrShell.h"
 #include "koShellMain.h"
 #include "PgCluster.h"
 #include "koShellTestSite.h"
@@ -15,6 +16,7 @@
 
 #include <frmShowMessage.h>
 #include <koApplicationServices.h>
+#include <koErrorDialog.h>
 #include <koLoginAndRights.h>
 #include <koModuleManager.h>
 #include <koMsgDisp.h>
@@ -26,6 +28,7 @@
 #include <SqlConnection.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -67,6 +70,8 @@ public:
     int ParametersDialogs = 0;
     QStringList Messages;
     QString MainWindowTitle;
+    bool DisplayNameAppended = true;
+    QString ProgramTitle;
     int LoadedModules = -1;
     bool ScriptModeSeen = false;
     // The module manager was the application services and the proxy loader the proxy settings.
@@ -113,6 +118,9 @@ private:
             auto *main = qobject_cast<QMainWindow *>(widget);
             if (main && main->isVisible() && !modal && CloseMainWindow) {
                 MainWindowTitle = main->windowTitle();
+                // Qt appends a display name the program sets to every window title the window manager shows.
+                DisplayNameAppended = QGuiApplication::applicationDisplayName() != QCoreApplication::applicationName();
+                ProgramTitle = koApplicationTitle();
                 if (dmModuleManager) {
                     LoadedModules = dmModuleManager->koModuleManager()->GetModuleCount();
                     ScriptModeSeen = dmModuleManager->ScriptMode();
@@ -275,11 +283,15 @@ TEST_P(ShellStart, BothProgramsStartWithEveryShippedModuleAndEndInOrder)
         EXPECT_EQ(person.Logins[0].Caption, t(program.Title));
         EXPECT_FALSE(person.Logins[0].SplashShown) << "the splash closes before the login dialog";
         EXPECT_EQ(person.MainWindowTitle, t(program.Title));
+        EXPECT_FALSE(person.DisplayNameAppended) << "the title would read twice";
+        EXPECT_EQ(person.ProgramTitle, t(program.Title));
         EXPECT_EQ(person.LoadedModules, TkoShellTestSite::shippedPackages().size());
         EXPECT_FALSE(person.ScriptModeSeen);
         EXPECT_TRUE(person.GlobalsSet);
-        EXPECT_EQ(logged.count(QStringLiteral("The modules are told that the program ends")), 0)
+        EXPECT_EQ(logged.count(t(_STR_ModulesToldProgramEnds)), 0)
             << "closing the main window told them already";
+        for (const QString &line : logged)
+            EXPECT_FALSE(line.contains(QLatin1String("still in use"))) << line.toStdString();
         EXPECT_TRUE(person.Messages.isEmpty()) << person.Messages.join('\n').toStdString();
         ExpectOrderlyEnd();
     }
@@ -393,7 +405,7 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
     qInstallMessageHandler(previous);
     // The script ended the event loop with the main window open: the shut-down told the modules.
-    EXPECT_EQ(logged.count(QStringLiteral("The modules are told that the program ends")), 1);
+    EXPECT_EQ(logged.count(t(_STR_ModulesToldProgramEnds)), 1);
     EXPECT_TRUE(person.Logins.isEmpty());
     EXPECT_TRUE(person.Messages.isEmpty()) << person.Messages.join('\n').toStdString();
     ExpectOrderlyEnd();

@@ -4,6 +4,7 @@
 #include "shellWindowsKit.h"
 
 #include <frmAddModule.h>
+#include <frmShowMessage.h>
 #include <frmAdminMain.h>
 #include <koCustomModule.h>
 #include <koGrid.h>
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTemporaryDir>
@@ -31,15 +33,15 @@
 
 namespace {
 
-// Once the add dialog is up, runs aAct on it; a dialog still open afterwards is cancelled, and one that never
-// comes is given up after five seconds, so the test never waits for a person.
-void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
+// Once a modal dialog of that class is up, runs aAct on it; a dialog still open afterwards is cancelled, and one
+// that never comes is given up after five seconds, so the test never waits for a person.
+template <typename Dialog> void whenModalOpens(std::function<void(Dialog &)> aAct)
 {
     auto *timer = new QTimer;
     auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, started, aAct] {
-        auto *dialog = qobject_cast<TfrmAddModule *>(QApplication::activeModalWidget());
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             timer->stop();
             timer->deleteLater();
@@ -54,6 +56,11 @@ void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
         }
     });
     timer->start();
+}
+
+void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
+{
+    whenModalOpens<TfrmAddModule>(std::move(aAct));
 }
 
 void choosePackage(TfrmAddModule &aDialog, const QString &aFileName)
@@ -183,6 +190,7 @@ TEST_P(AdminMainTest, AddInstallsTheChosenPackageAndRemoveTakesItAndAllAfterIt)
     }
 
     // Removing the standard module keeps the main module installed before it.
+    kit().setAnswer(mrYes);
     for (int row : view->RowsInOrder()) {
         if (view->GetDataSet()->ValueAt(row, nameField).toString() == QLatin1String("tstStandard"))
             view->FocusRow(row);
@@ -225,9 +233,74 @@ TEST_P(AdminMainTest, RemovingTheFirstInstalledModuleRemovesEveryModule)
         if (view->GetDataSet()->ValueAt(row, nameField).toString() == QLatin1String("tstMain"))
             view->FocusRow(row);
     }
+    kit().setAnswer(mrYes);
     window.actRemove()->trigger();
     EXPECT_TRUE(kit().installedRows().isEmpty());
     EXPECT_EQ(kit().manager().koModuleCollection().Count(), 0);
+}
+
+// Once the message dialog is up, notes its text and clicks the button with that caption.
+void whenQuestionOpens(const QString &aButton, QString &aText)
+{
+    whenModalOpens<TfrmShowMessage>([aButton, &aText](TfrmShowMessage &aDialog) {
+        aText = aDialog.lblText()->property("text").toString();
+        for (QPushButton *button : aDialog.findChildren<QPushButton *>()) {
+            if (button->isVisible() && button->text() == aButton)
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    });
+}
+
+TEST_P(AdminMainTest, RemovingAsksWhichModulesGoAndNoKeyRemovesThem)
+{
+    TfrmAdminMain &window = openWindow();
+    for (const char *file : {"tstMain.so", "tstExtender.so", "tstStandard.so"})
+        ASSERT_TRUE(window.InstallModule(QString::fromLatin1(file)));
+    const QStringList installed = kit().installedRows();
+    ASSERT_EQ(installed.size(), 3);
+    kit().useMessageDialog();
+
+    // The person clicks the main module's row and presses Ctrl+Del, then Del: nothing is removed.
+    GridView *view = window.viewSznModulu();
+    const int nameField = view->GetDataSet()->FieldIndex(QStringLiteral("Name"));
+    int mainRow = -1;
+    for (int row : view->RowsInOrder()) {
+        if (view->GetDataSet()->ValueAt(row, nameField).toString() == QLatin1String("tstMain"))
+            mainRow = row;
+    }
+    ASSERT_GE(mainRow, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->CellRect(mainRow, 2).center());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kit().installedRows(), installed) << "no key removes modules";
+    EXPECT_TRUE(window.actRemove()->shortcut().isEmpty());
+
+    // The command asks, naming every module that goes (the chosen one and all installed after it); No keeps them.
+    QWidget *removeButton = window.tbModules()->widgetForAction(window.actRemove());
+    ASSERT_NE(removeButton, nullptr);
+    QString question;
+    whenQuestionOpens(QStringLiteral("&Ne"), question);
+    QTest::mouseClick(removeButton, Qt::LeftButton);
+    for (const char *name : {"tstMain", "tstExtender", "tstStandard"})
+        EXPECT_TRUE(question.contains(QLatin1String(name))) << name << " in: " << question.toStdString();
+    EXPECT_EQ(kit().installedRows(), installed);
+    EXPECT_FALSE(window.IsBusy());
+
+    // Removing the last installed module names only that one; Yes removes it.
+    int standardRow = -1;
+    for (int row : view->RowsInOrder()) {
+        if (view->GetDataSet()->ValueAt(row, nameField).toString() == QLatin1String("tstStandard"))
+            standardRow = row;
+    }
+    ASSERT_GE(standardRow, 0);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->CellRect(standardRow, 2).center());
+    whenQuestionOpens(QStringLiteral("&Ano"), question);
+    QTest::mouseClick(removeButton, Qt::LeftButton);
+    EXPECT_TRUE(question.contains(QLatin1String("tstStandard")));
+    EXPECT_FALSE(question.contains(QLatin1String("tstExtender")));
+    EXPECT_EQ(kit().installedRows(), installed.mid(0, 2));
 }
 
 TEST_P(AdminMainTest, TheAddDialogWithNothingLeftKeepsOKDisabled)

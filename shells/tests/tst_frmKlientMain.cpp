@@ -144,8 +144,8 @@ TEST_P(KlientMainTest, AdministratorSeesEveryVisibleProcedureUnderRights)
                              {QStringLiteral("Testy"), {QStringLiteral("Throws"), QStringLiteral("OpensWindow")}}};
     EXPECT_EQ(catalogue, expected);
     EXPECT_TRUE(window.grpForAdministrator()->isVisible());
-    // No main module: no version, and the password change stays enabled.
-    EXPECT_EQ(window.lblAktualniVerze()->text(), QStringLiteral("-"));
+    // No main module: the program's own version, and the password change stays enabled.
+    EXPECT_EQ(window.lblAktualniVerze()->text(), t("Kolmar 2.20 (bez hlavního modulu)"));
     EXPECT_TRUE(window.nbiChangePassword()->isEnabled());
     window.tblViewFunctionsCategory()->FocusRow(window.tblViewFunctionsCategory()->RowsInOrder().value(1));
     if (GetParam() == TestEngine::Sqlite)

@@ -163,6 +163,36 @@ TEST_F(ServerConnectTest, AServerNameWithoutAddressIsTheHost)
     EXPECT_EQ(m_attempts.first(), "dbserver:0/Kolmar - Data");
 }
 
+TEST_F(ServerConnectTest, TheServerGivenOnTheCommandLineIsSplitIntoHostAndPort)
+{
+    const struct
+    {
+        const char *Given;
+        const char *Attempt;
+    } cases[] = {
+        {"skola@10.1.2.3", "10.1.2.3:0"},
+        {"skola@10.1.2.3:5433", "10.1.2.3:5433"},
+        {"skola@db.skola.cz:6000", "db.skola.cz:6000"},
+        {"skola@/var/run/postgresql", "/var/run/postgresql:0"},
+        {"skola@/var/run/postgresql:5433", "/var/run/postgresql:5433"},
+        {"skola@/tmp/pg:sock/dir", "/tmp/pg:sock/dir:0"},
+        {"skola@/tmp/pg:sock/dir:5434", "/tmp/pg:sock/dir:5434"},
+        {"skola@/var/run/postgresql:abc", "/var/run/postgresql:abc:0"},
+        {"skola@::1", "::1:0"},
+        {"skola@10.1.2.3:99999", "10.1.2.3:99999:0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Given);
+        m_attempts.clear();
+        const QString given = QString::fromUtf8(c.Given);
+        m_server.OnGetCustomTCPIPConnectionInfo = [given](TkoDatabaseServer &) { return given; };
+        useRemote([](const QString &, int) { return false; });
+        m_server.Connect();
+        ASSERT_FALSE(m_attempts.isEmpty());
+        EXPECT_EQ(m_attempts.first(), QString::fromUtf8(c.Attempt) + QStringLiteral("/Kolmar - Data"));
+    }
+}
+
 TEST_F(ServerConnectTest, UseRemoteServerEngineIsFixedWhileConnected)
 {
     useRemote([](const QString &, int) { return true; });

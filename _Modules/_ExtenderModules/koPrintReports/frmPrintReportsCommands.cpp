@@ -8,6 +8,7 @@
 #include "koPrintReportsUnit.h"
 
 #include <koApplicationServices.h>
+#include <koFileDialogs.h>
 #include <koDBTreeList.h>
 #include <koErrorDialog.h>
 #include <koReport.h>
@@ -71,8 +72,9 @@ QString TfrmPrintReports::ChooseFile(bool aSave, const QString &aFilter, const Q
     dialog.setAcceptMode(aSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(aSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(aSuffix);
-    dialog.selectFile(aFileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    // PDF files and report templates each start where the last one of their kind went.
+    if (koExecFileDialog(dialog, QStringLiteral("Sestavy.") + aSuffix, aFileName) != QDialog::Accepted
+        || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
 }

@@ -19,7 +19,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -69,8 +68,7 @@ TfrmPrintReports::TfrmPrintReports(QWidget *aParent)
     m_splitter->SetFormSaver(m_saver);
     resize(1140, 680);
     koFormLoaded(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    koPlaceForm(this, m_saver);
 
     // The moves in the tree load the report of the row; a fault is shown there, never passed to the event loop.
     DataSet &tree = m_dm->memtblOriginalReports();
@@ -293,8 +291,9 @@ void TfrmPrintReports::CreateLayout()
 
     m_splitter->addWidget(m_tree);
     m_splitter->addWidget(m_previewPanel);
-    m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({280, 860});
+    // The list keeps its width when the window is laid out on showing; the preview takes the rest. (Sizes set
+    // now, before the splitter has its width, would be shared out again in proportion to the panes' hints.)
+    m_splitter->SetPosition(280);
 
     connect(m_viewer, &ReportPreview::currentPageChanged, this, [this](int aPage) {
         const QSignalBlocker block(m_page);

@@ -23,7 +23,6 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
@@ -31,7 +30,6 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPainter>
-#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
@@ -342,8 +340,7 @@ TfrmTextAndMediaRichEditor::TfrmTextAndMediaRichEditor(QWidget *aParent)
     m_saver = new TkoFormSaver(this);
     m_saver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koTextAndMedia; };
     koFormLoaded(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    koPlaceForm(this, m_saver);
 }
 
 TfrmTextAndMediaRichEditor::~TfrmTextAndMediaRichEditor() = default;

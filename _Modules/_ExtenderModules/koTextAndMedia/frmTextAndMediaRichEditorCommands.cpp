@@ -7,6 +7,7 @@
 #include "koTextAndMediaUnit.h"
 
 #include <koApplicationServices.h>
+#include <koFileDialogs.h>
 #include <koPictureFile.h>
 #include <koRichMemoObjects.h>
 #include <koRtfReader.h>
@@ -593,14 +594,19 @@ void TfrmTextAndMediaRichEditor::FileNew()
     m_editor->setCurrentCharFormat(QTextCharFormat());
 }
 
+// The purpose under which the RTF files' dialogs remember their folder.
+const QString RichTextFilesPurpose = QStringLiteral("RTF");
+
 void TfrmTextAndMediaRichEditor::FileOpen()
 {
     QFileDialog dialog(this, tr8(_STR_RE_Open), QString(), tr8(_STR_RE_RtfFilter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDirectory(koFileDialogFolder(RichTextFilesPurpose));
     if (koRunRichEditorDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString fileName = dialog.selectedFiles().constFirst();
+    koRememberFileDialogFolder(RichTextFilesPurpose, fileName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
         ShowMessage(tr8(_STR_RE_FileNotRead).arg(fileName));
@@ -619,9 +625,11 @@ void TfrmTextAndMediaRichEditor::FileSave()
     QFileDialog dialog(this, tr8(_STR_RE_Save), QString(), tr8(_STR_RE_RtfFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("rtf"));
+    dialog.setDirectory(koFileDialogFolder(RichTextFilesPurpose));
     if (koRunRichEditorDialog(&dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString fileName = dialog.selectedFiles().constFirst();
+    koRememberFileDialogFolder(RichTextFilesPurpose, fileName);
     QFile file(fileName);
     const QByteArray rtf = GetAsString();
     if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.flush()) {

@@ -13,9 +13,7 @@
 #include <koTextEdit.h>
 
 #include <QAbstractSpinBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QScreen>
 #include <QShortcut>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -68,8 +66,7 @@ void TfrmTextAndMediaValueEdit::SetEditor(QWidget *aEditor)
     setTabOrder(aEditor, m_ok);
     setTabOrder(m_ok, m_cancel);
     koFormLoaded(this);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    koPlaceForm(this, m_saver);
 }
 
 void TfrmTextAndMediaValueEdit::showEvent(QShowEvent *aEvent)

@@ -380,15 +380,28 @@ void TfrmVyukaTemCelky::btnTemFilesEditClick()
     try {
         files->Edit();
         UpdateControls();
-        const QString plain = koVyukaPlainFileName(files->FieldByName(QStringLiteral("FileName"))->AsString());
+        const QString stored = files->FieldByName(QStringLiteral("FileName"))->AsString();
+        const QString plain = koVyukaPlainFileName(stored);
         QTemporaryDir folder;
-        if (folder.isValid() && !plain.isEmpty()) {
+        // Whatever keeps the file from its application is said, with its reason; the record stays unchanged.
+        QString failure;
+        if (plain.isEmpty()) {
+            failure = QString::fromUtf8(_STR_TemFileNotOpened).arg(stored, QString::fromUtf8(_STR_TemFileBadName));
+        } else if (!folder.isValid()) {
+            failure = QString::fromUtf8(_STR_TemFileNotOpened).arg(plain, folder.errorString());
+        } else {
             const QString path = folder.filePath(plain);
             QFile out(path);
-            if (out.open(QIODevice::WriteOnly) && out.write(files->FieldByName(QStringLiteral("Data"))->AsBytes()) >= 0) {
+            const QByteArray data = files->FieldByName(QStringLiteral("Data"))->AsBytes();
+            if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.flush()) {
+                failure = QString::fromUtf8(_STR_TemFileNotOpened).arg(plain, out.errorString());
+            } else {
                 out.close();
-                // The desktop gives no process to wait for: the user says when the application is done.
-                if (koVyukaOpenFile(path)) {
+                const QString refusal = koVyukaOpenFile(path);
+                if (!refusal.isEmpty()) {
+                    failure = QString::fromUtf8(_STR_TemFileNotOpened).arg(plain, refusal);
+                } else {
+                    // The desktop gives no process to wait for: the user says when the application is done.
                     ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_TemFileEditFinished).arg(plain), mtInformation,
                                {mbOK});
                     bool ok = false;
@@ -399,6 +412,14 @@ void TfrmVyukaTemCelky::btnTemFilesEditClick()
                     }
                 }
             }
+        }
+        if (!failure.isEmpty()) {
+            files->Cancel();
+            setEnabled(true);
+            koProgressIntf->Close(koVyuka);
+            UpdateControls();
+            ShowError(failure);
+            return;
         }
         files->Post();
         UpdateTemCelekDatumPosledniZmeny();

@@ -6,6 +6,7 @@
 #include "repVyukaTemCelkyUnit.h"
 
 #include <koApplicationServices.h>
+#include <koFileDialogs.h>
 #include <koDBTreeList.h>
 #include <koDataField.h>
 #include <koDataSet.h>
@@ -43,18 +44,20 @@
 std::function<void(const QString &aIDs)> TfrmVyukaTemCelky::PrintUnits = [](const QString &aIDs) { PrintTemCelekDetail(aIDs); };
 
 std::function<QString(QWidget *aParent)> TfrmVyukaTemCelky::GetOpenFileName = [](QWidget *aParent) {
-    return QFileDialog::getOpenFileName(aParent, QStringLiteral("Vyberte soubor"), QString(),
-                                        QStringLiteral("Všechny soubory (*.*)"));
+    return koGetOpenFileName(aParent, QStringLiteral("Prilohy"), QStringLiteral("Vyberte soubor"),
+                             QStringLiteral("Všechny soubory (*.*)"));
 };
 
 std::function<QString(QWidget *aParent, const QString &aFilter, const QString &aProposed)>
     TfrmVyukaTemCelky::GetSaveFileName = [](QWidget *aParent, const QString &aFilter, const QString &aProposed) {
-        QFileDialog dialog(aParent, QStringLiteral("Uložení souboru"), aProposed, aFilter);
+        QFileDialog dialog(aParent, QStringLiteral("Uložení souboru"), QString(), aFilter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // The question about an existing file is the window's own.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
-                                                                                      : QString();
+        return koExecFileDialog(dialog, QStringLiteral("Prilohy"), aProposed) == QDialog::Accepted
+                       && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
     };
 
 namespace {
@@ -148,6 +151,7 @@ TfrmVyukaTemCelky::TfrmVyukaTemCelky(QWidget *aParent)
     BuildFrame();
     ConnectCommands();
     koFormLoaded(this);
+    koPlaceForm(this, FormSaver);
     // FormCreate: the units keep their current record per user through this window's saver.
     dm->srcSznTemCelky->SetFormSaver(FormSaver);
     dm->srcSznTemCelky->LoadPosition();

@@ -106,6 +106,19 @@ inline constexpr char _STR_TSTShowResult[] = "";
 // Module-own texts of the C++ module (no number in the string table).
 inline constexpr char _STR_ModuleDescription[] = "Modul pro přípravu výukových materiálů, jejich tisk a zkoušení.";
 inline constexpr char _STR_NotAvailableYet[] = "Funkce \"%1\" zatím není k dispozici.";
+inline constexpr char _STR_ZkouseniNeedsEvidence[] =
+    "Zkoušení potřebuje vědět, kdo je zkoušen: jméno a třídu žáka dodává modul školní evidence\r\n"
+    "spolu s modulem propojení výuky a evidence.\r\n\r\n"
+    "Tyto moduly zatím nejsou nainstalovány, proto zkoušení nelze spustit.";
+// File name, reason.
+inline constexpr char _STR_TemFileNotOpened[] = "Soubor \"%1\" se nepodařilo otevřít: %2";
+inline constexpr char _STR_TemFileBadName[] = "uložený název souboru není platný.";
+inline constexpr char _STR_OpenFileMissing[] = "soubor neexistuje.";
+inline constexpr char _STR_OpenToolMissing[] =
+    "v systému chybí nástroj pro otevírání souborů ve výchozí aplikaci (xdg-open z balíčku xdg-utils).";
+inline constexpr char _STR_OpenNoApplication[] = "pro tento typ souboru není nastavena žádná aplikace, která by jej otevřela.";
+// Exit code, " (what the opener said)" or nothing.
+inline constexpr char _STR_OpenFailedCode[] = "otevírání skončilo chybou %1%2.";
 inline constexpr char _STR_TemFileNotFound[] = "Soubor s ID %1 nebyl nalezen.";
 inline constexpr char _STR_TemFileFinished[] = "Soubor \"%1\" je otevřen ve výchozí aplikaci.\r\n\r\nAž s ním skončíte, potvrďte to tlačítkem OK; soubor se potom odstraní.";
 inline constexpr char _STR_TemFileChanged[] = "Soubor \"%1\" byl během otevření změněn. Změny se do databáze neukládají a soubor se nyní odstraní.";

@@ -13,19 +13,35 @@
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
 
-bool openInDesktop(const QString &aFile)
+// How long xdg-open is given to say that nothing took the file; an opener still running then has started an
+// application that it waits for.
+constexpr int kOpenerAnswerMs = 5000;
+
+QString openerReason(int aExitCode, const QString &aOutput)
 {
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(aFile));
+    switch (aExitCode) {
+    case 0: return {};
+    case 2: return QString::fromUtf8(_STR_OpenFileMissing);
+    case 3: return QString::fromUtf8(_STR_OpenToolMissing);
+    case 4: return QString::fromUtf8(_STR_OpenNoApplication);
+    default: break;
+    }
+    const QString detail = aOutput.trimmed().isEmpty() ? QString() : QStringLiteral(" (%1)").arg(aOutput.trimmed());
+    return QString::fromUtf8(_STR_OpenFailedCode).arg(aExitCode).arg(detail);
 }
 
 TkoVyukaOpenFile &openFileHook()
 {
-    static TkoVyukaOpenFile hook = openInDesktop;
+    static TkoVyukaOpenFile hook = koVyukaOpenInDesktop;
     return hook;
 }
 
@@ -107,9 +123,11 @@ void openAndWait(TkoCustomModule *aModule, int32_t aID)
     progress.Close();
 
     const QByteArray before = fileDigest(path);
-    // An error of the started program is not reported; the user is asked all the same, so the file stays
-    // until they are done with it.
-    openFileHook()(path);
+    // When nothing could open the file, the user is told why and the file goes at once. An error of a program
+    // that did start is not reported; the user is asked all the same, so the file stays until they are done.
+    const QString refusal = openFileHook()(path);
+    if (!refusal.isEmpty())
+        throw koException(QString::fromUtf8(_STR_TemFileNotOpened).arg(name, refusal));
     ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_TemFileFinished).arg(name), mtInformation, {mbOK});
     if (QFile::exists(path) && fileDigest(path) != before)
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_TemFileChanged).arg(name), mtWarning, {mbOK});
@@ -120,13 +138,50 @@ void openAndWait(TkoCustomModule *aModule, int32_t aID)
 TkoVyukaOpenFile koVyukaSetOpenFileHook(TkoVyukaOpenFile aHook)
 {
     TkoVyukaOpenFile previous = openFileHook();
-    openFileHook() = aHook ? std::move(aHook) : TkoVyukaOpenFile(openInDesktop);
+    openFileHook() = aHook ? std::move(aHook) : TkoVyukaOpenFile(koVyukaOpenInDesktop);
     return previous;
 }
 
-bool koVyukaOpenFile(const QString &aFile)
+QString koVyukaOpenFile(const QString &aFile)
 {
     return openFileHook()(aFile);
+}
+
+QString koVyukaOpenInDesktop(const QString &aFile)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(aFile)) ? QString()
+                                                                     : QString::fromUtf8(_STR_OpenToolMissing);
+    }
+    // The process object outlives this call when the opener waits for the application it started.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({aFile});
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->start();
+    if (!process->waitForStarted()) {
+        const QString reason = process->errorString();
+        delete process;
+        return QString::fromUtf8(_STR_OpenFailedCode).arg(-1).arg(QStringLiteral(" (%1)").arg(reason));
+    }
+    QEventLoop loop;
+    QTimer patience;
+    patience.setSingleShot(true);
+    QObject::connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    patience.start(kOpenerAnswerMs);
+    if (process->state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        return {};
+    }
+    const QString reason = process->exitStatus() == QProcess::NormalExit
+                               ? openerReason(process->exitCode(), QString::fromLocal8Bit(process->readAll()))
+                               : QString::fromUtf8(_STR_OpenFailedCode).arg(-1).arg(QString());
+    delete process;
+    return reason;
 }
 
 QString koVyukaPlainFileName(const QString &aStoredName)

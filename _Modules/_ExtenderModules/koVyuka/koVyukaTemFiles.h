@@ -7,15 +7,21 @@
 #include <cstdint>
 #include <functional>
 
-// Opens a file in the desktop's default application; true when the desktop took it.
-using TkoVyukaOpenFile = std::function<bool(const QString &aFile)>;
+// Opens a file in the desktop's default application: empty when an application took it, otherwise why not,
+// in Czech words for the user.
+using TkoVyukaOpenFile = std::function<QString(const QString &aFile)>;
 
 // Replaces how attached files are opened (tests open nothing); returns the previous way. None restores the
 // desktop's default application.
 KOVYUKA_INTF TkoVyukaOpenFile koVyukaSetOpenFileHook(TkoVyukaOpenFile aHook);
 
-// Opens a file the way attached files are opened (the desktop, or the hook); true when it was taken.
-KOVYUKA_INTF bool koVyukaOpenFile(const QString &aFile);
+// Opens a file the way attached files are opened (the desktop, or the hook): empty when it was taken, else why
+// not.
+KOVYUKA_INTF QString koVyukaOpenFile(const QString &aFile);
+
+// The desktop's way: xdg-open, whose exit code tells why nothing took the file (it waits at most a few seconds
+// for that; an opener still running then has handed the file over). Without xdg-open, Qt's own desktop services.
+KOVYUKA_INTF QString koVyukaOpenInDesktop(const QString &aFile);
 
 // The plain file name of a stored FileName, which comes from archives and other users: only the part after
 // the last "/" or "\", nothing when that is empty, "." or "..".

@@ -98,7 +98,12 @@ void TkoVyuka::koVyukaShowTiskVariaciExecute(TkoCustomModule *, const TkoArgs &)
 
 void TkoVyuka::koVyukaShowZkouseniVariaciExecute(TkoCustomModule *, const TkoArgs &)
 {
-    // The examined person comes from a link module; without one the user is told so and nothing opens.
+    // The examined person comes from a link module; without one the user is told in plain words what is
+    // missing, and nothing opens.
+    if (!koVyukaModuleLink) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_ZkouseniNeedsEvidence), mtInformation, {mbOK});
+        return;
+    }
     try {
         if (!koVyukaModuleLinkInfoInitialize())
             return;

@@ -236,13 +236,15 @@ void zipRTFFields(TkoCustomModule *aModule)
     koValueStoreIntf->SaveBoolean(aModule, IsRTFDataZipped, true);
 }
 
-// The conversion needs an outside library for Windows that does not exist here: said once, texts and the
-// flag are left as they are, so the conversion runs where the library is present.
+// The conversion needs an outside library for Windows that does not exist here, and no later install would
+// find it either: the texts stay as they are (their objects are shown by their pictures), the administrator is
+// told once, and the flag records that the step is done, so that no later install says it again.
 void convertOleFields(TkoCustomModule *aModule)
 {
     if (koValueStoreIntf->LoadBoolean(aModule, IsOleConverted))
         return;
     ShowMsg(koApplicationTitle(), QString::fromUtf8(_STR_OleNotConverted));
+    koValueStoreIntf->SaveBoolean(aModule, IsOleConverted, true);
 }
 
 } // namespace

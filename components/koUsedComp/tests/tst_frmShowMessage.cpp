@@ -2,10 +2,13 @@
 #include "frmShowMessage.h"
 #include "koMsgPictures.h"
 
+#include <koProgramTitle.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -124,7 +127,7 @@ TEST(MessageDialogLayout, KindsTimesButtonSets)
             EXPECT_EQ(row->x(), (dialog.width() - row->width()) / 2);
             EXPECT_EQ(row->geometry().bottom(), dialog.height() - 1 - 3);
             EXPECT_EQ(dialog.pnlHeader()->geometry(), QRect(0, 0, dialog.width(), 39));
-            EXPECT_EQ(dialog.windowTitle(), QGuiApplication::applicationDisplayName());
+            EXPECT_EQ(dialog.windowTitle(), koProgramTitle());
             EXPECT_EQ(shown.caption(), QStringLiteral("Dotaz"));
 
             shown.press(Qt::Key_Return);
@@ -229,6 +232,17 @@ TEST(MessageDialogWidth, ALongCaptionEnds20PixelsBeforeTheRightEdge)
         EXPECT_EQ(shown.dialog.width(), shown.captionRight() + 20);
         EXPECT_TRUE(shown.dialog.pnlHeader()->toolTip().isEmpty()) << "the caption is shown whole: " << caption;
     }
+}
+
+TEST(MessageDialogWidth, AShortMessageLeavesTheTitleBarRoomForTheWholeProgramTitle)
+{
+    koSetProgramTitle(QStringLiteral("Kolmar - Klient"));
+    const auto restore = qScopeGuard([] { koSetProgramTitle(QString()); });
+    ShownDialog shown(QStringLiteral("Kolmar"), QStringLiteral("Hotovo."), mtInformation, {mbOK});
+    EXPECT_EQ(shown.dialog.windowTitle(), QStringLiteral("Kolmar - Klient"));
+    const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(shown.dialog.windowTitle());
+    // Beside the title the window manager draws its menu and close buttons.
+    EXPECT_GE(shown.dialog.width(), title + 100);
 }
 
 TEST(MessageDialogWidth, ATextWiderThanTheScreenWraps)

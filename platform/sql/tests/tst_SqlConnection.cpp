@@ -6,6 +6,7 @@
 #include "koException.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 
 namespace {
 
@@ -341,3 +342,22 @@ TEST_P(SqlConnectionTest, EachConnectionKeepsItsOwnPreparedStatements)
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace
+
+// A database that cannot be opened is reported once, as the system's error, and Qt has nothing to warn about
+// (no connection of it is left in use).
+TEST(SqlConnectionOpen, AFailedOpenLeavesNoConnectionInUse)
+{
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &aText) {
+        warnings << aText;
+    });
+    const QStringList before = QSqlDatabase::connectionNames();
+    EXPECT_THROW(SqlConnection::openSqlite(QStringLiteral("/nonexistent-kolmar-folder/a/b/data.sqlite")), koDBException);
+    EXPECT_THROW(SqlConnection::openPostgres(QStringLiteral("/nonexistent-kolmar-socket-folder"), 0, QStringLiteral("x"),
+                                             QString(), QString()),
+                 koDBException);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(warnings.filter(QStringLiteral("still in use")).isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
+}

@@ -5,6 +5,7 @@
 #include <koDataField.h>
 #include <koException.h>
 #include <koModuleKinds.h>
+#include <koProgramTitle.h>
 #include <koResStrVisual.h>
 #include <koReportFunctions.h>
 
@@ -142,7 +143,7 @@ TEST_P(ManagerServicesTest, CallsByName)
             ASSERT_EQ(kit().shown().size(), 1);
             const ShownMessage &message = kit().shown().at(0);
             EXPECT_EQ(message.Kind, QStringLiteral("dlg"));
-            EXPECT_EQ(message.Caption, QGuiApplication::applicationDisplayName());
+            EXPECT_EQ(message.Caption, koProgramTitle());
             EXPECT_EQ(message.Text, QStringLiteral("Nemáte oprávnění použít tuto funkci."));
             EXPECT_EQ(message.Type, mtError);
             EXPECT_EQ(message.Buttons, TkoMsgDlgButtons({mbOK}));

@@ -25,9 +25,11 @@
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QSettings>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 
@@ -141,6 +143,30 @@ protected:
 
     std::unique_ptr<TtstReportForm> m_form;
 };
+
+TEST_P(PrintReportsWindowTest, TheFirstWindowOpensWithANarrowListAWidePreviewAndFitsTheScreen)
+{
+    InWindow([](QDialog *aWindow) {
+        auto *splitter = aWindow->findChild<QSplitter *>(QStringLiteral("splReports"));
+        ASSERT_TRUE(splitter);
+        QWidget *preview = aWindow->findChild<QWidget *>(QStringLiteral("pnlPreview"));
+        ASSERT_TRUE(preview);
+        // A report is chosen: the preview's tool bar shows.
+        focusReport(aWindow, QStringLiteral("Seznam žáků"));
+        QCoreApplication::processEvents();
+        const QList<int> sizes = splitter->sizes();
+        ASSERT_EQ(sizes.size(), 2);
+        EXPECT_LE(sizes.at(0), 320) << "the list keeps its designed width";
+        EXPECT_GT(sizes.at(1), sizes.at(0)) << "the preview gets the rest";
+        EXPECT_GE(sizes.at(0) + sizes.at(1) + splitter->handleWidth(), splitter->width() - 2);
+        auto *bar = aWindow->findChild<QToolBar *>(QStringLiteral("barPreview"));
+        ASSERT_TRUE(bar && bar->isVisible());
+        EXPECT_GE(bar->width(), sizes.at(1) - 2) << "the preview's tool bar spans the preview";
+        // It fits the screen it opens on.
+        if (const QScreen *screen = aWindow->screen())
+            EXPECT_TRUE(screen->availableGeometry().contains(aWindow->geometry()));
+    });
+}
 
 TEST_P(PrintReportsWindowTest, CommandsFollowTheKindOfTheRow)
 {

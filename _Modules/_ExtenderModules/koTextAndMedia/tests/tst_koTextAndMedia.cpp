@@ -168,6 +168,26 @@ TEST_P(TextAndMediaTest, TextEditorReturnsTheTypedTextOnOKAndTheGivenTextOnCance
         << qPrintable(keys.join(u' '));
 }
 
+TEST_P(TextAndMediaTest, AValueEditorOpensWhereThePersonLeftIt)
+{
+    Seen seen;
+    QPoint firstAt;
+    whenShown(QStringLiteral("koTextAndMedia_text_moved.png"), seen, [&firstAt](QDialog *aDialog) {
+        firstAt = aDialog->pos();
+        // The person drags the window aside and closes it.
+        aDialog->move(firstAt + QPoint(-30, -25));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    koTextAndMediaIntf->TextEdit(m_caller.get(), QStringLiteral("Název"), QStringLiteral("Starý"));
+    QPoint secondAt;
+    whenShown(QStringLiteral("koTextAndMedia_text_again.png"), seen, [&secondAt](QDialog *aDialog) {
+        secondAt = aDialog->pos();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    koTextAndMediaIntf->TextEdit(m_caller.get(), QStringLiteral("Název"), QStringLiteral("Starý"));
+    EXPECT_EQ(secondAt, firstAt + QPoint(-30, -25)) << "not centred again over where the saver put it";
+}
+
 TEST_P(TextAndMediaTest, IntegerEditorTakesPendingInputOnCtrlEnterAndAcceptsANumberGivenAsText)
 {
     Seen seen;

@@ -61,8 +61,9 @@ TEST_P(VyukaTest, InstallsUninstallsAndReinstallsKeepingItsData)
     manager.LoadModulePackages();
     ASSERT_TRUE(vyuka());
     EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 1);
-    EXPECT_EQ(countContaining(m_kit->shown(), OleMessage), 2);
-    EXPECT_EQ(m_kit->shown().size(), 2) << qPrintable(m_kit->shown().join('\n'));
+    // A reinstall over the same data does not say it again.
+    EXPECT_EQ(countContaining(m_kit->shown(), OleMessage), 1);
+    EXPECT_EQ(m_kit->shown().size(), 1) << qPrintable(m_kit->shown().join('\n'));
 }
 
 TEST_P(VyukaTest, TheClientCatalogueListsTheFiveWindows)
@@ -106,11 +107,15 @@ TEST_P(VyukaTest, ShowFunctionsSayTheirWindowIsNotAvailableYet)
     EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("\"Sestavení výukových materiálů\" zatím není k dispozici")))
         << qPrintable(m_kit->shown().at(0));
     EXPECT_TRUE(m_kit->shown().at(2).contains(QStringLiteral("Výsledky zkoušení")));
-    // Without a link module the examined person is unknown: the link's message, and no window.
+    // Without a link module the examined person is unknown: the person is told in plain words which modules are
+    // missing, and no window opens.
     m_kit->shown().clear();
     koVyukaIntf->ShowZkouseniVariaci(nullptr);
     ASSERT_EQ(m_kit->shown().size(), 1);
-    EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("Chybí vazba pro získání informací o přihlášené osobě.")));
+    const QString said = m_kit->shown().at(0);
+    EXPECT_FALSE(said.contains(QStringLiteral("vazba"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("modul školní evidence"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("nejsou nainstalovány"))) << qPrintable(said);
 }
 
 TEST_P(VyukaTest, DeleteRecordsWithMissingOrBadArgumentsDeletesNothing)

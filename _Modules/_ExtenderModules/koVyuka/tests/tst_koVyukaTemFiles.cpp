@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -36,7 +38,7 @@ protected:
                 file.open(QIODevice::Append);
                 file.write("změna");
             }
-            return true;
+            return m_refusal;
         });
         m_kit->shown().clear();
     }
@@ -49,6 +51,7 @@ protected:
 
     QList<Opened> m_opened;
     bool m_change = false;
+    QString m_refusal; // why the desktop does not take the file; empty: it does
     TkoVyukaOpenFile m_previous;
 };
 
@@ -128,3 +131,45 @@ TEST_P(VyukaTemFilesTest, MissingRowsAndUnusableNamesAreReportedAndOpenNothing)
 
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaTemFilesTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
+
+TEST_P(VyukaTemFilesTest, AFileNothingCouldOpenIsReportedWithItsReasonAndRemoved)
+{
+    m_refusal = QStringLiteral("pro tento typ souboru není nastavena žádná aplikace");
+    koVyukaIntf->ExecuteTemFiles(nullptr, file(QStringLiteral("tabulka.ods"), "PK"));
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(m_opened.at(0).path).path()));
+    ASSERT_EQ(m_kit->shown().size(), 1) << qPrintable(m_kit->shown().join('\n'));
+    const QString said = m_kit->shown().at(0);
+    EXPECT_FALSE(said.contains(QStringLiteral("je otevřen"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(QStringLiteral("tabulka.ods"))) << qPrintable(said);
+    EXPECT_TRUE(said.contains(m_refusal)) << qPrintable(said);
+}
+
+// The desktop's opener as it answers when nothing takes a file (xdg-open's exit codes), run as a real program.
+TEST(VyukaOpenInDesktop, TheOpenersExitCodeBecomesTheReason)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    const struct
+    {
+        int Code;
+        const char *Reason; // empty: taken
+    } cases[] = {{0, ""}, {2, "soubor neexistuje"}, {3, "xdg-open"}, {4, "není nastavena žádná aplikace"}, {9, "chybou 9"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Code);
+        QFile opener(QDir(bin.path()).filePath(QStringLiteral("xdg-open")));
+        opener.remove();
+        ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+        opener.write(QByteArray("#!/bin/sh\nexit ") + QByteArray::number(c.Code) + "\n");
+        opener.close();
+        opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString reason = koVyukaOpenInDesktop(QDir(bin.path()).filePath(QStringLiteral("a.txt")));
+        if (*c.Reason == 0)
+            EXPECT_TRUE(reason.isEmpty()) << qPrintable(reason);
+        else
+            EXPECT_TRUE(reason.contains(QString::fromUtf8(c.Reason))) << qPrintable(reason);
+    }
+}

@@ -138,12 +138,14 @@ TEST_P(VyukaUpgradeTest, OldDataIsBroughtUpToDateOnceAndASecondInstallChangesNot
     EXPECT_EQ(value("sznTemCelky", m_old, "UcebniText").toByteArray(), RTFCompress(PlainRtf));
     EXPECT_EQ(value("sznTemCelky", m_newer, "UcebniText").isNull(), true);
     EXPECT_TRUE(flag("IsRTFDataZipped"));
-    EXPECT_FALSE(flag("IsOleConverted"));
+    // The OLE step is said once and recorded; the next install says nothing.
+    EXPECT_TRUE(flag("IsOleConverted"));
     EXPECT_EQ(m_kit->shown().size(), 1) << qPrintable(m_kit->shown().join('\n'));
 
     const QStringList before = snapshot();
     ASSERT_TRUE(reinstall());
     EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(m_kit->shown().size(), 1) << qPrintable(m_kit->shown().join('\n'));
 }
 
 TEST_P(VyukaUpgradeTest, AFailureInTheMiddleLeavesDataAndFlagsAsTheyWere)
