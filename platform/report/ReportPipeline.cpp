@@ -1,8 +1,10 @@
 #include "ReportPipeline.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
+#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -205,17 +207,25 @@ QString reportFormatValue(const QVariant &value, const QString &displayFormat)
     return reportValueText(value);
 }
 
-QImage reportPicture(const QVariant &value)
+QByteArray reportPictureBytes(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QByteArray) {
         const QByteArray bytes = value.toByteArray();
-        QImage image = QImage::fromData(bytes);
-        if (!image.isNull() || bytes.size() > 1024)
-            return image;
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        if (QImageReader(&buffer).canRead() || bytes.size() > 1024)
+            return bytes;
     }
     // a text value names a picture file
     const QString fileName = value.toString();
-    if (!fileName.isEmpty() && QFile::exists(fileName))
-        return QImage(fileName);
+    QFile file(fileName);
+    if (!fileName.isEmpty() && file.exists() && file.open(QIODevice::ReadOnly))
+        return file.readAll();
     return {};
+}
+
+QImage reportPicture(const QVariant &value)
+{
+    return QImage::fromData(reportPictureBytes(value));
 }

@@ -76,3 +76,5 @@ KOREPORT_EXPORT QString reportFormatValue(const QVariant &value, const QString &
 // The picture of a data-bound image: bytes are decoded by their content (any format Qt reads); a text value
 // names a picture file. A null image when there is none or it cannot be decoded.
 KOREPORT_EXPORT QImage reportPicture(const QVariant &value);
+// The encoded picture reportPicture decodes (the value's bytes, or the named file's), without decoding it.
+KOREPORT_EXPORT QByteArray reportPictureBytes(const QVariant &value);
