@@ -434,3 +434,17 @@ TEST(ReportOutput, RtfPutsTextsOfALineAtTabStopsWhereTheyStand)
     EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
     EXPECT_NEAR(tabs[1].position, 170 * 72 / 25.4, 0.1) << "where the right-aligned count ends";
 }
+
+TEST(ReportOutput, BarcodeTextIsPrintedInTheComponentsFont)
+{
+    const auto run = mixedPage();
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(reportToPdf(run->engine->pages()));
+    ASSERT_TRUE(document);
+    double height = 0;
+    for (const auto &box : document->page(0)->textList())
+        if (box->text() == u"KOLMAR-42")
+            height = box->boundingBox().height();
+    // the component's 10 pt font, which fits below bars 20 mm high
+    EXPECT_GT(height, 8.0) << "points";
+    EXPECT_LT(height, 14.0) << "points";
+}
