@@ -759,6 +759,9 @@ private:
         case ComponentKind::Image:
         case ComponentKind::DBImage: {
             item.kind = ReportItemKind::Image;
+            // the first pass only counts pages, which no picture changes: pictures are decoded once, in the second
+            if (m_engine.m_pass == 1)
+                break;
             const QByteArray bytes = c.kind == ComponentKind::Image ? QByteArray::fromBase64(c.text.toLatin1())
                                    : c.autoDisplay                  ? reportPictureBytes(value)
                                                                     : QByteArray();
