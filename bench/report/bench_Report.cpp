@@ -112,6 +112,14 @@ void BM_ListToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The baselines' PDF: A4 without margins at 600 dpi, as the report's own output.
+void setUpA4(QPdfWriter &writer)
+{
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
 // Baseline: the same texts drawn by hand, no layout, no cache.
 void BM_QPainterOnQPdfWriter(benchmark::State &state)
 {
@@ -122,9 +130,7 @@ void BM_QPainterOnQPdfWriter(benchmark::State &state)
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        setUpA4(writer);
         QPainter painter(&writer);
         const double mm = 600 / 25.4;
         QFont font("Liberation Sans");
@@ -421,9 +427,7 @@ void BM_FortyPhotosQPainterOnQPdfWriter(benchmark::State &state)
         QBuffer out(&pdf);
         out.open(QIODevice::WriteOnly);
         QPdfWriter writer(&out);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        setUpA4(writer);
         QPainter painter(&writer);
         const double mm = 600 / 25.4;
         const QSize drawn(qRound(80 / 25.4 * 300), qRound(60 / 25.4 * 300));
