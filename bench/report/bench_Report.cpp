@@ -291,6 +291,18 @@ const ReportPageCache &listPages()
     return *pages;
 }
 
+// The PDF output alone, from the cached pages (the baseline has no layout either).
+void BM_ListPagesToPdf(benchmark::State &state)
+{
+    const ReportPageCache &pages = listPages();
+    qsizetype bytes = 0;
+    for (auto _ : state)
+        bytes = reportToPdf(pages).size();
+    state.counters["pages/s"] = benchmark::Counter(double(pages.pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kB"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_ListPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ListToXlsx(benchmark::State &state)
 {
     const ReportPageCache &pages = listPages();
