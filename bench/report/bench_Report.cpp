@@ -1,5 +1,6 @@
 #include "ReportData.h"
 #include "ReportEngine.h"
+#include "ReportExport.h"
 #include "ReportModel.h"
 #include "ReportPdf.h"
 #include "ReportTemplate.h"
@@ -8,15 +9,22 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPicture>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
 
 #include <benchmark/benchmark.h>
 
 // The report engine against plain Qt in the same run: a list of 1,000 pages to the page cache and to PDF,
 // against drawing the same texts with QPainter straight onto QPdfWriter; a four-level master-detail chain
 // over 1,000 masters; and the memory a cached page takes, against the same page recorded in a QPicture.
+// Exports: the list's page cache to XLSX against libxlsxwriter writing the same cells; forty 12-megapixel
+// photos to PDF against decoding them at the drawn size and drawing them with QPainter onto QPdfWriter.
 namespace {
 
 constexpr int Pages = 1000;
@@ -104,6 +112,14 @@ void BM_ListToPdf(benchmark::State &state)
 }
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The baselines' PDF: A4 without margins at 600 dpi, as the report's own output.
+void setUpA4(QPdfWriter &writer)
+{
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+}
+
 // Baseline: the same texts drawn by hand, no layout, no cache.
 void BM_QPainterOnQPdfWriter(benchmark::State &state)
 {
@@ -114,9 +130,7 @@ void BM_QPainterOnQPdfWriter(benchmark::State &state)
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        setUpA4(writer);
         QPainter painter(&writer);
         const double mm = 600 / 25.4;
         QFont font("Liberation Sans");
@@ -268,5 +282,186 @@ void BM_FourLevelMasterDetail(benchmark::State &state)
     state.counters["masters/s"] = benchmark::Counter(1000.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FourLevelMasterDetail)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// --- exports ---
+
+const ReportPageCache &listPages()
+{
+    static std::unique_ptr<ReportPageCache> pages = listReport();
+    return *pages;
+}
+
+// The PDF output alone, from the cached pages (the baseline has no layout either).
+void BM_ListPagesToPdf(benchmark::State &state)
+{
+    const ReportPageCache &pages = listPages();
+    qsizetype bytes = 0;
+    for (auto _ : state)
+        bytes = reportToPdf(pages).size();
+    state.counters["pages/s"] = benchmark::Counter(double(pages.pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kB"] = double(bytes) / 1024;
+}
+BENCHMARK(BM_ListPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ListToXlsx(benchmark::State &state)
+{
+    const ReportPageCache &pages = listPages();
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveXlsx(pages, dir.filePath("seznam.xlsx"));
+    state.counters["pages/s"] = benchmark::Counter(double(pages.pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kB"] = double(QFile(dir.filePath("seznam.xlsx")).size()) / 1024;
+}
+BENCHMARK(BM_ListToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the same cells (header, two columns of rows, footer on each page) written straight by libxlsxwriter.
+void BM_LibxlsxwriterSameCells(benchmark::State &state)
+{
+    studentTable();
+    QTemporaryDir dir;
+    const QByteArray name = QFile::encodeName(dir.filePath("seznam.xlsx"));
+    for (auto _ : state) {
+        lxw_workbook *workbook = workbook_new(name.constData());
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        lxw_row_t row = 0;
+        for (int page = 0; page < Pages; ++page) {
+            worksheet_write_string(sheet, row++, 0, "Seznam studentů", nullptr);
+            for (int line = 0; line < RowsPerPage; ++line, ++row) {
+                const int index = page * RowsPerPage + line;
+                worksheet_write_string(sheet, row, 0, studentTable().ValueAt(index, 0).toString().toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, row, 1, studentTable().ValueAt(index, 1).toString().toUtf8().constData(), nullptr);
+            }
+            worksheet_write_string(sheet, row++, 2, QStringLiteral("Strana %1 z %2").arg(page + 1).arg(Pages).toUtf8().constData(), nullptr);
+        }
+        workbook_close(workbook);
+    }
+    state.counters["pages/s"] = benchmark::Counter(double(Pages) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["kB"] = double(QFile(dir.filePath("seznam.xlsx")).size()) / 1024;
+}
+BENCHMARK(BM_LibxlsxwriterSameCells)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+constexpr int Photos = 40;
+const QSize PhotoSize(4000, 3000); // 12 megapixels
+
+// Four different 12-megapixel JPEG photos (noise over a gradient, so they compress like photos do).
+const std::vector<QByteArray> &photos()
+{
+    static const std::vector<QByteArray> result = [] {
+        std::vector<QByteArray> bytes;
+        QRandomGenerator random(42);
+        for (int p = 0; p < 4; ++p) {
+            QImage image(PhotoSize, QImage::Format_RGB32);
+            for (int y = 0; y < image.height(); ++y) {
+                auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    const int noise = int(random.bounded(48));
+                    line[x] = qRgb((x / 16 + noise + p * 40) & 0xff, (y / 12 + noise) & 0xff, (x + y) / 28 & 0xff);
+                }
+            }
+            QByteArray jpeg;
+            QBuffer buffer(&jpeg);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "JPEG", 90);
+            bytes.push_back(jpeg);
+        }
+        return bytes;
+    }();
+    return result;
+}
+
+// The peak resident memory since the last reset, and the reset (Linux: writing 5 to clear_refs).
+long peakKb()
+{
+    QFile status("/proc/self/status");
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+void resetPeak()
+{
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// Forty photos, one a row in 80 x 60 mm frames, from a blob field to PDF.
+void BM_FortyPhotosToPdf(benchmark::State &state)
+{
+    MemTable table;
+    table.AddFieldDef("ID", FieldType::Integer);
+    table.AddFieldDef("Foto", FieldType::Blob);
+    table.CreateDataSet();
+    for (int i = 0; i < Photos; ++i) {
+        table.Append();
+        table.Fields(0)->SetValue(i + 1);
+        table.Fields(1)->SetValue(photos()[size_t(i) % photos().size()]);
+        table.Post();
+    }
+    const char xml[] = R"(<report version="1" documentName="Fotografie"><body pipeline="sznFoto">
+        <band kind="detail" height="65"><dbText name="dtCislo" field="ID" width="20" height="5"/><dbImage name="diFoto" field="Foto" left="30" width="80" height="60"/></band>
+        </body></report>)";
+    qsizetype bytes = 0;
+    long input = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        input = residentKb();
+        Report report;
+        ReportTemplate::load(xml, report);
+        ReportData data;
+        data.addDataSet("sznFoto", &table);
+        data.open(report, nullptr);
+        ReportEngine engine(report, data);
+        engine.generate();
+        bytes = reportToPdf(engine.pages()).size();
+        peak = peakKb();
+    }
+    state.counters["PDF MB"] = double(bytes) / 1024 / 1024;
+    state.counters["peak MB"] = double(peak) / 1024;
+    state.counters["above input MB"] = double(peak - input) / 1024;
+}
+BENCHMARK(BM_FortyPhotosToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the same photos decoded by Qt at the drawn size (300 dpi) and drawn onto QPdfWriter by hand.
+void BM_FortyPhotosQPainterOnQPdfWriter(benchmark::State &state)
+{
+    photos();
+    qsizetype bytes = 0;
+    long input = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        resetPeak();
+        input = residentKb();
+        QByteArray pdf;
+        QBuffer out(&pdf);
+        out.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&out);
+        setUpA4(writer);
+        QPainter painter(&writer);
+        const double mm = 600 / 25.4;
+        const QSize drawn(qRound(80 / 25.4 * 300), qRound(60 / 25.4 * 300));
+        for (int i = 0; i < Photos; ++i) {
+            if (i > 0 && i % 4 == 0)
+                writer.newPage();
+            QBuffer in;
+            in.setData(photos()[size_t(i) % photos().size()]);
+            in.open(QIODevice::ReadOnly);
+            QImageReader reader(&in);
+            reader.setScaledSize(drawn);
+            painter.drawText(QRectF(15 * mm, (15 + (i % 4) * 65) * mm, 20 * mm, 5 * mm), Qt::AlignLeft, QString::number(i + 1));
+            painter.drawImage(QRectF(45 * mm, (15 + (i % 4) * 65) * mm, 80 * mm, 60 * mm), reader.read());
+        }
+        painter.end();
+        bytes = pdf.size();
+        peak = peakKb();
+    }
+    state.counters["PDF MB"] = double(bytes) / 1024 / 1024;
+    state.counters["peak MB"] = double(peak) / 1024;
+    state.counters["above input MB"] = double(peak - input) / 1024;
+}
+BENCHMARK(BM_FortyPhotosQPainterOnQPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ReportError.h"
 #include "ReportMeasure.h"
 #include "ReportRunControl.h"
+#include "ReportPicture.h"
 #include "ReportTemplate.h"
 #include "koReportResStr.h"
 
@@ -70,6 +71,18 @@ bool isNumber(const QVariant &value)
     }
 }
 
+// The number a text shows when its value is a number; none when the value is not one or a script
+// replaced the text with something else (what the page shows is what the exports carry).
+std::optional<double> numberShown(const QVariant &value, const QString &formatted, const QString &text)
+{
+    if (!isNumber(value) || text != formatted || text.trimmed().isEmpty())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
 // The labelled values of a fixed chart: lines "label=value"; lines without a number are left out.
 std::vector<std::pair<QString, double>> chartLines(const QString &text)
 {
@@ -106,7 +119,8 @@ public:
     void execute()
     {
         collectCalculations(m_report.body, m_report.body.pipeline);
-        m_frames.push_back({m_report.body.band(BandKind::PageHeader), m_report.body.band(BandKind::PageFooter)});
+        ReportPipeline *pipeline = m_report.body.pipeline.isEmpty() ? nullptr : m_engine.pipeline(m_report.body.pipeline);
+        m_frames.push_back({m_report.body.band(BandKind::PageHeader), m_report.body.band(BandKind::PageFooter), pipeline});
         printSection(m_report.body);
         if (m_pageOpen)
             finishPage();
@@ -117,6 +131,13 @@ private:
     {
         ReportBand *header;
         ReportBand *footer;
+        ReportPipeline *pipeline; // whose current record the data components of the page bands show
+    };
+    // A group whose header has printed and whose footer has not.
+    struct OpenGroup
+    {
+        ReportGroup *group;
+        ReportPipeline *pipeline;
     };
     // Where a group kept together began.
     struct KeepMark
@@ -126,6 +147,8 @@ private:
         double y;
         size_t segments;
         bool atTop;
+        bool outlineFree;     // the page had no outline entry when the group began
+        QString outline;      // the outline entry the group's header gave its first page
     };
 
     // --- pages ---
@@ -170,11 +193,27 @@ private:
         m_bodyTop = m_y;
         if (frame.header) {
             m_inPageBand = true;
-            placeBand(*frame.header, nullptr);
+            placeBand(*frame.header, frame.pipeline);
             m_inPageBand = false;
         }
         m_bodyTop = m_y;
         m_pageBodyTops.push_back(m_bodyTop);
+        reprintGroupHeaders();
+    }
+
+    // The headers of the groups that continue on a new page and ask for it, outermost first, below the page
+    // header; they belong to the page's top, so a group starting below them still counts as at the top.
+    void reprintGroupHeaders()
+    {
+        if (m_reprinting)
+            return;
+        m_reprinting = true;
+        for (const OpenGroup &open : m_openGroups)
+            if (open.group->reprintHeader && open.group->header && open.group->header->visible)
+                placeBand(*open.group->header, open.pipeline);
+        m_reprinting = false;
+        m_bodyTop = m_y;
+        m_pageBodyTops.back() = m_bodyTop;
     }
 
     void finishPage()
@@ -187,7 +226,7 @@ private:
             m_y = pageBottom() - frame.footer->height;
             m_bodyBottom = pageBottom();
             m_inPageBand = true;
-            placeBand(*frame.footer, nullptr);
+            placeBand(*frame.footer, frame.pipeline);
             m_inPageBand = false;
         }
         page().pageCount = pageCount();
@@ -213,9 +252,13 @@ private:
         if (pipeline)
             pipeline->first();
         ReportPipeline *values = pipeline ? pipeline : context;
-        if (ReportBand *title = section.band(BandKind::Title))
-            printBand(*title, values);
         ReportBand *detail = section.band(BandKind::Detail);
+        if (ReportBand *title = section.band(BandKind::Title)) {
+            // a caption over rows stays with the first of them
+            if (pipeline && !pipeline->eof())
+                moveToFittingPage(*title, followingHeight(section, 0, detail));
+            printBand(*title, values);
+        }
         if (!pipeline) {
             if (detail)
                 printDetail(*detail, values);
@@ -229,11 +272,12 @@ private:
 
     // A band that will not fit on the rest of the page by its design height starts the next page before
     // its events run, so that they see the page it prints on (a contents list records it).
-    void moveToFittingPage(const ReportBand &band)
+    // `following`: the height of what must stay on the page with the band.
+    void moveToFittingPage(const ReportBand &band, double following = 0)
     {
         if (!band.visible || band.columns > 1 || !m_pageOpen)
             return;
-        if (m_y + band.height > m_bodyBottom + Epsilon && !atPageTop())
+        if (m_y + band.height + following > m_bodyBottom + Epsilon && !atPageTop())
             newPage(false);
     }
 
@@ -258,13 +302,15 @@ private:
                     break;
                 }
             if (!first)
-                for (size_t g = groupCount; g-- > level;)
+                for (size_t g = groupCount; g-- > level;) {
+                    m_openGroups.pop_back();
                     groupFooter(*section.groups[g], pipeline);
+                }
             for (size_t g = level; g < groupCount; ++g) {
                 last[g] = pipeline.value(groupFields[g]);
-                groupHeader(*section.groups[g], pipeline);
+                groupHeader(*section.groups[g], pipeline, followingHeight(section, g + 1, detail));
+                m_openGroups.push_back({section.groups[g].get(), &pipeline});
             }
-            // the record counts on the page its band prints on (for calculations reset per page)
             // The record counts on the page its band prints on (calculations reset per page): a band that
             // does not fit moves first, and a page begun while the band prints counts the record again.
             if (detail)
@@ -277,11 +323,24 @@ private:
             first = false;
         }
         if (!first)
-            for (size_t g = groupCount; g-- > 0;)
+            for (size_t g = groupCount; g-- > 0;) {
+                m_openGroups.pop_back();
                 groupFooter(*section.groups[g], pipeline);
+            }
     }
 
-    void groupHeader(ReportGroup &group, ReportPipeline &pipeline)
+    // The design height of what prints after a group header of a record: the headers of the inner groups
+    // from `from` on and the detail band. A header keeps with it, so that it is not left alone at a page's foot.
+    static double followingHeight(const ReportSection &section, size_t from, const ReportBand *detail)
+    {
+        double height = detail && detail->visible && detail->columns <= 1 ? detail->height : 0;
+        for (size_t g = from; g < section.groups.size(); ++g)
+            if (section.groups[g]->header && section.groups[g]->header->visible)
+                height += section.groups[g]->header->height;
+        return height;
+    }
+
+    void groupHeader(ReportGroup &group, ReportPipeline &pipeline, double following)
     {
         resetCalculations(ResetKind::Group, group.name);
         event(group.beforeHeader);
@@ -292,22 +351,37 @@ private:
             newPage(group.resetPageNumber);
         if (group.keepTogether) {
             ensurePage();
-            m_keep.push_back({m_cache.pages.size() - 1, page().items.size(), m_y, m_counts.size(), atPageTop()});
+            m_keep.push_back({m_cache.pages.size() - 1, page().items.size(), m_y, m_counts.size(), atPageTop(), page().outline.isEmpty()});
         }
         if (!group.header)
             return;
         const size_t pagesBefore = m_cache.pages.size();
         const size_t itemsBefore = m_pageOpen ? page().items.size() : 0;
+        moveToFittingPage(*group.header, following);
         printBand(*group.header, &pipeline);
-        // the page's outline entry is the first text of the first group header printed on it
-        if (!m_pageOpen || !page().outline.isEmpty())
+        // the page's outline entry names the first group whose header printed on it: by the first value the
+        // header shows ("1.A", not the caption "Třída:" before it), else by its first text
+        if (!m_pageOpen)
             return;
         const size_t from = m_cache.pages.size() == pagesBefore ? itemsBefore : 0;
-        for (size_t i = from; i < page().items.size(); ++i)
-            if (page().items[i].kind == ReportItemKind::Text && !page().items[i].text.trimmed().isEmpty()) {
-                page().outline = page().items[i].text.trimmed();
+        QString caption;
+        for (size_t i = from; i < page().items.size(); ++i) {
+            const ReportItem &item = page().items[i];
+            const QString text = item.kind == ReportItemKind::Text && !item.pageBand ? item.text.trimmed() : QString();
+            if (text.isEmpty())
+                continue;
+            const ReportComponent *component = group.header->find(item.component);
+            if (component && component->isDataBound()) {
+                caption = text;
                 break;
             }
+            if (caption.isEmpty())
+                caption = text;
+        }
+        if (page().outline.isEmpty())
+            page().outline = caption;
+        if (group.keepTogether && !m_keep.empty())
+            m_keep.back().outline = caption;
     }
 
     void groupFooter(ReportGroup &group, ReportPipeline &pipeline)
@@ -354,6 +428,8 @@ private:
             if (start[i].pageBand)
                 kept.push_back(start[i]);
         start = std::move(kept);
+        if (mark.outlineFree)
+            m_cache.pages[mark.page].outline.clear();
         const size_t removed = lastPage - mark.page;
         m_cache.pages.resize(mark.page + 1);
         m_pageBodyTops.resize(mark.page + 1);
@@ -364,10 +440,10 @@ private:
         m_pageNumber -= int(removed);
         m_pageOpen = false;
         newPage(false);
+        if (page().outline.isEmpty())
+            page().outline = mark.outline;
         for (ReportItem &item : moved) {
             item.rect.translate(0, m_y);
-            if (page().outline.isEmpty() && item.kind == ReportItemKind::Text && !item.text.trimmed().isEmpty())
-                page().outline = item.text.trimmed();
             page().items.push_back(std::move(item));
         }
         m_y += height;
@@ -414,8 +490,8 @@ private:
         // A section: its own pages with its own header and footer.
         if (m_pageOpen)
             finishPage();
-        m_frames.push_back({section.band(BandKind::PageHeader), section.band(BandKind::PageFooter)});
-        newPage(false);
+        m_frames.push_back({section.band(BandKind::PageHeader), section.band(BandKind::PageFooter), pipeline});
+        newPage(component.resetPageNumber);
         printSection(section, parentPipeline);
         if (m_pageOpen)
             finishPage();
@@ -444,7 +520,8 @@ private:
                 event(component->onPrint);
                 if (component->kind == ComponentKind::SubReport && m_inPageBand)
                     reportRaise(QString::fromUtf8(_STR_ReportPageBandSubReport).arg(component->name));
-                if (component->kind == ComponentKind::PageBreak && !m_inPageBand)
+                // a break where a page begins would leave that page blank
+                if (component->kind == ComponentKind::PageBreak && !m_inPageBand && m_pageOpen && !atPageTop())
                     newPage(false);
                 else if (component->kind == ComponentKind::SubReport && component->visible && component->subreport)
                     printSubReport(*component, pipeline);
@@ -665,6 +742,8 @@ private:
                                                         : systemText(c.variable);
             if (!c.onGetText.isEmpty() && m_engine.m_sink)
                 item.text = m_engine.m_sink->getText(c.onGetText, item.text);
+            if (c.kind == ComponentKind::DBText)
+                item.number = numberShown(value, reportFormatValue(value, c.displayFormat), item.text);
             if (c.wordWrap && c.stretch)
                 item.rect.setHeight(std::max(c.height, reportTextHeight(item.text, c.font, c.width, true)));
             break;
@@ -688,11 +767,21 @@ private:
             break;
         }
         case ComponentKind::Image:
-        case ComponentKind::DBImage:
+        case ComponentKind::DBImage: {
             item.kind = ReportItemKind::Image;
-            item.image = c.kind == ComponentKind::Image ? QImage::fromData(QByteArray::fromBase64(c.text.toLatin1()))
-                                                        : c.autoDisplay ? reportPicture(value) : QImage();
+            // the first pass only counts pages, which no picture changes: pictures are decoded once, in the second
+            if (m_engine.m_pass == 1)
+                break;
+            const QByteArray bytes = c.kind == ComponentKind::Image ? QByteArray::fromBase64(c.text.toLatin1())
+                                   : c.autoDisplay                  ? reportPictureBytes(value)
+                                                                    : QByteArray();
+            ReportPicture picture = reportPictureFor(bytes, item.rect.size());
+            if (!picture.problem.isEmpty())
+                warn(c, picture.problem);
+            item.image = std::move(picture.image);
+            item.jpeg = std::move(picture.jpeg);
             break;
+        }
         case ComponentKind::Shape:
             item.kind = ReportItemKind::Shape;
             item.shape = c.shape;
@@ -730,6 +819,7 @@ private:
             item.text = reportFormatValue(c.value, c.displayFormat);
             if (!c.onGetText.isEmpty() && m_engine.m_sink)
                 item.text = m_engine.m_sink->getText(c.onGetText, item.text);
+            item.number = numberShown(c.value, reportFormatValue(c.value, c.displayFormat), item.text);
             break;
         case ComponentKind::Barcode:
         case ComponentKind::DBBarcode: {
@@ -991,6 +1081,8 @@ private:
     std::vector<double> m_pageBodyTops;
     std::vector<double> m_pageBodyEnds; // where the body's content ended on finished pages
     std::vector<KeepMark> m_keep;
+    std::vector<OpenGroup> m_openGroups;
+    bool m_reprinting = false;
     std::vector<Calculation> m_calculations;
     QSet<QString> m_warned;
     const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed

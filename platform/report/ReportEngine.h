@@ -39,7 +39,8 @@ public:
 // the components above it (or of the one named by shiftRelativeTo), and up when that one is hidden. Child
 // subreports print their rows where they stand in the band, below each other, and nothing when they have no
 // rows. Memos and rich texts that stretch break across pages at line boundaries; any other band that does
-// not fit on the rest of the page moves to the next one.
+// not fit on the rest of the page moves to the next one. A group header, and a title over rows, moves on
+// with the first row when both do not fit; a page break where a page begins opens no other page.
 class KOREPORT_EXPORT ReportEngine
 {
 public:

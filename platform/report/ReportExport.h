@@ -14,12 +14,15 @@ KOREPORT_EXPORT QImage reportPageImage(const ReportPageCache &pages, int pageInd
 // PNG pages: "name.png" for one page, "name_1.png", "name_2.png", ... for more.
 KOREPORT_EXPORT bool reportSavePng(const ReportPageCache &pages, const QString &fileName, int dpi = 150, QString *error = nullptr);
 
-// HTML (or XHTML): one block per page, the texts placed where they stand on the page, in millimetres.
+// HTML (or XHTML): one block per page, everything placed where it stands on the page, in millimetres: texts,
+// lines and shapes as boxes with borders, check boxes as inputs, pictures, barcodes and charts as pictures
+// inside the file.
 KOREPORT_EXPORT QString reportToHtml(const ReportPageCache &pages, bool xhtml = false);
 KOREPORT_EXPORT bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml = false, QString *error = nullptr);
 
-// RTF (the system's writer): the texts of each page in reading order, a line of the page per paragraph
-// (texts side by side separated by tabs), rich texts with their formatting, a page break between pages.
+// RTF (the system's writer): each page in reading order, a line of the page per paragraph (items side by
+// side reached by tabs, with tab stops where they stand), rich texts with their formatting, pictures,
+// barcodes, charts and lines across as pictures, check boxes as marks, a page break between pages.
 KOREPORT_EXPORT QByteArray reportToRtf(const ReportPageCache &pages);
 KOREPORT_EXPORT bool reportSaveRtf(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);
 
@@ -28,6 +31,7 @@ KOREPORT_EXPORT bool reportSaveRtf(const ReportPageCache &pages, const QString &
 KOREPORT_EXPORT QString reportToText(const ReportPageCache &pages);
 KOREPORT_EXPORT bool reportSaveText(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);
 
-// XLSX: the texts of all pages, one after another, in cells by their position: a row for each line of texts
-// and a column for each left edge; texts that are numbers are written as numbers.
+// XLSX: the texts of all pages, one after another, in cells by their position: a row for each line of items
+// and a column for each left edge; a number where the component held a number, else the text as it is;
+// check boxes as marks; pictures, barcodes, charts, lines and shapes as pictures at their cells.
 KOREPORT_EXPORT bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QString *error = nullptr);

@@ -66,7 +66,7 @@ bool ReportComponent::operator==(const ReportComponent &o) const
         && wordWrap == o.wordWrap && stretch == o.stretch && shiftRelativeTo == o.shiftRelativeTo
         && trueValue == o.trueValue && autoDisplay == o.autoDisplay && variable == o.variable && shape == o.shape && fillColor == o.fillColor
         && penWidth == o.penWidth && onPrint == o.onPrint && onGetText == o.onGetText
-        && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind && barcode == o.barcode
+        && sameItems(children, o.children) && samePointee(subreport, o.subreport) && subreportKind == o.subreportKind && resetPageNumber == o.resetPageNumber && barcode == o.barcode
         && calc == o.calc && reset == o.reset && resetGroup == o.resetGroup && chart == o.chart
         && labelField == o.labelField && gridRows == o.gridRows && gridColumns == o.gridColumns
         && cellRow == o.cellRow && cellColumn == o.cellColumn;
@@ -124,7 +124,7 @@ ReportComponent *ReportBand::find(const QString &name) const
 bool ReportGroup::operator==(const ReportGroup &o) const
 {
     return name == o.name && field == o.field && newPage == o.newPage && resetPageNumber == o.resetPageNumber
-        && keepTogether == o.keepTogether && beforeHeader == o.beforeHeader && onBreak == o.onBreak
+        && keepTogether == o.keepTogether && reprintHeader == o.reprintHeader && beforeHeader == o.beforeHeader && onBreak == o.onBreak
         && samePointee(header, o.header) && samePointee(footer, o.footer);
 }
 

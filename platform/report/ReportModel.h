@@ -89,6 +89,7 @@ struct KOREPORT_EXPORT ReportComponent
     std::vector<std::unique_ptr<ReportComponent>> children; // region, grid
     std::unique_ptr<ReportSection> subreport;               // subreport
     SubReportKind subreportKind = SubReportKind::Child;
+    bool resetPageNumber = false; // sections: page numbers and "page x of y" count within the section
     BarcodeKind barcode = BarcodeKind::Code128;
     CalcKind calc = CalcKind::None;
     ResetKind reset = ResetKind::Report;
@@ -140,6 +141,7 @@ struct KOREPORT_EXPORT ReportGroup
     bool newPage = false;
     bool resetPageNumber = false; // page numbers and "page x of y" count within the group
     bool keepTogether = false;
+    bool reprintHeader = false;   // the header is printed again at the top of each page the group continues on
     QString beforeHeader;
     QString onBreak;
     std::unique_ptr<ReportBand> header;

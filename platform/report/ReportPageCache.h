@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QTextDocument;
@@ -30,7 +31,12 @@ struct KOREPORT_EXPORT ReportItem
     double penWidth = 0;
     bool checked = false;
     bool pageBand = false;    // made by a page header or footer
+    // Data texts and variables that hold a number: the number (exports write it as a number, not the text).
+    std::optional<double> number;
+    // Pictures: decoded at the size the page needs; a JPEG picture also keeps its JPEG bytes at that size,
+    // which the exports embed as they are.
     QImage image;
+    QByteArray jpeg;
     // Rich texts and memos: the laid-out document (in points) shared by the parts of one text that break
     // across pages, and the part of it this item shows (in points from the document's top).
     std::shared_ptr<QTextDocument> document;

@@ -88,18 +88,42 @@ void paintBarcode(QPainter &painter, const ReportItem &item, const QTransform &b
     double sy = rect.height() / symbol->size.height();
     if (symbol->texts.empty() && std::abs(symbol->size.width() - symbol->size.height()) < 0.01)
         sx = sy = std::min(sx, sy);
+    // The readable text in the component's font (at most a third of its height, and no wider than the symbol
+    // leaves room for), the bars stretched over the rest: stretched with the bars, the text came out tiny.
+    double textHeight = 0; // device units
+    double barsBottom = rect.height();
+    if (!symbol->texts.empty()) {
+        double textTop = symbol->size.height();
+        for (const ReportBarcodeSymbol::Text &text : symbol->texts)
+            textTop = std::min(textTop, text.baseline.y() - text.size);
+        textHeight = std::min(item.font.size / PointsPerMm * unitsPerMm, rect.height() / 3);
+        for (const ReportBarcodeSymbol::Text &text : symbol->texts) {
+            painter.setFont(deviceFont(painter, item.font, textHeight / unitsPerMm * PointsPerMm, unitsPerMm));
+            const double width = painter.fontMetrics().horizontalAdvance(text.text);
+            const double room = symbol->texts.size() == 1 ? rect.width() : text.text.size() * text.size * 0.75 * sx;
+            if (width > room && width > 0)
+                textHeight *= room / width;
+        }
+        barsBottom = rect.height() - textHeight * 1.2;
+        if (textTop > 0)
+            sy = barsBottom / textTop;
+    }
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
-    for (const QRectF &bar : symbol->bars)
-        painter.drawRect(QRectF(rect.left() + bar.left() * sx, rect.top() + bar.top() * sy, bar.width() * sx, bar.height() * sy));
+    for (const QRectF &bar : symbol->bars) {
+        // guard bars reach down between the digits, not past the symbol
+        const double top = bar.top() * sy;
+        const double bottom = std::min(bar.bottom() * sy, rect.height());
+        painter.drawRect(QRectF(rect.left() + bar.left() * sx, rect.top() + top, bar.width() * sx, bottom - top));
+    }
     painter.setPen(Qt::black);
+    painter.setFont(deviceFont(painter, item.font, textHeight / unitsPerMm * PointsPerMm, unitsPerMm));
+    const double baseline = rect.top() + rect.height() - textHeight * 0.2;
     for (const ReportBarcodeSymbol::Text &text : symbol->texts) {
-        const double height = text.size * std::min(sx, sy); // device units
-        painter.setFont(deviceFont(painter, item.font, height / unitsPerMm * PointsPerMm, unitsPerMm));
-        const QPointF at(rect.left() + text.baseline.x() * sx, rect.top() + text.baseline.y() * sy);
+        const double x = rect.left() + text.baseline.x() * sx;
         const double width = painter.fontMetrics().horizontalAdvance(text.text);
-        const double left = text.alignment == 1 ? at.x() : text.alignment == 2 ? at.x() - width : at.x() - width / 2;
-        painter.drawText(QPointF(left, at.y()), text.text);
+        const double left = text.alignment == 1 ? x : text.alignment == 2 ? x - width : x - width / 2;
+        painter.drawText(QPointF(left, baseline), text.text);
     }
     painter.restore();
 }
@@ -230,6 +254,18 @@ void paintItem(QPainter &painter, const ReportItem &item)
     }
 }
 
+void paintAny(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+{
+    if (item.kind == ReportItemKind::Text)
+        paintText(painter, item, base, unitsPerMm);
+    else if (item.kind == ReportItemKind::Barcode)
+        paintBarcode(painter, item, base, unitsPerMm);
+    else if (item.kind == ReportItemKind::Chart)
+        paintChart(painter, item, base, unitsPerMm);
+    else
+        paintItem(painter, item);
+}
+
 } // namespace
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)
@@ -238,15 +274,17 @@ void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerM
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform base = painter.worldTransform();
     painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
-    for (const ReportItem &item : page.items) {
-        if (item.kind == ReportItemKind::Text)
-            paintText(painter, item, base, unitsPerMm);
-        else if (item.kind == ReportItemKind::Barcode)
-            paintBarcode(painter, item, base, unitsPerMm);
-        else if (item.kind == ReportItemKind::Chart)
-            paintChart(painter, item, base, unitsPerMm);
-        else
-            paintItem(painter, item);
-    }
+    for (const ReportItem &item : page.items)
+        paintAny(painter, item, base, unitsPerMm);
+    painter.restore();
+}
+
+void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QTransform base = painter.worldTransform();
+    painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+    paintAny(painter, item, base, unitsPerMm);
     painter.restore();
 }

@@ -1,9 +1,11 @@
 #include "ReportPipeline.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTime>
@@ -206,14 +208,20 @@ QString reportFormatValue(const QVariant &value, const QString &displayFormat)
     return reportValueText(value);
 }
 
-QImage reportPicture(const QVariant &value)
+QByteArray reportPictureBytes(const QVariant &value)
 {
     // bytes are a picture or nothing; they never name a file, whatever their size
     if (value.typeId() == QMetaType::QByteArray)
-        return QImage::fromData(value.toByteArray());
+        return value.toByteArray();
     // a text names a picture file; only a regular file is read (a pipe or a device would never end)
     const QString fileName = value.toString();
     if (fileName.isEmpty() || !QFileInfo(fileName).isFile())
         return {};
-    return QImage(fileName);
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QImage reportPicture(const QVariant &value)
+{
+    return QImage::fromData(reportPictureBytes(value));
 }

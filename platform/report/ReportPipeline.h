@@ -77,3 +77,5 @@ KOREPORT_EXPORT QString reportFormatValue(const QVariant &value, const QString &
 // for a file name; a text value names a picture file, read only when it is a regular file. A null image when
 // there is none or it cannot be decoded.
 KOREPORT_EXPORT QImage reportPicture(const QVariant &value);
+// The encoded picture reportPicture decodes (the value's bytes, or the named file's), without decoding it.
+KOREPORT_EXPORT QByteArray reportPictureBytes(const QVariant &value);

@@ -274,6 +274,7 @@ private:
         group->newPage = attrs.flag(u"newPage", false);
         group->resetPageNumber = attrs.flag(u"resetPageNumber", false);
         group->keepTogether = attrs.flag(u"keepTogether", false);
+        group->reprintHeader = attrs.flag(u"reprintHeader", false);
         group->beforeHeader = attrs.text(u"beforeHeader");
         group->onBreak = attrs.text(u"onBreak");
         attrs.finish();
@@ -368,6 +369,7 @@ private:
         }
         if (c->kind == ComponentKind::SubReport) {
             c->subreportKind = attrs.choice(u"subreportKind", defaults.subreportKind, reportSubReportKind);
+            c->resetPageNumber = attrs.flag(u"resetPageNumber", false);
             c->subreport = std::make_unique<ReportSection>();
             c->subreport->pipeline = attrs.text(u"pipeline");
             c->pipeline.clear();

@@ -117,6 +117,7 @@ private:
         flag(u"newPage", group.newPage, false);
         flag(u"resetPageNumber", group.resetPageNumber, false);
         flag(u"keepTogether", group.keepTogether, false);
+        flag(u"reprintHeader", group.reprintHeader, false);
         text(u"beforeHeader", group.beforeHeader);
         text(u"onBreak", group.onBreak);
         if (group.header) {
@@ -195,8 +196,10 @@ private:
             integer(u"cellRow", c.cellRow, 0);
             integer(u"cellColumn", c.cellColumn, 0);
         }
-        if (c.kind == ComponentKind::SubReport)
+        if (c.kind == ComponentKind::SubReport) {
             text(u"subreportKind", reportSubReportKindName(c.subreportKind), reportSubReportKindName(defaults.subreportKind));
+            flag(u"resetPageNumber", c.resetPageNumber, false);
+        }
         if (!c.text.isEmpty() && c.kind != ComponentKind::SubReport)
             textElement(QStringLiteral("text"), c.text);
         if (c.kind == ComponentKind::Region || c.kind == ComponentKind::Grid)

@@ -46,6 +46,8 @@ inline constexpr const char _STR_BarcodeBadValue[] = "Čárový kód nelze vytvo
 inline constexpr const char _STR_BarcodeEmpty[] = "prázdná hodnota";
 inline constexpr const char _STR_BarcodeEan13[] = "EAN-13 potřebuje 12 nebo 13 číslic";
 inline constexpr const char _STR_ComponentProblem[] = "%1: %2";
+inline constexpr const char _STR_PictureTooLarge[] = "obrázek %1 × %2 bodů je příliš velký, nevytiskne se";
+inline constexpr const char _STR_PictureUnreadable[] = "obrázek nelze přečíst, nevytiskne se";
 inline constexpr const char _STR_PageSet[] = "Strana %1 z %2";
 
 // Scripts

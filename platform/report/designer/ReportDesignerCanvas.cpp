@@ -3,6 +3,10 @@
 #include "ReportDesignerDocument.h"
 #include "koReportDesignerResStr.h"
 
+#include "ReportBarcode.h"
+#include "ReportMeasure.h"
+#include "ReportPainter.h"
+
 #include <QContextMenuEvent>
 #include <QImage>
 #include <QKeyEvent>
@@ -11,6 +15,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPainterPath>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -83,6 +88,37 @@ int alignmentOf(const ReportComponent &component)
     return flags;
 }
 
+// Barcodes and fixed rich texts drawn as they print: a data barcode encodes a sample (its field's name, or
+// twelve digits for EAN-13). False when there is nothing to draw that way (a value the symbology refuses).
+bool paintAsPrinted(QPainter &painter, const QRectF &rect, const ReportComponent &component, double scale)
+{
+    ReportItem item;
+    item.rect = QRectF(0, 0, rect.width() / scale, rect.height() / scale);
+    item.font = component.font;
+    if (component.kind == ComponentKind::RichText) {
+        if (component.text.isEmpty())
+            return false;
+        item.kind = ReportItemKind::Document;
+        item.document = reportDocument(component.text.toUtf8(), true, component.font, component.width);
+        item.documentHeight = std::min(item.document->size().height(), component.height * PointsPerMm);
+    } else {
+        const QString sample = component.kind == ComponentKind::Barcode ? component.text
+                             : component.barcode == BarcodeKind::Ean13 ? QStringLiteral("590123412345")
+                             : component.field.isEmpty()               ? component.name
+                                                                       : component.field;
+        auto symbol = std::make_shared<ReportBarcodeSymbol>(reportBarcode(component.barcode, sample));
+        if (symbol->isEmpty())
+            return false;
+        item.kind = ReportItemKind::Barcode;
+        item.barcode = std::move(symbol);
+    }
+    painter.save();
+    painter.translate(rect.topLeft());
+    reportPaintItem(painter, item, scale);
+    painter.restore();
+    return true;
+}
+
 void paintComponent(QPainter &painter, const QRectF &rect, const ReportComponent &component, double scale)
 {
     painter.save();
@@ -133,7 +169,7 @@ void paintComponent(QPainter &painter, const QRectF &rect, const ReportComponent
         painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, designText(component));
         break;
     }
-    case ComponentKind::Barcode: case ComponentKind::Chart: case ComponentKind::DBChart: case ComponentKind::DBImage:
+    case ComponentKind::Barcode: case ComponentKind::DBBarcode: case ComponentKind::Chart: case ComponentKind::DBChart: case ComponentKind::DBImage:
     case ComponentKind::Region: case ComponentKind::SubReport: case ComponentKind::PageBreak: case ComponentKind::Grid: {
         painter.setPen(QPen(QColor(90, 90, 160), 0, Qt::DashLine));
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
@@ -145,12 +181,9 @@ void paintComponent(QPainter &painter, const QRectF &rect, const ReportComponent
                 painter.drawLine(QPointF(rect.left() + rect.width() * column / component.gridColumns, rect.top()),
                                  QPointF(rect.left() + rect.width() * column / component.gridColumns, rect.bottom()));
         }
-        if (component.kind == ComponentKind::Barcode || component.kind == ComponentKind::DBBarcode) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
-            for (double x = rect.left() + 2; x < rect.right() - 2; x += 5)
-                painter.drawRect(QRectF(x, rect.top() + 2, (int(x) % 3) + 1, rect.height() * 0.7));
-        }
+        if ((component.kind == ComponentKind::Barcode || component.kind == ComponentKind::DBBarcode)
+            && paintAsPrinted(painter, rect, component, scale))
+            break;
         painter.setPen(QColor(60, 60, 120));
         painter.setFont(fontOf(ReportFont{}, scale * 0.8));
         const QString text = component.kind == ComponentKind::Barcode ? component.text : designText(component);
@@ -160,6 +193,8 @@ void paintComponent(QPainter &painter, const QRectF &rect, const ReportComponent
     default: {
         painter.setPen(frame);
         painter.drawRect(rect.adjusted(0, 0, -1, -1));
+        if (component.kind == ComponentKind::RichText && paintAsPrinted(painter, rect, component, scale))
+            break;
         painter.setPen(component.isDataBound() ? QColor(0, 0, 128) : QColor(Qt::black));
         painter.setFont(fontOf(component.font, scale));
         painter.drawText(rect, alignmentOf(component), designText(component));

@@ -134,6 +134,7 @@ const QList<ComponentProperty> &componentProperties()
               fromUtf8(_STR_ChoicesChart).split(u'|')),
         entry("subreportKind", _STR_PropSubReportKind, Type::Choice, kinds({Kind::SubReport}),
               choice(&ReportComponent::subreportKind, 2), fromUtf8(_STR_ChoicesSubReport).split(u'|')),
+        entry("resetPageNumber", _STR_PropResetPageNumber, Type::Bool, kinds({Kind::SubReport}), flag(&ReportComponent::resetPageNumber)),
         entry("fillColor", _STR_PropFillColor, Type::Text, kinds({Kind::Shape}),
               std::pair{std::function<QVariant(const ReportComponent &)>([](const ReportComponent &c) { return c.fillColor; }),
                         std::function<QString(ReportComponent &, const QVariant &)>([](ReportComponent &c, const QVariant &v) {
@@ -339,6 +340,8 @@ QList<ReportDesignerProperties::Property> bandProperties(ReportDesignerDocument 
                     groupFlag(&ReportGroup::resetPageNumber)}
                << P{"keepTogether", fromUtf8(_STR_PropKeepTogether), Type::Bool, {}, 0, 0, band.group->keepTogether,
                     groupFlag(&ReportGroup::keepTogether)}
+               << P{"reprintHeader", fromUtf8(_STR_PropReprintHeader), Type::Bool, {}, 0, 0, band.group->reprintHeader,
+                    groupFlag(&ReportGroup::reprintHeader)}
                << P{"beforeHeader", fromUtf8(_STR_PropBeforeHeader), Type::Text, {}, 0, 0, band.group->beforeHeader,
                     groupText(&ReportGroup::beforeHeader)}
                << P{"onBreak", fromUtf8(_STR_PropOnBreak), Type::Text, {}, 0, 0, band.group->onBreak, groupText(&ReportGroup::onBreak)};

@@ -129,6 +129,7 @@ inline constexpr const char _STR_PropGroupField[] = "Pole skupiny";
 inline constexpr const char _STR_PropNewPage[] = "Nová stránka";
 inline constexpr const char _STR_PropResetPageNumber[] = "Číslovat stránky znovu";
 inline constexpr const char _STR_PropKeepTogether[] = "Držet pohromadě";
+inline constexpr const char _STR_PropReprintHeader[] = "Opakovat záhlaví na dalších stránkách";
 inline constexpr const char _STR_PropBeforeHeader[] = "Událost BeforeHeader";
 inline constexpr const char _STR_PropOnBreak[] = "Událost OnBreak";
 inline constexpr const char _STR_PropEmptyName[] = "Název komponenty nesmí být prázdný.";

@@ -4,7 +4,7 @@
 
 void ReportDbTest::SetUp()
 {
-    if (GetParam() == ReportEngine::Sqlite) {
+    if (GetParam() == DbEngine::Sqlite) {
         ASSERT_TRUE(m_dir.isValid());
         conn = SqlConnection::openSqlite(m_dir.filePath(QStringLiteral("report.sqlite")));
         return;
@@ -53,7 +53,7 @@ void ReportDbTest::createSchoolTables()
         }
 }
 
-std::string reportEngineName(const ::testing::TestParamInfo<ReportEngine> &info)
+std::string reportEngineName(const ::testing::TestParamInfo<DbEngine> &info)
 {
-    return info.param == ReportEngine::Sqlite ? "SQLite" : "PostgreSQL";
+    return info.param == DbEngine::Sqlite ? "SQLite" : "PostgreSQL";
 }

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-enum class ReportEngine { Sqlite, Postgres };
+enum class DbEngine { Sqlite, Postgres };
 
 // A report test on both engines: an SQLite file or a fresh database of the private PostgreSQL cluster,
 // filled by the tests' own portable statements.
-class ReportDbTest : public ::testing::TestWithParam<ReportEngine>
+class ReportDbTest : public ::testing::TestWithParam<DbEngine>
 {
 protected:
     void SetUp() override;
@@ -26,7 +26,7 @@ protected:
     std::unique_ptr<SqlConnection> conn;
 };
 
-std::string reportEngineName(const ::testing::TestParamInfo<ReportEngine> &info);
+std::string reportEngineName(const ::testing::TestParamInfo<DbEngine> &info);
 
 #define REPORT_ENGINE_TESTS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(ReportEngine::Sqlite, ReportEngine::Postgres), reportEngineName)
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::Values(DbEngine::Sqlite, DbEngine::Postgres), reportEngineName)

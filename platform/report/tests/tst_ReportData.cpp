@@ -1,6 +1,8 @@
 #include "ReportData.h"
+#include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportModel.h"
+#include "ReportTemplate.h"
 #include "ReportTestDb.h"
 
 #include "koMemTable.h"
@@ -175,6 +177,33 @@ TEST_P(ReportDataTest, DataSetsFedByCodeAreBoundByNameInTheirOrder)
     for (pipeline.first(); !pipeline.eof(); pipeline.next())
         names << pipeline.value(0).toString();
     EXPECT_EQ(names, QStringList({"Adámek", "Novák", "Zelený"}));
+}
+
+TEST_P(ReportDataTest, ATemplateRunsUnchangedOnEitherEngine)
+{
+    // names in mixed case and unquoted, as templates write them: PostgreSQL folds them to lower case
+    Report report;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::load(R"xml(<report version="2" documentName="Varianty">
+        <view name="Query_sznGVLists" pipeline="sznGVLists"><sql>SELECT L.ID, L.ListID, L.CisloVariace, M.Nazev FROM sznGVLists L JOIN sznVMList M ON M.ID = L.ListID WHERE L.ID &lt;= 4 ORDER BY L.ListID, L.ID</sql></view>
+        <view name="Query_sznGVItems" pipeline="sznGVItems" master="sznGVLists" masterFields="ID" detailFields="GVListID"><sql>SELECT ID, GVListID, Nazev FROM sznGVItems ORDER BY ID</sql></view>
+        <body pipeline="sznGVLists">
+          <band kind="detail" height="6"><dbText name="dtCislo" field="CISLOVARIACE" width="20" height="5"/>
+            <subreport name="repKapitoly" top="5" width="180" height="1" pipeline="sznGVItems">
+              <band kind="detail" height="5"><dbText name="dtKapitola" field="Nazev" width="80" height="5"/></band>
+            </subreport></band>
+          <group name="grpList" field="listid">
+            <header height="6"><dbText name="dtList" field="Nazev" width="80" height="5"/></header>
+            <footer height="6"><variable name="varSoucet" field="CisloVariace" calc="sum" reset="group" resetGroup="grpList" width="20" height="5"/></footer>
+          </group>
+        </body></report>)xml", report, &error)) << error.toStdString();
+    ReportData data;
+    data.open(report, conn.get());
+    ReportEngine engine(report, data);
+    ASSERT_TRUE(engine.generate(&error)) << error.toStdString();
+    ASSERT_EQ(engine.pages().pages.size(), 1u);
+    EXPECT_EQ(engine.pages().pageTexts(0), QStringList({"Zlomky", "11", "Kapitola 2.1", "Kapitola 2.2", "9", "20", "Rovnice", "12",
+                                                        "Kapitola 1.1", "Kapitola 1.2", "10", "Kapitola 3.1", "Kapitola 3.2", "22"}));
 }
 
 TEST(ReportDataFormat, DisplayFormatsOfTheShippedReports)

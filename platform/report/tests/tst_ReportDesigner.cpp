@@ -1,5 +1,6 @@
 #include "ReportTestDb.h"
 
+#include "ReportBarcode.h"
 #include "ReportData.h"
 #include "ReportDesigner.h"
 #include "ReportDesignerCanvas.h"
@@ -911,4 +912,47 @@ TEST(ReportDesigner, PageHeaderAndFooterRefuseSubreports)
     Report saved;
     QString error;
     EXPECT_TRUE(ReportTemplate::load(ReportTemplate::save(d.doc().report()), saved, &error)) << error.toStdString();
+}
+
+// Barcodes and rich texts are designed as they print: the bars of the value's symbol, the text's formatting.
+TEST(ReportDesigner, BarcodesAndRichTextsShowAsTheyPrint)
+{
+    Designer d(R"xml(<report version="2"><body><band kind="detail" height="40">
+        <barcode name="bcKod" width="120" height="20"><text>KOLMAR-42</text></barcode>
+        <richText name="rtfNadpis" top="22" width="120" height="15"><text>{\rtf1\ansi{\colortbl;\red255\green0\blue0;}\cf1\b\fs48 Nadpis\par}</text></richText>
+        </band></body></report>)xml");
+    d.canvas().setZoom(200);
+    Designer::settle();
+    const QImage shown = d.canvas().grab().toImage();
+
+    const QRect code = d.canvas().componentRect("bcKod");
+    const ReportBarcodeSymbol symbol = reportBarcode(BarcodeKind::Code128, "KOLMAR-42");
+    ASSERT_FALSE(symbol.isEmpty());
+    const double perUnit = code.width() / symbol.size.width();
+    const int y = code.top() + code.height() / 4;
+    int matching = 0;
+    int samples = 0;
+    // the middle of every bar is dark, and the middle of every gap between two bars light
+    for (size_t i = 0; i < symbol.bars.size(); ++i) {
+        const QRectF &bar = symbol.bars[i];
+        if (bar.width() * perUnit < 3)
+            continue;
+        ++samples;
+        matching += qGray(shown.pixel(code.left() + int(bar.center().x() * perUnit), y)) < 100;
+        if (i + 1 < symbol.bars.size() && (symbol.bars[i + 1].left() - bar.right()) * perUnit >= 3) {
+            ++samples;
+            matching += qGray(shown.pixel(code.left() + int((bar.right() + symbol.bars[i + 1].left()) / 2 * perUnit), y)) > 160;
+        }
+    }
+    ASSERT_GT(samples, 10);
+    EXPECT_GT(matching, samples * 9 / 10) << matching << " of " << samples;
+
+    const QRect rich = d.canvas().componentRect("rtfNadpis");
+    int red = 0;
+    for (int py = rich.top(); py < rich.bottom(); ++py)
+        for (int px = rich.left(); px < rich.right(); ++px) {
+            const QColor colour = shown.pixelColor(px, py);
+            red += colour.red() > 180 && colour.green() < 90 && colour.blue() < 90;
+        }
+    EXPECT_GT(red, 100) << "the text in its own colour, not the component's name";
 }

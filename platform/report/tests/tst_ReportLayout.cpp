@@ -4,6 +4,8 @@
 #include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImageReader>
+#include <QtMath>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -469,4 +471,153 @@ TEST(ReportLayout, ComponentHigherThanAPageIsCutInsteadOfMovingOnForever)
     ASSERT_EQ(cache.pages.size(), 2u);
     EXPECT_NEAR(cache.itemsOf("shpVelky")[0].second->rect.bottom(), 297 - 15, 1e-9);
     EXPECT_EQ(cache.itemsOf("lblPod")[0].first, 1);
+}
+
+TEST(ReportLayout, OutlineAndPageHeadersShowTheGroupsValues)
+{
+    LayoutRun run(tpl(R"(<body pipeline="sznZaci">
+        <band kind="pageHeader" height="8"><dbText name="dtHlavickaTrida" field="Trida" width="40" height="5"/></band>
+        <band kind="detail" height="6"><dbText name="dtJmeno" field="Jmeno" width="80" height="5"/></band>
+        <group name="grpTrida" field="Trida" newPage="1">
+          <header height="8"><label name="lblTrida" width="20" height="6"><text>Třída:</text></label><dbText name="dtTrida" field="Trida" left="20" width="40" height="6"/></header>
+        </group></body>)"));
+    run.add("sznZaci", table({"ID", "Trida", "Jmeno"}, {{1, "1.A", "Adam"}, {2, "1.A", "Bára"}, {3, "2.B", "Cyril"}}));
+    const ReportPageCache &cache = run.generate();
+
+    ASSERT_EQ(cache.pages.size(), 2u);
+    EXPECT_EQ(cache.pages[0].outline, QString("1.A")) << "named by the group's value, not by the header's first label";
+    EXPECT_EQ(cache.pages[1].outline, QString("2.B"));
+    EXPECT_EQ(textsOf(cache, "dtHlavickaTrida"), QStringList({"1.A", "2.B"})) << "the page header shows the record its page begins with";
+}
+
+TEST(ReportLayout, GroupHeadersRepeatOnFollowingPagesWhenAsked)
+{
+    for (const bool reprint : {true, false}) {
+        LayoutRun run(tpl(QByteArray(R"(<body pipeline="t">
+            <band kind="detail" height="10"><dbText name="dtRadek" field="Nazev" width="80" height="5"/></band>
+            <group name="grpTyp" field="Typ" reprintHeader=")") + (reprint ? "1" : "0") + R"(">
+              <header height="8"><dbText name="dtTyp" field="Typ" width="40" height="6"/></header>
+            </group></body>)"));
+        Rows rows = numbered(40, [](int i) { return QVariantList{i, 1, QStringLiteral("řádek %1").arg(i)}; });
+        rows.push_back({41, 2, "poslední"});
+        run.add("t", table({"ID", "Typ", "Nazev"}, rows));
+        const ReportPageCache &cache = run.generate();
+
+        // 8 + 25 rows of 10 mm fill the first page of 267 mm; the group goes on on the second
+        const auto headers = cache.itemsOf("dtTyp");
+        const auto details = cache.itemsOf("dtRadek");
+        ASSERT_EQ(details.size(), 41u);
+        ASSERT_EQ(details[25].first, 1);
+        if (!reprint) {
+            EXPECT_EQ(headers.size(), 2u);
+            EXPECT_DOUBLE_EQ(details[25].second->rect.top(), 15.0);
+            continue;
+        }
+        ASSERT_EQ(headers.size(), 3u);
+        EXPECT_EQ(headers[1].first, 1);
+        EXPECT_EQ(headers[1].second->text, QString("1"));
+        EXPECT_DOUBLE_EQ(headers[1].second->rect.top(), 15.0) << "repeated at the top of the page";
+        EXPECT_DOUBLE_EQ(details[25].second->rect.top(), 15.0 + 8) << "the rows continue below it";
+        EXPECT_EQ(headers[2].second->text, QString("2"));
+    }
+}
+
+TEST(ReportLayout, HeadingsAreNotLeftAloneAtTheFootOfAPage)
+{
+    {
+        // 8 + 25 rows of 10 mm leave 9 mm: room for the next group's header, not for its first row
+        LayoutRun run(tpl(R"(<body pipeline="t">
+            <band kind="detail" height="10"><dbText name="dtRadek" field="Nazev" width="80" height="5"/></band>
+            <group name="grpTyp" field="Typ"><header height="8"><dbText name="dtTyp" field="Typ" width="40" height="6"/></header></group>
+            </body>)"));
+        Rows rows = numbered(25, [](int i) { return QVariantList{i, 1, QStringLiteral("řádek %1").arg(i)}; });
+        rows.push_back({26, 2, "další"});
+        run.add("t", table({"ID", "Typ", "Nazev"}, rows));
+        const ReportPageCache &cache = run.generate();
+        const auto headers = cache.itemsOf("dtTyp");
+        ASSERT_EQ(headers.size(), 2u);
+        EXPECT_EQ(headers[1].first, 1) << "the group header moves on with its first row";
+        EXPECT_DOUBLE_EQ(headers[1].second->rect.top(), 15.0);
+    }
+    {
+        // a caption over a child subreport's rows, with room below it for nothing else
+        LayoutRun run(tpl(R"(<body>
+            <band kind="title" height="255"><label name="lblUvod" width="80" height="5"><text>Úvod</text></label></band>
+            <band kind="summary" height="10"><subreport name="repVysledky" width="180" height="10" pipeline="t">
+              <band kind="title" height="8"><label name="lblVysledky" width="80" height="6"><text>Výsledky</text></label></band>
+              <band kind="detail" height="10"><dbText name="dtRadek" field="Nazev" width="80" height="5"/></band>
+            </subreport></band></body>)"));
+        run.add("t", table({"ID", "Nazev"}, {{1, "první"}, {2, "druhý"}}));
+        const ReportPageCache &cache = run.generate();
+        const auto caption = cache.itemsOf("lblVysledky");
+        ASSERT_EQ(caption.size(), 1u);
+        EXPECT_EQ(caption[0].first, 1);
+        EXPECT_EQ(cache.itemsOf("dtRadek")[0].first, 1);
+    }
+}
+
+TEST(ReportLayout, PageBreakWhereAPageBeginsOpensNoBlankPage)
+{
+    // the second row does not fit below the first and moves to a new page, where its break is already met
+    LayoutRun run(tpl(R"(<body pipeline="t">
+        <band kind="detail" height="200"><pageBreak name="pbKniha" width="10" height="1"/><dbText name="dtNazev" field="Nazev" top="1" width="80" height="5"/></band>
+        </body>)"));
+    run.add("t", table({"ID", "Nazev"}, {{1, "první"}, {2, "druhý"}, {3, "třetí"}}));
+    const ReportPageCache &cache = run.generate();
+    ASSERT_EQ(cache.pages.size(), 3u);
+    const auto rows = cache.itemsOf("dtNazev");
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, int(i));
+        EXPECT_DOUBLE_EQ(rows[i].second->rect.top(), 15.0) << "what follows a break starts the page";
+    }
+}
+
+TEST(ReportLayout, SectionsMayRestartThePageNumbers)
+{
+    // each printed variation numbers its own pages: three rows of 100 mm take two pages
+    LayoutRun run(tpl(R"(<body pipeline="sznGVLists"><band kind="detail" height="10">
+        <subreport name="Varianta" width="180" height="10" subreportKind="section" pipeline="radky" resetPageNumber="1">
+          <band kind="detail" height="100"><dbText name="dtRadek" field="Nazev" width="80" height="5"/></band>
+          <band kind="pageFooter" height="10"><systemVariable name="varStrana" variable="pageSet" width="60" height="5"/></band>
+        </subreport></band></body>)"));
+    run.add("sznGVLists", table({"ID"}, {{1}, {2}}));
+    run.add("radky", table({"ID", "Nazev"}, numbered(3, [](int i) { return QVariantList{i, QStringLiteral("řádek %1").arg(i)}; })));
+    const ReportPageCache &cache = run.generate();
+    EXPECT_EQ(textsOf(cache, "varStrana"), QStringList({"Strana 1 z 2", "Strana 2 z 2", "Strana 1 z 2", "Strana 2 z 2"}));
+}
+
+TEST(ReportLayout, PicturesAreDecodedAtTheSizeDrawnAndThoseTooLargeAreWarnedOf)
+{
+    const auto encoded = [](QSize size, const char *format) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return bytes;
+    };
+    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="160">
+        <dbImage name="diFoto" field="Foto" width="40" height="30"/><dbImage name="diPlakat" field="Plakat" top="35" width="120" height="120"/>
+        </band></body>)"));
+    run.add("t", table({"ID", "Foto", "Plakat"}, {{1, encoded(QSize(4000, 3000), "JPEG"), QVariant()}, {2, encoded(QSize(20, 15), "PNG"), QVariant()},
+                                                  {3, QVariant(), encoded(QSize(1200, 1200), "PNG")}}));
+    // a limit of 4 MB on decoding: the poster, 1200 x 1200 at four bytes a pixel, is past it, and its frame
+    // of 120 mm needs every pixel of it
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(4);
+    const ReportPageCache &cache = run.generate();
+    QImageReader::setAllocationLimit(limit);
+
+    const auto pictures = cache.itemsOf("diFoto");
+    ASSERT_EQ(pictures.size(), 3u);
+    const QSize photo = pictures[0].second->image.size();
+    EXPECT_LE(photo.width(), qCeil(40 / 25.4 * 300)) << "a 40 mm frame needs no more than 300 dpi";
+    EXPECT_GE(photo.width(), 400);
+    EXPECT_NEAR(photo.width() * 3, photo.height() * 4, 4) << "in proportion";
+    EXPECT_EQ(pictures[1].second->image.size(), QSize(20, 15)) << "a small picture stays as it is";
+    EXPECT_TRUE(cache.itemsOf("diPlakat")[2].second->image.isNull());
+    ASSERT_EQ(cache.warnings.size(), 1);
+    EXPECT_TRUE(cache.warnings[0].startsWith("diPlakat: obrázek 1200 × 1200 bodů je příliš velký")) << cache.warnings[0].toStdString();
 }

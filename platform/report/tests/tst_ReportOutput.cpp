@@ -7,15 +7,21 @@
 #include "ReportTemplate.h"
 
 #include "ReportPrint.h"
+#include "ReportLayoutRun.h"
 
 #include "koMemTable.h"
+#include "koRichTextObjects.h"
 #include "koRtfReader.h"
 
+#include <QBuffer>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QTextBlock>
+#include <QtMath>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTest>
@@ -148,7 +154,6 @@ TEST(ReportOutput, PngHtmlAndXlsxCarryThePages)
         for (int x = 0; x < image.width(); x += 2)
             dark += qGray(image.pixel(x, y)) < 128;
     EXPECT_GT(dark, 500) << "texts and lines were drawn";
-    image.save(QStringLiteral("report_page.png"));
 
     const QString html = reportToHtml(*pages);
     EXPECT_TRUE(html.contains("Študent Č. 120"));
@@ -242,4 +247,204 @@ TEST(ReportOutput, PrintingToAFileAndRtfCarryThePages)
     EXPECT_TRUE(text.contains("Žluťoučký kůň úpěl ďábelské ódy"));
     EXPECT_TRUE(text.contains("Poznámka pod čarou."));
     EXPECT_TRUE(text.contains("Študent Č. 120\t360")) << "texts of one line are separated by a tab";
+}
+
+namespace {
+
+QByteArray jpegPhoto(QSize size, QColor colour)
+{
+    QImage photo(size, QImage::Format_RGB32);
+    photo.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// A page with a photo, a barcode, a check box and a line over a list whose texts look like numbers but are
+// not, beside counts that are.
+std::unique_ptr<LayoutRun> mixedPage()
+{
+    const QByteArray photo = jpegPhoto(QSize(2400, 1800), QColor(200, 30, 30)).toBase64();
+    auto run = std::make_unique<LayoutRun>(QByteArray(R"(<report version="2" documentName="Test"><body pipeline="t">
+        <band kind="title" height="40">
+          <image name="imFoto" width="40" height="30"><text>)") + photo + R"(</text></image>
+          <barcode name="bcKod" left="50" width="60" height="20"><text>KOLMAR-42</text></barcode>
+          <checkBox name="cbHotovo" left="120" width="5" height="5"><text>True</text></checkBox>
+          <line name="lnPod" top="35" width="180" height="0" penWidth="0.5"/>
+        </band>
+        <band kind="detail" height="6"><dbText name="dtJmeno" field="Jmeno" width="60" height="5"/><dbText name="dtTelefon" field="Telefon" left="70" width="50" height="5"/><dbText name="dtPocet" field="Pocet" left="140" width="30" height="5" alignment="right"/></band>
+        </body></report>)");
+    run->add("t", table({"ID", "Jmeno", "Telefon", "Pocet"}, {{1, "Nan", "+420 777 123 456", 7}, {2, "007", "1.000", 12}}));
+    run->generate();
+    return run;
+}
+
+// The cells of the first sheet by reference: shared or inline strings as texts, numbers as doubles.
+std::map<QString, QVariant> xlsxCells(const QString &file)
+{
+    QStringList shared;
+    QXmlStreamReader strings(unzipEntry(file, "xl/sharedStrings.xml"));
+    while (!strings.atEnd())
+        if (strings.readNext() == QXmlStreamReader::StartElement && strings.name() == u"t")
+            shared << strings.readElementText();
+    std::map<QString, QVariant> cells;
+    QXmlStreamReader sheet(unzipEntry(file, "xl/worksheets/sheet1.xml"));
+    QString reference;
+    QString type;
+    while (!sheet.atEnd()) {
+        if (sheet.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (sheet.name() == u"c") {
+            reference = sheet.attributes().value("r").toString();
+            type = sheet.attributes().value("t").toString();
+        } else if (sheet.name() == u"v") {
+            const QString value = sheet.readElementText();
+            cells[reference] = type == u"s" ? QVariant(shared.value(value.toInt())) : QVariant(value.toDouble());
+        }
+    }
+    EXPECT_FALSE(sheet.hasError()) << sheet.errorString().toStdString();
+    return cells;
+}
+
+QStringList zipEntries(const QString &archive)
+{
+    int error = 0;
+    zip_t *zip = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &error);
+    QStringList names;
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i)
+        names << QString::fromUtf8(zip_get_name(zip, zip_uint64_t(i), 0));
+    if (zip)
+        zip_close(zip);
+    return names;
+}
+
+} // namespace
+
+TEST(ReportOutput, XlsxWritesNumbersOnlyWhereTheComponentHoldsOne)
+{
+    const auto run = mixedPage();
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(reportSaveXlsx(run->engine->pages(), dir.filePath("seznam.xlsx"), &error)) << error.toStdString();
+    const std::map<QString, QVariant> cells = xlsxCells(dir.filePath("seznam.xlsx"));
+    std::map<QString, QVariant> values;
+    for (const auto &[reference, value] : cells)
+        values[value.toString()] = value;
+    const struct
+    {
+        const char *shown;
+        QMetaType::Type type;
+    } cases[] = {{"Nan", QMetaType::QString}, {"+420 777 123 456", QMetaType::QString}, {"007", QMetaType::QString},
+                 {"1.000", QMetaType::QString}, {"7", QMetaType::Double}, {"12", QMetaType::Double},
+                 {"\u2612", QMetaType::QString}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(values.count(QString::fromUtf8(c.shown))) << c.shown;
+        EXPECT_EQ(values[QString::fromUtf8(c.shown)].typeId(), c.type) << c.shown;
+    }
+}
+
+TEST(ReportOutput, EveryExportCarriesPicturesBarcodesLinesAndCheckBoxes)
+{
+    const auto run = mixedPage();
+    const ReportPageCache &pages = run->engine->pages();
+    QTemporaryDir dir;
+    QString error;
+
+    // PDF: what is drawn where it stands, and the photo no larger than the page needs
+    const QByteArray pdf = reportToPdf(pages);
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    ASSERT_TRUE(document);
+    const QImage page = document->page(0)->renderToImage(254, 254); // 10 pixels a millimetre
+    const auto at = [&](double x, double y) { return page.pixelColor(qRound(x * 10), qRound(y * 10)); };
+    EXPECT_GT(at(15 + 20, 15 + 15).red(), 150) << "the photo";
+    EXPECT_LT(at(15 + 20, 15 + 15).green(), 80);
+    int dark = 0;
+    for (double x = 65; x < 125; x += 0.1)
+        dark += qGray(at(x, 15 + 5).rgb()) < 100;
+    EXPECT_GT(dark, 150) << "the bars";
+    EXPECT_LT(qGray(at(100, 15 + 35).rgb()), 100) << "the line";
+    EXPECT_LT(qGray(at(135, 15 + 0.1).rgb()), 100) << "the check box's frame";
+    EXPECT_TRUE(document->page(0)->text(QRectF()).contains("KOLMAR-42"));
+    EXPECT_LT(pdf.size(), 200 * 1024) << "a 2400 x 1800 photo in 40 mm needs no more than 300 dpi";
+
+    // XLSX: the photo as JPEG, the barcode and the line as pictures, the check box as a mark
+    ASSERT_TRUE(reportSaveXlsx(pages, dir.filePath("seznam.xlsx"), &error)) << error.toStdString();
+    const QStringList entries = zipEntries(dir.filePath("seznam.xlsx"));
+    EXPECT_EQ(entries.filter(QRegularExpression("^xl/media/image\\d+\\.jpeg$")).size(), 1) << entries.join(' ').toStdString();
+    EXPECT_EQ(entries.filter(QRegularExpression("^xl/media/image\\d+\\.png$")).size(), 2) << entries.join(' ').toStdString();
+
+    // HTML: parsed as XHTML
+    QXmlStreamReader html(reportToHtml(pages, true));
+    QStringList found;
+    while (!html.atEnd()) {
+        if (html.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = html.attributes();
+        if (html.name() == u"img") {
+            found << attributes.value("class").toString();
+            const QString source = attributes.value("src").toString();
+            if (attributes.value("class") == u"picture") {
+                EXPECT_TRUE(source.startsWith("data:image/jpeg;base64,")) << "JPEG stays JPEG";
+                const QImage shown = QImage::fromData(QByteArray::fromBase64(source.section(',', 1).toLatin1()));
+                EXPECT_LE(shown.width(), qCeil(40 / 25.4 * 300));
+                EXPECT_GE(shown.width(), 300);
+            }
+        } else if (html.name() == u"div" && attributes.value("class") == u"line") {
+            found << "line";
+            EXPECT_TRUE(attributes.value("style").contains(u"border-top:0.50mm solid"));
+        } else if (html.name() == u"input" && attributes.value("type") == u"checkbox") {
+            found << (attributes.hasAttribute("checked") ? "checked" : "unchecked");
+        }
+    }
+    EXPECT_FALSE(html.hasError()) << html.errorString().toStdString();
+    found.sort();
+    EXPECT_EQ(found, QStringList({"barcode", "checked", "line", "picture"}));
+
+    // RTF: read back with the system's reader
+    QTextDocument back;
+    ASSERT_TRUE(TkoRtfReader::Read(reportToRtf(pages), back));
+    QStringList kinds;
+    for (QTextBlock block = back.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            if (fragment.fragment().charFormat().isImageFormat())
+                kinds << fragment.fragment().charFormat().stringProperty(koRichText::PictureKind);
+    EXPECT_EQ(kinds, QStringList({"jpeg", "png", "png"})) << "the photo, the barcode, the line";
+    EXPECT_TRUE(back.toPlainText().contains(u'\u2612'));
+    QFile rtfFile(dir.filePath("seznam.rtf"));
+    ASSERT_TRUE(reportSaveRtf(pages, rtfFile.fileName(), &error)) << error.toStdString();
+}
+
+TEST(ReportOutput, RtfPutsTextsOfALineAtTabStopsWhereTheyStand)
+{
+    const auto run = mixedPage();
+    QTextDocument back;
+    ASSERT_TRUE(TkoRtfReader::Read(reportToRtf(run->engine->pages()), back));
+    QTextBlock row;
+    for (QTextBlock block = back.begin(); block.isValid(); block = block.next())
+        if (block.text().startsWith("Nan"))
+            row = block;
+    ASSERT_TRUE(row.isValid());
+    EXPECT_EQ(row.text(), QString("Nan\t+420 777 123 456\t7"));
+    const QList<QTextOption::Tab> tabs = row.blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_NEAR(tabs[0].position, 70 * 72 / 25.4, 0.1) << "where the phone number begins";
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+    EXPECT_NEAR(tabs[1].position, 170 * 72 / 25.4, 0.1) << "where the right-aligned count ends";
+}
+
+TEST(ReportOutput, BarcodeTextIsPrintedInTheComponentsFont)
+{
+    const auto run = mixedPage();
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(reportToPdf(run->engine->pages()));
+    ASSERT_TRUE(document);
+    double height = 0;
+    for (const auto &box : document->page(0)->textList())
+        if (box->text() == u"KOLMAR-42")
+            height = box->boundingBox().height();
+    // the component's 10 pt font, which fits below bars 20 mm high
+    EXPECT_GT(height, 8.0) << "points";
+    EXPECT_LT(height, 14.0) << "points";
 }
