@@ -1,9 +1,13 @@
 #include "koInnerRichMemo.h"
 
 #include "koGuard.h"
+#include "koRichTextClipboard.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextDocument>
+
+#include <memory>
 
 namespace {
 
@@ -188,4 +192,26 @@ void TkoCustomInnerRichMemo::ChangeFontSize(int aDelta)
     QTextCharFormat format;
     format.setFontPointSize(size + aDelta);
     mergeCurrentCharFormat(format);
+}
+
+QMimeData *TkoCustomInnerRichMemo::createMimeDataFromSelection() const
+{
+    const std::unique_ptr<QMimeData> made(QTextEdit::createMimeDataFromSelection());
+    return koRichTextClipboard::SelectionData(*made, textCursor());
+}
+
+bool TkoCustomInnerRichMemo::canInsertFromMimeData(const QMimeData *aSource) const
+{
+    return koRichTextClipboard::CanInsert(*aSource) || QTextEdit::canInsertFromMimeData(aSource);
+}
+
+void TkoCustomInnerRichMemo::insertFromMimeData(const QMimeData *aSource)
+{
+    QTextCursor cursor = textCursor();
+    if (!koRichTextClipboard::InsertAt(cursor, *aSource)) {
+        QTextEdit::insertFromMimeData(aSource);
+        return;
+    }
+    setTextCursor(cursor);
+    ensureCursorVisible();
 }

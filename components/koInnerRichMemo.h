@@ -15,6 +15,9 @@
 // smaller (not below 4). F2 alone calls OnShowEditor. The current attributes are the selection's when there is
 // one, else those the next typed text gets. In a read-only control only F2 acts. A shortcut of the window on one
 // of these keys comes first, as for the other controls of a form.
+//
+// Copy and paste carry RTF, so a picture goes with its bytes to another memo, the editor window or another
+// program, and becomes a picture of the text it is pasted into (koRichTextClipboard.h).
 class KOCOMP_EXPORT TkoCustomInnerRichMemo : public QTextEdit
 {
     Q_OBJECT
@@ -41,6 +44,9 @@ signals:
 protected:
     bool event(QEvent *aEvent) override;
     void keyPressEvent(QKeyEvent *aEvent) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *aSource) const override;
+    void insertFromMimeData(const QMimeData *aSource) override;
 
 private:
     // Runs the memo's own command for the key; false when the key is not one of them.
