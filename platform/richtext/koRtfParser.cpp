@@ -490,6 +490,7 @@ void TkoRtfParser::ApplyParagraphFormat()
 
 void TkoRtfParser::EndParagraph()
 {
+    mLineBreaks = 0;
     EnterParagraph();
     ApplyParagraphFormat();
     mCursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -498,6 +499,7 @@ void TkoRtfParser::EndParagraph()
 
 void TkoRtfParser::EndCell()
 {
+    mLineBreaks = 0;
     mTables.EnterCell();
     ApplyParagraphFormat();
     mTables.EndCell();

@@ -65,9 +65,11 @@ public:
     // Fonts beyond so many families in the text are shown in the default font: every family costs the layout
     // a search of the system's fonts.
     static constexpr int kMaxFontFamilies = 64;
-    // A line break in a paragraph longer than this ends the paragraph: Qt's layout of one paragraph takes time
-    // growing faster than its length.
+    // A line break in a paragraph longer than this, or with so many lines, ends the paragraph: Qt's layout of
+    // one paragraph takes time growing faster than its length, and of thousands of paragraphs of thousands of
+    // lines does not come back.
     static constexpr int kMaxParagraphLength = 16 * 1024;
+    static constexpr int kMaxParagraphLines = 1000;
     static constexpr int kMaxFootnotes = 10000;
     static constexpr int kMaxFootnoteParagraphs = 256;
 
@@ -172,7 +174,8 @@ private:
     int mImageCount = 0;
     // The paragraphs of each footnote's text, in the order of the notes; the note numbered N is [N - 1].
     std::vector<std::vector<QString>> mFootnotes;
-    int mPendingMark = 0; // the number of a footnote mark in the text whose note has not come yet
+    int mPendingMark = 0;
+    int mLineBreaks = 0; // in the paragraph being read // the number of a footnote mark in the text whose note has not come yet
     mutable QSet<QString> mFamilies; // the font families the text's formats use
     qint64 mPixelBudget;
 };

@@ -327,7 +327,9 @@ bool TkoRtfParser::SpecialCharacterWord(int aWord, int aParam)
     case wUc: State().unicodeSkip = std::clamp(aParam, 0, kMaxUnicodeSkip); return true;
     case wTab: AppendText(QStringLiteral("\t")); return true;
     case wLine:
-        if (InDocumentText() && mCursor.block().length() + mPendingText.size() > kMaxParagraphLength) {
+        if (InDocumentText()
+            && (++mLineBreaks >= kMaxParagraphLines
+                || mCursor.block().length() + mPendingText.size() > kMaxParagraphLength)) {
             Flush();
             EndParagraph();
             return true;

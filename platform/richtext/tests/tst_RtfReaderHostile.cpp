@@ -333,8 +333,16 @@ TEST(RtfReaderHostile, FontsCellsAndParagraphsAreBounded)
     QTextDocument lines;
     ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 " + repeated("ab\\line ", 200000) + "\\par}", lines));
     int longest = 0;
-    for (QTextBlock block = lines.begin(); block.isValid(); block = block.next())
+    qsizetype mostLines = 0;
+    for (QTextBlock block = lines.begin(); block.isValid(); block = block.next()) {
         longest = std::max(longest, block.length());
+        mostLines = std::max(mostLines, block.text().count(QChar::LineSeparator));
+    }
     EXPECT_LE(longest, 17 * 1024);
+    EXPECT_LT(mostLines, 1000);
     EXPECT_EQ(lines.toPlainText().count(QLatin1String("ab")), 200000);
+
+    QTextDocument emptyLines;
+    ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 " + repeated("\\line ", 100000) + "\\par}", emptyLines));
+    EXPECT_GE(emptyLines.blockCount(), 100);
 }
