@@ -17,6 +17,8 @@ constexpr int kMaxRows = 500;
 constexpr qint64 kMaxCellTwips = 31680;
 // Edges of rows that lie this close are one edge of the grid (rounding in the writing program).
 constexpr int kSnapTwips = 10;
+// The longest paragraph that the cells past the most columns make in the last cell.
+constexpr int kMaxJoinedLength = 4096;
 
 } // namespace
 
@@ -98,10 +100,13 @@ void TkoRtfTableBuilder::EnterCell()
     mRowLastColumn[mRowIndex] = std::max(mRowLastColumn[mRowIndex], column);
     QTextTableCell cell = mTable->cellAt(mRowIndex, column);
     if (mOverflow) {
-        // A cell past the most columns: its content goes on as a paragraph of its own in the last cell.
+        // A cell past the most columns: its content goes on in the last cell after a space, in paragraphs of
+        // bounded length (a paragraph per cell would make a row of bytes a layout of thousands of paragraphs).
         mCursor = cell.lastCursorPosition();
-        if (mCursor.block().length() > 1)
+        if (mCursor.block().length() > kMaxJoinedLength)
             mCursor.insertBlock();
+        else if (mCursor.block().length() > 1)
+            mCursor.insertText(QStringLiteral(" "));
     } else {
         FormatCell(cell);
         mCursor = cell.firstCursorPosition();

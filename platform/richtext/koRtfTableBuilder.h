@@ -12,7 +12,7 @@
 // pass over an edge of another row spans the columns between its own edges. Word processors write merged
 // cells that way as often as with \clmgf/\clmrg, which are read too, as are vertical merges
 // (\clvmgf/\clvmrg). Cells a row has beyond its definitions go on to the right; past the most columns a table
-// may have, they go on as paragraphs of the last cell. Nested tables are not built: their cells become
+// may have, they go on in the last cell, separated by spaces. Nested tables are not built: their cells become
 // paragraphs of the outer cell. The empty cells that fill a row shorter than its table, right of its last
 // cell, are marked as fillers (koRichText::FillerCell) when the table ends.
 class TkoRtfTableBuilder

@@ -36,7 +36,7 @@ QByteArray listTable(const QByteArray &aStartAt)
 
 std::vector<Text> texts()
 {
-    QByteArray longList = "{\\rtf1\\ansi" + listTable("\\levelstartat1");
+    QByteArray longList = "{\\rtf1\\ansi\\ansicpg1250" + listTable("\\levelstartat1");
     for (int i = 1; i <= 1200; ++i)
         longList += "\\pard\\fi-360\\li720\\ls1 polo\\'9eka " + QByteArray::number(i) + "\\par\n";
     return {
@@ -45,11 +45,11 @@ std::vector<Text> texts()
          "Prvn\\'ed pozn\\'e1mka.} a dal\\'9a\\'ed{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} Druh\\'e1.}."
          "\\par Konec.\\par}"},
         {"started-list",
-         "{\\rtf1\\ansi" + listTable("\\levelstartat5") + "\\pard\\fi-360\\li720\\ls1 p\\'e1t\\par"
+         "{\\rtf1\\ansi\\ansicpg1250" + listTable("\\levelstartat5") + "\\pard\\fi-360\\li720\\ls1 p\\'e1t\\par"
          "\\pard\\fi-360\\li720\\ls1 \\'9aest\\par\\pard Za seznamem.\\par}"},
         {"interrupted-list",
-         "{\\rtf1\\ansi" + listTable("\\levelstartat1") + "\\pard\\fi-360\\li720\\ls1 jedna\\par"
-         "\\pard\\fi-360\\li720\\ls1 dva\\par\\pard Mezi tím.\\par\\pard\\fi-360\\li720\\ls2 t\\'f8i\\par}"},
+         "{\\rtf1\\ansi\\ansicpg1250" + listTable("\\levelstartat1") + "\\pard\\fi-360\\li720\\ls1 jedna\\par"
+         "\\pard\\fi-360\\li720\\ls1 dva\\par\\pard Mezi t\\'edm.\\par\\pard\\fi-360\\li720\\ls2 t\\'f8i\\par}"},
         {"long-list", longList + "}"},
         {"ragged-table",
          "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"

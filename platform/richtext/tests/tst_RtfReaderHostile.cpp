@@ -326,9 +326,10 @@ TEST(RtfReaderHostile, FontsCellsAndParagraphsAreBounded)
     ASSERT_TRUE(table);
     EXPECT_LE(table->columns(), 64);
     EXPECT_EQ(wideRow.toPlainText().count(QLatin1Char('c')), 5000);
-    // the cells past the last column go on as its paragraphs, each one
+    // the cells past the last column go on in it, after a space
     const QTextTableCell last = table->cellAt(0, table->columns() - 1);
-    EXPECT_EQ(QTextCursor(last.firstCursorPosition()).block().text(), QStringLiteral("c"));
+    EXPECT_TRUE(last.firstCursorPosition().block().text().startsWith(QStringLiteral("c c c ")));
+    EXPECT_LT(last.lastCursorPosition().block().blockNumber() - last.firstCursorPosition().block().blockNumber(), 10);
 
     QTextDocument lines;
     ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 " + repeated("ab\\line ", 200000) + "\\par}", lines));
