@@ -208,10 +208,7 @@ bool TkoCustomInnerRichMemo::canInsertFromMimeData(const QMimeData *aSource) con
 void TkoCustomInnerRichMemo::insertFromMimeData(const QMimeData *aSource)
 {
     QTextCursor cursor = textCursor();
-    if (!koRichTextClipboard::InsertAt(cursor, *aSource)) {
-        QTextEdit::insertFromMimeData(aSource);
-        return;
-    }
-    setTextCursor(cursor);
-    ensureCursorVisible();
+    if (!koRichTextClipboard::InsertAt(cursor, *aSource))
+        return QTextEdit::insertFromMimeData(aSource);
+    setTextCursor(cursor); // brings the caret into sight
 }

@@ -8,7 +8,8 @@
 // ImageResource that the reader adds to the document (QTextDocument::addResource) holding the decoded
 // picture (metafiles drawn at their shown size), or a placeholder picture when the data can't be shown. width()/height() are the
 // shown size in points; the properties below keep what the document must write back unchanged. The reader
-// names its resources "korichtext:image/1", "korichtext:image/2", ... in the order of the text.
+// names its resources "korichtext:image/1", "korichtext:image/2", ... in the order of the text; a picture pasted
+// into a document gets a name of its own there (koRichTextClipboard.h).
 //
 // In RTF a picture object (class "TkoWPImage") is a {\pict ...} group; an OLE object (class "TkoOleImage")
 // is an {\object ...} group with {\*\objclass <OleClassName>}, {\*\objdata <the bytes of "Data">} and a

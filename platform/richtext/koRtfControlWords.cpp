@@ -79,7 +79,7 @@ bool TkoRtfControlWords::IsKnownIgnorable(int aWord)
 {
     switch (aWord) {
     case wFldInst: case wFldRslt: case wPn: case wListTable: case wListOverrideTable: case wObjClass:
-    case wObjData: case wShpPict: case wPict: case wShpInst:
+    case wObjData: case wShpPict: case wPict: case wShpInst: case wFootnote:
         return true;
     default:
         return false;

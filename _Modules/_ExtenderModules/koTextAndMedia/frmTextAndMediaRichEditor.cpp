@@ -244,12 +244,9 @@ protected:
     void insertFromMimeData(const QMimeData *aSource) override
     {
         QTextCursor cursor = textCursor();
-        if (!koRichTextClipboard::InsertAt(cursor, *aSource)) {
-            QTextEdit::insertFromMimeData(aSource);
-            return;
-        }
+        if (!koRichTextClipboard::InsertAt(cursor, *aSource))
+            return QTextEdit::insertFromMimeData(aSource);
         setTextCursor(cursor);
-        ensureCursorVisible();
     }
 
     void paintEvent(QPaintEvent *aEvent) override

@@ -437,6 +437,9 @@ TEST(RtfRoundTrip, FootnotesKeepTheirMarkAndText)
     EXPECT_EQ(occurrences(saved, "{\\footnote"), 2) << saved.toStdString();
     EXPECT_EQ(plainAfterRead(saved).toStdString(), shown.toStdString());
     EXPECT_EQ(readAndWrite(saved).toStdString(), saved.toStdString());
+    // as LibreOffice writes a note
+    EXPECT_EQ(plainAfterRead("{\\rtf1 a{\\super\\chftn{\\*\\footnote \\chftn\\pard\\plain pozn}}b\\par}"),
+              QStringLiteral("a1b\n1 pozn"));
 
     // a note whose mark was deleted stays as text
     QTextDocument document;
