@@ -2,11 +2,15 @@
 
 #include "koGuard.h"
 #include "koRichMemoObjects.h"
+#include "koRichTextClipboard.h"
 
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextTable>
+
+#include <memory>
 
 namespace {
 
@@ -238,4 +242,23 @@ void TkoCustomInnerRichMemo::ChangeFontSize(int aDelta)
     QTextCharFormat format;
     format.setFontPointSize(size + aDelta);
     mergeCurrentCharFormat(format);
+}
+
+QMimeData *TkoCustomInnerRichMemo::createMimeDataFromSelection() const
+{
+    const std::unique_ptr<QMimeData> made(QTextEdit::createMimeDataFromSelection());
+    return koRichTextClipboard::SelectionData(*made, textCursor());
+}
+
+bool TkoCustomInnerRichMemo::canInsertFromMimeData(const QMimeData *aSource) const
+{
+    return koRichTextClipboard::CanInsert(*aSource) || QTextEdit::canInsertFromMimeData(aSource);
+}
+
+void TkoCustomInnerRichMemo::insertFromMimeData(const QMimeData *aSource)
+{
+    QTextCursor cursor = textCursor();
+    if (!koRichTextClipboard::InsertAt(cursor, *aSource))
+        return QTextEdit::insertFromMimeData(aSource);
+    setTextCursor(cursor); // brings the caret into sight
 }

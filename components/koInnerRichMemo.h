@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QTextCursor;
+
 // The text control inside a rich memo: no border, Tahoma 8, text wrapped at the control's width. It is the
 // memo's focus proxy, so Tab reaches the text once per memo. Tab and Shift+Tab move on to the next or previous
 // field of the form, as in every other field; Ctrl+Tab inserts a tab. Inside a table Tab and Shift+Tab move
@@ -17,8 +19,9 @@
 // smaller (not below 4). F2 alone calls OnShowEditor. The current attributes are the selection's when there is
 // one, else those the next typed text gets. In a read-only control only F2 acts. A shortcut of the window on one
 // of these keys comes first, as for the other controls of a form.
-class QTextCursor;
-
+//
+// Copy and paste carry RTF, so a picture goes with its bytes to another memo, the editor window or another
+// program, and becomes a picture of the text it is pasted into (koRichTextClipboard.h).
 class KOCOMP_EXPORT TkoCustomInnerRichMemo : public QTextEdit
 {
     Q_OBJECT
@@ -45,6 +48,9 @@ signals:
 protected:
     bool event(QEvent *aEvent) override;
     void keyPressEvent(QKeyEvent *aEvent) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *aSource) const override;
+    void insertFromMimeData(const QMimeData *aSource) override;
 
 private:
     // Runs the memo's own command for the key; false when the key is not one of them.

@@ -1020,3 +1020,54 @@ TEST(RichMemoRender, PanelOfMemos)
 }
 
 #include "tst_koRichMemo.moc"
+
+namespace {
+
+QByteArray pngBytes(const QImage &aPicture)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    aPicture.save(&buffer, "PNG");
+    return bytes;
+}
+
+QByteArray savedHex(const TkoRichMemo &aMemo)
+{
+    return aMemo.AsRtf().replace('\n', "");
+}
+
+} // namespace
+
+// Both texts name their first picture alike; the pasted picture must still be the copied one, with its bytes,
+// beside the target's own picture.
+TEST(RichMemo, APicturePastedIntoAnotherMemoIsSavedWithItsOwnBytes)
+{
+    const QByteArray red = pngBytes(solid(6, 4, Qt::red));
+    const QByteArray blue = pngBytes(solid(5, 3, Qt::blue));
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *source = new TkoRichMemo(&window);
+    auto *target = new TkoRichMemo(&window);
+    layout->addWidget(source);
+    layout->addWidget(target);
+    source->SetAsRtf(rtfOf("A{\\pict\\pngblip\\picw6\\pich4 " + red.toHex() + "}\\par"));
+    target->SetAsRtf(rtfOf("B{\\pict\\pngblip\\picw5\\pich3 " + blue.toHex() + "}\\par"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(source->InnerRichMemo()->viewport(), Qt::LeftButton, {}, QPoint(3, 5));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    QTest::mouseClick(target->InnerRichMemo()->viewport(), Qt::LeftButton, {}, QPoint(3, 5));
+    ASSERT_EQ(QApplication::focusWidget(), target->InnerRichMemo());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+
+    const QByteArray saved = savedHex(*target);
+    EXPECT_TRUE(saved.contains(red.toHex())) << saved.toStdString();
+    EXPECT_TRUE(saved.contains(blue.toHex())) << saved.toStdString();
+    QTextDocument again;
+    ASSERT_TRUE(TkoRtfReader::Read(target->AsRtf(), again));
+    EXPECT_EQ(again.toPlainText(), QStringLiteral("B\uFFFCA\uFFFC"));
+}

@@ -27,7 +27,7 @@ const QHash<QByteArray, int> &table()
             {"lin", wLi}, {"ri", wRi}, {"rin", wRi}, {"fi", wFi}, {"sb", wSb}, {"sa", wSa}, {"sl", wSl},
             {"slmult", wSlMult}, {"tx", wTx}, {"tqr", wTqr}, {"tqc", wTqc}, {"tqdec", wTqDec},
             {"intbl", wIntbl}, {"itap", wItap}, {"ls", wLs}, {"ilvl", wIlvl}, {"par", wPar}, {"sect", wSect},
-            {"page", wPage}, {"pagebb", wPageBb},
+            {"page", wPage}, {"pagebb", wPageBb}, {"chftn", wChftn}, {"footnote", wFootnote},
             {"trowd", wTrowd}, {"trgaph", wTrgaph}, {"trql", wTrql}, {"trqr", wTrqr}, {"trqc", wTrqc},
             {"cellx", wCellx}, {"clcbpat", wClcbpat}, {"clvertalc", wClVertAlC}, {"clvertalb", wClVertAlB},
             {"clvertalt", wClVertAlT}, {"clbrdrt", wClBrdr}, {"clbrdrb", wClBrdr}, {"clbrdrl", wClBrdr},
@@ -43,16 +43,18 @@ const QHash<QByteArray, int> &table()
             {"picscaley", wPicScaleY}, {"picbpp", wPicBpp}, {"picwbpl", wPicWbpl}, {"objw", wObjW},
             {"objh", wObjH}, {"shpleft", wShpLeft}, {"shptop", wShpTop}, {"shpright", wShpRight},
             {"shpbottom", wShpBottom},
-            {"listid", wListId}, {"levelnfc", wLevelNfc}, {"pnlvlblt", wPnLvlBlt}, {"pnlvlbody", wPnLvlBody},
+            {"listid", wListId}, {"levelnfc", wLevelNfc}, {"levelstartat", wLevelStartAt}, {"pnlvlblt", wPnLvlBlt}, {"pnlvlbody", wPnLvlBody},
             {"pnlvlcont", wPnLvlCont}, {"pnlvl", wPnLvl}, {"pndec", wPnDec}, {"pnucrm", wPnUcrm},
             {"pnlcrm", wPnLcrm}, {"pnucltr", wPnUcltr}, {"pnlcltr", wPnLcltr}, {"pncard", wPnDec},
             {"pnord", wPnDec}, {"pnordt", wPnDec},
         };
         // Destinations whose text is not part of the document.
         for (const char *name : {"stylesheet", "info", "header", "headerl", "headerr", "headerf", "footer",
-                                 "footerl", "footerr", "footerf", "footnote", "annotation", "pntext", "listtext",
+                                 "footerl", "footerr", "footerf", "annotation", "pntext", "listtext",
                                  "listname", "nonshppict", "xe", "tc", "txe", "rxe", "revtbl", "filetbl",
-                                 "atnauthor", "atndate", "atnid", "private", "template", "fldtype"})
+                                 "atnauthor", "atndate", "atnid", "private", "template", "fldtype",
+                                 // what readers that know no nested tables read instead of them
+                                 "nonesttables"})
             t.insert(name, wSkippedDestination);
         for (const char *name : {"brdrs", "brdrth", "brdrsh", "brdrdb", "brdrdot", "brdrdash", "brdrhair",
                                  "brdrdashsm", "brdrdashd", "brdrdashdd", "brdrtriple", "brdrinset",
@@ -77,7 +79,7 @@ bool TkoRtfControlWords::IsKnownIgnorable(int aWord)
 {
     switch (aWord) {
     case wFldInst: case wFldRslt: case wPn: case wListTable: case wListOverrideTable: case wObjClass:
-    case wObjData: case wShpPict: case wPict: case wShpInst:
+    case wObjData: case wShpPict: case wPict: case wShpInst: case wFootnote:
         return true;
     default:
         return false;

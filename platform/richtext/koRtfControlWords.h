@@ -9,7 +9,7 @@ enum TkoRtfWord {
     // destinations
     wFontTable, wColorTable, wPict, wObject, wObjClass, wObjData, wResult, wField, wFldInst, wFldRslt,
     wListTable, wList, wListLevel, wLevelText, wListOverrideTable, wListOverride, wPn, wPnTxtA, wPnTxtB,
-    wShpPict, wShp, wShpInst, wShpRslt, wSkippedDestination,
+    wShpPict, wShp, wShpInst, wShpRslt, wFootnote, wSkippedDestination,
     // font and colour tables
     wF, wFCharset, wCpg, wRed, wGreen, wBlue,
     // characters
@@ -17,7 +17,7 @@ enum TkoRtfWord {
     wSuper, wSub, wNoSuperSub, wUp, wDn, wCf, wCb, wHighlight, wChcbpat,
     // paragraphs
     wPard, wQl, wQr, wQc, wQj, wLi, wRi, wFi, wSb, wSa, wSl, wSlMult, wTx, wTqr, wTqc, wTqDec, wIntbl, wItap,
-    wLs, wIlvl, wPar, wSect, wPage, wPageBb,
+    wLs, wIlvl, wPar, wSect, wPage, wPageBb, wChftn,
     // tables
     wTrowd, wTrgaph, wTrql, wTrqr, wTrqc, wCellx, wClcbpat, wClVertAlC, wClVertAlB, wClVertAlT, wClBrdr,
     wBrdrStyle, wBrdrNone, wClMgf, wClMrg, wClVmgf, wClVmrg, wCell, wNestCell, wRow, wNestRow,
@@ -28,7 +28,7 @@ enum TkoRtfWord {
     wPngBlip, wJpegBlip, wDibitmap, wWbitmap, wWmetafile, wEmfBlip, wMacPict, wPicW, wPicH, wPicWGoal,
     wPicHGoal, wPicScaleX, wPicScaleY, wPicBpp, wPicWbpl, wObjW, wObjH, wShpLeft, wShpTop, wShpRight, wShpBottom,
     // lists
-    wListId, wLevelNfc, wPnLvlBlt, wPnLvlBody, wPnLvlCont, wPnLvl, wPnDec, wPnUcrm, wPnLcrm, wPnUcltr, wPnLcltr,
+    wListId, wLevelNfc, wLevelStartAt, wPnLvlBlt, wPnLvlBody, wPnLvlCont, wPnLvl, wPnDec, wPnUcrm, wPnLcrm, wPnUcltr, wPnLcltr,
 };
 
 class TkoRtfControlWords

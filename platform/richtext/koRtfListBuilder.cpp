@@ -1,5 +1,7 @@
 #include "koRtfListBuilder.h"
 
+#include "koRichTextObjects.h"
+
 namespace {
 
 constexpr int kMaxLevels = 9;
@@ -98,7 +100,7 @@ void TkoRtfListBuilder::Attach(QTextCursor &aCursor, int aListOverride, int aLev
         if (numberFormat == NoNumber)
             return;
         const QString text = level ? level->text : QString();
-        Join(aCursor, mLists[aListOverride], aLevel, FormatFor(numberFormat, text, aLevel));
+        Join(aCursor, mLists[aListOverride], aLevel, FormatFor(numberFormat, text, aLevel), level ? level->startAt : 1);
         return;
     }
     if (aOldStyle >= 0 && aOldStyle < int(mOldStyles.size())) {
@@ -117,7 +119,7 @@ void TkoRtfListBuilder::Attach(QTextCursor &aCursor, int aListOverride, int aLev
             if (after != QLatin1String("."))
                 format.setNumberSuffix(after);
         }
-        Join(aCursor, mOldLists, level, format);
+        Join(aCursor, mOldLists, level, format, 1);
         return;
     }
     // A paragraph outside lists ends the run of old-style numbering.
@@ -139,17 +141,48 @@ const TkoRtfListBuilder::Level *TkoRtfListBuilder::LevelFor(int aListOverride, i
     return nullptr;
 }
 
+namespace {
+
+int startOf(const QTextList &aList)
+{
+    const QVariant start = aList.format().property(koRichText::ListStart);
+    return start.isValid() ? start.toInt() : 1;
+}
+
+bool sameNumbering(const QTextListFormat &aOne, const QTextListFormat &aOther)
+{
+    return aOne.style() == aOther.style() && aOne.numberPrefix() == aOther.numberPrefix()
+           && aOne.numberSuffix() == aOther.numberSuffix();
+}
+
+} // namespace
+
 void TkoRtfListBuilder::Join(QTextCursor &aCursor, std::map<int, QPointer<QTextList>> &aLevels, int aLevel,
-                             const QTextListFormat &aFormat)
+                             QTextListFormat aFormat, int aStart)
 {
     // A deeper level starts its numbering afresh after an item of a higher level.
     aLevels.erase(aLevels.upper_bound(aLevel), aLevels.end());
     QPointer<QTextList> &list = aLevels[aLevel];
+    QPointer<QTextList> &last = mLastLists[aLevel];
+    if (list && list->format().style() == aFormat.style()) {
+        aStart = startOf(*list) + list->count();
+        aFormat = list->format();
+    } else if (last && aStart > 1 && sameNumbering(last->format(), aFormat)
+               && startOf(*last) + last->count() == aStart) {
+        list = last;
+        aFormat = last->format();
+    }
     if (list && list->format().style() == aFormat.style() && list->count() < kMaxListItems) {
         list->add(aCursor.block());
+        last = list;
         return;
     }
+    if (aStart != 1)
+        aFormat.setProperty(koRichText::ListStart, aStart);
+    else
+        aFormat.clearProperty(koRichText::ListStart);
     list = aCursor.createList(aFormat);
+    last = list;
 }
 
 QTextListFormat TkoRtfListBuilder::FormatFor(int aNumberFormat, const QString &aText, int aLevel)

@@ -12,7 +12,10 @@
 // Lists of RTF: the list table (\listtable, \listoverridetable, paragraphs with \ls and \ilvl) and the old
 // paragraph numbering ({\*\pn ...}). Each list level becomes one QTextList with indent level + 1; a paragraph
 // joins the list of its level, so numbering runs on across other paragraphs as word processors show it. A list
-// of more than 1,000 items goes on as a new QTextList of the same format, which keeps reading linear.
+// of more than 1,000 items goes on as a new QTextList of the same format that starts with the next number
+// (koRichText::ListStart), which keeps reading linear. A list that starts (\levelstartat) with the number after
+// the last item of the list before it on its level, of the same style, goes on as that list: so word processors
+// write a numbered list that other paragraphs interrupt.
 class TkoRtfListBuilder
 {
 public:
@@ -24,6 +27,7 @@ public:
     {
         int numberFormat = Decimal;
         QString text; // \leveltext: length character, then text with the level placeholders \'00..\'08
+        int startAt = 1; // \levelstartat
     };
 
     // One old-style numbering read from {\*\pn ...}.
@@ -61,7 +65,7 @@ private:
     static void SetAffixes(QTextListFormat &aFormat, const QString &aText, int aLevel);
     const Level *LevelFor(int aListOverride, int aLevel) const;
     void Join(QTextCursor &aCursor, std::map<int, QPointer<QTextList>> &aLevels, int aLevel,
-              const QTextListFormat &aFormat);
+              QTextListFormat aFormat, int aStart);
 
     std::vector<Definition> mDefinitions;
     std::map<int, int> mOverrides; // \ls -> \listid
@@ -70,5 +74,6 @@ private:
     // Lists in use: per \ls their levels; for old-style numbering the levels of the current run.
     std::map<int, std::map<int, QPointer<QTextList>>> mLists;
     std::map<int, QPointer<QTextList>> mOldLists;
+    std::map<int, QPointer<QTextList>> mLastLists; // per level: the list that took the last item there
     std::tuple<int, QString, QString> mOldKey;
 };

@@ -333,6 +333,10 @@ void TkoRtfParser::Deliver(const QString &aText)
     case TkoRtfDestination::OldListAfter:
         appendBounded(mOldStyle.after, aText);
         break;
+    case TkoRtfDestination::Footnote:
+        if (!mFootnotes.empty() && !state.chars.hidden)
+            appendBounded(mFootnotes.back().back(), aText);
+        break;
     default:
         break;
     }
@@ -391,8 +395,14 @@ QTextCharFormat TkoRtfParser::CharFormat() const
     const TkoRtfCharState &chars = state.chars;
     QTextCharFormat format;
     const auto font = mFonts.find(chars.font >= 0 ? chars.font : mDefaultFont);
-    if (font != mFonts.end() && !font->second.name.isEmpty())
-        format.setFontFamilies(QStringList{font->second.name});
+    if (font != mFonts.end() && !font->second.name.isEmpty()) {
+        const QString &family = font->second.name;
+        if (mFamilies.contains(family) || mFamilies.size() < kMaxFontFamilies) {
+            mFamilies.insert(family);
+            format.setFontFamilies(QStringList{family});
+            format.setProperty(koRichText::FontFamilyKey, family);
+        }
+    }
     format.setFontPointSize(chars.sizeHalfPoints / 2.0);
     if (chars.bold)
         format.setFontWeight(QFont::Bold);
@@ -480,6 +490,7 @@ void TkoRtfParser::ApplyParagraphFormat()
 
 void TkoRtfParser::EndParagraph()
 {
+    mLineBreaks = 0;
     EnterParagraph();
     ApplyParagraphFormat();
     mCursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -488,6 +499,7 @@ void TkoRtfParser::EndParagraph()
 
 void TkoRtfParser::EndCell()
 {
+    mLineBreaks = 0;
     mTables.EnterCell();
     ApplyParagraphFormat();
     mTables.EndCell();
@@ -501,6 +513,13 @@ void TkoRtfParser::Finish()
     mIgnoredDepth = 0;
     while (mStack.size() > 1)
         GroupEnd();
+    EndText();
+    mTables.Close();
+    AppendFootnotes();
+}
+
+void TkoRtfParser::EndText()
+{
     const QTextBlock block = mCursor.block();
     if (mBlockFromParagraphMark && block.length() == 1 && !mCursor.currentTable() && block.previous().isValid()) {
         // The last paragraph mark closes the last paragraph; it opens no empty one.
@@ -512,6 +531,74 @@ void TkoRtfParser::Finish()
     }
     if (!mBlockFromParagraphMark && block.length() > 1 && !mCursor.currentTable())
         ApplyParagraphFormat();
+}
+
+// A footnote's mark in the text: its number raised, as word processors show it.
+void TkoRtfParser::InsertFootnoteMark()
+{
+    if (int(mFootnotes.size()) >= kMaxFootnotes)
+        return;
+    const int number = int(mFootnotes.size()) + 1;
+    QTextCharFormat format = CharFormat();
+    format.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    format.setProperty(koRichText::FootnoteNumber, number);
+    EnterParagraph();
+    mCursor.insertText(QString::number(number), format);
+    mBlockFromParagraphMark = false;
+    mPendingMark = number;
+}
+
+void TkoRtfParser::BeginFootnote()
+{
+    if (!InDocumentText() || int(mFootnotes.size()) >= kMaxFootnotes) {
+        SetDestination(TkoRtfDestination::Skip);
+        return;
+    }
+    // A note with a mark of its own (a character instead of the automatic number) gets a number as well, so
+    // that its place in the text is known.
+    if (mPendingMark != int(mFootnotes.size()) + 1)
+        InsertFootnoteMark();
+    mPendingMark = 0;
+    mFootnotes.push_back({QString()});
+    SetDestination(TkoRtfDestination::Footnote);
+}
+
+// The notes as paragraphs at the end of the text, each opened by its number.
+void TkoRtfParser::AppendFootnotes()
+{
+    if (mFootnotes.empty())
+        return;
+    QTextCursor cursor(&mDocument);
+    cursor.movePosition(QTextCursor::End);
+    bool reuse = cursor.block().length() == 1 && !cursor.currentTable();
+    QTextCharFormat text;
+    const auto font = mFonts.find(mDefaultFont);
+    if (font != mFonts.end() && !font->second.name.isEmpty() && mFamilies.contains(font->second.name)) {
+        text.setFontFamilies(QStringList{font->second.name});
+        text.setProperty(koRichText::FontFamilyKey, font->second.name);
+    }
+    text.setFontPointSize(10);
+    QTextCharFormat mark = text;
+    mark.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+    for (size_t note = 0; note < mFootnotes.size(); ++note) {
+        const int number = int(note) + 1;
+        QTextBlockFormat format;
+        format.setProperty(koRichText::FootnoteText, number);
+        for (size_t paragraph = 0; paragraph < mFootnotes[note].size(); ++paragraph) {
+            if (reuse)
+                cursor.setBlockFormat(format);
+            else
+                cursor.insertBlock(format, text);
+            reuse = false;
+            QString content = mFootnotes[note][paragraph];
+            if (paragraph == 0) {
+                mark.setProperty(koRichText::FootnoteNumber, number);
+                cursor.insertText(QString::number(number), mark);
+                content = QLatin1Char(' ') + content.trimmed();
+            }
+            cursor.insertText(content, text);
+        }
+    }
 }
 
 void TkoRtfParser::EndPicture()
@@ -590,7 +677,7 @@ void TkoRtfParser::EndObject()
     if (!InDocumentText())
         return;
     TkoRtfPicture picture;
-    if (object.picture) {
+    if (object.picture && !object.picture->image.isNull()) {
         picture = *object.picture;
     } else {
         picture.image = TkoRtfPicture::Placeholder();
@@ -602,6 +689,8 @@ void TkoRtfParser::EndObject()
 
 void TkoRtfParser::InsertPicture(const TkoRtfPicture &aPicture, const Object *aObject)
 {
+    if (aPicture.image.isNull())
+        return; // it shows nothing
     EnterParagraph();
     const QString name = QStringLiteral("korichtext:image/%1").arg(++mImageCount);
     mDocument.addResource(QTextDocument::ImageResource, QUrl(name), aPicture.image);

@@ -8,6 +8,7 @@
 #include "koRtfTokenizer.h"
 
 #include <QColor>
+#include <QSet>
 #include <QTextCursor>
 
 #include <map>
@@ -61,6 +62,16 @@ public:
     static constexpr int kMaxUnicodeSkip = 16;
     static constexpr int kMaxFontSizeHalfPoints = 3276;
     static constexpr int kMaxTabs = 64;
+    // Fonts beyond so many families in the text are shown in the default font: every family costs the layout
+    // a search of the system's fonts.
+    static constexpr int kMaxFontFamilies = 64;
+    // A line break in a paragraph longer than this, or with so many lines, ends the paragraph: Qt's layout of
+    // one paragraph takes time growing faster than its length, and of thousands of paragraphs of thousands of
+    // lines does not come back.
+    static constexpr int kMaxParagraphLength = 16 * 1024;
+    static constexpr int kMaxParagraphLines = 1000;
+    static constexpr int kMaxFootnotes = 10000;
+    static constexpr int kMaxFootnoteParagraphs = 256;
 
     TkoRtfParser(QTextDocument &aDocument, qint64 aPixelBudget);
 
@@ -118,6 +129,10 @@ private:
     void EndParagraph();
     void EndCell();
     void Finish();
+    void EndText();
+    void InsertFootnoteMark();
+    void BeginFootnote();
+    void AppendFootnotes();
     void InsertPicture(const TkoRtfPicture &aPicture, const Object *aObject);
     void EndPicture();
     void EndObject();
@@ -157,5 +172,10 @@ private:
     bool mPageBreakBefore = false;
     bool mBorderPending = false; // a cell border side named, its style not yet seen
     int mImageCount = 0;
+    // The paragraphs of each footnote's text, in the order of the notes; the note numbered N is [N - 1].
+    std::vector<std::vector<QString>> mFootnotes;
+    int mPendingMark = 0;
+    int mLineBreaks = 0; // in the paragraph being read // the number of a footnote mark in the text whose note has not come yet
+    mutable QSet<QString> mFamilies; // the font families the text's formats use
     qint64 mPixelBudget;
 };

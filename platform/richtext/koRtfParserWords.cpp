@@ -120,7 +120,17 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
         if (destination == TkoRtfDestination::Object)
             SetDestination(TkoRtfDestination::ObjectResult);
         return true;
+    case wFootnote:
+        BeginFootnote();
+        return true;
+    case wChftn:
+        // Inside a note its own number: the note shows that itself.
+        if (InDocumentText())
+            InsertFootnoteMark();
+        return true;
     case wField:
+        if (destination == TkoRtfDestination::Footnote)
+            return true; // a note keeps the shown text of its fields
         if (!InDocumentText()) {
             SetDestination(TkoRtfDestination::Skip);
             return true;
@@ -134,6 +144,8 @@ bool TkoRtfParser::DestinationWord(int aWord, int aParam)
                                                                : TkoRtfDestination::Skip);
         return true;
     case wFldRslt:
+        if (destination == TkoRtfDestination::Footnote)
+            return true;
         if (destination != TkoRtfDestination::Field) {
             SetDestination(TkoRtfDestination::Skip);
             return true;
@@ -204,6 +216,9 @@ bool TkoRtfParser::DestinationContentWord(int aWord, int aParam)
         if (aWord == wLevelNfc) {
             if (TkoRtfListBuilder::Level *level = mLists.CurrentLevel())
                 level->numberFormat = aParam;
+        } else if (aWord == wLevelStartAt) {
+            if (TkoRtfListBuilder::Level *level = mLists.CurrentLevel())
+                level->startAt = std::clamp(aParam, 0, 1000000);
         } else if (aWord == wLevelText) {
             SetDestination(TkoRtfDestination::ListLevelText);
         }
@@ -276,6 +291,12 @@ bool TkoRtfParser::DestinationContentWord(int aWord, int aParam)
         else if (aWord == wObjH)
             mObject->heightTwips = aParam;
         return true;
+    case TkoRtfDestination::Footnote:
+        // A note is kept as its paragraphs of text.
+        if ((aWord == wPar || aWord == wCell || aWord == wRow) && !mFootnotes.empty()
+            && int(mFootnotes.back().size()) < kMaxFootnoteParagraphs && !mFootnotes.back().back().isEmpty())
+            mFootnotes.back().emplace_back();
+        return aWord == wPar || aWord == wSect || aWord == wPage || aWord == wCell || aWord == wRow;
     case TkoRtfDestination::ObjectClass:
     case TkoRtfDestination::ObjectData:
     case TkoRtfDestination::ObjectResult:
@@ -305,7 +326,16 @@ bool TkoRtfParser::SpecialCharacterWord(int aWord, int aParam)
     }
     case wUc: State().unicodeSkip = std::clamp(aParam, 0, kMaxUnicodeSkip); return true;
     case wTab: AppendText(QStringLiteral("\t")); return true;
-    case wLine: AppendText(QString(QChar::LineSeparator)); return true;
+    case wLine:
+        if (InDocumentText()
+            && (++mLineBreaks >= kMaxParagraphLines
+                || mCursor.block().length() + mPendingText.size() > kMaxParagraphLength)) {
+            Flush();
+            EndParagraph();
+            return true;
+        }
+        AppendText(QString(QChar::LineSeparator));
+        return true;
     case wEmDash: AppendText(QString(QChar(0x2014))); return true;
     case wEnDash: AppendText(QString(QChar(0x2013))); return true;
     case wBullet: AppendText(QString(QChar(0x2022))); return true;
@@ -396,7 +426,12 @@ bool TkoRtfParser::ParagraphWord(int aWord, int aParam, bool aHasParam)
     case wItap: para.inTable = aParam > 0; return true;
     case wLs: para.listOverride = aParam; return true;
     case wIlvl: para.listLevel = aParam; return true;
-    case wPar: case wSect: EndParagraph(); return true;
+    case wPar: EndParagraph(); return true;
+    case wSect:
+        // The end of a section ends its last paragraph, unless a paragraph mark just did.
+        if (!mBlockFromParagraphMark || mCursor.block().length() > 1 || !mPendingText.isEmpty())
+            EndParagraph();
+        return true;
     case wPage:
         EndParagraph();
         mPageBreakBefore = true;

@@ -107,6 +107,8 @@ TkoRtfPicture TkoRtfPicture::Decode(const TkoRtfPictureSource &aSource, qint64 &
 {
     TkoRtfPicture picture;
     const Format format = Recognise(aSource.bytes, aSource.tag);
+    if (IsEmptyMetafile(aSource, format))
+        return picture;
     switch (format) {
     case Format::Png:
         picture.DecodeRaster(aSource, aSource.bytes, QStringLiteral("png"), aPixelBudget);
@@ -191,6 +193,23 @@ void TkoRtfPicture::DecodeRaster(const TkoRtfPictureSource &aSource, const QByte
     aPixelBudget -= cost;
     if (image.isNull())
         image = Placeholder();
+}
+
+// A metafile with no size of its own nor one given in the text draws nothing; word processors show nothing.
+bool TkoRtfPicture::IsEmptyMetafile(const TkoRtfPictureSource &aSource, Format aFormat)
+{
+    using Tag = TkoRtfPictureSource::Tag;
+    if (aSource.bytes.isEmpty())
+        return aSource.tag == Tag::WindowsMetafile || aSource.tag == Tag::Emf;
+    if (aFormat != Format::Emf && aFormat != Format::Wmf)
+        return false;
+    const bool width = aSource.goalWidthTwips > 0 || aSource.width > 0;
+    const bool height = aSource.goalHeightTwips > 0 || aSource.height > 0;
+    if (width && height)
+        return false;
+    const TkoMetafileRender::Kind kind = aFormat == Format::Emf ? TkoMetafileRender::Kind::Emf
+                                                                : TkoMetafileRender::Kind::Wmf;
+    return TkoMetafileRender::NaturalSize(aSource.bytes, kind).isEmpty();
 }
 
 QSize TkoRtfPicture::DecodedSize(QSize aFull) const

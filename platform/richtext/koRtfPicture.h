@@ -44,7 +44,9 @@ public:
     // A grey framed box shown for pictures that can't be drawn here (Macintosh pictures, broken data).
     static QImage Placeholder();
 
-    QImage image;           // always set: the decoded or drawn picture, or the placeholder
+    // The decoded or drawn picture, or the placeholder; null only for a metafile that shows nothing (no bytes,
+    // or no size), which the text leaves out.
+    QImage image;
     // The original bytes: of every PNG and JPEG picture, of metafiles, and of other pictures not decoded for
     // the budget. Empty for pictures that live only in the image.
     QByteArray keptData;
@@ -56,6 +58,7 @@ public:
 
 private:
     static QByteArray BmpFileOfDib(const QByteArray &aBytes);
+    static bool IsEmptyMetafile(const TkoRtfPictureSource &aSource, Format aFormat);
     static QImage DecodeWindowsBitmap(const TkoRtfPictureSource &aSource);
     static qint64 DecodingCost(const QByteArray &aFormat, QSize aFull, QSize aTarget);
     void DecodeRaster(const TkoRtfPictureSource &aSource, const QByteArray &aBytes, const QString &aKind,

@@ -22,7 +22,12 @@ class QTextDocument;
 // last one opens no empty paragraph after it. List items belong to one QTextList per list and level, with
 // indent level + 1 and no indent of their own. Tables are QTextTables with fixed column widths; the
 // paragraph mark before a table is not kept as an empty paragraph (but Qt keeps one before a table that
-// starts the text). Hyperlink fields are anchors with their href, other fields their shown text.
+// starts the text). Hyperlink fields are anchors with their href, other fields their shown text. Footnotes
+// are their number, raised, in the text and paragraphs at the end of the text (koRichTextObjects.h).
+//
+// So that the layout's time stays proportional too, a text shows at most 64 font families (the others in the
+// default font), a table at most 64 columns (further cells go on in the last one), and a line break ends the
+// paragraph when it has a thousand lines or 16 K characters.
 //
 // Pictures are decoded at no more than twice their shown size, and all pictures of one text together to at
 // most aPixelBudget pixels (64 Mi, about 256 MB, by default); pictures past it keep their bytes and show a

@@ -31,6 +31,7 @@ enum class TkoRtfDestination {
     OldListNumber,   // {\*\pn ...}
     OldListBefore,   // {\pntxtb ...}
     OldListAfter,    // {\pntxta ...}
+    Footnote,        // the text of a footnote: kept apart and put at the end of the document
 };
 
 struct TkoRtfCharState

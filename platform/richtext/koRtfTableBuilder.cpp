@@ -1,9 +1,12 @@
 #include "koRtfTableBuilder.h"
 
+#include "koRichTextObjects.h"
+
 #include <QTextDocument>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -14,6 +17,8 @@ constexpr int kMaxRows = 500;
 constexpr qint64 kMaxCellTwips = 31680;
 // Edges of rows that lie this close are one edge of the grid (rounding in the writing program).
 constexpr int kSnapTwips = 10;
+// The longest paragraph that the cells past the most columns make in the last cell.
+constexpr int kMaxJoinedLength = 4096;
 
 } // namespace
 
@@ -91,9 +96,21 @@ void TkoRtfTableBuilder::EnterCell()
         PlaceRow();
     }
     mRowEnded = false;
-    QTextTableCell cell = mTable->cellAt(mRowIndex, ColumnOfCell(mColumn));
-    FormatCell(cell);
-    mCursor = cell.firstCursorPosition();
+    const int column = ColumnOfCell(mColumn);
+    mRowLastColumn[mRowIndex] = std::max(mRowLastColumn[mRowIndex], column);
+    QTextTableCell cell = mTable->cellAt(mRowIndex, column);
+    if (mOverflow) {
+        // A cell past the most columns: its content goes on in the last cell after a space, in paragraphs of
+        // bounded length (a paragraph per cell would make a row of bytes a layout of thousands of paragraphs).
+        mCursor = cell.lastCursorPosition();
+        if (mCursor.block().length() > kMaxJoinedLength)
+            mCursor.insertBlock();
+        else if (mCursor.block().length() > 1)
+            mCursor.insertText(QStringLiteral(" "));
+    } else {
+        FormatCell(cell);
+        mCursor = cell.firstCursorPosition();
+    }
     mInCell = true;
 }
 
@@ -103,6 +120,8 @@ void TkoRtfTableBuilder::EndCell()
     mInCell = false;
     if (mColumn < kMaxColumns - 1)
         ++mColumn;
+    else
+        mOverflow = true;
 }
 
 void TkoRtfTableBuilder::EndRow()
@@ -113,6 +132,7 @@ void TkoRtfTableBuilder::EndRow()
         MergeRow();
     mInCell = false;
     mRowEnded = true;
+    mOverflow = false;
 }
 
 // The right edges of the row's cells, each right of the one before and no wider than a page.
@@ -149,6 +169,10 @@ void TkoRtfTableBuilder::AddGridEdge(int aEdge)
     }
     mVerticalMergeStart.resize(mTable->columns(), -1);
     mTable->insertColumns(column + 1, 1);
+    for (int &last : mRowLastColumn) {
+        if (last > column)
+            ++last;
+    }
     for (int row = 0; row < mTable->rows(); ++row) {
         const QTextTableCell cell = mTable->cellAt(row, column);
         // Qt widened the cells that already spanned past the column; the others take in the new one.
@@ -195,6 +219,11 @@ void TkoRtfTableBuilder::SetColumnWidths()
 void TkoRtfTableBuilder::PlaceRow()
 {
     mPlacements.clear();
+    mOverflow = false;
+    mRowRight.resize(mRowIndex + 1);
+    mRowLastColumn.resize(mRowIndex + 1);
+    mRowRight[mRowIndex] = mRow.empty() ? std::numeric_limits<int>::max() : RowEdges().back();
+    mRowLastColumn[mRowIndex] = -1;
     int next = 0;
     for (const int edge : RowEdges()) {
         const int last = std::max(GridColumnOf(edge), next);
@@ -267,11 +296,41 @@ void TkoRtfTableBuilder::Leave()
         return;
     mCursor = mTable->lastCursorPosition();
     mCursor.movePosition(QTextCursor::NextBlock);
+    Close();
+}
+
+void TkoRtfTableBuilder::Close()
+{
+    if (!mTable)
+        return;
+    MarkFillers();
     mTable = nullptr;
+    mOverflow = false;
     mInCell = false;
     mRowEnded = false;
     mRowIndex = 0;
     mColumn = 0;
+}
+
+// A cell is a filler of its row when the row's own cells end left of it and nothing went into it.
+void TkoRtfTableBuilder::MarkFillers()
+{
+    const int rows = std::min<int>(mTable->rows(), int(mRowRight.size()));
+    for (int row = 0; row < rows; ++row) {
+        for (int column = mRowLastColumn[row] + 1; column < mTable->columns(); ++column) {
+            QTextTableCell cell = mTable->cellAt(row, column);
+            if (cell.row() != row || cell.column() != column)
+                continue;
+            const qint64 left = column == 0 ? 0
+                                : column - 1 < int(mEdges.size()) ? mEdges[column - 1]
+                                                                  : std::numeric_limits<int>::max();
+            if (left + kSnapTwips < mRowRight[row] || cell.firstPosition() != cell.lastPosition())
+                continue;
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setProperty(koRichText::FillerCell, true);
+            cell.setFormat(format);
+        }
+    }
 }
 
 void TkoRtfTableBuilder::CreateTable()
@@ -294,6 +353,8 @@ void TkoRtfTableBuilder::CreateTable()
     mTable = mCursor.insertTable(1, columns, format);
     SetColumnWidths();
     mVerticalMergeStart.assign(columns, -1);
+    mRowRight.clear();
+    mRowLastColumn.clear();
     mRowIndex = 0;
     mColumn = 0;
 }

@@ -11,8 +11,10 @@
 // other. The table's columns are its grid: the right edges (\cellx) of all its rows, so a cell whose edges
 // pass over an edge of another row spans the columns between its own edges. Word processors write merged
 // cells that way as often as with \clmgf/\clmrg, which are read too, as are vertical merges
-// (\clvmgf/\clvmrg). Cells a row has beyond its definitions go on to the right. Nested tables are not built:
-// their cells become paragraphs of the outer cell.
+// (\clvmgf/\clvmrg). Cells a row has beyond its definitions go on to the right; past the most columns a table
+// may have, they go on in the last cell, separated by spaces. Nested tables are not built: their cells become
+// paragraphs of the outer cell. The empty cells that fill a row shorter than its table, right of its last
+// cell, are marked as fillers (koRichText::FillerCell) when the table ends.
 class TkoRtfTableBuilder
 {
 public:
@@ -37,6 +39,8 @@ public:
     void EndRow();  // \row
     // Content outside the table: the cursor moves to the paragraph after the table.
     void Leave();
+    // The end of the text: the table is done with where the cursor stands.
+    void Close();
 
 private:
     struct CellDefinition
@@ -63,6 +67,7 @@ private:
     int ColumnOfCell(int aCell);
     void FormatCell(QTextTableCell &aCell) const;
     void MergeRow();
+    void MarkFillers();
 
     QTextCursor &mCursor;
     QPointer<QTextTable> mTable;
@@ -78,4 +83,8 @@ private:
     bool mInCell = false;
     bool mRowEnded = false;
     std::vector<int> mVerticalMergeStart; // per grid column: the row where a vertical merge began, or -1
+    // Per row: the right edge of its last defined cell, and the last grid column that content went to.
+    std::vector<int> mRowRight;
+    std::vector<int> mRowLastColumn;
+    bool mOverflow = false; // the cursor is in the last cell, past the most columns
 };

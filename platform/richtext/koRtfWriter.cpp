@@ -1,5 +1,7 @@
 #include "koRtfWriter.h"
 
+#include "koRichTextObjects.h"
+
 #include "koRtfWriterPictures.h"
 #include "koRtfWriterTables.h"
 #include "koRtfWriterText.h"
@@ -8,6 +10,10 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+
+#include <map>
+#include <set>
+#include <vector>
 
 using namespace koRtfWriterText;
 
@@ -76,6 +82,7 @@ public:
 
     QByteArray Write()
     {
+        findFootnotes();
         writeFlow(m_document.rootFrame(), false);
         QByteArray out("{\\rtf1\\ansi\\ansicpg1250\\deff0\\uc1\n");
         out += m_tables.Header();
@@ -88,7 +95,7 @@ private:
     void writeFlow(QTextFrame *frame, bool inTable);
     void writeBlock(const QTextBlock &block, bool inTable);
     void writeTable(QTextTable *table);
-    void writeRowDefinition(QTextTable *table, int row, const QList<int> &edges);
+    void writeRowDefinition(QTextTable *table, int row, int columns, const QList<int> &edges);
     void writeCellContent(const QTextTableCell &cell);
     void writeParagraphFormat(const QTextBlock &block, bool inTable);
     void writeListText(const QTextBlock &block);
@@ -97,6 +104,9 @@ private:
     void writeCharFormat(const QTextCharFormat &format);
     CharState stateOf(const QTextCharFormat &format);
     QList<int> cellEdges(QTextTable *table) const;
+    void findFootnotes();
+    bool writtenAsNote(const QTextBlock &block) const;
+    void writeFootnote(const QTextCharFormat &mark, int number);
 
     const QTextDocument &m_document;
     const QFont m_defaultFont;
@@ -108,7 +118,66 @@ private:
     CharState m_stateBeforeLink;
     // Whether the cell being written already holds a paragraph that a next one must be separated from.
     bool m_paragraphOpen = false;
+    // Footnotes: the paragraphs of each note's text, the numbers whose mark stands in the text, the notes
+    // written so far, and whether the paragraph being written is a note's.
+    std::map<int, std::vector<QTextBlock>> m_notes;
+    std::set<int> m_marked;
+    std::set<int> m_notesWritten;
+    bool m_inNote = false;
+    bool m_noteBlock = false;
 };
+
+int footnoteOf(const QTextBlock &block)
+{
+    return block.blockFormat().intProperty(koRichText::FootnoteText);
+}
+
+// The paragraphs of footnotes stand at the end of the text; a note whose mark is still in the text is written
+// where the mark is, as RTF keeps it. A note whose mark was deleted stays a paragraph of the text.
+void DocumentWriter::findFootnotes()
+{
+    for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next()) {
+        if (const int note = footnoteOf(block)) {
+            m_notes[note].push_back(block);
+            continue;
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (const int number = it.fragment().charFormat().intProperty(koRichText::FootnoteNumber))
+                m_marked.insert(number);
+        }
+    }
+}
+
+bool DocumentWriter::writtenAsNote(const QTextBlock &block) const
+{
+    const int note = footnoteOf(block);
+    return note && m_marked.count(note);
+}
+
+// The mark (the automatic number) and the note's text in a group of its own; the note starts from plain
+// characters, and its number in it is the automatic number again.
+void DocumentWriter::writeFootnote(const QTextCharFormat &mark, int number)
+{
+    writeCharFormat(mark);
+    m_body += "\\chftn{\\footnote\\pard\\plain ";
+    const CharState outside = m_state;
+    m_state = CharState();
+    m_inNote = true;
+    bool first = true;
+    for (const QTextBlock &block : m_notes[number]) {
+        if (!first)
+            m_body += "\\par ";
+        first = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().isValid())
+                writeFragment(it.fragment());
+        }
+        switchLink(QString());
+    }
+    m_inNote = false;
+    m_body += '}';
+    m_state = outside;
+}
 
 // Every paragraph outside tables ends with \par, the last one too: its paragraph format belongs to its mark,
 // and readers open no empty paragraph after the last mark. In a cell the paragraphs are separated by \par
@@ -124,6 +193,8 @@ void DocumentWriter::writeFlow(QTextFrame *frame, bool inTable)
                 writeFlow(child, inTable);
             continue;
         }
+        if (writtenAsNote(it.currentBlock()))
+            continue;
         if (!inTable) {
             writeBlock(it.currentBlock(), false);
             m_body += "\\par\n";
@@ -138,6 +209,7 @@ void DocumentWriter::writeFlow(QTextFrame *frame, bool inTable)
 
 void DocumentWriter::writeBlock(const QTextBlock &block, bool inTable)
 {
+    m_noteBlock = footnoteOf(block) != 0;
     writeParagraphFormat(block, inTable);
     if (block.textList())
         writeListText(block);
@@ -212,7 +284,8 @@ void DocumentWriter::writeListText(const QTextBlock &block)
     const QTextListFormat::Style style = list->format().style();
     const bool bulleted = style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle
                           || style == QTextListFormat::ListSquare;
-    const QString mark = bulleted ? ListBullet(style) : list->itemText(block);
+    const QString mark = bulleted ? ListBullet(style)
+                                  : ListItemText(list->format(), ListStart(list->format()) + list->itemNumber(block));
     m_body += "{\\pntext ";
     AppendText(m_body, mark);
     m_body += "\\tab}";
@@ -221,6 +294,22 @@ void DocumentWriter::writeListText(const QTextBlock &block)
 void DocumentWriter::writeFragment(const QTextFragment &fragment)
 {
     const QTextCharFormat format = fragment.charFormat();
+    if (const int number = format.intProperty(koRichText::FootnoteNumber)) {
+        if (m_inNote) {
+            m_body += "{\\super\\chftn}";
+            return;
+        }
+        if (!m_noteBlock && m_notes.count(number) && !m_notesWritten.count(number)) {
+            switchLink(format.isAnchor() ? format.anchorHref() : QString());
+            m_notesWritten.insert(number);
+            const QString link = std::exchange(m_link, QString());
+            const CharState beforeLink = m_stateBeforeLink;
+            writeFootnote(format, number);
+            m_link = link;
+            m_stateBeforeLink = beforeLink;
+            return;
+        }
+    }
     switchLink(format.isAnchor() ? format.anchorHref() : QString());
     if (format.isImageFormat()) {
         // An image is one object mark per picture; each becomes its own group.
@@ -341,7 +430,7 @@ QList<int> DocumentWriter::cellEdges(QTextTable *table) const
     return edges;
 }
 
-void DocumentWriter::writeRowDefinition(QTextTable *table, int row, const QList<int> &edges)
+void DocumentWriter::writeRowDefinition(QTextTable *table, int row, int columns, const QList<int> &edges)
 {
     const QTextTableFormat format = table->format();
     m_body += "\\trowd";
@@ -352,7 +441,7 @@ void DocumentWriter::writeRowDefinition(QTextTable *table, int row, const QList<
     else if (alignment & (Qt::AlignRight | Qt::AlignTrailing))
         m_body += "\\trqr";
     const int border = format.border() > 0 ? qBound(1, Twips(format.border()), 75) : 0;
-    for (int column = 0; column < table->columns(); ++column) {
+    for (int column = 0; column < columns; ++column) {
         const QTextTableCell cell = table->cellAt(row, column);
         if (cell.row() == row && cell.rowSpan() > 1)
             m_body += "\\clvmgf";
@@ -380,14 +469,30 @@ void DocumentWriter::writeRowDefinition(QTextTable *table, int row, const QList<
     m_body += '\n';
 }
 
-// Every grid position gets a \cell, so rows keep their column count; positions a merged cell covers are
-// empty.
+// The grid columns a row is written with: up to its last cell that is not an empty filler (a row shorter
+// than its table stays as short as it was read).
+int writtenColumns(QTextTable *table, int row)
+{
+    for (int column = table->columns() - 1; column > 0; --column) {
+        const QTextTableCell cell = table->cellAt(row, column);
+        const bool filler = cell.row() == row && cell.column() == column
+                            && cell.format().boolProperty(koRichText::FillerCell)
+                            && cell.firstPosition() == cell.lastPosition();
+        if (!filler)
+            return column + 1;
+    }
+    return 1;
+}
+
+// Every grid position of a row gets a \cell, so rows keep their column count; positions a merged cell covers
+// are empty.
 void DocumentWriter::writeTable(QTextTable *table)
 {
     const QList<int> edges = cellEdges(table);
     for (int row = 0; row < table->rows(); ++row) {
-        writeRowDefinition(table, row, edges);
-        for (int column = 0; column < table->columns(); ++column) {
+        const int columns = writtenColumns(table, row);
+        writeRowDefinition(table, row, columns, edges);
+        for (int column = 0; column < columns; ++column) {
             const QTextTableCell cell = table->cellAt(row, column);
             if (cell.row() == row && cell.column() == column)
                 writeCellContent(cell);

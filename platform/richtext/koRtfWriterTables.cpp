@@ -1,5 +1,6 @@
 #include "koRtfWriterTables.h"
 
+#include "koRichTextObjects.h"
 #include "koRtfWriterText.h"
 
 #include <QTextList>
@@ -31,7 +32,10 @@ void appendLevel(QByteArray &out, const QTextListFormat &format, int level)
     const int nfc = levelNumberFormat(format.style());
     AppendControl(out, "{\\listlevel\\levelnfc", nfc);
     AppendControl(out, "\\levelnfcn", nfc);
-    out += "\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace0\\levelindent0";
+    out += "\\leveljc0\\leveljcn0\\levelfollow0";
+    // The list's own level starts where the list does; the others, which only carry its indent, at 1.
+    AppendControl(out, "\\levelstartat", level == format.indent() - 1 ? ListStart(format) : 1);
+    out += "\\levelspace0\\levelindent0";
     if (nfc == 23) {
         const QString bullet = ListBullet(format.style());
         out += "{\\leveltext\\'01";
@@ -84,9 +88,22 @@ int TkoRtfWriterTables::ColorIndex(QRgb color)
 
 int TkoRtfWriterTables::ListIndex(const QTextList *list)
 {
+    const int indent = list->format().indent();
     const auto found = m_listIndex.constFind(list);
-    if (found != m_listIndex.constEnd())
+    if (found != m_listIndex.constEnd()) {
+        m_lastListAtIndent.insert(indent, list);
         return *found;
+    }
+    const QTextList *previous = m_lastListAtIndent.value(indent);
+    m_lastListAtIndent.insert(indent, list);
+    const QTextListFormat format = list->format();
+    if (previous && ListStart(format) > 1 && ListStart(previous->format()) + previous->count() == ListStart(format)
+        && previous->format().style() == format.style() && previous->format().numberPrefix() == format.numberPrefix()
+        && previous->format().numberSuffix() == format.numberSuffix()) {
+        const int index = m_listIndex.value(previous);
+        m_listIndex.insert(list, index);
+        return index;
+    }
     m_lists.append(list);
     const int index = int(m_lists.size());
     m_listIndex.insert(list, index);

@@ -21,7 +21,9 @@ public:
     int FontIndex(const QString &family);
     // \cfN of a colour; 0 is the automatic colour and never returned here.
     int ColorIndex(QRgb color);
-    // \lsN of a list, numbered from 1 in the order lists are met.
+    // \lsN of a list, numbered from 1 in the order lists are met. A list that goes on with the numbering of the
+    // list met last at its indent (its koRichText::ListStart is the number after that one's last item) is
+    // written as that list.
     int ListIndex(const QTextList *list);
 
     // "\fonttbl", "\colortbl", "\listtable" and "\listoverridetable" groups.
@@ -35,4 +37,5 @@ private:
     QList<QRgb> m_colors;
     QList<const QTextList *> m_lists;
     QHash<const QTextList *, int> m_listIndex;
+    QHash<int, const QTextList *> m_lastListAtIndent;
 };

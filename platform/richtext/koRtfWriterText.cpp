@@ -1,9 +1,12 @@
 #include "koRtfWriterText.h"
 
+#include "koRichTextObjects.h"
+
 #include <QStringDecoder>
 #include <QtMath>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace koRtfWriterText {
@@ -115,6 +118,54 @@ QString ListBullet(QTextListFormat::Style style)
     case QTextListFormat::ListSquare: return QString(QChar(0x25AA));
     default: return QString(QChar(0x2022));
     }
+}
+
+int ListStart(const QTextListFormat &format)
+{
+    const QVariant start = format.property(koRichText::ListStart);
+    return start.isValid() ? start.toInt() : 1;
+}
+
+namespace {
+
+QString letters(int number, char first)
+{
+    QString text;
+    for (; number > 0; number = (number - 1) / 26)
+        text.prepend(QLatin1Char(char(first + (number - 1) % 26)));
+    return text;
+}
+
+QString roman(int number, bool upper)
+{
+    static const std::pair<int, const char *> parts[] = {{1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"},
+                                                         {100, "c"}, {90, "xc"}, {50, "l"}, {40, "xl"}, {10, "x"},
+                                                         {9, "ix"}, {5, "v"}, {4, "iv"}, {1, "i"}};
+    if (number <= 0 || number >= 5000)
+        return QString::number(number);
+    QString text;
+    for (const auto &[value, digits] : parts) {
+        for (; number >= value; number -= value)
+            text += QLatin1String(digits);
+    }
+    return upper ? text.toUpper() : text;
+}
+
+} // namespace
+
+QString ListItemText(const QTextListFormat &format, int number)
+{
+    QString text;
+    switch (format.style()) {
+    case QTextListFormat::ListLowerAlpha: text = letters(number, 'a'); break;
+    case QTextListFormat::ListUpperAlpha: text = letters(number, 'A'); break;
+    case QTextListFormat::ListLowerRoman: text = roman(number, false); break;
+    case QTextListFormat::ListUpperRoman: text = roman(number, true); break;
+    default: text = QString::number(number); break;
+    }
+    const QString suffix = format.hasProperty(QTextFormat::ListNumberSuffix) ? format.numberSuffix()
+                                                                            : QStringLiteral(".");
+    return format.numberPrefix() + text + suffix;
 }
 
 int Twips(qreal points)

@@ -28,6 +28,12 @@ int Cp1250Byte(char16_t character);
 // The mark of an item of a bulleted list: a bullet, a white bullet or a small square.
 QString ListBullet(QTextListFormat::Style style);
 
+// The number of a list's first item (koRichText::ListStart; 1 where it has none).
+int ListStart(const QTextListFormat &format);
+
+// The number of an item of a numbered list as the list shows it, with its prefix and suffix.
+QString ListItemText(const QTextListFormat &format, int number);
+
 // Points as twips (1/20 point).
 int Twips(qreal points);
 

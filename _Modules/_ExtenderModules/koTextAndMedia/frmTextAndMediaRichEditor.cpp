@@ -15,6 +15,7 @@
 #include <koPanel.h>
 #include <koInnerRichMemo.h>
 #include <koRichMemo.h>
+#include <koRichTextClipboard.h>
 #include <koRtfReader.h>
 #include <koRtfWriter.h>
 #include <koSettingsStore.h>
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
@@ -41,6 +43,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -225,6 +229,26 @@ public:
     bool GridShown = true;
 
 protected:
+    // Copy and paste carry RTF, so pictures go with their bytes (koRichTextClipboard.h).
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        const std::unique_ptr<QMimeData> made(QTextEdit::createMimeDataFromSelection());
+        return koRichTextClipboard::SelectionData(*made, textCursor());
+    }
+
+    bool canInsertFromMimeData(const QMimeData *aSource) const override
+    {
+        return koRichTextClipboard::CanInsert(*aSource) || QTextEdit::canInsertFromMimeData(aSource);
+    }
+
+    void insertFromMimeData(const QMimeData *aSource) override
+    {
+        QTextCursor cursor = textCursor();
+        if (!koRichTextClipboard::InsertAt(cursor, *aSource))
+            return QTextEdit::insertFromMimeData(aSource);
+        setTextCursor(cursor);
+    }
+
     void paintEvent(QPaintEvent *aEvent) override
     {
         QTextEdit::paintEvent(aEvent);

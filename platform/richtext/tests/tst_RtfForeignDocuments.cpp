@@ -135,8 +135,9 @@ const Fixture kFixtures[] = {
       "p jablko" + kNumbers, "p hruška" + kNumbers, "p Zelenina" + kBullets, kTable, "p ",
       "p \uFFFCFotografie obtékaná textem, text vedle fotografie.", "picture jpeg 150x112 pt",
       "p Schéma v řádku: \uFFFCza schématem.", "picture png 113x76 pt", "p Konec dokumentu.",
-      // AbiWord ends with an empty paragraph, a section break and another empty paragraph
-      "p ", "p ", "p "}},
+      // AbiWord ends with two empty paragraphs, a section break (which ends no paragraph of its own after
+      // them) and another empty paragraph
+      "p ", "p "}},
     {"abiword-wrapped-picture.rtf",
      {"p Obtékaný obrázek", "p Příliš žluťoučký kůň úpěl ďábelské ódy. Tučně a kurzívou.",
       "p Fotografie obtékaná textem: text vedle fotografie.\uFFFC", "picture jpeg 113x85 pt",

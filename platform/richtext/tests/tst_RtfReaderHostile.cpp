@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 // Hostile and broken inputs: the reader must come back, with bounded memory, and leave a document that Qt
@@ -291,4 +295,55 @@ TEST(RtfReaderHostile, LargePicturesThatCompressWellStayWithinTheDefaultBudget)
     }
     EXPECT_EQ(placeholders, 2);
     EXPECT_LE(decoded, TkoRtfReader::kPixelBudget);
+}
+
+// Layouts whose cost would grow faster than their size are bounded: the text's fonts, a row's cells and the
+// length of a paragraph.
+TEST(RtfReaderHostile, FontsCellsAndParagraphsAreBounded)
+{
+    QByteArray fonts = "{\\rtf1\\ansi{\\fonttbl";
+    QByteArray runs;
+    for (int i = 0; i < 3000; ++i) {
+        fonts += "{\\f" + QByteArray::number(i) + " Rodina" + QByteArray::number(i) + ";}";
+        runs += "{\\f" + QByteArray::number(i) + " x}";
+    }
+    QTextDocument manyFonts;
+    ASSERT_TRUE(TkoRtfReader::Read(fonts + "}" + runs + "}", manyFonts));
+    QSet<QString> families;
+    for (auto it = manyFonts.begin().begin(); !it.atEnd(); ++it) {
+        for (const QString &family : it.fragment().charFormat().fontFamilies().toStringList())
+            families.insert(family);
+    }
+    EXPECT_LE(families.size(), 64);
+    EXPECT_GE(families.size(), 60);
+    EXPECT_EQ(manyFonts.toPlainText(), QString(3000, QLatin1Char('x')));
+
+    QTextDocument wideRow;
+    ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1\\trowd\\cellx500\\intbl " + repeated("c\\cell ", 5000) + "\\row}", wideRow));
+    QTextCursor cursor(&wideRow);
+    cursor.movePosition(QTextCursor::NextBlock);
+    const QTextTable *table = cursor.currentTable();
+    ASSERT_TRUE(table);
+    EXPECT_LE(table->columns(), 64);
+    EXPECT_EQ(wideRow.toPlainText().count(QLatin1Char('c')), 5000);
+    // the cells past the last column go on in it, after a space
+    const QTextTableCell last = table->cellAt(0, table->columns() - 1);
+    EXPECT_TRUE(last.firstCursorPosition().block().text().startsWith(QStringLiteral("c c c ")));
+    EXPECT_LT(last.lastCursorPosition().block().blockNumber() - last.firstCursorPosition().block().blockNumber(), 10);
+
+    QTextDocument lines;
+    ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 " + repeated("ab\\line ", 200000) + "\\par}", lines));
+    int longest = 0;
+    qsizetype mostLines = 0;
+    for (QTextBlock block = lines.begin(); block.isValid(); block = block.next()) {
+        longest = std::max(longest, block.length());
+        mostLines = std::max(mostLines, block.text().count(QChar::LineSeparator));
+    }
+    EXPECT_LE(longest, 17 * 1024);
+    EXPECT_LT(mostLines, 1000);
+    EXPECT_EQ(lines.toPlainText().count(QLatin1String("ab")), 200000);
+
+    QTextDocument emptyLines;
+    ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 " + repeated("\\line ", 100000) + "\\par}", emptyLines));
+    EXPECT_GE(emptyLines.blockCount(), 100);
 }

@@ -399,3 +399,137 @@ TEST(RtfRoundTrip, PicturesKeepTheirBytesUntilThePictureItselfChanges)
     EXPECT_FALSE(replaced.contains("\\jpegblip"));
     EXPECT_TRUE(withoutLineBreaks(replaced).contains(encodedImage(drawn, "PNG").toHex())) << replaced.toStdString();
 }
+
+namespace {
+
+QString plainAfterRead(const QByteArray &rtf)
+{
+    QTextDocument document;
+    EXPECT_TRUE(TkoRtfReader::Read(rtf, document, nullptr));
+    return document.toPlainText();
+}
+
+int occurrences(const QByteArray &text, const QByteArray &part)
+{
+    return int(text.count(part));
+}
+
+QByteArray numberedList(int items, const QByteArray &startAt)
+{
+    QByteArray rtf = "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0" + startAt
+                     + "{\\leveltext\\'02\\'00.;}}\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\ls1}}";
+    for (int i = 1; i <= items; ++i)
+        rtf += "\\pard\\ls1 bod " + QByteArray::number(i) + "\\par\n";
+    return rtf + "}";
+}
+
+} // namespace
+
+// A footnote keeps its mark in the text and its note, shown at the end of the text, through any number of saves.
+TEST(RtfRoundTrip, FootnotesKeepTheirMarkAndText)
+{
+    const QByteArray word = "{\\rtf1\\ansi\\ansicpg1250 Text{\\cs16\\super\\chftn{\\footnote\\pard\\plain\\s15 "
+                            "{\\cs16\\super\\chftn} Pozn\\'e1mka {\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt "
+                            "odkaz}}.}} d\\'e1l{\\super *}{\\footnote\\pard\\plain Druh\\'e1.\\par Odstavec.}.\\par}";
+    const QString shown = QStringLiteral("Text1 dál*2.\n1 Poznámka odkaz.\n2 Druhá.\nOdstavec.");
+    EXPECT_EQ(plainAfterRead(word).toStdString(), shown.toStdString());
+    const QByteArray saved = readAndWrite(word);
+    EXPECT_EQ(occurrences(saved, "{\\footnote"), 2) << saved.toStdString();
+    EXPECT_EQ(plainAfterRead(saved).toStdString(), shown.toStdString());
+    EXPECT_EQ(readAndWrite(saved).toStdString(), saved.toStdString());
+    // as LibreOffice writes a note
+    EXPECT_EQ(plainAfterRead("{\\rtf1 a{\\super\\chftn{\\*\\footnote \\chftn\\pard\\plain pozn}}b\\par}"),
+              QStringLiteral("a1b\n1 pozn"));
+
+    // a note whose mark was deleted stays as text
+    QTextDocument document;
+    ASSERT_TRUE(TkoRtfReader::Read(word, document, nullptr));
+    QTextCursor mark(&document);
+    mark.setPosition(4);
+    mark.deleteChar();
+    const QByteArray withoutMark = TkoRtfWriter::Write(document);
+    EXPECT_EQ(occurrences(withoutMark, "{\\footnote"), 1);
+    EXPECT_TRUE(plainAfterRead(withoutMark).contains(QStringLiteral("Poznámka odkaz.")));
+}
+
+// A list's first number is kept; a list that goes on with the numbering of the one before it (as word processors
+// write a list interrupted by a paragraph) is that list; a list of thousands of items is saved as one.
+TEST(RtfRoundTrip, ListsKeepTheirNumbering)
+{
+    QTextDocument started;
+    ASSERT_TRUE(TkoRtfReader::Read(numberedList(2, "\\levelstartat5"), started, nullptr));
+    const QTextList *list = started.begin().textList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->format().property(koRichText::ListStart).toInt(), 5);
+    const QByteArray startedRtf = TkoRtfWriter::Write(started);
+    EXPECT_TRUE(startedRtf.contains("\\levelstartat5")) << startedRtf.toStdString();
+    EXPECT_TRUE(startedRtf.contains("{\\pntext 6.\\tab}bod 2"));
+
+    const QByteArray interrupted
+        = "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}}\\listid1}"
+          "{\\list{\\listlevel\\levelnfc0\\levelstartat3{\\leveltext\\'02\\'00.;}}\\listid2}}{\\*\\listoverridetable"
+          "{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}\\pard\\ls1 a\\par\\pard\\ls1 b\\par"
+          "\\pard mezi\\par\\pard\\ls2 c\\par}";
+    QTextDocument goesOn;
+    ASSERT_TRUE(TkoRtfReader::Read(interrupted, goesOn, nullptr));
+    const QTextBlock last = goesOn.lastBlock();
+    ASSERT_TRUE(last.textList());
+    EXPECT_EQ(last.textList(), goesOn.begin().textList());
+    EXPECT_EQ(last.textList()->itemText(last), QStringLiteral("3."));
+
+    QTextDocument longList;
+    ASSERT_TRUE(TkoRtfReader::Read(numberedList(2500, "\\levelstartat1"), longList, nullptr));
+    const QByteArray longRtf = TkoRtfWriter::Write(longList);
+    EXPECT_EQ(occurrences(longRtf, "{\\listoverride"), 1);
+    EXPECT_TRUE(longRtf.contains("{\\pntext 2500.\\tab}bod 2500"));
+    EXPECT_EQ(occurrences(readAndWrite(longRtf), "{\\listoverride"), 1);
+}
+
+// A section or a paragraph for readers without nested tables, after a paragraph mark, opens no empty item.
+TEST(RtfRoundTrip, SectionEndsAndAlternativesAddNoEmptyParagraph)
+{
+    const QByteArray list = "{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}}"
+                            "\\listid1}}{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}\\pard\\ls1 a\\par";
+    for (const QByteArray &end : {QByteArray("\\sect }"), QByteArray("{\\nonesttables\\par}}"),
+                                  QByteArray("\\sect\\sectd\\pard\\plain{\\nonesttables\\par}}")}) {
+        QTextDocument document;
+        ASSERT_TRUE(TkoRtfReader::Read(list + end, document, nullptr));
+        EXPECT_EQ(document.blockCount(), 1) << end.toStdString();
+    }
+    EXPECT_EQ(plainAfterRead("{\\rtf1 a\\sect b\\par}"), QStringLiteral("a\nb"));
+}
+
+// Rows of different widths stay as wide as they were: the cells that only fill the grid are not written.
+TEST(RtfRoundTrip, ShortRowsStayShort)
+{
+    const QByteArray ragged = "{\\rtf1\\ansi\\trowd\\cellx2000\\cellx4000\\intbl a\\cell b\\cell\\row"
+                              "\\trowd\\cellx2000\\cellx4000\\cellx6000\\cellx8000\\intbl c\\cell d\\cell e\\cell f\\cell\\row"
+                              "\\trowd\\cellx2000\\intbl g\\cell\\row\\pard konec\\par}";
+    const QByteArray saved = readAndWrite(ragged);
+    EXPECT_EQ(occurrences(saved, "\\cell\n"), 7) << saved.toStdString();
+    EXPECT_EQ(readAndWrite(saved).toStdString(), saved.toStdString());
+
+    // a filler that got text is a cell again
+    QTextDocument document;
+    ASSERT_TRUE(TkoRtfReader::Read(ragged, document, nullptr));
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::NextBlock);
+    QTextTable *table = cursor.currentTable();
+    ASSERT_TRUE(table);
+    table->cellAt(2, 2).firstCursorPosition().insertText(QStringLiteral("nový"));
+    const QByteArray edited = TkoRtfWriter::Write(document);
+    EXPECT_EQ(occurrences(edited, "\\cell\n"), 9) << edited.toStdString();
+    EXPECT_TRUE(edited.contains("nov\\u253\\'fd\\cell"));
+}
+
+// A metafile of no size shows nothing, as in word processors, instead of a placeholder.
+TEST(RtfRoundTrip, EmptyMetafilesShowNothing)
+{
+    for (const QByteArray &picture :
+         {QByteArray("{\\pict\\wmetafile8\\picw0\\pich0\\picwgoal0\\pichgoal0 " + tinyMetafile().toHex() + "}"),
+          QByteArray("{\\pict\\emfblip\\picw0\\pich0 }"), QByteArray("{\\pict\\wmetafile8}")}) {
+        QTextDocument document;
+        ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 a" + picture + "b\\par}", document, nullptr));
+        EXPECT_EQ(document.toPlainText(), QStringLiteral("ab")) << picture.toStdString();
+    }
+}
