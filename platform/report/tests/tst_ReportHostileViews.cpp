@@ -19,7 +19,7 @@ class ReportHostileTest : public ReportDbTest
 // failure part-way through the rows fails the report instead of printing the rows before it.
 TEST_P(ReportHostileTest, ViewsAreBoundedAndFailuresPartWayFailTheReport)
 {
-    const bool pg = GetParam() == ReportEngine::Postgres;
+    const bool pg = GetParam() == DbEngine::Postgres;
     ReportLimits limits;
     limits.viewRows = 20000;
     limits.viewSeconds = 1;
