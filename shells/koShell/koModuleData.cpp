@@ -191,6 +191,9 @@ bool TdmModuleData::IsListed(const TkoCustomFunction *aFunction, TkoLoginAndRigh
 
 void TdmModuleData::RefreshModuleData()
 {
+    // Pending events may change the loaded modules (a command script starts from them), so they run before the
+    // list of modules is read: a list read first could name modules unloaded meanwhile.
+    processMessages();
     if (!m_moduleManager) {
         RefreshModuleData({}, nullptr);
         return;
@@ -200,7 +203,6 @@ void TdmModuleData::RefreshModuleData()
 
 void TdmModuleData::RefreshModuleData(const QList<TkoCustomModule *> &aModules, TkoLoginAndRights *aLogin)
 {
-    processMessages();
     // The views re-read the tables once at the end instead of after every row. Until then they hold rows that
     // are no longer there, so nothing may paint them: no events are processed during the rebuild.
     const QList<MemTable *> tables{memSznModulu, memSznCategories, memSznFunctions};

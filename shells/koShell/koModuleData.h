@@ -31,7 +31,8 @@ public:
 
     // Rebuilds all four tables from the manager's loaded modules and the current user's rights.
     void RefreshModuleData();
-    // The same from the given modules (in load order) and rights check; without a login nothing is allowed.
+    // The same from the given modules (in load order) and rights check; without a login nothing is allowed. No
+    // events are processed before the rows are built, so the modules given must stay loaded meanwhile.
     void RefreshModuleData(const QList<TkoCustomModule *> &aModules, TkoLoginAndRights *aLogin);
 
     // Whether the catalogue lists the root function for the current user of the login.

@@ -90,8 +90,13 @@ protected:
         if (!finished)
             process.kill();
         m_log = QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
-        if (!finished || process.exitStatus() != QProcess::NormalExit)
+        if (!finished || process.exitStatus() != QProcess::NormalExit) {
+            // A crash leaves its report in the user's data folder: it goes into the log, so a failure says where.
+            QFile report(home + QStringLiteral("/data/Kolmar/bugreport.txt"));
+            if (report.open(QIODevice::ReadOnly))
+                m_log += QString::fromUtf8(report.readAll());
             return -1;
+        }
         return process.exitCode();
     }
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -51,24 +53,33 @@ void typeText(QWidget *aWidget, const QString &aText)
     }
 }
 
-// Runs aStep once the modal dialog of that class is up; anything still open after ten seconds is closed.
+// Runs aStep once the modal dialog of that class is up. After ten seconds a dialog that never came, or the one
+// the step acted on and left open, is a failure and is closed; the watch ends with its own dialog, so that it never
+// closes the dialog of a later test.
 template <class T>
 void whenShown(std::function<void(T *)> aStep)
 {
     auto *poll = new QTimer;
     poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, aStep] {
+    auto handled = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(poll, &QTimer::timeout, [poll, aStep, handled] {
         if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget()); dialog && dialog->isVisible()) {
             poll->stop();
             poll->deleteLater();
+            *handled = dialog;
             aStep(dialog);
         }
     });
     poll->start();
-    QTimer::singleShot(10000, [] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
+    QTimer::singleShot(10000, [watch = QPointer<QTimer>(poll), handled] {
+        QWidget *stuck = watch ? QApplication::activeModalWidget() : handled->data();
+        if (watch) {
+            watch->stop();
+            watch->deleteLater();
+        }
+        if (stuck && stuck->isVisible()) {
             ADD_FAILURE() << "a dialog stayed open";
-            modal->hide();
+            stuck->hide();
         }
     });
 }

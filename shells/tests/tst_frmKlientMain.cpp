@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -330,18 +331,24 @@ TEST_P(KlientMainTest, LogoutClosesTheWindowAndTellsTheModules)
 TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviousOne)
 {
     TfrmKlientMain &window = openWindow();
+    // Answers the dialog once it is up (a loaded machine may take a while to show it).
     auto answer = [](const QString &aPrevious, const QString &aNew) {
-        QTimer::singleShot(50, [aPrevious, aNew] {
+        auto poll = std::make_shared<std::function<void(int)>>();
+        *poll = [weak = std::weak_ptr(poll), aPrevious, aNew](int aTries) {
             auto *dialog = qobject_cast<TfrmSetPassword *>(QApplication::activeModalWidget());
-            if (!dialog)
+            if (!dialog) {
+                if (aTries > 0)
+                    QTimer::singleShot(10, [poll = weak.lock(), aTries] { (*poll)(aTries - 1); });
                 return;
+            }
             QTest::keyClicks(dialog->dtUserPassOriginal(), aPrevious);
             QTest::keyClicks(dialog->dtUserPassNew1(), aNew);
             QTest::keyClicks(dialog->dtUserPassNew2(), aNew);
             QTest::mouseClick(dialog->btnOK(), Qt::LeftButton);
             if (dialog->isVisible())
                 dialog->reject();
-        });
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(1000); });
     };
     answer(QStringLiteral("spatne"), QStringLiteral("nove1"));
     window.nbiChangePassword()->trigger();
@@ -372,7 +379,9 @@ TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
     catalogue.erase(QStringLiteral("Správa"));
     catalogue.erase(QStringLiteral("Testy"));
     const Catalogue expected{
-        {QStringLiteral("Číselníky"), {QStringLiteral("ShowImageLibrary")}},
+        {QStringLiteral("Číselníky"),
+         {QStringLiteral("ShowImageLibrary"), QStringLiteral("procShowSznKrj"), QStringLiteral("procShowSznOkr"),
+          QStringLiteral("procShowSznPSC")}},
         {QStringLiteral("Výuka"),
          {QStringLiteral("ShowZkouseniVariaci"), QStringLiteral("ShowTemCelky"), QStringLiteral("ShowVyukMat"),
           QStringLiteral("ShowTiskVariaci"), QStringLiteral("ShowVysledky")}}};
