@@ -21,31 +21,6 @@ TkoPSC *koPSC = nullptr;
 
 namespace {
 
-// A progress bar of the progress module, closed when the scope ends, also by an error.
-class ProgressBar
-{
-public:
-    ProgressBar(TkoCustomModule *aModule, const QString &aCaption, int aCount)
-        : m_module(aModule)
-    {
-        if (koProgressIntf)
-            koProgressIntf->New(m_module, aCaption, aCount);
-    }
-    ~ProgressBar()
-    {
-        if (koProgressIntf)
-            koProgressIntf->Close(m_module);
-    }
-    void Step()
-    {
-        if (koProgressIntf)
-            koProgressIntf->StepIt(m_module);
-    }
-
-private:
-    TkoCustomModule *m_module;
-};
-
 // The postal code with its town, state, district and region; the first of the postal code's rows by ID.
 const QString infoSQL = QStringLiteral(
     "SELECT pscSznPSC.ID, pscSznPSC.PSC, pscSznPSC.Mesto, pscSznPSC.Stat, pscSznOkr.Okres, pscSznKrj.Kraj "
@@ -188,7 +163,7 @@ QString TkoPSC::NormalizePSC(const QString &aText)
 
 void TkoPSC::ImportShippedData()
 {
-    ProgressBar outer(this, QString::fromUtf8(_STR_WAIT_Importing), 2);
+    TkoProgressScope outer(this, QString::fromUtf8(_STR_WAIT_Importing), 2);
     TCouples districtIDs;
     koAppServices->TransactionStart();
     try {
@@ -198,7 +173,7 @@ void TkoPSC::ImportShippedData()
                 TdmPSCImportData data;
                 data.OpenSznOkr();
                 MemTable &shipped = *data.memSznOkr();
-                ProgressBar bar(this, QString::fromUtf8(_STR_WAIT_ImportingOkr), shipped.RecordCount());
+                TkoProgressScope bar(this, QString::fromUtf8(_STR_WAIT_ImportingOkr), shipped.RecordCount());
                 for (shipped.First(); !shipped.Eof(); shipped.Next()) {
                     okr->Append();
                     okr->FieldByName(QStringLiteral("Okres"))->SetAsString(
@@ -218,7 +193,7 @@ void TkoPSC::ImportShippedData()
                 TdmPSCImportData data;
                 data.OpenSznPSC();
                 MemTable &shipped = *data.memSznPSC();
-                ProgressBar bar(this, QString::fromUtf8(_STR_WAIT_ImportingPSC), shipped.RecordCount());
+                TkoProgressScope bar(this, QString::fromUtf8(_STR_WAIT_ImportingPSC), shipped.RecordCount());
                 for (shipped.First(); !shipped.Eof(); shipped.Next()) {
                     psc->Append();
                     psc->FieldByName(QStringLiteral("PSC"))->SetAsString(

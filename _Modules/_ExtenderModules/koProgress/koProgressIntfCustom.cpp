@@ -99,3 +99,22 @@ int32_t ShowSelectForm(TkoCustomModule *aCaller, TFormClass aFormClass, const QS
     closeBarsAbove(aCaller, barsBefore);
     return result;
 }
+
+TkoProgressScope::TkoProgressScope(TkoCustomModule *aCaller, const QString &aCaption, int32_t aSteps)
+    : m_caller(aCaller)
+{
+    if (koProgressIntf)
+        koProgressIntf->New(m_caller, aCaption, aSteps);
+}
+
+TkoProgressScope::~TkoProgressScope()
+{
+    if (koProgressIntf)
+        koProgressIntf->Close(m_caller);
+}
+
+void TkoProgressScope::Step()
+{
+    if (koProgressIntf)
+        koProgressIntf->StepIt(m_caller);
+}

@@ -38,3 +38,19 @@ KOPROGRESS_INTF void ShowForm(TkoCustomModule *aCaller, TFormClass aFormClass, c
 KOPROGRESS_INTF int32_t ShowSelectForm(TkoCustomModule *aCaller, TFormClass aFormClass,
                                        const QString &aProgressCaption, int32_t aProgressCount,
                                        const TkoArgs &aParams);
+
+// A progress bar of the progress module for one scope: opened with its caption and number of steps, closed when
+// the scope ends, also by an error. Without the progress module nothing is shown.
+class KOPROGRESS_INTF TkoProgressScope
+{
+public:
+    TkoProgressScope(TkoCustomModule *aCaller, const QString &aCaption, int32_t aSteps);
+    ~TkoProgressScope();
+    TkoProgressScope(const TkoProgressScope &) = delete;
+    TkoProgressScope &operator=(const TkoProgressScope &) = delete;
+
+    void Step();
+
+private:
+    TkoCustomModule *m_caller;
+};

@@ -24,31 +24,6 @@ constexpr int RichTextBatch = 10;
 const QString IsRTFDataZipped = QStringLiteral("IsRTFDataZipped");
 const QString IsOleConverted = QStringLiteral("IsOleConverted");
 
-// Closes the progress bar it opened, also when an error ends the step.
-class ProgressScope
-{
-public:
-    ProgressScope(TkoCustomModule *aModule, const char *aCaption, int aSteps)
-        : m_module(aModule)
-    {
-        if (koProgressIntf)
-            koProgressIntf->New(m_module, QString::fromUtf8(aCaption), aSteps);
-    }
-    ~ProgressScope()
-    {
-        if (koProgressIntf)
-            koProgressIntf->Close(m_module);
-    }
-    void Step()
-    {
-        if (koProgressIntf)
-            koProgressIntf->StepIt(m_module);
-    }
-
-private:
-    TkoCustomModule *m_module;
-};
-
 // A transaction committed in batches: Row() after every row commits and starts again after each batch; the
 // end commits what is left, also when an error ends the loop (the error then goes on).
 class BatchTransaction
@@ -194,7 +169,7 @@ void compressTableFields(TkoCustomModule *aModule, const RichTextFields &aTable)
     }
     const auto rows = koAppServices->QueryOpen(
         aModule, QStringLiteral("SELECT ID, %1 FROM %2 ORDER BY ID").arg(columns.join(QStringLiteral(", ")), table));
-    ProgressScope progress(aModule, _STR_WAIT_UpdatingRecord, rows->RecordCount());
+    TkoProgressScope progress(aModule, QString::fromUtf8(_STR_WAIT_UpdatingRecord), rows->RecordCount());
     const QString update =
         QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(table, assignments.join(QStringLiteral(", ")));
     BatchTransaction transaction(RichTextBatch);
@@ -227,7 +202,7 @@ void zipRTFFields(TkoCustomModule *aModule)
     if (koValueStoreIntf->LoadBoolean(aModule, IsRTFDataZipped))
         return;
     {
-        ProgressScope progress(aModule, _STR_WAIT_ZippingDatabase, int(richTextFields().size()));
+        TkoProgressScope progress(aModule, QString::fromUtf8(_STR_WAIT_ZippingDatabase), int(richTextFields().size()));
         for (const RichTextFields &table : richTextFields()) {
             compressTableFields(aModule, table);
             progress.Step();
@@ -253,7 +228,7 @@ void koVyukaUpgradeData(TkoCustomModule *aModule)
 {
     if (!koAppServices)
         return;
-    ProgressScope progress(aModule, _STR_WAIT_UpdatingDatabase, 6);
+    TkoProgressScope progress(aModule, QString::fromUtf8(_STR_WAIT_UpdatingDatabase), 6);
     upgradeUnits(aModule);
     // Units of the oldest data have no files column filled; there are no files of theirs yet either.
     koAppServices->QueryExec(aModule, QStringLiteral("UPDATE sznTemCelky SET PocetFiles = ("
