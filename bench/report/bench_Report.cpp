@@ -160,14 +160,20 @@ void BM_QPainterOnQPdfWriter(benchmark::State &state)
 }
 BENCHMARK(BM_QPainterOnQPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-long residentKb()
+// A memory figure of this process in KiB from /proc/self/status ("VmRSS", "VmHWM"); 0 when it is not there.
+long statusKb(const QByteArray &aKey)
 {
     QFile status("/proc/self/status");
     status.open(QIODevice::ReadOnly);
     for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
+        if (line.startsWith(aKey + ':'))
+            return line.mid(aKey.size() + 1).trimmed().split(' ').first().toLong();
     return 0;
+}
+
+long residentKb()
+{
+    return statusKb("VmRSS");
 }
 
 void BM_MemoryPerCachedPage(benchmark::State &state)
@@ -372,12 +378,7 @@ const std::vector<QByteArray> &photos()
 // The peak resident memory since the last reset, and the reset (Linux: writing 5 to clear_refs).
 long peakKb()
 {
-    QFile status("/proc/self/status");
-    status.open(QIODevice::ReadOnly);
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
+    return statusKb("VmHWM");
 }
 
 void resetPeak()

@@ -44,23 +44,16 @@ struct ScriptFixture
     std::unique_ptr<ReportScript> script;
 };
 
-void BM_ScriptEventEmpty(benchmark::State &state)
+void BM_ScriptEvent(benchmark::State &state, const char *aEvent)
 {
     ScriptFixture f;
+    const QString event = QString::fromLatin1(aEvent);
     for (auto _ : state)
-        f.script->runEvent(QStringLiteral("Empty"));
+        f.script->runEvent(event);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ScriptEventEmpty);
-
-void BM_ScriptEventRow(benchmark::State &state)
-{
-    ScriptFixture f;
-    for (auto _ : state)
-        f.script->runEvent(QStringLiteral("Row"));
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_ScriptEventRow);
+BENCHMARK_CAPTURE(BM_ScriptEvent, Empty, "Empty");
+BENCHMARK_CAPTURE(BM_ScriptEvent, Row, "Row");
 
 // Baseline: the empty function called on a bare engine, looked up by name each time as an event names it.
 void BM_BareQJSEngineCall(benchmark::State &state)

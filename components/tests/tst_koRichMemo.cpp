@@ -1025,11 +1025,7 @@ namespace {
 
 QByteArray pngBytes(const QImage &aPicture)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    aPicture.save(&buffer, "PNG");
-    return bytes;
+    return koTestImageBytes(aPicture, "PNG");
 }
 
 QByteArray savedHex(const TkoRichMemo &aMemo)

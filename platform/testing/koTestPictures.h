@@ -10,6 +10,16 @@
 
 // Pictures for the tests and benchmarks of rich text.
 
+// The picture encoded in a file format ("PNG", "JPEG"), at a quality from 0 to 100 (-1: the format's default).
+inline QByteArray koTestImageBytes(const QImage &aPicture, const char *aFormat, int aQuality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    aPicture.save(&buffer, aFormat, aQuality);
+    return bytes;
+}
+
 // A 12-megapixel photo as a phone takes it (4000 x 3000, JPEG): light changing across the picture with a little
 // sensor noise. Each number gives another photo.
 inline QByteArray koTestPhonePhoto(int aNumber)
@@ -25,11 +35,7 @@ inline QByteArray koTestPhonePhoto(int aNumber)
                            qBound(0, (x + y) / 28 + 40 * aNumber + noise, 255));
         }
     }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    photo.save(&buffer, "JPEG", 85);
-    return bytes;
+    return koTestImageBytes(photo, "JPEG", 85);
 }
 
 // A picture whose kept bytes, written as hex, make a text longer than the reader reads back (RTFInflateLimit).
