@@ -3,7 +3,8 @@
 #include <QDialog>
 #include <QFont>
 #include <QFrame>
-#include <QKeySequence>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -47,7 +48,6 @@ TkoWizard::TkoWizard(QWidget *aParent)
     m_next = new QPushButton(QStringLiteral("&Další >"), this);
     m_finish = new QPushButton(QStringLiteral("&Dokončit"), this);
     m_cancel = new QPushButton(QStringLiteral("Storno"), this);
-    m_cancel->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(m_back, &QPushButton::clicked, this, &TkoWizard::GoBack);
     connect(m_next, &QPushButton::clicked, this, &TkoWizard::GoNext);
     connect(m_finish, &QPushButton::clicked, this, &TkoWizard::DoFinish);
@@ -228,6 +228,34 @@ void TkoWizard::CloseWith(bool aAccepted)
             dialog->reject();
     }
     m_closing = false;
+}
+
+void TkoWizard::showEvent(QShowEvent *aEvent)
+{
+    QWidget::showEvent(aEvent);
+    if (window() != this) {
+        window()->removeEventFilter(this);
+        window()->installEventFilter(this);
+    }
+}
+
+bool TkoWizard::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (aWatched != window() || m_closing)
+        return QWidget::eventFilter(aWatched, aEvent);
+    const bool cancelOffered = m_cancel->isVisible();
+    if (aEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_Escape) {
+        if (cancelOffered)
+            DoCancel();
+        return true;
+    }
+    if (aEvent->type() == QEvent::Close) {
+        aEvent->ignore();
+        if (cancelOffered)
+            DoCancel();
+        return true;
+    }
+    return QWidget::eventFilter(aWatched, aEvent);
 }
 
 void TkoWizard::SetBusy(bool aBusy)

@@ -37,6 +37,7 @@ inline constexpr TkoWizardButtons operator|(TkoWizardButtons aLeft, TkoWizardBut
 
 // A wizard: a header, a route map of the page titles on the left (it shows where the user is and cannot be
 // clicked), the pages, and the buttons "< &Zpět", "&Další >", "&Dokončit" and "Storno" along the bottom.
+// Escape and the window's close button act as Storno on pages that offer it and do nothing on others.
 //
 // Each page says which buttons it shows and may be disabled (the route skips it). The owner steers the route
 // through hooks: EnterPage runs after a page became current, NextPage before leaving a page forward (it may refuse,
@@ -98,6 +99,11 @@ signals:
     void ActivePageChanged(int aPage);
     void Finished();
     void Cancelled();
+
+protected:
+    // Escape and closing the window go through Cancel (and its hook), so they cannot skip the owner's question.
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+    void showEvent(QShowEvent *aEvent) override;
 
 private:
     struct PageInfo

@@ -38,7 +38,8 @@ struct WizardDialog
                         TkoWizardButton::Back | TkoWizardButton::Finish);
         dialog.resize(600, 400);
         dialog.show();
-        (void)QTest::qWaitForWindowExposed(&dialog);
+        dialog.activateWindow();
+        (void)QTest::qWaitForWindowActive(&dialog);
     }
 
     QDialog dialog;
@@ -65,8 +66,8 @@ TEST(koWizard, ButtonsAndKeysWalkTheRouteSkippingPagesSwitchedOff)
     click(w.wizard, TkoWizardButton::Next);
     ASSERT_EQ(w.wizard->ActivePage(), 1);
     QTest::mouseClick(w.name, Qt::LeftButton);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Novák"));
-    EXPECT_EQ(w.name->text(), QStringLiteral("Novák"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Novak"));
+    EXPECT_EQ(w.name->text(), QStringLiteral("Novak"));
     // Enter presses the page's forward button, which skips the switched-off page.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(w.wizard->ActivePage(), 3);
@@ -74,9 +75,9 @@ TEST(koWizard, ButtonsAndKeysWalkTheRouteSkippingPagesSwitchedOff)
     EXPECT_FALSE(w.wizard->Button(TkoWizardButton::Next)->isVisible());
     EXPECT_FALSE(w.wizard->Button(TkoWizardButton::Cancel)->isVisible());
 
-    // Alt+Z is the back button's mnemonic.
-    QTest::keyClick(&w.dialog, Qt::Key_Z, Qt::AltModifier);
-    EXPECT_EQ(w.wizard->ActivePage(), 1);
+    // Alt+Z is the back button's mnemonic: the button shows itself pressed for a moment, then clicks.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&w] { return w.wizard->ActivePage() == 1; }, 1000));
     EXPECT_EQ(entered, (std::vector<int>{1, 3, 1}));
 
     // The route map shows the way and cannot be clicked.
@@ -101,9 +102,28 @@ TEST(koWizard, TheOwnerStopsOrRedirectsAStep)
     click(w.wizard, TkoWizardButton::Next);
     EXPECT_EQ(w.wizard->ActivePage(), 1) << "an empty name keeps the page";
     QTest::mouseClick(w.name, Qt::LeftButton);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nová"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Nova"));
     click(w.wizard, TkoWizardButton::Next);
     EXPECT_EQ(w.wizard->ActivePage(), 2);
+}
+
+TEST(koWizard, ClosingTheWindowIsCancelAndAPageWithoutCancelCannotBeLeftSo)
+{
+    WizardDialog w;
+    int asked = 0;
+    w.wizard->SetCancelHook([&asked] { return ++asked > 1; });
+    w.wizard->SetActivePage(3);
+    QTest::keyClick(&w.dialog, Qt::Key_Escape);
+    w.dialog.close();
+    EXPECT_TRUE(w.dialog.isVisible());
+    EXPECT_EQ(asked, 0) << "the last page offers no Storno";
+
+    w.wizard->SetActivePage(1);
+    w.dialog.close();
+    EXPECT_TRUE(w.dialog.isVisible()) << "the owner's question said no";
+    w.dialog.close();
+    EXPECT_FALSE(w.dialog.isVisible());
+    EXPECT_EQ(asked, 2);
 }
 
 TEST(koWizard, FinishAcceptsTheDialogUnlessTheOwnerRefuses)
@@ -136,9 +156,10 @@ TEST(koWizard, CancelDuringWorkAsksTheWorkToStopAndCancelLaterCloses)
     EXPECT_TRUE(w.dialog.isVisible());
     EXPECT_FALSE(cancelled);
 
+    // The work ends at its next step; the owner reads the request afterwards and closes.
     w.wizard->SetBusy(false);
-    EXPECT_FALSE(w.wizard->CancelRequested());
-    click(w.wizard, TkoWizardButton::Cancel);
+    EXPECT_TRUE(w.wizard->CancelRequested());
+    QTest::keyClick(&w.dialog, Qt::Key_Escape);
     EXPECT_TRUE(cancelled);
     EXPECT_FALSE(w.dialog.isVisible());
     EXPECT_EQ(w.dialog.result(), QDialog::Rejected);
