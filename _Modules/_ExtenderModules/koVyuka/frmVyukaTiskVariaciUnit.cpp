@@ -19,6 +19,7 @@
 #include <koGridSortFilterModel.h>
 #include <koGridView.h>
 #include <koGuard.h>
+#include <koLoadable.h>
 #include <koPrintReportsIntfUnit.h>
 #include <koProgressIntfUnit.h>
 #include <koReport.h>
@@ -272,6 +273,8 @@ TfrmVyukaTiskVariaci::TfrmVyukaTiskVariaci(QWidget *aParent)
             fdcVMListLoadEditControls();
         });
     };
+    koFormLoaded(this);
+    koPlaceForm(this, FormSaver);
 }
 
 TfrmVyukaTiskVariaci::~TfrmVyukaTiskVariaci()
@@ -291,6 +294,7 @@ TkoDataSource *TfrmVyukaTiskVariaci::AddSource(const QString &aName, const QStri
     source->TableName = aTable;
     source->SetAutoEdit(false);
     source->AllowSavePosition = false;
+    source->AutoActivate = false; // opened when the window is shown
     source->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koVyuka; };
     return source;
 }
