@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <deque>
 #include <map>
@@ -720,6 +721,34 @@ TEST_P(TiskVariaciTest, ReprintDeleteAndMarks)
     EXPECT_EQ(count(QStringLiteral("sznGVItems")), 2);
     EXPECT_EQ(m_window->lblVariaceCount->text(), QStringLiteral("1"));
     EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Odstranit vybrané vygenerované variace?")));
+}
+
+TEST_P(TiskVariaciTest, CatalogueFunctionOpensThePrintingWindow)
+{
+    ASSERT_TRUE(m_kit->manager().Login());
+    addMaterial();
+    m_kit->shown().clear();
+    // The window is modal: it is looked at and closed from a timer, as a person would; a window still open after
+    // ten seconds is closed so that nothing waits for a person.
+    bool opened = false;
+    QString title;
+    std::function<void(int)> poll = [&](int aTries) {
+        auto *window = qobject_cast<TfrmVyukaTiskVariaci *>(QApplication::activeModalWidget());
+        if (!window) {
+            if (aTries > 0)
+                QTimer::singleShot(20, [&, aTries] { poll(aTries - 1); });
+            return;
+        }
+        QTimer::singleShot(10000, window, &QDialog::reject);
+        opened = true;
+        title = window->windowTitle();
+        window->reject();
+    };
+    QTimer::singleShot(0, [&] { poll(500); });
+    koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QStringLiteral("ShowTiskVariaci"), {});
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(title, QStringLiteral("Kolmar - Klient (Scholix)"));
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
 TEST(VyukaVariaceTemplates, ShippedTemplatesLoadAndKeepTheirModelThroughACopy)
