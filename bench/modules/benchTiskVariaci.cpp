@@ -116,6 +116,23 @@ void book(benchmark::State &aState, TestEngine aEngine)
     dmVyukaGenerovaniVariaciDestroy();
 }
 
+// The generation alone, to tell it from the printing in the book's time.
+void generateOnly(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = fixture(aState, aEngine, 3, 20);
+    if (!f)
+        return;
+    for (auto _ : aState) {
+        for (int i = 0; i < 30; ++i)
+            benchmark::DoNotOptimize(GenerateVMListVariation(f->material));
+        aState.PauseTiming();
+        for (const char *table : {"sznGVOdp", "sznGVZad", "sznGVItemSeq", "sznGVItems", "sznGVLists"})
+            koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        aState.ResumeTiming();
+    }
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
 // The engine over one plain table: the answer rows, one line each, as many lines per page as give the book's
 // page count.
 void plainTable(benchmark::State &aState, TestEngine aEngine)
@@ -231,6 +248,8 @@ void selectPostgres(benchmark::State &aState)
 
 void BM_BookOf30VariationsSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite); }
 void BM_PlainTableSamePagesSqlite(benchmark::State &s) { plainTable(s, TestEngine::Sqlite); }
+void BM_Generate30VariationsSqlite(benchmark::State &s) { generateOnly(s, TestEngine::Sqlite); }
+void BM_Generate30VariationsPostgres(benchmark::State &s) { generateOnly(s, TestEngine::Postgres); }
 void BM_BookOf30VariationsPostgres(benchmark::State &s) { book(s, TestEngine::Postgres); }
 void BM_PlainTableSamePagesPostgres(benchmark::State &s) { plainTable(s, TestEngine::Postgres); }
 void BM_VyhTab99Sqlite(benchmark::State &s) { vyhTab(s, TestEngine::Sqlite); }
@@ -242,8 +261,10 @@ void BM_SelectAllQuestionsLibpq(benchmark::State &s) { selectPostgres(s); }
 
 BENCHMARK(BM_BookOf30VariationsSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainTableSamePagesSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Generate30VariationsSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BookOf30VariationsPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainTableSamePagesPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Generate30VariationsPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_VyhTab99Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectAllQuestionsLibsqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_VyhTab99Postgres)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

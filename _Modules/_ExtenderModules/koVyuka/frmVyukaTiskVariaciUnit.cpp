@@ -206,6 +206,13 @@ TfrmVyukaTiskVariaci::TfrmVyukaTiskVariaci(QWidget *aParent)
         if (field >= 0 && aRow >= 0)
             aText = QString::fromUtf8(_STR_VAR_CisloVariace).arg(rows->ValueAt(aRow, field).toString());
     };
+    // sorted by the number, not by its text ("Variace číslo 10." after 9, not after 1)
+    cislo.onGetDataText = [this](int aRow, QVariant &aData) {
+        DataSet *rows = viewVariace->GetDataSet();
+        const int field = rows ? rows->FieldIndex(QStringLiteral("CisloVariace")) : -1;
+        if (field >= 0 && aRow >= 0)
+            aData = rows->ValueAt(aRow, field).toInt();
+    };
     viewVariace->AddColumn(cislo);
     viewVariace->SetSortKeys({GridSortKey{0, Qt::AscendingOrder}});
     viewVariace->header()->setStretchLastSection(true);

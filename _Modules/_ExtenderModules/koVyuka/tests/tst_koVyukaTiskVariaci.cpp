@@ -313,6 +313,7 @@ protected:
 
     void screenshot(QWidget *aWidget, const QString &aName)
     {
+        QApplication::processEvents();
         aWidget->grab().save(koTestOutputFile(QStringLiteral("%1_%2.png").arg(aName, engine())));
     }
 
@@ -488,6 +489,15 @@ TEST_P(TiskVariaciTest, ThirtyVariationsGeneratedAndPrintedThroughTheWindow)
             EXPECT_TRUE(pageTexts[begins].contains(QStringLiteral("Strana %1 z").arg(printedNumber)));
         }
     }
+    // pages of both reports to look at: the title page, the first chapter page and the contents of variation 1
+    const QString engineName = engine();
+    for (int p : {titlePages[0], titlePages[0] + 1, titlePages[1] - 1})
+        reportPageImage(*book.pages, p, 100).save(koTestOutputFile(QStringLiteral("variace_kniha_%1_s%2.png").arg(engineName).arg(p + 1)));
+    reportPageImage(*m_printed[1].pages, 0, 100).save(koTestOutputFile(QStringLiteral("variace_pisemka_%1_s1.png").arg(engineName)));
+    // the list of variations in number order
+    GridView *variations = m_window->viewVariace;
+    EXPECT_EQ(variations->DisplayText(variations->RowsInOrder().at(1), 0), QStringLiteral("Variace číslo 2."));
+    EXPECT_EQ(variations->DisplayText(variations->RowsInOrder().at(29), 0), QStringLiteral("Variace číslo 30."));
     // the written test: every variation numbered once, both chapters' questions printed
     const Printed &pisemka = m_printed[1];
     std::unique_ptr<Poppler::Document> pdf2 = Poppler::Document::load(pisemka.pdf);
