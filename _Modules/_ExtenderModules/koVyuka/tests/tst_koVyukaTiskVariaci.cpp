@@ -733,6 +733,77 @@ TEST_P(TiskVariaciTest, ReprintDeleteAndMarks)
     EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Odstranit vybrané vygenerované variace?")));
 }
 
+TEST_P(TiskVariaciTest, TextbookPrintsItsKeyLastAndTextsInTheirOrder)
+{
+    // a textbook: a text chapter showing the notes and the notes for teachers only, a written test with hints and
+    // results, and a test
+    const int32_t unit = m_bank->TemCelek();
+    exec(QStringLiteral("UPDATE sznTemCelky SET UcebniText = ?, DPZapis = ?, DPProStudenty = ?, DPProUcitele = ? WHERE ID = ?"),
+         {QByteArray("Učební text celku"), QByteArray("Zápis do sešitu"), QByteArray("Pro studenty"),
+          QByteArray("Pro učitele"), unit});
+    const QList<int32_t> priklady{m_bank->Priklad(unit), m_bank->Priklad(unit)};
+    exec(QStringLiteral("UPDATE sznPriklady SET Navod = ?, Vysledek = ? WHERE TemCelekID = ?"),
+         {QByteArray("Nápověda k otázce"), QByteArray("Výsledek otázky"), unit});
+    m_bank->Otazky(unit, 0, 4, 3);
+    folder = insert(QStringLiteral("sznVMFolders"), {{"ParentID", -1}, {"Nazev", "Učebnice"}});
+    material = m_bank->Material(0, QStringLiteral("Učebnice zlomků"));
+    exec(QStringLiteral("UPDATE sznVMList SET FolderID = ? WHERE ID = ?"), {folder, material});
+    const int32_t text = m_bank->Kapitola(material, 0, 1);
+    exec(QStringLiteral("UPDATE sznVMItems SET ALLNazev = ?, TXTTemCelekID = ?, TXTPRKShowText1 = ?, TXTPRKShowText2 = ?, "
+                        "TXTPRKShowText3 = ?, TXTPRKShowText4 = ? WHERE ID = ?"),
+         {QStringLiteral("Výklad"), unit, false, true, false, true, text});
+    const int32_t prk = m_bank->Kapitola(material, 1, 2);
+    exec(QStringLiteral("UPDATE sznVMItems SET ALLNazev = ?, TXTPRKShowText2 = ?, TXTPRKShowText4 = ? WHERE ID = ?"),
+         {QStringLiteral("Příklady"), true, true, prk});
+    TkoVyukaBank::PrkRule prkRule;
+    prkRule.TemCelekID = unit;
+    prkRule.Pocet = 2;
+    m_bank->PravidloPrk(prk, prkRule);
+    const int32_t tst = m_bank->Kapitola(material, 2, 3);
+    exec(QStringLiteral("UPDATE sznVMItems SET ALLNazev = ? WHERE ID = ?"), {QStringLiteral("Test"), tst});
+    TkoVyukaBank::TstRule tstRule;
+    tstRule.TemCelekID = unit;
+    tstRule.Pocty = {4, 0, 0, 0, 0};
+    m_bank->PravidloTst(tst, tstRule);
+
+    openWindow();
+    EXPECT_EQ(m_window->lblVMListHeader->text(), QStringLiteral(" Učebnice"));
+    typeCount(2);
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(m_printed.size(), 3u);
+    EXPECT_EQ(m_printed[2].documentName, QStringLiteral("Variace - klíč k vyhodnocení učebnice (Výchozí)"));
+    const ReportPageCache &book = *m_printed[0].pages;
+    // the texts in their fixed order, without gaps: notes first, notes for teachers second
+    const auto first = book.itemsOf(QStringLiteral("dtText1"));
+    const auto second = book.itemsOf(QStringLiteral("dtText2"));
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_TRUE(first[0].second->text.contains(QStringLiteral("Zápis do sešitu"))) << first[0].second->text.toStdString();
+    EXPECT_TRUE(second[0].second->text.contains(QStringLiteral("Pro učitele")));
+    EXPECT_TRUE(book.itemsOf(QStringLiteral("dtText3")).empty());
+    // hints and results of the open questions as the chapter asks, no solutions
+    EXPECT_EQ(book.itemsOf(QStringLiteral("lblNavod")).size(), 4u);
+    EXPECT_EQ(book.itemsOf(QStringLiteral("lblVysledek")).size(), 4u);
+    EXPECT_TRUE(book.itemsOf(QStringLiteral("lblReseni")).empty());
+    // the key: one page run per variation, the open questions with their results, the test's summary
+    const ReportPageCache &key = *m_printed[2].pages;
+    EXPECT_EQ(key.itemsOf(QStringLiteral("lblKlic")).size(), 2u);
+    EXPECT_EQ(key.itemsOf(QStringLiteral("dtKlicZadani")).size(), 4u);
+    const auto summaries = key.itemsOf(QStringLiteral("dtTest"));
+    ASSERT_EQ(summaries.size(), 2u);
+    const QList<QVariantMap> results = m_kit->rows(
+        QStringLiteral("SELECT VysledekVariace FROM sznGVItems WHERE ItemID = ? ORDER BY ID"), {tst});
+    ASSERT_EQ(results.size(), 2);
+    for (int v = 0; v < 2; ++v)
+        EXPECT_EQ(summaries[size_t(v)].second->text.trimmed(), memoText(results[v].value("vysledekvariace")).trimmed());
+    EXPECT_EQ(key.pages.front().pageNumber, 1);
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(m_printed[2].pdf);
+    ASSERT_TRUE(pdf);
+    EXPECT_TRUE(pdf->page(0)->text(QRectF()).contains(QStringLiteral("Klíč k vyhodnocení variace učebnice")));
+    reportPageImage(key, 0, 100).save(koTestOutputFile(QStringLiteral("variace_klic_%1_s1.png").arg(engine())));
+}
+
 TEST_P(TiskVariaciTest, CatalogueFunctionOpensThePrintingWindow)
 {
     ASSERT_TRUE(m_kit->manager().Login());
