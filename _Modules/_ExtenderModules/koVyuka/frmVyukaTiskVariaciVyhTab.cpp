@@ -13,6 +13,9 @@
 
 namespace {
 
+// Rows per INSERT statement: well under the bound-value limits of both engines.
+constexpr qsizetype RowsPerInsert = 200;
+
 bool isHandJudged(int aTyp)
 {
     return aTyp == -1 || aTyp == 4;
@@ -170,15 +173,35 @@ void PrepareVyhTab(int32_t aVMListID)
             const TkoVyhTabKapitola table = BuildVyhTab(byChapter.value(chapterID));
             if (byChapter.value(chapterID).isEmpty())
                 continue;
-            for (const TkoVyhTabRadek &radek : table.Radky)
+            // The rows go in as few statements as the bound values allow (in append order, which is the
+            // print order); a round trip per row would dominate on a server.
+            for (qsizetype from = 0; from < table.Radky.size(); from += RowsPerInsert) {
+                const qsizetype to = std::min<qsizetype>(table.Radky.size(), from + RowsPerInsert);
+                QStringList marks;
+                QVariantList params;
+                for (qsizetype i = from; i < to; ++i) {
+                    const TkoVyhTabRadek &radek = table.Radky.at(i);
+                    marks << QStringLiteral("(?, ?, ?, ?, ?)");
+                    params << aVMListID << chapterID << radek.Strana << radek.Text << radek.Lines;
+                }
                 koAppServices->QueryExec(koVyuka,
-                                         QStringLiteral("INSERT INTO sznGVVyhTab (VMListID, VMItemsID, Strana, Text, Lines) "
-                                                        "VALUES (?, ?, ?, ?, ?)"),
-                                         QVariantList{aVMListID, chapterID, radek.Strana, radek.Text, radek.Lines});
-            for (int32_t originalID : table.OriginalIDs)
+                                         QStringLiteral("INSERT INTO sznGVVyhTab (VMListID, VMItemsID, Strana, Text, Lines) VALUES ")
+                                             + marks.join(QStringLiteral(", ")),
+                                         params);
+            }
+            for (qsizetype from = 0; from < table.OriginalIDs.size(); from += RowsPerInsert) {
+                const qsizetype to = std::min<qsizetype>(table.OriginalIDs.size(), from + RowsPerInsert);
+                QStringList marks;
+                QVariantList params;
+                for (qsizetype i = from; i < to; ++i) {
+                    marks << QStringLiteral("(?, ?, ?)");
+                    params << aVMListID << typ << table.OriginalIDs.at(i);
+                }
                 koAppServices->QueryExec(koVyuka,
-                                         QStringLiteral("INSERT INTO sznGVVyhPrOt (VMListID, Typ, OriginalID) VALUES (?, ?, ?)"),
-                                         QVariantList{aVMListID, typ, originalID});
+                                         QStringLiteral("INSERT INTO sznGVVyhPrOt (VMListID, Typ, OriginalID) VALUES ")
+                                             + marks.join(QStringLiteral(", ")),
+                                         params);
+            }
         }
         koAppServices->TransactionCommit();
     } catch (...) {
