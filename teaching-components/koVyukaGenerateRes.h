@@ -17,3 +17,8 @@ inline constexpr char _STR_KlicPrilisDlouhy[] =
 inline constexpr char _STR_OtazkaVynechana[] = "Otázka %1 se do variace nezařadila: %2";
 inline constexpr char _STR_KapitolaNevygenerovana[] = "Variaci kapitoly %1 se nepodařilo vygenerovat: %2";
 inline constexpr char _STR_MaterialNevygenerovan[] = "Variaci výukového materiálu %1 se nepodařilo vygenerovat: %2";
+// Reasons of a failed generation (%1: the ID).
+inline constexpr char _STR_MaterialBezKapitol[] = "Výukový materiál %1 nemá žádnou kapitolu.";
+inline constexpr char _STR_KapitolaNeexistuje[] = "Kapitola %1 neexistuje.";
+// %2: the stored kind.
+inline constexpr char _STR_KapitolaNeznamehoTypu[] = "Kapitola %1 je neznámého druhu (%2).";

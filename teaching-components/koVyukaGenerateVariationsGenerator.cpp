@@ -121,6 +121,7 @@ void TkoVariationsGenerator::ProgressStop()
 int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
 {
     CheckWiring();
+    m_lastError.clear();
     try {
         TkoGenerateTransaction transaction;
         const int32_t id = GenerateListInTransaction(aListID);
@@ -129,6 +130,7 @@ int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
         return id;
     } catch (const std::exception &e) {
         koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
+        m_lastError = QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
         return CONST_GENERATE_Chyba;
     }
 }
@@ -136,6 +138,7 @@ int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
 int32_t TkoVariationsGenerator::GenerateVMItemVariation(int32_t aItemID, bool aForPrint)
 {
     CheckWiring();
+    m_lastError.clear();
     return GenerateItemInTransaction(aItemID, aForPrint);
 }
 
@@ -149,6 +152,7 @@ int32_t TkoVariationsGenerator::GenerateItemInTransaction(int32_t aItemID, bool 
         return id;
     } catch (const std::exception &e) {
         koLogGenerateFailure(_STR_KapitolaNevygenerovana, aItemID, e);
+        m_lastError = QString::fromUtf8(_STR_KapitolaNevygenerovana).arg(aItemID).arg(QString::fromUtf8(e.what()));
         return CONST_GENERATE_Chyba;
     }
 }
@@ -167,8 +171,10 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
         for (chapters->First(); !chapters->Eof(); chapters->Next())
             chapterIDs << id->AsInteger();
     }
-    if (chapterIDs.isEmpty())
+    if (chapterIDs.isEmpty()) {
+        m_lastError = QString::fromUtf8(_STR_MaterialBezKapitol).arg(aListID);
         return CONST_GENERATE_Chyba;
+    }
 
     TkoProgressPhase phase(*this, _STR_GenerujeSeVariaceVM, int(chapterIDs.size()) + 1);
     phase.StepIt();
@@ -176,15 +182,19 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
                                               {{QStringLiteral("ListID"), aListID},
                                                {QStringLiteral("CisloVariace"), NextCisloVariace(aListID)}});
     phase.StepIt();
-    bool anyGenerated = false;
+    // A copy with a chapter missing must never be printed: one chapter that fails fails the whole variation,
+    // and the caller's transaction takes back what was written of it.
     for (int32_t chapterID : chapterIDs) {
         const int32_t gvItemID = GenerateItemInTransaction(chapterID, true);
-        anyGenerated = anyGenerated || gvItemID != CONST_GENERATE_Chyba;
+        if (gvItemID == CONST_GENERATE_Chyba)
+            throw TkoVariationsGeneratorException(m_lastError.isEmpty()
+                                                      ? QString::fromUtf8(_STR_KapitolaNevygenerovana).arg(chapterID).arg(QString())
+                                                      : m_lastError);
         m_output->Append(QStringLiteral("sznGVItemSeq"),
                          {{QStringLiteral("GVListID"), gvListID}, {QStringLiteral("GVItemsID"), gvItemID}});
         phase.StepIt();
     }
-    return anyGenerated ? gvListID : CONST_GENERATE_Chyba;
+    return gvListID;
 }
 
 int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
@@ -202,9 +212,12 @@ int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)
                        "LEFT OUTER JOIN sznVMList ON (sznVMItems.ListID = sznVMList.ID) "
                        "WHERE sznVMItems.ID = ?"),
         {aItemID});
-    if (chapter->IsEmpty())
+    if (chapter->IsEmpty()) {
+        m_lastError = QString::fromUtf8(_STR_KapitolaNeexistuje).arg(aItemID);
         return CONST_GENERATE_Chyba;
-    switch (chapter->FieldByName(QStringLiteral("Typ"))->AsInteger()) {
+    }
+    const int typ = chapter->FieldByName(QStringLiteral("Typ"))->AsInteger();
+    switch (typ) {
     case CONST_VMITEM_TYP_Text:
         return AppendToOutputGVItems(*chapter, aForPrint, 0);
     case CONST_VMITEM_TYP_Priklady:
@@ -212,6 +225,7 @@ int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)
     case CONST_VMITEM_TYP_Test:
         return GenerateTestVariation(*chapter, aForPrint);
     }
+    m_lastError = QString::fromUtf8(_STR_KapitolaNeznamehoTypu).arg(aItemID).arg(typ);
     return CONST_GENERATE_Chyba;
 }
 

@@ -61,13 +61,16 @@ public:
 
     // One printed variation of the material aListID: a sznGVLists row numbered after the material's
     // earlier ones, and one generated chapter per chapter. Returns the new sznGVLists.ID, or
-    // CONST_GENERATE_Chyba when the material has no chapters, none of them could be generated or the
-    // variation could not be written. Raises TkoVariationsGeneratorException when not wired up.
+    // CONST_GENERATE_Chyba when the material has no chapters, any of them could not be generated (a copy
+    // with a chapter missing is never left behind: the whole variation is rolled back) or the variation
+    // could not be written. Raises TkoVariationsGeneratorException when not wired up.
     int32_t GenerateVMListVariation(int32_t aListID);
     // One variation of the chapter aItemID (aForPrint false: for an examination on screen). Returns the new
     // sznGVItems.ID, or CONST_GENERATE_Chyba when the chapter does not exist, is of no known kind or could
     // not be written. Raises TkoVariationsGeneratorException when not wired up.
     int32_t GenerateVMItemVariation(int32_t aItemID, bool aForPrint);
+    // Why the last call returned CONST_GENERATE_Chyba (a Czech sentence); empty after a call that succeeded.
+    QString LastError() const { return m_lastError; }
 
 private:
     struct TkoVybranaOtazka;
@@ -113,4 +116,5 @@ private:
     TkoProgressStepItEvent m_progressStepIt;
     TkoProgressStopEvent m_progressStop;
     TkoRecordSink *m_output = nullptr;
+    QString m_lastError;
 };

@@ -241,23 +241,32 @@ TEST_P(GenerateTransactions, MaterialsWithFailingChapters)
     const int32_t unit = bank->TemCelek();
     const int32_t empty = bank->Material();
     EXPECT_EQ(generator.GenerateVMListVariation(empty), CONST_GENERATE_Chyba);
+    EXPECT_EQ(generator.LastError(), QStringLiteral("Výukový materiál %1 nemá žádnou kapitolu.").arg(empty));
 
     const int32_t allFail = bank->Material();
-    bank->Kapitola(allFail, 7, 1);
+    const int32_t unknown = bank->Kapitola(allFail, 7, 1);
     bank->Kapitola(allFail, 8, 2);
     EXPECT_EQ(generator.GenerateVMListVariation(allFail), CONST_GENERATE_Chyba);
+    EXPECT_TRUE(generator.LastError().contains(QStringLiteral("Kapitola %1 je neznámého druhu (7).").arg(unknown)))
+        << generator.LastError().toStdString();
     EXPECT_EQ(generatedRows(), 0);
 
+    // One chapter that fails fails the whole variation: a copy with a chapter missing is never written.
     const int32_t oneFails = bank->Material();
-    bank->Kapitola(oneFails, 7, 1);
-    testChapter(bank->Otazky(unit, otKlas, 1), oneFails, 2);
-    const int32_t id = generator.GenerateVMListVariation(oneFails);
-    ASSERT_NE(id, CONST_GENERATE_Chyba);
-    const QList<QVariantMap> seq = rows(QStringLiteral("SELECT GVItemsID FROM sznGVItemSeq WHERE GVListID = ? ORDER BY ID"), {id});
-    ASSERT_EQ(seq.size(), 2);
-    EXPECT_EQ(seq[0].value("gvitemsid").toInt(), CONST_GENERATE_Chyba);
-    EXPECT_NE(seq[1].value("gvitemsid").toInt(), CONST_GENERATE_Chyba);
-    EXPECT_EQ(countOf(QStringLiteral("sznGVItems")), 1);
+    testChapter(bank->Otazky(unit, otKlas, 1), oneFails, 1);
+    const int32_t failing = bank->Kapitola(oneFails, 7, 2);
+    EXPECT_EQ(generator.GenerateVMListVariation(oneFails), CONST_GENERATE_Chyba);
+    EXPECT_TRUE(generator.LastError().contains(QStringLiteral("(%1)").arg(7)) && generator.LastError().contains(QString::number(failing)))
+        << generator.LastError().toStdString();
+    EXPECT_EQ(generatedRows(), 0);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItemSeq")), 0);
+
+    // A success clears the reason.
+    const int32_t good = bank->Material();
+    testChapter(bank->Otazky(unit, otKlas, 1), good, 1);
+    EXPECT_NE(generator.GenerateVMListVariation(good), CONST_GENERATE_Chyba);
+    EXPECT_TRUE(generator.LastError().isEmpty());
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItemSeq")), 1);
 }
 
 TEST_P(GenerateTransactions, TheSameSeedGivesTheSameVariation)

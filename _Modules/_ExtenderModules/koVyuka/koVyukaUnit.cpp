@@ -1,8 +1,10 @@
 #include "koVyukaUnit.h"
 
 #include "dmVyukaDeleteUnit.h"
+#include "dmVyukaGenerovaniVariaciUnit.h"
 #include "dmVyukaTemCelkyUnit.h"
 #include "frmVyukaTemCelkyUnit.h"
+#include "frmVyukaTiskVariaciUnit.h"
 #include "koVyukaIntfUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
@@ -26,6 +28,7 @@ namespace {
 void destroyPackageObjects()
 {
     repVyukaTemCelkyDestroy();
+    dmVyukaGenerovaniVariaciDestroy();
     dmVyukaTemCelkyDestroy();
     dmVyukaDeleteDestroy();
 }
@@ -93,7 +96,11 @@ void TkoVyuka::koVyukaShowVyukMatExecute(TkoCustomModule *, const TkoArgs &)
 
 void TkoVyuka::koVyukaShowTiskVariaciExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowNotAvailable(QStringLiteral("ShowTiskVariaci"));
+    try {
+        ShowForm(this, &TfrmVyukaTiskVariaci::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznVM), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaShowZkouseniVariaciExecute(TkoCustomModule *, const TkoArgs &)

@@ -1,0 +1,271 @@
+// Run by hand: build/bench/modules/bench_tisk_variaci. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+//
+// Book: 30 variations of a material of 3 test chapters × 20 questions generated through the module's wrapper
+// and printed as a book (the shipped template into pages), against the report engine printing the same number
+// of pages from one plain table (a one-view template over the generated questions). Goal: at most 2×.
+// Evaluation table: the table of 99 printed variations × 2 chapters × 30 questions rebuilt (PrepareVyhTab),
+// against one SELECT of all their generated questions through libsqlite3 or libpq. Goal: at most 5×.
+#include <dmVyukaGenerovaniVariaciUnit.h>
+#include <frmVyukaTiskVariaciVyhTab.h>
+#include <repVyukaVariaceUnit.h>
+
+#include <koApplicationServices.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDatabaseServer.h>
+#include <koModuleTestKit.h>
+#include <PgCluster.h>
+#include <koReport.h>
+#include <koReportInfo.h>
+#include <koSqlRecordSink.h>
+#include <koVyukaGenerateBank.h>
+
+#include <ReportTemplate.h>
+#include <SqlConnection.h>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+int g_number = 0;
+
+struct Fixture
+{
+    std::unique_ptr<TkoModuleTestKit> kit;
+    std::unique_ptr<TkoSqlRecordSink> sink;
+    std::unique_ptr<TkoVyukaBank> bank;
+    int32_t material = 0;
+};
+
+std::unique_ptr<Fixture> fixture(benchmark::State &aState, TestEngine aEngine, int aChapters, int aQuestions)
+{
+    if (aEngine == TestEngine::Postgres && qEnvironmentVariableIsSet("KOLMAR_SKIP_PG")) {
+        aState.SkipWithError("KOLMAR_SKIP_PG");
+        return nullptr;
+    }
+    auto f = std::make_unique<Fixture>();
+    f->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("btv%1").arg(++g_number));
+    if (!f->kit->ready()) {
+        aState.SkipWithError(qPrintable(f->kit->skipReason()));
+        return nullptr;
+    }
+    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
+        if (!f->kit->manager().InstallModule(QString::fromLatin1(package))) {
+            aState.SkipWithError(package);
+            return nullptr;
+        }
+    f->sink = std::make_unique<TkoSqlRecordSink>(f->kit->server().Connection(false));
+    f->bank = std::make_unique<TkoVyukaBank>(*f->sink);
+    f->material = f->bank->Material(2, QStringLiteral("Velký test"));
+    for (int c = 0; c < aChapters; ++c) {
+        const int32_t unit = f->bank->TemCelek();
+        f->bank->Otazky(unit, 0, aQuestions, 4);
+        const int32_t item = f->bank->Kapitola(f->material, 2, c + 1);
+        TkoVyukaBank::TstRule rule;
+        rule.TemCelekID = unit;
+        rule.Pocty = {aQuestions, 0, 0, 0, 0};
+        f->bank->PravidloTst(item, rule);
+    }
+    return f;
+}
+
+std::unique_ptr<ReportPageCache> printReport(Fixture &aFixture, TkoReport &aReport, const QString &aRecords)
+{
+    aReport.SetDatabaseMapper(&aFixture.kit->server().Connection(false));
+    gReportInfo.Report = &aReport;
+    gReportInfo.SetRecords(aRecords);
+    gReportInfo.SetParams(QString());
+    QString error;
+    auto pages = aReport.Generate(&error);
+    gReportInfo.Clear();
+    return error.isEmpty() ? std::move(pages) : nullptr;
+}
+
+int g_bookPages = 0;
+
+void book(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = fixture(aState, aEngine, 3, 20);
+    if (!f)
+        return;
+    for (auto _ : aState) {
+        QStringList ids;
+        for (int i = 0; i < 30; ++i)
+            ids << QString::number(GenerateVMListVariation(f->material));
+        TrepVyukaTiskVariaci form;
+        auto pages = printReport(*f, *form.koReport, ids.join(u';'));
+        if (!pages) {
+            aState.SkipWithError("the book was not printed");
+            return;
+        }
+        g_bookPages = int(pages->pages.size());
+        aState.PauseTiming();
+        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVOdp"));
+        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVZad"));
+        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVItemSeq"));
+        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVItems"));
+        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVLists"));
+        aState.ResumeTiming();
+    }
+    aState.counters["pages"] = g_bookPages;
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
+// The generation alone, to tell it from the printing in the book's time.
+void generateOnly(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = fixture(aState, aEngine, 3, 20);
+    if (!f)
+        return;
+    for (auto _ : aState) {
+        for (int i = 0; i < 30; ++i)
+            benchmark::DoNotOptimize(GenerateVMListVariation(f->material));
+        aState.PauseTiming();
+        for (const char *table : {"sznGVOdp", "sznGVZad", "sznGVItemSeq", "sznGVItems", "sznGVLists"})
+            koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        aState.ResumeTiming();
+    }
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
+// The engine over one plain table: the answer rows, one line each, as many lines per page as give the book's
+// page count.
+void plainTable(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = fixture(aState, aEngine, 3, 20);
+    if (!f)
+        return;
+    QStringList ids;
+    for (int i = 0; i < 30; ++i)
+        ids << QString::number(GenerateVMListVariation(f->material));
+    const int rows = f->kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp"))[0].value("n").toInt();
+    const int pages = g_bookPages > 0 ? g_bookPages : 150;
+    const double perPage = std::ceil(double(rows) / pages);
+    const double height = 257.0 / perPage;
+    const QString xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"2\" name=\"koReport\" documentName=\"Tabulka\">\n"
+        " <view name=\"Query_sznGVOdp\" pipeline=\"sznGVOdp\"><sql>SELECT ID, GVZadID, Oznaceni1, Odp1 FROM sznGVOdp ORDER BY ID</sql></view>\n"
+        " <body pipeline=\"sznGVOdp\">\n  <band kind=\"detail\" height=\"%1\">\n"
+        "   <dbText name=\"dtID\" field=\"ID\" width=\"20\" height=\"%1\" fontSize=\"6\"/>\n"
+        "   <dbText name=\"dtOznaceni\" field=\"Oznaceni1\" left=\"20\" width=\"10\" height=\"%1\" fontSize=\"6\"/>\n"
+        "   <dbRichText name=\"dtOdp\" field=\"Odp1\" left=\"30\" width=\"150\" height=\"%1\"/>\n"
+        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3);
+    TkoReport report;
+    QString error;
+    if (!ReportTemplate::load(xml.toUtf8(), report.Template(), &error)) {
+        aState.SkipWithError(qPrintable(error));
+        return;
+    }
+    int made = 0;
+    for (auto _ : aState) {
+        auto result = printReport(*f, report, QString());
+        made = result ? int(result->pages.size()) : 0;
+    }
+    aState.counters["pages"] = made;
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
+// 99 printed variations of 2 chapters × 30 questions.
+std::unique_ptr<Fixture> tableFixture(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = fixture(aState, aEngine, 2, 30);
+    if (!f)
+        return nullptr;
+    for (int i = 0; i < 99; ++i)
+        GenerateVMListVariation(f->material);
+    return f;
+}
+
+void vyhTab(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = tableFixture(aState, aEngine);
+    if (!f)
+        return;
+    for (auto _ : aState)
+        PrepareVyhTab(f->material);
+    aState.counters["rows"] = f->kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVVyhTab"))[0].value("n").toDouble();
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
+const char *const AllQuestionsSql =
+    "SELECT sznGVItems.ID, sznGVItems.ItemID, sznGVLists.CisloVariace, sznGVZad.ID, sznGVZad.Typ, sznGVZad.OriginalID, "
+    "sznGVZad.SpravnaOdpoved FROM sznGVLists INNER JOIN sznGVItemSeq ON sznGVItemSeq.GVListID = sznGVLists.ID "
+    "INNER JOIN sznGVItems ON sznGVItems.ID = sznGVItemSeq.GVItemsID LEFT OUTER JOIN sznGVZad ON sznGVZad.GVItemID = sznGVItems.ID "
+    "WHERE sznGVLists.ListID = %1 ORDER BY sznGVItems.ItemID, sznGVItems.ID, sznGVZad.ID";
+
+void selectSqlite(benchmark::State &aState)
+{
+    auto f = tableFixture(aState, TestEngine::Sqlite);
+    if (!f)
+        return;
+    TkoDatabaseServer &server = f->kit->server();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(qPrintable(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData)), &db,
+                    SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql = QString::fromLatin1(AllQuestionsSql).arg(f->material).toUtf8();
+    for (auto _ : aState) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        qint64 sum = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int j = 0; j < 7; ++j)
+                sum += sqlite3_column_bytes(stmt, j);
+        sqlite3_finalize(stmt);
+        benchmark::DoNotOptimize(sum);
+    }
+    sqlite3_close(db);
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
+void selectPostgres(benchmark::State &aState)
+{
+    auto f = tableFixture(aState, TestEngine::Postgres);
+    if (!f)
+        return;
+    PgCluster &pg = PgCluster::instance();
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                .arg(pg.socketDir()).arg(pg.port()).arg(f->kit->server().AliasNameData, pg.userName())
+                                .toUtf8();
+    PGconn *conn = PQconnectdb(info.constData());
+    const QByteArray sql = QString::fromLatin1(AllQuestionsSql).arg(f->material).toUtf8();
+    for (auto _ : aState) {
+        PGresult *result = PQexec(conn, sql.constData());
+        qint64 sum = 0;
+        for (int r = 0; r < PQntuples(result); ++r)
+            for (int j = 0; j < PQnfields(result); ++j)
+                sum += PQgetlength(result, r, j);
+        PQclear(result);
+        benchmark::DoNotOptimize(sum);
+    }
+    PQfinish(conn);
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
+void BM_BookOf30VariationsSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite); }
+void BM_PlainTableSamePagesSqlite(benchmark::State &s) { plainTable(s, TestEngine::Sqlite); }
+void BM_Generate30VariationsSqlite(benchmark::State &s) { generateOnly(s, TestEngine::Sqlite); }
+void BM_Generate30VariationsPostgres(benchmark::State &s) { generateOnly(s, TestEngine::Postgres); }
+void BM_BookOf30VariationsPostgres(benchmark::State &s) { book(s, TestEngine::Postgres); }
+void BM_PlainTableSamePagesPostgres(benchmark::State &s) { plainTable(s, TestEngine::Postgres); }
+void BM_VyhTab99Sqlite(benchmark::State &s) { vyhTab(s, TestEngine::Sqlite); }
+void BM_SelectAllQuestionsLibsqlite3(benchmark::State &s) { selectSqlite(s); }
+void BM_VyhTab99Postgres(benchmark::State &s) { vyhTab(s, TestEngine::Postgres); }
+void BM_SelectAllQuestionsLibpq(benchmark::State &s) { selectPostgres(s); }
+
+} // namespace
+
+BENCHMARK(BM_BookOf30VariationsSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainTableSamePagesSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Generate30VariationsSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BookOf30VariationsPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainTableSamePagesPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_Generate30VariationsPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_VyhTab99Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SelectAllQuestionsLibsqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_VyhTab99Postgres)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_SelectAllQuestionsLibpq)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
