@@ -190,7 +190,7 @@ TfrmEvidenceBaseSzn::TfrmEvidenceBaseSzn(QWidget *aParent, const QString &aName,
     fdcSzn->SetAllowF8Selection(true);
     fdcSzn->SelectedHignlightColor = Qt::yellow;
     BuildCommands();
-    resize(900, 640);
+    resize(1060, 680);
 }
 
 TfrmEvidenceBaseSzn::~TfrmEvidenceBaseSzn()
@@ -310,7 +310,12 @@ TkoLookupComboBox *TfrmEvidenceBaseSzn::AddLookupRow(const QString &aLabel, cons
 
 void TfrmEvidenceBaseSzn::AddColumn(const QString &aField, const QString &aCaption, GridCellKind aKind)
 {
-    viewSzn->AddColumn(GridColumn(QStringLiteral("col") + aField, aField, aCaption, aKind));
+    GridColumn column(QStringLiteral("col") + aField, aField, aCaption, aKind);
+    if (aField == u"ID")
+        column.width = 50;
+    else if (aKind == GridCellKind::Date || aField == u"RodneCislo")
+        column.width = 96;
+    viewSzn->AddColumn(column);
 }
 
 void TfrmEvidenceBaseSzn::AddLookupColumn(const QString &aName, const QString &aField, const QString &aCaption,
@@ -439,6 +444,7 @@ void TfrmEvidenceBasePersons::WirePersonEvents()
     dtPopis->setObjectName(QStringLiteral("dtPopis"));
     dtPopis->SetFieldName(QStringLiteral("Popis"));
     dtPopis->setMinimumHeight(48);
+    dtPopis->setMaximumHeight(96);
     note->setBuddy(dtPopis);
     grid->addWidget(dtPopis, 7, 1, 1, 3);
 
@@ -722,7 +728,7 @@ TfrmEvidenceBaseSznTrid::TfrmEvidenceBaseSznTrid(QWidget *aParent)
     dtRocnik = new TkoSpinEdit(pnlDetail);
     dtRocnik->setObjectName(QStringLiteral("dtRocnik"));
     dtRocnik->SetFieldName(QStringLiteral("Rocnik"));
-    dtRocnik->setRange(1, 999);
+    dtRocnik->SetValueRange(1, 999);
     dtOznaceni = new TkoTextEdit(pnlDetail);
     dtOznaceni->setObjectName(QStringLiteral("dtOznaceni"));
     dtOznaceni->SetFieldName(QStringLiteral("Oznaceni"));
@@ -748,10 +754,18 @@ TfrmEvidenceBaseSznTrid::TfrmEvidenceBaseSznTrid(QWidget *aParent)
     dtPopis = new TkoMemo(pnlDetail);
     dtPopis->setObjectName(QStringLiteral("dtPopis"));
     dtPopis->SetFieldName(QStringLiteral("Popis"));
+    dtPopis->setMaximumHeight(96);
     note->setBuddy(dtPopis);
     grid->addWidget(note, 2, 0, Qt::AlignTop);
     grid->addWidget(dtPopis, 2, 1, 1, 3);
 
+    fdcSzn->OnValidateControls = [this](QObject *, bool &aAllDataOK) {
+        aAllDataOK = !dtRocnik->IsEmpty() && !dtOznaceni->text().trimmed().isEmpty();
+        if (aAllDataOK)
+            return;
+        ShowMsgDlg(windowTitle(), QString::fromUtf8(_STR_EB_TridaIncomplete), mtError, {mbOK});
+        (dtRocnik->IsEmpty() ? static_cast<QWidget *>(dtRocnik) : dtOznaceni)->setFocus();
+    };
     fdcSzn->OnSaveEditControls = [this](QObject *) {
         DataSet *ds = DataSetSzn();
         ds->FieldByName(QStringLiteral("Nazev"))->SetAsString(

@@ -29,3 +29,4 @@ inline constexpr char _STR_EB_LoginSheetTitle[] = "Přihlašovací údaje";
 inline constexpr char _STR_EB_SharedAccountMissing[] =
     "Společný účet studentů v databázi uživatelů chybí. Zadejte heslo dvakrát a uložte: účet bude vytvořen znovu.";
 inline constexpr char _STR_EB_MinChars[] = "min 4. znaky";
+inline constexpr char _STR_EB_TridaIncomplete[] = "Zadejte ročník (1 až 999) i označení třídy.";

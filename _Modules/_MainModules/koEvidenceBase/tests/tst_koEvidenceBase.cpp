@@ -368,8 +368,9 @@ TEST_P(EvidenceTest, AdministratorCreatesEmployeesClassAndStudentsThroughTheWind
         aDialog->close();
     });
     koEvidenceBaseIntf->ShowSznTrid(m_caller.get());
-    const auto trida = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID, Nazev FROM sznTrid"));
+    const auto trida = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID, Nazev, Rocnik FROM sznTrid"));
     ASSERT_EQ(trida->RecordCount(), 1);
+    EXPECT_EQ(trida->FieldByName(QStringLiteral("Rocnik"))->AsInteger(), 1);
     EXPECT_EQ(trida->FieldByName(QStringLiteral("Nazev"))->AsString(), QStringLiteral("1.A"));
     const int tridaID = trida->FieldByName(QStringLiteral("ID"))->AsInteger();
 
@@ -506,6 +507,7 @@ TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
     bool okEnabledAtFirst = true;
     openSettings([&](QDialog *aDialog) {
         aDialog->findChild<QTabWidget *>(QStringLiteral("pgMain"))->setCurrentIndex(1);
+        QApplication::processEvents();
         keepPicture(aDialog, QStringLiteral("evidence-nastaveni-kazdy"));
         QTest::mouseClick(aDialog->findChild<QRadioButton *>(QStringLiteral("rbOneLoginAndPass")), Qt::LeftButton);
         auto *login = aDialog->findChild<QLineEdit *>(QStringLiteral("dtUserLogin"));

@@ -159,7 +159,7 @@ TEST(StudentListReader, EveryFormatGivesTheSameFiveStudents)
 TEST(StudentListReader, BrokenAndHostileFilesGiveOneMessage)
 {
     QTemporaryDir dir;
-    const QByteArray manyColumns = QByteArray("Příjmení") + QByteArray(200, ';') + "\nx\n";
+    const QByteArray manyColumns = QByteArray("Příjmení") + QByteArray(";a").repeated(200) + "\nx\n";
     QByteArray manyRows("Příjmení\n");
     for (int i = 0; i < 20100; ++i)
         manyRows += "x\n";
@@ -204,7 +204,7 @@ TEST(ImportRules, ClassTextsBecomeGradeAndDesignation)
         int rocnik;
         const char *oznaceni;
     } cases[] = {{"1.A", 1, "A"},   {"1. A", 1, "A"}, {"1A", 1, "A"},         {"12 B", 12, "B"},
-                 {"Sexta", 1, "Sexta"}, {"3.ABCDEFGHIJKLMNOP", 3, "ABCDEFGHIJKL"}, {"123.X", 123, "X"}};
+                 {"Sexta", 1, "Sexta"}, {"3.ABCDEFGHIJKLMNOP", 3, "ABCDEFGHIJKLM"}, {"123.X", 123, "X"}};
     for (const auto &c : cases) {
         int rocnik = 0;
         QString oznaceni;

@@ -113,7 +113,9 @@ protected:
             QWidget *frame = aDialog->findChild<QWidget *>(aFrame);
             if (frame) {
                 auto *pages = aDialog->findChild<QTabWidget *>(QStringLiteral("pgDetail"));
-                pages->setCurrentWidget(frame);
+                // The tab holds the frame; a tab brought to the front shows the current record's rows.
+                pages->setCurrentWidget(frame->parentWidget());
+                QApplication::processEvents();
                 rows = frame->findChild<QAbstractItemView *>()->model()->rowCount();
                 if (!aPicture.isEmpty())
                     keepPicture(aDialog, aPicture);
