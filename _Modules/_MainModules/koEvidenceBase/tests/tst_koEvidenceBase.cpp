@@ -89,6 +89,13 @@ void trigger(QDialog *aDialog, const char *aAction)
     QApplication::processEvents();
 }
 
+// A radio button reacts to a click on its circle or its text, not anywhere in its row.
+void clickRadio(QWidget *aDialog, const char *aName)
+{
+    auto *radio = aDialog->findChild<QRadioButton *>(QString::fromLatin1(aName));
+    QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
+}
+
 // Keeps a picture of the window for a person to look at, when KOLMAR_TEST_OUTPUT names a folder.
 void keepPicture(QWidget *aWindow, const QString &aName)
 {
@@ -509,7 +516,7 @@ TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
         aDialog->findChild<QTabWidget *>(QStringLiteral("pgMain"))->setCurrentIndex(1);
         QApplication::processEvents();
         keepPicture(aDialog, QStringLiteral("evidence-nastaveni-kazdy"));
-        QTest::mouseClick(aDialog->findChild<QRadioButton *>(QStringLiteral("rbOneLoginAndPass")), Qt::LeftButton);
+        clickRadio(aDialog, "rbOneLoginAndPass");
         auto *login = aDialog->findChild<QLineEdit *>(QStringLiteral("dtUserLogin"));
         login->selectAll();
         login->setFocus();
@@ -558,7 +565,7 @@ TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
 
     // Back to own accounts: the shared account goes, the row forgets it.
     openSettings([&](QDialog *aDialog) {
-        QTest::mouseClick(aDialog->findChild<QRadioButton *>(QStringLiteral("rbEachLoginAndPass")), Qt::LeftButton);
+        clickRadio(aDialog, "rbEachLoginAndPass");
         QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
     });
     EXPECT_TRUE(koEvidenceBaseIntf->StudentHasAccount(m_caller.get()));
