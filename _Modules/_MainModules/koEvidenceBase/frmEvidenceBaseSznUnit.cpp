@@ -1,8 +1,6 @@
 #include "frmEvidenceBaseSznUnit.h"
 
-#ifdef KO_EVIDENCE_IMPORT
 #include "frmEvidenceBaseSznStudentuImportUnit.h"
-#endif
 #include "koEvidenceBaseIntfUnit.h"
 #include "koEvidenceBaseResourceUnit.h"
 #include "koEvidenceBaseUnit.h"
@@ -314,7 +312,7 @@ void TfrmEvidenceBaseSzn::AddColumn(const QString &aField, const QString &aCapti
     if (aField == u"ID")
         column.width = 50;
     else if (aKind == GridCellKind::Date || aField == u"RodneCislo")
-        column.width = 96;
+        column.width = 112;
     viewSzn->AddColumn(column);
 }
 
@@ -658,10 +656,8 @@ TfrmEvidenceBaseSznStudentu::TfrmEvidenceBaseSznStudentu(QWidget *aParent)
         try {
             if (fdcSzn->GetIsEditing())
                 return;
-#ifdef KO_EVIDENCE_IMPORT
             TfrmEvidenceBaseSznStudentuImport wizard(this);
             wizard.exec();
-#endif
             if (DataSet *classes = m_srcTrid->GetDataSet())
                 classes->Refresh();
             if (DataSet *ds = DataSetSzn())

@@ -138,6 +138,7 @@ TframeVyukaEvidenceLinkVysledky::TframeVyukaEvidenceLinkVysledky(QWidget *aParen
     view->AddColumn(GridColumn(QStringLiteral("colTime"), QStringLiteral("Time"), QStringLiteral("Čas"),
                                GridCellKind::Time));
     GridColumn answered(QStringLiteral("colZodpovezeno"), QString(), QStringLiteral("Zodpovězeno otázek"));
+    answered.width = 140;
     answered.onGetDisplayText = [value](int aRow, QString &aText) {
         aText = QStringLiteral("%1 z %2").arg(rounded(value(aRow, "PocetZobrazenych"))).arg(rounded(value(aRow, "Pocet")));
     };
@@ -147,6 +148,7 @@ TframeVyukaEvidenceLinkVysledky::TframeVyukaEvidenceLinkVysledky(QWidget *aParen
     };
     view->AddColumn(answered);
     GridColumn points(QStringLiteral("colDosazeno"), QString(), QStringLiteral("Dosaženo bodů"));
+    points.width = 120;
     points.onGetDisplayText = [value](int aRow, QString &aText) {
         aText = QStringLiteral("%1 z %2").arg(rounded(value(aRow, "PocetBodu"))).arg(rounded(value(aRow, "MaxBodu")));
     };
@@ -156,6 +158,7 @@ TframeVyukaEvidenceLinkVysledky::TframeVyukaEvidenceLinkVysledky(QWidget *aParen
     view->AddColumn(points);
     GridColumn graph(QStringLiteral("colUspesnostGraf"), QStringLiteral("Uspesnost"),
                      QStringLiteral("Úspěšnost (graf)"), GridCellKind::ProgressBar);
+    graph.width = 130;
     graph.onGetProgressStyle = [value](int aRow, GridProgressStyle &aStyle) {
         const QVariant bodu = value(aRow, "PocetBodu");
         const double points = bodu.isNull() ? 1 : bodu.toDouble();
@@ -164,8 +167,10 @@ TframeVyukaEvidenceLinkVysledky::TframeVyukaEvidenceLinkVysledky(QWidget *aParen
                                      : (points == 0 ? QColor(0xe8, 0xc0, 0x20) : QColor(0x30, 0xa0, 0x40));
     };
     view->AddColumn(graph);
-    view->AddColumn(GridColumn(QStringLiteral("colUspesnost"), QStringLiteral("Uspesnost"),
-                               QStringLiteral("Úspěšnost (%)"), GridCellKind::ProgressBar));
+    GridColumn percent(QStringLiteral("colUspesnost"), QStringLiteral("Uspesnost"), QStringLiteral("Úspěšnost (%)"),
+                       GridCellKind::ProgressBar);
+    percent.width = 120;
+    view->AddColumn(percent);
     view->SetDataSource(m_source);
     m_controller = new TkoFormDataController(this);
     m_controller->DisableUpdatingFocus();

@@ -21,9 +21,7 @@
 #include <koPanelRC.h>
 #include <koSpinEdit.h>
 #include <koTestPictures.h>
-#ifdef KO_EVIDENCE_IMPORT
 #include <koWizard.h>
-#endif
 
 #include <gtest/gtest.h>
 
@@ -576,7 +574,6 @@ TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
     EXPECT_EQ(row[0].value(QStringLiteral("studentusername")).toString(), QString());
 }
 
-#ifdef KO_EVIDENCE_IMPORT
 
 namespace {
 
@@ -734,7 +731,6 @@ TEST_P(EvidenceTest, ImportInSharedModeMakesNoAccounts)
     EXPECT_FALSE(m_kit->shown().join('\n').contains(QStringLiteral("Nebyl vytištěn")));
 }
 
-#endif
 
 INSTANTIATE_TEST_SUITE_P(Engines, EvidenceTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return testEngineName(aInfo.param); });
