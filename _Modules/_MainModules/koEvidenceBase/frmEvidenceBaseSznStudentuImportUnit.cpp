@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -142,7 +143,7 @@ TfrmEvidenceBaseSznStudentuImport::TfrmEvidenceBaseSznStudentuImport(QWidget *aP
     connect(wzrdImport, &TkoWizard::Finished, this, &QDialog::accept);
     connect(wzrdImport, &TkoWizard::Cancelled, this, &QDialog::reject);
     wzrdImport->SetActivePage(0);
-    resize(760, 520);
+    resize(920, 580);
 }
 
 TfrmEvidenceBaseSznStudentuImport::~TfrmEvidenceBaseSznStudentuImport() = default;
@@ -215,8 +216,9 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildContent()
             if (id != admins)
                 choices.append({groups->FieldByName(QStringLiteral("Caption"))->AsString(), id});
         }
+        QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
         std::sort(choices.begin(), choices.end(),
-                  [](const auto &aLeft, const auto &aRight) { return aLeft.first.localeAwareCompare(aRight.first) < 0; });
+                  [&czech](const auto &aLeft, const auto &aRight) { return czech.compare(aLeft.first, aRight.first) < 0; });
         for (const auto &[caption, id] : choices)
             dtGroup->addItem(caption, id);
         const int students = dtGroup->findText(QString::fromUtf8(_STR_DefaultUserName));
@@ -380,6 +382,7 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
         for (int c = 0; c < cCount; ++c)
             grdPreview->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    grdPreview->resizeColumnsToContents();
     grdPreview->setVisible(true);
     findChild<QLabel *>(QStringLiteral("lblFound"))->setVisible(true);
     if (!problems.isEmpty()) {
@@ -493,6 +496,12 @@ void TfrmEvidenceBaseSznStudentuImport::DoImport()
             students->FieldByName(QStringLiteral("Telefon"))->SetAsString(student.Telefon);
             students->FieldByName(QStringLiteral("Mobil"))->SetAsString(student.Mobil);
             students->FieldByName(QStringLiteral("TridaID"))->SetAsInteger(GetTridaID(student.Trida, classes));
+            if (!student.Trida.trimmed().isEmpty()) {
+                int rocnik = 1;
+                QString oznaceni;
+                koParseTrida(student.Trida, rocnik, oznaceni);
+                student.Trida = QString::fromUtf8(_STR_TridaNazev).arg(rocnik).arg(oznaceni);
+            }
             students->FieldByName(QStringLiteral("GroupID"))->SetAsInteger(group);
             int32_t userID = -1;
             if (accounts) {
@@ -537,11 +546,12 @@ void TfrmEvidenceBaseSznStudentuImport::DoImport()
 
 void TfrmEvidenceBaseSznStudentuImport::ShowSummary()
 {
-    std::sort(m_imported.begin(), m_imported.end(), [](const auto &aLeft, const auto &aRight) {
-        const int bySurname = aLeft.Prijmeni.localeAwareCompare(aRight.Prijmeni);
+    QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    std::sort(m_imported.begin(), m_imported.end(), [&czech](const auto &aLeft, const auto &aRight) {
+        const int bySurname = czech.compare(aLeft.Prijmeni, aRight.Prijmeni);
         if (bySurname != 0)
             return bySurname < 0;
-        const int byName = aLeft.Jmeno.localeAwareCompare(aRight.Jmeno);
+        const int byName = czech.compare(aLeft.Jmeno, aRight.Jmeno);
         return byName != 0 ? byName < 0 : aLeft.RodneCislo < aRight.RodneCislo;
     });
     grdSummary->clear();
@@ -556,6 +566,7 @@ void TfrmEvidenceBaseSznStudentuImport::ShowSummary()
         for (int c = 0; c < 6; ++c)
             grdSummary->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
+    grdSummary->resizeColumnsToContents();
     const bool anyLogin = std::any_of(m_imported.cbegin(), m_imported.cend(),
                                       [](const TkoImportedStudent &s) { return !s.Login.isEmpty(); });
     m_printed = !anyLogin;
