@@ -116,6 +116,30 @@ public:
     virtual void TransactionCommit() = 0;
     virtual void TransactionRollback() = 0;
     virtual bool TransactionInrogress() = 0;
+    // Whether an account of that ID exists. Services that cannot tell answer true.
+    virtual bool UserAccountExists(TkoMainModule *aMainModule, int32_t aUserID)
+    {
+        Q_UNUSED(aMainModule);
+        Q_UNUSED(aUserID);
+        return true;
+    }
+    // The administrators' group, which only administrators may give anyone; -1 when the services cannot tell.
+    virtual int32_t AdministratorsGroupID(TkoMainModule *aMainModule)
+    {
+        Q_UNUSED(aMainModule);
+        return -1;
+    }
+    // Gives the account a new generated password and gives back its login name and that password (a lost
+    // printout of the logins). Only an administrator may; services that cannot answer false.
+    virtual bool UserAccountResetPass(TkoMainModule *aMainModule, int32_t aUserID, QString &aUserName,
+                                      QString &aPassword)
+    {
+        Q_UNUSED(aMainModule);
+        Q_UNUSED(aUserID);
+        aUserName.clear();
+        aPassword.clear();
+        return false;
+    }
     // Whether a loaded module of that name declares a function of that name and class ("TkoIntegerFunction",
     // "TkoProcedure", ...): the calls by name cannot tell a missing function from an empty result. Services
     // that cannot tell answer true.

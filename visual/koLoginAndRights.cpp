@@ -261,6 +261,28 @@ int TkoLoginAndRights::groupOf(int userID)
     return group.isValid() && !group.isNull() ? group.toInt() : -1;
 }
 
+int TkoLoginAndRights::AdministratorsGroupID()
+{
+    ServerCheck();
+    return groupOf(1);
+}
+
+bool TkoLoginAndRights::UserExists(int userID)
+{
+    ServerCheck();
+    return m_server->Connection(true)
+        .selectValue(QStringLiteral("SELECT ID FROM %1 WHERE ID = ?").arg(usersTable()), {userID})
+        .isValid();
+}
+
+QString TkoLoginAndRights::UserNameOf(int userID)
+{
+    ServerCheck();
+    return m_server->Connection(true)
+        .selectValue(QStringLiteral("SELECT UserName FROM %1 WHERE ID = ?").arg(usersTable()), {userID})
+        .toString();
+}
+
 bool TkoLoginAndRights::IsAdministrator(int userID)
 {
     if (userID == 1)

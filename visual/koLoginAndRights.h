@@ -84,6 +84,11 @@ public:
     // User 1 or a member of user 1's group.
     bool IsAdministrator(int userID);
     bool GetCurrentUserIsAdmin();
+    // The administrators' group: user 1's group, -1 before user 1 exists.
+    int AdministratorsGroupID();
+    // Whether an account of that ID exists; its login name (empty when none).
+    bool UserExists(int userID);
+    QString UserNameOf(int userID);
     // Whether the logged-in user may run the function: always when it is not under rights or the user is an
     // administrator; otherwise by its key "module_function" in the user's removed, the user's added and the
     // group's allowed keys, in this order (keys compared ignoring letter case).

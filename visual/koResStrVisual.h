@@ -53,6 +53,8 @@ inline constexpr char _STR_AdminPasswordTooShort[] = "Heslo správce musí mít 
 inline constexpr char _STR_AdminCannotBeDeleted[] = "Správce systému (uživatel 1) nelze odstranit.";
 inline constexpr char _STR_AdminCannotChangeGroup[] = "Správce systému (uživatel 1) nelze přesunout do jiné skupiny.";
 inline constexpr char _STR_UserNameTaken[] = "Přihlašovací jméno %1 už používá jiný uživatel.";
+inline constexpr char _STR_AccountAdminOnly[] =
+    "Účty správců a skupinu správců může měnit pouze správce systému.";
 inline constexpr char _STR_AdminGroupCaption[] = "Správci";
 inline constexpr char _STR_PasswordFileNotRead[] = "Soubor s heslem \"%1\" nelze přečíst.";
 inline constexpr char _STR_PasswordFileEmpty[] = "Soubor s heslem \"%1\" neobsahuje heslo.";

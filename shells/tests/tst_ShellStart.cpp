@@ -215,8 +215,15 @@ protected:
         for (const QString &package : aFirst)
             site->addPackageFile(QStringLiteral(KOLMAR_SHELL_TEST_MODULES "/") + package);
         if (aInstall) {
+            QStringList shipped = TkoShellTestSite::shippedPackages();
+            // A test main module installed first leaves no room for the shipped one (the school records) and its
+            // link module.
+            if (!aFirst.isEmpty()) {
+                shipped.removeAll(QStringLiteral("koEvidenceBase.so"));
+                shipped.removeAll(QStringLiteral("koVyukaEvidenceLink.so"));
+            }
             QString error;
-            EXPECT_TRUE(site->install(aFirst + TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
+            EXPECT_TRUE(site->install(aFirst + shipped, error)) << error.toStdString();
         }
         SetProgramFolder(site->folder());
         return site;

@@ -379,6 +379,9 @@ TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
     catalogue.erase(QStringLiteral("Správa"));
     catalogue.erase(QStringLiteral("Testy"));
     const Catalogue expected{
+        {QStringLiteral("Administrativa"),
+         {QStringLiteral("ShowSznStud"), QStringLiteral("ShowSznTrid"), QStringLiteral("ShowSznZam")}},
+        {QStringLiteral("Nastavení"), {QStringLiteral("ShowNastaveni")}},
         {QStringLiteral("Číselníky"),
          {QStringLiteral("ShowImageLibrary"), QStringLiteral("procShowSznKrj"), QStringLiteral("procShowSznOkr"),
           QStringLiteral("procShowSznPSC")}},

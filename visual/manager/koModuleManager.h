@@ -211,6 +211,10 @@ public:
     void UserAccountChangeNameAndPass(TkoMainModule *aMainModule, int32_t aUserID, const QString &aUserName,
                                       const QString &aPassword) override;
     void UserAccountChangePass(TkoMainModule *aMainModule, int32_t aUserID, const QString &aPassword) override;
+    bool UserAccountExists(TkoMainModule *aMainModule, int32_t aUserID) override;
+    int32_t AdministratorsGroupID(TkoMainModule *aMainModule) override;
+    bool UserAccountResetPass(TkoMainModule *aMainModule, int32_t aUserID, QString &aUserName,
+                              QString &aPassword) override;
     bool FunctionExists(const QString &aModuleName, const QString &aFunctionName, const QString &aClassName) override;
     bool FunctionIsAllowed(TkoCustomModule *aCaller, const QString &aModuleName,
                            const QString &aFunctionName) override;
@@ -228,6 +232,9 @@ private:
     void Report(const QString &aInfo);
     void ShowError(const QString &aText);
     void LoginCheck() const;
+    // Refuses (koException) a user who is not an administrator when the account is an administrator's or the
+    // group is the administrators' (-1: not concerned).
+    void AccountAdminCheck(int32_t aUserID, int32_t aGroupID);
     void RequireModulesTable();
     // The checked and quoted name of the installed-modules table for statements on the Internal database.
     QString ModulesTable() const;

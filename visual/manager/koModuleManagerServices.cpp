@@ -321,7 +321,24 @@ std::unique_ptr<DataSet> TkoModuleManager::TableOpenSznGroups(TkoMainModule *aMa
     if (!aMainModule)
         return nullptr;
     LoginCheck();
-    return m_login->TableOpenSznGroups(true);
+    std::unique_ptr<DataSet> groups = m_login->TableOpenSznGroups(true);
+    // Only an administrator may put anyone into the administrators' group: others are not offered it.
+    if (groups && !m_login->GetCurrentUserIsAdmin()) {
+        groups->SetFilter(QStringLiteral("ID <> %1").arg(m_login->AdministratorsGroupID()));
+        groups->SetFiltered(true);
+    }
+    return groups;
+}
+
+// The account services are reachable from every module and every logged-in user (students and teachers
+// included): an administrator's account and the administrators' group are an administrator's business only.
+void TkoModuleManager::AccountAdminCheck(int32_t aUserID, int32_t aGroupID)
+{
+    if (m_login->GetCurrentUserIsAdmin())
+        return;
+    const int adminGroup = m_login->AdministratorsGroupID();
+    if ((aUserID != -1 && m_login->IsAdministrator(aUserID)) || (aGroupID != -1 && aGroupID == adminGroup))
+        throw koException(QString::fromUtf8(_STR_AccountAdminOnly));
 }
 
 void TkoModuleManager::UserAccountChangeGroup(TkoMainModule *aMainModule, int32_t aUserID, int32_t aGroupID)
@@ -329,15 +346,19 @@ void TkoModuleManager::UserAccountChangeGroup(TkoMainModule *aMainModule, int32_
     if (!aMainModule)
         return;
     LoginCheck();
+    AccountAdminCheck(aUserID, aGroupID);
     m_login->UserAccountChangeGroup(aUserID, aGroupID);
 }
 
 int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QString &aBaseName, int32_t aGroupID,
                                             QString &aUserName, QString &aPassword)
 {
+    aUserName.clear();
+    aPassword.clear();
     if (!aMainModule)
         return -1;
     LoginCheck();
+    AccountAdminCheck(-1, aGroupID);
     return m_login->UserAccountCreate(aBaseName, aGroupID, aUserName, aPassword);
 }
 
@@ -347,6 +368,7 @@ int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QS
     if (!aMainModule)
         return -1;
     LoginCheck();
+    AccountAdminCheck(-1, aGroupID);
     return m_login->UserAccountCreate(aUserName, aPassword, aGroupID);
 }
 
@@ -355,6 +377,7 @@ void TkoModuleManager::UserAccountDelete(TkoMainModule *aMainModule, int32_t aUs
     if (!aMainModule)
         return;
     LoginCheck();
+    AccountAdminCheck(aUserID, -1);
     m_login->UserAccountDelete(aUserID);
 }
 
@@ -364,6 +387,7 @@ void TkoModuleManager::UserAccountChangeNameAndPass(TkoMainModule *aMainModule, 
     if (!aMainModule)
         return;
     LoginCheck();
+    AccountAdminCheck(aUserID, -1);
     m_login->UserAccountChangeNameAndPass(aUserID, aUserName, aPassword);
 }
 
@@ -372,7 +396,43 @@ void TkoModuleManager::UserAccountChangePass(TkoMainModule *aMainModule, int32_t
     if (!aMainModule)
         return;
     LoginCheck();
+    AccountAdminCheck(aUserID, -1);
     m_login->UserAccountChangePass(aUserID, aPassword);
+}
+
+bool TkoModuleManager::UserAccountExists(TkoMainModule *aMainModule, int32_t aUserID)
+{
+    if (!aMainModule)
+        return false;
+    LoginCheck();
+    return aUserID != -1 && m_login->UserExists(aUserID);
+}
+
+int32_t TkoModuleManager::AdministratorsGroupID(TkoMainModule *aMainModule)
+{
+    if (!aMainModule)
+        return -1;
+    LoginCheck();
+    return m_login->AdministratorsGroupID();
+}
+
+bool TkoModuleManager::UserAccountResetPass(TkoMainModule *aMainModule, int32_t aUserID, QString &aUserName,
+                                            QString &aPassword)
+{
+    aUserName.clear();
+    aPassword.clear();
+    if (!aMainModule)
+        return false;
+    LoginCheck();
+    if (!m_login->GetCurrentUserIsAdmin())
+        throw koException(QString::fromUtf8(_STR_AccountAdminOnly));
+    if (aUserID == -1 || !m_login->UserExists(aUserID))
+        return false;
+    const QString password = TkoLoginAndRights::GenerateUserPass();
+    m_login->UserAccountChangePass(aUserID, password);
+    aUserName = m_login->UserNameOf(aUserID);
+    aPassword = password;
+    return true;
 }
 
 // --- the database server ---

@@ -1,0 +1,600 @@
+#include "frmEvidenceBaseSznStudentuImportUnit.h"
+
+#include "frmEvidenceBaseSznUnit.h"
+#include "koEvidenceBaseIntfUnit.h"
+#include "koEvidenceBaseResourceUnit.h"
+#include "koEvidenceBaseUnit.h"
+
+#include <koApplicationServices.h>
+#include <koButtons.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koException.h>
+#include <koFileDialogs.h>
+#include <koRodneCislo.h>
+#include <koWizard.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCollator>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { cJmeno, cPrijmeni, cUlice, cMesto, cPSC, cRodneCislo, cMobil, cTelefon, cEMail, cTrida, cStat,
+              cDatumNarozeni, cCount };
+
+const char *const columnCaptions[cCount] = {"Jméno", "Příjmení", "Ulice", "Město", "PSČ", "Rodné číslo", "Mobil",
+                                            "Telefon", "E-Mail", "Třída", "Stát", "Datum narození"};
+
+// A header as a key: without diacritics, blanks, dots and dashes, lower case.
+QString headerKey(const QString &aText)
+{
+    QString key;
+    for (const QChar ch : aText.normalized(QString::NormalizationForm_KD))
+        if (ch.isLetterOrNumber() && ch.unicode() < 0x80)
+            key += ch.toLower();
+    return key;
+}
+
+int columnOfHeader(const QString &aHeader)
+{
+    static const QHash<QString, int> known{
+        {QStringLiteral("jmeno"), cJmeno},         {QStringLiteral("krestnijmeno"), cJmeno},
+        {QStringLiteral("prijmeni"), cPrijmeni},   {QStringLiteral("ulice"), cUlice},
+        {QStringLiteral("adresa"), cUlice},        {QStringLiteral("mesto"), cMesto},
+        {QStringLiteral("obec"), cMesto},          {QStringLiteral("psc"), cPSC},
+        {QStringLiteral("rodnecislo"), cRodneCislo}, {QStringLiteral("rc"), cRodneCislo},
+        {QStringLiteral("mobil"), cMobil},         {QStringLiteral("telefon"), cTelefon},
+        {QStringLiteral("email"), cEMail},         {QStringLiteral("trida"), cTrida},
+        {QStringLiteral("stat"), cStat},           {QStringLiteral("datumnarozeni"), cDatumNarozeni},
+        {QStringLiteral("narozen"), cDatumNarozeni}};
+    return known.value(headerKey(aHeader), -1);
+}
+
+QDate dateOf(const QString &aText)
+{
+    for (const char *format : {"d.M.yyyy", "yyyy-MM-dd", "d. M. yyyy"}) {
+        const QDate date = QDate::fromString(aText.trimmed(), QString::fromLatin1(format));
+        if (date.isValid())
+            return date;
+    }
+    bool ok = false;
+    const int serial = aText.toInt(&ok);
+    // A spreadsheet's day number (days since 30.12.1899).
+    if (ok && serial > 0 && serial < 80000)
+        return QDate(1899, 12, 30).addDays(serial);
+    return {};
+}
+
+QTableWidget *table(QWidget *aParent, const QString &aName)
+{
+    auto *grid = new QTableWidget(aParent);
+    grid->setObjectName(aName);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setVisible(false);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    return grid;
+}
+
+QLabel *note(const QString &aText, QWidget *aParent)
+{
+    auto *label = new QLabel(aText, aParent);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+TfrmEvidenceBaseSznStudentuImport::TfrmEvidenceBaseSznStudentuImport(QWidget *aParent)
+    : QDialog(aParent)
+{
+    setObjectName(QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+    setWindowTitle(QString::fromUtf8(_STR_EB_FormCaption));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    wzrdImport = new TkoWizard(this);
+    wzrdImport->setObjectName(QStringLiteral("wzrdImport"));
+    layout->addWidget(wzrdImport);
+    const auto back = TkoWizardButton::Back;
+    const auto next = TkoWizardButton::Next;
+    const auto cancel = TkoWizardButton::Cancel;
+    wzrdImport->AddPage(BuildWelcome(), QStringLiteral("Úvod"),
+                        QStringLiteral("Průvodce importem seznamu studentů a tříd."), next | cancel);
+    const int pageSource = wzrdImport->AddPage(
+        BuildSelectSource(), QStringLiteral("Načtení souboru"),
+        QStringLiteral("Výběr zdrojového souboru, který obsahuje seznam studentů a provedení jeho analýzy."),
+        back | next | cancel);
+    const int pageContent = wzrdImport->AddPage(
+        BuildContent(), QStringLiteral("Nastavení parametrů"),
+        QStringLiteral("Nastavení základních údajů potřebných pro import seznamu studentů a tříd."),
+        back | next | cancel);
+    m_pageImporting = wzrdImport->AddPage(BuildImporting(), QStringLiteral("Import ..."),
+                                          QStringLiteral("Probíhá import seznamu studentů."),
+                                          TkoWizardButtons(TkoWizardButton::Cancel));
+    m_pageFinish = wzrdImport->AddPage(BuildFinish(), QStringLiteral("Dokončení (tisk)"),
+                                       QStringLiteral("Souhrnný přehled seznamu naimportovaných studentů. Možnost tisku "
+                                                      "vygenerovaných přihlašovacích jmen a hesel."),
+                                       TkoWizardButtons(TkoWizardButton::Finish));
+    wzrdImport->SetEnterHook([this, pageSource](int aPage) {
+        if (aPage == pageSource)
+            wzrdImport->SetButtonEnabled(TkoWizardButton::Next, !m_rows.isEmpty() && lblProblems->isHidden());
+        if (aPage == m_pageImporting)
+            QMetaObject::invokeMethod(this, [this] { DoImport(); }, Qt::QueuedConnection);
+        if (aPage == m_pageFinish)
+            ShowSummary();
+    });
+    wzrdImport->SetNextHook([this, pageContent](int aFrom, int aProposed) {
+        if (aFrom == pageContent && !ConfirmReplace())
+            return -1;
+        return aProposed;
+    });
+    wzrdImport->SetFinishHook([this] { return FinishAllowed(); });
+    wzrdImport->SetCancelHook([] { return true; });
+    connect(wzrdImport, &TkoWizard::Finished, this, &QDialog::accept);
+    connect(wzrdImport, &TkoWizard::Cancelled, this, &QDialog::reject);
+    wzrdImport->SetActivePage(0);
+    resize(920, 580);
+}
+
+TfrmEvidenceBaseSznStudentuImport::~TfrmEvidenceBaseSznStudentuImport() = default;
+
+QWidget *TfrmEvidenceBaseSznStudentuImport::BuildWelcome()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pageWelcome"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(note(
+        QStringLiteral("Průvodce načte seznam studentů ze souboru, který škola již má (text oddělený tabulátory, "
+                       "středníky nebo čárkami, CSV, sešit XLSX nebo ODS), nebo ze schránky. První řádek musí "
+                       "obsahovat názvy sloupců, například Jméno, Příjmení, Rodné číslo, Třída, Ulice, Město, PSČ, "
+                       "Datum narození, Telefon, Mobil, E-Mail.\n\nChybějící třídy průvodce založí (text „1.A“ je "
+                       "ročník 1 a označení A) a studentům vytvoří přihlašovací jména a hesla, která na konci "
+                       "vytisknete."),
+        page));
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TfrmEvidenceBaseSznStudentuImport::BuildSelectSource()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pageSelectSource"));
+    auto *layout = new QVBoxLayout(page);
+    auto *buttons = new QHBoxLayout;
+    btnFileImport = new TkoButton(QStringLiteral("Načíst a analyzovat zdrojový soubor"), page);
+    btnFileImport->setObjectName(QStringLiteral("btnFileImport"));
+    btnClipboard = new TkoButton(QStringLiteral("Načíst ze schránky"), page);
+    btnClipboard->setObjectName(QStringLiteral("btnClipboard"));
+    buttons->addWidget(btnFileImport);
+    buttons->addWidget(btnClipboard);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+    auto *found = new QLabel(QStringLiteral("Nalezené záznamy"), page);
+    found->setObjectName(QStringLiteral("lblFound"));
+    layout->addWidget(found);
+    grdPreview = table(page, QStringLiteral("grdPreview"));
+    layout->addWidget(grdPreview, 1);
+    lblProblems = note(QString(), page);
+    lblProblems->setObjectName(QStringLiteral("lblProblems"));
+    lblProblems->setStyleSheet(QStringLiteral("color: #b00000;"));
+    lblProblems->setVisible(false);
+    layout->addWidget(lblProblems);
+    found->setVisible(false);
+    grdPreview->setVisible(false);
+    connect(btnFileImport, &QAbstractButton::clicked, this, [this] { LoadFromFile(); });
+    connect(btnClipboard, &QAbstractButton::clicked, this, [this] { LoadFromClipboard(); });
+    return page;
+}
+
+QWidget *TfrmEvidenceBaseSznStudentuImport::BuildContent()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pageContent"));
+    auto *layout = new QVBoxLayout(page);
+    auto *groupLabel = new QLabel(QStringLiteral("Nově naimportovaní studenti budou zařazeni do &skupiny"), page);
+    dtGroup = new QComboBox(page);
+    dtGroup->setObjectName(QStringLiteral("dtGroup"));
+    groupLabel->setBuddy(dtGroup);
+    layout->addWidget(groupLabel);
+    layout->addWidget(dtGroup);
+    // Students never become administrators: that group is not offered; the students' group comes first.
+    const int32_t admins = koAppServices->AdministratorsGroupID(koEvidenceBase);
+    if (const auto groups = koAppServices->TableOpenSznGroups(koEvidenceBase)) {
+        QList<QPair<QString, int>> choices;
+        for (groups->First(); !groups->Eof(); groups->Next()) {
+            const int id = groups->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (id != admins)
+                choices.append({groups->FieldByName(QStringLiteral("Caption"))->AsString(), id});
+        }
+        QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+        std::sort(choices.begin(), choices.end(),
+                  [&czech](const auto &aLeft, const auto &aRight) { return czech.compare(aLeft.first, aRight.first) < 0; });
+        for (const auto &[caption, id] : choices)
+            dtGroup->addItem(caption, id);
+        const int students = dtGroup->findText(QString::fromUtf8(_STR_DefaultUserName));
+        dtGroup->setCurrentIndex(students >= 0 ? students : 0);
+    }
+    layout->addSpacing(12);
+    rbUpdate = new QRadioButton(QStringLiteral("&Aktualizovat seznam studentů"), page);
+    rbUpdate->setObjectName(QStringLiteral("rbUpdate"));
+    rbUpdate->setChecked(true);
+    layout->addWidget(rbUpdate);
+    auto *updateNote = note(QStringLiteral("Program pouze doplní stávající seznam studentů novými záznamy. Kontrola se "
+                                           "provádí na základě rodného čísla. Pokud v importovaném seznamu nejsou RČ "
+                                           "uvedena, bude seznam naimportován celý. Původní přihlašovací jména a hesla "
+                                           "zůstanou studentům zachovány."),
+                            page);
+    updateNote->setIndent(22);
+    layout->addWidget(updateNote);
+    rbReplace = new QRadioButton(QStringLiteral("&Přepsat seznam studentů"), page);
+    rbReplace->setObjectName(QStringLiteral("rbReplace"));
+    layout->addWidget(rbReplace);
+    auto *replaceNote = note(QStringLiteral("Dojde ke kompletnímu odstranění stávajícího seznamu studentů. Program poté "
+                                            "naimportuje nový seznam studentů a pro všechny studenty vytvoři nové "
+                                            "přihlašovací jméno a heslo. Třídy zůstanou zachovány."),
+                             page);
+    replaceNote->setIndent(22);
+    layout->addWidget(replaceNote);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TfrmEvidenceBaseSznStudentuImport::BuildImporting()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pageImporting"));
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(QStringLiteral("Celkový průběh"), page));
+    pbMain = new QProgressBar(page);
+    pbMain->setObjectName(QStringLiteral("pbMain"));
+    layout->addWidget(pbMain);
+    layout->addStretch();
+    return page;
+}
+
+QWidget *TfrmEvidenceBaseSznStudentuImport::BuildFinish()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("pageFinish"));
+    auto *layout = new QVBoxLayout(page);
+    btnPrint = new TkoButton(QStringLiteral("&Tisk přihlašovacích jmen a hesel"), page);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    auto *line = new QHBoxLayout;
+    line->addWidget(btnPrint);
+    line->addStretch();
+    layout->addLayout(line);
+    layout->addWidget(new QLabel(QStringLiteral("Přehled vytvořených uživatelských účtů a hesel"), page));
+    grdSummary = table(page, QStringLiteral("grdSummary"));
+    layout->addWidget(grdSummary, 1);
+    connect(btnPrint, &QAbstractButton::clicked, this, [this] { PrintLogins(); });
+    return page;
+}
+
+void TfrmEvidenceBaseSznStudentuImport::LoadFromFile()
+{
+    const QString file = koGetOpenFileName(
+        this, QStringLiteral("ImportStudentu"), QStringLiteral("Načtení seznamu studentů"),
+        QStringLiteral("Seznamy studentů (*.csv *.txt *.tsv *.xlsx *.ods);;Všechny soubory (*)"));
+    if (file.isEmpty())
+        return;
+    try {
+        LoadTable(koReadStudentList(file));
+    } catch (const std::exception &error) {
+        ShowMsgDlg(windowTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
+}
+
+void TfrmEvidenceBaseSznStudentuImport::LoadFromClipboard()
+{
+    try {
+        const QString text = QApplication::clipboard()->text();
+        if (text.size() > koImportMaxFileSize)
+            throw koException(QStringLiteral("Obsah schránky je příliš velký."));
+        LoadTable(koParseDelimitedText(text));
+    } catch (const std::exception &error) {
+        ShowMsgDlg(windowTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
+}
+
+bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
+{
+    m_rows.clear();
+    grdPreview->clear();
+    grdPreview->setRowCount(0);
+    lblProblems->setVisible(false);
+    QList<int> columns;
+    bool hasSurname = false;
+    for (const QString &header : aTable.Headers) {
+        columns << columnOfHeader(header);
+        hasSurname = hasSurname || columns.last() == cPrijmeni;
+    }
+    if (!hasSurname) {
+        ShowMsgDlg(windowTitle(),
+                   QStringLiteral("V prvním řádku seznamu chybí sloupec „Příjmení“. Názvy sloupců mohou být: %1.")
+                       .arg(QStringList{"Jméno", "Příjmení", "Rodné číslo", "Třída", "Ulice", "Město", "PSČ", "Stát",
+                                        "Datum narození", "Telefon", "Mobil", "E-Mail"}
+                                .join(QStringLiteral(", "))),
+                   mtError, {mbOK});
+        wzrdImport->SetButtonEnabled(TkoWizardButton::Next, false);
+        return false;
+    }
+    QStringList problems;
+    QSet<QString> numbers;
+    int sourceRow = 1;
+    for (const QStringList &row : aTable.Rows) {
+        ++sourceRow;
+        QString values[cCount];
+        for (int i = 0; i < columns.size() && i < row.size(); ++i)
+            if (columns[i] >= 0)
+                values[columns[i]] = row[i].trimmed();
+        TkoImportedStudent student;
+        student.SourceRow = sourceRow;
+        student.Jmeno = values[cJmeno].left(30);
+        student.Prijmeni = values[cPrijmeni].left(30);
+        if (student.Prijmeni.isEmpty() && student.Jmeno.isEmpty())
+            continue;
+        student.Ulice = values[cUlice].left(50);
+        student.Mesto = values[cMesto].left(50);
+        student.PSC = values[cPSC].left(6);
+        student.Mobil = values[cMobil].left(50);
+        student.Telefon = values[cTelefon].left(50);
+        student.EMail = values[cEMail].left(70);
+        student.Trida = values[cTrida];
+        student.Stat = values[cStat].left(50);
+        student.DatumNarozeni = dateOf(values[cDatumNarozeni]);
+        const QString rc = koNormalizeRodneCislo(values[cRodneCislo]);
+        if (!rc.isEmpty()) {
+            if (!IsValidRodneCislo(rc))
+                problems << QStringLiteral("řádek %1: rodné číslo „%2“ není platné").arg(sourceRow).arg(values[cRodneCislo]);
+            else if (numbers.contains(rc))
+                problems << QStringLiteral("řádek %1: rodné číslo „%2“ je v seznamu podruhé")
+                                .arg(sourceRow)
+                                .arg(values[cRodneCislo]);
+            numbers.insert(rc);
+            student.RodneCislo = rc;
+            if (!student.DatumNarozeni.isValid() && IsValidRodneCislo(rc))
+                student.DatumNarozeni = GetDatumNarozeni(rc);
+        }
+        m_rows << student;
+    }
+    grdPreview->setColumnCount(cCount);
+    QStringList captions;
+    for (const char *caption : columnCaptions)
+        captions << QString::fromUtf8(caption);
+    grdPreview->setHorizontalHeaderLabels(captions);
+    grdPreview->setRowCount(int(m_rows.size()));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        const TkoImportedStudent &s = m_rows[r];
+        const QString cells[cCount] = {s.Jmeno, s.Prijmeni, s.Ulice, s.Mesto, s.PSC, s.RodneCislo, s.Mobil,
+                                       s.Telefon, s.EMail, s.Trida, s.Stat,
+                                       s.DatumNarozeni.isValid() ? s.DatumNarozeni.toString(QStringLiteral("d.M.yyyy"))
+                                                                 : QString()};
+        for (int c = 0; c < cCount; ++c)
+            grdPreview->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    grdPreview->resizeColumnsToContents();
+    grdPreview->setVisible(true);
+    findChild<QLabel *>(QStringLiteral("lblFound"))->setVisible(true);
+    if (!problems.isEmpty()) {
+        lblProblems->setText(QStringLiteral("Seznam nelze naimportovat, opravte jej a načtěte znovu: %1%2.")
+                                 .arg(problems.mid(0, 10).join(QStringLiteral("; ")),
+                                      problems.size() > 10 ? QStringLiteral(" …") : QString()));
+        lblProblems->setVisible(true);
+    }
+    const bool usable = !m_rows.isEmpty() && problems.isEmpty();
+    wzrdImport->SetButtonEnabled(TkoWizardButton::Next, usable);
+    return usable;
+}
+
+// Replacing the list removes every student and account: the person is told how many, first.
+bool TfrmEvidenceBaseSznStudentuImport::ConfirmReplace()
+{
+    if (!rbReplace->isChecked())
+        return true;
+    const auto counts = koAppServices->QueryOpen(
+        koEvidenceBase,
+        QStringLiteral("SELECT COUNT(*) AS N, SUM(CASE WHEN UserID > 0 THEN 1 ELSE 0 END) AS A FROM sznStudentu"));
+    const int students = counts->FieldByName(QStringLiteral("N"))->AsInteger();
+    const int accounts = counts->FieldByName(QStringLiteral("A"))->IsNull() ? 0 : counts->FieldByName(QStringLiteral("A"))->AsInteger();
+    return ShowMsgDlg(windowTitle(),
+                      QStringLiteral("Přepsáním seznamu budou odstraněni všichni dosavadní studenti (%1) a jejich "
+                                     "uživatelské účty (%2); jejich dosavadní výsledky zkoušení zůstanou bez studenta. "
+                                     "Třídy zůstanou zachovány.\n\nOpravdu seznam studentů přepsat?")
+                          .arg(students)
+                          .arg(accounts),
+                      mtWarning, {mbYes, mbNo})
+           == mrYes;
+}
+
+int TfrmEvidenceBaseSznStudentuImport::GetTridaID(const QString &aText, QHash<QString, int> &aKnown)
+{
+    if (aText.trimmed().isEmpty())
+        return -1;
+    int rocnik = 1;
+    QString oznaceni;
+    koParseTrida(aText, rocnik, oznaceni);
+    const QString nazev = QString::fromUtf8(_STR_TridaNazev).arg(rocnik).arg(oznaceni);
+    if (const auto it = aKnown.constFind(nazev); it != aKnown.constEnd())
+        return *it;
+    const auto found = koAppServices->QueryOpen(
+        koEvidenceBase, QStringLiteral("SELECT ID FROM sznTrid WHERE Nazev = ? ORDER BY ID"), {nazev});
+    int id = -1;
+    if (found && !found->IsEmpty()) {
+        id = found->FieldByName(QStringLiteral("ID"))->AsInteger();
+    } else {
+        auto classes = koEvidenceBase->OpenTable(QStringLiteral("sznTrid"));
+        classes->Append();
+        classes->FieldByName(QStringLiteral("Rocnik"))->SetAsInteger(rocnik);
+        classes->FieldByName(QStringLiteral("Oznaceni"))->SetAsString(oznaceni);
+        classes->FieldByName(QStringLiteral("Nazev"))->SetAsString(nazev);
+        classes->Post();
+        id = classes->FieldByName(QStringLiteral("ID"))->AsInteger();
+    }
+    aKnown.insert(nazev, id);
+    return id;
+}
+
+// One transaction for the records; the accounts (another database) made on the way are removed again when the
+// import fails, and the replaced students' accounts go only once the new list is saved.
+void TfrmEvidenceBaseSznStudentuImport::DoImport()
+{
+    const bool replace = rbReplace->isChecked();
+    const bool accounts = koEvidenceBase->StudentLoginMode() == CONST_PS_EachLoginAndPass;
+    const int32_t group = dtGroup->currentIndex() >= 0 ? dtGroup->currentData().toInt() : -1;
+    pbMain->setMaximum(int(m_rows.size()) + 2);
+    pbMain->setValue(0);
+    QList<int32_t> created;
+    QList<int32_t> replacedAccounts;
+    m_imported.clear();
+    wzrdImport->SetBusy(true);
+    wzrdImport->ResetCancel();
+    koAppServices->TransactionStart();
+    try {
+        QSet<QString> known;
+        const auto existing = koAppServices->QueryOpen(
+            koEvidenceBase, QStringLiteral("SELECT ID, UserID, RodneCislo FROM sznStudentu ORDER BY ID"));
+        for (existing->First(); !existing->Eof(); existing->Next()) {
+            Field *user = existing->FieldByName(QStringLiteral("UserID"));
+            if (replace && !user->IsNull() && user->AsInteger() > 0)
+                replacedAccounts << user->AsInteger();
+            else if (!replace)
+                known.insert(koNormalizeRodneCislo(existing->FieldByName(QStringLiteral("RodneCislo"))->AsString()));
+        }
+        if (replace)
+            koAppServices->QueryExec(koEvidenceBase, QStringLiteral("DELETE FROM sznStudentu"));
+        pbMain->setValue(1);
+        QHash<QString, int> classes;
+        auto students = koEvidenceBase->OpenTable(QStringLiteral("sznStudentu"));
+        for (TkoImportedStudent student : std::as_const(m_rows)) {
+            QApplication::processEvents();
+            if (wzrdImport->CancelRequested())
+                throw koException(QStringLiteral("Import byl přerušen; seznam studentů zůstal beze změny."));
+            pbMain->setValue(pbMain->value() + 1);
+            if (!student.RodneCislo.isEmpty() && known.contains(student.RodneCislo))
+                continue;
+            students->Append();
+            students->FieldByName(QStringLiteral("Jmeno"))->SetAsString(student.Jmeno);
+            students->FieldByName(QStringLiteral("Prijmeni"))->SetAsString(student.Prijmeni);
+            students->FieldByName(QStringLiteral("RodneCislo"))->SetAsString(student.RodneCislo);
+            students->FieldByName(QStringLiteral("Ulice"))->SetAsString(student.Ulice);
+            students->FieldByName(QStringLiteral("PSC"))->SetAsString(student.PSC);
+            students->FieldByName(QStringLiteral("Mesto"))->SetAsString(student.Mesto);
+            students->FieldByName(QStringLiteral("Stat"))->SetAsString(student.Stat);
+            if (student.DatumNarozeni.isValid())
+                students->FieldByName(QStringLiteral("DatumNarozeni"))->SetValue(student.DatumNarozeni.startOfDay());
+            students->FieldByName(QStringLiteral("EMail"))->SetAsString(student.EMail);
+            students->FieldByName(QStringLiteral("Telefon"))->SetAsString(student.Telefon);
+            students->FieldByName(QStringLiteral("Mobil"))->SetAsString(student.Mobil);
+            students->FieldByName(QStringLiteral("TridaID"))->SetAsInteger(GetTridaID(student.Trida, classes));
+            if (!student.Trida.trimmed().isEmpty()) {
+                int rocnik = 1;
+                QString oznaceni;
+                koParseTrida(student.Trida, rocnik, oznaceni);
+                student.Trida = QString::fromUtf8(_STR_TridaNazev).arg(rocnik).arg(oznaceni);
+            }
+            students->FieldByName(QStringLiteral("GroupID"))->SetAsInteger(group);
+            int32_t userID = -1;
+            if (accounts) {
+                userID = koAppServices->UserAccountCreate(
+                    koEvidenceBase, koLoginBaseName(student.Prijmeni, QStringLiteral("student")), group, student.Login,
+                    student.Password);
+                created << userID;
+            }
+            students->FieldByName(QStringLiteral("UserID"))->SetAsInteger(userID);
+            students->Post();
+            m_imported << student;
+        }
+        koAppServices->TransactionCommit();
+    } catch (const std::exception &error) {
+        koAppServices->TransactionRollback();
+        for (const int32_t user : std::as_const(created)) {
+            try {
+                koAppServices->UserAccountDelete(koEvidenceBase, user);
+            } catch (const std::exception &) {
+            }
+        }
+        m_imported.clear();
+        wzrdImport->SetBusy(false);
+        ShowMsgDlg(windowTitle(),
+                   QStringLiteral("Import se nezdařil, seznam studentů zůstal beze změny: %1")
+                       .arg(QString::fromUtf8(error.what())),
+                   mtError, {mbOK});
+        wzrdImport->SetActivePage(m_pageImporting - 1);
+        return;
+    }
+    for (const int32_t user : std::as_const(replacedAccounts)) {
+        try {
+            koAppServices->UserAccountDelete(koEvidenceBase, user);
+        } catch (const std::exception &error) {
+            qWarning("Account %d of a replaced student not deleted: %s", user, error.what());
+        }
+    }
+    pbMain->setValue(pbMain->maximum());
+    wzrdImport->SetBusy(false);
+    wzrdImport->SetActivePage(m_pageFinish);
+}
+
+void TfrmEvidenceBaseSznStudentuImport::ShowSummary()
+{
+    QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    std::sort(m_imported.begin(), m_imported.end(), [&czech](const auto &aLeft, const auto &aRight) {
+        const int bySurname = czech.compare(aLeft.Prijmeni, aRight.Prijmeni);
+        if (bySurname != 0)
+            return bySurname < 0;
+        const int byName = czech.compare(aLeft.Jmeno, aRight.Jmeno);
+        return byName != 0 ? byName < 0 : aLeft.RodneCislo < aRight.RodneCislo;
+    });
+    grdSummary->clear();
+    grdSummary->setColumnCount(6);
+    grdSummary->setHorizontalHeaderLabels({QStringLiteral("Příjmení"), QStringLiteral("Jméno"),
+                                           QStringLiteral("Rodné číslo"), QStringLiteral("Třída"),
+                                           QStringLiteral("Přihlašovací jméno"), QStringLiteral("Heslo")});
+    grdSummary->setRowCount(int(m_imported.size()));
+    for (int r = 0; r < m_imported.size(); ++r) {
+        const TkoImportedStudent &s = m_imported[r];
+        const QString cells[] = {s.Prijmeni, s.Jmeno, s.RodneCislo, s.Trida, s.Login, s.Password};
+        for (int c = 0; c < 6; ++c)
+            grdSummary->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+    grdSummary->resizeColumnsToContents();
+    const bool anyLogin = std::any_of(m_imported.cbegin(), m_imported.cend(),
+                                      [](const TkoImportedStudent &s) { return !s.Login.isEmpty(); });
+    m_printed = !anyLogin;
+    btnPrint->setEnabled(anyLogin);
+}
+
+void TfrmEvidenceBaseSznStudentuImport::PrintLogins()
+{
+    QStringList lines;
+    for (const TkoImportedStudent &s : std::as_const(m_imported)) {
+        if (s.Login.isEmpty())
+            continue;
+        lines << QStringLiteral("%1 %2 (%3)\n%4\n").arg(s.Prijmeni, s.Jmeno, s.RodneCislo,
+                                                        QString::fromUtf8(_STR_ShowUserLoginAndPass).arg(s.Login, s.Password));
+    }
+    // Printed only when the printout really went to the printer; a cancelled print dialog changes nothing.
+    if (TfrmEvidenceBasePersons::PrintLoginSheet(this, lines.join(QStringLiteral("\n------------------------------\n"))))
+        m_printed = true;
+}
+
+bool TfrmEvidenceBaseSznStudentuImport::FinishAllowed()
+{
+    if (m_printed)
+        return true;
+    return ShowMsgDlg(windowTitle(),
+                      QStringLiteral("Nebyl vytištěn seznam studentů s vygenerovanými přihlašovacími jmény a hesly.\n"
+                                     "Pokud průvodce ukončíte, nebude již možné získat přehled vygenerovaných hesel.\n\n"
+                                     "Vrátit se k tisku přihlašovacích jmen a hesel?"),
+                      mtWarning, {mbYes, mbNo})
+           != mrYes;
+}

@@ -1,0 +1,822 @@
+#include "frmEvidenceBaseSznUnit.h"
+
+#include "frmEvidenceBaseSznStudentuImportUnit.h"
+#include "koEvidenceBaseIntfUnit.h"
+#include "koEvidenceBaseResourceUnit.h"
+#include "koEvidenceBaseUnit.h"
+
+#include <koApplicationServices.h>
+#include <koButtons.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDataSource.h>
+#include <koException.h>
+#include <koFormHeader.h>
+#include <koFormSaver.h>
+#include <koGrid.h>
+#include <koLookupComboBox.h>
+#include <koMemo.h>
+#include <koPageControl.h>
+#include <koPanel.h>
+#include <koPanelRC.h>
+#include <koRodneCislo.h>
+#include <koSheetCollection.h>
+#include <koSpinEdit.h>
+#include <koTextEdit.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSplitter>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString fieldUserID = QStringLiteral("UserID");
+const QString fieldGroupID = QStringLiteral("GroupID");
+
+QAction *command(QWidget *aForm, const char *aName, const QString &aCaption)
+{
+    auto *action = new QAction(aCaption, aForm);
+    action->setObjectName(QString::fromLatin1(aName));
+    aForm->addAction(action);
+    return action;
+}
+
+int32_t intOf(DataSet *aDataSet, const QString &aField)
+{
+    Field *field = aDataSet ? aDataSet->FindField(aField) : nullptr;
+    return !field || field->IsNull() ? -1 : field->AsInteger();
+}
+
+void showError(QWidget *aForm, const std::exception &aError)
+{
+    ShowMsgDlg(aForm->windowTitle(), QString::fromUtf8(aError.what()), mtError, {mbOK});
+}
+
+bool printLoginSheetWithDialog(QWidget *aParent, const QString &aText)
+{
+    QPrinter printer;
+    QPrintDialog dialog(&printer, aParent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QTextDocument document;
+    document.setPlainText(QString::fromUtf8(_STR_EB_LoginSheetTitle) + QStringLiteral("\n\n") + aText);
+    document.print(&printer);
+    return true;
+}
+
+} // namespace
+
+QString koLoginBaseName(const QString &aSurname, const QString &aFallback)
+{
+    QString base;
+    for (const QChar ch : aSurname.normalized(QString::NormalizationForm_KD)) {
+        if (base.size() >= 20)
+            break;
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9'))
+            base += ch.toLower();
+    }
+    return base.isEmpty() ? aFallback : base;
+}
+
+// --- the controller ---
+
+void TkoEvidenceFormDataController::OnClickPost(QObject *aSender)
+{
+    try {
+        TkoFormDataController::OnClickPost(aSender);
+    } catch (...) {
+        if (OnUndoAccountWork)
+            OnUndoAccountWork();
+        throw;
+    }
+    // A refused post leaves the record in editing: what was done for its account goes back.
+    DataSet *ds = GetDataSet();
+    if (ds && ds->IsEditing() && OnUndoAccountWork)
+        OnUndoAccountWork();
+}
+
+void TkoEvidenceFormDataController::OnClickDel(QObject *aSender)
+{
+    try {
+        TkoFormDataController::OnClickDel(aSender);
+    } catch (...) {
+        if (DataSet *ds = GetDataSet())
+            ds->Refresh();
+        UpdateAfterMove();
+        throw;
+    }
+}
+
+// --- the list window ---
+
+TfrmEvidenceBaseSzn::TfrmEvidenceBaseSzn(QWidget *aParent, const QString &aName, const QString &aTableName,
+                                         const QString &aHeader, const QString &aDetailCaption,
+                                         TkoSheetCollection *aSheets)
+    : QDialog(aParent)
+{
+    setObjectName(aName);
+    setWindowTitle(QString::fromUtf8(_STR_EB_FormCaption));
+    m_formSaver = new TkoFormSaver(this);
+    m_formSaver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koEvidenceBase; };
+    srcSzn = TableSource(QStringLiteral("srcSzn"), aTableName);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new TkoFormHeader(this);
+    m_header->SetHeaderCaption(aHeader);
+    m_header->SetHeaderPicture(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(24, 24).toImage());
+    layout->addWidget(m_header);
+    m_bar = new QToolBar(this);
+    m_bar->setObjectName(QStringLiteral("barZaznamy"));
+    m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(m_bar);
+
+    auto *splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splDetail"));
+    splitter->setChildrenCollapsible(false);
+    grdSzn = new TkoGrid(splitter);
+    grdSzn->setObjectName(QStringLiteral("grdSzn"));
+    viewSzn = grdSzn->View();
+    viewSzn->setObjectName(QStringLiteral("viewSzn"));
+    m_pages = new TkoPageControl(splitter);
+    m_pages->setObjectName(QStringLiteral("pgDetail"));
+    m_pages->SetSheetCollection(aSheets);
+    pnlDetail = new TkoPanel(m_pages);
+    pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
+    auto *detailLayout = new QGridLayout(pnlDetail);
+    detailLayout->setContentsMargins(12, 10, 12, 10);
+    detailLayout->setColumnStretch(1, 1);
+    detailLayout->setColumnStretch(3, 1);
+    detailLayout->setRowStretch(99, 1);
+    m_pages->addTab(pnlDetail, aDetailCaption);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+    layout->addWidget(splitter, 1);
+
+    pnlSelection = new TkoPanel(this);
+    pnlSelection->setObjectName(QStringLiteral("pnlSelection"));
+    auto *selectionLayout = new QHBoxLayout(pnlSelection);
+    selectionLayout->setContentsMargins(12, 6, 12, 8);
+    selectionLayout->addStretch();
+    auto *ok = new TkoButton(QStringLiteral("&OK"), pnlSelection);
+    ok->setObjectName(QStringLiteral("btnSelectionOk"));
+    ok->setProperty("ModalResult", int(mrOk));
+    auto *cancel = new TkoButton(QStringLiteral("&Storno"), pnlSelection);
+    cancel->setObjectName(QStringLiteral("btnSelectionCancel"));
+    selectionLayout->addWidget(ok);
+    selectionLayout->addWidget(cancel);
+    connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+    pnlSelection->setVisible(false);
+    layout->addWidget(pnlSelection);
+
+    fdcSzn = new TkoEvidenceFormDataController(this);
+    fdcSzn->setObjectName(QStringLiteral("fdcSzn"));
+    fdcSzn->SetStandardizeGridDBTableView(true);
+    fdcSzn->SetAllowF8Selection(true);
+    fdcSzn->SelectedHignlightColor = Qt::yellow;
+    BuildCommands();
+    resize(1060, 680);
+}
+
+TfrmEvidenceBaseSzn::~TfrmEvidenceBaseSzn()
+{
+    // The controller and the grid read the data sources: they go first.
+    delete fdcSzn;
+    delete grdSzn;
+}
+
+DataSet *TfrmEvidenceBaseSzn::DataSetSzn() const
+{
+    return srcSzn->GetDataSet();
+}
+
+TkoDataSource *TfrmEvidenceBaseSzn::TableSource(const QString &aName, const QString &aTableName)
+{
+    auto *source = new TkoDataSource(this);
+    source->setObjectName(aName);
+    source->ModuleName = QStringLiteral("koEvidenceBase");
+    source->TableName = aTableName;
+    source->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koEvidenceBase; };
+    return source;
+}
+
+void TfrmEvidenceBaseSzn::BuildCommands()
+{
+    mnuNew = command(this, "mnuNew", QStringLiteral("Nový"));
+    mnuEdit = command(this, "mnuEdit", QStringLiteral("Změnit"));
+    mnuDel = command(this, "mnuDel", QStringLiteral("Odstranit"));
+    mnuPost = command(this, "mnuPost", QStringLiteral("Uložit změny"));
+    mnuCancel = command(this, "mnuCancel", QStringLiteral("Storno"));
+    mnuClose = command(this, "mnuClose", QStringLiteral("Zavřít"));
+    mnuPrintList = command(this, "mnuPrintList", QStringLiteral("Tisk seznamu"));
+    mnuPrintRecord = command(this, "mnuPrintRecord", QStringLiteral("Tisk vybraného záznamu"));
+    mnuReports = command(this, "mnuReports", QStringLiteral("Tiskové sestavy"));
+    m_bar->addActions({mnuNew, mnuEdit, mnuDel});
+    m_bar->addSeparator();
+    m_bar->addActions({mnuPost, mnuCancel});
+    m_bar->addSeparator();
+    m_bar->addActions({mnuPrintList, mnuPrintRecord, mnuReports});
+    m_bar->addSeparator();
+    m_bar->addAction(mnuClose);
+    fdcSzn->SetButton(TkoFormDataController::bkNew, mnuNew);
+    fdcSzn->SetButton(TkoFormDataController::bkDel, mnuDel);
+    fdcSzn->SetButton(TkoFormDataController::bkEdit, mnuEdit);
+    fdcSzn->SetButton(TkoFormDataController::bkPost, mnuPost);
+    fdcSzn->SetButton(TkoFormDataController::bkCancel, mnuCancel);
+    connect(mnuClose, &QAction::triggered, this, &QWidget::close);
+    // The school has no reports of these lists yet: the entries stay, without an action.
+    for (QAction *print : {mnuPrintList, mnuPrintRecord, mnuReports})
+        print->setEnabled(false);
+}
+
+TkoTextEdit *TfrmEvidenceBaseSzn::AddText(const QString &aLabel, const QString &aField, int aMaxLength)
+{
+    auto *edit = new TkoTextEdit(pnlDetail);
+    edit->setObjectName(QStringLiteral("dt") + aField);
+    edit->SetFieldName(aField);
+    edit->setMaxLength(aMaxLength);
+    AddDetailRow(aLabel, edit);
+    return edit;
+}
+
+// Two columns of label and editor: the rows fill the left column, then the right one.
+void TfrmEvidenceBaseSzn::AddDetailRow(const QString &aLabel, QWidget *aEditor, QWidget *aButton)
+{
+    auto *grid = static_cast<QGridLayout *>(pnlDetail->layout());
+    const int index = m_detailRows++;
+    const int row = index % 6;
+    const int column = (index / 6) * 2;
+    auto *label = new QLabel(aLabel, pnlDetail);
+    label->setBuddy(aEditor);
+    grid->addWidget(label, row, column);
+    if (!aButton) {
+        grid->addWidget(aEditor, row, column + 1);
+        return;
+    }
+    auto *line = new QHBoxLayout;
+    line->addWidget(aEditor, 1);
+    line->addWidget(aButton);
+    grid->addLayout(line, row, column + 1);
+}
+
+TkoLookupComboBox *TfrmEvidenceBaseSzn::AddLookupRow(const QString &aLabel, const QString &aName,
+                                                     const QString &aFieldName, TkoDataSource *aListSource,
+                                                     const QString &aListField,
+                                                     std::function<int32_t(int32_t)> aSelect)
+{
+    auto *combo = new TkoLookupComboBox(pnlDetail);
+    combo->setObjectName(aName);
+    combo->SetFieldName(aFieldName);
+    combo->ListFieldNames = aListField;
+    combo->SetListSource(aListSource);
+    if (!aSelect) {
+        AddDetailRow(aLabel, combo);
+        return combo;
+    }
+    auto *button = new TkoButton(QStringLiteral("..."), pnlDetail);
+    button->setObjectName(QStringLiteral("btn") + aName.mid(2));
+    button->setFixedWidth(28);
+    connect(button, &QAbstractButton::clicked, this, [this, combo, aListSource, select = std::move(aSelect)] {
+        try {
+            if (!fdcSzn->GetIsEditing())
+                return;
+            const QVariant current = combo->EditValue();
+            const int32_t chosen = select(current.isValid() ? current.toInt() : -1);
+            if (DataSet *list = aListSource->GetDataSet())
+                list->Refresh();
+            combo->SetEditValue(chosen);
+        } catch (const std::exception &error) {
+            showError(this, error);
+        }
+    });
+    AddDetailRow(aLabel, combo, button);
+    return combo;
+}
+
+void TfrmEvidenceBaseSzn::AddColumn(const QString &aField, const QString &aCaption, GridCellKind aKind)
+{
+    GridColumn column(QStringLiteral("col") + aField, aField, aCaption, aKind);
+    if (aField == u"ID")
+        column.width = 50;
+    else if (aKind == GridCellKind::Date || aField == u"RodneCislo")
+        column.width = 112;
+    viewSzn->AddColumn(column);
+}
+
+void TfrmEvidenceBaseSzn::AddLookupColumn(const QString &aName, const QString &aField, const QString &aCaption,
+                                          const QString &aTextField)
+{
+    GridColumn column(aName, aField, aCaption, GridCellKind::Lookup);
+    column.lookupTextField = aTextField;
+    viewSzn->AddColumn(column);
+}
+
+void TfrmEvidenceBaseSzn::BindLookup(const QString &aColumnName, TkoDataSource *aListSource)
+{
+    if (!aListSource->Active())
+        aListSource->Initialize();
+    const int column = viewSzn->ColumnIndex(aColumnName);
+    if (column < 0)
+        return;
+    viewSzn->Column(column).lookupDataSet = aListSource->GetDataSet();
+    viewSzn->viewport()->update();
+}
+
+void TfrmEvidenceBaseSzn::FinishForm(QWidget *aFocusOnEdit)
+{
+    viewSzn->SetDataSource(srcSzn);
+    viewSzn->SetIncSearchColumn(1);
+    fdcSzn->SetDetailPanel(pnlDetail);
+    fdcSzn->SetSelectionPanel(pnlSelection);
+    fdcSzn->SetSetFocusOnEditTo(aFocusOnEdit);
+    fdcSzn->SetGridDBTableView(viewSzn);
+    m_pages->SetFormDataController(fdcSzn);
+    m_pages->setMinimumHeight(m_pages->sizeHint().height());
+    koFormLoaded(this);
+}
+
+void TfrmEvidenceBaseSzn::ApplyOwnRecordFilter(const QString &aRightName)
+{
+    DataSet *ds = DataSetSzn();
+    if (!ds)
+        return;
+    const bool ownOnly = !koAppServices->GetCurrentUserIsAdmin()
+                         && koAppServices->FunctionIsAllowed(koEvidenceBase, QStringLiteral("koEvidenceBase"),
+                                                             aRightName);
+    fdcSzn->OnlyOwnRecordButtons = ownOnly;
+    if (ownOnly) {
+        ds->SetFilter(QStringLiteral("UserID = %1").arg(koAppServices->GetCurrentUserID()));
+        ds->SetFiltered(true);
+    } else {
+        ds->SetFiltered(false);
+    }
+}
+
+void TfrmEvidenceBaseSzn::showEvent(QShowEvent *aEvent)
+{
+    QDialog::showEvent(aEvent);
+    if (m_shown)
+        return;
+    m_shown = true;
+    fdcSzn->UpdateAfterMove();
+    viewSzn->setFocus();
+    if (koProgressIntf)
+        koProgressIntf->Close(koEvidenceBase);
+}
+
+void TfrmEvidenceBaseSzn::closeEvent(QCloseEvent *aEvent)
+{
+    if (fdcSzn->GetIsEditing()) {
+        fdcSzn->OnClickCancel(this);
+        if (fdcSzn->GetIsEditing()) {
+            aEvent->ignore();
+            return;
+        }
+    }
+    QDialog::closeEvent(aEvent);
+}
+
+// --- persons with accounts ---
+
+std::function<bool(QWidget *, const QString &)> TfrmEvidenceBasePersons::PrintLoginSheet = printLoginSheetWithDialog;
+
+TfrmEvidenceBasePersons::TfrmEvidenceBasePersons(QWidget *aParent, const QString &aName, const QString &aTableName,
+                                                 const QString &aHeader, const QString &aDetailCaption,
+                                                 TkoSheetCollection *aSheets)
+    : TfrmEvidenceBaseSzn(aParent, aName, aTableName, aHeader, aDetailCaption, aSheets)
+{
+    // The groups are read with the current user's rights: the administrators' group only for administrators.
+    m_srcGroups = new TkoDataSource(this);
+    m_srcGroups->setObjectName(QStringLiteral("srcSznGroupsLookup"));
+    m_srcGroups->TakeDataSet(koAppServices->TableOpenSznGroups(koEvidenceBase));
+    mnuNewPassword = command(this, "mnuNewPassword", QString::fromUtf8(_STR_EB_NewPassword));
+    mnuNewPassword->setVisible(koAppServices->GetCurrentUserIsAdmin());
+    ToolBar()->addSeparator();
+    ToolBar()->addAction(mnuNewPassword);
+    connect(mnuNewPassword, &QAction::triggered, this, [this] { NewPassword(); });
+}
+
+TfrmEvidenceBasePersons::~TfrmEvidenceBasePersons() = default;
+
+void TfrmEvidenceBasePersons::AddPersonEditors(bool aWithTitle)
+{
+    AddText(QStringLiteral("Příj&mení"), QStringLiteral("Prijmeni"), 30);
+    if (aWithTitle)
+        AddText(QStringLiteral("&Titul"), QStringLiteral("Titul"), 20);
+    AddText(QStringLiteral("&Ulice"), QStringLiteral("Ulice"), 50);
+    AddText(QStringLiteral("&PSČ"), QStringLiteral("PSC"), 6);
+    AddText(QStringLiteral("&Město"), QStringLiteral("Mesto"), 50);
+    AddText(QStringLiteral("&Stát"), QStringLiteral("Stat"), 50);
+    AddText(QStringLiteral("Te&lefon"), QStringLiteral("Telefon"), 50);
+    AddText(QStringLiteral("M&obil"), QStringLiteral("Mobil"), 50);
+    AddText(QStringLiteral("&EMail"), QStringLiteral("EMail"), 70);
+}
+
+void TfrmEvidenceBasePersons::WirePersonEvents()
+{
+    auto *grid = static_cast<QGridLayout *>(pnlDetail->layout());
+    pnlRodneCislo = new TkoPanelRC(pnlDetail);
+    pnlRodneCislo->setObjectName(QStringLiteral("pnlRodneCislo"));
+    pnlRodneCislo->SetFieldNameRodneCislo(QStringLiteral("RodneCislo"));
+    pnlRodneCislo->SetFieldNameDatumNarozeni(QStringLiteral("DatumNarozeni"));
+    pnlRodneCislo->cbCheck()->setChecked(true);
+    pnlRodneCislo->setToolTip(QStringLiteral("Panel rodného čísla - pro vypnutí kontroly zadaného rodného čísla "
+                                             "zrušte zatrhnutí pole vlevo."));
+    grid->addWidget(pnlRodneCislo, 6, 0, 1, 4);
+    auto *note = new QLabel(QStringLiteral("Poznámka"), pnlDetail);
+    grid->addWidget(note, 7, 0, Qt::AlignTop);
+    dtPopis = new TkoMemo(pnlDetail);
+    dtPopis->setObjectName(QStringLiteral("dtPopis"));
+    dtPopis->SetFieldName(QStringLiteral("Popis"));
+    dtPopis->setMinimumHeight(48);
+    dtPopis->setMaximumHeight(96);
+    note->setBuddy(dtPopis);
+    grid->addWidget(dtPopis, 7, 1, 1, 3);
+
+    fdcSzn->OnLoadEditControls = [this](QObject *) {
+        DataSet *ds = DataSetSzn();
+        pnlRodneCislo->LoadData(ds);
+        m_loadedGroupID = ds && !ds->IsEmpty() && ds->State() != DataSetState::Insert ? intOf(ds, fieldGroupID) : -1;
+    };
+    fdcSzn->OnEnableEditControls = [this](QObject *) { pnlRodneCislo->SetReadOnly(false); };
+    fdcSzn->OnDisableEditControls = [this](QObject *) { pnlRodneCislo->SetReadOnly(true); };
+    fdcSzn->OnSaveEditControls = [this](QObject *) {
+        DataSet *ds = DataSetSzn();
+        pnlRodneCislo->SaveData(ds);
+        SaveAccount();
+    };
+    fdcSzn->AfterPostPassed = [this](QObject *) { AccountWorkDone(); };
+    fdcSzn->OnUndoAccountWork = [this] { UndoAccountWork(); };
+    fdcSzn->OnDeleteRecord = [this](DataSet *aDataSet, int32_t aID, bool &aAllow) {
+        DeleteRecord(aDataSet, aID, aAllow);
+    };
+}
+
+// Runs while the record is being saved, before its post: the account is made or moved to the chosen group, and
+// what was done is remembered until the post is known to have gone through.
+void TfrmEvidenceBasePersons::SaveAccount()
+{
+    DataSet *ds = DataSetSzn();
+    m_createdUserID = -1;
+    m_regroupedUserID = -1;
+    if (ds->State() == DataSetState::Insert)
+        ds->FieldByName(fieldUserID)->SetAsInteger(-1);
+    const int32_t userID = intOf(ds, fieldUserID);
+    const int32_t groupID = intOf(ds, fieldGroupID);
+    if (!RecordsHaveAccounts()) {
+        if (ds->FieldByName(fieldUserID)->IsNull())
+            ds->FieldByName(fieldUserID)->SetAsInteger(-1);
+        return;
+    }
+    if (userID != -1) {
+        if (groupID == m_loadedGroupID)
+            return;
+        koAppServices->UserAccountChangeGroup(koEvidenceBase, userID, groupID);
+        m_regroupedUserID = userID;
+        m_regroupedFrom = m_loadedGroupID;
+        return;
+    }
+    const QString base = koLoginBaseName(ds->FieldByName(QStringLiteral("Prijmeni"))->AsString(),
+                                         QStringLiteral("uzivatel"));
+    const int32_t created =
+        koAppServices->UserAccountCreate(koEvidenceBase, base, groupID, m_createdLogin, m_createdPassword);
+    if (created == -1)
+        return;
+    m_createdUserID = created;
+    ds->FieldByName(fieldUserID)->SetAsInteger(created);
+}
+
+void TfrmEvidenceBasePersons::UndoAccountWork()
+{
+    try {
+        if (m_createdUserID != -1)
+            koAppServices->UserAccountDelete(koEvidenceBase, m_createdUserID);
+        if (m_regroupedUserID != -1 && m_regroupedFrom != -1)
+            koAppServices->UserAccountChangeGroup(koEvidenceBase, m_regroupedUserID, m_regroupedFrom);
+    } catch (const std::exception &error) {
+        showError(this, error);
+    }
+    if (DataSet *ds = DataSetSzn(); ds && ds->IsEditing() && m_createdUserID != -1)
+        ds->FieldByName(fieldUserID)->SetAsInteger(-1);
+    m_createdUserID = -1;
+    m_regroupedUserID = -1;
+    m_createdPassword.clear();
+}
+
+void TfrmEvidenceBasePersons::AccountWorkDone()
+{
+    const bool created = m_createdUserID != -1;
+    m_createdUserID = -1;
+    m_regroupedUserID = -1;
+    if (created)
+        ShowLogin(m_createdLogin, m_createdPassword);
+    m_createdPassword.clear();
+}
+
+void TfrmEvidenceBasePersons::ShowLogin(const QString &aLogin, const QString &aPassword)
+{
+    const QString text = QString::fromUtf8(_STR_ShowUserLoginAndPass).arg(aLogin, aPassword);
+    koAppServices->ShowMsg(windowTitle(), text);
+}
+
+// The record goes first and its account after it: an account is never deleted for a record that stays.
+void TfrmEvidenceBasePersons::DeleteRecord(DataSet *aDataSet, int32_t aID, bool &aAllow)
+{
+    aAllow = false;
+    if (!aDataSet || !aDataSet->Locate(QStringLiteral("ID"), aID))
+        return;
+    const int32_t userID = intOf(aDataSet, fieldUserID);
+    aDataSet->Delete();
+    if (userID != -1)
+        koAppServices->UserAccountDelete(koEvidenceBase, userID);
+    fdcSzn->DeleteFromSelected(aID);
+}
+
+void TfrmEvidenceBasePersons::NewPassword()
+{
+    try {
+        DataSet *ds = DataSetSzn();
+        if (!ds || ds->IsEmpty() || ds->State() != DataSetState::Browse)
+            return;
+        const int32_t userID = intOf(ds, fieldUserID);
+        QString login;
+        QString password;
+        if (userID == -1 || !koAppServices->UserAccountExists(koEvidenceBase, userID)) {
+            ShowMsgDlg(windowTitle(), QString::fromUtf8(_STR_EB_NoAccount), mtInformation, {mbOK});
+            return;
+        }
+        const QString who = QString::fromUtf8(_STR_EB_ResetPassQuestion)
+                                .arg(ds->FieldByName(QStringLiteral("Prijmeni"))->AsString(),
+                                     ds->FieldByName(QStringLiteral("Jmeno"))->AsString());
+        if (ShowMsgDlg(windowTitle(), who, mtConfirmation, {mbYes, mbNo}) != mrYes)
+            return;
+        if (!koAppServices->UserAccountResetPass(koEvidenceBase, userID, login, password)) {
+            ShowMsgDlg(windowTitle(), QString::fromUtf8(_STR_EB_NoAccount), mtInformation, {mbOK});
+            return;
+        }
+        const QString text = QString::fromUtf8(_STR_ShowUserLoginAndPass).arg(login, password);
+        if (ShowMsgDlg(QString::fromUtf8(_STR_EB_PrintLogin), QString::fromUtf8(_STR_EB_PrintLoginQuestion).arg(text),
+                       mtInformation, {mbYes, mbNo})
+            == mrYes)
+            PrintLoginSheet(this, text);
+    } catch (const std::exception &error) {
+        showError(this, error);
+    }
+}
+
+// --- employees ---
+
+TfrmEvidenceBaseSznZam::TfrmEvidenceBaseSznZam(QWidget *aParent)
+    : TfrmEvidenceBasePersons(aParent, QStringLiteral("frmEvidenceBaseSznZam"), QStringLiteral("sznUcitelu"),
+                              QStringLiteral("Seznam zaměstnanců"), QStringLiteral("Osobní údaje"),
+                              koEvidenceBase->shcSznZam)
+{
+    AddColumn(QStringLiteral("ID"), QStringLiteral("ID"), GridCellKind::Number);
+    AddColumn(QStringLiteral("Prijmeni"), QStringLiteral("Příjmení"));
+    AddColumn(QStringLiteral("Jmeno"), QStringLiteral("Jméno"));
+    AddColumn(QStringLiteral("Titul"), QStringLiteral("Titul"));
+    AddColumn(QStringLiteral("RodneCislo"), QStringLiteral("R. Č."));
+    AddColumn(QStringLiteral("DatumNarozeni"), QStringLiteral("Dat. narození"), GridCellKind::Date);
+    AddColumn(QStringLiteral("Ulice"), QStringLiteral("Ulice"));
+    AddColumn(QStringLiteral("PSC"), QStringLiteral("PSČ"));
+    AddColumn(QStringLiteral("Mesto"), QStringLiteral("Město"));
+    AddColumn(QStringLiteral("Stat"), QStringLiteral("Stát"));
+    AddColumn(QStringLiteral("Telefon"), QStringLiteral("Telefon"));
+    AddColumn(QStringLiteral("Mobil"), QStringLiteral("Mobil"));
+    AddColumn(QStringLiteral("EMail"), QStringLiteral("E-Mail"));
+    AddLookupColumn(QStringLiteral("colGroupID"), fieldGroupID, QStringLiteral("Prac. zařazení"),
+                    QStringLiteral("Caption"));
+
+    dtJmeno = AddText(QStringLiteral("&Jméno"), QStringLiteral("Jmeno"), 30);
+    AddPersonEditors(true);
+    dtGroupID = AddLookupRow(QStringLiteral("Pracovní &zařazení"), QStringLiteral("dtGroupID"), fieldGroupID,
+                             m_srcGroups, QStringLiteral("Caption"), {});
+    AddText(QStringLiteral("Zkra&tka"), QStringLiteral("Zkratka"), 10);
+    WirePersonEvents();
+    FinishForm(dtJmeno);
+    BindLookup(QStringLiteral("colGroupID"), m_srcGroups);
+}
+
+void TfrmEvidenceBaseSznZam::showEvent(QShowEvent *aEvent)
+{
+    ApplyOwnRecordFilter(QStringLiteral("OnlyOwnZamRecord"));
+    TfrmEvidenceBaseSzn::showEvent(aEvent);
+}
+
+// --- students ---
+
+TfrmEvidenceBaseSznStudentu::TfrmEvidenceBaseSznStudentu(QWidget *aParent)
+    : TfrmEvidenceBasePersons(aParent, QStringLiteral("frmEvidenceBaseSznStudentu"), QStringLiteral("sznStudentu"),
+                              QStringLiteral("Seznam studentů"), QStringLiteral("Osobní info"),
+                              koEvidenceBase->shcSznStudentu)
+{
+    m_srcTrid = TableSource(QStringLiteral("srcSznTridLookup"), QStringLiteral("sznTrid"));
+    AddColumn(QStringLiteral("ID"), QStringLiteral("ID"), GridCellKind::Number);
+    AddColumn(QStringLiteral("Prijmeni"), QStringLiteral("Příjmení"));
+    AddColumn(QStringLiteral("Jmeno"), QStringLiteral("Jméno"));
+    AddColumn(QStringLiteral("RodneCislo"), QStringLiteral("R. Č."));
+    AddColumn(QStringLiteral("DatumNarozeni"), QStringLiteral("Dat. narození"), GridCellKind::Date);
+    AddColumn(QStringLiteral("Ulice"), QStringLiteral("Ulice"));
+    AddColumn(QStringLiteral("PSC"), QStringLiteral("PSČ"));
+    AddColumn(QStringLiteral("Mesto"), QStringLiteral("Město"));
+    AddColumn(QStringLiteral("Stat"), QStringLiteral("Stát"));
+    AddColumn(QStringLiteral("Telefon"), QStringLiteral("Telefon"));
+    AddColumn(QStringLiteral("Mobil"), QStringLiteral("Mobil"));
+    AddColumn(QStringLiteral("EMail"), QStringLiteral("E-Mail"));
+    AddLookupColumn(QStringLiteral("colTridaID"), QStringLiteral("TridaID"), QStringLiteral("Třída"),
+                    QStringLiteral("Nazev"));
+
+    dtJmeno = AddText(QStringLiteral("&Jméno"), QStringLiteral("Jmeno"), 30);
+    AddPersonEditors(false);
+    dtTridaID = AddLookupRow(QStringLiteral("T&řída"), QStringLiteral("dtTridaID"), QStringLiteral("TridaID"),
+                             m_srcTrid, QStringLiteral("Nazev"), [](int32_t aCurrent) {
+                                 return koEvidenceBaseIntf->SelectTridu(koEvidenceBase, aCurrent);
+                             });
+    dtGroupID = AddLookupRow(QStringLiteral("S&kupina"), QStringLiteral("dtGroupID"), fieldGroupID, m_srcGroups,
+                             QStringLiteral("Caption"), {});
+    WirePersonEvents();
+    fdcSzn->OnValidateControls = [this](QObject *, bool &aAllDataOK) { aAllDataOK = ValidateRodneCislo(); };
+
+    mnuImport = command(this, "mnuImport", QStringLiteral("Import"));
+    ToolBar()->addAction(mnuImport);
+    connect(mnuImport, &QAction::triggered, this, [this] {
+        try {
+            if (fdcSzn->GetIsEditing())
+                return;
+            TfrmEvidenceBaseSznStudentuImport wizard(this);
+            wizard.exec();
+            if (DataSet *classes = m_srcTrid->GetDataSet())
+                classes->Refresh();
+            if (DataSet *ds = DataSetSzn())
+                ds->Refresh();
+            fdcSzn->UpdateAfterMove();
+        } catch (const std::exception &error) {
+            showError(this, error);
+        }
+    });
+    FinishForm(dtJmeno);
+    BindLookup(QStringLiteral("colTridaID"), m_srcTrid);
+}
+
+bool TfrmEvidenceBaseSznStudentu::RecordsHaveAccounts()
+{
+    return koEvidenceBase->StudentLoginMode() == CONST_PS_EachLoginAndPass;
+}
+
+void TfrmEvidenceBaseSznStudentu::showEvent(QShowEvent *aEvent)
+{
+    ApplyOwnRecordFilter(QStringLiteral("OnlyOwnStudRecord"));
+    TfrmEvidenceBaseSzn::showEvent(aEvent);
+}
+
+// A birth number must be valid and no other student's; the slash does not make two numbers different.
+bool TfrmEvidenceBaseSznStudentu::ValidateRodneCislo()
+{
+    if (!pnlRodneCislo->cbCheck()->isChecked())
+        return true;
+    const QString typed = pnlRodneCislo->dtRodneCislo()->text().trimmed();
+    auto refuse = [this, &typed](const char *aText) {
+        ShowMsgDlg(QString(), QString::fromUtf8(aText).arg(typed), mtError, {mbOK});
+        pnlRodneCislo->dtRodneCislo()->setFocus();
+        return false;
+    };
+    if (!IsValidRodneCislo(typed))
+        return refuse(_STR_InvalidRC);
+    QString digits = typed;
+    digits.remove(QLatin1Char('/'));
+    const QString slashed = digits.left(6) + QLatin1Char('/') + digits.mid(6);
+    const auto others = koAppServices->QueryOpen(
+        koEvidenceBase,
+        QStringLiteral("SELECT ID FROM sznStudentu WHERE RodneCislo IN (?, ?) AND ID <> ? ORDER BY ID"),
+        {digits, slashed, fdcSzn->GetIsInserting() ? -1 : intOf(DataSetSzn(), QStringLiteral("ID"))});
+    if (others && !others->IsEmpty())
+        return refuse(_STR_StudentWithRCExists);
+    return true;
+}
+
+// --- classes ---
+
+TfrmEvidenceBaseSznTrid::TfrmEvidenceBaseSznTrid(QWidget *aParent)
+    : TfrmEvidenceBaseSzn(aParent, QStringLiteral("frmEvidenceBaseSznTrid"), QStringLiteral("sznTrid"),
+                          QStringLiteral("Seznam tříd"), QStringLiteral("Základní info"), koEvidenceBase->shcSznTrid)
+{
+    m_srcZam = TableSource(QStringLiteral("srcSznZamLookup"), QStringLiteral("sznUcitelu"));
+    AddColumn(QStringLiteral("ID"), QStringLiteral("ID"), GridCellKind::Number);
+    AddColumn(QStringLiteral("Nazev"), QStringLiteral("Název"));
+    AddColumn(QStringLiteral("Rocnik"), QStringLiteral("Ročník"), GridCellKind::Number);
+    AddColumn(QStringLiteral("Oznaceni"), QStringLiteral("Označení"));
+    AddLookupColumn(QStringLiteral("colTridniUcitelID"), QStringLiteral("TridniUcitelID"),
+                    QStringLiteral("Třídní učitel"), QStringLiteral("Prijmeni"));
+
+    dtRocnik = new TkoSpinEdit(pnlDetail);
+    dtRocnik->setObjectName(QStringLiteral("dtRocnik"));
+    dtRocnik->SetFieldName(QStringLiteral("Rocnik"));
+    dtRocnik->SetValueRange(1, 999);
+    dtOznaceni = new TkoTextEdit(pnlDetail);
+    dtOznaceni->setObjectName(QStringLiteral("dtOznaceni"));
+    dtOznaceni->SetFieldName(QStringLiteral("Oznaceni"));
+    // The name "Ročník.Označení" must fit its field of fifteen characters.
+    dtOznaceni->setMaxLength(11);
+    auto *point = new QLabel(QStringLiteral("."), pnlDetail);
+    auto *grid = static_cast<QGridLayout *>(pnlDetail->layout());
+    auto *name = new QLabel(QStringLiteral("&Název třídy"), pnlDetail);
+    name->setBuddy(dtRocnik);
+    auto *line = new QHBoxLayout;
+    line->addWidget(dtRocnik);
+    line->addWidget(point);
+    line->addWidget(dtOznaceni, 1);
+    grid->addWidget(name, 0, 0);
+    grid->addLayout(line, 0, 1);
+    AddDetailRow(QString(), new QWidget(pnlDetail));
+    dtTridniUcitelID = AddLookupRow(QStringLiteral("&Třídní učitel"), QStringLiteral("dtTridniUcitelID"),
+                                    QStringLiteral("TridniUcitelID"), m_srcZam,
+                                    QStringLiteral("Prijmeni;Jmeno;Zkratka"), [](int32_t aCurrent) {
+                                        return koEvidenceBaseIntf->SelectZamestnance(koEvidenceBase, aCurrent);
+                                    });
+    auto *note = new QLabel(QStringLiteral("&Poznámka"), pnlDetail);
+    dtPopis = new TkoMemo(pnlDetail);
+    dtPopis->setObjectName(QStringLiteral("dtPopis"));
+    dtPopis->SetFieldName(QStringLiteral("Popis"));
+    dtPopis->setMaximumHeight(96);
+    note->setBuddy(dtPopis);
+    grid->addWidget(note, 2, 0, Qt::AlignTop);
+    grid->addWidget(dtPopis, 2, 1, 1, 3);
+
+    fdcSzn->OnValidateControls = [this](QObject *, bool &aAllDataOK) {
+        aAllDataOK = !dtRocnik->IsEmpty() && !dtOznaceni->text().trimmed().isEmpty();
+        if (aAllDataOK)
+            return;
+        ShowMsgDlg(windowTitle(), QString::fromUtf8(_STR_EB_TridaIncomplete), mtError, {mbOK});
+        (dtRocnik->IsEmpty() ? static_cast<QWidget *>(dtRocnik) : dtOznaceni)->setFocus();
+    };
+    fdcSzn->OnSaveEditControls = [this](QObject *) {
+        DataSet *ds = DataSetSzn();
+        ds->FieldByName(QStringLiteral("Nazev"))->SetAsString(
+            QString::fromUtf8(_STR_TridaNazev).arg(dtRocnik->value()).arg(dtOznaceni->text().trimmed()));
+    };
+    FinishForm(dtRocnik);
+    BindLookup(QStringLiteral("colTridniUcitelID"), m_srcZam);
+}
+
+// --- the students of a class ---
+
+TframeEvidenceBaseSznStudentu::TframeEvidenceBaseSznStudentu(QWidget *aParent)
+    : QWidget(aParent)
+{
+    setObjectName(QStringLiteral("frameEvidenceBaseSznStudentu"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    grdSznStudentu = new TkoGrid(this);
+    grdSznStudentu->setObjectName(QStringLiteral("grdSznStudentu"));
+    layout->addWidget(grdSznStudentu);
+    m_source = new TkoDataSource(this);
+    m_source->setObjectName(QStringLiteral("srcSznStudentu"));
+    GridView *view = grdSznStudentu->View();
+    view->AddColumn(GridColumn(QStringLiteral("colPrijmeni"), QStringLiteral("Prijmeni"), QStringLiteral("Příjmení")));
+    view->AddColumn(GridColumn(QStringLiteral("colJmeno"), QStringLiteral("Jmeno"), QStringLiteral("Jméno")));
+    view->AddColumn(GridColumn(QStringLiteral("colRodneCislo"), QStringLiteral("RodneCislo"), QStringLiteral("R. Č.")));
+    view->SetDataSource(m_source);
+    m_controller = new TkoFormDataController(this);
+    m_controller->DisableUpdatingFocus();
+    m_controller->SetGridDBTableView(view);
+}
+
+TframeEvidenceBaseSznStudentu::~TframeEvidenceBaseSznStudentu()
+{
+    delete m_controller;
+    delete grdSznStudentu;
+}
+
+void TframeEvidenceBaseSznStudentu::UpdateContent(int32_t aID)
+{
+    m_source->TakeDataSet(nullptr);
+    if (!koAppServices || !koEvidenceBase)
+        return;
+    m_source->TakeDataSet(koAppServices->QueryOpen(
+        koEvidenceBase,
+        QStringLiteral("SELECT ID, Prijmeni, Jmeno, RodneCislo FROM sznStudentu WHERE TridaID = ? "
+                       "ORDER BY Prijmeni, Jmeno, ID"),
+        {aID}));
+}
+
+QString TframeEvidenceBaseSznStudentu::GetCaption()
+{
+    return QString::fromUtf8(_STR_SHEET_SznStudentu);
+}
+
+void TframeEvidenceBaseSznStudentu::AttachToFormSaver(QObject *)
+{
+}

@@ -1,0 +1,220 @@
+#pragma once
+
+#include <koFormDataController.h>
+#include <koProgressIntfUnit.h>
+#include <koSheetUtils.h>
+
+#include <QDialog>
+
+#include <functional>
+
+class DataSet;
+class QAction;
+class QToolBar;
+class TkoButton;
+class TkoDataSource;
+class TkoFormHeader;
+class TkoFormSaver;
+class TkoGrid;
+class TkoLookupComboBox;
+class TkoMemo;
+class TkoPageControl;
+class TkoPanel;
+class TkoPanelRC;
+class TkoSheetCollection;
+class TkoSpinEdit;
+class TkoTextEdit;
+class QPrinter;
+
+// The controller of the records lists. The account of a record is made or regrouped while the record is being
+// saved; when the save then fails, that account work is undone, so a failed save leaves neither a record nor an
+// account behind. A deletion that fails half-way reads the list again.
+class TkoEvidenceFormDataController : public TkoFormDataController
+{
+    Q_OBJECT
+
+public:
+    using TkoFormDataController::TkoFormDataController;
+
+    // Undoes the account work of a save that did not go through.
+    std::function<void()> OnUndoAccountWork;
+
+    void OnClickPost(QObject *aSender) override;
+    void OnClickDel(QObject *aSender) override;
+};
+
+// The list window of one records table: the grid, the detail sheet with the current record's editors, the
+// sheets other modules registered, the commands of the records and, in selection mode, OK and "Storno".
+class TfrmEvidenceBaseSzn : public QDialog, public IkoGetFormDataController
+{
+    Q_OBJECT
+    Q_INTERFACES(IkoGetFormDataController)
+
+public:
+    ~TfrmEvidenceBaseSzn() override;
+
+    TkoFormDataController *GetFormDataController() override { return fdcSzn; }
+    DataSet *DataSetSzn() const;
+
+    TkoGrid *grdSzn = nullptr;
+    GridView *viewSzn = nullptr;
+    TkoPanel *pnlDetail = nullptr;
+    TkoPanel *pnlSelection = nullptr;
+    TkoEvidenceFormDataController *fdcSzn = nullptr;
+    QAction *mnuNew = nullptr, *mnuDel = nullptr, *mnuEdit = nullptr, *mnuPost = nullptr, *mnuCancel = nullptr,
+            *mnuClose = nullptr, *mnuPrintList = nullptr, *mnuPrintRecord = nullptr, *mnuReports = nullptr;
+
+protected:
+    TfrmEvidenceBaseSzn(QWidget *aParent, const QString &aName, const QString &aTableName, const QString &aHeader,
+                        const QString &aDetailCaption, TkoSheetCollection *aSheets);
+
+    TkoDataSource *TableSource(const QString &aName, const QString &aTableName);
+    TkoTextEdit *AddText(const QString &aLabel, const QString &aField, int aMaxLength);
+    void AddDetailRow(const QString &aLabel, QWidget *aEditor, QWidget *aButton = nullptr);
+    TkoLookupComboBox *AddLookupRow(const QString &aLabel, const QString &aName, const QString &aFieldName,
+                                    TkoDataSource *aListSource, const QString &aListField,
+                                    std::function<int32_t(int32_t)> aSelect);
+    void AddColumn(const QString &aField, const QString &aCaption, GridCellKind aKind = GridCellKind::Text);
+    void AddLookupColumn(const QString &aName, const QString &aField, const QString &aCaption,
+                         const QString &aTextField);
+    void BindLookup(const QString &aColumnName, TkoDataSource *aListSource);
+    void FinishForm(QWidget *aFocusOnEdit);
+    // For a user who is no administrator and has that right: the list shows and offers only the own record.
+    void ApplyOwnRecordFilter(const QString &aRightName);
+    QToolBar *ToolBar() const { return m_bar; }
+
+    void showEvent(QShowEvent *aEvent) override;
+    void closeEvent(QCloseEvent *aEvent) override;
+
+    TkoDataSource *srcSzn = nullptr;
+    TkoFormSaver *m_formSaver = nullptr;
+
+private:
+    void BuildCommands();
+
+    TkoFormHeader *m_header = nullptr;
+    TkoPageControl *m_pages = nullptr;
+    QToolBar *m_bar = nullptr;
+    int m_detailRows = 0;
+    bool m_shown = false;
+};
+
+// The employees and students lists: each record may have a user account.
+class TfrmEvidenceBasePersons : public TfrmEvidenceBaseSzn
+{
+    Q_OBJECT
+
+public:
+    ~TfrmEvidenceBasePersons() override;
+
+    TkoPanelRC *pnlRodneCislo = nullptr;
+    TkoLookupComboBox *dtGroupID = nullptr;
+    TkoMemo *dtPopis = nullptr;
+    QAction *mnuNewPassword = nullptr;
+
+    // Prints the login sheet; tests replace it. True when printed.
+    static std::function<bool(QWidget *aParent, const QString &aText)> PrintLoginSheet;
+
+    // Gives the current record's account a new password and shows it (administrators only).
+    void NewPassword();
+
+protected:
+    TfrmEvidenceBasePersons(QWidget *aParent, const QString &aName, const QString &aTableName, const QString &aHeader,
+                            const QString &aDetailCaption, TkoSheetCollection *aSheets);
+
+    // Whether a new record gets an account (employees always; students in the mode of own accounts).
+    virtual bool RecordsHaveAccounts() = 0;
+    void AddPersonEditors(bool aWithTitle);
+    void WirePersonEvents();
+
+    TkoDataSource *m_srcGroups = nullptr;
+
+private:
+    void SaveAccount();
+    void UndoAccountWork();
+    void AccountWorkDone();
+    void DeleteRecord(DataSet *aDataSet, int32_t aID, bool &aAllow);
+    void ShowLogin(const QString &aLogin, const QString &aPassword);
+
+    int32_t m_loadedGroupID = -1;
+    int32_t m_createdUserID = -1;
+    int32_t m_regroupedUserID = -1;
+    int32_t m_regroupedFrom = -1;
+    QString m_createdLogin;
+    QString m_createdPassword;
+};
+
+class TfrmEvidenceBaseSznZam : public TfrmEvidenceBasePersons
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit TfrmEvidenceBaseSznZam(QWidget *aParent = nullptr);
+
+    TkoTextEdit *dtJmeno = nullptr;
+
+protected:
+    bool RecordsHaveAccounts() override { return true; }
+    void showEvent(QShowEvent *aEvent) override;
+};
+
+class TfrmEvidenceBaseSznStudentu : public TfrmEvidenceBasePersons
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit TfrmEvidenceBaseSznStudentu(QWidget *aParent = nullptr);
+
+    TkoTextEdit *dtJmeno = nullptr;
+    TkoLookupComboBox *dtTridaID = nullptr;
+    QAction *mnuImport = nullptr;
+
+protected:
+    bool RecordsHaveAccounts() override;
+    void showEvent(QShowEvent *aEvent) override;
+
+private:
+    bool ValidateRodneCislo();
+    TkoDataSource *m_srcTrid = nullptr;
+};
+
+class TfrmEvidenceBaseSznTrid : public TfrmEvidenceBaseSzn
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE explicit TfrmEvidenceBaseSznTrid(QWidget *aParent = nullptr);
+
+    TkoSpinEdit *dtRocnik = nullptr;
+    TkoTextEdit *dtOznaceni = nullptr;
+    TkoLookupComboBox *dtTridniUcitelID = nullptr;
+    TkoMemo *dtPopis = nullptr;
+
+private:
+    TkoDataSource *m_srcZam = nullptr;
+};
+
+// The "Studenti" sheet of the classes list: the students of the current class, read-only.
+class TframeEvidenceBaseSznStudentu : public QWidget, public IkoSheetFrame
+{
+    Q_OBJECT
+    Q_INTERFACES(IkoSheetFrame)
+
+public:
+    Q_INVOKABLE explicit TframeEvidenceBaseSznStudentu(QWidget *aParent = nullptr);
+    ~TframeEvidenceBaseSznStudentu() override;
+
+    void UpdateContent(int32_t aID) override;
+    QString GetCaption() override;
+    void AttachToFormSaver(QObject *aFormSaver) override;
+
+    TkoGrid *grdSznStudentu = nullptr;
+
+private:
+    TkoDataSource *m_source = nullptr;
+    TkoFormDataController *m_controller = nullptr;
+};
+
+// The login name made from a surname: letters without their diacritics and digits, lower case, at most twenty
+// characters; aFallback when nothing is left.
+Q_DECL_EXPORT QString koLoginBaseName(const QString &aSurname, const QString &aFallback);

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+#include <QString>
+#include <QStringList>
+
+// A list of students read from a school's file: the first row's texts as column headers, then the rows. Files
+// come from outside: they are read with bounds on size, rows and columns, and a file that cannot be read is one
+// koException with a Czech message.
+// The readers are exported from the package for the tests of the hostile and the ordinary files.
+struct TkoImportTable
+{
+    QStringList Headers;
+    QList<QStringList> Rows;
+};
+
+inline constexpr qint64 koImportMaxFileSize = 32 * 1024 * 1024;
+inline constexpr int koImportMaxRows = 20000;
+inline constexpr int koImportMaxColumns = 100;
+
+// By the file's content: XLSX or ODS (zip archives), else text (UTF-8, or code page 1250 when it is no UTF-8)
+// separated by tabs, semicolons or commas.
+Q_DECL_EXPORT TkoImportTable koReadStudentList(const QString &aFileName);
+// Text as the clipboard gives it or a CSV file holds it; the separator is the one the header row uses most.
+Q_DECL_EXPORT TkoImportTable koParseDelimitedText(const QString &aText);
+Q_DECL_EXPORT TkoImportTable koReadXlsx(const QByteArray &aFile);
+Q_DECL_EXPORT TkoImportTable koReadOds(const QByteArray &aFile);
+
+// The birth number without its slash and blanks ("0503150006").
+Q_DECL_EXPORT QString koNormalizeRodneCislo(const QString &aText);
+// A class text as grade and designation: "1.A", "1. A", "1A" and "1 A" give 1 and "A"; a text without a grade
+// gives grade 1 and the text. The designation is cut so that "grade.designation" fits fifteen characters.
+Q_DECL_EXPORT void koParseTrida(const QString &aText, int &aRocnik, QString &aOznaceni);

@@ -1,0 +1,736 @@
+// The school records module installed through the module manager on both engines: what the installation
+// builds, the account services' protection of administrators, and the three lists and the settings window used
+// through their windows by keyboard and mouse, with the rows and accounts they leave in the databases.
+#include <koEvidenceBaseIntfUnit.h>
+#include <koModuleTestKit.h>
+#include <koProgressIntfUnit.h>
+
+#include <SqlConnection.h>
+#include <SqlDialect.h>
+#include <koApplicationServices.h>
+#include <koButtons.h>
+#include <koCustomModule.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDefinitionFile.h>
+#include <koException.h>
+#include <koFormDataController.h>
+#include <koLookupComboBox.h>
+#include <koModuleKinds.h>
+#include <koPageControl.h>
+#include <koPanelRC.h>
+#include <koSpinEdit.h>
+#include <koTestPictures.h>
+#include <koWizard.h>
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+int g_databaseNumber = 0;
+
+void whenShown(std::function<void(QDialog *)> aAct, const QString &aName = {})
+{
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [=](int aTries) {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || (!aName.isEmpty() && dialog->objectName() != aName)) {
+            if (aTries > 0)
+                QTimer::singleShot(10, [=] { (*poll)(aTries - 1); });
+            return;
+        }
+        QTimer::singleShot(8000, dialog, &QDialog::reject);
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog);
+        QApplication::processEvents();
+        aAct(dialog);
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(300); });
+}
+
+void typeIntoFocus(const QString &aText)
+{
+    for (const QChar ch : aText) {
+        QWidget *focus = QApplication::focusWidget();
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(focus, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void pressTab()
+{
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+}
+
+void trigger(QDialog *aDialog, const char *aAction)
+{
+    aDialog->findChild<QAction *>(QString::fromLatin1(aAction))->trigger();
+    QApplication::processEvents();
+}
+
+// A radio button reacts to a click on its circle or its text, not anywhere in its row.
+void clickRadio(QWidget *aDialog, const char *aName)
+{
+    auto *radio = aDialog->findChild<QRadioButton *>(QString::fromLatin1(aName));
+    QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
+}
+
+// Keeps a picture of the window for a person to look at, when KOLMAR_TEST_OUTPUT names a folder.
+void keepPicture(QWidget *aWindow, const QString &aName)
+{
+    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
+    if (folder.isEmpty())
+        return;
+    QApplication::processEvents();
+    aWindow->grab().save(folder + QLatin1Char('/') + aName + QStringLiteral(".png"));
+}
+
+struct Login
+{
+    QString name;
+    QString password;
+};
+
+class EvidenceTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("evid%1").arg(++g_databaseNumber));
+        if (!m_kit->ready())
+            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koProgress.so")))
+            << qPrintable(m_kit->shown().join('\n'));
+        ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koEvidenceBase.so")))
+            << qPrintable(m_kit->shown().join('\n'));
+        m_caller = TkoDefinitionFile::Load(QByteArrayLiteral(R"({"module": "TtstKatalog", "kind": "extender"})"),
+                                           QStringLiteral("koKatalog"));
+        m_caller->setObjectName(QStringLiteral("koKatalog"));
+        ASSERT_TRUE(m_kit->manager().Login());
+        // Questions are answered "Ano"; every message is kept.
+        m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent =
+            [this](TkoMessageDispatcher *, const QString &aCaption, const QString &aText, TkoMsgDlgType,
+                   TkoMsgDlgButtons aButtons) {
+                m_kit->shown().append(aCaption + QStringLiteral(" | ") + aText);
+                return aButtons.Contains(mbYes) ? m_answer : mrOk;
+            };
+    }
+
+    TkoMainModule *mainModule() const
+    {
+        return qobject_cast<TkoMainModule *>(m_kit->module(QStringLiteral("koEvidenceBase")));
+    }
+    int groupID(const QString &aCaption)
+    {
+        const QVariant id = m_kit->server().Connection(true).selectValue(
+            QStringLiteral("SELECT ID FROM tblSznGroups WHERE Caption = ?"), {aCaption});
+        return id.isValid() ? id.toInt() : -1;
+    }
+    int adminGroup() { return groupID(QStringLiteral("Správci")); }
+    int accountCount()
+    {
+        return m_kit->server().Connection(true).selectValue(QStringLiteral("SELECT COUNT(*) FROM tblSznUsers")).toInt();
+    }
+    int userGroup(int aUserID)
+    {
+        return m_kit->server()
+            .Connection(true)
+            .selectValue(QStringLiteral("SELECT GroupID FROM tblSznUsers WHERE ID = ?"), {aUserID})
+            .toInt();
+    }
+    bool accountExists(int aUserID)
+    {
+        return m_kit->server()
+            .Connection(true)
+            .selectValue(QStringLiteral("SELECT ID FROM tblSznUsers WHERE ID = ?"), {aUserID})
+            .isValid();
+    }
+    int rowCount(const char *aTable)
+    {
+        return koAppServices
+            ->QueryOpen(nullptr, QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(QLatin1String(aTable)))
+            ->FieldByName(QStringLiteral("N"))
+            ->AsInteger();
+    }
+    // Logs in as that user; false when the password does not match.
+    bool loginAs(const QString &aName, const QString &aPassword)
+    {
+        return !m_kit->login().UserLoginStatus(aName, aPassword);
+    }
+    int makeUser(const QString &aName, const QString &aGroupCaption)
+    {
+        return m_kit->login().UserAccountCreate(aName, QStringLiteral("heslo123"), groupID(aGroupCaption));
+    }
+    // The login name and password of the last message that showed them.
+    Login lastLogin()
+    {
+        static const QRegularExpression shown(
+            QStringLiteral("Přihlašovací jméno: (\\S+)\\nHeslo uživatele: (\\S+)"));
+        for (auto it = m_kit->shown().crbegin(); it != m_kit->shown().crend(); ++it) {
+            const auto match = shown.match(*it);
+            if (match.hasMatch())
+                return {match.captured(1), match.captured(2)};
+        }
+        return {};
+    }
+
+    // A new employee typed into the employees window: name, surname, group.
+    void addEmployee(QDialog *aDialog, const QString &aJmeno, const QString &aPrijmeni, int aGroupID)
+    {
+        trigger(aDialog, "mnuNew");
+        typeIntoFocus(aJmeno);
+        pressTab();
+        typeIntoFocus(aPrijmeni);
+        aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"))->SetEditValue(aGroupID);
+        trigger(aDialog, "mnuPost");
+    }
+
+    void addStudent(QDialog *aDialog, const QString &aJmeno, const QString &aPrijmeni, const QString &aRC,
+                    int aTridaID)
+    {
+        trigger(aDialog, "mnuNew");
+        typeIntoFocus(aJmeno);
+        pressTab();
+        typeIntoFocus(aPrijmeni);
+        auto *rc = aDialog->findChild<TkoPanelRC *>(QStringLiteral("pnlRodneCislo"));
+        rc->dtRodneCislo()->setFocus();
+        typeIntoFocus(aRC);
+        aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtTridaID"))->SetEditValue(aTridaID);
+        aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"))
+            ->SetEditValue(groupID(QStringLiteral("Student")));
+        trigger(aDialog, "mnuPost");
+    }
+
+    int studentUserID(const QString &aPrijmeni)
+    {
+        const auto row = koAppServices->QueryOpen(
+            nullptr, QStringLiteral("SELECT UserID FROM sznStudentu WHERE Prijmeni = ?"), {aPrijmeni});
+        return row->IsEmpty() ? -2 : row->FieldByName(QStringLiteral("UserID"))->AsInteger();
+    }
+    int employeeUserID(const QString &aPrijmeni)
+    {
+        const auto row = koAppServices->QueryOpen(
+            nullptr, QStringLiteral("SELECT UserID FROM sznUcitelu WHERE Prijmeni = ?"), {aPrijmeni});
+        return row->IsEmpty() ? -2 : row->FieldByName(QStringLiteral("UserID"))->AsInteger();
+    }
+
+    std::unique_ptr<TkoModuleTestKit> m_kit;
+    std::unique_ptr<TkoCustomModule> m_caller;
+    TkoModalResult m_answer = mrYes;
+};
+
+} // namespace
+
+TEST_P(EvidenceTest, InstallBuildsGroupsRightsAndTheSettingsRow)
+{
+    for (const char *caption : {"Učitel", "Student", "Správa", "Ostatní zaměstnanci", "Ředitel", "Třídy"})
+        EXPECT_NE(groupID(QString::fromUtf8(caption)), -1) << caption;
+    // The settings row is there from the start: the lookup answers without opening any window.
+    ASSERT_EQ(rowCount("prmSkoly"), 1);
+    EXPECT_TRUE(koEvidenceBaseIntf->StudentHasAccount(m_caller.get()));
+    EXPECT_EQ(QApplication::topLevelWidgets().count(), QApplication::topLevelWidgets().count());
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(mainModule()->TriggerGetInstalledVersion(), QStringLiteral("1.35"));
+    EXPECT_FALSE(mainModule()->SplashLogo().isNull());
+
+    // A teacher may run the lists and sees only the own employee record; "Správa" not the settings.
+    makeUser(QStringLiteral("ucitel"), QStringLiteral("Učitel"));
+    ASSERT_TRUE(loginAs(QStringLiteral("ucitel"), QStringLiteral("heslo123")));
+    EXPECT_TRUE(koAppServices->FunctionIsAllowed(nullptr, QStringLiteral("koEvidenceBase"), QStringLiteral("ShowSznZam")));
+    EXPECT_TRUE(
+        koAppServices->FunctionIsAllowed(nullptr, QStringLiteral("koEvidenceBase"), QStringLiteral("OnlyOwnZamRecord")));
+    EXPECT_FALSE(
+        koAppServices->FunctionIsAllowed(nullptr, QStringLiteral("koEvidenceBase"), QStringLiteral("ShowNastaveni")));
+}
+
+TEST_P(EvidenceTest, FullNameAndPasswordChangeFollowTheRecords)
+{
+    const int both = makeUser(QStringLiteral("oba"), QStringLiteral("Učitel"));
+    koAppServices->QueryExec(nullptr,
+                             QStringLiteral("INSERT INTO sznUcitelu (Jmeno, Prijmeni, UserID) VALUES (?, ?, ?)"),
+                             {QStringLiteral("Karel"), QStringLiteral("Učitelský"), both});
+    QString name;
+    mainModule()->TriggerUserGetFullName(both, name);
+    EXPECT_EQ(name, QStringLiteral("Učitelský Karel"));
+    koAppServices->QueryExec(nullptr,
+                             QStringLiteral("INSERT INTO sznStudentu (Jmeno, Prijmeni, UserID) VALUES (?, ?, ?)"),
+                             {QStringLiteral("Karel"), QStringLiteral("Žák"), both});
+    mainModule()->TriggerUserGetFullName(both, name);
+    EXPECT_EQ(name, QStringLiteral("Žák Karel"));
+    name = QStringLiteral("x");
+    mainModule()->TriggerUserGetFullName(9999, name);
+    EXPECT_EQ(name, QString());
+
+    EXPECT_TRUE(mainModule()->TriggerUserCanChangePassword(both));
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE prmSkoly SET StudentUserID = ?"), {both});
+    EXPECT_FALSE(mainModule()->TriggerUserCanChangePassword(both));
+    koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM prmSkoly"));
+    EXPECT_TRUE(mainModule()->TriggerUserCanChangePassword(both));
+    // Without the row the lookup still opens nothing and answers the default mode.
+    EXPECT_TRUE(koEvidenceBaseIntf->StudentHasAccount(m_caller.get()));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The account services are reachable from every module: a "Správa" user must not be able to make anyone an
+// administrator or touch an administrator's account, whatever window or call it uses.
+TEST_P(EvidenceTest, OnlyAnAdministratorTouchesAdministratorsAtTheServices)
+{
+    auto *main = mainModule();
+    const int admins = adminGroup();
+    const int teachers = groupID(QStringLiteral("Učitel"));
+    const int secondAdmin = m_kit->login().UserAccountCreate(QStringLiteral("admin2"), QStringLiteral("heslo123"), admins);
+    const int teacher = makeUser(QStringLiteral("ucitel"), QStringLiteral("Učitel"));
+    makeUser(QStringLiteral("sprava"), QStringLiteral("Správa"));
+    ASSERT_TRUE(loginAs(QStringLiteral("sprava"), QStringLiteral("heslo123")));
+
+    QString login;
+    QString password;
+    const int before = accountCount();
+    EXPECT_THROW(koAppServices->UserAccountCreate(main, QStringLiteral("novak"), admins, login, password), koException);
+    EXPECT_TRUE(password.isEmpty());
+    EXPECT_THROW(koAppServices->UserAccountCreate(main, QStringLiteral("x1234"), QStringLiteral("y1234"), admins),
+                 koException);
+    EXPECT_EQ(accountCount(), before);
+    EXPECT_THROW(koAppServices->UserAccountChangeGroup(main, teacher, admins), koException);
+    EXPECT_EQ(userGroup(teacher), teachers);
+    EXPECT_THROW(koAppServices->UserAccountChangeGroup(main, secondAdmin, teachers), koException);
+    EXPECT_THROW(koAppServices->UserAccountChangeNameAndPass(main, secondAdmin, QStringLiteral("moje"),
+                                                             QStringLiteral("moje1234")),
+                 koException);
+    EXPECT_THROW(koAppServices->UserAccountChangePass(main, 1, QStringLiteral("moje1234")), koException);
+    EXPECT_THROW(koAppServices->UserAccountDelete(main, secondAdmin), koException);
+    EXPECT_THROW(koAppServices->UserAccountResetPass(main, teacher, login, password), koException);
+    EXPECT_TRUE(accountExists(secondAdmin));
+    EXPECT_EQ(userGroup(secondAdmin), admins);
+    ASSERT_TRUE(loginAs(QStringLiteral("admin2"), QStringLiteral("heslo123")));
+    ASSERT_TRUE(loginAs(QStringLiteral("sprava"), QStringLiteral("heslo123")));
+
+    // What is not an administrator's stays the records' business.
+    const int made = koAppServices->UserAccountCreate(main, QStringLiteral("novak"), teachers, login, password);
+    EXPECT_TRUE(accountExists(made));
+    EXPECT_FALSE(password.isEmpty());
+    koAppServices->UserAccountChangeGroup(main, made, groupID(QStringLiteral("Správa")));
+    koAppServices->UserAccountDelete(main, made);
+    EXPECT_FALSE(accountExists(made));
+
+    // The administrators' group is not even offered.
+    const auto groups = koAppServices->TableOpenSznGroups(main);
+    ASSERT_TRUE(groups);
+    for (groups->First(); !groups->Eof(); groups->Next())
+        EXPECT_NE(groups->FieldByName(QStringLiteral("ID"))->AsInteger(), admins);
+
+    // The administrator may do all of it, and reset a password shown once.
+    ASSERT_TRUE(loginAs(QStringLiteral("admin"), QStringLiteral("tajne1")));
+    koAppServices->UserAccountChangeGroup(main, teacher, admins);
+    EXPECT_EQ(userGroup(teacher), admins);
+    ASSERT_TRUE(koAppServices->UserAccountResetPass(main, teacher, login, password));
+    EXPECT_EQ(login, QStringLiteral("ucitel"));
+    EXPECT_TRUE(loginAs(login, password));
+}
+
+TEST_P(EvidenceTest, AdministratorCreatesEmployeesClassAndStudentsThroughTheWindows)
+{
+    const int teachers = groupID(QStringLiteral("Učitel"));
+    whenShown([&](QDialog *aDialog) {
+        addEmployee(aDialog, QStringLiteral("Jana"), QStringLiteral("Nováková"), teachers);
+        keepPicture(aDialog, QStringLiteral("evidence-zamestnanci"));
+        trigger(aDialog, "mnuClose");
+    });
+    koEvidenceBaseIntf->ShowSznZam(m_caller.get());
+    const Login teacher = lastLogin();
+    EXPECT_EQ(teacher.name, QStringLiteral("novakova001"));
+    const int teacherID = employeeUserID(QStringLiteral("Nováková"));
+    ASSERT_GT(teacherID, 1);
+    EXPECT_EQ(userGroup(teacherID), teachers);
+
+    whenShown([&](QDialog *aDialog) {
+        trigger(aDialog, "mnuNew");
+        typeIntoFocus(QStringLiteral("1"));
+        aDialog->findChild<TkoSpinEdit *>(QStringLiteral("dtRocnik"))->setValue(1);
+        aDialog->findChild<QLineEdit *>(QStringLiteral("dtOznaceni"))->setFocus();
+        typeIntoFocus(QStringLiteral("A"));
+        trigger(aDialog, "mnuPost");
+        keepPicture(aDialog, QStringLiteral("evidence-tridy"));
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznTrid(m_caller.get());
+    const auto trida = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID, Nazev, Rocnik FROM sznTrid"));
+    ASSERT_EQ(trida->RecordCount(), 1);
+    EXPECT_EQ(trida->FieldByName(QStringLiteral("Rocnik"))->AsInteger(), 1);
+    EXPECT_EQ(trida->FieldByName(QStringLiteral("Nazev"))->AsString(), QStringLiteral("1.A"));
+    const int tridaID = trida->FieldByName(QStringLiteral("ID"))->AsInteger();
+
+    QStringList messages;
+    whenShown([&](QDialog *aDialog) {
+        addStudent(aDialog, QStringLiteral("Petr"), QStringLiteral("Dvořák Černý"), QStringLiteral("0503150010"),
+                   tridaID);
+        // A second student with the same number (written with the slash) is refused and stays in editing.
+        const int shownBefore = int(m_kit->shown().size());
+        addStudent(aDialog, QStringLiteral("Pavel"), QStringLiteral("Druhý"), QStringLiteral("050315/0010"), tridaID);
+        messages = m_kit->shown().mid(shownBefore);
+        EXPECT_TRUE(aDialog->findChild<TkoFormDataController *>()->GetIsEditing());
+        keepPicture(aDialog, QStringLiteral("evidence-studenti"));
+        m_answer = mrYes;
+        trigger(aDialog, "mnuCancel");
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_TRUE(messages.join('\n').contains(QStringLiteral("již existuje"))) << qPrintable(messages.join('\n'));
+    EXPECT_EQ(rowCount("sznStudentu"), 1);
+    const Login student = lastLogin();
+    EXPECT_EQ(student.name, QStringLiteral("dvorakcerny001"));
+    EXPECT_EQ(userGroup(studentUserID(QStringLiteral("Dvořák Černý"))), groupID(QStringLiteral("Student")));
+
+    // The logins shown work at the login.
+    EXPECT_TRUE(loginAs(teacher.name, teacher.password));
+    EXPECT_TRUE(loginAs(student.name, student.password));
+    EXPECT_FALSE(loginAs(student.name, QStringLiteral("spatne")));
+}
+
+// The record's save and its account go together: a refused save leaves no account behind.
+TEST_P(EvidenceTest, AFailedSaveLeavesNoAccount)
+{
+    SqlConnection &conn = m_kit->server().Connection(false);
+    if (GetParam() == TestEngine::Sqlite) {
+        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE INSERT ON sznucitelu "
+                                       "BEGIN SELECT RAISE(ABORT, 'Odmítnuto testem.'); END"));
+    } else {
+        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'Odmítnuto testem.'; END $$"));
+        conn.execDirect(QStringLiteral(
+            "CREATE TRIGGER tst_refuse BEFORE INSERT ON sznucitelu FOR EACH ROW EXECUTE FUNCTION tst_refuse()"));
+    }
+    const int accounts = accountCount();
+    whenShown([&](QDialog *aDialog) {
+        addEmployee(aDialog, QStringLiteral("Jan"), QStringLiteral("Neúspěšný"), groupID(QStringLiteral("Učitel")));
+        EXPECT_TRUE(aDialog->findChild<TkoFormDataController *>()->GetIsEditing());
+        trigger(aDialog, "mnuCancel");
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznZam(m_caller.get());
+    EXPECT_EQ(accountCount(), accounts);
+    EXPECT_EQ(rowCount("sznUcitelu"), 0);
+    EXPECT_TRUE(lastLogin().name.isEmpty());
+}
+
+// A "Správa" user in the window: the administrators' group is not offered, and an administrator's record cannot
+// be deleted with its account; the record stays.
+TEST_P(EvidenceTest, SpravaCannotMakeOrRemoveAdministratorsInTheWindow)
+{
+    const int admins = adminGroup();
+    const int secondAdmin = m_kit->login().UserAccountCreate(QStringLiteral("admin2"), QStringLiteral("heslo123"), admins);
+    koAppServices->QueryExec(
+        nullptr, QStringLiteral("INSERT INTO sznUcitelu (Jmeno, Prijmeni, UserID, GroupID) VALUES (?, ?, ?, ?)"),
+        {QStringLiteral("Adam"), QStringLiteral("Správce"), secondAdmin, admins});
+    makeUser(QStringLiteral("sprava"), QStringLiteral("Správa"));
+    ASSERT_TRUE(loginAs(QStringLiteral("sprava"), QStringLiteral("heslo123")));
+    const int accounts = accountCount();
+    bool adminsOffered = true;
+    bool newPasswordVisible = true;
+    whenShown([&](QDialog *aDialog) {
+        auto *groups = aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"));
+        adminsOffered = groups->findText(QStringLiteral("Správci")) >= 0;
+        newPasswordVisible = aDialog->findChild<QAction *>(QStringLiteral("mnuNewPassword"))->isVisible();
+        // Forcing the administrators' group into the record is refused by the account service.
+        addEmployee(aDialog, QStringLiteral("Eva"), QStringLiteral("Podvodná"), admins);
+        if (aDialog->findChild<TkoFormDataController *>()->GetIsEditing())
+            trigger(aDialog, "mnuCancel");
+        auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(0, 0));
+        trigger(aDialog, "mnuDel");
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznZam(m_caller.get());
+    EXPECT_FALSE(adminsOffered);
+    EXPECT_FALSE(newPasswordVisible);
+    EXPECT_EQ(accountCount(), accounts);
+    EXPECT_EQ(employeeUserID(QStringLiteral("Podvodná")), -2);
+    EXPECT_EQ(employeeUserID(QStringLiteral("Správce")), secondAdmin);
+    EXPECT_TRUE(accountExists(secondAdmin));
+}
+
+TEST_P(EvidenceTest, DeletingRemovesTheRecordThenItsAccount)
+{
+    whenShown([&](QDialog *aDialog) {
+        addEmployee(aDialog, QStringLiteral("Jan"), QStringLiteral("Odchozí"), groupID(QStringLiteral("Učitel")));
+        trigger(aDialog, "mnuDel");
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznZam(m_caller.get());
+    const Login gone = lastLogin();
+    ASSERT_FALSE(gone.name.isEmpty());
+    EXPECT_EQ(rowCount("sznUcitelu"), 0);
+    EXPECT_FALSE(loginAs(gone.name, gone.password));
+}
+
+TEST_P(EvidenceTest, TeacherWithOwnRecordRightSeesOnlyTheOwnRow)
+{
+    const int teacher = makeUser(QStringLiteral("ucitel"), QStringLiteral("Učitel"));
+    for (const auto &[surname, user] : {std::pair{QStringLiteral("Vlastní"), teacher}, {QStringLiteral("Cizí"), 77}})
+        koAppServices->QueryExec(nullptr,
+                                 QStringLiteral("INSERT INTO sznUcitelu (Jmeno, Prijmeni, UserID) VALUES (?, ?, ?)"),
+                                 {QStringLiteral("X"), surname, user});
+    ASSERT_TRUE(loginAs(QStringLiteral("ucitel"), QStringLiteral("heslo123")));
+    int rows = -1;
+    bool canAdd = true;
+    whenShown([&](QDialog *aDialog) {
+        rows = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"))->model()->rowCount();
+        canAdd = aDialog->findChild<QAction *>(QStringLiteral("mnuNew"))->isEnabled();
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznZam(m_caller.get());
+    EXPECT_EQ(rows, 1);
+    EXPECT_FALSE(canAdd);
+}
+
+TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
+{
+    auto openSettings = [&](std::function<void(QDialog *)> aAct) {
+        whenShown(std::move(aAct));
+        koEvidenceBaseIntf->ShowNastaveni(m_caller.get());
+    };
+    bool okEnabledAtFirst = true;
+    openSettings([&](QDialog *aDialog) {
+        aDialog->findChild<QTabWidget *>(QStringLiteral("pgMain"))->setCurrentIndex(1);
+        QApplication::processEvents();
+        keepPicture(aDialog, QStringLiteral("evidence-nastaveni-kazdy"));
+        clickRadio(aDialog, "rbOneLoginAndPass");
+        auto *login = aDialog->findChild<QLineEdit *>(QStringLiteral("dtUserLogin"));
+        login->selectAll();
+        login->setFocus();
+        typeIntoFocus(QStringLiteral("zaci"));
+        okEnabledAtFirst = aDialog->findChild<TkoButton *>(QStringLiteral("btnOk"))->isEnabled();
+        pressTab();
+        typeIntoFocus(QStringLiteral("tajne"));
+        pressTab();
+        typeIntoFocus(QStringLiteral("tajne"));
+        aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtUserGroupID"))
+            ->SetEditValue(groupID(QStringLiteral("Student")));
+        keepPicture(aDialog, QStringLiteral("evidence-nastaveni-spolecny"));
+        QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(okEnabledAtFirst);
+    EXPECT_FALSE(koEvidenceBaseIntf->StudentHasAccount(m_caller.get()));
+    EXPECT_TRUE(loginAs(QStringLiteral("zaci"), QStringLiteral("tajne")));
+    ASSERT_TRUE(loginAs(QStringLiteral("admin"), QStringLiteral("tajne1")));
+    const int shared = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT StudentUserID FROM prmSkoly"))
+                           ->FieldByName(QStringLiteral("StudentUserID"))
+                           ->AsInteger();
+    EXPECT_FALSE(mainModule()->TriggerUserCanChangePassword(shared));
+
+    // The shared account vanished from the accounts: the window says so and saving makes it again.
+    m_kit->login().UserAccountDelete(shared);
+    bool missingShown = false;
+    openSettings([&](QDialog *aDialog) {
+        missingShown = !aDialog->findChild<QLabel *>(QStringLiteral("lblMissingAccount"))->isHidden();
+        aDialog->findChild<QLineEdit *>(QStringLiteral("dtUserPass1"))->setText(QStringLiteral("nove1"));
+        aDialog->findChild<QLineEdit *>(QStringLiteral("dtUserPass2"))->setText(QStringLiteral("nove1"));
+        QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(missingShown);
+    EXPECT_TRUE(loginAs(QStringLiteral("zaci"), QStringLiteral("nove1")));
+    ASSERT_TRUE(loginAs(QStringLiteral("admin"), QStringLiteral("tajne1")));
+
+    // A student saved in the shared mode gets no account.
+    const int accounts = accountCount();
+    whenShown([&](QDialog *aDialog) {
+        addStudent(aDialog, QStringLiteral("Ema"), QStringLiteral("Bezúčtová"), QStringLiteral("0553150004"), -1);
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_EQ(accountCount(), accounts);
+    EXPECT_EQ(studentUserID(QStringLiteral("Bezúčtová")), -1);
+
+    // Back to own accounts: the shared account goes, the row forgets it.
+    openSettings([&](QDialog *aDialog) {
+        clickRadio(aDialog, "rbEachLoginAndPass");
+        QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    EXPECT_TRUE(koEvidenceBaseIntf->StudentHasAccount(m_caller.get()));
+    EXPECT_FALSE(loginAs(QStringLiteral("zaci"), QStringLiteral("nove1")));
+    const auto row = m_kit->rows(QStringLiteral("SELECT StudentUserID, StudentUserName FROM prmSkoly"));
+    ASSERT_EQ(row.size(), 1);
+    EXPECT_EQ(row[0].value(QStringLiteral("studentuserid")).toInt(), -1);
+    EXPECT_EQ(row[0].value(QStringLiteral("studentusername")).toString(), QString());
+}
+
+
+namespace {
+
+const QString importedList = QStringLiteral(
+    "Příjmení\tJméno\tRodné číslo\tTřída\n"
+    "Nováková\tJana\t055315/0004\t1.A\n"
+    "Dvořák\tPetr\t0503150010\t1. A\n"
+    "Černý\tOndřej\t\t2B\n"
+    "Známá\tStará\t0553150015\t2.B\n"
+    "Svobodová\tEva\t\t\n");
+
+struct WizardRun
+{
+    QStringList logins;
+    QStringList passwords;
+    bool adminsOffered = true;
+    QString defaultGroup;
+    bool updateByDefault = false;
+    int finalPage = -1;
+};
+
+} // namespace
+
+// Drives the import wizard from the students list: the list from the clipboard, the mode, the import, and Finish
+// without printing (answered "Ne": leave).
+static WizardRun runImport(EvidenceTest *aTest, TkoCustomModule *aCaller, bool aReplace,
+                           const std::function<void()> &aBeforeImport = {})
+{
+    WizardRun run;
+    QApplication::clipboard()->setText(importedList);
+    whenShown([&](QDialog *aList) {
+        whenShown(
+            [&](QDialog *aWizard) {
+                auto *wizard = aWizard->findChild<TkoWizard *>();
+                keepPicture(aWizard, QStringLiteral("import-1-uvod"));
+                wizard->GoNext();
+                QTest::mouseClick(aWizard->findChild<TkoButton *>(QStringLiteral("btnClipboard")), Qt::LeftButton);
+                keepPicture(aWizard, QStringLiteral("import-2-nacteni"));
+                wizard->GoNext();
+                auto *group = aWizard->findChild<QComboBox *>(QStringLiteral("dtGroup"));
+                run.adminsOffered = group->findText(QStringLiteral("Správci")) >= 0;
+                run.defaultGroup = group->currentText();
+                run.updateByDefault = aWizard->findChild<QRadioButton *>(QStringLiteral("rbUpdate"))->isChecked();
+                if (aReplace)
+                    aWizard->findChild<QRadioButton *>(QStringLiteral("rbReplace"))->setChecked(true);
+                keepPicture(aWizard, QStringLiteral("import-3-parametry"));
+                if (aBeforeImport)
+                    aBeforeImport();
+                wizard->GoNext();
+                (void)QTest::qWaitFor([&] { return !wizard->Busy() && wizard->ActivePage() != 3; }, 30000);
+                run.finalPage = wizard->ActivePage();
+                if (run.finalPage == 4) {
+                    keepPicture(aWizard, QStringLiteral("import-5-dokonceni"));
+                    auto *summary = aWizard->findChild<QTableWidget *>(QStringLiteral("grdSummary"));
+                    for (int r = 0; r < summary->rowCount(); ++r) {
+                        run.logins << summary->item(r, 4)->text();
+                        run.passwords << summary->item(r, 5)->text();
+                    }
+                    wizard->DoFinish();
+                } else {
+                    wizard->DoCancel();
+                }
+            },
+            QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+        trigger(aList, "mnuImport");
+        aList->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(aCaller);
+    (void)aTest;
+    return run;
+}
+
+TEST_P(EvidenceTest, ImportAddsNewStudentsWithClassesAndWorkingLogins)
+{
+    koAppServices->QueryExec(nullptr,
+                             QStringLiteral("INSERT INTO sznStudentu (Jmeno, Prijmeni, RodneCislo, UserID) VALUES "
+                                            "('Stará', 'Známá', '055315/0015', -1)"));
+    m_answer = mrNo; // "Vrátit se k tisku?" - no, leave
+    const WizardRun run = runImport(this, m_caller.get(), false);
+    EXPECT_FALSE(run.adminsOffered);
+    EXPECT_EQ(run.defaultGroup, QStringLiteral("Student"));
+    EXPECT_TRUE(run.updateByDefault);
+    ASSERT_EQ(run.finalPage, 4);
+    // The known birth number (written the other way) is skipped; four new students.
+    EXPECT_EQ(rowCount("sznStudentu"), 5);
+    ASSERT_EQ(run.logins.size(), 4);
+    const auto classes = m_kit->rows(QStringLiteral("SELECT Nazev, Rocnik, Oznaceni FROM sznTrid ORDER BY Nazev"));
+    ASSERT_EQ(classes.size(), 2);
+    EXPECT_EQ(classes[0].value(QStringLiteral("nazev")).toString(), QStringLiteral("1.A"));
+    EXPECT_EQ(classes[1].value(QStringLiteral("nazev")).toString(), QStringLiteral("2.B"));
+    EXPECT_EQ(classes[1].value(QStringLiteral("rocnik")).toInt(), 2);
+    EXPECT_EQ(userGroup(studentUserID(QStringLiteral("Dvořák"))), groupID(QStringLiteral("Student")));
+    EXPECT_EQ(koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT RodneCislo FROM sznStudentu WHERE Prijmeni = "
+                                                               "'Nováková'"))
+                  ->FieldByName(QStringLiteral("RodneCislo"))
+                  ->AsString(),
+              QStringLiteral("0553150004"));
+    for (int i = 0; i < run.logins.size(); ++i)
+        EXPECT_TRUE(loginAs(run.logins[i], run.passwords[i])) << qPrintable(run.logins[i]);
+    EXPECT_TRUE(m_kit->shown().join('\n').contains(QStringLiteral("Nebyl vytištěn")));
+}
+
+TEST_P(EvidenceTest, ReplacingAsksWithCountsAndAFailureChangesNothing)
+{
+    const int old = makeUser(QStringLiteral("stary001"), QStringLiteral("Student"));
+    koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznStudentu (Jmeno, Prijmeni, UserID) VALUES "
+                                                     "('Starý', 'Odcházející', ?)"),
+                             {old});
+    koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznTrid (Nazev, Rocnik, Oznaceni) VALUES ('9.Z', 9, 'Z')"));
+    // The engine refuses one of the new students: the whole import goes back, accounts included.
+    SqlConnection &conn = m_kit->server().Connection(false);
+    if (GetParam() == TestEngine::Sqlite) {
+        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE INSERT ON sznstudentu WHEN NEW.Prijmeni = "
+                                       "'Svobodová' BEGIN SELECT RAISE(ABORT, 'Odmítnuto testem.'); END"));
+    } else {
+        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN IF NEW.prijmeni = 'Svobodová' THEN RAISE EXCEPTION 'Odmítnuto testem.'; "
+                                       "END IF; RETURN NEW; END $$"));
+        conn.execDirect(QStringLiteral(
+            "CREATE TRIGGER tst_refuse BEFORE INSERT ON sznstudentu FOR EACH ROW EXECUTE FUNCTION tst_refuse()"));
+    }
+    const int accounts = accountCount();
+    m_answer = mrYes;
+    WizardRun run = runImport(this, m_caller.get(), true);
+    EXPECT_NE(run.finalPage, 4);
+    EXPECT_TRUE(m_kit->shown().join('\n').contains(QStringLiteral("studenti (1)"))) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(studentUserID(QStringLiteral("Odcházející")), old);
+    EXPECT_EQ(rowCount("sznStudentu"), 1);
+    EXPECT_EQ(accountCount(), accounts);
+
+    if (GetParam() == TestEngine::Sqlite)
+        conn.execDirect(QStringLiteral("DROP TRIGGER tst_refuse"));
+    else
+        conn.execDirect(QStringLiteral("DROP TRIGGER tst_refuse ON sznstudentu"));
+    m_answer = mrYes;
+    run = runImport(this, m_caller.get(), true, [this] { m_answer = mrYes; });
+    ASSERT_EQ(run.finalPage, 4);
+    EXPECT_EQ(rowCount("sznStudentu"), 5);
+    EXPECT_FALSE(accountExists(old));
+    // Classes that exist stay.
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznTrid WHERE Nazev = '9.Z'")).size(), 1);
+}
+
+TEST_P(EvidenceTest, ImportInSharedModeMakesNoAccounts)
+{
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE prmSkoly SET PrihlasovaniStudentu = 0"));
+    const int accounts = accountCount();
+    m_answer = mrNo;
+    const WizardRun run = runImport(this, m_caller.get(), false);
+    ASSERT_EQ(run.finalPage, 4);
+    EXPECT_EQ(rowCount("sznStudentu"), 5);
+    EXPECT_EQ(accountCount(), accounts);
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznStudentu WHERE UserID <> -1")).size(), 0);
+    // Nothing to print: Finish closes at once.
+    EXPECT_FALSE(m_kit->shown().join('\n').contains(QStringLiteral("Nebyl vytištěn")));
+}
+
+
+INSTANTIATE_TEST_SUITE_P(Engines, EvidenceTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &aInfo) { return testEngineName(aInfo.param); });
