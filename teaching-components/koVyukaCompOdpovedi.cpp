@@ -156,8 +156,12 @@ TkoRichMemo *TkoOdpText::NewReadOnlyMemo()
     memo->setFrameShape(QFrame::NoFrame);
     memo->setFocusPolicy(Qt::NoFocus);
     memo->InnerRichMemo()->setFocusPolicy(Qt::NoFocus);
-    if (memo->EditButton())
-        memo->EditButton()->hide();
+    // A text of the sheet is read, never edited: no editor button, and no frame drawn around it.
+    delete memo->EditButton();
+    QPalette palette = memo->palette();
+    palette.setColor(QPalette::Mid, Qt::white);
+    palette.setColor(QPalette::Midlight, Qt::white);
+    memo->setPalette(palette);
     return memo;
 }
 

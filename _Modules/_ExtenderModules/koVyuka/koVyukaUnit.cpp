@@ -3,6 +3,8 @@
 #include "dmVyukaDeleteUnit.h"
 #include "dmVyukaTemCelkyUnit.h"
 #include "frmVyukaTemCelkyUnit.h"
+#include "frmVyukaVysledkyUnit.h"
+#include "frmVyukaZkouseniVariaciUnit.h"
 #include "koVyukaIntfUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
@@ -111,12 +113,20 @@ void TkoVyuka::koVyukaShowZkouseniVariaciExecute(TkoCustomModule *, const TkoArg
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
         return;
     }
-    ShowNotAvailable(QStringLiteral("ShowZkouseniVariaci"));
+    try {
+        ShowForm(this, &TfrmVyukaZkouseniVariaci::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznVM), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaShowVysledkyExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowNotAvailable(QStringLiteral("ShowVysledky"));
+    try {
+        ShowForm(this, &TfrmVyukaVysledky::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznVysledku), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaDeleteRecordsExecute(TkoCustomModule *, const TkoArgs &aParams)
