@@ -193,6 +193,7 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     root->addWidget(header);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter = splitter;
     pgctrlVysledky = new QTabWidget(splitter);
     sheetTesty = new QWidget;
     auto *testy = new QVBoxLayout(sheetTesty);
@@ -318,6 +319,8 @@ QTreeWidget *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aNam
     list->setItemDelegateForColumn(colUspesnost, new TkoUspesnostDelegate(list));
     list->setSortingEnabled(true);
     list->header()->setSortIndicator(colVMNazev, Qt::AscendingOrder);
+    for (int column = 0; column < colCount; ++column)
+        list->setColumnWidth(column, list->header()->sectionSizeHint(column) + 12);
     list->setColumnWidth(colFullName, 150);
     list->setColumnWidth(colVMNazev, 150);
     connect(list, &QTreeWidget::currentItemChanged, this, [this] { fdcSznVysledkyLoadEditControls(); });
@@ -431,6 +434,10 @@ void TfrmVyukaVysledky::UpdateControls()
     QTreeWidget *list = ActiveList();
     const bool rows = list->topLevelItemCount() > 0;
     btnDel->setEnabled(rows);
+    if (pnlDetail->isHidden() && btnShowDetail->isChecked()) {
+        pnlDetail->show();
+        m_splitter->setSizes({std::max(m_splitter->width() - 335, 200), 335});
+    }
     pnlDetail->setVisible(btnShowDetail->isChecked());
     if (pnlDetail->isVisible() || btnShowDetail->isChecked())
         LoadQuestion();

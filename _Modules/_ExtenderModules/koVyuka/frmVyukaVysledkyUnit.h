@@ -13,6 +13,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSplitter;
 class QTabWidget;
 class QTreeWidget;
 class QWidget;
@@ -95,4 +96,5 @@ private:
     std::unique_ptr<DataSet> m_zadani;
     std::unique_ptr<DataSet> m_odpovedi;
     int m_zadaniIndex = 0;
+    QSplitter *m_splitter = nullptr;
 };

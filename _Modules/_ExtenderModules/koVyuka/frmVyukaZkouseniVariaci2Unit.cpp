@@ -206,9 +206,9 @@ void TfrmVyukaZkouseniVariaci2::CreateControls()
     mnuCurrentZoom->setMenu(zoomMenu);
     connect(btnZvetsit, &QPushButton::clicked, this, [this] { SetCurrentZooming(FZooming + 10); });
     connect(btnZmensit, &QPushButton::clicked, this, [this] { SetCurrentZooming(FZooming - 10); });
-    btnStartFullScreen = new QPushButton(QStringLiteral("⛶"), this);
+    btnStartFullScreen = new QPushButton(QString::fromUtf8(_STR_Zk_CelaObrazovka), this);
     btnStartFullScreen->setToolTip(QString::fromUtf8(_STR_Zk_Maximalizovat));
-    btnCloseFullScreen = new QPushButton(QStringLiteral("🗗"), this);
+    btnCloseFullScreen = new QPushButton(QString::fromUtf8(_STR_Zk_PuvodniZobrazeni), this);
     btnCloseFullScreen->setToolTip(QString::fromUtf8(_STR_Zk_Obnovit));
     btnCloseFullScreen->hide();
     connect(btnStartFullScreen, &QPushButton::clicked, this, [this] { StartFullScreen(true); });
