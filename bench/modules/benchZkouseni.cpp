@@ -15,6 +15,7 @@
 #include <koSqlRecordSink.h>
 #include <koVyukaCompConst.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
+#include <koVyukaCompOdpovedi.h>
 #include <koVyukaGenerateBank.h>
 #include <PgCluster.h>
 
@@ -22,6 +23,7 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QPushButton>
 
@@ -176,6 +178,36 @@ void DalsiOtazka(benchmark::State &aState)
     aState.SetLabel(aState.range(0) == 0 ? "SQLite" : "PostgreSQL");
 }
 BENCHMARK(DalsiOtazka)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same step with the first choice ticked or unticked each time, so that the answer row and the question
+// are written on every step.
+void DalsiOtazkaSeZmenou(benchmark::State &aState)
+{
+    Setup *s = setup(aState, TestEngine(aState.range(0)));
+    if (!s)
+        return;
+    auto window = openWindow(*s);
+    if (window->FTestGVItemID < 0) {
+        aState.SkipWithError("no test generated");
+        return;
+    }
+    bool forward = true;
+    for (auto _ : aState) {
+        if (auto *row = qobject_cast<TkoOdpKlas *>(window->pnlVMItemTestOdpovedi->GetOdpovedi(0)))
+            row->Box()->toggle();
+        if (forward && !window->btnOtazkaNext->isEnabled())
+            forward = false;
+        else if (!forward && !window->btnOtazkaPrior->isEnabled())
+            forward = true;
+        if (forward)
+            window->btnOtazkaNextClick();
+        else
+            window->btnOtazkaPriorClick();
+    }
+    window->VyhodnotitCurrentVariaci();
+    aState.SetLabel(aState.range(0) == 0 ? "SQLite" : "PostgreSQL");
+}
+BENCHMARK(DalsiOtazkaSeZmenou)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BareSelectLibpq(benchmark::State &aState)
 {

@@ -947,18 +947,52 @@ void TfrmVyukaZkouseniVariaci2::ScoreAndStore(const TkoOtazkaInfo &aOtazka, TkoO
         StoreScored(aOtazka, aSheet, aRows, aZobrazeno, aZadana, aBody);
         koAppServices->TransactionCommit();
     } catch (...) {
+        KeepStored(false);
         koAppServices->TransactionRollback();
         throw;
     }
+    // Inside an evaluation the outer transaction decides.
+    if (!m_inEvaluation)
+        KeepStored(true);
+}
+
+void TfrmVyukaZkouseniVariaci2::KeepStored(bool aCommitted)
+{
+    if (aCommitted) {
+        m_stored.insert(m_storedPending);
+        m_storedRows.insert(m_storedRowsPending);
+    }
+    m_storedPending.clear();
+    m_storedRowsPending.clear();
 }
 
 void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdpovedi &aSheet, DataSet &aRows,
                                             bool aZobrazeno, QString *aZadana, int *aBody)
 {
     const QList<TkoOdpovedZapis> zapisy = aSheet.GetZapisy();
+    // The rows as stored when the question was loaded: a choice that did not change is not written again.
+    QHash<int32_t, TkoOdpovedZapis> stored;
+    for (aRows.First(); !aRows.Eof(); aRows.Next()) {
+        TkoOdpovedZapis row;
+        row.Volba = fieldBool(aRows, QStringLiteral("Volba"));
+        row.PrirOdp = fieldText(aRows, QStringLiteral("PrirOdp"));
+        row.SerOdp = fieldValue(aRows, QStringLiteral("SerOdp")).isValid() ? fieldInt(aRows, QStringLiteral("SerOdp")) : -1;
+        row.DoplOdp = fieldText(aRows, QStringLiteral("DoplOdp"));
+        stored.insert(fieldInt(aRows, QStringLiteral("ID")), row);
+    }
     QHash<int32_t, TkoOdpovedZapis> byID;
     for (const TkoOdpovedZapis &zapis : zapisy) {
         byID.insert(zapis.ID, zapis);
+        const TkoOdpovedZapis was = m_storedRows.value(zapis.ID, stored.value(zapis.ID));
+        const bool same = aOtazka.Typ == otSer    ? was.SerOdp == zapis.SerOdp
+                          : aOtazka.Typ == otPrir ? was.PrirOdp == zapis.PrirOdp
+                          : aOtazka.Typ == otDopl ? was.DoplOdp == cut(zapis.DoplOdp, CONST_DOPLODP_Delka)
+                                                  : was.Volba == zapis.Volba;
+        if (same && stored.contains(zapis.ID))
+            continue;
+        TkoOdpovedZapis written = zapis;
+        written.DoplOdp = cut(zapis.DoplOdp, CONST_DOPLODP_Delka);
+        m_storedRowsPending.insert(zapis.ID, written);
         switch (aOtazka.Typ) {
         case otKlas:
         case otObr:
@@ -1002,13 +1036,20 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
     question.SpravnaOdpoved = aOtazka.SpravnaOdpoved;
     const QString zadana = cut(aSheet.GetZadanaOdpoved(), CONST_DOPLODP_Delka);
     const int body = koBodyOtazky(question, zadana, rows);
-    if (aZobrazeno)
+    // A question already stored with this answer, these points and as displayed needs no write.
+    const auto known = m_stored.constFind(aOtazka.ID);
+    const bool unchanged = known != m_stored.constEnd() && known->Zadana == zadana && known->Body == body
+                           && (known->Zobrazeno || !aZobrazeno);
+    if (unchanged) {
+    } else if (aZobrazeno)
         koAppServices->QueryExec(koVyuka,
                                  QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
                                  QVariantList{zadana, body, true, aOtazka.ID});
     else
         koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ? WHERE ID = ?"),
                                  QVariantList{zadana, body, aOtazka.ID});
+    if (!unchanged)
+        m_storedPending.insert(aOtazka.ID, {zadana, body, aZobrazeno || (known != m_stored.constEnd() && known->Zobrazeno)});
     if (aZadana)
         *aZadana = zadana;
     if (aBody)
@@ -1069,9 +1110,11 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
             FEvaluating = false;
             StoreResult(*it, endMs);
             koAppServices->TransactionCommit();
+            KeepStored(true);
             done = true;
         } catch (...) {
             FEvaluating = false;
+            KeepStored(false);
             koAppServices->TransactionRollback();
             throw;
         }

@@ -4,6 +4,7 @@
 
 #include <koMsgDlg.h>
 #include <koVyukaCompConst.h>
+#include <koVyukaCompOdpovedi.h>
 
 #include <QDialog>
 #include <QHash>
@@ -165,6 +166,13 @@ private:
         int Index = 0;          // the question the student is at, from 0
     };
     class TkoBusy;
+    // What this window stored of a question, so that an unchanged question is not written again.
+    struct TkoStoredOtazka
+    {
+        QString Zadana;
+        int Body = 0;
+        bool Zobrazeno = false;
+    };
     // The scoring fields of a generated question.
     struct TkoOtazkaInfo
     {
@@ -205,6 +213,7 @@ private:
     // Scores the sheet over aRows of question aOtazka and stores the rows, the given answer and the points.
     void ScoreAndStore(const TkoOtazkaInfo &aOtazka, TkoOdpovedi &aSheet, DataSet &aRows, bool aZobrazeno,
                        QString *aZadana = nullptr, int *aBody = nullptr);
+    void KeepStored(bool aCommitted);
     void StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdpovedi &aSheet, DataSet &aRows, bool aZobrazeno,
                      QString *aZadana, int *aBody);
     // Evaluates the test aID once: the shown question saved, every question from the test's current one on
@@ -222,6 +231,12 @@ private:
     QHash<int32_t, TkoTestState> m_tests;
     // Tests of a textbook's chapters while they are examined, so that coming back shows the same test.
     QHash<int32_t, int32_t> m_textbookTests;
+    QHash<int32_t, TkoStoredOtazka> m_stored;
+    // Stored in the transaction in progress; kept once it is committed.
+    QHash<int32_t, TkoStoredOtazka> m_storedPending;
+    // The same for the answer rows (by sznGVOdp.ID).
+    QHash<int32_t, TkoOdpovedZapis> m_storedRows;
+    QHash<int32_t, TkoOdpovedZapis> m_storedRowsPending;
     TkoOdpovedi *m_walkSheet;
     QScrollArea *m_testScroll;
     int m_busy = 0;

@@ -532,6 +532,41 @@ TEST_P(ExamTest, ATextbookGeneratesItsTestOnDemandAndKeepsItWhileExamined)
     EXPECT_EQ(m_window->pgctrlVMItems->currentWidget(), m_window->sheetVMItemGenerate);
 }
 
+TEST_P(ExamTest, ReansweringAQuestionAfterGoingBackReplacesItsStoredAnswer)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 3, -1);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 2, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    ASSERT_GE(m_window->FTestGVItemID, 0);
+    const QVariantMap first = current();
+    const auto box = [this](int aRow) { return static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(aRow))->Box(); };
+    const auto stored = [this, &first] {
+        return m_kit->rows(QStringLiteral("SELECT ZadanaOdpoved, DosazenoBodu, Zobrazeno FROM sznGVZad WHERE ID = ?"),
+                           {first.value("id")}).value(0);
+    };
+    QTest::keyClick(box(0), Qt::Key_Space);
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(stored().value("zadanaodpoved").toString(), QStringLiteral("A"));
+    click(m_window->btnOtazkaPrior);
+    EXPECT_TRUE(box(0)->isChecked()) << "the stored tick comes back";
+    // Back to nothing ticked, then the other way round: each leaving stores the sheet as it is.
+    QTest::keyClick(box(0), Qt::Key_Space);
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(stored().value("zadanaodpoved").toString(), QString());
+    EXPECT_EQ(stored().value("dosazenobodu").toInt(), first.value("spravnaodpoved").toString().isEmpty() ? 3 : -1);
+    EXPECT_EQ(odpovedi(first.value("id").toInt()).value(0).value("volba").toBool(), false);
+    click(m_window->btnOtazkaPrior);
+    EXPECT_FALSE(box(0)->isChecked());
+    QTest::keyClick(box(0), Qt::Key_Space);
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(stored().value("zadanaodpoved").toString(), QStringLiteral("A"));
+    EXPECT_TRUE(odpovedi(first.value("id").toInt()).value(0).value("volba").toBool());
+    EXPECT_TRUE(stored().value("zobrazeno").toBool());
+    click(m_window->btnVyhodnotitVariaci);
+}
+
 TEST_P(ExamTest, TheLauncherListsPublishedMaterialsAndOpensTheChosenOne)
 {
     const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
