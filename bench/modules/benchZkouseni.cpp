@@ -5,6 +5,8 @@
 // - DalsiOtazka: one "Další otázka" step (the answer saved and scored, the next question read and shown),
 //   against the bare "SELECT ... FROM sznGVZad WHERE GVItemID = $1" of the test through libpq (PostgreSQL);
 // - Vyhodnoceni: the evaluation of the whole test (every question scored, the result stored).
+// - DalsiOtazkaData: only the statement a step reads with (the next question's answer rows), through the services;
+// - DalsiOtazkaSeZmenou: a step that also writes a changed answer.
 // Goal: a step at most 3 times the bare statement and under 50 ms.
 #include <frmVyukaZkouseniVariaci2Unit.h>
 
@@ -225,6 +227,29 @@ void BareSelectLibpq(benchmark::State &aState)
     window->VyhodnotitCurrentVariaci();
 }
 BENCHMARK(BareSelectLibpq)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The data part of a step alone: the statement that reads the next question's answer rows, through the services.
+void DalsiOtazkaData(benchmark::State &aState)
+{
+    Setup *s = setup(aState, TestEngine(aState.range(0)));
+    if (!s)
+        return;
+    auto window = openWindow(*s);
+    const auto otazky = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT ID FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
+                                                 QVariantList{window->FTestGVItemID});
+    QList<int> ids;
+    for (otazky->First(); !otazky->Eof(); otazky->Next())
+        ids << otazky->FieldByName(QStringLiteral("ID"))->AsInteger();
+    int i = 0;
+    for (auto _ : aState) {
+        const auto rows = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"),
+                                                   QVariantList{ids[i++ % ids.size()]});
+        benchmark::DoNotOptimize(rows->RecordCount());
+    }
+    window->VyhodnotitCurrentVariaci();
+    aState.SetLabel(aState.range(0) == 0 ? "SQLite" : "PostgreSQL");
+}
+BENCHMARK(DalsiOtazkaData)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void Vyhodnoceni(benchmark::State &aState)
 {
