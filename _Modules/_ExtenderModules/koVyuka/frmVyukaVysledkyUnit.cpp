@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -324,7 +325,20 @@ QTreeWidget *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aNam
     list->setColumnWidth(colFullName, 150);
     list->setColumnWidth(colVMNazev, 150);
     connect(list, &QTreeWidget::currentItemChanged, this, [this] { fdcSznVysledkyLoadEditControls(); });
+    list->installEventFilter(this);
     return list;
+}
+
+// F8 marks or unmarks the focused result, as in the other lists of the system.
+bool TfrmVyukaVysledky::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    auto *list = qobject_cast<QTreeWidget *>(aWatched);
+    if (list && aEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_F8) {
+        if (QTreeWidgetItem *item = list->currentItem())
+            item->setSelected(!item->isSelected());
+        return true;
+    }
+    return QDialog::eventFilter(aWatched, aEvent);
 }
 
 QTreeWidget *TfrmVyukaVysledky::ActiveList() const

@@ -84,6 +84,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
     QTreeWidget *CreateList(QWidget *aParent, const QString &aName);

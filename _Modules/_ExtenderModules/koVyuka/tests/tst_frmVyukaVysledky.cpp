@@ -171,8 +171,12 @@ TEST_P(ResultsTest, DeletesTheSelectedResultsWithTheirQuestionsAndAnswersAfterAs
     QApplication::processEvents();
     QTreeWidget *list = window.viewSznVysledky;
     list->sortByColumn(TfrmVyukaVysledky::colFullName, Qt::AscendingOrder);
-    list->topLevelItem(0)->setSelected(true);
-    list->topLevelItem(1)->setSelected(true);
+    // F8 marks the focused result.
+    list->setCurrentItem(list->topLevelItem(0));
+    list->clearSelection();
+    QTest::keyClick(list, Qt::Key_F8);
+    list->setCurrentItem(list->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    QTest::keyClick(list, Qt::Key_F8);
     EXPECT_EQ(window.SelectedIDs(), (QList<int32_t>{a, b}));
 
     m_presenter->answer = mrNo;
