@@ -9,6 +9,9 @@
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koErrorDialog.h>
+#include <koException.h>
+#include <koPrintReportsIntfUnit.h>
+#include <koReport.h>
 #include <koProgressIntfUnit.h>
 #include <koRichMemo.h>
 #include <koVyukaCompConst.h>
@@ -159,6 +162,16 @@ int koVyukaPrepocitatVysledky()
     return changed;
 }
 
+std::unique_ptr<TkoReport> koVyukaVysledkyReport()
+{
+    auto report = std::make_unique<TkoReport>();
+    report->setObjectName(QStringLiteral("koReport"));
+    QString error;
+    if (!report->LoadFromFile(QStringLiteral(":/koVyuka/reports/repVyukaVysledkyZkouseni.rtm"), &error))
+        throw koException(QString::fromUtf8(_STR_Vy_SestavaNelze).arg(error));
+    return report;
+}
+
 TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     : QDialog(aParent)
 {
@@ -176,6 +189,8 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     btnDel->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     btnShowDetail = menu->addAction(QString::fromUtf8(_STR_Vy_ZobrazitPodrobnosti));
     btnShowDetail->setCheckable(true);
+    btnPrint = menu->addAction(QString::fromUtf8(_STR_Vy_TiskPodrobnosti));
+    btnPrint->setToolTip(QString::fromUtf8(_STR_Vy_TiskPodrobnostiHint));
     btnRecalcVysledky = menu->addAction(QString::fromUtf8(_STR_Vy_Prepocitat));
     menu->addSeparator();
     mnuExit = menu->addAction(QString::fromUtf8(_STR_Vy_Konec));
@@ -183,9 +198,11 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     auto *toolBar = new QToolBar(this);
     toolBar->addAction(btnDel);
     toolBar->addAction(btnShowDetail);
+    toolBar->addAction(btnPrint);
     root->addWidget(toolBar);
     connect(btnDel, &QAction::triggered, this, [this] { btnDelClick(); });
     connect(btnShowDetail, &QAction::toggled, this, [this] { UpdateControls(); });
+    connect(btnPrint, &QAction::triggered, this, [this] { btnPrintClick(); });
     connect(btnRecalcVysledky, &QAction::triggered, this, [this] { btnRecalcVysledkyClick(); });
     connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
 
@@ -448,6 +465,7 @@ void TfrmVyukaVysledky::UpdateControls()
     QTreeWidget *list = ActiveList();
     const bool rows = list->topLevelItemCount() > 0;
     btnDel->setEnabled(rows);
+    btnPrint->setEnabled(rows);
     if (pnlDetail->isHidden() && btnShowDetail->isChecked()) {
         pnlDetail->show();
         m_splitter->setSizes({std::max(m_splitter->width() - 335, 200), 335});
@@ -523,4 +541,25 @@ void TfrmVyukaVysledky::btnRecalcVysledkyClick()
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
     }
     UpdateTableFilter();
+}
+
+void TfrmVyukaVysledky::btnPrintClick()
+{
+    const QList<int32_t> ids = SelectedIDs();
+    if (ids.isEmpty())
+        return;
+    try {
+        if (!koPrintReportsIntf->IsInstalled()) {
+            ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Vy_TiskoveSestavyChybi), mtWarning, {mbOK});
+            return;
+        }
+        QStringList list;
+        for (int32_t id : ids)
+            list << QString::number(id);
+        // The report lives for this one print.
+        const std::unique_ptr<TkoReport> report = koVyukaVysledkyReport();
+        koPrintReportsIntf->PrintReport(koVyuka, report.get(), list.join(';'), QString());
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
+    }
 }

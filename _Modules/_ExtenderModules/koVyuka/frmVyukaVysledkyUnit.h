@@ -18,12 +18,17 @@ class QTabWidget;
 class QTreeWidget;
 class QWidget;
 class TkoOdpovedi;
+class TkoReport;
 class TkoRichMemo;
 
 // Recomputes the totals of every evaluated on-screen result from its stored question points, by the rules of
 // the evaluation (all questions in the points, the displayed ones counted), in one transaction and one pass
 // over the rows. Returns the number of results whose stored totals changed.
 KOVYUKA_INTF int koVyukaPrepocitatVysledky();
+
+// The result sheet report (one result per group of pages numbered from 1), loaded from the template the
+// package ships. Raises koException when the template cannot be read.
+KOVYUKA_INTF std::unique_ptr<TkoReport> koVyukaVysledkyReport();
 
 // The colour of a success-rate bar: red below 50 %, yellow below 80 %, green from 80 %.
 KOVYUKA_INTF QColor koVyukaUspesnostColor(int aUspesnost);
@@ -71,6 +76,7 @@ public:
     QPushButton *btnOtazkaPrior;
     QAction *btnDel;
     QAction *btnShowDetail;
+    QAction *btnPrint;
     QAction *btnRecalcVysledky;
     QAction *mnuExit;
 
@@ -81,6 +87,7 @@ public:
     void UpdateTableFilter();
     void btnDelClick();
     void btnRecalcVysledkyClick();
+    void btnPrintClick();
 
 protected:
     void showEvent(QShowEvent *aEvent) override;

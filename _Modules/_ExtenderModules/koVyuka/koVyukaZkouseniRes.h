@@ -86,6 +86,11 @@ inline constexpr char _STR_Vy_Datum[] = "Datum";
 inline constexpr char _STR_Vy_Cas[] = "Čas";
 inline constexpr char _STR_Vy_Z[] = "%1 z %2";
 inline constexpr char _STR_Vy_Nazev[] = "Název";
+inline constexpr char _STR_Vy_TiskPodrobnosti[] = "Tisk podrobností";
+inline constexpr char _STR_Vy_TiskPodrobnostiHint[] = "Tisk podrobných výsledků zkoušení";
+inline constexpr char _STR_Vy_SestavaNelze[] = "Sestavu \"Výsledky zkoušení\" nelze načíst: %1";
+inline constexpr char _STR_Vy_TiskoveSestavyChybi[] =
+    "Modul \"Tiskové sestavy\" není nainstalován, výsledky zkoušení proto nelze vytisknout.";
 inline constexpr char _STR_Vy_NazevKapitoly[] = "Název kapitoly";
 inline constexpr char _STR_Vy_Zaznamy[] = "&Záznamy";
 inline constexpr char _STR_Vy_VysledkyZkouseniTitle[] = "Výsledky zkoušení";

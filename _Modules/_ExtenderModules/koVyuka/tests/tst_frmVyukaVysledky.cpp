@@ -8,6 +8,11 @@
 #include <koVyukaCompConst.h>
 #include <koVyukaCompOdpovedi.h>
 #include <SqlConnection.h>
+#include <ReportPdf.h>
+#include <koReport.h>
+#include <koReportInfo.h>
+#include <poppler-qt6.h>
+#include <QTemporaryDir>
 
 #include <QAction>
 #include <QApplication>
@@ -238,6 +243,58 @@ TEST_P(ResultsTest, RecalculationAsksAndFollowsTheStoredQuestionPointsInOneTrans
     refuseUpdatesOf(none);
     EXPECT_ANY_THROW(koVyukaPrepocitatVysledky());
     EXPECT_EQ(value("sznGVItems", a, "PocetBodu").toInt(), 7) << "rolled back";
+}
+
+TEST_P(ResultsTest, ThreeResultSheetsPrintToOnePdfEachNumberedFromOne)
+{
+    const int32_t test = insert("sznVMList", {{"Nazev", "Test"}, {"Typ", 2}, {"Publikovat", true}});
+    QList<std::pair<int, bool>> many;
+    for (int i = 0; i < 40; ++i)
+        many.append({i % 2, i % 3 != 0});
+    const int a = result(2, test, "Adam Adámek", 5, 27, 40, many);
+    const int b = result(2, test, "Bára Bártová", 1, 1, 1, {{1, true}});
+    const int c = result(2, test, "Cyril Cibulka", 0, 0, 2, {{0, false}, {0, false}});
+    result(2, test, "Dana Netištěná", 0, 0, 1, {{0, false}});
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVZad SET Zadani = ? WHERE GVItemID = ?"),
+                             QVariantList{QByteArray("Kolik je dva a dva?"), a});
+
+    const std::unique_ptr<TkoReport> report = koVyukaVysledkyReport();
+    report->SetDatabaseMapper(&m_kit->server().Connection(false));
+    gReportInfo.Report = report.get();
+    gReportInfo.SetRecords(QStringLiteral("%1;%2;%3").arg(a).arg(b).arg(c));
+    gReportInfo.SetParams(QString());
+    QString error;
+    const auto pages = report->Generate(&error);
+    gReportInfo.Clear();
+    ASSERT_TRUE(pages) << error.toStdString();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    QStringList names;
+    for (const auto &[page, item] : pages->itemsOf("dtJmeno"))
+        names << item->text;
+    EXPECT_EQ(names, (QStringList{"Adam Adámek", "Bára Bártová", "Cyril Cibulka"}));
+    ASSERT_GT(pages->pages.size(), 3u) << "the first result takes more than a page";
+    int starts = 0;
+    for (const ReportPage &page : pages->pages)
+        starts += page.pageNumber == 1 ? 1 : 0;
+    EXPECT_EQ(starts, 3) << "each result starts again at page 1";
+    EXPECT_EQ(pages->pages.back().pageNumber, 1);
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("vysledky.pdf"));
+    ASSERT_TRUE(reportSavePdf(*pages, file, {}, &error)) << error.toStdString();
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(file);
+    ASSERT_TRUE(pdf && !pdf->isLocked());
+    ASSERT_EQ(pdf->numPages(), int(pages->pages.size()));
+    EXPECT_EQ(pdf->info("Title"), QStringLiteral("Výsledky zkoušení"));
+    QString all;
+    for (int p = 0; p < pdf->numPages(); ++p)
+        all += pdf->page(p)->text(QRectF()) + QLatin1Char('\n');
+    for (const char *text : {"Adam Adámek", "Bára Bártová", "Cyril Cibulka", "Dosažený počet bodů:", "Kolik je dva a dva?"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(all.contains(QStringLiteral("Netištěná")));
+    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
+    if (!folder.isEmpty())
+        QFile::copy(file, QDir(folder).filePath(QStringLiteral("vysledky-%1.pdf").arg(GetParam() == TestEngine::Sqlite ? "sqlite" : "pg")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultsTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
