@@ -20,3 +20,8 @@ inline constexpr char _STR_ZadaniOtazky[] = "Zadání otázky";
 inline constexpr char _STR_OtazkaBezZdrojeDat[] = "Testová otázka není napojena na zdroj dat!";
 inline constexpr char _STR_OtazkaNeulozena[] = "Změnu otázky se nepodařilo zapsat, nic z ní nebylo uloženo.\n%1";
 inline constexpr char _STR_OdpovedSpravnaHint[] = "Správná odpověď";
+
+// Answer sheet.
+inline constexpr char _STR_SpravnePismeno[] = "Správně: %1";
+inline constexpr char _STR_PosunoutNahoru[] = "Posunout nahoru (Ctrl+šipka nahoru)";
+inline constexpr char _STR_PosunoutDolu[] = "Posunout dolů (Ctrl+šipka dolů)";

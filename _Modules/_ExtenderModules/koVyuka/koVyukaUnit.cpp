@@ -5,6 +5,8 @@
 #include "dmVyukaTemCelkyUnit.h"
 #include "frmVyukaTemCelkyUnit.h"
 #include "frmVyukaTiskVariaciUnit.h"
+#include "frmVyukaVysledkyUnit.h"
+#include "frmVyukaZkouseniVariaciUnit.h"
 #include "koVyukaIntfUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
@@ -118,12 +120,20 @@ void TkoVyuka::koVyukaShowZkouseniVariaciExecute(TkoCustomModule *, const TkoArg
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
         return;
     }
-    ShowNotAvailable(QStringLiteral("ShowZkouseniVariaci"));
+    try {
+        ShowForm(this, &TfrmVyukaZkouseniVariaci::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznVM), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaShowVysledkyExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowNotAvailable(QStringLiteral("ShowVysledky"));
+    try {
+        ShowForm(this, &TfrmVyukaVysledky::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznVysledku), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaDeleteRecordsExecute(TkoCustomModule *, const TkoArgs &aParams)

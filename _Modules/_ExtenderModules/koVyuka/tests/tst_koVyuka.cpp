@@ -96,18 +96,10 @@ TEST_P(VyukaTest, TheClientCatalogueListsTheFiveWindows)
     EXPECT_EQ(files->CreatedInVersion().AsString(), QStringLiteral("2.1"));
 }
 
-TEST_P(VyukaTest, ShowFunctionsSayTheirWindowIsNotAvailableYet)
+TEST_P(VyukaTest, ExaminationWithoutTheLinkModuleSaysWhichModulesAreMissing)
 {
     ASSERT_TRUE(InstallAll());
     ASSERT_TRUE(m_kit->manager().Login());
-    m_kit->shown().clear();
-    // (the printing of variations opens its window: tst_koVyukaTiskVariaci)
-    for (const char *name : {"ShowVyukMat", "ShowVysledky"})
-        koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QString::fromLatin1(name), {});
-    ASSERT_EQ(m_kit->shown().size(), 2) << qPrintable(m_kit->shown().join('\n'));
-    EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("\"Sestavení výukových materiálů\" zatím není k dispozici")))
-        << qPrintable(m_kit->shown().at(0));
-    EXPECT_TRUE(m_kit->shown().at(1).contains(QStringLiteral("Výsledky zkoušení")));
     // Without a link module the examined person is unknown: the person is told in plain words which modules are
     // missing, and no window opens.
     m_kit->shown().clear();
