@@ -101,12 +101,12 @@ TEST_P(VyukaTest, ShowFunctionsSayTheirWindowIsNotAvailableYet)
     ASSERT_TRUE(InstallAll());
     ASSERT_TRUE(m_kit->manager().Login());
     m_kit->shown().clear();
-    for (const char *name : {"ShowVyukMat", "ShowTiskVariaci", "ShowVysledky"})
+    for (const char *name : {"ShowTiskVariaci", "ShowVysledky"})
         koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QString::fromLatin1(name), {});
-    ASSERT_EQ(m_kit->shown().size(), 3) << qPrintable(m_kit->shown().join('\n'));
-    EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("\"Sestavení výukových materiálů\" zatím není k dispozici")))
+    ASSERT_EQ(m_kit->shown().size(), 2) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_TRUE(m_kit->shown().at(0).contains(QStringLiteral("\"Tisk variací výukových materiálů\" zatím není k dispozici")))
         << qPrintable(m_kit->shown().at(0));
-    EXPECT_TRUE(m_kit->shown().at(2).contains(QStringLiteral("Výsledky zkoušení")));
+    EXPECT_TRUE(m_kit->shown().at(1).contains(QStringLiteral("Výsledky zkoušení")));
     // Without a link module the examined person is unknown: the person is told in plain words which modules are
     // missing, and no window opens.
     m_kit->shown().clear();
