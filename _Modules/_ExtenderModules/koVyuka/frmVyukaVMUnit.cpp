@@ -327,7 +327,7 @@ QWidget *TfrmVyukaVM::BuildChapters(QWidget *aParent)
     splVMItems = new QSplitter(Qt::Horizontal, panel);
     splVMItems->setObjectName(QStringLiteral("splVMItems"));
     grdVMItems = list(splVMItems, QStringLiteral("grdVMItems"), {QStringLiteral("Kapitola"), QStringLiteral("Druh")});
-    grdVMItems->setColumnWidth(0, 170);
+    grdVMItems->setColumnWidth(0, 160);
     splVMItems->addWidget(grdVMItems);
 
     pnlVMItem = new QWidget(splVMItems);
@@ -347,7 +347,7 @@ QWidget *TfrmVyukaVM::BuildChapters(QWidget *aParent)
     item->addWidget(pgctrlVMItem, 1);
     splVMItems->addWidget(pnlVMItem);
     splVMItems->setStretchFactor(1, 1);
-    splVMItems->setSizes({260, 680});
+    splVMItems->setSizes({290, 650});
     layout->addWidget(splVMItems, 1);
     return panel;
 }
@@ -507,8 +507,8 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
 
     auto *splitter = new QSplitter(Qt::Horizontal, panel);
     grdVMItemRules = list(splitter, QStringLiteral("grdVMItemRules"),
-                          {QStringLiteral("Tematický celek"), QStringLiteral("Náhodně")});
-    grdVMItemRules->setColumnWidth(0, 150);
+                          {QStringLiteral("Tematický celek"), QStringLiteral("Počet")});
+    grdVMItemRules->setColumnWidth(0, 140);
     splitter->addWidget(grdVMItemRules);
 
     pnlVMItemRule = new QWidget(splitter);
@@ -640,6 +640,11 @@ void TfrmVyukaVM::ConnectCommands()
     });
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
     connect(cbVMListNastaveniShow, &QCheckBox::toggled, pnlVMListNastaveni, &QWidget::setVisible);
+    // The list shows the name as it is being typed.
+    connect(dtVMListNazev, &QLineEdit::textEdited, this, [this](const QString &aText) {
+        if (IsEditing() && grdVMList->currentItem())
+            grdVMList->currentItem()->setText(0, aText);
+    });
 
     connect(tlVMFolders, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { folderChanged(); }); });
     connect(grdVMList, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { materialChanged(); }); });

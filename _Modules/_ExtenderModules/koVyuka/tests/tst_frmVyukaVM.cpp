@@ -10,6 +10,7 @@
 #include <koDataSource.h>
 #include <koFormHeader.h>
 #include <koMsgDisp.h>
+#include <koInnerRichMemo.h>
 #include <koRichMemo.h>
 #include <koTestMain.h>
 
@@ -24,6 +25,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -617,6 +619,14 @@ TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit
 {
     folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Učebnice")}, {"ParentID", -1}});
     insert("sznTemFiles", {{"TemCelekID", algebra}, {"Nazev", QStringLiteral("Tabulka")}, {"FileName", QStringLiteral("tab.xlsx")}});
+    // The unit's texts as the authoring window stores them.
+    const auto stored = [](const QString &aText) {
+        TkoRichMemo memo;
+        memo.InnerRichMemo()->setPlainText(aText);
+        return memo.EditValue();
+    };
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznTemCelky SET UcebniText = ?, DPZapis = ? WHERE ID = ?"),
+                             {stored(QStringLiteral("Rovnice se řeší úpravami.")), stored(QStringLiteral("Zapiš si vzorec.")), algebra});
     Open();
     ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[0]);
     typeText(QApplication::focusWidget(), QStringLiteral("Sbírka"));
@@ -638,6 +648,13 @@ TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit
     QTest::mouseClick(m_window->dtVMItemTextTemCelekID, Qt::LeftButton);
     Settle();
     EXPECT_EQ(m_window->dtVMItemNazev->text(), QStringLiteral("Algebra")) << "an empty name takes the unit's";
+    // The preview shows the learning text only; the note follows when its box is ticked.
+    EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("UČEBNÍ TEXT")));
+    EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("Rovnice se řeší úpravami.")));
+    EXPECT_FALSE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("ZÁPIS")));
+    ClickBox(m_window->dtVMItemTextShowText[1]);
+    EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("Zapiš si vzorec.")))
+        << qPrintable(m_window->memVMItemTextPreview->toPlainText());
     ASSERT_EQ(m_window->dtTXTShowFiles->count(), 1);
     EXPECT_EQ(m_window->dtTXTShowFiles->item(0)->text(), QStringLiteral("Tabulka (tab.xlsx)"));
     m_window->dtTXTShowFiles->item(0)->setCheckState(Qt::Checked);
@@ -670,6 +687,9 @@ TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit
     const QVariantMap uvod = items[2];
     EXPECT_EQ(uvod.value("txttemcelekid").toInt(), algebra);
     EXPECT_EQ(uvod.value("fontsize").toInt(), 9);
+    EXPECT_TRUE(uvod.value("txtprkshowtext1").toBool());
+    EXPECT_TRUE(uvod.value("txtprkshowtext2").toBool());
+    EXPECT_FALSE(uvod.value("txtprkshowtext3").toBool());
     EXPECT_TRUE(uvod.value("fontbold").toBool());
     EXPECT_EQ(memoText(uvod.value("txtshowfiles")),
               QString::number(IdOf(QStringLiteral("sznTemFiles"), QStringLiteral("TemCelekID = ?"), {algebra})));
