@@ -344,4 +344,42 @@ TEST_P(GenerateSelection, ARuleOfFifteenHundredQuestions)
     EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 1500);
 }
 
+TEST_P(GenerateSelection, TwoHundredVariationsKeepDirectChoicesAndNeverRepeatOrTakeForbiddenOnes)
+{
+    const int32_t a = bank->TemCelek();
+    const int32_t b = bank->TemCelek(a);
+    const QList<int32_t> qa = bank->Otazky(a, otKlas, 10) + bank->Otazky(a, otDopl, 5);
+    const QList<int32_t> qb = bank->Otazky(b, otKlas, 6);
+    const int32_t item = testChapter(*bank, false);
+    // The unit with its sub-unit in two selection lines, the sub-unit again in a rule of its own; a question
+    // chosen directly and forbidden in one rule, another forbidden in one rule and chosen in the other.
+    TkoVyukaBank::TstRule rule = line1(a, 4);
+    rule.SubTemCelky = true;
+    rule.Pocty[1] = 3;
+    rule.Masky[1] = QStringLiteral("FFFFT");
+    rule.Primo = TkoVyukaBank::List({qa[0], qa[1]});
+    rule.Zakazane = TkoVyukaBank::List({qa[1], qa[2], qb[2]});
+    bank->PravidloTst(item, rule);
+    rule = line1(b, 5);
+    rule.OrderNr = 2;
+    rule.Primo = TkoVyukaBank::List({qb[0], qb[2]});
+    rule.Zakazane = TkoVyukaBank::List({qb[1]});
+    bank->PravidloTst(item, rule);
+
+    const QSet<int32_t> forbidden{qa[1], qa[2], qb[1], qb[2]};
+    for (int variation = 0; variation < 200; ++variation) {
+        const int32_t gvItemID = generator.GenerateVMItemVariation(item, true);
+        ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+        const QList<int32_t> drawn = originalIDs(gvItemID);
+        ASSERT_EQ(setOf(drawn).size(), drawn.size()) << "a question twice in variation " << variation;
+        ASSERT_TRUE(drawn.contains(qa[0]) && drawn.contains(qb[0])) << variation;
+        for (int32_t id : drawn)
+            ASSERT_FALSE(forbidden.contains(id)) << id << " in variation " << variation;
+        // Two direct choices and 4 + 3 + 5 drawn at random as far as the pools reach: the sub-unit has three
+        // questions to give and the fill-in line five, less what the first line took of them.
+        ASSERT_GE(drawn.size(), 9);
+        ASSERT_LE(drawn.size(), 12);
+    }
+}
+
 KO_VYUKA_ENGINE_TESTS(GenerateSelection);

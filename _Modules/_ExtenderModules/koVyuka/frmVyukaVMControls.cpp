@@ -163,11 +163,11 @@ void TfrmVyukaVM::UpdateListControls()
         return;
     const int typ = material.Typ >= 0 && material.Typ < 4 ? material.Typ : 0;
     lblVMListHeader->setText(QString::fromUtf8(_STR_VMTypes[typ]));
-    barVMItems->setVisible(editing);
-    barVMItemRules->setVisible(editing);
     // A textbook and a written test with a test have a list of chapters; the single chapter of the other two
     // fills the area.
     const bool withList = typ == 0 || typ == 3;
+    barVMItems->setVisible(editing && withList);
+    barVMItemRules->setVisible(editing);
     grdVMItems->setVisible(withList);
     pnlVMContent->layout()->setContentsMargins(withList ? 4 : 0, withList ? 4 : 0, withList ? 4 : 0, withList ? 4 : 0);
     btnVMItemsNew->setVisible(typ == 0);

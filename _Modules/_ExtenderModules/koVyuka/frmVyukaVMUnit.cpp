@@ -139,7 +139,7 @@ TfrmVyukaVM::TfrmVyukaVM(QWidget *aParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     BuildFrame();
     ConnectCommands();
-    resize(1180, 760);
+    resize(1280, 800);
 }
 
 TfrmVyukaVM::~TfrmVyukaVM() = default;
@@ -327,7 +327,8 @@ QWidget *TfrmVyukaVM::BuildChapters(QWidget *aParent)
     splVMItems = new QSplitter(Qt::Horizontal, panel);
     splVMItems->setObjectName(QStringLiteral("splVMItems"));
     grdVMItems = list(splVMItems, QStringLiteral("grdVMItems"), {QStringLiteral("Kapitola"), QStringLiteral("Druh")});
-    grdVMItems->setColumnWidth(0, 160);
+    grdVMItems->setColumnWidth(0, 140);
+    grdVMItems->setMinimumWidth(230);
     splVMItems->addWidget(grdVMItems);
 
     pnlVMItem = new QWidget(splVMItems);

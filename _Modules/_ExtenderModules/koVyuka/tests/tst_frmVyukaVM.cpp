@@ -592,6 +592,9 @@ TEST_P(VyukaVMWindowTest, DeletingARuleAsksAndTheStateButtonCyclesThroughTheThre
     EXPECT_EQ(StateText(pAlgebra[0]), QStringLiteral("Auto"));
     ClickState(pAlgebra[3], 3); // Auto -> Vybrat -> Zakázat -> Auto
     EXPECT_EQ(StateText(pAlgebra[3]), QStringLiteral("Auto"));
+    ClickState(pAlgebra[1]);
+    Picture(QStringLiteral("frmVyukaVM_PrimyVyber_Edit"));
+    ClickState(pAlgebra[1], 2);
     EXPECT_EQ(m_window->StylVyberu(QString::number(pAlgebra[0])), 0);
 
     m_answers = {mrNo};
