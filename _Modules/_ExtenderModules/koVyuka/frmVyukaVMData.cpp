@@ -272,7 +272,18 @@ TkoVMMaterial Load(int32_t aListID)
 
 bool ChaptersChanged(const TkoVMMaterial &aBefore, const TkoVMMaterial &aAfter)
 {
-    return !(aBefore.Chapters == aAfter.Chapters);
+    // What a printed variation was drawn from: the chapters in their order, their kinds, the text chapters' units
+    // and every rule. Names, notes, fonts and print settings are read afresh when printing.
+    if (aBefore.Chapters.size() != aAfter.Chapters.size())
+        return true;
+    for (int i = 0; i < aBefore.Chapters.size(); ++i) {
+        const TkoVMChapter &before = aBefore.Chapters[i];
+        const TkoVMChapter &after = aAfter.Chapters[i];
+        if (before.ID != after.ID || before.Typ != after.Typ || before.TXTTemCelekID != after.TXTTemCelekID
+            || before.MixSeparate != after.MixSeparate || !(before.Rules == after.Rules))
+            return true;
+    }
+    return false;
 }
 
 int PrintedVariations(int32_t aListID)

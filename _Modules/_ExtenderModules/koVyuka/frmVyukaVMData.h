@@ -77,7 +77,8 @@ namespace TkoVMStore {
 
 // The material with its chapters and their rules; an empty material (ID -1) when there is none of that ID.
 KOVYUKA_INTF TkoVMMaterial Load(int32_t aListID);
-// The chapters and their rules differ in anything the printed variations depend on.
+// The chapters and their rules differ in anything the printed variations were drawn from (the chapters, their
+// order and kinds, the text chapters' units, the mixing and the rules); names, notes and fonts do not count.
 KOVYUKA_INTF bool ChaptersChanged(const TkoVMMaterial &aBefore, const TkoVMMaterial &aAfter);
 // How many printed variations the material has.
 KOVYUKA_INTF int PrintedVariations(int32_t aListID);

@@ -485,7 +485,8 @@ TEST_P(VyukaVMWindowTest, StornoLeavesTheDatabaseAsItWasAndHoldsNoTransaction)
 
 TEST_P(VyukaVMWindowTest, PrintedVariationsGoOnlyWhenChangedChaptersAreSavedAndTheTeacherAgrees)
 {
-    const int32_t list = StoredMaterial(2);
+    int32_t prk = -1;
+    const int32_t list = StoredMaterial(2, &prk);
     Open();
     ASSERT_EQ(m_window->Material().ID, list);
     // Starting an edit and cancelling it deletes nothing.
@@ -494,13 +495,15 @@ TEST_P(VyukaVMWindowTest, PrintedVariationsGoOnlyWhenChangedChaptersAreSavedAndT
     Click(m_window->btnVMListStorno);
     EXPECT_EQ(count("sznGVLists"), 2);
 
-    // A changed name alone keeps the variations and asks nothing.
+    // A changed name of the material or of a chapter keeps the variations and asks nothing.
     Click(m_window->btnVMListEdit);
     ClickAndType(m_window->dtVMListNazev, QStringLiteral("Opakování 2"));
+    ClickAndType(m_window->dtVMItemNazev, QStringLiteral("Písemka 1"));
     m_kit->shown().clear();
     Click(m_window->btnVMListPost);
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
     EXPECT_EQ(value("sznVMList", list, "Nazev").toString(), QStringLiteral("Opakování 2"));
+    EXPECT_EQ(IdOf(QStringLiteral("sznVMItems"), QStringLiteral("ALLNazev = ?"), {QStringLiteral("Písemka 1")}), prk);
     EXPECT_EQ(count("sznGVLists"), 2);
 
     // A changed rule asks, naming how many printed variations go; "No" saves nothing and keeps the edit.
