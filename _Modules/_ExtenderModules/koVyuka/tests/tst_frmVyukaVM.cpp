@@ -13,6 +13,8 @@
 #include <koInnerRichMemo.h>
 #include <koRichMemo.h>
 #include <koTestMain.h>
+#include <SqlConnection.h>
+#include <SqlDialect.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -782,6 +784,47 @@ TEST_P(VyukaVMWindowTest, WrittenTestAndTestMaterialsShowTheirSingleChapter)
     ASSERT_EQ(tst.size(), 1);
     EXPECT_EQ(tst[0].value("automask1").toString(), QStringLiteral("TTTTT")) << "a new test rule draws every kind in line 1";
     EXPECT_EQ(tst[0].value("automask5").toString(), QStringLiteral("FFFFF"));
+}
+
+TEST_P(VyukaVMWindowTest, ASaveTheDatabaseRefusesChangesNothingAndKeepsTheEdit)
+{
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Pololetí")}, {"ParentID", -1}});
+    SqlConnection &conn = m_kit->server().Connection(false);
+    const QString table = conn.dialect().quote(QStringLiteral("sznvmitemtst"));
+    if (GetParam() == TestEngine::Sqlite) {
+        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'Odmítnuto testem.'); END")
+                            .arg(table));
+    } else {
+        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'Odmítnuto testem.'; END $$"));
+        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION tst_refuse()")
+                            .arg(table));
+    }
+    const QMap<QString, int> before = counts();
+    Open();
+    ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[3]);
+    typeText(QApplication::focusWidget(), QStringLiteral("Odmítnutý"));
+    AddRule(algebra);
+    ClickRow(m_window->grdVMItems, 1);
+    AddRule(geometrie);
+    m_kit->shown().clear();
+    Click(m_window->btnVMListPost);
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown().first().contains(QStringLiteral("nepodařilo uložit"))) << qPrintable(m_kit->shown().first());
+    EXPECT_TRUE(m_kit->shown().first().contains(QStringLiteral("Odmítnuto testem."))) << qPrintable(m_kit->shown().first());
+    EXPECT_EQ(counts(), before) << "the material, its chapters and the first rule went back with the refused one";
+    EXPECT_TRUE(m_window->IsEditing());
+    EXPECT_FALSE(koAppServices->TransactionInrogress());
+
+    // The same edit saves once the database takes it.
+    conn.execDirect(GetParam() == TestEngine::Sqlite ? QStringLiteral("DROP TRIGGER tst_refuse")
+                                                     : QStringLiteral("DROP TRIGGER tst_refuse ON %1").arg(table));
+    Click(m_window->btnVMListPost);
+    EXPECT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(count("sznVMList"), 1);
+    EXPECT_EQ(count("sznVMItems"), 2);
+    EXPECT_EQ(count("sznVMItemPrk"), 1);
+    EXPECT_EQ(count("sznVMItemTst"), 1);
 }
 
 TEST_P(VyukaVMWindowTest, TheCatalogueFunctionOpensTheWindow)
