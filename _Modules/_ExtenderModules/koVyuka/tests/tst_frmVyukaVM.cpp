@@ -232,6 +232,13 @@ protected:
         typeText(focused, aText);
         QApplication::processEvents();
     }
+    // A key pressed wherever the focus is, as a keyboard does.
+    void Key(int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : m_window, Qt::Key(aKey), aModifiers);
+        Settle();
+    }
     void SetSpin(QSpinBox *aSpin, int aValue)
     {
         ASSERT_TRUE(aSpin->isVisible()) << qPrintable(aSpin->objectName());
@@ -460,9 +467,11 @@ TEST_P(VyukaVMWindowTest, StornoLeavesTheDatabaseAsItWasAndHoldsNoTransaction)
     EXPECT_EQ(counts(), before);
     EXPECT_EQ(m_window->grdVMList->topLevelItemCount(), 1);
 
-    // A stored material edited in every part, dropped.
+    // A stored material edited in every part, dropped; F2 starts the edit and Esc drops it.
     ASSERT_EQ(m_window->Material().ID, list);
-    Click(m_window->btnVMListEdit);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(m_window->IsEditing());
+    EXPECT_EQ(QApplication::focusWidget(), m_window->dtVMListNazev);
     ClickAndType(m_window->dtVMListNazev, QStringLiteral("Jiný název"));
     SetSpin(m_window->dtRuleAutoPocPrikladu, 4);
     AddRule(geometrie);
@@ -470,7 +479,9 @@ TEST_P(VyukaVMWindowTest, StornoLeavesTheDatabaseAsItWasAndHoldsNoTransaction)
     m_answers = {mrYes};
     Click(m_window->btnVMItemRuleDel);
     EXPECT_FALSE(koAppServices->TransactionInrogress());
-    Click(m_window->btnVMListStorno);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(m_window->IsEditing());
+    EXPECT_TRUE(m_window->isVisible()) << "Esc dropped the edit, not the window";
     EXPECT_EQ(counts(), before);
     EXPECT_EQ(value("sznVMList", list, "Nazev").toString(), QStringLiteral("Opakování"));
     EXPECT_EQ(m_window->dtVMListNazev->text(), QStringLiteral("Opakování"));
@@ -769,7 +780,7 @@ TEST_P(VyukaVMWindowTest, WrittenTestAndTestMaterialsShowTheirSingleChapter)
             EXPECT_FALSE(m_window->dtVMItemTstAllowMoving->isEnabled());
         }
         Picture(typ == 1 ? QStringLiteral("frmVyukaVM_Pisemka_Edit") : QStringLiteral("frmVyukaVM_Test_Edit"));
-        Click(m_window->btnVMListPost);
+        Key(Qt::Key_S, Qt::ControlModifier);
         ASSERT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
         Picture(typ == 1 ? QStringLiteral("frmVyukaVM_Pisemka_Browse") : QStringLiteral("frmVyukaVM_Test_Browse"));
     }
