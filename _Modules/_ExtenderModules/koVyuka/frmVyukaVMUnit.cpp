@@ -687,6 +687,12 @@ void TfrmVyukaVM::ConnectCommands()
         if (m_lock == 0 && IsEditing())
             UpdatePocetPrikladu();
     });
+    // The rules list shows a test rule's count as the lines are set.
+    for (QSpinBox *count : dtRuleAutoPocOt)
+        connect(count, &QSpinBox::valueChanged, this, [this] {
+            if (m_lock == 0 && IsEditing())
+                SaveRuleDetail();
+        });
 }
 
 // --- showing and closing ---

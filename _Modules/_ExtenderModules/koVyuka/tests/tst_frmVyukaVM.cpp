@@ -776,6 +776,7 @@ TEST_P(VyukaVMWindowTest, WrittenTestAndTestMaterialsShowTheirSingleChapter)
         } else {
             RulePage(0);
             SetSpin(m_window->dtRuleAutoPocOt[0], 4);
+            EXPECT_EQ(m_window->grdVMItemRules->topLevelItem(0)->text(1), QStringLiteral("4"));
             ClickBox(m_window->dtVMItemTstShowResults);
             EXPECT_FALSE(m_window->dtVMItemTstAllowMoving->isEnabled());
         }
