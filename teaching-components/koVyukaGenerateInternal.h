@@ -7,6 +7,7 @@
 #include "koVyukaGenerateLists.h"
 
 #include <QHash>
+#include <QSet>
 
 // Size of sznGVZad.SpravnaOdpoved: a longer key is never cut (the answer could never match it).
 inline constexpr int CONST_GVZAD_SpravnaOdpovedSize = 250;
@@ -33,6 +34,17 @@ struct TkoVariationsGenerator::TkoKandidat
 {
     int32_t ID;
     int TypOtazky;
+};
+
+// The draw of one chapter, shared by all its rules. A chapter draws without replacement: a question is in
+// it at most once, whatever rules, selection lines or sub-units overlap. A question forbidden by any rule of
+// the chapter is never in it, also when a rule chooses it directly; the direct choices of every rule are
+// kept out of the random draws, so that a random line never takes a question another rule brings anyway.
+struct TkoVariationsGenerator::TkoVyberKapitoly
+{
+    QSet<int32_t> Zakazane;
+    QSet<int32_t> Primo;
+    QSet<int32_t> Vybrane;
 };
 
 // What the saved questions of a chapter add up to.

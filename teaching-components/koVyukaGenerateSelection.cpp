@@ -17,13 +17,33 @@ QList<int32_t> idsOf(DataSet &aDataSet)
     return ids;
 }
 
-// The random part of a rule: the candidates without the direct choices and the forbidden ones, trimmed at
-// random to aCount.
-QList<int32_t> drawn(const QList<int32_t> &aCandidates, const QList<int32_t> &aPrimo, const QList<int32_t> &aZakazane,
-                     int aCount)
+// The random part of a rule: aCount of the candidates drawn at random, leaving out what the chapter forbids,
+// what its rules choose directly and what it already holds; the drawn questions join what it holds.
+QList<int32_t> drawn(const QList<int32_t> &aCandidates, QSet<int32_t> &aVybrane, const QSet<int32_t> &aPrimo,
+                     const QSet<int32_t> &aZakazane, int aCount)
 {
-    const QList<int32_t> pool = koWithoutIDs(koWithoutIDs(aCandidates, aPrimo), aZakazane);
-    return koPicked(pool, koKeptPositions(int(pool.size()), aCount));
+    QList<int32_t> pool;
+    pool.reserve(aCandidates.size());
+    for (int32_t id : aCandidates)
+        if (!aZakazane.contains(id) && !aPrimo.contains(id) && !aVybrane.contains(id))
+            pool << id;
+    const QList<int32_t> picked = koPicked(pool, koKeptPositions(int(pool.size()), aCount));
+    for (int32_t id : picked)
+        aVybrane.insert(id);
+    return picked;
+}
+
+// The direct choices of a rule that the chapter does not forbid and does not hold yet, each once.
+QList<int32_t> primoVybrane(const QList<int32_t> &aPrimo, QSet<int32_t> &aVybrane, const QSet<int32_t> &aZakazane)
+{
+    QList<int32_t> ids;
+    for (int32_t id : aPrimo) {
+        if (aZakazane.contains(id) || aVybrane.contains(id))
+            continue;
+        aVybrane.insert(id);
+        ids << id;
+    }
+    return ids;
 }
 
 // The candidates of a selection line: for each kind the mask marks with "T", in kind order, the questions
@@ -51,6 +71,23 @@ QString poolKey(const QList<int32_t> &aUnits)
 }
 
 } // namespace
+
+TkoVariationsGenerator::TkoVyberKapitoly TkoVariationsGenerator::ReadVyberKapitoly(DataSet &aRules, const char *aPrimo,
+                                                                                 const char *aZakazane)
+{
+    TkoVyberKapitoly vyber;
+    Field *primo = aRules.FieldByName(QLatin1String(aPrimo));
+    Field *zakazane = aRules.FieldByName(QLatin1String(aZakazane));
+    for (aRules.First(); !aRules.Eof(); aRules.Next()) {
+        for (int32_t id : koParseIDList(zakazane->AsString()))
+            vyber.Zakazane.insert(id);
+        for (int32_t id : koParseIDList(primo->AsString()))
+            vyber.Primo.insert(id);
+    }
+    for (int32_t id : vyber.Zakazane)
+        vyber.Primo.remove(id);
+    return vyber;
+}
 
 QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWithDescendants)
 {
@@ -83,11 +120,12 @@ int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, boo
         QStringLiteral("SELECT * FROM sznVMItemPrk WHERE ItemsID = ? ORDER BY OrderNr, ID"),
         {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
     QList<int32_t> priklady;
+    TkoVyberKapitoly vyber = ReadVyberKapitoly(*rules, "PrimoVybranePriklady", "ZakazanePriklady");
     {
         TkoProgressPhase phase(*this, _STR_VyberOtevrenychOtazek, rules->RecordCount());
         phase.StepIt();
         for (rules->First(); !rules->Eof(); rules->Next()) {
-            priklady += SelectPriklady(*rules);
+            priklady += SelectPriklady(*rules, vyber);
             phase.StepIt();
         }
     }
@@ -104,12 +142,13 @@ int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aF
         QStringLiteral("SELECT * FROM sznVMItemTst WHERE ItemsID = ? ORDER BY OrderNr, ID"),
         {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
     QList<TkoVybranaOtazka> otazky;
+    TkoVyberKapitoly vyber = ReadVyberKapitoly(*rules, "PrimoVybraneOtazky", "ZakazaneOtazky");
     {
         TkoProgressPhase phase(*this, _STR_VyberTestovychOtazek, rules->RecordCount());
         phase.StepIt();
         TkoPools pools;
         for (rules->First(); !rules->Eof(); rules->Next()) {
-            otazky += SelectOtazky(*rules, pools);
+            otazky += SelectOtazky(*rules, pools, vyber);
             phase.StepIt();
         }
     }
@@ -120,7 +159,7 @@ int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aF
     return gvItemID;
 }
 
-QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule)
+QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber)
 {
     auto field = [&aRule](const char *aName) { return aRule.FieldByName(QLatin1String(aName)); };
     const QList<int32_t> primo = koParseIDList(field("PrimoVybranePriklady")->AsString());
@@ -132,18 +171,17 @@ QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule)
             QStringLiteral("SELECT ID FROM sznPriklady WHERE ") + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size()))
                 + QStringLiteral(" ORDER BY ID"),
             koParams(units));
-        priklady = drawn(idsOf(*candidates), primo, koParseIDList(field("ZakazanePriklady")->AsString()), count);
+        priklady = drawn(idsOf(*candidates), aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
     }
-    // Direct choices always come in, also when they are forbidden as well.
-    priklady += primo;
+    priklady += primoVybrane(primo, aVyber.Vybrane, aVyber.Zakazane);
     return koShaken(priklady);
 }
 
-QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule, TkoPools &aPools)
+QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule, TkoPools &aPools,
+                                                                                     TkoVyberKapitoly &aVyber)
 {
     auto field = [&aRule](const QString &aName) { return aRule.FieldByName(aName); };
     const QList<int32_t> primo = koParseIDList(field(QStringLiteral("PrimoVybraneOtazky"))->AsString());
-    const QList<int32_t> zakazane = koParseIDList(field(QStringLiteral("ZakazaneOtazky"))->AsString());
     QList<int32_t> ids;
     // The units' questions (their IDs and kinds only) are read once for all rules of the chapter on the same
     // units; each of the five selection lines filters them by kind.
@@ -173,9 +211,9 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
             pool = &*known;
         }
         const QString mask = field(QStringLiteral("AutoMask%1").arg(line))->AsString();
-        ids += drawn(seznamOtazek(*pool, mask), primo, zakazane, count);
+        ids += drawn(seznamOtazek(*pool, mask), aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
     }
-    ids += primo;
+    ids += primoVybrane(primo, aVyber.Vybrane, aVyber.Zakazane);
     ids = koShaken(ids);
 
     auto limit = [&field](const char *aOmezit, const char *aPocet) {

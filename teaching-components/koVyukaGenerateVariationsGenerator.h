@@ -77,6 +77,7 @@ private:
     struct TkoOdpoved;
     struct TkoSouhrn;
     struct TkoKandidat;
+    struct TkoVyberKapitoly;
     // The candidate questions of a set of units, read once per chapter for all its rules.
     using TkoPools = QHash<QString, QList<TkoKandidat>>;
     struct TkoRadkyOtazky;
@@ -100,8 +101,10 @@ private:
     QList<int32_t> TemCelekIDs(int32_t aTemCelekID, bool aWithDescendants);
     int32_t GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint);
     int32_t GenerateTestVariation(DataSet &aChapter, bool aForPrint);
-    QList<int32_t> SelectPriklady(DataSet &aRule);
-    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools);
+    // What the rules of one chapter forbid and choose directly, read before any rule draws.
+    static TkoVyberKapitoly ReadVyberKapitoly(DataSet &aRules, const char *aPrimo, const char *aZakazane);
+    QList<int32_t> SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber);
+    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools, TkoVyberKapitoly &aVyber);
 
     // Saving (koVyukaGenerateSaving.cpp).
     TkoSouhrn SaveSelectedPriklady(int32_t aGVItemID, const QList<int32_t> &aIDs);

@@ -66,7 +66,7 @@ const SelectionCase selectionCases[] = {
          b.PravidloTst(item, line1(unit, 3));
          return Drawn{item, setOf(q), {}, 3};
      }},
-    {"direct choices come in even when they are forbidden",
+    {"a forbidden question stays out also when it is chosen directly",
      [](TkoVyukaBank &b) {
          const int32_t unit = b.TemCelek();
          const QList<int32_t> q = b.Otazky(unit, otKlas, 4);
@@ -75,7 +75,71 @@ const SelectionCase selectionCases[] = {
          rule.Primo = TkoVyukaBank::List({q[0], q[1]});
          rule.Zakazane = TkoVyukaBank::List({q[0], q[1], q[2]});
          b.PravidloTst(item, rule);
-         return Drawn{item, {q[0], q[1], q[3]}, {q[0], q[1], q[3]}, 3};
+         return Drawn{item, {q[3]}, {q[3]}, 1};
+     }},
+    {"a question forbidden by another rule of the chapter stays out",
+     [](TkoVyukaBank &b) {
+         const int32_t unit = b.TemCelek();
+         const QList<int32_t> q = b.Otazky(unit, otKlas, 3);
+         const int32_t item = testChapter(b);
+         TkoVyukaBank::TstRule rule = line1(unit, 0);
+         rule.Primo = TkoVyukaBank::List({q[0], q[1]});
+         b.PravidloTst(item, rule);
+         rule = line1(unit, 5);
+         rule.OrderNr = 2;
+         rule.Zakazane = TkoVyukaBank::List({q[0]});
+         b.PravidloTst(item, rule);
+         return Drawn{item, {q[1], q[2]}, {q[1], q[2]}, 2};
+     }},
+    {"a direct choice listed twice and in two rules comes once",
+     [](TkoVyukaBank &b) {
+         const int32_t unit = b.TemCelek();
+         const QList<int32_t> q = b.Otazky(unit, otKlas, 3);
+         const int32_t item = testChapter(b);
+         TkoVyukaBank::TstRule rule = line1(unit, 0);
+         rule.Primo = TkoVyukaBank::List({q[0], q[0]});
+         b.PravidloTst(item, rule);
+         rule.OrderNr = 2;
+         rule.Primo = TkoVyukaBank::List({q[0], q[1]});
+         b.PravidloTst(item, rule);
+         return Drawn{item, {q[0], q[1]}, {q[0], q[1]}, 2};
+     }},
+    {"a random line never takes what another rule chooses directly",
+     [](TkoVyukaBank &b) {
+         const int32_t unit = b.TemCelek();
+         const QList<int32_t> q = b.Otazky(unit, otKlas, 3);
+         const int32_t item = testChapter(b);
+         b.PravidloTst(item, line1(unit, 3));
+         TkoVyukaBank::TstRule rule = line1(unit, 0);
+         rule.OrderNr = 2;
+         rule.Primo = TkoVyukaBank::List({q[0]});
+         b.PravidloTst(item, rule);
+         return Drawn{item, setOf(q), setOf(q), 3};
+     }},
+    {"overlapping selection lines never take a question twice",
+     [](TkoVyukaBank &b) {
+         const int32_t unit = b.TemCelek();
+         const QList<int32_t> q = b.Otazky(unit, otKlas, 3);
+         const int32_t item = testChapter(b);
+         TkoVyukaBank::TstRule rule = line1(unit, 2);
+         rule.Pocty[1] = 2;
+         rule.Masky[1] = QStringLiteral("TFFFF");
+         b.PravidloTst(item, rule);
+         return Drawn{item, setOf(q), setOf(q), 3};
+     }},
+    {"a unit and its sub-unit in two rules never give a question twice",
+     [](TkoVyukaBank &b) {
+         const int32_t a = b.TemCelek();
+         const int32_t child = b.TemCelek(a);
+         const QList<int32_t> q = b.Otazky(a, otKlas, 1) + b.Otazky(child, otKlas, 2);
+         const int32_t item = testChapter(b);
+         TkoVyukaBank::TstRule rule = line1(a, 3);
+         rule.SubTemCelky = true;
+         b.PravidloTst(item, rule);
+         rule = line1(child, 2);
+         rule.OrderNr = 2;
+         b.PravidloTst(item, rule);
+         return Drawn{item, setOf(q), setOf(q), 3};
      }},
     {"forbidden questions are never drawn",
      [](TkoVyukaBank &b) {
@@ -138,7 +202,7 @@ const SelectionCase selectionCases[] = {
          b.PravidloTst(item, rule);
          return Drawn{item, {}, {}, 0};
      }},
-    {"two rules on one unit may both take a question",
+    {"two rules on one unit never take a question twice",
      [](TkoVyukaBank &b) {
          const int32_t unit = b.TemCelek();
          const QList<int32_t> q = b.Otazky(unit, otSer, 2);
@@ -147,7 +211,7 @@ const SelectionCase selectionCases[] = {
          b.PravidloTst(item, rule);
          rule.OrderNr = 2;
          b.PravidloTst(item, rule);
-         return Drawn{item, setOf(q), setOf(q), 4};
+         return Drawn{item, setOf(q), setOf(q), 2};
      }},
     {"a rule with no counts and no direct choices adds nothing",
      [](TkoVyukaBank &b) {
@@ -157,7 +221,7 @@ const SelectionCase selectionCases[] = {
          b.PravidloTst(item, line1(unit, 0));
          return Drawn{item, {}, {}, 0};
      }},
-    {"open questions: capped, forbidden left out, direct choices kept",
+    {"open questions: capped, forbidden left out also when chosen directly",
      [](TkoVyukaBank &b) {
          const int32_t unit = b.TemCelek();
          QList<int32_t> p;
@@ -167,10 +231,27 @@ const SelectionCase selectionCases[] = {
          TkoVyukaBank::PrkRule rule;
          rule.TemCelekID = unit;
          rule.Pocet = 10;
-         rule.Primo = TkoVyukaBank::List({p[0]});
+         rule.Primo = TkoVyukaBank::List({p[0], p[4]});
          rule.Zakazane = TkoVyukaBank::List({p[0], p[1]});
          b.PravidloPrk(item, rule);
-         return Drawn{item, {p[0], p[2], p[3], p[4]}, {p[0], p[2], p[3], p[4]}, 4};
+         return Drawn{item, {p[2], p[3], p[4]}, {p[2], p[3], p[4]}, 3};
+     }},
+    {"open questions: two rules on one unit never take a question twice",
+     [](TkoVyukaBank &b) {
+         const int32_t unit = b.TemCelek();
+         QList<int32_t> p;
+         for (int i = 0; i < 3; ++i)
+             p << b.Priklad(unit);
+         const int32_t item = openChapter(b);
+         TkoVyukaBank::PrkRule rule;
+         rule.TemCelekID = unit;
+         rule.Pocet = 2;
+         rule.Primo = TkoVyukaBank::List({p[0]});
+         b.PravidloPrk(item, rule);
+         rule.OrderNr = 2;
+         rule.Primo = TkoVyukaBank::List({p[0]});
+         b.PravidloPrk(item, rule);
+         return Drawn{item, setOf(p), setOf(p), 3};
      }},
     {"open questions: sub-units",
      [](TkoVyukaBank &b) {
@@ -204,6 +285,7 @@ TEST_P(GenerateSelection, RulesDrawWhatTheyAllow)
             ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
             const QList<int32_t> drawn = originalIDs(gvItemID);
             EXPECT_EQ(drawn.size(), expected.count);
+            EXPECT_EQ(setOf(drawn).size(), drawn.size()) << "a question drawn twice";
             EXPECT_EQ(gvItem(gvItemID).value("pocet").toInt(), expected.count);
             for (int32_t id : drawn)
                 EXPECT_TRUE(expected.allowed.contains(id)) << id;
@@ -260,6 +342,44 @@ TEST_P(GenerateSelection, ARuleOfFifteenHundredQuestions)
     EXPECT_EQ(drawn.size(), 1500);
     EXPECT_EQ(gvItem(gvItemID).value("pocet").toInt(), 1500);
     EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 1500);
+}
+
+TEST_P(GenerateSelection, TwoHundredVariationsKeepDirectChoicesAndNeverRepeatOrTakeForbiddenOnes)
+{
+    const int32_t a = bank->TemCelek();
+    const int32_t b = bank->TemCelek(a);
+    const QList<int32_t> qa = bank->Otazky(a, otKlas, 10) + bank->Otazky(a, otDopl, 5);
+    const QList<int32_t> qb = bank->Otazky(b, otKlas, 6);
+    const int32_t item = testChapter(*bank, false);
+    // The unit with its sub-unit in two selection lines, the sub-unit again in a rule of its own; a question
+    // chosen directly and forbidden in one rule, another forbidden in one rule and chosen in the other.
+    TkoVyukaBank::TstRule rule = line1(a, 4);
+    rule.SubTemCelky = true;
+    rule.Pocty[1] = 3;
+    rule.Masky[1] = QStringLiteral("FFFFT");
+    rule.Primo = TkoVyukaBank::List({qa[0], qa[1]});
+    rule.Zakazane = TkoVyukaBank::List({qa[1], qa[2], qb[2]});
+    bank->PravidloTst(item, rule);
+    rule = line1(b, 5);
+    rule.OrderNr = 2;
+    rule.Primo = TkoVyukaBank::List({qb[0], qb[2]});
+    rule.Zakazane = TkoVyukaBank::List({qb[1]});
+    bank->PravidloTst(item, rule);
+
+    const QSet<int32_t> forbidden{qa[1], qa[2], qb[1], qb[2]};
+    for (int variation = 0; variation < 200; ++variation) {
+        const int32_t gvItemID = generator.GenerateVMItemVariation(item, true);
+        ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+        const QList<int32_t> drawn = originalIDs(gvItemID);
+        ASSERT_EQ(setOf(drawn).size(), drawn.size()) << "a question twice in variation " << variation;
+        ASSERT_TRUE(drawn.contains(qa[0]) && drawn.contains(qb[0])) << variation;
+        for (int32_t id : drawn)
+            ASSERT_FALSE(forbidden.contains(id)) << id << " in variation " << variation;
+        // Two direct choices and 4 + 3 + 5 drawn at random as far as the pools reach: the sub-unit has three
+        // questions to give and the fill-in line five, less what the first line took of them.
+        ASSERT_GE(drawn.size(), 9);
+        ASSERT_LE(drawn.size(), 12);
+    }
 }
 
 KO_VYUKA_ENGINE_TESTS(GenerateSelection);

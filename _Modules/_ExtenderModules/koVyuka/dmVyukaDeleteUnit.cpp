@@ -139,10 +139,11 @@ void TdmVyukaDelete::Level(const IdList &aIDs, const std::function<void()> &aSte
     koAppServices->TransactionCommit();
 }
 
-TdmVyukaDelete::IdList TdmVyukaDelete::Collect(const QString &aSQL, const IdList &aIDs)
+TdmVyukaDelete::IdList TdmVyukaDelete::Collect(const QString &aSQL, const IdList &aIDs, const QVariantList &aParams)
 {
     ++m_statements;
-    const auto rows = koAppServices->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)));
+    const auto rows = aParams.isEmpty() ? koAppServices->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)))
+                                        : koAppServices->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)), aParams);
     IdList ids;
     ids.reserve(rows->RecordCount());
     Field *useID = rows->FieldByName(QStringLiteral("UseID"));
@@ -241,10 +242,13 @@ void TdmVyukaDelete::DeleteVMItems(const IdList &aIDs)
         DeleteVMItemTst(Collect(QStringLiteral("SELECT sznVMItemTst.ID UseID FROM sznVMItemTst "
                                                "WHERE sznVMItemTst.ItemsID IN (%1)"),
                                 aIDs));
-        // Generated chapters of test materials are examination results: they stay.
+        // Printed variations go with their chapters. Evaluated on-screen examinations are results of people,
+        // whatever the kind of material; so are the unfinished examinations of tests: they all stay.
         DeleteGVItems(Collect(QStringLiteral("SELECT sznGVItems.ID UseID FROM sznGVItems "
-                                             "WHERE (sznGVItems.ItemID IN (%1)) AND (sznGVItems.VMTyp <> 2)"),
-                              aIDs));
+                                             "WHERE (sznGVItems.ItemID IN (%1)) AND "
+                                             "((COALESCE(sznGVItems.ForPrint, ?) = ?) OR "
+                                             "((COALESCE(sznGVItems.Vyhodnoceno, ?) = ?) AND (COALESCE(sznGVItems.VMTyp, 0) <> 2)))"),
+                              aIDs, QVariantList{false, true, false, false}));
         Exec(QStringLiteral("DELETE FROM sznVMItems WHERE ID IN (%1)"), aIDs);
     });
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <cstdint>
 #include <functional>
@@ -46,7 +47,7 @@ public:
 
 private:
     void Level(const IdList &aIDs, const std::function<void()> &aSteps);
-    IdList Collect(const QString &aSQL, const IdList &aIDs);
+    IdList Collect(const QString &aSQL, const IdList &aIDs, const QVariantList &aParams = {});
     void Exec(const QString &aSQL, const IdList &aIDs);
     void CleanLists(const QString &aSelect, const IdList &aIDs, const QStringList &aFields, const QString &aTable);
 

@@ -7,6 +7,7 @@
 #include "frmVyukaTiskVariaciUnit.h"
 #include "frmVyukaVysledkyUnit.h"
 #include "frmVyukaZkouseniVariaciUnit.h"
+#include "frmVyukaVMUnit.h"
 #include "koVyukaIntfUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
@@ -93,7 +94,11 @@ void TkoVyuka::koVyukaShowTemCelkyExecute(TkoCustomModule *, const TkoArgs &)
 
 void TkoVyuka::koVyukaShowVyukMatExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowNotAvailable(QStringLiteral("ShowVyukMat"));
+    try {
+        ShowForm(this, &TfrmVyukaVM::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniSznVM), 5);
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
 }
 
 void TkoVyuka::koVyukaShowTiskVariaciExecute(TkoCustomModule *, const TkoArgs &)

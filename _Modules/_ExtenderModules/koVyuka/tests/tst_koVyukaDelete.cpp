@@ -182,6 +182,55 @@ TEST_P(VyukaDeleteTest, AFailureAtTheDeepestLevelLeavesEveryRowAndIsReported)
     EXPECT_EQ(count(QStringLiteral("sznPriklady")), before.value("sznPriklady") - 1);
 }
 
+TEST_P(VyukaDeleteTest, AChapterTakesItsPrintedVariationsButNeverAnEvaluatedResult)
+{
+    ASSERT_TRUE(InstallAll());
+    struct Generated
+    {
+        const char *what;
+        QVariant forPrint, vyhodnoceno;
+        int vmTyp;
+        bool kept;
+    };
+    const Generated cases[] = {
+        {"printed, textbook", true, false, 0, false},
+        {"printed, test", true, false, 2, false},
+        {"printed, written test and test", true, false, 3, false},
+        {"evaluated on screen, textbook", false, true, 0, true},
+        {"evaluated on screen, written test", false, true, 1, true},
+        {"evaluated on screen, written test and test", false, true, 3, true},
+        {"evaluated on screen, test", false, true, 2, true},
+        {"being examined, test", false, false, 2, true},
+        {"being examined, written test and test", false, false, 3, false},
+        {"older row without flags, written test", QVariant(), QVariant(), 1, false},
+    };
+    for (const char *table : {"sznVMItems", "sznVMList"}) {
+        clearAll();
+        const int list = insert("sznVMList", {{"Typ", 3}, {"Nazev", "M"}});
+        const int item = insert("sznVMItems", {{"ListID", list}, {"Typ", 1}});
+        QList<int> kept;
+        for (const Generated &c : cases) {
+            QVariantMap row{{"ItemID", item}, {"VMTyp", c.vmTyp}, {"VMListID", list}};
+            if (!c.forPrint.isNull())
+                row.insert("ForPrint", c.forPrint);
+            if (!c.vyhodnoceno.isNull())
+                row.insert("Vyhodnoceno", c.vyhodnoceno);
+            const int gv = insert("sznGVItems", row);
+            insert("sznGVZad", {{"GVItemID", gv}});
+            if (c.kept)
+                kept << gv;
+        }
+        koVyukaIntf->DeleteRecords(nullptr, QString::fromLatin1(table),
+                                   QString::number(QString::fromLatin1(table) == QLatin1String("sznVMList") ? list : item));
+        QList<int> left;
+        for (const QVariantMap &row : m_kit->rows(QStringLiteral("SELECT ID FROM sznGVItems ORDER BY ID")))
+            left << row.value("id").toInt();
+        EXPECT_EQ(left, kept) << table;
+        EXPECT_EQ(count(QStringLiteral("sznGVZad")), kept.size()) << table;
+        EXPECT_EQ(count(QStringLiteral("sznVMItems")), 0) << table;
+    }
+}
+
 TEST(VyukaDeleteLists, IdListsAreIntegersAndCleaningRemovesOneEntryPerId)
 {
     using L = TdmVyukaDelete::IdList;

@@ -1,0 +1,862 @@
+#include "koVyukaTestFixture.h"
+
+#include "../dmVyukaDeleteUnit.h"
+#include "../frmVyukaVMUnit.h"
+#include "../popVyukaVMSelectTemCelek.h"
+
+#include <koApplicationServices.h>
+#include <koDBTreeList.h>
+#include <koDataSet.h>
+#include <koDataSource.h>
+#include <koFormHeader.h>
+#include <koMsgDisp.h>
+#include <koInnerRichMemo.h>
+#include <koRichMemo.h>
+#include <koTestMain.h>
+#include <SqlConnection.h>
+#include <SqlDialect.h>
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+
+#include <deque>
+#include <functional>
+
+namespace {
+
+// Types text as a keyboard sends it: one key event per character with the character as its text.
+void typeText(QWidget *aWidget, const QString &aText)
+{
+    for (const QChar ch : aText) {
+        const int key = ch.isLetterOrNumber() && ch.unicode() < 128 ? ch.toUpper().unicode() : 0;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(aWidget, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(aWidget, &release);
+    }
+}
+
+// What a person does next when a menu or a modal window comes up; the steps run from a timer, so they also run
+// inside the nested loops of menus and dialogs.
+class Person : public QObject
+{
+public:
+    Person()
+    {
+        m_timer.setInterval(5);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (!m_steps.empty() && m_steps.front()())
+                m_steps.pop_front();
+        });
+        m_timer.start();
+    }
+    void Then(std::function<bool()> aStep) { m_steps.push_back(std::move(aStep)); }
+    bool Done() const { return m_steps.empty(); }
+    void Clear() { m_steps.clear(); }
+
+    void ChooseInMenu(QAction *aItem)
+    {
+        Then([aItem] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu || !menu->actions().contains(aItem))
+                return false;
+            QTimer::singleShot(0, menu, [menu, aItem] {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(aItem).center());
+            });
+            return true;
+        });
+    }
+    // Types into the one-value editor of the text and media module and confirms with OK.
+    void AnswerValue(const QString &aValue)
+    {
+        Then([aValue] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible() || qobject_cast<TfrmVyukaVM *>(dialog))
+                return false;
+            QTimer::singleShot(0, dialog, [dialog, aValue] {
+                if (auto *line = dialog->findChild<QLineEdit *>()) {
+                    line->selectAll();
+                    if (aValue.isEmpty())
+                        line->clear();
+                    typeText(line, aValue);
+                }
+                for (auto *button : dialog->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("&OK"))
+                        QTest::mouseClick(button, Qt::LeftButton);
+            });
+            return true;
+        });
+    }
+    // Chooses a unit in the unit picker by a click on its node, then OK.
+    void PickUnit(int32_t aUnit)
+    {
+        Then([aUnit] {
+            auto *picker = qobject_cast<TpopVyukaVMSelectTemCelek *>(QApplication::activeModalWidget());
+            if (!picker || !picker->isVisible())
+                return false;
+            QTimer::singleShot(0, picker, [picker, aUnit] {
+                picker->SetSelectedID(aUnit);
+                QTest::mouseClick(picker->btnOk, Qt::LeftButton);
+            });
+            return true;
+        });
+    }
+
+private:
+    QTimer m_timer;
+    std::deque<std::function<bool()>> m_steps;
+};
+
+} // namespace
+
+// Units: Algebra with four open and six test questions, Geometrie with three open and four test questions.
+class VyukaVMWindowTest : public VyukaTest
+{
+protected:
+    void SetUp() override
+    {
+        VyukaTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(InstallAll());
+        ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
+            << qPrintable(m_kit->shown().join('\n'));
+        m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent =
+            [this](TkoMessageDispatcher *, const QString &aCaption, const QString &aText, TkoMsgDlgType,
+                   TkoMsgDlgButtons aButtons) {
+                m_kit->shown().append(aCaption + QStringLiteral(" | ") + aText);
+                // A question is asked with nothing of the database held for the answer.
+                m_transactionAtQuestion = m_transactionAtQuestion || koAppServices->TransactionInrogress();
+                if (!m_answers.empty()) {
+                    const TkoModalResult answer = m_answers.front();
+                    m_answers.pop_front();
+                    return answer;
+                }
+                return aButtons.Contains(mbYes) ? mrYes : mrOk;
+            };
+        algebra = insert("sznTemCelky", {{"Nazev", QStringLiteral("Algebra")}, {"ParentID", -1}});
+        geometrie = insert("sznTemCelky", {{"Nazev", QStringLiteral("Geometrie")}, {"ParentID", -1}});
+        for (int i = 0; i < 4; ++i)
+            pAlgebra << insert("sznPriklady", {{"TemCelekID", algebra}, {"CustID", i + 1}});
+        for (int i = 0; i < 3; ++i)
+            pGeometrie << insert("sznPriklady", {{"TemCelekID", geometrie}, {"CustID", i + 1}});
+        for (int i = 0; i < 6; ++i)
+            oAlgebra << insert("sznOtazky", {{"TemCelekID", algebra}, {"TypOtazky", i % 2 == 0 ? 0 : 4}});
+        for (int i = 0; i < 4; ++i)
+            oGeometrie << insert("sznOtazky", {{"TemCelekID", geometrie}, {"TypOtazky", 0}});
+    }
+    void TearDown() override
+    {
+        m_person.Clear();
+        if (m_window) {
+            m_window->hide();
+            delete m_window;
+        }
+    }
+
+    void Open()
+    {
+        m_window = new TfrmVyukaVM;
+        m_window->show();
+        m_window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_window));
+        QApplication::processEvents();
+    }
+    // Waits for the person's steps; then the window is the active one again, as the window manager makes it
+    // after a menu or a dialog has closed (the offscreen platform has none).
+    void Settle()
+    {
+        for (int i = 0; i < 200 && !m_person.Done(); ++i)
+            QTest::qWait(5);
+        QApplication::processEvents();
+        if (m_window && m_window->isVisible() && !m_window->isActiveWindow() && !QApplication::activePopupWidget()
+            && (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == m_window)) {
+            m_window->activateWindow();
+            QTest::qWaitForWindowActive(m_window, 1000);
+        }
+    }
+    void Click(QAction *aItem)
+    {
+        QWidget *button = nullptr;
+        for (QToolBar *bar : m_window->findChildren<QToolBar *>())
+            if (bar->isVisible() && bar->widgetForAction(aItem))
+                button = bar->widgetForAction(aItem);
+        ASSERT_NE(button, nullptr) << qPrintable(aItem->objectName());
+        ASSERT_TRUE(button->isVisible()) << qPrintable(aItem->objectName());
+        ASSERT_TRUE(button->isEnabled()) << qPrintable(aItem->objectName());
+        QTest::mouseClick(button, Qt::LeftButton);
+        Settle();
+    }
+    void ClickInMenu(QAction *aMenuItem, QAction *aItem, const std::function<void()> &aThen = {})
+    {
+        m_person.ChooseInMenu(aItem);
+        if (aThen)
+            aThen();
+        Click(aMenuItem);
+        Settle();
+    }
+    void ClickRow(QTreeWidget *aList, int aRow, int aColumn = 0)
+    {
+        QTreeWidgetItem *item = aList->topLevelItem(aRow);
+        ASSERT_NE(item, nullptr);
+        aList->scrollToItem(item);
+        QTest::mouseClick(aList->viewport(), Qt::LeftButton, {}, aList->visualItemRect(item).center());
+        Q_UNUSED(aColumn);
+        Settle();
+        ASSERT_EQ(aList->currentItem(), item);
+    }
+    // A click on a control and the text typed into whatever has the focus then, replacing what it held.
+    void ClickAndType(QWidget *aControl, const QString &aText)
+    {
+        if (!aControl->window()->isActiveWindow()) {
+            aControl->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(aControl->window()));
+        }
+        QTest::mouseClick(aControl, Qt::LeftButton);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        typeText(focused, aText);
+        QApplication::processEvents();
+    }
+    // A key pressed wherever the focus is, as a keyboard does.
+    void Key(int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
+    {
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused ? focused : m_window, Qt::Key(aKey), aModifiers);
+        Settle();
+    }
+    void SetSpin(QSpinBox *aSpin, int aValue)
+    {
+        ASSERT_TRUE(aSpin->isVisible()) << qPrintable(aSpin->objectName());
+        ClickAndType(aSpin, QString::number(aValue));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(aSpin->value(), aValue) << qPrintable(aSpin->objectName());
+    }
+    void ClickBox(QCheckBox *aBox)
+    {
+        ASSERT_TRUE(aBox->isVisible() && aBox->isEnabled()) << qPrintable(aBox->objectName());
+        QTest::mouseClick(aBox, Qt::LeftButton, {}, QPoint(6, aBox->height() / 2));
+        QApplication::processEvents();
+    }
+    void RulePage(int aPage)
+    {
+        QTabBar *bar = m_window->pgctrlVMItemRule->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(aPage).center());
+        Settle();
+        ASSERT_EQ(m_window->pgctrlVMItemRule->currentIndex(), aPage);
+    }
+    // Clicks the state button of a question in the direct-selection list aTimes times.
+    void ClickState(int32_t aQuestion, int aTimes = 1)
+    {
+        for (int i = 0; i < aTimes; ++i) {
+            auto *button = m_window->grdVMItemSeznam->findChild<QPushButton *>(QStringLiteral("btnStylVyberu%1").arg(aQuestion));
+            ASSERT_NE(button, nullptr) << aQuestion;
+            m_window->grdVMItemSeznam->scrollToItem(m_window->grdVMItemSeznam->topLevelItem(0));
+            ASSERT_TRUE(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QApplication::processEvents();
+        }
+    }
+    QString StateText(int32_t aQuestion)
+    {
+        auto *button = m_window->grdVMItemSeznam->findChild<QPushButton *>(QStringLiteral("btnStylVyberu%1").arg(aQuestion));
+        return button ? button->text() : QString();
+    }
+    void AddRule(int32_t aUnit)
+    {
+        m_person.PickUnit(aUnit);
+        Click(m_window->btnVMItemRuleNew);
+        Settle();
+    }
+    void NewFolder(QAction *aItem, const QString &aName)
+    {
+        ClickInMenu(m_window->mnuVMFoldersNew, aItem, [this, aName] { m_person.AnswerValue(aName); });
+    }
+    int32_t IdOf(const QString &aTable, const QString &aWhere, const QVariantList &aParams = {})
+    {
+        const auto rows = m_kit->rows(QStringLiteral("SELECT ID FROM %1 WHERE %2 ORDER BY ID").arg(aTable, aWhere), aParams);
+        return rows.isEmpty() ? -1 : rows.first().value("id").toInt();
+    }
+    QList<QVariantMap> Rows(const QString &aTable, const QString &aWhere, const QVariantList &aParams)
+    {
+        return m_kit->rows(QStringLiteral("SELECT * FROM %1 WHERE %2 ORDER BY OrderNr, ID").arg(aTable, aWhere), aParams);
+    }
+    void Picture(const QString &aName)
+    {
+        QApplication::processEvents();
+        ASSERT_TRUE(m_window->grab().save(koTestOutputFile(aName + QStringLiteral(".png"))));
+    }
+    // A stored material: a folder, a "Písemka + Test" material with one rule per chapter over Algebra, and
+    // aPrinted printed variations with a generated chapter each.
+    int32_t StoredMaterial(int aPrinted, int32_t *aItemPrk = nullptr)
+    {
+        folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Pololetí")}, {"ParentID", -1}});
+        const int32_t list = insert("sznVMList", {{"FolderID", folder}, {"Nazev", QStringLiteral("Opakování")}, {"Typ", 3},
+                                                  {"Publikovat", true}, {"UserID", 1}});
+        const int32_t prk = insert("sznVMItems", {{"ListID", list}, {"OrderNr", 1}, {"Typ", 1}, {"ALLNazev", QStringLiteral("Písemka")},
+                                                  {"PRKTSTPocet", 2}, {"FontSize", 9}});
+        const int32_t tst = insert("sznVMItems", {{"ListID", list}, {"OrderNr", 2}, {"Typ", 2}, {"ALLNazev", QStringLiteral("Test")}, {"FontSize", 9}});
+        insert("sznVMItemPrk", {{"ItemsID", prk}, {"TemCelekID", algebra}, {"OrderNr", 1}, {"AutoPocPrikladu", 2}});
+        insert("sznVMItemTst", {{"ItemsID", tst}, {"TemCelekID", algebra}, {"OrderNr", 1}, {"AutoPocOt1", 2},
+                                {"AutoMask1", QStringLiteral("TTTTT")}, {"AutoMask2", QStringLiteral("FFFFF")},
+                                {"AutoMask3", QStringLiteral("FFFFF")}, {"AutoMask4", QStringLiteral("FFFFF")},
+                                {"AutoMask5", QStringLiteral("FFFFF")}});
+        for (int i = 0; i < aPrinted; ++i) {
+            const int32_t variation = insert("sznGVLists", {{"ListID", list}, {"CisloVariace", i + 1}});
+            const int32_t gv = insert("sznGVItems", {{"ItemID", prk}, {"ForPrint", true}, {"VMTyp", 3}, {"VMListID", list}});
+            insert("sznGVItemSeq", {{"GVListID", variation}, {"GVItemsID", gv}});
+            insert("sznGVZad", {{"GVItemID", gv}, {"OriginalID", pAlgebra[0]}, {"Typ", -1}});
+        }
+        if (aItemPrk)
+            *aItemPrk = prk;
+        return list;
+    }
+
+    Person m_person;
+    std::deque<TkoModalResult> m_answers;
+    bool m_transactionAtQuestion = false;
+    TfrmVyukaVM *m_window = nullptr;
+    int32_t algebra = -1, geometrie = -1, folder = -1;
+    QList<int32_t> pAlgebra, pGeometrie, oAlgebra, oGeometrie;
+};
+
+TEST_P(VyukaVMWindowTest, AWrittenTestAndTestMaterialWithRulesIsWrittenAsTheTeacherSetIt)
+{
+    Open();
+    EXPECT_EQ(m_window->Header->HeaderCaption(), QStringLiteral("Sestavení výukových materiálů"));
+    EXPECT_FALSE(m_window->btnVMListNew->isEnabled()) << "no folder yet";
+    NewFolder(m_window->mnuVMFoldersNewAsSibling, QStringLiteral("Fyzika 6.A"));
+    folder = IdOf(QStringLiteral("sznVMFolders"), QStringLiteral("Nazev = ?"), {QStringLiteral("Fyzika 6.A")});
+    ASSERT_GT(folder, 0);
+    EXPECT_EQ(m_window->FolderID(), folder);
+    NewFolder(m_window->mnuVMFoldersNewAsChild, QStringLiteral("Pololetí"));
+    const int32_t child = IdOf(QStringLiteral("sznVMFolders"), QStringLiteral("Nazev = ?"), {QStringLiteral("Pololetí")});
+    EXPECT_EQ(value("sznVMFolders", child, "ParentID").toInt(), folder);
+    ASSERT_EQ(m_window->FolderID(), child);
+
+    ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[3]);
+    ASSERT_EQ(m_window->EditState(), TfrmVyukaVM::stInsert);
+    EXPECT_EQ(QApplication::focusWidget(), m_window->dtVMListNazev) << "the name edit takes the focus";
+    typeText(QApplication::focusWidget(), QStringLiteral("Pololetní práce"));
+    EXPECT_FALSE(koAppServices->TransactionInrogress()) << "nothing of the database is held while the teacher works";
+    ASSERT_EQ(m_window->grdVMItems->topLevelItemCount(), 2);
+    EXPECT_TRUE(m_window->barVMItemRules->isVisible());
+    EXPECT_FALSE(m_window->btnVMItemsNew->isVisible()) << "a written test with a test keeps its two chapters";
+    EXPECT_EQ(m_window->lblVMItemHeader->text(), QStringLiteral("PÍSEMKA - Informace a nastavení"));
+    Picture(QStringLiteral("frmVyukaVM_PisemkaTest_Edit"));
+
+    // The written test: two rules, a direct and a forbidden question.
+    ClickAndType(m_window->dtVMItemNazev, QStringLiteral("Otevřené otázky"));
+    AddRule(algebra);
+    ASSERT_EQ(m_window->grdVMItemRules->topLevelItemCount(), 1);
+    SetSpin(m_window->dtRuleAutoPocPrikladu, 2);
+    RulePage(1);
+    ClickState(pAlgebra[0]);
+    ClickState(pAlgebra[1], 2);
+    EXPECT_EQ(StateText(pAlgebra[0]), QStringLiteral("Vybrat"));
+    EXPECT_EQ(StateText(pAlgebra[1]), QStringLiteral("Zakázat"));
+    EXPECT_EQ(m_window->lblVMItemSeznamFooter->text(), QStringLiteral("Počet: 4      Vybrat: 1      Zakázat: 1"));
+    AddRule(geometrie);
+    RulePage(0);
+    SetSpin(m_window->dtRuleAutoPocPrikladu, 1);
+    EXPECT_EQ(m_window->lblVMItemPrkPocet->text(), QStringLiteral("Celkový počet otevřených otázek: 4"));
+
+    // The test: two rules over the two units.
+    ClickRow(m_window->grdVMItems, 1);
+    EXPECT_EQ(m_window->lblVMItemHeader->text(), QStringLiteral("TEST - Informace a nastavení"));
+    ClickAndType(m_window->dtVMItemNazev, QStringLiteral("Test"));
+    ClickBox(m_window->dtVMItemTstHasTimeLimit);
+    SetSpin(m_window->dtVMItemTstTimeLimit, 20);
+    ClickBox(m_window->dtVMItemTstAllowMoving);
+    AddRule(algebra);
+    RulePage(0);
+    SetSpin(m_window->dtRuleAutoPocOt[0], 3);
+    SetSpin(m_window->dtRuleAutoPocOt[1], 1);
+    ClickBox(m_window->dtRuleAutoMask[1][4]); // line 2: fill-in questions only
+    RulePage(1);
+    EXPECT_EQ(m_window->grdVMItemSeznam->topLevelItem(0)->text(1), QStringLiteral("Klasická"));
+    ClickState(oAlgebra[0]);
+    ClickState(oAlgebra[1], 2);
+    AddRule(geometrie);
+    RulePage(0);
+    SetSpin(m_window->dtRuleAutoPocOt[0], 2);
+    Picture(QStringLiteral("frmVyukaVM_Test_Rules_Edit"));
+
+    Click(m_window->btnVMListPost);
+    ASSERT_EQ(m_window->EditState(), TfrmVyukaVM::stBrowse) << qPrintable(m_kit->shown().join('\n'));
+    const int32_t list = IdOf(QStringLiteral("sznVMList"), QStringLiteral("Nazev = ?"), {QStringLiteral("Pololetní práce")});
+    ASSERT_GT(list, 0);
+    EXPECT_EQ(value("sznVMList", list, "FolderID").toInt(), child);
+    EXPECT_EQ(value("sznVMList", list, "Typ").toInt(), 3);
+    EXPECT_TRUE(value("sznVMList", list, "Publikovat").toBool());
+    EXPECT_EQ(value("sznVMList", list, "UserID").toInt(), koAppServices->GetCurrentUserID());
+
+    const auto items = Rows(QStringLiteral("sznVMItems"), QStringLiteral("ListID = ?"), {list});
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].value("ordernr").toInt(), 1);
+    EXPECT_EQ(items[0].value("typ").toInt(), 1);
+    EXPECT_EQ(items[0].value("allnazev").toString(), QStringLiteral("Otevřené otázky"));
+    EXPECT_EQ(items[0].value("prktstpocet").toInt(), 4);
+    EXPECT_TRUE(items[0].value("txtprkshowtext1").toBool());
+    EXPECT_EQ(items[1].value("ordernr").toInt(), 2);
+    EXPECT_EQ(items[1].value("typ").toInt(), 2);
+    EXPECT_EQ(items[1].value("allnazev").toString(), QStringLiteral("Test"));
+    EXPECT_TRUE(items[1].value("tsthastimelimit").toBool());
+    EXPECT_EQ(items[1].value("tsttimelimit").toInt(), 20);
+    EXPECT_TRUE(items[1].value("tstallowmoving").toBool());
+    EXPECT_EQ(items[1].value("prktstpocet").toInt(), 0);
+
+    const auto prk = Rows(QStringLiteral("sznVMItemPrk"), QStringLiteral("ItemsID = ?"), {items[0].value("id")});
+    ASSERT_EQ(prk.size(), 2);
+    EXPECT_EQ(prk[0].value("temcelekid").toInt(), algebra);
+    EXPECT_EQ(prk[0].value("autopocprikladu").toInt(), 2);
+    EXPECT_EQ(memoText(prk[0].value("primovybranepriklady")), QString::number(pAlgebra[0]));
+    EXPECT_EQ(memoText(prk[0].value("zakazanepriklady")), QString::number(pAlgebra[1]));
+    EXPECT_EQ(prk[1].value("temcelekid").toInt(), geometrie);
+    EXPECT_EQ(prk[1].value("ordernr").toInt(), 2);
+    EXPECT_EQ(prk[1].value("autopocprikladu").toInt(), 1);
+    EXPECT_EQ(memoText(prk[1].value("primovybranepriklady")), QString());
+
+    const auto tst = Rows(QStringLiteral("sznVMItemTst"), QStringLiteral("ItemsID = ?"), {items[1].value("id")});
+    ASSERT_EQ(tst.size(), 2);
+    EXPECT_EQ(tst[0].value("temcelekid").toInt(), algebra);
+    EXPECT_EQ(tst[0].value("autopocot1").toInt(), 3);
+    EXPECT_EQ(tst[0].value("automask1").toString(), QStringLiteral("TTTTT"));
+    EXPECT_EQ(tst[0].value("autopocot2").toInt(), 1);
+    EXPECT_EQ(tst[0].value("automask2").toString(), QStringLiteral("FFFFT"));
+    EXPECT_EQ(tst[0].value("automask3").toString(), QStringLiteral("FFFFF"));
+    EXPECT_EQ(memoText(tst[0].value("primovybraneotazky")), QString::number(oAlgebra[0]));
+    EXPECT_EQ(memoText(tst[0].value("zakazaneotazky")), QString::number(oAlgebra[1]));
+    EXPECT_EQ(tst[1].value("temcelekid").toInt(), geometrie);
+    EXPECT_EQ(tst[1].value("autopocot1").toInt(), 2);
+    EXPECT_EQ(tst[1].value("ordernr").toInt(), 2);
+
+    // Browsing shows what was saved, read-only.
+    EXPECT_EQ(m_window->Material().ID, list);
+    EXPECT_TRUE(m_window->dtVMListNazev->isReadOnly());
+    EXPECT_FALSE(m_window->barVMItems->isVisible());
+    Picture(QStringLiteral("frmVyukaVM_PisemkaTest_Browse"));
+    EXPECT_FALSE(m_transactionAtQuestion);
+}
+
+TEST_P(VyukaVMWindowTest, StornoLeavesTheDatabaseAsItWasAndHoldsNoTransaction)
+{
+    const int32_t list = StoredMaterial(0);
+    const QMap<QString, int> before = counts();
+    Open();
+    // A new material with a rule, dropped.
+    ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[3]);
+    typeText(QApplication::focusWidget(), QStringLiteral("Zahozený"));
+    AddRule(algebra);
+    EXPECT_FALSE(koAppServices->TransactionInrogress());
+    Click(m_window->btnVMListStorno);
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(m_window->grdVMList->topLevelItemCount(), 1);
+
+    // A stored material edited in every part, dropped; F2 starts the edit and Esc drops it.
+    ASSERT_EQ(m_window->Material().ID, list);
+    Key(Qt::Key_F2);
+    ASSERT_TRUE(m_window->IsEditing());
+    EXPECT_EQ(QApplication::focusWidget(), m_window->dtVMListNazev);
+    ClickAndType(m_window->dtVMListNazev, QStringLiteral("Jiný název"));
+    SetSpin(m_window->dtRuleAutoPocPrikladu, 4);
+    AddRule(geometrie);
+    ClickRow(m_window->grdVMItems, 1);
+    m_answers = {mrYes};
+    Click(m_window->btnVMItemRuleDel);
+    EXPECT_FALSE(koAppServices->TransactionInrogress());
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(m_window->IsEditing());
+    EXPECT_TRUE(m_window->isVisible()) << "Esc dropped the edit, not the window";
+    EXPECT_EQ(counts(), before);
+    EXPECT_EQ(value("sznVMList", list, "Nazev").toString(), QStringLiteral("Opakování"));
+    EXPECT_EQ(m_window->dtVMListNazev->text(), QStringLiteral("Opakování"));
+    const auto prk = m_kit->rows(QStringLiteral("SELECT AutoPocPrikladu FROM sznVMItemPrk ORDER BY ID"));
+    ASSERT_EQ(prk.size(), 1);
+    EXPECT_EQ(prk[0].value("autopocprikladu").toInt(), 2);
+    // The window does not close over an open edit.
+    Click(m_window->btnVMListEdit);
+    m_window->close();
+    EXPECT_TRUE(m_window->isVisible());
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Před zavřením dialogu uložte rozpracovaná data.")));
+    Click(m_window->btnVMListStorno);
+}
+
+TEST_P(VyukaVMWindowTest, PrintedVariationsGoOnlyWhenChangedChaptersAreSavedAndTheTeacherAgrees)
+{
+    int32_t prk = -1;
+    const int32_t list = StoredMaterial(2, &prk);
+    Open();
+    ASSERT_EQ(m_window->Material().ID, list);
+    // Starting an edit and cancelling it deletes nothing.
+    Click(m_window->btnVMListEdit);
+    EXPECT_EQ(count("sznGVLists"), 2);
+    Click(m_window->btnVMListStorno);
+    EXPECT_EQ(count("sznGVLists"), 2);
+
+    // A changed name of the material or of a chapter keeps the variations and asks nothing.
+    Click(m_window->btnVMListEdit);
+    ClickAndType(m_window->dtVMListNazev, QStringLiteral("Opakování 2"));
+    ClickAndType(m_window->dtVMItemNazev, QStringLiteral("Písemka 1"));
+    m_kit->shown().clear();
+    Click(m_window->btnVMListPost);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(value("sznVMList", list, "Nazev").toString(), QStringLiteral("Opakování 2"));
+    EXPECT_EQ(IdOf(QStringLiteral("sznVMItems"), QStringLiteral("ALLNazev = ?"), {QStringLiteral("Písemka 1")}), prk);
+    EXPECT_EQ(count("sznGVLists"), 2);
+
+    // A changed rule asks, naming how many printed variations go; "No" saves nothing and keeps the edit.
+    Click(m_window->btnVMListEdit);
+    SetSpin(m_window->dtRuleAutoPocPrikladu, 3);
+    m_answers = {mrNo};
+    Click(m_window->btnVMListPost);
+    ASSERT_FALSE(m_kit->shown().isEmpty());
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("(počet: 2)"))) << qPrintable(m_kit->shown().last());
+    EXPECT_TRUE(m_window->IsEditing());
+    EXPECT_EQ(count("sznGVLists"), 2);
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT AutoPocPrikladu FROM sznVMItemPrk")).value(0).value("autopocprikladu").toInt(), 2);
+
+    // "Yes" saves the rule and removes the variations with everything generated for them, in one go.
+    m_answers = {mrYes};
+    Click(m_window->btnVMListPost);
+    EXPECT_FALSE(m_window->IsEditing());
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT AutoPocPrikladu FROM sznVMItemPrk")).value(0).value("autopocprikladu").toInt(), 3);
+    EXPECT_EQ(count("sznGVLists"), 0);
+    EXPECT_EQ(count("sznGVItemSeq"), 0);
+    EXPECT_EQ(count("sznGVItems"), 0);
+    EXPECT_EQ(count("sznGVZad"), 0);
+    EXPECT_EQ(value("sznVMItems", IdOf("sznVMItems", "Typ = 1"), "PRKTSTPocet").toInt(), 3);
+    EXPECT_FALSE(m_transactionAtQuestion) << "the question was asked holding the database";
+}
+
+TEST_P(VyukaVMWindowTest, EvaluatedOnScreenResultsOutliveTheirMaterialAndChapter)
+{
+    int32_t prk = -1;
+    const int32_t list = StoredMaterial(1, &prk);
+    const int32_t tst = IdOf(QStringLiteral("sznVMItems"), QStringLiteral("ListID = ? AND Typ = 2"), {list});
+    // An evaluated on-screen written test, an evaluated on-screen test and one still being written.
+    const int32_t evaluatedPrk = insert("sznGVItems", {{"ItemID", prk}, {"ForPrint", false}, {"Vyhodnoceno", true}, {"VMTyp", 3},
+                                                       {"VMListID", list}, {"PocetBodu", 7}});
+    insert("sznGVZad", {{"GVItemID", evaluatedPrk}, {"Typ", -1}});
+    const int32_t evaluatedTst = insert("sznGVItems", {{"ItemID", tst}, {"ForPrint", false}, {"Vyhodnoceno", true}, {"VMTyp", 3},
+                                                       {"VMListID", list}});
+    const int32_t open = insert("sznGVItems", {{"ItemID", tst}, {"ForPrint", false}, {"Vyhodnoceno", false}, {"VMTyp", 3},
+                                               {"VMListID", list}});
+    // A textbook whose chapter was examined on screen.
+    const int32_t book = insert("sznVMList", {{"FolderID", folder}, {"Nazev", QStringLiteral("Učebnice")}, {"Typ", 0}});
+    const int32_t bookChapter = insert("sznVMItems", {{"ListID", book}, {"OrderNr", 1}, {"Typ", 1}, {"ALLNazev", QStringLiteral("Cvičení")}});
+    const int32_t evaluatedBook = insert("sznGVItems", {{"ItemID", bookChapter}, {"ForPrint", false}, {"Vyhodnoceno", true},
+                                                        {"VMTyp", 0}, {"VMListID", book}});
+    Open();
+
+    // The textbook's chapter deleted in the window and saved.
+    ClickRow(m_window->grdVMList, 1);
+    ASSERT_EQ(m_window->Material().ID, book);
+    Click(m_window->btnVMListEdit);
+    m_answers = {mrYes};
+    Click(m_window->btnVMItemsDel);
+    Click(m_window->btnVMListPost);
+    EXPECT_EQ(count("sznVMItems"), 2);
+    EXPECT_EQ(value("sznGVItems", evaluatedBook, "Vyhodnoceno").toBool(), true) << "the result of the textbook stays";
+
+    // The whole "Písemka + Test" material deleted.
+    ClickRow(m_window->grdVMList, 0);
+    ASSERT_EQ(m_window->Material().ID, list);
+    m_answers = {mrYes};
+    Click(m_window->btnVMListDel);
+    EXPECT_EQ(count("sznVMList"), 1);
+    EXPECT_EQ(count("sznVMItems"), 0);
+    EXPECT_EQ(count("sznGVLists"), 0);
+    const auto kept = m_kit->rows(QStringLiteral("SELECT ID FROM sznGVItems ORDER BY ID"));
+    QList<int> ids;
+    for (const QVariantMap &row : kept)
+        ids << row.value("id").toInt();
+    EXPECT_EQ(ids, (QList<int>{evaluatedPrk, evaluatedTst, evaluatedBook})) << "printed and unfinished ones go, results stay";
+    EXPECT_FALSE(ids.contains(open));
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznGVZad WHERE GVItemID = ?"), {evaluatedPrk}).size(), 1);
+}
+
+TEST_P(VyukaVMWindowTest, DeletingARuleAsksAndTheStateButtonCyclesThroughTheThreeStates)
+{
+    int32_t prk = -1;
+    StoredMaterial(0, &prk);
+    // Older data: an ID twice in the always list and one in both lists.
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznVMItemPrk SET PrimoVybranePriklady = ?, ZakazanePriklady = ?"),
+                             {QStringLiteral("%1;%1;%2").arg(pAlgebra[0]).arg(pAlgebra[2]).toUtf8(), QString::number(pAlgebra[2]).toUtf8()});
+    Open();
+    RulePage(1);
+    EXPECT_EQ(StateText(pAlgebra[0]), QStringLiteral("Vybrat"));
+    EXPECT_EQ(StateText(pAlgebra[2]), QStringLiteral("Zakázat")) << "the never list wins";
+    EXPECT_FALSE(m_window->grdVMItemSeznam->findChild<QPushButton *>(QStringLiteral("btnStylVyberu%1").arg(pAlgebra[0]))->isEnabled());
+    Click(m_window->btnVMListEdit);
+    RulePage(1);
+    ClickState(pAlgebra[0], 2); // Vybrat -> Zakázat -> Auto
+    EXPECT_EQ(StateText(pAlgebra[0]), QStringLiteral("Auto"));
+    ClickState(pAlgebra[3], 3); // Auto -> Vybrat -> Zakázat -> Auto
+    EXPECT_EQ(StateText(pAlgebra[3]), QStringLiteral("Auto"));
+    ClickState(pAlgebra[1]);
+    Picture(QStringLiteral("frmVyukaVM_PrimyVyber_Edit"));
+    ClickState(pAlgebra[1], 2);
+    EXPECT_EQ(m_window->StylVyberu(QString::number(pAlgebra[0])), 0);
+
+    m_answers = {mrNo};
+    Click(m_window->btnVMItemRuleDel);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("Odstranit vybraný tematický celek")));
+    EXPECT_EQ(m_window->grdVMItemRules->topLevelItemCount(), 1);
+    Click(m_window->btnVMListPost);
+    const auto rule = m_kit->rows(QStringLiteral("SELECT * FROM sznVMItemPrk"));
+    ASSERT_EQ(rule.size(), 1);
+    // The ID in both lists was not touched: it stays so, and counts as forbidden.
+    EXPECT_EQ(memoText(rule[0].value("primovybranepriklady")), QString::number(pAlgebra[2]));
+    EXPECT_EQ(memoText(rule[0].value("zakazanepriklady")), QString::number(pAlgebra[2]));
+    EXPECT_EQ(value("sznVMItems", prk, "PRKTSTPocet").toInt(), 2);
+
+    Click(m_window->btnVMListEdit);
+    m_answers = {mrYes};
+    Click(m_window->btnVMItemRuleDel);
+    EXPECT_EQ(m_window->grdVMItemRules->topLevelItemCount(), 0);
+    EXPECT_FALSE(m_window->pnlVMItemRule->isVisible());
+    Click(m_window->btnVMListPost);
+    EXPECT_EQ(count("sznVMItemPrk"), 0);
+}
+
+TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit)
+{
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Učebnice")}, {"ParentID", -1}});
+    insert("sznTemFiles", {{"TemCelekID", algebra}, {"Nazev", QStringLiteral("Tabulka")}, {"FileName", QStringLiteral("tab.xlsx")}});
+    // The unit's texts as the authoring window stores them.
+    const auto stored = [](const QString &aText) {
+        TkoRichMemo memo;
+        memo.InnerRichMemo()->setPlainText(aText);
+        return memo.EditValue();
+    };
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznTemCelky SET UcebniText = ?, DPZapis = ? WHERE ID = ?"),
+                             {stored(QStringLiteral("Rovnice se řeší úpravami.")), stored(QStringLiteral("Zapiš si vzorec.")), algebra});
+    Open();
+    ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[0]);
+    typeText(QApplication::focusWidget(), QStringLiteral("Sbírka"));
+    EXPECT_EQ(m_window->grdVMItems->topLevelItemCount(), 0);
+    EXPECT_FALSE(m_window->pnlVMItem->isVisible());
+    for (int i = 0; i < 4; ++i) {
+        ClickInMenu(m_window->btnVMItemsNew, m_window->btnVMItemsNewTyp[i == 1 ? 1 : i == 2 ? 2 : 0]);
+        EXPECT_EQ(QApplication::focusWidget(), m_window->dtVMItemNazev);
+        typeText(QApplication::focusWidget(), QStringLiteral("K%1").arg(i + 1));
+    }
+    EXPECT_FALSE(m_window->btnVMItemsDown->isEnabled()) << "the last chapter cannot go down";
+    ClickRow(m_window->grdVMItems, 0);
+    EXPECT_FALSE(m_window->btnVMItemsUp->isEnabled()) << "the first chapter cannot go up";
+    // A text chapter behind the second: between K2 and K3.
+    ClickRow(m_window->grdVMItems, 1);
+    ClickInMenu(m_window->btnVMItemsNew, m_window->btnVMItemsNewTyp[0]);
+    ASSERT_EQ(m_window->CurrentChapterIndex(), 2);
+    m_person.PickUnit(algebra);
+    QTest::mouseClick(m_window->dtVMItemTextTemCelekID, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(m_window->dtVMItemNazev->text(), QStringLiteral("Algebra")) << "an empty name takes the unit's";
+    // The preview shows the learning text only; the note follows when its box is ticked.
+    EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("UČEBNÍ TEXT")));
+    EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("Rovnice se řeší úpravami.")));
+    EXPECT_FALSE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("ZÁPIS")));
+    ClickBox(m_window->dtVMItemTextShowText[1]);
+    EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("Zapiš si vzorec.")))
+        << qPrintable(m_window->memVMItemTextPreview->toPlainText());
+    ASSERT_EQ(m_window->dtTXTShowFiles->count(), 1);
+    EXPECT_EQ(m_window->dtTXTShowFiles->item(0)->text(), QStringLiteral("Tabulka (tab.xlsx)"));
+    m_window->dtTXTShowFiles->item(0)->setCheckState(Qt::Checked);
+    // A name the teacher gave stays when the unit changes.
+    ClickAndType(m_window->dtVMItemNazev, QStringLiteral("Úvod"));
+    m_person.PickUnit(geometrie);
+    QTest::mouseClick(m_window->dtVMItemTextTemCelekID, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(m_window->dtVMItemNazev->text(), QStringLiteral("Úvod"));
+    m_person.PickUnit(algebra);
+    QTest::mouseClick(m_window->dtVMItemTextTemCelekID, Qt::LeftButton);
+    Settle();
+    m_window->dtTXTShowFiles->item(0)->setCheckState(Qt::Checked);
+    Picture(QStringLiteral("frmVyukaVM_Ucebnice_Edit"));
+    // K1 down one place.
+    ClickRow(m_window->grdVMItems, 0);
+    Click(m_window->btnVMItemsDown);
+    Click(m_window->btnVMListPost);
+    ASSERT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
+    const int32_t list = IdOf(QStringLiteral("sznVMList"), QStringLiteral("Nazev = ?"), {QStringLiteral("Sbírka")});
+    const auto items = Rows(QStringLiteral("sznVMItems"), QStringLiteral("ListID = ?"), {list});
+    QStringList names;
+    QList<int> orders;
+    for (const QVariantMap &item : items) {
+        names << item.value("allnazev").toString();
+        orders << item.value("ordernr").toInt();
+    }
+    EXPECT_EQ(names, (QStringList{"K2", "K1", "Úvod", "K3", "K4"}));
+    EXPECT_EQ(orders, (QList<int>{1, 2, 3, 4, 5}));
+    const QVariantMap uvod = items[2];
+    EXPECT_EQ(uvod.value("txttemcelekid").toInt(), algebra);
+    EXPECT_EQ(uvod.value("fontsize").toInt(), 9);
+    EXPECT_TRUE(uvod.value("txtprkshowtext1").toBool());
+    EXPECT_TRUE(uvod.value("txtprkshowtext2").toBool());
+    EXPECT_FALSE(uvod.value("txtprkshowtext3").toBool());
+    EXPECT_TRUE(uvod.value("fontbold").toBool());
+    EXPECT_EQ(memoText(uvod.value("txtshowfiles")),
+              QString::number(IdOf(QStringLiteral("sznTemFiles"), QStringLiteral("TemCelekID = ?"), {algebra})));
+    EXPECT_EQ(items[0].value("txttemcelekid").toInt(), -1);
+    ClickRow(m_window->grdVMItems, 2);
+    Picture(QStringLiteral("frmVyukaVM_Ucebnice_Browse"));
+}
+
+TEST_P(VyukaVMWindowTest, FoldersAreRenamedAndOnlyEmptyOnesDeleted)
+{
+    const int32_t top = insert("sznVMFolders", {{"Nazev", QStringLiteral("A")}, {"ParentID", -1}});
+    const int32_t sub = insert("sznVMFolders", {{"Nazev", QStringLiteral("B")}, {"ParentID", top}});
+    insert("sznVMList", {{"FolderID", top}, {"Nazev", QStringLiteral("M")}, {"Typ", 1}});
+    Open();
+    ASSERT_EQ(m_window->FolderID(), top);
+    EXPECT_EQ(m_window->tlVMFolders->topLevelItem(0)->childCount(), 1);
+    Click(m_window->mnuVMFoldersDel);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("obsahuje podsložky"))) << "the subfolder message comes first";
+    EXPECT_EQ(count("sznVMFolders"), 2);
+
+    m_person.AnswerValue(QStringLiteral("Áčko"));
+    Click(m_window->mnuVMFoldersEdit);
+    Settle();
+    EXPECT_EQ(value("sznVMFolders", top, "Nazev").toString(), QStringLiteral("Áčko"));
+
+    // An empty answer changes nothing.
+    m_person.AnswerValue(QString());
+    Click(m_window->mnuVMFoldersEdit);
+    Settle();
+    EXPECT_EQ(value("sznVMFolders", top, "Nazev").toString(), QStringLiteral("Áčko"));
+
+    QTreeWidgetItem *subItem = m_window->tlVMFolders->topLevelItem(0)->child(0);
+    QTest::mouseClick(m_window->tlVMFolders->viewport(), Qt::LeftButton, {}, m_window->tlVMFolders->visualItemRect(subItem).center());
+    Settle();
+    ASSERT_EQ(m_window->FolderID(), sub);
+    EXPECT_FALSE(m_window->pnlVMContent->isVisible()) << "an empty folder shows no material";
+    m_answers = {mrNo};
+    Click(m_window->mnuVMFoldersDel);
+    EXPECT_EQ(count("sznVMFolders"), 2);
+    Click(m_window->mnuVMFoldersDel);
+    EXPECT_EQ(count("sznVMFolders"), 1);
+    ASSERT_EQ(m_window->FolderID(), top);
+    m_kit->shown().clear();
+    Click(m_window->mnuVMFoldersDel);
+    EXPECT_TRUE(m_kit->shown().last().contains(QStringLiteral("obsahuje výukové materiály")));
+    // A material moved to another folder.
+    const int32_t other = insert("sznVMFolders", {{"Nazev", QStringLiteral("C")}, {"ParentID", -1}});
+    EXPECT_TRUE(m_window->MoveMaterialToFolder(m_window->Material().ID, other));
+    EXPECT_EQ(value("sznVMList", IdOf("sznVMList", "Nazev = 'M'"), "FolderID").toInt(), other);
+}
+
+TEST_P(VyukaVMWindowTest, WrittenTestAndTestMaterialsShowTheirSingleChapter)
+{
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Písemky")}, {"ParentID", -1}});
+    Open();
+    for (int typ : {1, 2}) {
+        ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[typ]);
+        typeText(QApplication::focusWidget(), typ == 1 ? QStringLiteral("Písemka A") : QStringLiteral("Test A"));
+        EXPECT_FALSE(m_window->grdVMItems->isVisible()) << "the single chapter fills the area";
+        ASSERT_EQ(m_window->Material().Chapters.size(), 1);
+        AddRule(algebra);
+        if (typ == 1) {
+            SetSpin(m_window->dtRuleAutoPocPrikladu, 3);
+            EXPECT_EQ(m_window->lblVMItemPrkPocet->text(), QStringLiteral("Celkový počet otevřených otázek: 3"));
+        } else {
+            RulePage(0);
+            SetSpin(m_window->dtRuleAutoPocOt[0], 4);
+            EXPECT_EQ(m_window->grdVMItemRules->topLevelItem(0)->text(1), QStringLiteral("4"));
+            ClickBox(m_window->dtVMItemTstShowResults);
+            EXPECT_FALSE(m_window->dtVMItemTstAllowMoving->isEnabled());
+        }
+        Picture(typ == 1 ? QStringLiteral("frmVyukaVM_Pisemka_Edit") : QStringLiteral("frmVyukaVM_Test_Edit"));
+        Key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
+        Picture(typ == 1 ? QStringLiteral("frmVyukaVM_Pisemka_Browse") : QStringLiteral("frmVyukaVM_Test_Browse"));
+    }
+    const auto items = m_kit->rows(QStringLiteral("SELECT sznVMItems.* FROM sznVMItems ORDER BY ID"));
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].value("typ").toInt(), 1);
+    EXPECT_EQ(items[0].value("prktstpocet").toInt(), 3);
+    EXPECT_EQ(items[1].value("typ").toInt(), 2);
+    EXPECT_TRUE(items[1].value("tstshowresults").toBool());
+    EXPECT_FALSE(items[1].value("tstallowmoving").toBool());
+    const auto tst = m_kit->rows(QStringLiteral("SELECT * FROM sznVMItemTst"));
+    ASSERT_EQ(tst.size(), 1);
+    EXPECT_EQ(tst[0].value("automask1").toString(), QStringLiteral("TTTTT")) << "a new test rule draws every kind in line 1";
+    EXPECT_EQ(tst[0].value("automask5").toString(), QStringLiteral("FFFFF"));
+}
+
+TEST_P(VyukaVMWindowTest, ASaveTheDatabaseRefusesChangesNothingAndKeepsTheEdit)
+{
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Pololetí")}, {"ParentID", -1}});
+    SqlConnection &conn = m_kit->server().Connection(false);
+    const QString table = conn.dialect().quote(QStringLiteral("sznvmitemtst"));
+    if (GetParam() == TestEngine::Sqlite) {
+        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE INSERT ON %1 BEGIN SELECT RAISE(ABORT, 'Odmítnuto testem.'); END")
+                            .arg(table));
+    } else {
+        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                       "$$ BEGIN RAISE EXCEPTION 'Odmítnuto testem.'; END $$"));
+        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE INSERT ON %1 FOR EACH ROW EXECUTE FUNCTION tst_refuse()")
+                            .arg(table));
+    }
+    const QMap<QString, int> before = counts();
+    Open();
+    ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[3]);
+    typeText(QApplication::focusWidget(), QStringLiteral("Odmítnutý"));
+    AddRule(algebra);
+    ClickRow(m_window->grdVMItems, 1);
+    AddRule(geometrie);
+    m_kit->shown().clear();
+    Click(m_window->btnVMListPost);
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown().first().contains(QStringLiteral("nepodařilo uložit"))) << qPrintable(m_kit->shown().first());
+    EXPECT_TRUE(m_kit->shown().first().contains(QStringLiteral("Odmítnuto testem."))) << qPrintable(m_kit->shown().first());
+    EXPECT_EQ(counts(), before) << "the material, its chapters and the first rule went back with the refused one";
+    EXPECT_TRUE(m_window->IsEditing());
+    EXPECT_FALSE(koAppServices->TransactionInrogress());
+
+    // The same edit saves once the database takes it.
+    conn.execDirect(GetParam() == TestEngine::Sqlite ? QStringLiteral("DROP TRIGGER tst_refuse")
+                                                     : QStringLiteral("DROP TRIGGER tst_refuse ON %1").arg(table));
+    Click(m_window->btnVMListPost);
+    EXPECT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(count("sznVMList"), 1);
+    EXPECT_EQ(count("sznVMItems"), 2);
+    EXPECT_EQ(count("sznVMItemPrk"), 1);
+    EXPECT_EQ(count("sznVMItemTst"), 1);
+}
+
+TEST_P(VyukaVMWindowTest, TheCatalogueFunctionOpensTheWindow)
+{
+    ASSERT_TRUE(m_kit->manager().Login());
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&opened, &watch] {
+        auto *window = qobject_cast<TfrmVyukaVM *>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        opened = true;
+        watch.stop();
+        window->close();
+    });
+    watch.start();
+    koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QStringLiteral("ShowVyukMat"), {});
+    EXPECT_TRUE(opened) << qPrintable(m_kit->shown().join('\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, VyukaVMWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
