@@ -33,11 +33,11 @@ public:
     void u16(quint16 v) { put(qToLittleEndian(v)); }
     void i16(qint16 v) { put(qToLittleEndian(v)); }
     void u32(quint32 v) { put(qToLittleEndian(v)); }
-    void f32(float v)
+    void f64(double v)
     {
-        quint32 bits = 0;
+        quint64 bits = 0;
         std::memcpy(&bits, &v, sizeof bits);
-        u32(bits);
+        put(qToLittleEndian(bits));
     }
     void bytes(const QByteArray &b) { m_out.append(b); }
     QByteArray &out() { return m_out; }
@@ -65,10 +65,12 @@ public:
     quint16 u16() { quint16 v = 0; take(&v, 2); return qFromLittleEndian(v); }
     qint16 i16() { qint16 v = 0; take(&v, 2); return qFromLittleEndian(v); }
     quint32 u32() { quint32 v = 0; take(&v, 4); return qFromLittleEndian(v); }
-    float f32()
+    double f64()
     {
-        const quint32 bits = u32();
-        float v = 0;
+        quint64 bits = 0;
+        take(&bits, 8);
+        bits = qFromLittleEndian(bits);
+        double v = 0;
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
@@ -133,8 +135,8 @@ void writeObject(Writer &w, const VectorObject &o)
     const qsizetype count = qMin<qsizetype>(o.points.size(), koVectorMaxPoints);
     w.u16(quint16(count));
     for (qsizetype i = 0; i < count; ++i) {
-        w.f32(float(qBound(-koVectorMaxCoordinate, o.points[i].x(), koVectorMaxCoordinate)));
-        w.f32(float(qBound(-koVectorMaxCoordinate, o.points[i].y(), koVectorMaxCoordinate)));
+        w.f64(qBound(-koVectorMaxCoordinate, o.points[i].x(), koVectorMaxCoordinate));
+        w.f64(qBound(-koVectorMaxCoordinate, o.points[i].y(), koVectorMaxCoordinate));
     }
 }
 
@@ -179,13 +181,13 @@ bool readObject(Reader &r, VectorObject &o)
     o.kind = VectorKind(kind);
     if (!pointCountFits(o.kind, count))
         return r.fail(damaged("počet bodů")), false;
-    if (qsizetype(count) * 8 > r.left())
+    if (qsizetype(count) * 16 > r.left())
         return r.fail(QString::fromUtf8(_STR_IMG_VecTruncated)), false;
     o.points.clear();
     o.points.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const double x = r.f32();
-        const double y = r.f32();
+        const double x = r.f64();
+        const double y = r.f64();
         if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > koVectorMaxCoordinate
             || std::fabs(y) > koVectorMaxCoordinate)
             return r.fail(damaged("souřadnice")), false;

@@ -19,7 +19,7 @@ class QPainter;
 //   header  "KVEC", u16 version (1), u16 flags (0), u32 object count, u32 body length
 //   body    per object: u8 kind, u8 line style, u8 fill style, u8 reserved (0), u16 line width,
 //           u32 line colour 0x00RRGGBB, u32 fill colour, i16 font height, u16 + UTF-8 font name,
-//           u32 + UTF-8 text, u16 point count, then x and y of each point as f32
+//           u32 + UTF-8 text, u16 point count, then x and y of each point as f64 (IEEE 754)
 //   trailer u32 CRC-32 of the body
 // The reader takes nothing it does not recognise: another magic or version, a length that does not add up, a
 // kind, style or count out of range, a point that is not a finite number within reach, text that is not UTF-8,

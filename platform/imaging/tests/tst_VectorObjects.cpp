@@ -93,14 +93,14 @@ TEST(VectorObjects, HostileDataAreRefusedWithTheirReason)
         qToLittleEndian(aValue, data.data() + aAt);
         return resealed(data);
     };
-    const auto f32At = [&line](int aAt, float aValue) {
+    const auto f64At = [&line](int aAt, double aValue) {
         QByteArray data = line;
-        quint32 bits = 0;
-        std::memcpy(&bits, &aValue, 4);
+        quint64 bits = 0;
+        std::memcpy(&bits, &aValue, 8);
         qToLittleEndian(bits, data.data() + aAt);
         return resealed(data);
     };
-    const int firstX = line.size() - 4 - 16; // the first point's x before the last three floats and the trailer
+    const int firstX = line.size() - 4 - 32; // the first point's x before the last three numbers and the trailer
     struct Case
     {
         const char *name;
@@ -134,9 +134,9 @@ TEST(VectorObjects, HostileDataAreRefusedWithTheirReason)
         {"text longer than data", changed(FontLength + 2 + 6, QByteArray::fromHex("00010000")), "Vektorové objekty jsou neúplné."},
         {"text too long", changed(FontLength + 2 + 6, QByteArray::fromHex("01000100")), "Vektorové objekty jsou poškozené (text)."},
         {"three points of a line", changed(firstX - 2, QByteArray::fromHex("0300")), "Vektorové objekty jsou poškozené (počet bodů)."},
-        {"not a number", f32At(firstX, std::numeric_limits<float>::quiet_NaN()), "Vektorové objekty jsou poškozené (souřadnice)."},
-        {"infinity", f32At(firstX + 4, std::numeric_limits<float>::infinity()), "Vektorové objekty jsou poškozené (souřadnice)."},
-        {"out of reach", f32At(firstX, 3.0e7f), "Vektorové objekty jsou poškozené (souřadnice)."},
+        {"not a number", f64At(firstX, std::numeric_limits<double>::quiet_NaN()), "Vektorové objekty jsou poškozené (souřadnice)."},
+        {"infinity", f64At(firstX + 8, std::numeric_limits<double>::infinity()), "Vektorové objekty jsou poškozené (souřadnice)."},
+        {"out of reach", f64At(firstX, 3.0e7), "Vektorové objekty jsou poškozené (souřadnice)."},
     };
     for (const Case &c : cases) {
         QList<VectorObject> objects{object(VectorKind::Line, {{0, 0}, {1, 1}})};
