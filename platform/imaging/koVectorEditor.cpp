@@ -32,9 +32,7 @@ QPainterPath outline(const VectorObject &o, const QSize &pictureSize)
         break;
     case VectorKind::Text: {
         QFont font(o.style.fontName);
-        const int height = o.fontHeight > 0 ? o.fontHeight
-                                            : qMax(12, qMin(pictureSize.width(), pictureSize.height()) / 25);
-        font.setPixelSize(height);
+        font.setPixelSize(vectorFontHeight(o, pictureSize));
         const QFontMetricsF metrics(font);
         path.addRect(QRectF(p[0], QSizeF(qMax(metrics.horizontalAdvance(o.text), 8.0), metrics.height())));
         break;
@@ -223,8 +221,7 @@ void VectorEditor::paintEvent(QPaintEvent *)
     if (m_pendingActive && m_pending.kind == VectorKind::Text) {
         // The caret of the text being typed.
         QFont font(m_pending.style.fontName);
-        font.setPixelSize(m_pending.fontHeight > 0 ? m_pending.fontHeight
-                                                   : qMax(12, qMin(picture.width(), picture.height()) / 25));
+        font.setPixelSize(vectorFontHeight(m_pending, picture));
         const QFontMetricsF metrics(font);
         const QPointF caret = m_pending.points[0] + QPointF(metrics.horizontalAdvance(m_pending.text), 0);
         painter.setPen(QPen(Qt::black, 1.0 / s));

@@ -222,8 +222,7 @@ Qt::BrushStyle brushStyle(int style)
 QFont fontOf(const VectorObject &o, const QSize &pictureSize)
 {
     QFont font(o.style.fontName.isEmpty() ? QStringLiteral("Sans Serif") : o.style.fontName);
-    const int height = o.fontHeight > 0 ? o.fontHeight : qMax(12, qMin(pictureSize.width(), pictureSize.height()) / 25);
-    font.setPixelSize(height);
+    font.setPixelSize(vectorFontHeight(o, pictureSize));
     return font;
 }
 
@@ -427,6 +426,13 @@ QImage flattenVectorObjects(const QImage &background, const QList<VectorObject> 
     painter.setRenderHint(QPainter::TextAntialiasing, false);
     paintVectorObjects(painter, objects, result.size(), pixelsPerMm(background));
     return result;
+}
+
+int vectorFontHeight(const VectorObject &object, const QSize &pictureSize)
+{
+    if (object.fontHeight > 0)
+        return object.fontHeight;
+    return qMax(6, qMin(pictureSize.width(), pictureSize.height()) / 20);
 }
 
 double pixelsPerMm(const QImage &picture)

@@ -89,5 +89,7 @@ KOIMAGING_EXPORT void paintVectorObjects(QPainter &painter, const QList<VectorOb
 KOIMAGING_EXPORT QImage flattenVectorObjects(const QImage &background, const QList<VectorObject> &objects);
 // Pixels per millimetre of the picture (its stored resolution, else 96 dots per inch).
 KOIMAGING_EXPORT double pixelsPerMm(const QImage &picture);
+// The pixel height of the object's text: its own, else one that suits the size of the picture.
+KOIMAGING_EXPORT int vectorFontHeight(const VectorObject &object, const QSize &pictureSize);
 // The label of a ruler or an angle (length in millimetres, angle in degrees).
 KOIMAGING_EXPORT QString vectorLabel(const VectorObject &object, double pixelsPerMm);

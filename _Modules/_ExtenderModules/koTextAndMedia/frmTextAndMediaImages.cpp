@@ -258,8 +258,6 @@ void TfrmTextAndMediaImages::CreateLayout()
     m_header->SetHeaderPicture(style()->standardIcon(QStyle::SP_DirIcon).pixmap(24, 24).toImage());
     layout->addWidget(m_header);
 
-    auto *bars = new QHBoxLayout;
-    bars->setSpacing(0);
     m_folderBar = new QToolBar(tr8(_STR_IL_BarFolders), this);
     m_folderBar->setObjectName(QStringLiteral("barFolders"));
     m_folderBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -271,9 +269,7 @@ void TfrmTextAndMediaImages::CreateLayout()
     m_imageBar->setObjectName(QStringLiteral("barImage"));
     m_imageBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_imageBar->addActions({Command("actDeleteImage"), Command("actEditImage"), Command("actRenameImage")});
-    bars->addWidget(m_folderBar);
-    bars->addWidget(m_imageBar, 1);
-    layout->addLayout(bars);
+    layout->addWidget(m_folderBar);
 
     m_splitter = new TkoSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("splImages"));
@@ -310,10 +306,18 @@ void TfrmTextAndMediaImages::CreateLayout()
     m_leftSplitter->setStretchFactor(0, 3);
     m_leftSplitter->setStretchFactor(1, 2);
 
-    ImageEnMView = new TkoImageThumbnails(m_splitter);
+    // The picture commands stand over the thumbnails they act on.
+    auto *right = new QWidget(m_splitter);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    m_imageBar->setParent(right);
+    rightLayout->addWidget(m_imageBar);
+    ImageEnMView = new TkoImageThumbnails(right);
     ImageEnMView->setObjectName(QStringLiteral("ImageEnMView"));
+    rightLayout->addWidget(ImageEnMView, 1);
     m_splitter->addWidget(m_leftSplitter);
-    m_splitter->addWidget(ImageEnMView);
+    m_splitter->addWidget(right);
     m_splitter->SetPosition(260);
     connect(ImageEnMView, &QListWidget::itemSelectionChanged, this,
             [this] { koRunGuarded([this] { SelectionChanged(); }); });
