@@ -570,5 +570,44 @@ TEST_P(ImageLibraryTest, APictureIsChosenForTheCallerAndIntoARichText)
     EXPECT_EQ(text->toPlainText().indexOf(QChar::ObjectReplacementCharacter), 5);
 }
 
+// "Uložit jako..." writes the objects in the system's own format and "Otevřít" reads them back; a file in
+// another format (the original system's vector stream, a drawing) is refused with its reason and the objects
+// drawn so far stay.
+TEST_P(ImageLibraryTest, TheEditorSavesAndOpensFilesOfVectorObjectsAndRefusesOthers)
+{
+    QString chosen;
+    bool askedToSave = false;
+    const TkoVectorFileChooser previous = koSetVectorFileChooser([&](QWidget *, bool aSave) {
+        askedToSave = aSave;
+        return chosen;
+    });
+    VectorObject line;
+    line.points = {{1, 1}, {30, 20}};
+    VectorObject text;
+    text.kind = VectorKind::Text;
+    text.points = {{5, 5}};
+    text.text = QStringLiteral("Popis");
+    {
+        TfrmTextAndMediaImageEdit editor;
+        editor.SetBackgroudBitmap(gradient(64, 48, 10));
+        ASSERT_TRUE(editor.LoadVectorsFromStream(writeVectorObjects({line, text})));
+        chosen = m_dir.filePath(QStringLiteral("kresba.kvec"));
+        editor.findChild<QAction *>(QStringLiteral("actSaveAs"))->trigger();
+        EXPECT_TRUE(askedToSave);
+    }
+    TfrmTextAndMediaImageEdit editor;
+    editor.SetBackgroudBitmap(gradient(64, 48, 10));
+    editor.findChild<QAction *>(QStringLiteral("actOpen"))->trigger();
+    EXPECT_FALSE(askedToSave);
+    EXPECT_EQ(editor.ImageEnVect->objects(), (QList<VectorObject>{line, text}));
+
+    m_kit->shown().clear();
+    chosen = writeFile(QStringLiteral("cizí.iev"), QByteArrayLiteral("IEV\x01 foreign vector stream"));
+    editor.findChild<QAction *>(QStringLiteral("actOpen"))->trigger();
+    EXPECT_EQ(m_kit->shown(), QStringList{QStringLiteral("Soubor \"cizí.iev\" nebyl načten: Data nejsou vektorové objekty Kolmaru.")});
+    EXPECT_EQ(editor.ImageEnVect->objects().size(), 2);
+    koSetVectorFileChooser(previous);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ImageLibraryTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
