@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QTest>
 
@@ -37,6 +38,8 @@ Library &library()
     static Library lib;
     if (lib.kit)
         return lib;
+    // The databases and the loaded modules go while the application object still exists.
+    qAddPostRoutine([] { lib.kit.reset(); });
     lib.kit = std::make_unique<TkoModuleTestKit>(TestEngine::Sqlite, QStringLiteral("bimg"));
     if (!lib.kit->ready() || !lib.kit->manager().InstallModule(QStringLiteral("koProgress.so"))
         || !lib.kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
