@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -374,6 +375,25 @@ TEST_P(ImageLibraryTest, PicturesAreImportedRenamedAndDeletedAfterTheQuestion)
     SelectThumbnail(m_window.get(), QStringLiteral("pes.jpg"));
     EXPECT_TRUE(m_window->findChild<QAction *>(QStringLiteral("actRenameImage"))->isEnabled());
     EXPECT_EQ(m_window->dtImagePreview->Picture().size(), QSize(80, 60));
+    m_window->grab().save(koTestOutputFile(QStringLiteral("koTextAndMedia_library_selected.png")));
+    // A right click selects the thumbnail under it and opens the picture's menu.
+    TkoImageThumbnails *view = m_window->ImageEnMView;
+    QStringList offered;
+    QTimer::singleShot(100, [&offered] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            for (QAction *item : menu->actions())
+                offered.append(item->text());
+            menu->close();
+        }
+    });
+    const QPoint onFirst = view->visualItemRect(view->item(0)).center();
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, onFirst);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, onFirst, view->viewport()->mapToGlobal(onFirst));
+    QApplication::sendEvent(view->viewport(), &menuEvent);
+    QTest::qWait(200);
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Upravit"), QStringLiteral("Přejmenovat"), QStringLiteral("Odstranit")}));
+    EXPECT_EQ(view->SelectedID(), view->item(0)->data(TkoImageThumbnails::IDRole).toInt());
+    SelectThumbnail(m_window.get(), QStringLiteral("pes.jpg"));
 
     QString asked;
     answerName(QStringLiteral("koTextAndMedia_library_rename_image.png"), QStringLiteral("Jezevčík"), &asked);
