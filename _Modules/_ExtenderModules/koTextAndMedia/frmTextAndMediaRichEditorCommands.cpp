@@ -1,4 +1,5 @@
 #include "frmTextAndMediaRichEditor.h"
+#include "frmTextAndMediaImages.h"
 
 #include "frmTextAndMediaRichEditorDialogs.h"
 #include "frmTextAndMediaRichEditorSettings.h"
@@ -458,7 +459,24 @@ void TfrmTextAndMediaRichEditor::InsertPictureFromFile()
 
 void TfrmTextAndMediaRichEditor::InsertPictureFromLibrary()
 {
-    ShowMessage(tr8(_STR_TAM_ImageLibraryNotAvailable));
+    QByteArray bytes;
+    {
+        TfrmTextAndMediaImages library;
+        library.ActivateSelectionMode();
+        if (koRunRichEditorDialog(&library) != QDialog::Accepted)
+            return;
+        bytes = library.SelectedImageBytes();
+    }
+    if (bytes.isEmpty())
+        return;
+    // The picture keeps its stored bytes where the page can show them as they are (as a file inserted would).
+    QTextCursor cursor = m_editor->textCursor();
+    const TkoWPImage::FileInsert inserted = TkoWPImage::InsertFile(cursor, bytes);
+    if (!inserted.Inserted) {
+        ShowMessage(tr8(_STR_ImageFormatNotSupported));
+        return;
+    }
+    m_editor->setTextCursor(cursor);
 }
 
 void TfrmTextAndMediaRichEditor::InsertShape()

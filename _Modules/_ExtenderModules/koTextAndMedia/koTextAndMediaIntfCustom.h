@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QImage>
 #include <QObject>
+#include <QStringList>
 
 #include <functional>
 
@@ -39,3 +40,12 @@ using TkoRichEditorDialogRunner = std::function<int(QDialog *aDialog)>;
 KOTEXTANDMEDIA_INTF int koRunRichEditorDialog(QDialog *aDialog);
 // Replaces the runner; returns the previous one. Null restores exec.
 KOTEXTANDMEDIA_INTF TkoRichEditorDialogRunner koSetRichEditorDialogRunner(TkoRichEditorDialogRunner aRunner);
+
+// The files chosen for import into the image library (several at once) and the file of vector objects chosen
+// in the image editor go through replaceable functions too. By default they are the desktop's file dialogs.
+using TkoFilesChooser = std::function<QStringList(QWidget *aParent)>;
+KOTEXTANDMEDIA_INTF QStringList koChooseImportPictures(QWidget *aParent);
+KOTEXTANDMEDIA_INTF TkoFilesChooser koSetImportPicturesChooser(TkoFilesChooser aChooser);
+using TkoVectorFileChooser = std::function<QString(QWidget *aParent, bool aSave)>;
+KOTEXTANDMEDIA_INTF QString koChooseVectorFile(QWidget *aParent, bool aSave);
+KOTEXTANDMEDIA_INTF TkoVectorFileChooser koSetVectorFileChooser(TkoVectorFileChooser aChooser);

@@ -23,7 +23,6 @@ inline constexpr char _STR_TAM_EditorHeader[] = "Editor textu";
 inline constexpr char _STR_TAM_OK[] = "&OK";
 inline constexpr char _STR_TAM_OKHint[] = "(Ctrl+Enter)";
 inline constexpr char _STR_TAM_Cancel[] = "&Storno";
-inline constexpr char _STR_TAM_ImageLibraryNotAvailable[] = "Knihovna obrázků zatím není k dispozici.";
 
 // The rich-text editor window.
 inline constexpr char _STR_ImageFormatNotSupported[] = "Neplatný formát obrázku";
@@ -144,3 +143,67 @@ inline constexpr char _STR_RE_BordersLabel[] = "Ohraničení:";
 inline constexpr char _STR_RE_FontLabel[] = "Písmo:";
 inline constexpr char _STR_RE_ParagraphColorOnlyInTable[] =
     "Barvu odstavce lze nastavit jen v buňce tabulky (jinde ji uložený text neudrží).";
+
+// The image library and the image editor.
+inline constexpr char _STR_IL_Caption[] = "Kolmar - Klient (Text a média)";
+inline constexpr char _STR_IL_Header[] = "Knihovna obrázků";
+inline constexpr char _STR_IL_FolderColumn[] = "Název složky";
+inline constexpr char _STR_IL_BarFolders[] = "Složky obrázků";
+inline constexpr char _STR_IL_NewFolder[] = "Nová složka";
+inline constexpr char _STR_IL_SameLevel[] = "Stejná úroveň";
+inline constexpr char _STR_IL_ChildLevel[] = "Podřízená úroveň";
+inline constexpr char _STR_IL_ChildLevelHint[] = "Nová složka - podřízená úroveň";
+inline constexpr char _STR_IL_DeleteFolder[] = "Odstranit složku";
+inline constexpr char _STR_IL_RenameFolder[] = "Přejmenovat složku";
+inline constexpr char _STR_IL_Import[] = "Importovat obrázky";
+inline constexpr char _STR_IL_ImportHint[] = "Importovat obrázky do složky";
+inline constexpr char _STR_IL_BarImage[] = "Obrázek";
+inline constexpr char _STR_IL_Delete[] = "Odstranit";
+inline constexpr char _STR_IL_Edit[] = "Upravit";
+inline constexpr char _STR_IL_Rename[] = "Přejmenovat";
+inline constexpr char _STR_IL_InfoText[] = "%1x%2x%3b";
+inline constexpr char _STR_IL_DefaultFolder[] = "Obrázky";
+inline constexpr char _STR_IL_DeleteImage[] = "Odstranit vybraný obrázek?";
+inline constexpr char _STR_IL_NotAPicture[] = "Soubor \"%1\" neobsahuje obrázek v žádném známém formátu a nebyl importován.";
+inline constexpr char _STR_IL_FileNotRead[] = "Soubor \"%1\" nelze přečíst a nebyl importován.";
+inline constexpr char _STR_IL_FileTooLarge[] = "Soubor \"%1\" je větší než %2 MB a nebyl importován.";
+inline constexpr char _STR_IL_NotDecoded[] = "Obrázek \"%1\" nelze zobrazit: %2";
+inline constexpr char _STR_IL_ImportFilter[] = "Všechny obrázky (%1);;Všechny soubory (*)";
+inline constexpr char _STR_IL_NoFolderForImport[] = "Obrázky se importují do vybrané složky.";
+
+inline constexpr char _STR_IE_Caption[] = "Kolmar - koKlient (Text a média)";
+inline constexpr char _STR_IE_Header[] = "Editor obrázku";
+inline constexpr char _STR_IE_Line[] = "Čára";
+inline constexpr char _STR_IE_Width[] = "Tloušťka";
+inline constexpr char _STR_IE_Style[] = "Styl";
+inline constexpr char _STR_IE_Color[] = "Barva";
+inline constexpr char _STR_IE_Fill[] = "Výplň";
+inline constexpr char _STR_IE_Font[] = "Písmo";
+inline constexpr char _STR_IE_FontType[] = "Typ";
+inline constexpr char _STR_IE_MenuDrawing[] = "Kresba";
+inline constexpr char _STR_IE_Open[] = "Otevřít";
+inline constexpr char _STR_IE_SaveAs[] = "Uložit jako...";
+inline constexpr char _STR_IE_OK[] = "OK";
+inline constexpr char _STR_IE_Cancel[] = "Storno";
+inline constexpr char _STR_IE_Tools[] = "Nástroje";
+inline constexpr char _STR_IE_ToolSelect[] = "Výběr";
+inline constexpr char _STR_IE_ToolEditPolygon[] = "Editovat polygon";
+inline constexpr char _STR_IE_ToolLine[] = "Čára";
+inline constexpr char _STR_IE_ToolPolygon[] = "Polygon";
+inline constexpr char _STR_IE_ToolBox[] = "Obdélník";
+inline constexpr char _STR_IE_ToolEllipse[] = "Elipsa";
+inline constexpr char _STR_IE_ToolAngle[] = "Úhel";
+inline constexpr char _STR_IE_ToolText[] = "Text";
+inline constexpr char _STR_IE_ToolRuler[] = "Pravítko";
+inline constexpr char _STR_IE_VectorFilter[] = "Vektorové objekty Kolmaru (*.kvec)";
+inline constexpr char _STR_IE_VectorExt[] = "kvec";
+inline constexpr char _STR_IE_FileNotRead[] = "Soubor \"%1\" nelze přečíst.";
+inline constexpr char _STR_IE_FileNotWritten[] = "Soubor \"%1\" nelze zapsat.";
+inline constexpr char _STR_IE_NotVectors[] = "Soubor \"%1\" nebyl načten: %2";
+inline constexpr char _STR_IE_StoredNotVectors[] =
+    "Uložené vektorové objekty obrázku nelze načíst (%1). Editor začíná s původním obrázkem bez nich; "
+    "uložené objekty se přepíší, až úpravu potvrdíte.";
+inline constexpr char _STR_IE_LineStyles[] = "Plná|Čárkovaná|Tečkovaná|Čerchovaná|Dvojitě čerchovaná";
+inline constexpr char _STR_IE_FillStyles[] =
+    "Bez výplně|Plná|Vodorovné šrafy|Svislé šrafy|Šikmé šrafy /|Šikmé šrafy \\|Mřížka|Šikmá mřížka";
+inline constexpr char _STR_IE_FontPreview[] = "Příliš žluťoučký kůň úpěl ďábelské ódy";

@@ -1,5 +1,6 @@
 #include "koTextAndMediaUnit.h"
 
+#include "frmTextAndMediaImages.h"
 #include "frmTextAndMediaRichEditor.h"
 #include "frmTextAndMediaValueEdit.h"
 #include "koTextAndMediaIntfUnit.h"
@@ -10,17 +11,22 @@
 #include <koFormHeader.h>
 #include <koModulePackage.h>
 #include <koOpenArrayUtils.h>
+#include <koProgressIntfUnit.h>
+#include <koThumbnailCache.h>
 #include <koRichMemoEditor.h>
 #include <koSpinEdit.h>
 #include <koTextEdit.h>
 
 #include <QLocale>
 
+#include <koException.h>
+
 #include <memory>
 
 TkoTextAndMedia *koTextAndMedia = nullptr;
 
 TkoTextAndMedia::TkoTextAndMedia()
+    : m_thumbnails(std::make_unique<ThumbnailCache>())
 {
     setObjectName(QStringLiteral("koTextAndMedia"));
     SetModuleCaption(QString::fromUtf8(_STR_TAM_ModuleCaption));
@@ -67,7 +73,14 @@ QString shortDate(const QDate &aDate)
 
 void TkoTextAndMedia::koTextAndMediaShowImageLibraryExecute(TkoCustomModule *, const TkoArgs &)
 {
-    ShowMsg(QString::fromUtf8(_STR_TAM_DateEditCaption), QString::fromUtf8(_STR_TAM_ImageLibraryNotAvailable));
+    LibraryProgressOpen = true;
+    try {
+        ShowForm(this, &TfrmTextAndMediaImages::staticMetaObject, QString::fromUtf8(_STR_WAIT_NacteniKnihovnyObrazku), 3);
+    } catch (...) {
+        LibraryProgressOpen = false;
+        throw;
+    }
+    LibraryProgressOpen = false;
 }
 
 void TkoTextAndMedia::koTextAndMediaEditTextExecute(TkoCustomModule *, const TkoArgs &aParams, QString &aResult)
@@ -122,10 +135,24 @@ void TkoTextAndMedia::koTextAndMediaLoadBitmapFromAlbumExecute(TkoCustomModule *
 {
     aResult = false;
     QObject *object = nullptr;
-    if (!ExtractObject(aParams, 0, object) || !qobject_cast<TkoBitmap *>(object))
+    if (!ExtractObject(aParams, 0, object))
         return;
-    // The image library that the picture is chosen from is not part of this package yet.
-    ShowMsg(QString::fromUtf8(_STR_TAM_DateEditCaption), QString::fromUtf8(_STR_TAM_ImageLibraryNotAvailable));
+    auto *bitmap = qobject_cast<TkoBitmap *>(object);
+    if (!bitmap)
+        return;
+    try {
+        const auto library = std::make_unique<TfrmTextAndMediaImages>();
+        library->ActivateSelectionMode();
+        if (library->exec() != QDialog::Accepted)
+            return;
+        QImage picture;
+        if (!library->AssignSelectedTo(picture))
+            return;
+        bitmap->SetBitmap(picture);
+        aResult = true;
+    } catch (const koException &error) {
+        qWarning("LoadBitmapFromAlbum: %s", error.what());
+    }
 }
 
 KOLMAR_MODULE_PACKAGE(TkoTextAndMedia::StaticModuleClass())

@@ -590,16 +590,13 @@ TEST_P(RichEditorTest, PicturesFromAFileFloatOrStandInTheLine)
     ASSERT_EQ(objects.size(), 1);
     EXPECT_EQ(objects[0].stringProperty(koRichText::ObjectClass), QStringLiteral("TkoWPImage"));
 
-    // An unreadable file inserts nothing and says why; the library says it is not there yet.
+    // An unreadable file inserts nothing and says why.
     m_kit->shown().clear();
     chosen = bad;
     trigger("actPictureFromFile");
-    trigger("actPictureFromLibrary");
     koSetPictureFileChooser(previous);
     EXPECT_EQ(koDocumentObjects(*m_text->document()).size(), 1);
-    EXPECT_EQ(m_kit->shown(), (QStringList{QStringLiteral("Kolmar - Klient (Text a média) | Neplatný formát obrázku"),
-                                           QStringLiteral("Kolmar - Klient (Text a média) | "
-                                                          "Knihovna obrázků zatím není k dispozici.")}));
+    EXPECT_EQ(m_kit->shown(), (QStringList{QStringLiteral("Kolmar - Klient (Text a média) | Neplatný formát obrázku")}));
 
     // A right click on the picture pops up its menu; "Plovoucí" makes it float, "V textu" puts it back.
     showActive();

@@ -297,20 +297,30 @@ TEST_P(TextAndMediaTest, WrongArgumentsShowNoWindowAndGiveThePresets)
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
-TEST_P(TextAndMediaTest, TheImageLibraryIsUnderRightsAndSaysItIsNotAvailableYet)
+TEST_P(TextAndMediaTest, TheImageLibraryIsUnderRightsAndOpensFromTheCatalogue)
 {
+    ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koProgress.so"))) << qPrintable(m_kit->shown().join('\n'));
     // Nobody logged in: the call is refused by the manager and the wrapper adds nothing of its own.
     koTextAndMediaIntf->ShowImageLibrary(m_caller.get());
     ASSERT_EQ(m_kit->shown().size(), 1);
     EXPECT_TRUE(m_kit->shown().at(0).endsWith(QString::fromUtf8(_STR_FunctionNotAllowed))) << qPrintable(m_kit->shown().at(0));
     ASSERT_TRUE(m_kit->manager().Login());
     m_kit->shown().clear();
+    Seen seen;
+    int progressBars = -1;
+    whenShown(QStringLiteral("koTextAndMedia_library_catalogue.png"), seen, [&progressBars](QDialog *aDialog) {
+        // The library closed the progress bar of its opening when it was shown.
+        progressBars = 0;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window != aDialog && window->inherits("TfrmProgress"))
+                ++progressBars;
+        QTest::keyClick(aDialog, Qt::Key_Escape);
+    });
     koTextAndMediaIntf->ShowImageLibrary(m_caller.get());
-    EXPECT_EQ(m_kit->shown(), QStringList{QStringLiteral("Kolmar - Klient (Text a média) | "
-                                                         "Knihovna obrázků zatím není k dispozici.")});
-    TkoBitmap bitmap;
-    EXPECT_FALSE(koTextAndMediaIntf->LoadBitmapFromAlbum(m_caller.get(), &bitmap));
-    EXPECT_TRUE(bitmap.Bitmap().isNull());
+    EXPECT_EQ(seen.Title, QStringLiteral("Kolmar - Klient (Text a média)"));
+    EXPECT_EQ(seen.Header, QStringLiteral("Knihovna obrázků"));
+    EXPECT_EQ(progressBars, 0);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
 TEST_P(TextAndMediaTest, UninstallAndReloadInOneProcess)

@@ -1,0 +1,130 @@
+// Run by hand: build/bench/bench_image_library.
+//
+// Opening a folder of the image library that holds 300 twelve-megapixel photos (4000 x 3000 JPEG), through the
+// library window on SQLite: the first time (every picture read from the database and decoded at thumbnail
+// size) and again (the thumbnails kept from before), against decoding the same 300 photos at full size with
+// QImageReader from memory. The photos are made and stored once, before any timing: 12 different photos, each
+// stored 25 times (making 300 photos of that size takes minutes; decoding costs the same for a copy).
+#include <koModuleTestKit.h>
+#include <koTestPictures.h>
+
+#include <koApplicationServices.h>
+#include <koThumbnailCache.h>
+
+#include "frmTextAndMediaImages.h"
+#include "koTextAndMediaUnit.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QImageReader>
+#include <QTest>
+
+namespace {
+
+constexpr int PhotoCount = 300;
+constexpr int DistinctPhotos = 12;
+
+struct Library
+{
+    std::unique_ptr<TkoModuleTestKit> kit;
+    QList<QByteArray> photos;
+    bool ready = false;
+};
+
+Library &library()
+{
+    static Library lib;
+    if (lib.kit)
+        return lib;
+    // The databases and the loaded modules go while the application object still exists.
+    qAddPostRoutine([] { lib.kit.reset(); });
+    lib.kit = std::make_unique<TkoModuleTestKit>(TestEngine::Sqlite, QStringLiteral("bimg"));
+    if (!lib.kit->ready() || !lib.kit->manager().InstallModule(QStringLiteral("koProgress.so"))
+        || !lib.kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
+        return lib;
+    for (int i = 0; i < DistinctPhotos; ++i)
+        lib.photos.append(koTestPhonePhoto(i));
+    TkoCustomModule *module = lib.kit->module(QStringLiteral("koTextAndMedia"));
+    koAppServices->QueryExec(module, QStringLiteral("INSERT INTO tamSznFolders (Nazev, ParentFolderID) VALUES (?, ?)"),
+                             QVariantList{QStringLiteral("Fotografie"), -1});
+    const auto folder = koAppServices->QueryOpen(module, QStringLiteral("SELECT MAX(ID) AS ID FROM tamSznFolders"));
+    const int folderID = folder->FieldByName(QStringLiteral("ID"))->AsInteger();
+    koAppServices->TransactionStart();
+    for (int i = 0; i < PhotoCount; ++i)
+        koAppServices->QueryExec(module,
+                                 QStringLiteral("INSERT INTO tamSznImages (Nazev, DefaultWidth, DefaultHeight, FolderID, Image) "
+                                                "VALUES (?, 300, 200, ?, ?)"),
+                                 QVariantList{QStringLiteral("foto%1.jpg").arg(i, 3, 10, QLatin1Char('0')), folderID,
+                                              lib.photos[i % DistinctPhotos]});
+    koAppServices->TransactionCommit();
+    lib.ready = true;
+    return lib;
+}
+
+ThumbnailCache &thumbnails()
+{
+    return static_cast<TkoTextAndMedia *>(library().kit->module(QStringLiteral("koTextAndMedia")))->Thumbnails();
+}
+
+int openLibrary()
+{
+    TfrmTextAndMediaImages window;
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    return window.ImageEnMView->count();
+}
+
+void BM_DecodeFullSize(benchmark::State &aState)
+{
+    const Library &lib = library();
+    if (!lib.ready) {
+        aState.SkipWithError("the library could not be made");
+        return;
+    }
+    for (auto _ : aState) {
+        qint64 pixels = 0;
+        for (int i = 0; i < PhotoCount; ++i) {
+            QBuffer buffer;
+            buffer.setData(lib.photos[i % DistinctPhotos]);
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer);
+            pixels += reader.read().sizeInBytes();
+        }
+        benchmark::DoNotOptimize(pixels);
+    }
+}
+BENCHMARK(BM_DecodeFullSize)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LibraryFirstOpen(benchmark::State &aState)
+{
+    if (!library().ready) {
+        aState.SkipWithError("the library could not be made");
+        return;
+    }
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        thumbnails().clear();
+        aState.ResumeTiming();
+        if (openLibrary() != PhotoCount)
+            aState.SkipWithError("not every photo got its thumbnail");
+    }
+}
+BENCHMARK(BM_LibraryFirstOpen)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_LibrarySecondOpen(benchmark::State &aState)
+{
+    if (!library().ready) {
+        aState.SkipWithError("the library could not be made");
+        return;
+    }
+    openLibrary();
+    for (auto _ : aState) {
+        if (openLibrary() != PhotoCount)
+            aState.SkipWithError("not every photo got its thumbnail");
+    }
+}
+BENCHMARK(BM_LibrarySecondOpen)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
