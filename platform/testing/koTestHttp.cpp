@@ -135,11 +135,15 @@ void proxyRequest(QTcpSocket *aClient, const QByteArray &aCredentials, const QBy
     if (!aCredentials.isEmpty()) {
         bool authorized = false;
         for (const QByteArray &line : lines)
-            if (line.toLower().startsWith("proxy-authorization:"))
-                authorized = line.mid(line.indexOf(':') + 1).trimmed() == "Basic " + aCredentials.toBase64();
+            if (line.toLower().startsWith("proxy-authorization:")) {
+                // Clients send the credentials in UTF-8 when the challenge names it, older ones in Latin-1.
+                const QByteArray given = line.mid(line.indexOf(':') + 1).trimmed();
+                authorized = given == "Basic " + aCredentials.toBase64()
+                             || given == "Basic " + QString::fromUtf8(aCredentials).toLatin1().toBase64();
+            }
         if (!authorized) {
             say("DENIED " + lines.first());
-            reply(aClient, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"kolmar\"\r\n");
+            reply(aClient, "407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"kolmar\", charset=\"UTF-8\"\r\n");
             return;
         }
     }

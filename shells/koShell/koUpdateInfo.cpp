@@ -118,17 +118,28 @@ bool copyFile(const QString &aFrom, const QString &aTo, QString &aError)
 
 TkoUpdateInfo *koUpdateInfo = &theUpdateInfo;
 
+namespace {
+
+// A module's name may be text of its package; the update information outlives the package (the preparation
+// unloads it), so it keeps a copy of its own.
+QString ownCopy(const QString &aText)
+{
+    return QString(aText.constData(), aText.size());
+}
+
+} // namespace
+
 TkoInstalledVersions TkoInstalledVersions::Of(const TkoModuleManager &aManager)
 {
     TkoInstalledVersions installed;
     const TkoModuleCollection &modules = aManager.koModuleCollection();
     if (const TkoCustomModule *main = modules.GetkoMainModule()) {
         installed.HasMainModule = true;
-        installed.MainModuleName = main->objectName();
+        installed.MainModuleName = ownCopy(main->objectName());
     }
     for (TkoCustomModule *module : modules.Modules())
         if (module && !installed.Modules.contains(module->objectName()))
-            installed.Modules.insert(module->objectName(), {module->Version().Major(), module->Version().Minor()});
+            installed.Modules.insert(ownCopy(module->objectName()), {module->Version().Major(), module->Version().Minor()});
     return installed;
 }
 

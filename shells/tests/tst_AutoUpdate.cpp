@@ -12,6 +12,7 @@
 #include <koConstUnit.h>
 #include <koIniFile.h>
 #include <koKlientUtilsUnit.h>
+#include <koModuleData.h>
 #include <koUpdateInfo.h>
 #include <koWizard.h>
 
@@ -171,7 +172,7 @@ protected:
     }
 
     // Runs the update as the wizard does; the message of the step that refused it.
-    QString runUpdate(UpdateSite &aSite, const TkoUpdateProxy &aProxy = {})
+    QString runUpdate(const TkoUpdateProxy &aProxy = {})
     {
         koUpdateInfo->Clear();
         TkoAutoUpdate update(*koUpdateInfo);
@@ -217,8 +218,9 @@ TEST(AutoUpdateUtils, InstallMachineIsWhereTheProgramFolderIsWritable)
     EXPECT_TRUE(IsInstallMachine());
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner);
     // root may write anyway; the test only holds for an ordinary user.
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_FALSE(IsInstallMachine());
+    }
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     SetProgramFolder(folder.filePath(QStringLiteral("chybi")));
     EXPECT_FALSE(IsInstallMachine());
@@ -240,7 +242,7 @@ TEST_P(AutoUpdateTest, AGoodUpdateIsPreparedForTheUpdater)
     ASSERT_TRUE(site.started());
     site.writeIni(3);
     site.publish(goodDefinition(site));
-    ASSERT_EQ(runUpdate(site), QString());
+    ASSERT_EQ(runUpdate(), QString());
 
     // The list the wizard shows: the updater, the application, the main module and both standards, the one
     // that is not installed with "-".
@@ -365,7 +367,7 @@ TEST_P(AutoUpdateTest, AnUnsafeOrOlderUpdateIsRefusedAndTheInstallationStaysAsIt
         ASSERT_TRUE(site.started());
         c.setUp(site);
         const QMap<QString, QByteArray> before = site.installation();
-        const QString message = runUpdate(site);
+        const QString message = runUpdate();
         EXPECT_TRUE(message.contains(t(c.message))) << qPrintable(message);
         EXPECT_EQ(site.installation(), before) << "ini and updater unchanged";
         EXPECT_EQ(m_kit->installedRows(), m_installed) << "no module uninstalled";
@@ -379,10 +381,11 @@ TEST_P(AutoUpdateTest, ARefusedDownloadLeavesNoFileBehind)
     ASSERT_TRUE(site.started());
     site.publish(goodDefinition(site));
     site.replaceFile(QStringLiteral("tstMain-2.5.so"), "main modulE");
-    EXPECT_TRUE(runUpdate(site).contains(t("nesouhlasí s otiskem")));
+    EXPECT_TRUE(runUpdate().contains(t("nesouhlasí s otiskem")));
     // The files before it were complete and verified; the refused one and any temporary file are gone.
-    EXPECT_EQ(site.updateFolder(), (QStringList{QStringLiteral("koUpdateDef.ini"), QStringLiteral("koUpdater-1.1"),
-                                                QStringLiteral("kolmar-app-2.3.tar")}));
+    QStringList kept = site.updateFolder();
+    kept.sort();
+    EXPECT_EQ(kept.join(QLatin1Char(' ')), QStringLiteral("koUpdateDef.ini koUpdater-1.1 kolmar-app-2.3.tar"));
 }
 
 TEST_P(AutoUpdateTest, DownloadsGoThroughTheProxyWithItsAuthorization)
@@ -400,11 +403,12 @@ TEST_P(AutoUpdateTest, DownloadsGoThroughTheProxyWithItsAuthorization)
     settings.UserName = QStringLiteral("ucitel");
     settings.Password = QStringLiteral("spatne");
     const QMap<QString, QByteArray> before = site.installation();
-    EXPECT_FALSE(runUpdate(site, settings).isEmpty()) << "a wrong proxy password";
+    EXPECT_FALSE(runUpdate(settings).isEmpty()) << "a wrong proxy password";
     EXPECT_EQ(site.installation(), before);
 
     settings.Password = t("Tajné heslo");
-    ASSERT_EQ(runUpdate(site, settings), QString());
+    const QString message = runUpdate(settings);
+    ASSERT_TRUE(message.isEmpty()) << qPrintable(message) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
     const QStringList passed = proxy->Output().filter(QStringLiteral("VIA GET ") + site.baseUrl());
     EXPECT_EQ(passed.size(), 7) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
     EXPECT_TRUE(m_kit->installedRows().isEmpty());
@@ -442,12 +446,12 @@ private:
             if (m_screenshots)
                 saveScreenshot(*wizard, QStringLiteral("frmAdminAutoUpdate-%1").arg(page + 1));
         }
-        if (working || m_acted == qMakePair(page, m_visited.size()))
+        if (working || m_acted == qMakePair(page, int(m_visited.size())))
             return;
         if (page == TfrmAdminAutoUpdate::sheetGetInfo || page == TfrmAdminAutoUpdate::sheetGetAllUpdates
             || page == TfrmAdminAutoUpdate::sheetPreparingInstall)
             return;
-        m_acted = qMakePair(page, m_visited.size());
+        m_acted = qMakePair(page, int(m_visited.size()));
         const bool next = m_onPage(*wizard, page);
         QPushButton *button = wizard->pgctrlUpdate()->Button(next ? TkoWizardButton::Next : TkoWizardButton::Cancel);
         if (next && !button->isEnabled())
