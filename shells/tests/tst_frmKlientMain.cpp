@@ -448,7 +448,7 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
         EXPECT_TRUE(aDialog.dtProxyUserName()->isEnabled());
         typeInto(aDialog.dtProxyServer(), QStringLiteral("brana.skola.cz"));
         typeInto(aDialog.dtProxyUserName(), QStringLiteral("ucitel"));
-        typeInto(aDialog.dtProxyPassword(), t("Tajné heslo"));
+        typeInto(aDialog.dtProxyPassword(), QStringLiteral("Tajne heslo 7"));
         if (sqlite)
             saveScreenshot(aDialog, QStringLiteral("frmSetupProxy"));
         // Without a proxy nothing else applies.
@@ -478,7 +478,7 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
     EXPECT_EQ(read.Port, 3128);
     EXPECT_TRUE(read.Authenticate);
     EXPECT_EQ(read.UserName, QStringLiteral("ucitel"));
-    EXPECT_EQ(read.Password, t("Tajné heslo"));
+    EXPECT_EQ(read.Password, QStringLiteral("Tajne heslo 7"));
     QFile stored(ProxyIniFileName());
     ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
     EXPECT_FALSE(stored.readAll().contains("Tajn"));
