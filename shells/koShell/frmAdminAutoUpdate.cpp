@@ -381,11 +381,15 @@ void TfrmAdminAutoUpdate::RunDownloadAll()
     SetCaption(m_global, koShellText(_STR_UPD_TotalProgress).arg(0).arg(m_globalTotal / 1024));
     repaint();
     QString error;
-    const bool ok = m_update->DownloadAll(error, [this](const QString &aName) {
-        m_currentName->setText(aName);
+    qint64 done = 0;
+    const bool ok = m_update->DownloadAll(error, [this, &done](const QString &aName, qint64 aSize) {
         // The next file starts where the finished ones end.
-        m_globalBase += m_announced;
-        m_announced = 0;
+        m_globalBase += done;
+        done = aSize;
+        m_announced = aSize;
+        m_currentName->setText(aName);
+        setBar(m_current, 0, aSize);
+        SetCaption(m_current, koShellText(_STR_UPD_FileProgress).arg(0).arg(aSize));
     });
     m_wizard->SetBusy(false);
     m_working = false;

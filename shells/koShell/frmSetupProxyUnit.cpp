@@ -69,7 +69,8 @@ TfrmSetupProxy::TfrmSetupProxy(QWidget *aParent)
     });
     connect(m_useProxy, &QCheckBox::toggled, this, &TfrmSetupProxy::ProxyRule);
     connect(m_authentication, &QCheckBox::toggled, this, &TfrmSetupProxy::AuthenticationRule);
-    resize(koShellDialogWidth(header, 400), sizeHint().height());
+    setMinimumWidth(koShellDialogWidth(header, 440));
+    resize(minimumWidth(), sizeHint().height());
 }
 
 void TfrmSetupProxy::SetUseProxy(bool aValue) { m_useProxy->setChecked(aValue); }
@@ -88,7 +89,7 @@ QString TfrmSetupProxy::GetProxyPassword() const { return m_password->text(); }
 void TfrmSetupProxy::SetStorage(const QString &aUserName, const QString &aFileName)
 {
     m_storage->setText(koShellText(_STR_PRX_PerUser).arg(aUserName, QDir::toNativeSeparators(aFileName)));
-    adjustSize();
+    resize(width(), heightForWidth(width()) > 0 ? heightForWidth(width()) : sizeHint().height());
 }
 
 void TfrmSetupProxy::showEvent(QShowEvent *aEvent)

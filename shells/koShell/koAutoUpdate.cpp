@@ -48,7 +48,7 @@ bool TkoAutoUpdate::GetInfo(const TkoUpdateProxy &aProxy, TkoModuleManager *aMan
     return true;
 }
 
-bool TkoAutoUpdate::DownloadAll(QString &aError, const std::function<void(const QString &aName)> &aFile)
+bool TkoAutoUpdate::DownloadAll(QString &aError, const std::function<void(const QString &aName, qint64 aSize)> &aFile)
 {
     if (!QDir().mkpath(UpdateFolder())) {
         aError = koShellText(_STR_UPD_FileUnwritable).arg(QDir::toNativeSeparators(UpdateFolder()), QString());
@@ -56,7 +56,7 @@ bool TkoAutoUpdate::DownloadAll(QString &aError, const std::function<void(const 
     }
     auto one = [&](const QUrl &aUrl, const QString &aTarget, qint64 aSize, const QByteArray &aSha256) {
         if (aFile)
-            aFile(QFileInfo(aTarget).fileName());
+            aFile(QFileInfo(aTarget).fileName(), aSize);
         return m_downloader.Download(aUrl, aTarget, aSize, aSha256, aError);
     };
     for (const TkoPartUpdateInfo *part : {&m_info.Updater, &m_info.BaseComponents, &m_info.Server, &m_info.App})

@@ -30,8 +30,8 @@ public:
     // saves the definition as UpdateDefFileName and compares it with the installation.
     bool GetInfo(const TkoUpdateProxy &aProxy, TkoModuleManager *aManager, QString &aError);
     // Downloads every flagged part and module into the update folder; aFile runs before each file with its
-    // display name.
-    bool DownloadAll(QString &aError, const std::function<void(const QString &aName)> &aFile = {});
+    // display name and its size.
+    bool DownloadAll(QString &aError, const std::function<void(const QString &aName, qint64 aSize)> &aFile = {});
     // Prepares the installation (TkoUpdateInfo::PrepareInstall) with every module of the manager.
     bool Prepare(TkoModuleManager *aManager, const std::function<void()> &aStep, QString &aError);
 

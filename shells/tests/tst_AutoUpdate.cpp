@@ -375,6 +375,27 @@ TEST_P(AutoUpdateTest, AnUnsafeOrOlderUpdateIsRefusedAndTheInstallationStaysAsIt
     }
 }
 
+TEST_P(AutoUpdateTest, AFailingUninstallPutsTheReplacedFilesBack)
+{
+    UpdateSite site;
+    ASSERT_TRUE(site.started());
+    site.publish(goodDefinition(site));
+    const QMap<QString, QByteArray> before = site.installation();
+    koUpdateInfo->Clear();
+    TkoAutoUpdate update(*koUpdateInfo);
+    QString error;
+    ASSERT_TRUE(update.GetInfo({}, &m_kit->manager(), error) && update.DownloadAll(error)) << qPrintable(error);
+    // The updater and the ini are replaced before the modules go; the database then fails.
+    m_kit->server().Disconnect();
+    int steps = 0;
+    EXPECT_FALSE(update.Prepare(&m_kit->manager(), [&steps] { ++steps; }, error));
+    EXPECT_EQ(steps, 2) << "it failed at the uninstall, the last stage";
+    EXPECT_TRUE(error.contains(t("zůstala, jak byla"))) << qPrintable(error);
+    m_kit->server().Connect();
+    EXPECT_EQ(site.installation(), before) << "updater and ini put back, no staged file left";
+    EXPECT_EQ(m_kit->installedRows(), m_installed);
+}
+
 TEST_P(AutoUpdateTest, ARefusedDownloadLeavesNoFileBehind)
 {
     UpdateSite site;
@@ -440,7 +461,7 @@ private:
         const int page = wizard->pgctrlUpdate()->ActivePage();
         const bool working = wizard->pgctrlUpdate()->Busy();
         if (!m_shot.contains(page) && (page != TfrmAdminAutoUpdate::sheetGetAllUpdates
-                                       || wizard->pbCurrentFile()->value() > 0)) {
+                                       || wizard->pbGlobalDownload()->value() > 100)) {
             m_shot.insert(page);
             m_visited.append(page);
             if (m_screenshots)

@@ -413,6 +413,12 @@ public:
     TdmModuleManager m_data;
 };
 
+// A check box is clicked on its box, as a person aims at it.
+void clickBox(QCheckBox *aBox)
+{
+    QTest::mouseClick(aBox, Qt::LeftButton, {}, QPoint(aBox->height() / 2, aBox->height() / 2));
+}
+
 void typeInto(QWidget *aField, const QString &aText)
 {
     QTest::mouseClick(aField, Qt::LeftButton);
@@ -437,6 +443,8 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
     const bool sqlite = GetParam() == TestEngine::Sqlite;
     whenDialogOpens<TfrmSetupProxy>([&](TfrmSetupProxy &aDialog) {
         shown = true;
+        aDialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&aDialog));
         EXPECT_EQ(aDialog.windowTitle(), koApplicationTitle());
         EXPECT_TRUE(aDialog.lblStorage()->text().contains(QDir::toNativeSeparators(ProxyIniFileName())));
         EXPECT_TRUE(aDialog.dtProxyServer()->isEnabled());
@@ -444,7 +452,7 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
         // Closing by the window frame is refused: only the buttons close it.
         aDialog.close();
         EXPECT_TRUE(aDialog.isVisible());
-        QTest::mouseClick(aDialog.dtProxyAthentication(), Qt::LeftButton);
+        clickBox(aDialog.dtProxyAthentication());
         EXPECT_TRUE(aDialog.dtProxyUserName()->isEnabled());
         typeInto(aDialog.dtProxyServer(), QStringLiteral("brana.skola.cz"));
         typeInto(aDialog.dtProxyUserName(), QStringLiteral("ucitel"));
@@ -452,7 +460,7 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
         if (sqlite)
             saveScreenshot(aDialog, QStringLiteral("frmSetupProxy"));
         // Without a proxy nothing else applies.
-        QTest::mouseClick(aDialog.dtUseProxy(), Qt::LeftButton);
+        clickBox(aDialog.dtUseProxy());
         for (QWidget *field : {static_cast<QWidget *>(aDialog.dtProxyServer()), static_cast<QWidget *>(aDialog.dtProxyPort()),
                                static_cast<QWidget *>(aDialog.dtProxyAthentication()),
                                static_cast<QWidget *>(aDialog.dtProxyUserName()),
@@ -460,7 +468,7 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
             EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
         if (sqlite)
             saveScreenshot(aDialog, QStringLiteral("frmSetupProxy-noProxy"));
-        QTest::mouseClick(aDialog.dtUseProxy(), Qt::LeftButton);
+        clickBox(aDialog.dtUseProxy());
         EXPECT_TRUE(aDialog.dtProxyPassword()->isEnabled());
         QTest::mouseClick(aDialog.btnOK(), Qt::LeftButton);
     });
@@ -485,6 +493,8 @@ TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
 
     // Storno and Escape keep what was there.
     whenDialogOpens<TfrmSetupProxy>([](TfrmSetupProxy &aDialog) {
+        aDialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&aDialog));
         typeInto(aDialog.dtProxyServer(), QStringLiteral("jiny"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
