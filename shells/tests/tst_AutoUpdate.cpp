@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
 #include <QTemporaryDir>
@@ -234,6 +235,33 @@ TEST(AutoUpdateUtils, HostileFileNamesAreRefused)
         EXPECT_FALSE(TkoUpdateDefinition::IsPlainFileName(QString::fromUtf8(name))) << name;
     for (const char *name : {"koUpdater-1.1", "modul.so", "Aktualizace 2.3.tar"})
         EXPECT_TRUE(TkoUpdateDefinition::IsPlainFileName(QString::fromUtf8(name))) << name;
+}
+
+TEST(AutoUpdateUtils, ThePublishersSigningToolMakesWhatTheInstallationAccepts)
+{
+    QTemporaryDir folder;
+    auto run = [&folder](const QStringList &aArguments) {
+        QProcess tool;
+        tool.setWorkingDirectory(folder.path());
+        tool.start(QStringLiteral(KOLMAR_BIN_DIR_PATH "/koUpdateSign"), aArguments);
+        EXPECT_TRUE(tool.waitForFinished(20000));
+        EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+        return tool.readAllStandardOutput();
+    };
+    const QByteArray publicKey = run({QStringLiteral("keygen"), QStringLiteral("tajny.klic")}).trimmed();
+    ASSERT_TRUE(publicKey.startsWith("PublicKey="));
+    EXPECT_EQ(QFile::permissions(folder.filePath(QStringLiteral("tajny.klic"))) & 0x0077, 0) << "owner only";
+    const QByteArray definition = "[DEFINITION]\nSerial=3\n";
+    writeFile(folder.filePath(QStringLiteral("koUpdateDef.ini")), definition);
+    run({QStringLiteral("sign"), QStringLiteral("tajny.klic"), QStringLiteral("koUpdateDef.ini")});
+    EXPECT_EQ(run({QStringLiteral("entry"), QStringLiteral("koUpdateDef.ini")}),
+              "Size=" + QByteArray::number(definition.size()) + "\nSha256=" + sha256Hex(definition) + "\n");
+    TkoUpdateDefinition loaded;
+    QString error;
+    EXPECT_TRUE(loaded.Load(definition, readFile(folder.filePath(QStringLiteral("koUpdateDef.ini.sig"))),
+                            QByteArray::fromBase64(publicKey.mid(10)), 0, error))
+        << qPrintable(error);
+    EXPECT_EQ(loaded.Serial(), 3);
 }
 
 TEST_P(AutoUpdateTest, AGoodUpdateIsPreparedForTheUpdater)
