@@ -20,6 +20,9 @@
 
 #include <cstdio>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr qint64 MaxHeader = 64 * 1024;
@@ -185,6 +188,8 @@ void proxyRequest(QTcpSocket *aClient, const QByteArray &aCredentials, const QBy
 
 int main(int argc, char **argv)
 {
+    // A test that dies (a crash, a timeout) takes its server with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
