@@ -19,6 +19,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -602,6 +603,46 @@ TEST_P(AutoUpdateTest, TheWizardReturnsToTheFirstPageOnARefusalAndEndsWithNothin
     EXPECT_TRUE(labelShown);
     EXPECT_FALSE(started);
     EXPECT_EQ(m_kit->installedRows(), m_installed);
+}
+
+TEST_P(AutoUpdateTest, KonecDuringADownloadEndsTheTransferAndTheWizardAtOnce)
+{
+    UpdateSite site(64);
+    ASSERT_TRUE(site.started());
+    site.publish(goodDefinition(site) + "\n[BASE_COMPONENTS]\nVersionMajor=1\nVersionMinor=0\n"
+                 + site.addFile(QStringLiteral("base-1.0.tar"), QByteArray(32 * 1024 * 1024, 'z')));
+    const QMap<QString, QByteArray> before = site.installation();
+    TfrmAdminMain window(&m_kit->manager());
+    bool started = false;
+    window.OnStartUpdater = [&started](const QString &) { return started = true; };
+    QElapsedTimer clock;
+    qint64 ended = -1;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *wizard = qobject_cast<TfrmAdminAutoUpdate *>(QApplication::activeModalWidget());
+        if (!wizard)
+            return;
+        const int page = wizard->pgctrlUpdate()->ActivePage();
+        if (page == TfrmAdminAutoUpdate::sheetProxy || page == TfrmAdminAutoUpdate::sheetShowVersionStatus)
+            wizard->pgctrlUpdate()->GoNext();
+        else if (page == TfrmAdminAutoUpdate::sheetGetAllUpdates && wizard->pbGlobalDownload()->value() > 20
+                 && !clock.isValid()) {
+            clock.start();
+            QTest::mouseClick(wizard->pgctrlUpdate()->Button(TkoWizardButton::Cancel), Qt::LeftButton);
+        }
+    });
+    poll.start();
+    window.actAutoUpdate()->trigger();
+    ended = clock.isValid() ? clock.elapsed() : -1;
+    poll.stop();
+    ASSERT_GE(ended, 0) << "the download page was reached";
+    EXPECT_LT(ended, 2000) << "32 MB at 6 MB/s would take five seconds more";
+    EXPECT_TRUE(m_kit->shownTexts().isEmpty()) << "ended by the user: no error to show";
+    EXPECT_FALSE(site.updateFolder().contains(QStringLiteral("base-1.0.tar")));
+    EXPECT_EQ(site.installation(), before);
+    EXPECT_EQ(m_kit->installedRows(), m_installed);
+    EXPECT_FALSE(started);
 }
 
 TEST_P(AutoUpdateTest, KoAdminRefusesTheUpdateWhereTheProgramFolderIsNotWritable)
