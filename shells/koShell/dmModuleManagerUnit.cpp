@@ -2,10 +2,12 @@
 
 #include "frmLoginUnit.h"
 #include "frmSetCommProtUnit.h"
+#include "frmSetupProxyUnit.h"
 #include "frmSplashUnit.h"
 #include "frmTextProgressUnit.h"
 #include "koConstUnit.h"
 #include "koResStrShell.h"
+#include "koResStrUpdate.h"
 #include "koShellErrors.h"
 #include "koShellText.h"
 
@@ -106,6 +108,10 @@ TdmModuleManager::TdmModuleManager(QObject *aParent)
     m_moduleManager->OnRefreshAvailableProcedures = [](TkoModuleManager *) {};
 
     m_proxyLoader->setObjectName(QStringLiteral("koProxyLoader"));
+    m_proxyLoader->OnProxyEditEvent = [this](TkoProxyLoader *, bool &aUseProxy, QString &aServer, int32_t &aPort,
+                                             bool &aAuthenticate, QString &aUserName, QString &aPassword) {
+        return koProxyLoaderProxyEditEvent(aUseProxy, aServer, aPort, aAuthenticate, aUserName, aPassword);
+    };
 }
 
 TdmModuleManager::~TdmModuleManager()
@@ -149,7 +155,10 @@ TkoSystemIni TdmModuleManager::ReadSystemIni() const
 
 void TdmModuleManager::SetupProxyLoader()
 {
-    m_proxyLoader->INIFileName = SystemIniFileName();
+    const QString userFile = ProxyIniFileName();
+    const bool own = QFileInfo::exists(userFile);
+    m_proxyLoader->KeyFileName = ProxyKeyFileName();
+    m_proxyLoader->INIFileName = own ? userFile : SystemIniFileName();
     m_proxyLoader->INISection = QStringLiteral("PROXY");
     m_proxyLoader->ININameUseProxy = QStringLiteral("UseProxy");
     m_proxyLoader->ININameServer = QStringLiteral("ProxyServer");
@@ -158,6 +167,36 @@ void TdmModuleManager::SetupProxyLoader()
     m_proxyLoader->ININameUserName = QStringLiteral("ProxyUserName");
     m_proxyLoader->ININamePassword = QStringLiteral("ProxyPassword");
     m_proxyLoader->LoadInfo();
+    if (!own) {
+        m_proxyLoader->Password.clear();
+        m_proxyLoader->INIFileName = userFile;
+    }
+}
+
+bool TdmModuleManager::koProxyLoaderProxyEditEvent(bool &aUseProxy, QString &aServer, int32_t &aPort,
+                                                   bool &aAuthenticate, QString &aUserName, QString &aPassword)
+{
+    if (!koAppServices || !koAppServices->GetCurrentUserIsAdmin()) {
+        koMessageDispatcherShowMsgDlgEvent(koApplicationTitle(), koShellText(_STR_PRX_OnlyAdmin), mtWarning, {mbOK});
+        return false;
+    }
+    TfrmSetupProxy dialog;
+    dialog.SetUseProxy(aUseProxy);
+    dialog.SetProxyServer(aServer);
+    dialog.SetProxyPort(aPort);
+    dialog.SetProxyAuthentication(aAuthenticate);
+    dialog.SetProxyUserName(aUserName);
+    dialog.SetProxyPassword(aPassword);
+    dialog.SetStorage(qEnvironmentVariable("USER", QDir::home().dirName()), m_proxyLoader->INIFileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    aUseProxy = dialog.GetUseProxy();
+    aServer = dialog.GetProxyServer();
+    aPort = dialog.GetProxyPort();
+    aAuthenticate = dialog.GetProxyAuthentication();
+    aUserName = dialog.GetProxyUserName();
+    aPassword = dialog.GetProxyPassword();
+    return true;
 }
 
 bool TdmModuleManager::Start()

@@ -60,7 +60,9 @@ public:
     bool Start();
     // The [MAIN] values of Kolmar.ini in the program folder (a missing file reads as empty).
     TkoSystemIni ReadSystemIni() const;
-    // Points the proxy loader at section [PROXY] of Kolmar.ini and loads it.
+    // Points the proxy loader at the user's proxy settings (ProxyIniFileName, section [PROXY], the password
+    // encrypted with the user's key ProxyKeyFileName) and loads them. A user without settings of his own starts
+    // from the system ini's [PROXY] without its password (no other user's key opens it); the next save is his own.
     void SetupProxyLoader();
 
     // --- the data backup and the local database ---
@@ -88,6 +90,10 @@ public:
     void koLoginAndRightsUserGetLoginAndPass(const QString &aMessage, QString &aUserName, QString &aUserPass,
                                             bool &aCancelled);
     void koLoginAndRightsCurrentUserChanged();
+    // The proxy loader's edit: administrators only (others get a warning); the dialog with the six values, taken
+    // back on OK. True when they were accepted.
+    bool koProxyLoaderProxyEditEvent(bool &aUseProxy, QString &aServer, int32_t &aPort, bool &aAuthenticate,
+                                     QString &aUserName, QString &aPassword);
 
 private:
     // The script login: "admin" and the password of the unattended set-up; a failed round cancels.

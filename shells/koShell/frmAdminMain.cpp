@@ -1,10 +1,14 @@
 #include "frmAdminMain.h"
 
 #include "frmAddModule.h"
+#include "frmAdminAutoUpdate.h"
 #include "frmAdminAbout.h"
 #include "frmSplashUnit.h"
 #include "frmTextProgressUnit.h"
+#include "koConstUnit.h"
+#include "koKlientUtilsUnit.h"
 #include "koModuleData.h"
+#include "koResStrUpdate.h"
 #include "koResStrWindows.h"
 #include "koShellCommands.h"
 #include "koShellText.h"
@@ -26,11 +30,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
@@ -79,6 +85,9 @@ TfrmAdminMain::TfrmAdminMain(TkoModuleManager *aModuleManager, QWidget *aParent)
     m_tmrUpdate->setSingleShot(true);
     connect(m_tmrUpdate, &QTimer::timeout, this, &TfrmAdminMain::tmrUpdateTimer);
     OnScriptFinished = [](int aExitCode) { QCoreApplication::exit(aExitCode); };
+    OnStartUpdater = [](const QString &aProgram) {
+        return QProcess::startDetached(aProgram, {}, QFileInfo(aProgram).absolutePath());
+    };
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -159,7 +168,7 @@ void TfrmAdminMain::CreateActions()
     connect(m_actBackup, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdBackup)); });
     connect(m_actRepair, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRepair)); });
     connect(m_actRights, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRights)); });
-    connect(m_actAutoUpdate, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdAutoUpdate)); });
+    connect(m_actAutoUpdate, &QAction::triggered, this, &TfrmAdminMain::AutoUpdate);
     connect(m_actAbout, &QAction::triggered, this, &TfrmAdminMain::ShowAbout);
 }
 
@@ -518,6 +527,32 @@ void TfrmAdminMain::RemoveModule()
     } catch (const std::exception &error) {
         ShowError(QString::fromUtf8(error.what()));
     }
+}
+
+void TfrmAdminMain::AutoUpdate()
+{
+    if (!IsInstallMachine()) {
+        ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_NotInstallMachine));
+        return;
+    }
+    bool ready = false;
+    {
+        TfrmAdminAutoUpdate wizard(m_moduleManager);
+        wizard.exec();
+        ready = wizard.ReadyToInstall();
+    }
+    // The preparation uninstalled the modules.
+    RefreshList();
+    if (!ready)
+        return;
+    const QString updater = UpdaterFileName();
+    if (!QFileInfo(updater).isExecutable()) {
+        ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_UpdaterMissing).arg(QDir::toNativeSeparators(updater)));
+        return;
+    }
+    close();
+    if (!OnStartUpdater || !OnStartUpdater(updater))
+        ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_UpdaterNotStarted).arg(QDir::toNativeSeparators(updater)));
 }
 
 void TfrmAdminMain::ShowAbout()

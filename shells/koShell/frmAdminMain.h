@@ -51,6 +51,11 @@ public:
     bool InstallModule(const QString &aFileName); // the add command once the package is chosen
     void RemoveModule();                           // the module of the current row (and all after it)
     void ShowAbout();
+    // "Automatická aktualizace": the auto-update wizard where the program folder may be changed; once it has
+    // prepared the installation, the window closes and the updater program is started.
+    void AutoUpdate();
+    // Starts the updater program (detached, no parameters); false when it could not be started.
+    std::function<bool(const QString &aProgram)> OnStartUpdater;
 
     // The command script: the lines of the file, with "INSTALL <package>" lines appended for every loaded
     // module when the first line asks for it. Empty (and a message logged) when the file cannot be read.

@@ -9,6 +9,7 @@
 #include "koShellText.h"
 
 #include <koApplicationServices.h>
+#include <koProxyInfo.h>
 #include <koErrorDialog.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
@@ -360,8 +361,9 @@ void TfrmKlientMain::nbiZalohovaniDatClick()
 
 void TfrmKlientMain::nbiSetupProxyClick()
 {
-    // The proxy settings dialog is not part of this version: the loader would do nothing without it.
-    koShowNotAvailable(koShellText(_STR_ProxySetup));
+    // The proxy loader asks for the administrator, shows the dialog and saves the user's settings.
+    if (koProxyInfo)
+        koProxyInfo->Edit();
 }
 
 void TfrmKlientMain::SetBusyState()

@@ -60,3 +60,18 @@ QString UserDataFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(QStringLiteral("Kolmar"));
 }
+
+QString UserConfigFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)).filePath(QStringLiteral("Kolmar"));
+}
+
+QString ProxyIniFileName()
+{
+    return QDir(UserConfigFolder()).filePath(QStringLiteral("proxy.ini"));
+}
+
+QString ProxyKeyFileName()
+{
+    return QDir(UserConfigFolder()).filePath(QStringLiteral("proxy.key"));
+}

@@ -23,3 +23,11 @@ KOSHELL_EXPORT QString ModulesFolderName();
 
 // The user's data folder of the system ($XDG_DATA_HOME/Kolmar, by default ~/.local/share/Kolmar).
 KOSHELL_EXPORT QString UserDataFolder();
+
+// The user's settings folder of the system ($XDG_CONFIG_HOME/Kolmar, by default ~/.config/Kolmar), shared by
+// koAdmin and koKlient.
+KOSHELL_EXPORT QString UserConfigFolder();
+// The user's proxy settings: UserConfigFolder() + "/proxy.ini", with the password encrypted by the user's key
+// UserConfigFolder() + "/proxy.key". The system ini's [PROXY] only gives a new user's first values.
+KOSHELL_EXPORT QString ProxyIniFileName();
+KOSHELL_EXPORT QString ProxyKeyFileName();

@@ -338,7 +338,7 @@ TEST_P(AdminMainTest, AFailedInstallIsShownAndTheWindowIsReadyAgain)
 TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
 {
     TfrmAdminMain &window = openWindow();
-    for (QAction *action : {window.actBackup(), window.actRepair(), window.actRights(), window.actAutoUpdate()}) {
+    for (QAction *action : {window.actBackup(), window.actRepair(), window.actRights()}) {
         kit().clearShown();
         action->trigger();
         ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();

@@ -3,7 +3,13 @@
 #include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
+#include <dmModuleManagerUnit.h>
 #include <frmKlientMain.h>
+#include <frmSetupProxyUnit.h>
+#include <koConstUnit.h>
+#include <koErrorDialog.h>
+#include <koProxyInfo.h>
+#include <koProxyLoader.h>
 #include <frmSetPasswordUnit.h>
 #include <koGrid.h>
 #include <koModuleData.h>
@@ -11,7 +17,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -362,12 +372,148 @@ TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviou
 TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
 {
     TfrmKlientMain &window = openWindow();
-    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat(), window.nbiSetupProxy()}) {
+    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat()}) {
         kit().clearShown();
         action->trigger();
         ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
         EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
     }
+}
+
+// The shell data module's proxy loader on a program folder of the test: the settings of the user of this
+// computer, edited through the dialog.
+class ProxySetup
+{
+public:
+    ProxySetup()
+    {
+        SetProgramFolder(m_program.path());
+        QFile ini(SystemIniFileName());
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[PROXY]\nUseProxy=1\nProxyServer=proxy.skola.cz\nProxyPort=3128\nProxyPassword=cizi\n");
+        ini.close();
+        QFile::remove(ProxyIniFileName());
+        m_data.SetupProxyLoader();
+        koProxyInfo = m_data.koProxyLoader();
+    }
+    ~ProxySetup()
+    {
+        koProxyInfo = nullptr;
+        SetProgramFolder(QString());
+        QFile::remove(ProxyIniFileName());
+        QFile::remove(ProxyKeyFileName());
+    }
+    QByteArray systemIni() const
+    {
+        QFile ini(SystemIniFileName());
+        return ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray();
+    }
+
+    QTemporaryDir m_program;
+    TdmModuleManager m_data;
+};
+
+// A check box is clicked on its box, as a person aims at it.
+void clickBox(QCheckBox *aBox)
+{
+    QTest::mouseClick(aBox, Qt::LeftButton, {}, QPoint(aBox->height() / 2, aBox->height() / 2));
+}
+
+void typeInto(QWidget *aField, const QString &aText)
+{
+    QTest::mouseClick(aField, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), aField);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), aText);
+}
+
+TEST_P(KlientMainTest, ProxySettingsAreTheUsersOwnAndEditedByAnAdministrator)
+{
+    ProxySetup setup;
+    const QByteArray systemIni = setup.systemIni();
+    // A user without settings of his own starts from the system ini, without another user's password.
+    TkoProxyLoader &loader = *setup.m_data.koProxyLoader();
+    EXPECT_TRUE(loader.UseProxy);
+    EXPECT_EQ(loader.Server, QStringLiteral("proxy.skola.cz"));
+    EXPECT_EQ(loader.Port, 3128);
+    EXPECT_TRUE(loader.Password.isEmpty());
+
+    TfrmKlientMain &window = openWindow();
+    bool shown = false;
+    const bool sqlite = GetParam() == TestEngine::Sqlite;
+    whenDialogOpens<TfrmSetupProxy>([&](TfrmSetupProxy &aDialog) {
+        shown = true;
+        aDialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&aDialog));
+        EXPECT_EQ(aDialog.windowTitle(), koApplicationTitle());
+        EXPECT_TRUE(aDialog.lblStorage()->text().contains(QDir::toNativeSeparators(ProxyIniFileName())));
+        EXPECT_TRUE(aDialog.dtProxyServer()->isEnabled());
+        EXPECT_FALSE(aDialog.dtProxyUserName()->isEnabled()) << "no authorization asked";
+        // Closing by the window frame is refused: only the buttons close it.
+        aDialog.close();
+        EXPECT_TRUE(aDialog.isVisible());
+        clickBox(aDialog.dtProxyAthentication());
+        EXPECT_TRUE(aDialog.dtProxyUserName()->isEnabled());
+        typeInto(aDialog.dtProxyServer(), QStringLiteral("brana.skola.cz"));
+        typeInto(aDialog.dtProxyUserName(), QStringLiteral("ucitel"));
+        typeInto(aDialog.dtProxyPassword(), QStringLiteral("Tajne heslo 7"));
+        if (sqlite)
+            saveScreenshot(aDialog, QStringLiteral("frmSetupProxy"));
+        // Without a proxy nothing else applies.
+        clickBox(aDialog.dtUseProxy());
+        for (QWidget *field : {static_cast<QWidget *>(aDialog.dtProxyServer()), static_cast<QWidget *>(aDialog.dtProxyPort()),
+                               static_cast<QWidget *>(aDialog.dtProxyAthentication()),
+                               static_cast<QWidget *>(aDialog.dtProxyUserName()),
+                               static_cast<QWidget *>(aDialog.dtProxyPassword())})
+            EXPECT_FALSE(field->isEnabled()) << field->objectName().toStdString();
+        if (sqlite)
+            saveScreenshot(aDialog, QStringLiteral("frmSetupProxy-noProxy"));
+        clickBox(aDialog.dtUseProxy());
+        EXPECT_TRUE(aDialog.dtProxyPassword()->isEnabled());
+        QTest::mouseClick(aDialog.btnOK(), Qt::LeftButton);
+    });
+    window.nbiSetupProxy()->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(setup.systemIni(), systemIni) << "the shared ini is not written";
+
+    // Read back as the next start of either program reads it: the same values, the password opened.
+    TdmModuleManager again;
+    again.SetupProxyLoader();
+    const TkoProxyLoader &read = *again.koProxyLoader();
+    EXPECT_EQ(read.INIFileName, ProxyIniFileName());
+    EXPECT_TRUE(read.UseProxy);
+    EXPECT_EQ(read.Server, QStringLiteral("brana.skola.cz"));
+    EXPECT_EQ(read.Port, 3128);
+    EXPECT_TRUE(read.Authenticate);
+    EXPECT_EQ(read.UserName, QStringLiteral("ucitel"));
+    EXPECT_EQ(read.Password, QStringLiteral("Tajne heslo 7"));
+    QFile stored(ProxyIniFileName());
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(stored.readAll().contains("Tajn"));
+
+    // Storno and Escape keep what was there.
+    whenDialogOpens<TfrmSetupProxy>([](TfrmSetupProxy &aDialog) {
+        aDialog.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&aDialog));
+        typeInto(aDialog.dtProxyServer(), QStringLiteral("jiny"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    window.nbiSetupProxy()->trigger();
+    EXPECT_EQ(loader.Server, QStringLiteral("brana.skola.cz"));
+}
+
+TEST_P(KlientMainTest, ProxySettingsAreForAdministratorsOnly)
+{
+    ProxySetup setup;
+    kit().loginTeacher({});
+    TfrmKlientMain &window = openWindow();
+    kit().clearShown();
+    bool shown = false;
+    whenDialogOpens<TfrmSetupProxy>([&shown](TfrmSetupProxy &) { shown = true; });
+    window.nbiSetupProxy()->trigger();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(kit().shownTexts(), QStringList{t("Tato funkce je dostupná pouze pro administrátora.")});
+    EXPECT_FALSE(QFile::exists(ProxyIniFileName()));
 }
 
 TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
