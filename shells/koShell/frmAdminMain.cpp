@@ -2,6 +2,8 @@
 
 #include "frmAddModule.h"
 #include "frmAdminAbout.h"
+#include "frmExportProgress.h"
+#include "frmSetGroupAndUserRights.h"
 #include "frmSplashUnit.h"
 #include "frmTextProgressUnit.h"
 #include "koModuleData.h"
@@ -156,9 +158,9 @@ void TfrmAdminMain::CreateActions()
 
     connect(m_actAdd, &QAction::triggered, this, &TfrmAdminMain::AddModule);
     connect(m_actRemove, &QAction::triggered, this, &TfrmAdminMain::RemoveModule);
-    connect(m_actBackup, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdBackup)); });
+    connect(m_actBackup, &QAction::triggered, this, &TfrmAdminMain::BackupCommand);
     connect(m_actRepair, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRepair)); });
-    connect(m_actRights, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRights)); });
+    connect(m_actRights, &QAction::triggered, this, &TfrmAdminMain::ShowRights);
     connect(m_actAutoUpdate, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdAutoUpdate)); });
     connect(m_actAbout, &QAction::triggered, this, &TfrmAdminMain::ShowAbout);
 }
@@ -520,6 +522,26 @@ void TfrmAdminMain::RemoveModule()
     }
 }
 
+void TfrmAdminMain::BackupCommand()
+{
+    if (!m_moduleManager || !m_moduleManager->koDatabaseServer() || IsBusy())
+        return;
+    const QString folder = koChooseBackupFolder(this);
+    if (folder.isEmpty())
+        return;
+    BeginBusy();
+    const auto ready = qScopeGuard([this] { EndBusy(); });
+    koBackupData(*m_moduleManager->koDatabaseServer(), folder, this);
+}
+
+void TfrmAdminMain::ShowRights()
+{
+    if (!m_moduleManager || IsBusy())
+        return;
+    TfrmSetGroupAndUserRights rights(m_moduleManager, this);
+    rights.exec();
+}
+
 void TfrmAdminMain::ShowAbout()
 {
     TfrmAdminAbout about(this);
@@ -582,7 +604,7 @@ bool TfrmAdminMain::RunScriptCommand(const QString &aLine, int aLineNumber)
         }
         if (aLine.startsWith(RepairDataCommand)) {
             ScriptLog(koShellText(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
-            ScriptLog(koShellText(_STR_SCRIPT_RepairNotAvailable).arg(aLineNumber));
+            ScriptLog(koShellText(_STR_SCRIPT_RepairFailed).arg(aLineNumber));
             succeeded = false;
         }
     } catch (const std::exception &error) {

@@ -51,6 +51,13 @@ public:
     bool InstallModule(const QString &aFileName); // the add command once the package is chosen
     void RemoveModule();                           // the module of the current row (and all after it)
     void ShowAbout();
+    // Asks for a folder and backs the data up into it (koBackupData).
+    void BackupCommand();
+    // The data maintenance wizard (TfrmDataRepair), unattended for the command script; True when every task
+    // ran and no table failed.
+    bool RepairData(bool aUnattended);
+    // The rights editor (TfrmSetGroupAndUserRights).
+    void ShowRights();
 
     // The command script: the lines of the file, with "INSTALL <package>" lines appended for every loaded
     // module when the first line asks for it. Empty (and a message logged) when the file cannot be read.

@@ -4,6 +4,7 @@
 #include "shellWindowsKit.h"
 
 #include <frmAddModule.h>
+#include <frmExportProgress.h>
 #include <frmShowMessage.h>
 #include <frmAdminMain.h>
 #include <koCustomModule.h>
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolBar>
@@ -338,7 +341,7 @@ TEST_P(AdminMainTest, AFailedInstallIsShownAndTheWindowIsReadyAgain)
 TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
 {
     TfrmAdminMain &window = openWindow();
-    for (QAction *action : {window.actBackup(), window.actRepair(), window.actRights(), window.actAutoUpdate()}) {
+    for (QAction *action : {window.actRepair(), window.actAutoUpdate()}) {
         kit().clearShown();
         action->trigger();
         ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
@@ -357,6 +360,60 @@ TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
     });
     window.actAbout()->trigger();
     EXPECT_TRUE(shown);
+}
+
+// The backup command: the folder asked for, both databases copied; the folder of the live data refused with a
+// message, nothing changed there.
+TEST_P(AdminMainTest, BackupAsksForTheFolderAndRefusesTheLiveOne)
+{
+    TfrmAdminMain &window = openWindow();
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const auto chooseFolder = [](const QString &aFolder) {
+        QTimer::singleShot(50, [aFolder] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->selectFile(aFolder);
+                dialog->accept();
+            }
+        });
+    };
+    kit().clearShown();
+    chooseFolder(target.path());
+    window.actBackup()->trigger();
+    EXPECT_EQ(kit().shownTexts(), QStringList{t("Záloha dat byla vytvořena.")});
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), false)));
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), true)));
+    EXPECT_FALSE(window.IsBusy());
+    if (GetParam() != TestEngine::Sqlite)
+        return;
+    kit().clearShown();
+    const QString live = kit().server().AliasPathData;
+    const QStringList before = QDir(live).entryList(QDir::Files, QDir::Name);
+    chooseFolder(live);
+    window.actBackup()->trigger();
+    ASSERT_EQ(kit().shownTexts().size(), 1);
+    EXPECT_TRUE(kit().shownTexts().first().startsWith(t("Došlo k chybě při exportu dat. Záloha nebyla vytvořena.")));
+    EXPECT_TRUE(kit().shownTexts().first().contains(t("jsou v ní data")));
+    EXPECT_EQ(QDir(live).entryList(QDir::Files, QDir::Name), before);
+    // A folder that is not there.
+    kit().clearShown();
+    koBackupData(kit().server(), target.filePath(QStringLiteral("chybi")), &window);
+    EXPECT_EQ(kit().shownTexts(),
+              QStringList{t("Složka \"%1\" neexistuje.\nZáloha dat nebyla vytvořena.").arg(target.filePath(QStringLiteral("chybi")))});
+}
+
+TEST_P(AdminMainTest, TheRightsCommandOpensTheEditor)
+{
+    TfrmAdminMain &window = openWindow();
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    window.actRights()->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmSetGroupAndUserRights"));
 }
 
 TEST_P(AdminMainTest, ClosingIsRefusedWhileACommandRuns)

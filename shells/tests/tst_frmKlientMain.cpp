@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -359,15 +362,57 @@ TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviou
     EXPECT_TRUE(kit().login().CheckUserPass(1, QStringLiteral("nove1")));
 }
 
-TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
+TEST_P(KlientMainTest, AdministrationCommandsOpenTheRightsEditorAndBackUpTheData)
 {
     TfrmKlientMain &window = openWindow();
-    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat(), window.nbiSetupProxy()}) {
-        kit().clearShown();
-        action->trigger();
-        ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
-        EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
-    }
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    window.nbiPristupovaPrava()->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmSetGroupAndUserRights"));
+
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    kit().clearShown();
+    QTimer::singleShot(50, [&target] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->selectFile(target.path());
+            dialog->accept();
+        }
+    });
+    window.nbiZalohovaniDat()->trigger();
+    EXPECT_EQ(kit().shownTexts(), QStringList{t("Záloha dat byla vytvořena.")});
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), false)));
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), true)));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "ready again";
+
+    // The proxy settings are not part of this version yet.
+    kit().clearShown();
+    window.nbiSetupProxy()->trigger();
+    ASSERT_EQ(kit().shownTexts().size(), 1);
+    EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
+}
+
+TEST_P(KlientMainTest, AdministrationCommandsDoNothingForOthers)
+{
+    kit().loginTeacher({QStringLiteral("Listed")});
+    TfrmKlientMain &window = openWindow();
+    EXPECT_FALSE(window.grpForAdministrator()->isVisible());
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    window.nbiPristupovaPrava()->trigger();
+    window.nbiZalohovaniDat()->trigger();
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
 }
 
 TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
