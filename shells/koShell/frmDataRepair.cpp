@@ -7,6 +7,7 @@
 
 #include <koApplicationServices.h>
 #include <koDatabaseServer.h>
+#include <koErrorDialog.h>
 #include <koFormHeader.h>
 #include <koWizard.h>
 

@@ -9,6 +9,9 @@
 
 #include <koApplicationServices.h>
 #include <koCustomModule.h>
+#include <koDatabaseServer.h>
+#include <koErrorDialog.h>
+#include <koDataField.h>
 #include <koDataSrc.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
@@ -66,7 +69,7 @@ QIcon rightsLed(int aIndex)
     return QIcon(pixmap);
 }
 
-// A memo field's text (a table opened without its declaration reads memos as bytes).
+// A memo field's text (memos are held as the bytes stored, UTF-8).
 QString memoText(const QVariant &aValue)
 {
     if (aValue.typeId() == QMetaType::QByteArray)
@@ -76,7 +79,7 @@ QString memoText(const QVariant &aValue)
 
 void setMemo(Field *aField, const QString &aText)
 {
-    if (aField->DataType() == FieldType::Blob)
+    if (IsBlobType(aField->DataType()))
         aField->SetValue(aText.toUtf8());
     else
         aField->SetAsString(aText);

@@ -372,8 +372,8 @@ TEST_P(AdminMainTest, BackupAsksForTheFolderAndRefusesTheLiveOne)
     const auto chooseFolder = [](const QString &aFolder) {
         QTimer::singleShot(50, [aFolder] {
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-                dialog->selectFile(aFolder);
-                dialog->accept();
+                dialog->setDirectory(aFolder);
+                static_cast<QDialog *>(dialog)->accept();
             }
         });
     };

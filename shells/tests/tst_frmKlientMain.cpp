@@ -380,8 +380,8 @@ TEST_P(KlientMainTest, AdministrationCommandsOpenTheRightsEditorAndBackUpTheData
     kit().clearShown();
     QTimer::singleShot(50, [&target] {
         if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            dialog->selectFile(target.path());
-            dialog->accept();
+            dialog->setDirectory(target.path());
+            static_cast<QDialog *>(dialog)->accept();
         }
     });
     window.nbiZalohovaniDat()->trigger();

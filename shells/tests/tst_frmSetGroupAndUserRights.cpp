@@ -4,6 +4,7 @@
 #include "shellWindowsKit.h"
 
 #include <frmSetGroupAndUserRights.h>
+#include <koCustomModule.h>
 #include <frmSetPasswordUnit.h>
 #include <frmSetUserNameUnit.h>
 #include <koGrid.h>
