@@ -170,7 +170,7 @@ TfrmSetGroupAndUserRights::TfrmSetGroupAndUserRights(TkoModuleManager *aModuleMa
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
 
-    resize(860, 580);
+    resize(1000, 600);
     koFormLoaded(this);
     koPlaceForm(this, m_formSaver);
 }
