@@ -76,6 +76,8 @@ TfrmDataRepair::TfrmDataRepair(TkoDatabaseServer *aServer, QWidget *aParent)
     m_lbResults->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_lbResults->header()->setStretchLastSection(false);
     resultsLayout->addWidget(m_lbResults);
+    // The list goes into the page that runs; until then it is nowhere.
+    m_pnlResults->hide();
 
     // The welcome page.
     m_pages[0] = new QWidget;

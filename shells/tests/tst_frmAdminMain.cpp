@@ -341,7 +341,7 @@ TEST_P(AdminMainTest, AFailedInstallIsShownAndTheWindowIsReadyAgain)
 TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
 {
     TfrmAdminMain &window = openWindow();
-    for (QAction *action : {window.actRepair(), window.actAutoUpdate()}) {
+    for (QAction *action : {window.actAutoUpdate()}) {
         kit().clearShown();
         action->trigger();
         ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
@@ -500,7 +500,7 @@ TEST_P(AdminScriptTest, LinesRunAsSpecifiedAndFailuresGiveExitCodeOne)
         {"a refused package fails", "INSTALL tstStandard.so\n", 1, {}},
         {"UNINSTALL all with nothing loaded", "UNINSTALL all\n", 0, {}},
         {"the add command in a later line does nothing", "INSTALL tstMain.so\nADD MODULES INSTALL TO END\n", 0, {main}},
-        {"data repair is not available", "REPAIR DATA\n", 1, {}},
+        {"data repair", "REPAIR DATA\n", 0, {}},
         {"an empty script", "", 0, {}},
         {"other lines are ignored", "# komentář\n\nODINSTALOVAT vše\n", 0, {}},
         {"any line beginning with INSTALL is an install", "INSTALLACE\n", 1, {}},
