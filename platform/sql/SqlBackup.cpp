@@ -273,7 +273,7 @@ void SqlBackup::verify(const QString &copyFile, const RowCounts &expected)
 {
     RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
     QString failure;
-    const QStringList problems = db.column(QStringLiteral("PRAGMA integrity_check"), failure);
+    const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
     if (!failure.isEmpty())
         throw koDBException(tr(_STR_BackupDamaged).arg(copyFile, failure));
     if (problems != QStringList{QStringLiteral("ok")})

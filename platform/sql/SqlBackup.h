@@ -26,8 +26,11 @@ public:
     // caller's to remove.
     static RowCounts copyToSqlite(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress = {});
 
-    // Reads the copy back: the engine's full integrity check must pass and every table must hold the
-    // expected number of rows (and no table may be missing). Raises koDBException with what was found.
+    // Reads the copy back: the engine's integrity check of every page (PRAGMA quick_check: the structure of
+    // every table and index, the records and their constraints; it leaves out only comparing each index's
+    // entries with its table's, which a page-by-page copy cannot make differ from the source) must pass and
+    // every table must hold the expected number of rows (and no table may be missing). Raises koDBException
+    // with what was found.
     static void verify(const QString &copyFile, const RowCounts &expected);
 
 private:

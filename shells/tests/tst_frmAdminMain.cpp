@@ -379,7 +379,23 @@ TEST_P(AdminMainTest, BackupAsksForTheFolderAndRefusesTheLiveOne)
     };
     kit().clearShown();
     chooseFolder(target.path());
+    // The progress window, looked at while the backup runs (it processes events at every step).
+    bool progressShown = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TfrmExportProgress *progress = frmExportProgress();
+        if (!progress || progressShown)
+            return;
+        progressShown = progress->isVisible();
+        if (GetParam() == TestEngine::Sqlite)
+            saveScreenshot(*progress, QStringLiteral("frmExportProgress"));
+    });
+    watch.start();
     window.actBackup()->trigger();
+    watch.stop();
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(frmExportProgress(), nullptr) << "the window goes with the backup";
     EXPECT_EQ(kit().shownTexts(), QStringList{t("Záloha dat byla vytvořena.")});
     EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), false)));
     EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), true)));
