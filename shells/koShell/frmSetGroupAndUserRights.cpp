@@ -29,6 +29,7 @@
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QSplitter>
@@ -208,7 +209,7 @@ void TfrmSetGroupAndUserRights::CreateActions()
     m_btnPost = add("btnPost", _STR_RightsPost, QKeySequence(Qt::CTRL | Qt::Key_S));
     m_btnEdit = add("btnEdit", _STR_RightsEdit, QKeySequence(Qt::Key_F2));
     m_btnRefresh = add("btnRefresh", _STR_RightsRefresh, QKeySequence(Qt::Key_F5));
-    // Esc cancels the edit (the dialog's own Esc is taken by reject(), which asks first).
+    // Esc cancels an edit in progress (keyPressEvent); without one it closes the window as in any dialog.
     m_btnStorno = add("btnStorno", _STR_RightsStorno, QKeySequence());
     m_bar->addSeparator();
     m_btnSetUserName = add("btnSetUserName", _STR_RightsSetUserName, QKeySequence());
@@ -503,6 +504,16 @@ bool TfrmSetGroupAndUserRights::FormCloseQuery()
 {
     m_tree->setFocus();
     return ResolvePendingEdit();
+}
+
+void TfrmSetGroupAndUserRights::keyPressEvent(QKeyEvent *aEvent)
+{
+    if (aEvent->key() == Qt::Key_Escape && aEvent->modifiers() == Qt::NoModifier && m_editing != Editing::None) {
+        btnStornoClick();
+        aEvent->accept();
+        return;
+    }
+    QDialog::keyPressEvent(aEvent);
 }
 
 void TfrmSetGroupAndUserRights::reject()

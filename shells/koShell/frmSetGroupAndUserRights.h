@@ -96,6 +96,7 @@ public:
 protected:
     void showEvent(QShowEvent *aEvent) override;
     void hideEvent(QHideEvent *aEvent) override;
+    void keyPressEvent(QKeyEvent *aEvent) override;
     void reject() override;
 
 private:

@@ -339,9 +339,16 @@ TEST_P(RightsEditorTest, ClosingWithAnEditInProgressAsks)
         EXPECT_EQ(StringToList(groupList()), keys(c.Saved));
         if (c.StaysOpen) {
             EXPECT_EQ(window.CurrentEditing(), TfrmSetGroupAndUserRights::Editing::Group);
-            kit().setAnswer(mrNo);
+            // Esc is "Storno": the edit goes, the window stays; then it closes without a question.
+            kit().clearShown();
+            QTest::keyClick(&window, Qt::Key_Escape);
+            EXPECT_EQ(window.CurrentEditing(), TfrmSetGroupAndUserRights::Editing::None);
+            EXPECT_EQ(stateOf(QStringLiteral("Forbidden")), State::Denied);
+            EXPECT_TRUE(window.isVisible());
             QTest::keyClick(&window, Qt::Key_Escape);
             EXPECT_FALSE(window.isVisible());
+            EXPECT_TRUE(kit().shownTexts().isEmpty());
+            EXPECT_TRUE(StringToList(groupList()).isEmpty());
         }
         kit().setAnswer(mrOk);
         m_window.reset();
