@@ -148,6 +148,18 @@ public:
     // Packs one table of the Internal (system) or Data database; a failure is reported and gives False.
     bool TablePack(bool system, const QString &moduleName, const QString &tableName);
 
+    // --- backup ---
+    // The files a backup into the folder consists of: the Data and the Internal database, each named as the
+    // embedded engine names it (EmbeddedFileName), so that a copy can be put back in place of the live file.
+    QString BackupFileName(const QString &folder, bool system) const;
+    // Copies both databases into the folder, each consistent in itself while other workstations go on
+    // writing (SqlBackup). Each copy is written under a temporary name, readable by the owner only, checked
+    // (integrity and the row count of every table) and only then renamed to its final name, both after both
+    // passed; a failure leaves the folder's previous backup as it was. Refuses the folders of the live
+    // databases (compared as canonical paths). `progress` gets 0..100 and may cancel with false. Raises
+    // koException with the reason.
+    void BackupTo(const QString &folder, const std::function<bool(int percent)> &progress = {});
+
     // Fires the events (public so that owners can re-fire them; each is a no-op when unassigned).
     void TriggerConnectionEnded();
     void TriggerConnectionEstablished();

@@ -140,8 +140,14 @@ bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 
 bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
 {
-    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &) {
-        SqlStructure::packTable(Connection(false), table);
+    // An engine that packs the whole database with any table's pack does it once, for the first table.
+    bool packed = false;
+    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &) {
+        SqlConnection &conn = Connection(false);
+        if (packed)
+            return;
+        SqlStructure::packTable(conn, table);
+        packed = conn.dialect().packsWholeDatabase();
     });
 }
 

@@ -101,3 +101,10 @@ inline constexpr char _STR_BtnIgnore[] = "&Ignorovat";
 inline constexpr char _STR_BtnAll[] = "&Vše";
 inline constexpr char _STR_BtnNoToAll[] = "N&e všem";
 inline constexpr char _STR_BtnYesToAll[] = "Ano &všem";
+
+// The data backup. Folder.
+inline constexpr char _STR_BackupIntoLiveFolder[] =
+    "Do složky „%1“ nelze zálohovat: jsou v ní data, se kterými program pracuje. Vyberte jinou složku.";
+// Folder, the reason.
+inline constexpr char _STR_BackupCannotWrite[] = "Do složky „%1“ nelze zapisovat: %2";
+inline constexpr char _STR_BackupFolderMissing[] = "Složka „%1“ neexistuje.";

@@ -114,6 +114,13 @@ std::unique_ptr<SqlConnection> SqlConnection::openPostgres(const QString &host, 
     return open(QSqlDatabase::database(name, false));
 }
 
+std::unique_ptr<SqlConnection> SqlConnection::openAnother() const
+{
+    const QString name = nextConnectionName();
+    QSqlDatabase::cloneDatabase(database(), name);
+    return open(QSqlDatabase::database(name, false));
+}
+
 QString SqlConnection::openDatabase(QSqlDatabase &db, const SqlDialect &dialect)
 {
     db.setConnectOptions(dialect.connectOptions());

@@ -62,6 +62,9 @@ public:
     // client's own configuration, e.g. .pgpass, supplies it). Throws koDBException when it cannot.
     static std::unique_ptr<SqlConnection> openPostgres(const QString &host, int port, const QString &database,
                                                        const QString &user, const QString &password = {});
+    // A second connection to the same database with the same settings (a session of its own, for work that
+    // must not share this one's transaction). Throws koDBException when it cannot connect.
+    std::unique_ptr<SqlConnection> openAnother() const;
     ~SqlConnection() override;
 
     const SqlDialect &dialect() const { return *m_dialect; }

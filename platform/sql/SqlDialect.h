@@ -160,6 +160,9 @@ public:
     virtual QString reindexSql(const QString &table) const = 0;
     // Frees unused space; runs outside any transaction.
     virtual QString packSql(const QString &table) const = 0;
+    // True when packSql rewrites the whole database whatever table it names (SQLite's VACUUM): a run over
+    // all tables then packs once.
+    virtual bool packsWholeDatabase() const { return false; }
 
 protected:
     // The kind a field is stored as; kinds of one family look alike in the catalogue.

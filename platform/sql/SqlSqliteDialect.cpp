@@ -213,7 +213,7 @@ QString SqlSqliteDialect::reindexSql(const QString &table) const
 
 QString SqlSqliteDialect::packSql(const QString &) const
 {
-    // SQLite packs the whole file; packing it once per table is harmless.
+    // SQLite packs the whole file (packsWholeDatabase).
     return QStringLiteral("VACUUM");
 }
 

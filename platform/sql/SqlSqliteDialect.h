@@ -51,6 +51,7 @@ public:
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;
+    bool packsWholeDatabase() const override { return true; }
     QString zeroSql(SqlFieldType type) const override;
 
 protected:

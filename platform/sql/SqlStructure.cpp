@@ -506,6 +506,7 @@ int SqlStructure::runAll(SqlConnection &conn, Task task, const SqlProgressFn &pr
     info.tableCount = tables.size();
     int total = 0;
     bool cancelled = false;
+    bool packed = false;
     for (const QString &table : tables) {
         info.tableName = table;
         info.tableDone = false;
@@ -524,8 +525,11 @@ int SqlStructure::runAll(SqlConnection &conn, Task task, const SqlProgressFn &pr
                 conn.execDirect(d.reindexSql(table));
                 break;
             case Task::Pack:
+                if (packed)
+                    break;
                 conn.clearStatementCache();
                 conn.execDirect(d.packSql(table));
+                packed = d.packsWholeDatabase();
                 break;
             }
             info.recordsDone = info.recordCount;

@@ -38,3 +38,9 @@ inline constexpr const char *_STR_SchemaIndexNoFields =
     "index %2 tabulky %1 neuvádí žádné pole, které by tabulka měla";
 inline constexpr const char *_STR_SchemaIndexMissingField = "index %2 tabulky %1 uvádí pole %3, které tabulka nemá";
 inline constexpr const char *_STR_SchemaTwoPrimaries = "tabulka %1 má víc než jeden primární index";
+// Copies of a database (%1 the file of the copy, %2 the reason).
+inline constexpr const char *_STR_BackupFailed = "Kopii databáze do souboru %1 se nepodařilo vytvořit: %2";
+inline constexpr const char *_STR_BackupDamaged = "Kopie databáze %1 neprošla kontrolou: %2";
+// The table, the records in the copy, the records in the database.
+inline constexpr const char *_STR_BackupRowsDiffer = "tabulka %1 má v kopii %2 záznamů místo %3";
+inline constexpr const char *_STR_BackupTableMissing = "v kopii chybí tabulka %1";

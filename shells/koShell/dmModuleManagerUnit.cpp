@@ -1,5 +1,6 @@
 #include "dmModuleManagerUnit.h"
 
+#include "frmExportProgress.h"
 #include "frmLoginUnit.h"
 #include "frmSetCommProtUnit.h"
 #include "frmSetupProxyUnit.h"
@@ -24,6 +25,7 @@
 
 #include <SqlConnection.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QtDebug>
@@ -224,8 +226,7 @@ bool TdmModuleManager::Start()
 
 void TdmModuleManager::BackupData(const QString &aFolder)
 {
-    Q_UNUSED(aFolder);
-    koMessageDispatcherShowMsgEvent(koApplicationTitle(), koShellText(_STR_FunctionNotAvailable));
+    koBackupData(*m_databaseServer, aFolder, QApplication::activeWindow());
 }
 
 SqlConnection *TdmModuleManager::GetLocalDatabase(const QString &aFolder)

@@ -66,7 +66,7 @@ public:
     void SetupProxyLoader();
 
     // --- the data backup and the local database ---
-    // Saves a copy of the data into the folder (not available yet: says so).
+    // Saves a copy of the Data and the Internal database into the folder (koBackupData).
     void BackupData(const QString &aFolder);
     // The shell's own embedded database in the folder, a second connection apart from the framework's; none,
     // after a message, when the folder does not exist. Stays open until CloseSaveDatabase.

@@ -3,6 +3,9 @@
 #include "frmAddModule.h"
 #include "frmAdminAutoUpdate.h"
 #include "frmAdminAbout.h"
+#include "frmDataRepair.h"
+#include "frmExportProgress.h"
+#include "frmSetGroupAndUserRights.h"
 #include "frmSplashUnit.h"
 #include "frmTextProgressUnit.h"
 #include "koConstUnit.h"
@@ -165,9 +168,9 @@ void TfrmAdminMain::CreateActions()
 
     connect(m_actAdd, &QAction::triggered, this, &TfrmAdminMain::AddModule);
     connect(m_actRemove, &QAction::triggered, this, &TfrmAdminMain::RemoveModule);
-    connect(m_actBackup, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdBackup)); });
-    connect(m_actRepair, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRepair)); });
-    connect(m_actRights, &QAction::triggered, this, [] { koShowNotAvailable(koShellText(_STR_CmdRights)); });
+    connect(m_actBackup, &QAction::triggered, this, &TfrmAdminMain::BackupCommand);
+    connect(m_actRepair, &QAction::triggered, this, [this] { RepairData(false); });
+    connect(m_actRights, &QAction::triggered, this, &TfrmAdminMain::ShowRights);
     connect(m_actAutoUpdate, &QAction::triggered, this, &TfrmAdminMain::AutoUpdate);
     connect(m_actAbout, &QAction::triggered, this, &TfrmAdminMain::ShowAbout);
 }
@@ -555,6 +558,41 @@ void TfrmAdminMain::AutoUpdate()
         ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_UpdaterNotStarted).arg(QDir::toNativeSeparators(updater)));
 }
 
+void TfrmAdminMain::BackupCommand()
+{
+    if (!m_moduleManager || !m_moduleManager->koDatabaseServer() || IsBusy())
+        return;
+    const QString folder = koChooseBackupFolder(this);
+    if (folder.isEmpty())
+        return;
+    BeginBusy();
+    const auto ready = qScopeGuard([this] { EndBusy(); });
+    koBackupData(*m_moduleManager->koDatabaseServer(), folder, this);
+}
+
+bool TfrmAdminMain::RepairData(bool aUnattended)
+{
+    if (!m_moduleManager || !m_moduleManager->koDatabaseServer())
+        return false;
+    // The script holds the window busy already; an interactive command does so itself.
+    if (!aUnattended && IsBusy())
+        return false;
+    BeginBusy();
+    const auto ready = qScopeGuard([this] { EndBusy(); });
+    TfrmDataRepair wizard(m_moduleManager->koDatabaseServer(), this);
+    wizard.SetUnattended(aUnattended);
+    wizard.exec();
+    return wizard.Succeeded();
+}
+
+void TfrmAdminMain::ShowRights()
+{
+    if (!m_moduleManager || IsBusy())
+        return;
+    TfrmSetGroupAndUserRights rights(m_moduleManager, this);
+    rights.exec();
+}
+
 void TfrmAdminMain::ShowAbout()
 {
     TfrmAdminAbout about(this);
@@ -617,8 +655,10 @@ bool TfrmAdminMain::RunScriptCommand(const QString &aLine, int aLineNumber)
         }
         if (aLine.startsWith(RepairDataCommand)) {
             ScriptLog(koShellText(_STR_SCRIPT_Command).arg(aLineNumber).arg(aLine));
-            ScriptLog(koShellText(_STR_SCRIPT_RepairNotAvailable).arg(aLineNumber));
-            succeeded = false;
+            if (!RepairData(true)) {
+                ScriptLog(koShellText(_STR_SCRIPT_RepairFailed).arg(aLineNumber));
+                succeeded = false;
+            }
         }
     } catch (const std::exception &error) {
         ScriptLog(koShellText(_STR_SCRIPT_CommandFailed).arg(aLineNumber).arg(QString::fromUtf8(error.what())));

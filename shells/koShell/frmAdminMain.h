@@ -56,6 +56,13 @@ public:
     void AutoUpdate();
     // Starts the updater program (detached, no parameters); false when it could not be started.
     std::function<bool(const QString &aProgram)> OnStartUpdater;
+    // Asks for a folder and backs the data up into it (koBackupData).
+    void BackupCommand();
+    // The data maintenance wizard (TfrmDataRepair), unattended for the command script; True when every task
+    // ran and no table failed.
+    bool RepairData(bool aUnattended);
+    // The rights editor (TfrmSetGroupAndUserRights).
+    void ShowRights();
 
     // The command script: the lines of the file, with "INSTALL <package>" lines appended for every loaded
     // module when the first line asks for it. Empty (and a message logged) when the file cannot be read.

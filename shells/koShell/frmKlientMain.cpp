@@ -4,6 +4,8 @@
 #include "koSideBar.h"
 #include "koResStrShell.h"
 #include "koResStrWindows.h"
+#include "frmExportProgress.h"
+#include "frmSetGroupAndUserRights.h"
 #include "frmSetPasswordUnit.h"
 #include "koShellCommands.h"
 #include "koShellText.h"
@@ -349,14 +351,23 @@ void TfrmKlientMain::nbiLogoutClick()
 
 void TfrmKlientMain::nbiPristupovaPravaClick()
 {
-    if (m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin())
-        koShowNotAvailable(koShellText(_STR_RightsAndPasswords));
+    // The side bar shows the command to administrators only; the check holds whatever shows it.
+    if (!m_moduleManager || !m_moduleManager->GetCurrentUserIsAdmin())
+        return;
+    TfrmSetGroupAndUserRights rights(m_moduleManager, this);
+    rights.exec();
 }
 
 void TfrmKlientMain::nbiZalohovaniDatClick()
 {
-    if (m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin())
-        koShowNotAvailable(koShellText(_STR_DataBackup));
+    if (!m_moduleManager || !m_moduleManager->GetCurrentUserIsAdmin() || !m_moduleManager->koDatabaseServer())
+        return;
+    const QString folder = koChooseBackupFolder(this);
+    if (folder.isEmpty())
+        return;
+    SetBusyState();
+    const auto ready = qScopeGuard([this] { SetReadyState(); });
+    koBackupData(*m_moduleManager->koDatabaseServer(), folder, this);
 }
 
 void TfrmKlientMain::nbiSetupProxyClick()

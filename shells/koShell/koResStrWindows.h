@@ -101,8 +101,6 @@ inline constexpr char _STR_SCRIPT_CommandFailed[] = "Skript, řádek %1: příka
 // Line number.
 inline constexpr char _STR_SCRIPT_UninstallStuck[] =
     "Skript, řádek %1: odinstalování neodebralo žádný modul, příkaz končí.";
-inline constexpr char _STR_SCRIPT_RepairNotAvailable[] =
-    "Skript, řádek %1: údržba dat zatím není k dispozici, příkaz přeskočen.";
 // File name, message.
 inline constexpr char _STR_SCRIPT_CannotRead[] = "Skript „%1“ nelze přečíst: %2";
 // Number of failed commands.
@@ -110,3 +108,79 @@ inline constexpr char _STR_SCRIPT_Finished[] = "Skript dokončen, chybných př�
 
 // A function or command that failed without a message of its own.
 inline constexpr char _STR_FunctionFailed[] = "Funkce skončila neznámou chybou.";
+
+// The data backup. Folder.
+inline constexpr char _STR_BackupFolderMissing[] = "Složka \"%1\" neexistuje.\nZáloha dat nebyla vytvořena.";
+inline constexpr char _STR_BackupDone[] = "Záloha dat byla vytvořena.";
+inline constexpr char _STR_BackupFailed[] = "Došlo k chybě při exportu dat. Záloha nebyla vytvořena.";
+inline constexpr char _STR_ExportProgressCaption[] = "Zálohování dat";
+
+// The rights editor.
+inline constexpr char _STR_RightsCaption[] = "Kolmar";
+inline constexpr char _STR_RightsHeader[] = "Nastavení přístupových práv";
+inline constexpr char _STR_RightsColGroup[] = "Skupina";
+inline constexpr char _STR_RightsColUserName[] = "Jméno uživatele";
+inline constexpr char _STR_RightsUsersLevel[] = "Uživatelé";
+inline constexpr char _STR_RightsLegendAllowed[] = "Povolený přístup";
+inline constexpr char _STR_RightsLegendDenied[] = "Zakázaný přístup";
+inline constexpr char _STR_RightsLegendAsGroup[] = "Přístup dle skupiny";
+inline constexpr char _STR_RightsLblGroup[] = "Skupina";
+inline constexpr char _STR_RightsLblUserName[] = "Přihlašovací jméno uživatele";
+inline constexpr char _STR_RightsLblUserFullName[] = "Úplné jméno uživatele";
+inline constexpr char _STR_RightsBarUser[] = "Uživatel";
+inline constexpr char _STR_RightsPost[] = "Uložit změny";
+inline constexpr char _STR_RightsEdit[] = "Nastavit přístupová práva";
+inline constexpr char _STR_RightsRefresh[] = "Znovu načíst seznam";
+inline constexpr char _STR_RightsStorno[] = "Storno";
+inline constexpr char _STR_RightsClose[] = "Zavřít";
+inline constexpr char _STR_RightsSetUserName[] = "Změnit přihlašovací jméno";
+inline constexpr char _STR_RightsSetPassword[] = "Změnit heslo";
+inline constexpr char _STR_RightsUserInfo[] = "Informace o uživateli";
+inline constexpr char _STR_RightsFunctions[] = "Funkce modulů";
+inline constexpr char _STR_RightsSaveQuestion[] = "Přístupová práva byla změněna. Uložit změny?";
+inline constexpr char _STR_RightsTablesMissing[] = "Seznam skupin a uživatelů nelze otevřít.";
+
+// The data maintenance wizard.
+inline constexpr char _STR_RepairCaption[] = "Kolmar - Admin";
+inline constexpr char _STR_RepairHeader[] = "Kontrola a údržba datových souborů";
+inline constexpr char _STR_RepairWelcomeTitle[] = "Úvod";
+inline constexpr char _STR_RepairWelcomeSub[] = "Průvodce kontrolou a aktualizací datových souborů";
+inline constexpr char _STR_RepairRecoverTitle[] = "Kontrola záznamů";
+inline constexpr char _STR_RepairRecoverSub[] =
+    "Kontrola záznamů v jednotlivých tabulkách. Program se pokusí opravit všechny poškozené záznamy.";
+inline constexpr char _STR_RepairReindexTitle[] = "Reindexace záznamů";
+inline constexpr char _STR_RepairReindexSub[] = "Úplná obnova všech indexů u všech tabulek.";
+inline constexpr char _STR_RepairPackTitle[] = "Obnova záznamů";
+inline constexpr char _STR_RepairPackSub[] =
+    "Obnova všech tabulek. Dojde k odstranění smazaných záznamů a k přerovnání záznamů v jednotlivých tabulkách dle "
+    "indexů.";
+inline constexpr char _STR_RepairFinishedTitle[] = "Výsledek";
+inline constexpr char _STR_RepairFinishedSub[] = "Informace o proběhlé kontrole datových souborů";
+inline constexpr char _STR_RepairWelcomeText[] =
+    "<p>Průvodce zkontroluje všechny tabulky s daty Kolmaru, obnoví jejich indexy a uvolní místo po smazaných "
+    "záznamech. Probíhá ve třech krocích:</p>"
+    "<ol><li><b>Kontrola záznamů</b> – hledá poškozené záznamy a opraví, co opravit lze,</li>"
+    "<li><b>Reindexace záznamů</b> – znovu sestaví všechny indexy,</li>"
+    "<li><b>Obnova záznamů</b> – odstraní smazané záznamy a uspořádá data.</li></ol>"
+    "<p>Před spuštěním doporučujeme vytvořit zálohu dat (Data – Zálohování) a požádat ostatní uživatele, "
+    "aby s programem po dobu údržby nepracovali.</p><p>Pokračujte tlačítkem <b>Další</b>.</p>";
+inline constexpr char _STR_RepairBarCaption[] = "Kontrola datových souborů";
+inline constexpr char _STR_RepairColOperation[] = "Operace";
+inline constexpr char _STR_RepairColResult[] = "Výsledek";
+// Table, tables done, number of tables.
+inline constexpr char _STR_RepairRecoverBar[] = "Kontrola: \"%1\" - Dokončeno %2 z %3";
+inline constexpr char _STR_RepairReindexBar[] = "Reindexace: \"%1\" - Dokončeno %2 z %3";
+inline constexpr char _STR_RepairPackBar[] = "Obnova: \"%1\" - Dokončeno %2 z %3";
+// Table, errors.
+inline constexpr char _STR_RepairRecoverDone[] = "Kontrola: \"%1\";Hotovo (%2 chyb)";
+inline constexpr char _STR_RepairReindexDone[] = "Reindexace: \"%1\";Hotovo (%2 chyb)";
+inline constexpr char _STR_RepairPackDone[] = "Obnova: \"%1\";Hotovo (%2 chyb)";
+inline constexpr char _STR_RepairRecoverCancelled[] = "Kontrola: \"%1\";Stornováno";
+inline constexpr char _STR_RepairReindexCancelled[] = "Reindexace: \"%1\";Stornováno";
+inline constexpr char _STR_RepairPackCancelled[] = "Obnova: \"%1\";Stornováno";
+// Operation with table (the first column of the line), message.
+inline constexpr char _STR_RepairTableFailed[] = "%1;Chyba: %2";
+// Processed, records.
+inline constexpr char _STR_RepairPackRecords[] = "Zpracováno: %1 z %2";
+inline constexpr char _STR_SCRIPT_RepairFailed[] = "Skript, řádek %1: údržba dat skončila s chybou.";
+inline constexpr char _STR_SCRIPT_RepairCancelled[] = "Skript, řádek %1: údržba dat byla přerušena.";

@@ -7,6 +7,7 @@
 #include <SqlConnection.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -162,6 +165,41 @@ TEST_F(AdminScriptProcessTest, AScriptCannotLoadALibraryFromElsewhere)
     EXPECT_EQ(runAdmin(QStringLiteral("elsewhere.txt")), 1) << m_log.toStdString();
     EXPECT_TRUE(m_log.contains(QStringLiteral("zkrácen na „tstClash.so“ ve složce Modules"))) << m_log.toStdString();
     EXPECT_TRUE(installedRows().isEmpty());
+}
+
+// A collation of the test's own, which the program does not know.
+int reversedCompare(void *, int aLeftSize, const void *aLeft, int aRightSize, const void *aRight)
+{
+    return -QByteArray::fromRawData(static_cast<const char *>(aLeft), aLeftSize)
+                .compare(QByteArray::fromRawData(static_cast<const char *>(aRight), aRightSize));
+}
+
+TEST_F(AdminScriptProcessTest, RepairDataEndsWithZeroAndWithOneOnAFailingTableWithoutWaiting)
+{
+    writeScript(QStringLiteral("install.txt"), "INSTALL tstMain.so\n");
+    ASSERT_EQ(runAdmin(QStringLiteral("install.txt")), 0) << m_log.toStdString();
+    writeScript(QStringLiteral("repair.txt"), "REPAIR DATA\n");
+    EXPECT_EQ(runAdmin(QStringLiteral("repair.txt")), 0) << m_log.toStdString();
+
+    // A table whose index needs a collation the program lacks: checking and reindexing it fail.
+    const QString dataFile = TkoDatabaseServer::EmbeddedFileName(QDir(m_dir.path()).filePath(QStringLiteral("Data")),
+                                                                 QStringLiteral("Kolmar - Data"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_create_collation(db, "tst_obracene", SQLITE_UTF8, nullptr, reversedCompare);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE tblVadna (ID INTEGER, Jmeno TEXT);"
+                           "INSERT INTO tblVadna VALUES (1, 'a'), (2, 'b');"
+                           "CREATE INDEX tblVadna_idxJmeno ON tblVadna (Jmeno COLLATE tst_obracene);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(runAdmin(QStringLiteral("repair.txt")), 1) << m_log.toStdString();
+    EXPECT_LT(timer.elapsed(), 60000) << "no window waits for a person";
+    EXPECT_TRUE(m_log.contains(QStringLiteral("tblVadna"))) << m_log.toStdString();
+    EXPECT_TRUE(m_log.contains(QStringLiteral("údržba dat skončila s chybou"))) << m_log.toStdString();
 }
 
 } // namespace

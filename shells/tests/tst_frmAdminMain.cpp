@@ -4,6 +4,7 @@
 #include "shellWindowsKit.h"
 
 #include <frmAddModule.h>
+#include <frmExportProgress.h>
 #include <frmShowMessage.h>
 #include <frmAdminMain.h>
 #include <koCustomModule.h>
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolBar>
@@ -335,16 +338,9 @@ TEST_P(AdminMainTest, AFailedInstallIsShownAndTheWindowIsReadyAgain)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
+TEST_P(AdminMainTest, AboutOpensItsWindow)
 {
     TfrmAdminMain &window = openWindow();
-    for (QAction *action : {window.actBackup(), window.actRepair(), window.actRights()}) {
-        kit().clearShown();
-        action->trigger();
-        ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
-        EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
-        EXPECT_TRUE(kit().shownTexts().first().contains(action->text()));
-    }
     bool shown = false;
     const bool sqlite = GetParam() == TestEngine::Sqlite;
     QTimer::singleShot(50, [&shown, sqlite] {
@@ -357,6 +353,76 @@ TEST_P(AdminMainTest, CommandsNotAvailableYetSaySo)
     });
     window.actAbout()->trigger();
     EXPECT_TRUE(shown);
+}
+
+// The backup command: the folder asked for, both databases copied; the folder of the live data refused with a
+// message, nothing changed there.
+TEST_P(AdminMainTest, BackupAsksForTheFolderAndRefusesTheLiveOne)
+{
+    TfrmAdminMain &window = openWindow();
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    const auto chooseFolder = [](const QString &aFolder) {
+        QTimer::singleShot(50, [aFolder] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                dialog->setDirectory(aFolder);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        });
+    };
+    kit().clearShown();
+    chooseFolder(target.path());
+    // The progress window, looked at while the backup runs (it processes events at every step).
+    bool progressShown = false;
+    QTimer watch;
+    watch.setInterval(1);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        TfrmExportProgress *progress = frmExportProgress();
+        if (!progress || progressShown)
+            return;
+        progressShown = progress->isVisible();
+        if (GetParam() == TestEngine::Sqlite)
+            saveScreenshot(*progress, QStringLiteral("frmExportProgress"));
+    });
+    watch.start();
+    window.actBackup()->trigger();
+    watch.stop();
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(frmExportProgress(), nullptr) << "the window goes with the backup";
+    EXPECT_EQ(kit().shownTexts(), QStringList{t("Záloha dat byla vytvořena.")});
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), false)));
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), true)));
+    EXPECT_FALSE(window.IsBusy());
+    if (GetParam() != TestEngine::Sqlite)
+        return;
+    kit().clearShown();
+    const QString live = kit().server().AliasPathData;
+    const QStringList before = QDir(live).entryList(QDir::Files, QDir::Name);
+    chooseFolder(live);
+    window.actBackup()->trigger();
+    ASSERT_EQ(kit().shownTexts().size(), 1);
+    EXPECT_TRUE(kit().shownTexts().first().startsWith(t("Došlo k chybě při exportu dat. Záloha nebyla vytvořena.")));
+    EXPECT_TRUE(kit().shownTexts().first().contains(t("jsou v ní data")));
+    EXPECT_EQ(QDir(live).entryList(QDir::Files, QDir::Name), before);
+    // A folder that is not there.
+    kit().clearShown();
+    koBackupData(kit().server(), target.filePath(QStringLiteral("chybi")), &window);
+    EXPECT_EQ(kit().shownTexts(),
+              QStringList{t("Složka \"%1\" neexistuje.\nZáloha dat nebyla vytvořena.").arg(target.filePath(QStringLiteral("chybi")))});
+}
+
+TEST_P(AdminMainTest, TheRightsCommandOpensTheEditor)
+{
+    TfrmAdminMain &window = openWindow();
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    window.actRights()->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmSetGroupAndUserRights"));
 }
 
 TEST_P(AdminMainTest, ClosingIsRefusedWhileACommandRuns)
@@ -443,7 +509,7 @@ TEST_P(AdminScriptTest, LinesRunAsSpecifiedAndFailuresGiveExitCodeOne)
         {"a refused package fails", "INSTALL tstStandard.so\n", 1, {}},
         {"UNINSTALL all with nothing loaded", "UNINSTALL all\n", 0, {}},
         {"the add command in a later line does nothing", "INSTALL tstMain.so\nADD MODULES INSTALL TO END\n", 0, {main}},
-        {"data repair is not available", "REPAIR DATA\n", 1, {}},
+        {"data repair", "REPAIR DATA\n", 0, {}},
         {"an empty script", "", 0, {}},
         {"other lines are ignored", "# komentář\n\nODINSTALOVAT vše\n", 0, {}},
         {"any line beginning with INSTALL is an install", "INSTALLACE\n", 1, {}},

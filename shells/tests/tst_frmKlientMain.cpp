@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 #include <QSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
@@ -369,15 +371,51 @@ TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviou
     EXPECT_TRUE(kit().login().CheckUserPass(1, QStringLiteral("nove1")));
 }
 
-TEST_P(KlientMainTest, AdministrationCommandsSayTheyAreNotAvailableYet)
+TEST_P(KlientMainTest, AdministrationCommandsOpenTheRightsEditorAndBackUpTheData)
 {
     TfrmKlientMain &window = openWindow();
-    for (QAction *action : {window.nbiPristupovaPrava(), window.nbiZalohovaniDat()}) {
-        kit().clearShown();
-        action->trigger();
-        ASSERT_EQ(kit().shownTexts().size(), 1) << action->objectName().toStdString();
-        EXPECT_TRUE(kit().shownTexts().first().contains(QStringLiteral("zatím není k dispozici")));
-    }
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    window.nbiPristupovaPrava()->trigger();
+    EXPECT_EQ(opened, QStringLiteral("frmSetGroupAndUserRights"));
+
+    QTemporaryDir target;
+    ASSERT_TRUE(target.isValid());
+    kit().clearShown();
+    QTimer::singleShot(50, [&target] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            dialog->setDirectory(target.path());
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+    window.nbiZalohovaniDat()->trigger();
+    EXPECT_EQ(kit().shownTexts(), QStringList{t("Záloha dat byla vytvořena.")});
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), false)));
+    EXPECT_TRUE(QFileInfo::exists(kit().server().BackupFileName(target.path(), true)));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "ready again";
+}
+
+TEST_P(KlientMainTest, AdministrationCommandsDoNothingForOthers)
+{
+    kit().loginTeacher({QStringLiteral("Listed")});
+    TfrmKlientMain &window = openWindow();
+    EXPECT_FALSE(window.grpForAdministrator()->isVisible());
+    QString opened;
+    QTimer::singleShot(50, [&opened] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            opened = dialog->objectName();
+            dialog->close();
+        }
+    });
+    window.nbiPristupovaPrava()->trigger();
+    window.nbiZalohovaniDat()->trigger();
+    QTest::qWait(100);
+    EXPECT_TRUE(opened.isEmpty()) << opened.toStdString();
 }
 
 // The shell data module's proxy loader on a program folder of the test: the settings of the user of this

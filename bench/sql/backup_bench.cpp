@@ -1,0 +1,170 @@
+// The backup of a large SQLite database against copying the closed file, in the same run.
+// - CopyClosedFile (the baseline): the database file copied as a file, 1 MiB at a time, and synced to disk;
+// - SqlBackupCopy: SqlBackup::copyToSqlite, the engine's online backup with one read transaction held, into a
+//   new file synced to disk (what a backup writes);
+// - SqlBackupCopyAndVerify: the same and then SqlBackup::verify (the engine's full integrity check of the copy
+//   and the row count of every table), as the backup command runs it.
+// "ratio" in the report: time over the baseline's. The database has KOLMAR_BENCH_BACKUP_MB megabytes (1024 by
+// default) of rows with a 4 KiB blob and two indexes, made once per run in a temporary folder.
+#include "SqlBackup.h"
+#include "SqlConnection.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+QTemporaryDir &tempDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString sourceFile()
+{
+    return tempDir().filePath(QStringLiteral("zdroj.sqlite"));
+}
+
+QString targetFile()
+{
+    return tempDir().filePath(QStringLiteral("kopie.sqlite"));
+}
+
+double &baselineSeconds()
+{
+    static double seconds = 0;
+    return seconds;
+}
+
+// Makes the source database once: rows of about 4.2 KiB until the file has the size asked for.
+void ensureSource()
+{
+    static bool made = false;
+    if (made)
+        return;
+    made = true;
+    const qint64 megabytes = std::max(16L, std::strtol(qgetenv("KOLMAR_BENCH_BACKUP_MB").isEmpty()
+                                                           ? "1024"
+                                                           : qgetenv("KOLMAR_BENCH_BACKUP_MB").constData(),
+                                                       nullptr, 10));
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(sourceFile()).constData(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"
+                 "CREATE TABLE tblZaci (ID INTEGER PRIMARY KEY AUTOINCREMENT, Cislo INTEGER, Jmeno TEXT, Data BLOB);"
+                 "CREATE INDEX tblZaci_idxCislo ON tblZaci (Cislo); CREATE INDEX tblZaci_idxJmeno ON tblZaci (Jmeno);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO tblZaci (Cislo, Jmeno, Data) VALUES (?, ?, ?)", -1, &insert, nullptr);
+    std::vector<char> blob(4096);
+    const qint64 rows = megabytes * 1024 * 1024 / 4300;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (qint64 i = 0; i < rows; ++i) {
+        for (size_t b = 0; b < blob.size(); b += 64)
+            blob[b] = char(i + b);
+        const QByteArray name = QByteArrayLiteral("Žák číslo ") + QByteArray::number(i * 7919 % rows);
+        sqlite3_bind_int64(insert, 1, i % 1000);
+        sqlite3_bind_text(insert, 2, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(insert, 3, blob.data(), int(blob.size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        if (i % 20000 == 19999) {
+            sqlite3_exec(db, "COMMIT; BEGIN", nullptr, nullptr, nullptr);
+        }
+    }
+    sqlite3_exec(db, "COMMIT; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+
+void copyFile(const QString &from, const QString &to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char> buffer(1 << 20);
+    ssize_t n;
+    while ((n = ::read(in, buffer.data(), buffer.size())) > 0) {
+        if (::write(out, buffer.data(), size_t(n)) != n)
+            break;
+    }
+    ::fsync(out);
+    ::close(in);
+    ::close(out);
+}
+
+void prepareTarget()
+{
+    QFile::remove(targetFile());
+    const int fd = ::open(QFile::encodeName(targetFile()).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ::close(fd);
+}
+
+void reportRatio(benchmark::State &state, double seconds)
+{
+    state.counters["MiB"] = double(QFile(sourceFile()).size()) / (1024.0 * 1024.0);
+    if (baselineSeconds() > 0)
+        state.counters["ratio"] = seconds / baselineSeconds();
+}
+
+void BM_CopyClosedFile(benchmark::State &state)
+{
+    ensureSource();
+    double total = 0;
+    for (auto _ : state) {
+        QFile::remove(targetFile());
+        QElapsedTimer timer;
+        timer.start();
+        copyFile(sourceFile(), targetFile());
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    baselineSeconds() = total / double(state.iterations());
+    reportRatio(state, baselineSeconds());
+}
+
+void runBackup(benchmark::State &state, bool verify)
+{
+    ensureSource();
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(sourceFile());
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepareTarget();
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile());
+        if (verify)
+            SqlBackup::verify(targetFile(), counts);
+        const double seconds = timer.nsecsElapsed() / 1e9;
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    reportRatio(state, total / double(state.iterations()));
+}
+
+void BM_SqlBackupCopy(benchmark::State &state)
+{
+    runBackup(state, false);
+}
+
+void BM_SqlBackupCopyAndVerify(benchmark::State &state)
+{
+    runBackup(state, true);
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyClosedFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackupCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackupCopyAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,0 +1,206 @@
+// Copies of a database taken while others write: consistent, complete, checked.
+#include "SqlTestFixture.h"
+
+#include "SqlBackup.h"
+#include "SqlStructure.h"
+#include "koException.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <sqlite3.h>
+
+namespace {
+
+// The first column of every row of a query on a copy, read through the engine's own library.
+QStringList copyColumn(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QStringList values;
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("cannot open")};
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            values << QString::fromUtf8(text ? text : "");
+        }
+    } else {
+        values << QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return values;
+}
+
+class SqlBackupTest : public SqlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlEngineTest::SetUp();
+        if (!conn)
+            return;
+        SqlStructure::createOrUpdate(*conn, declaredTable(QStringLiteral("sznCisla"),
+                                                          {field(QStringLiteral("Cislo"), SqlFieldType::Integer),
+                                                           field(QStringLiteral("Kdo"), SqlFieldType::String, 40),
+                                                           field(QStringLiteral("Data"), SqlFieldType::Binary)},
+                                                          {index(QStringLiteral("idxCislo"), {QStringLiteral("Cislo")})}));
+        SqlStructure::createOrUpdate(*conn, declaredTable(QStringLiteral("tblPoznamky"),
+                                                          {field(QStringLiteral("Text"), SqlFieldType::Memo),
+                                                           field(QStringLiteral("Kdy"), SqlFieldType::DateTime)}));
+        ASSERT_TRUE(m_target.isValid());
+    }
+
+    void insertRows(SqlConnection &c, int from, int count)
+    {
+        c.transactionStart();
+        for (int i = from; i < from + count; ++i)
+            c.exec(QStringLiteral("INSERT INTO sznCisla (Cislo, Kdo, Data) VALUES (?, ?, ?)"),
+                   {i, QStringLiteral("řádek %1").arg(i), QByteArray(300, char('a' + i % 26))});
+        c.transactionCommit();
+    }
+
+    QString targetFile() const { return m_target.filePath(QStringLiteral("kopie.sqlite")); }
+
+    QTemporaryDir m_target;
+};
+
+TEST_P(SqlBackupTest, CopyHoldsTheRowsOfItsMomentWhileAnotherConnectionCommits)
+{
+    insertRows(*conn, 1, 500);
+    conn->exec(QStringLiteral("INSERT INTO tblPoznamky (Text, Kdy) VALUES (?, ?)"),
+               {QStringLiteral("Žluťoučký kůň"), QDateTime(QDate(2026, 12, 15), QTime(8, 30))});
+    // Rows deleted before the copy: the AutoInc counter is ahead of the highest key.
+    conn->exec(QStringLiteral("DELETE FROM sznCisla WHERE Cislo > 490"));
+    std::unique_ptr<SqlConnection> other = connectAgain();
+    int committedDuring = 0;
+    const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile(), [&](const SqlProgress &) {
+        insertRows(*other, 1000 + committedDuring * 10, 10);
+        ++committedDuring;
+        return true;
+    });
+    ASSERT_GT(committedDuring, 0) << "the other connection committed while the copy ran";
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznCisla")).toInt(), 490 + committedDuring * 10);
+    SqlBackup::verify(targetFile(), counts);
+    EXPECT_EQ(copyColumn(targetFile(), "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT COUNT(*) FROM sznCisla"), QStringList{QStringLiteral("490")});
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT SUM(Cislo) FROM sznCisla"), QStringList{QString::number(490 * 491 / 2)});
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT Kdo FROM sznCisla WHERE Cislo = 7"), QStringList{QStringLiteral("řádek 7")});
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT length(Data) FROM sznCisla WHERE Cislo = 7"), QStringList{QStringLiteral("300")});
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT CAST(Text AS TEXT) FROM tblPoznamky"), QStringList{QStringLiteral("Žluťoučký kůň")});
+    // The key counter goes on where the database's ended: no key of a deleted row comes back. (A server's
+    // counter is outside transactions: it may already count keys others took meanwhile.)
+    const qint64 counter =
+        copyColumn(targetFile(), "SELECT seq FROM sqlite_sequence WHERE lower(name) = 'szncisla'").value(0).toLongLong();
+    if (GetParam() == Engine::Sqlite)
+        EXPECT_EQ(counter, 500);
+    EXPECT_GE(counter, 500);
+    // A plain single file: no log beside it, not in write-ahead-log mode.
+    EXPECT_EQ(copyColumn(targetFile(), "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});
+    EXPECT_FALSE(QFileInfo::exists(targetFile() + QStringLiteral("-wal")));
+    // The indexes come along.
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND lower(name) LIKE '%idxcislo'"),
+              QStringList{QStringLiteral("1")});
+}
+
+TEST_P(SqlBackupTest, VerifyRefusesACopyThatLacksRowsOrATable)
+{
+    insertRows(*conn, 1, 20);
+    SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile());
+    SqlBackup::verify(targetFile(), counts);
+    SqlBackup::RowCounts more = counts;
+    for (auto it = more.begin(); it != more.end(); ++it)
+        if (it.key().compare(QStringLiteral("sznCisla"), Qt::CaseInsensitive) == 0)
+            it.value() = 21;
+    EXPECT_THROW(SqlBackup::verify(targetFile(), more), koDBException);
+    SqlBackup::RowCounts missing = counts;
+    missing.insert(QStringLiteral("tblChybi"), 0);
+    EXPECT_THROW(SqlBackup::verify(targetFile(), missing), koDBException);
+}
+
+TEST_P(SqlBackupTest, ACorruptedCopyFailsTheIntegrityCheck)
+{
+    insertRows(*conn, 1, 2000);
+    const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile());
+    QFile file(targetFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // Scribble over a page in the middle of the table's data.
+    file.seek(file.size() / 2);
+    file.write(QByteArray(4096, '\x5a'));
+    file.close();
+    EXPECT_THROW(SqlBackup::verify(targetFile(), counts), koDBException);
+}
+
+TEST_P(SqlBackupTest, CancelRaises)
+{
+    insertRows(*conn, 1, 20);
+    EXPECT_THROW(SqlBackup::copyToSqlite(*conn, targetFile(), [](const SqlProgress &) { return false; }), koDBException);
+}
+
+SQL_ENGINE_TESTS(SqlBackupTest);
+
+// Another program writes into the database file the whole time: the copy holds whole transactions only, and
+// every one committed before the copy began.
+TEST(SqlBackupSqlite, CopyWhileAnotherProgramWrites)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("live.sqlite"));
+    const int Rows = 40;
+    {
+        std::unique_ptr<SqlConnection> c = SqlConnection::openSqlite(file);
+        SqlStructure::createOrUpdate(*c, declaredTable(QStringLiteral("sznCisla"),
+                                                       {field(QStringLiteral("Cislo"), SqlFieldType::Integer),
+                                                        field(QStringLiteral("Kdo"), SqlFieldType::String, 40),
+                                                        field(QStringLiteral("Data"), SqlFieldType::Binary)}));
+        // Enough pages that the copy takes several steps.
+        c->transactionStart();
+        for (int i = 0; i < 30000; ++i)
+            c->exec(QStringLiteral("INSERT INTO sznCisla (Cislo, Kdo, Data) VALUES (?, ?, ?)"),
+                    {0, QStringLiteral("0/%1").arg(i), QByteArray(500, 'y')});
+        c->transactionCommit();
+    }
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(file);
+    QProcess writer;
+    writer.start(QStringLiteral(KOLMAR_SQLITE_WRITER), {file, QStringLiteral("durable"), QString::number(Rows)});
+    ASSERT_TRUE(writer.waitForStarted());
+    int lastCommitted = 0;
+    QByteArray out;
+    while (lastCommitted < 3 && writer.waitForReadyRead(10000)) {
+        out += writer.readAllStandardOutput();
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("committed "))
+                lastCommitted = std::max(lastCommitted, line.mid(10).toInt());
+    }
+    ASSERT_GE(lastCommitted, 3) << writer.readAllStandardError().toStdString();
+
+    const QString target = dir.filePath(QStringLiteral("kopie.sqlite"));
+    int steps = 0;
+    const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, target, [&](const SqlProgress &) {
+        ++steps;
+        QThread::msleep(15); // the writer commits between the steps
+        return true;
+    });
+    out += writer.readAllStandardOutput();
+    ASSERT_EQ(writer.state(), QProcess::Running) << "the writer ran through the whole copy";
+    writer.kill();
+    writer.waitForFinished();
+    EXPECT_GT(steps, 2);
+    SqlBackup::verify(target, counts);
+    EXPECT_EQ(copyColumn(target, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    // Whole transactions: every number 1..n present with all its rows, none torn.
+    const QStringList torn = copyColumn(target, "SELECT Cislo FROM sznCisla WHERE Cislo > 0 GROUP BY Cislo HAVING COUNT(*) <> 40");
+    EXPECT_TRUE(torn.isEmpty()) << torn.join(',').toStdString();
+    const int highest = copyColumn(target, "SELECT COALESCE(MAX(Cislo), 0) FROM sznCisla").value(0).toInt();
+    EXPECT_GE(highest, lastCommitted) << "every transaction committed before the copy began is in it";
+    EXPECT_EQ(copyColumn(target, "SELECT COUNT(DISTINCT Cislo) FROM sznCisla WHERE Cislo > 0"),
+              QStringList{QString::number(highest)});
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The data backup of the database server: both databases copied into a folder.
+#include "koDatabaseServer.h"
+
+#include "koResStrVisual.h"
+
+#include "SqlBackup.h"
+#include "SqlConnection.h"
+#include "koException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QString canonical(const QString &folder)
+{
+    return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+}
+
+// Creates the empty file for a copy, readable and writable by its owner only (the data hold personal data);
+// a file left by an earlier failed backup is replaced.
+void createPrivateFile(const QString &file, const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(file);
+    ::unlink(name.constData());
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw koException(text(_STR_BackupCannotWrite).arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+    ::close(fd);
+}
+
+void removeFile(const QString &file)
+{
+    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+void syncFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+QString TkoDatabaseServer::BackupFileName(const QString &folder, bool system) const
+{
+    return EmbeddedFileName(folder, system ? AliasNameSystem : AliasNameData);
+}
+
+void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool(int percent)> &progress)
+{
+    requireConnected();
+    const QString target = canonical(folder);
+    if (target.isEmpty() || !QFileInfo(target).isDir())
+        throw koException(text(_STR_BackupFolderMissing).arg(folder));
+    // A copy renamed into the folder of a live database would take the place of the live file.
+    if (!m_useRemote) {
+        for (const QString &live : {AliasPathData, AliasPathSystem}) {
+            if (canonical(live) == target)
+                throw koException(text(_STR_BackupIntoLiveFolder).arg(folder));
+        }
+    }
+
+    struct Copy
+    {
+        bool system;
+        QString finalName;
+        QString partName;
+    };
+    QList<Copy> copies;
+    for (bool system : {false, true}) {
+        const QString finalName = BackupFileName(target, system);
+        copies.append({system, finalName, finalName + QStringLiteral(".part")});
+    }
+    const auto cleanUp = [&copies] {
+        for (const Copy &c : copies)
+            removeFile(c.partName);
+    };
+    try {
+        for (int i = 0; i < copies.size(); ++i) {
+            const Copy &c = copies.at(i);
+            createPrivateFile(c.partName, folder);
+            const SqlBackup::RowCounts counts =
+                SqlBackup::copyToSqlite(Connection(c.system), c.partName, [&](const SqlProgress &p) {
+                    if (!progress)
+                        return true;
+                    const double part = p.tableDone && p.tablesDone >= p.tableCount ? 1.0
+                                        : p.recordCount > 0 && p.tableCount <= 1
+                                            ? double(p.recordsDone) / double(p.recordCount)
+                                            : p.tableCount > 0 ? double(p.tablesDone) / p.tableCount : 0.0;
+                    return progress(int((i + part) * 100.0 / copies.size()));
+                });
+            SqlBackup::verify(c.partName, counts);
+        }
+        for (const Copy &c : copies) {
+            if (std::rename(QFile::encodeName(c.partName).constData(), QFile::encodeName(c.finalName).constData()) != 0)
+                throw koException(text(_STR_BackupCannotWrite).arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+        }
+        syncFolder(target);
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    if (progress)
+        progress(100);
+}

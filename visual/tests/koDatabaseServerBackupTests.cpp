@@ -1,0 +1,190 @@
+// The data backup of the database server: both databases, checked copies under their final names only, owner-only
+// files, and the folders of the live databases refused. And the pack of all tables that rewrites an SQLite file
+// once.
+#include "koDatabaseServer.h"
+#include "visualTestDb.h"
+
+#include "SqlConnection.h"
+#include "koException.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString t(const char *utf8) { return QString::fromUtf8(utf8); }
+
+QString firstValue(const QString &file, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    QString value = QStringLiteral("cannot open");
+    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *stmt = nullptr;
+        value = QStringLiteral("no row");
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            value = QString::fromUtf8(sqlite3_errmsg(db));
+        else if (sqlite3_step(stmt) == SQLITE_ROW)
+            value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+class BackupTest : public ::testing::TestWithParam<TestEngine>
+{
+protected:
+    void SetUp() override
+    {
+        m_db = std::make_unique<TestDatabases>(GetParam(), "backup");
+        if (!m_db->ready())
+            GTEST_SKIP() << qPrintable(m_db->skipReason());
+        ASSERT_TRUE(m_target.isValid());
+        SqlConnection &data = server().Connection(false);
+        data.execDirect(QStringLiteral("CREATE TABLE tblZaci (ID INTEGER, Jmeno VARCHAR(40))"));
+        for (int i = 1; i <= 50; ++i)
+            data.exec(QStringLiteral("INSERT INTO tblZaci (ID, Jmeno) VALUES (?, ?)"), {i, t("Žák %1").arg(i)});
+        SqlConnection &internal = server().Connection(true);
+        internal.execDirect(QStringLiteral("CREATE TABLE tblUcty (ID INTEGER, Jmeno VARCHAR(40))"));
+        internal.exec(QStringLiteral("INSERT INTO tblUcty (ID, Jmeno) VALUES (?, ?)"), {1, QStringLiteral("admin")});
+    }
+    TkoDatabaseServer &server() { return m_db->server(); }
+    QString copyOf(bool system) const { return m_db->server().BackupFileName(m_target.path(), system); }
+
+    std::unique_ptr<TestDatabases> m_db;
+    QTemporaryDir m_target;
+};
+
+TEST_P(BackupTest, BothDatabasesAreCopiedCheckedAndReadableByTheOwnerOnly)
+{
+    QList<int> steps;
+    server().BackupTo(m_target.path(), [&steps](int aPercent) {
+        steps << aPercent;
+        return true;
+    });
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), 100);
+    EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
+    for (bool system : {false, true}) {
+        const QString file = copyOf(system);
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(firstValue(file, "PRAGMA integrity_check"), QStringLiteral("ok"));
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << file.toStdString();
+    }
+    EXPECT_EQ(firstValue(copyOf(false), "SELECT COUNT(*) FROM tblZaci"), QStringLiteral("50"));
+    EXPECT_EQ(firstValue(copyOf(false), "SELECT Jmeno FROM tblZaci WHERE ID = 7"), t("Žák 7"));
+    EXPECT_EQ(firstValue(copyOf(true), "SELECT Jmeno FROM tblUcty"), QStringLiteral("admin"));
+    // Nothing but the two copies is left in the folder.
+    EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QFileInfo(copyOf(false)).fileName(), QFileInfo(copyOf(true)).fileName()}));
+}
+
+TEST_P(BackupTest, AFailedBackupLeavesThePreviousOneAndNoPartialFiles)
+{
+    server().BackupTo(m_target.path());
+    const QString before = firstValue(copyOf(false), "SELECT COUNT(*) FROM tblZaci");
+    server().Connection(false).exec(QStringLiteral("INSERT INTO tblZaci (ID, Jmeno) VALUES (?, ?)"), {51, t("Nový")});
+    // Cancelled in the middle (after the Data copy, during the Internal one).
+    EXPECT_THROW(server().BackupTo(m_target.path(), [](int aPercent) { return aPercent <= 50; }), koException);
+    EXPECT_EQ(firstValue(copyOf(false), "SELECT COUNT(*) FROM tblZaci"), before);
+    EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files).size(), 2);
+}
+
+TEST_P(BackupTest, AMissingOrUnwritableFolderIsRefused)
+{
+    EXPECT_THROW(server().BackupTo(m_target.filePath(QStringLiteral("chybi"))), koException);
+    // A folder in the way of the temporary file: the copy cannot be written.
+    ASSERT_TRUE(QDir().mkpath(copyOf(false) + QStringLiteral(".part")));
+    EXPECT_THROW(server().BackupTo(m_target.path()), koException);
+    EXPECT_FALSE(QFileInfo::exists(copyOf(false)));
+    EXPECT_FALSE(QFileInfo::exists(copyOf(true)));
+    // A folder the user may not write to (root may write anywhere).
+    const QString locked = m_target.filePath(QStringLiteral("zamceno"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner);
+    if (::access(QFile::encodeName(locked).constData(), W_OK) != 0) {
+        EXPECT_THROW(server().BackupTo(locked), koException);
+        EXPECT_TRUE(QDir(locked).entryList(QDir::Files).isEmpty());
+    }
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, BackupTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
+
+// The folders of the live databases, however they are written (a link, a path with "..") are refused: the copy
+// would take the place of the file the program works with.
+TEST(BackupLiveFolder, TheFoldersOfTheLiveDatabasesAreRefused)
+{
+    TestDatabases db(TestEngine::Sqlite, "backuplive");
+    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    TkoDatabaseServer &server = db.server();
+    const QString data = server.AliasPathData;
+    const QString link = db.folder().filePath(QStringLiteral("odkaz"));
+    ASSERT_TRUE(QFile::link(data, link));
+    const QString dotted = data + QStringLiteral("/../") + QFileInfo(data).fileName();
+    const QString liveFile = TkoDatabaseServer::EmbeddedFileName(data, server.AliasNameData);
+    const QByteArray before = [&] {
+        QFile f(liveFile);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    for (const QString &folder : {data, server.AliasPathSystem, link, dotted}) {
+        SCOPED_TRACE(folder.toStdString());
+        try {
+            server.BackupTo(folder);
+            ADD_FAILURE() << "not refused";
+        } catch (const koException &e) {
+            EXPECT_TRUE(e.Message().contains(t("jsou v ní data"))) << e.what();
+        }
+    }
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.part")}, QDir::Files).size(), 0);
+    EXPECT_EQ(server.Connection(false).selectValue(QStringLiteral("SELECT 1")).toInt(), 1) << "the live database works";
+}
+
+// Packing every table rewrites an SQLite file once, not once per table.
+TEST(PackAllTables, SqliteRewritesTheFileOnce)
+{
+    TestDatabases db(TestEngine::Sqlite, "packonce");
+    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    SqlConnection &data = db.server().Connection(false);
+    for (const char *table : {"tblA", "tblB", "tblC", "tblD"})
+        data.execDirect(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(QString::fromLatin1(table)));
+    // Count the rewrites: VACUUM statements the engine runs on this connection.
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(data.database().driver()->handle().data());
+    static int vacuums = 0;
+    vacuums = 0;
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *, void *, void *aText) {
+            if (QByteArray(static_cast<const char *>(aText)).trimmed().toUpper().startsWith("VACUUM"))
+                ++vacuums;
+            return 0;
+        },
+        nullptr);
+    TkoDBTaskInfo info;
+    QStringList finished;
+    info.OnChangeEvent = [&finished](TkoDBTaskInfo &aInfo) {
+        if (aInfo.TableDone)
+            finished << aInfo.TableName;
+    };
+    EXPECT_TRUE(db.server().TablesPack(info));
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+    EXPECT_EQ(vacuums, 1);
+    EXPECT_EQ(finished.size(), 4) << "every table is reported finished";
+    EXPECT_EQ(info.TablesDone, 4);
+}
+
+} // namespace
