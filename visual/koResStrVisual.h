@@ -99,3 +99,9 @@ inline constexpr char _STR_BtnIgnore[] = "&Ignorovat";
 inline constexpr char _STR_BtnAll[] = "&Vše";
 inline constexpr char _STR_BtnNoToAll[] = "N&e všem";
 inline constexpr char _STR_BtnYesToAll[] = "Ano &všem";
+
+// Local tables of files from outside (%1 the table or file, %2 the detail).
+inline constexpr char _STR_ForeignTableMissing[] = "Soubor neobsahuje tabulku %1.";
+inline constexpr char _STR_ForeignTableExtra[] = "Soubor s tabulkou %1 obsahuje i jiné objekty (%2).";
+inline constexpr char _STR_ForeignTableFields[] = "Tabulka %1 v souboru nemá očekávaná pole.";
+inline constexpr char _STR_ForeignTableUnreadable[] = "Soubor %1 nelze přečíst jako tabulku: %2";

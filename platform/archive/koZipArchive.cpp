@@ -245,6 +245,28 @@ QByteArray ZipReader::readMember(const QString &memberName, qint64 cap)
     return content;
 }
 
+QByteArray ZipReader::readMemberHead(const QString &memberName, qint64 count)
+{
+    const qint64 index = indexOf(memberName);
+    if (!m_zip || index < 0)
+        throw ZipArchiveError(msg(_STR_ZipMemberMissing).arg(nativeName(m_fileName), memberName));
+    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    if (!file)
+        throw ZipArchiveError(msg(_STR_ZipCannotRead)
+                                  .arg(nativeName(m_fileName), memberName, QString::fromUtf8(zip_strerror(m_zip))));
+    QByteArray head(int(std::clamp<qint64>(count, 0, 4096)), '\0');
+    qint64 done = 0;
+    while (done < head.size()) {
+        const zip_int64_t n = zip_fread(file, head.data() + done, zip_uint64_t(head.size() - done));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    zip_fclose(file);
+    head.truncate(int(done));
+    return head;
+}
+
 QString ZipReader::extractMember(const QString &memberName, const QString &folder, const ZipProgressFn &progress)
 {
     if (!QFileInfo(folder).isDir())

@@ -85,6 +85,8 @@ public:
     // The member's content, at most `cap` bytes (and at most the member cap of the limits). Throws when the
     // member is missing, unreadable or larger.
     QByteArray readMember(const QString &memberName, qint64 cap = -1);
+    // The first `count` bytes of the member (fewer when it is shorter), to tell its kind by content.
+    QByteArray readMemberHead(const QString &memberName, qint64 count);
     // Writes the member to `folder`/`memberName` (replacing such a file) and returns that path. The
     // member's content is capped as by readMember; a partly written file is removed on failure. `progress`
     // gets the compressed bytes done so far, as a share of compressedSize().
