@@ -613,6 +613,43 @@ QString foreignTableFault(SqlConnection &conn, const QString &table, const Table
     expected.sort();
     if (stored != expected)
         return QString::fromUtf8(_STR_ForeignTableFields).arg(table);
+    // The engine keeps any kind of value in any column: a value stored as another kind than its field's is
+    // refused here rather than converted somehow when it is read.
+    QStringList checks;
+    for (const SqlFieldSchema &field : declared.fields) {
+        QString kinds;
+        switch (field.type) {
+        case SqlFieldType::Integer:
+        case SqlFieldType::AutoInc:
+        case SqlFieldType::Boolean:
+        case SqlFieldType::Word:
+            kinds = QStringLiteral("'integer'");
+            break;
+        case SqlFieldType::String:
+        case SqlFieldType::Char:
+            kinds = QStringLiteral("'text'");
+            break;
+        case SqlFieldType::Binary:
+        case SqlFieldType::Memo:
+        case SqlFieldType::Graphics:
+            kinds = QStringLiteral("'blob', 'text'");
+            break;
+        case SqlFieldType::Currency:
+        case SqlFieldType::Real:
+        case SqlFieldType::Double:
+            kinds = QStringLiteral("'real', 'integer'");
+            break;
+        case SqlFieldType::DateTime:
+            continue; // read back through the dialect, which refuses what it cannot read
+        }
+        checks << QStringLiteral("typeof(%1) NOT IN ('null', %2)").arg(conn.dialect().quote(field.name.toLower()), kinds);
+    }
+    if (!checks.isEmpty()
+        && conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                .arg(conn.dialect().quote(table), checks.join(QStringLiteral(" OR "))))
+                   .toLongLong()
+               > 0)
+        return QString::fromUtf8(_STR_ForeignTableValues).arg(table);
     return {};
 }
 

@@ -6,6 +6,7 @@
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
+#include <koErrorDialog.h>
 #include <koDataError.h>
 #include <koFileDialogs.h>
 #include <koFormHeader.h>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTreeWidget>

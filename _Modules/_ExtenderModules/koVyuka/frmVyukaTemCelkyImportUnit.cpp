@@ -5,6 +5,7 @@
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
+#include <koErrorDialog.h>
 #include <koException.h>
 #include <koFileDialogs.h>
 #include <koFormHeader.h>

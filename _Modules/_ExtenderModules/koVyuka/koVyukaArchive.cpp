@@ -360,7 +360,11 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
             zipFile = folder.file(QStringLiteral("temp.zip"));
             DecrackZipFile(aFileName, zipFile);
         }
-        ZipReader zip(zipFile);
+        const TkoVyukaArchiveLimits caps;
+        ZipReader::Limits limits;
+        limits.maxMemberSize = caps.maxMemberSize;
+        limits.maxTotalSize = caps.maxTotalSize;
+        ZipReader zip(zipFile, limits);
         const bool hasUnits = zip.contains(kUnits + QStringLiteral(".nx1"));
         if (!zip.contains(kVersionMember)) {
             if (hasUnits) {
@@ -630,10 +634,18 @@ QHash<QString, DbRow> unitRows(const QString &aTable, int32_t aUnitID, QList<DbR
 }
 
 // The archive's rows of a table that belong to one archive unit (or question), in archive order.
+// The rows of a table of the content itself (pointers to them stay valid while the content lives).
+const QList<TkoVyukaArchiveRow> &tableRows(const TkoVyukaArchiveContent &aContent, const QString &aTable)
+{
+    static const QList<TkoVyukaArchiveRow> none;
+    const auto found = aContent.tables.constFind(aTable);
+    return found == aContent.tables.constEnd() ? none : *found;
+}
+
 QList<const TkoVyukaArchiveRow *> ownedRows(const TkoVyukaArchiveContent &aContent, const QString &aTable, int32_t aOwner)
 {
     QList<const TkoVyukaArchiveRow *> rows;
-    for (const TkoVyukaArchiveRow &row : aContent.tables.value(aTable))
+    for (const TkoVyukaArchiveRow &row : tableRows(aContent, aTable))
         if (row.owner == aOwner)
             rows << &row;
     return rows;
@@ -644,7 +656,7 @@ using OwnerIndex = QHash<int32_t, QList<const TkoVyukaArchiveRow *>>;
 OwnerIndex indexByOwner(const TkoVyukaArchiveContent &aContent, const QString &aTable)
 {
     OwnerIndex index;
-    for (const TkoVyukaArchiveRow &row : aContent.tables.value(aTable))
+    for (const TkoVyukaArchiveRow &row : tableRows(aContent, aTable))
         index[row.owner].append(&row);
     return index;
 }
@@ -859,7 +871,7 @@ int32_t koVyukaFindUnitByGUID(const QString &aGUID)
 TkoVyukaRewriteLosses koVyukaRewriteLosses(const TkoVyukaArchiveContent &aContent)
 {
     TkoVyukaRewriteLosses losses;
-    for (const TkoVyukaArchiveRow &unit : aContent.tables.value(kUnits)) {
+    for (const TkoVyukaArchiveRow &unit : tableRows(aContent, kUnits)) {
         const int32_t dbUnit = koVyukaFindUnitByGUID(aContent.Value(kUnits, unit, QStringLiteral("GUID")).toString());
         if (dbUnit < 0)
             continue;
@@ -921,7 +933,7 @@ TkoVyukaMergeResult koVyukaMergeArchive(const TkoVyukaArchiveContent &aContent, 
 {
     TkoVyukaMergeResult result;
     Merger merger(aContent, aMode, aDestinationID);
-    const QList<TkoVyukaArchiveRow> &units = aContent.tables.value(kUnits);
+    const QList<TkoVyukaArchiveRow> &units = tableRows(aContent, kUnits);
     int done = 0;
     for (const TkoVyukaArchiveRow &unit : units) {
         koAppServices->TransactionStart();

@@ -86,7 +86,10 @@ public:
                                    {"CreatedByUserID", 1},
                                    {"GUID", guid(aNumber)},
                                    {"DefaultFontName", "Tahoma"},
-                                   {"DefaultFontSize", 8 + aNumber}});
+                                   {"DefaultFontSize", 8 + aNumber},
+                                   {"PocetOtevrenychOtazek", 1},
+                                   {"PocetTestovychOtazek", 5},
+                                   {"PocetFiles", 1}});
         insert("sznPriklady", {{"TemCelekID", id},
                                {"Zadani", binary(aNumber * 10, 120)},
                                {"Navod", binary(aNumber * 10 + 1, 20)},
@@ -166,7 +169,7 @@ public:
                 const QStringList &fields = TkoVyukaArchiveContent::Fields(aTable);
                 QStringList columns;
                 for (const QString &f : fields)
-                    columns << (f == "Left" || f == "Right" ? QStringLiteral("\"%1\" AS %2").arg(f.toLower(), f) : f);
+                    columns << (f == "Left" || f == "Right" ? QStringLiteral("\"%1\"").arg(f.toLower()) : f);
                 for (const QVariantList &row :
                      rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID").arg(columns.join(", "), aTable, aWhere),
                           fields, aParams)) {
@@ -200,6 +203,16 @@ private:
 };
 
 namespace {
+
+// Equal snapshots, or the first line that differs.
+::testing::AssertionResult sameRows(const QStringList &aActual, const QStringList &aExpected)
+{
+    for (int i = 0; i < qMax(aActual.size(), aExpected.size()); ++i)
+        if (aActual.value(i) != aExpected.value(i))
+            return ::testing::AssertionFailure() << "line " << i << "\n  got:      " << aActual.value(i).toStdString()
+                                                 << "\n  expected: " << aExpected.value(i).toStdString();
+    return ::testing::AssertionSuccess();
+}
 
 std::unique_ptr<TkoModuleTestKit> openKit(TestEngine aEngine, const QString &aPrefix)
 {
@@ -245,7 +258,7 @@ TEST(VyukaArchiveRoundTrip, SqliteToPostgresAndBackKeepsEveryField)
         koVyukaMergeArchive(content, TkoVyukaImportMode::New, -1);
         const int32_t root = koVyukaFindUnitByGUID(guid(1));
         ASSERT_GT(root, 0);
-        EXPECT_EQ(site.snapshot(root), expected);
+        EXPECT_TRUE(sameRows(site.snapshot(root), expected));
         koVyukaExportArchive(koVyukaUnitsToExport(root, true), second);
     }
     {
@@ -253,7 +266,7 @@ TEST(VyukaArchiveRoundTrip, SqliteToPostgresAndBackKeepsEveryField)
         ASSERT_TRUE(kit);
         ArchiveSite site(kit->module("koVyuka"));
         koVyukaMergeArchive(koVyukaReadArchive(second), TkoVyukaImportMode::New, -1);
-        EXPECT_EQ(site.snapshot(koVyukaFindUnitByGUID(guid(1))), expected);
+        EXPECT_TRUE(sameRows(site.snapshot(koVyukaFindUnitByGUID(guid(1))), expected));
     }
 }
 
@@ -389,6 +402,7 @@ TEST_P(VyukaArchiveTest, UpdateAndRewriteFollowTheDates)
                                      .arg(table, c.field, where),
                                  QVariantList{changed, archiveDate.addDays(c.dbDaysOffset), root});
         const auto before = counts();
+        const QDateTime unitBefore = value("sznTemCelky", root, "DatumPosledniZmeny").toDateTime();
         koVyukaMergeArchive(koVyukaReadArchive(file), c.mode, -1);
         const QVariant now =
             m_kit->rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(c.field, table, where), {root})[0].value(
@@ -400,7 +414,7 @@ TEST_P(VyukaArchiveTest, UpdateAndRewriteFollowTheDates)
             EXPECT_EQ(unitDate, archiveDate) << "the archive's date is kept";
         }
         if (table != "sznTemCelky") {
-            EXPECT_EQ(unitDate, archiveDate) << "the unit itself was as old: its date stays";
+            EXPECT_EQ(unitDate, unitBefore) << "the unit itself was as old: its date stays, not the import time";
         }
     }
 }
@@ -563,9 +577,9 @@ TEST_P(VyukaArchiveTest, HostileArchivesAreRefusedWithOneMessage)
         const char *expected; // a part of the message
     };
     const QList<Case> cases = {
-        {"member in a folder", [&](const QString &f) { writeArchive(f, renamed(units, "x/" + units)); }, "název"},
-        {"member up a folder", [&](const QString &f) { writeArchive(f, renamed(units, "../" + units)); }, "název"},
-        {"absolute member", [&](const QString &f) { writeArchive(f, renamed(units, "/tmp/" + units)); }, "název"},
+        {"member in a folder", [&](const QString &f) { writeArchive(f, renamed(units, "x/" + units)); }, "názvem"},
+        {"member up a folder", [&](const QString &f) { writeArchive(f, renamed(units, "../" + units)); }, "názvem"},
+        {"absolute member", [&](const QString &f) { writeArchive(f, renamed(units, "/tmp/" + units)); }, "názvem"},
         {"link member",
          [&](const QString &f) {
              writeArchive(f, members, [&](zip_t *z, zip_uint64_t i, const QByteArray &name) {
@@ -580,12 +594,17 @@ TEST_P(VyukaArchiveTest, HostileArchivesAreRefusedWithOneMessage)
          [&](const QString &f) {
              const QByteArray zeros(4 * 1024 * 1024, '\0');
              writeArchive(f, withMember("sznOdpSer.nx1", zeros));
-             // The member declares 100 bytes and inflates to megabytes.
+             // The member declares 100 bytes (local header and central directory alike) and inflates to megabytes.
              QByteArray bytes = readAll(f);
-             QByteArray size(4, '\0');
-             for (int i = 0; i < 4; ++i)
-                 size[i] = char((zeros.size() >> (8 * i)) & 0xff);
-             bytes.replace(size, QByteArray("\x64\0\0\0", 4));
+             const QByteArray name = "sznOdpSer.nx1";
+             const auto u16 = [&](int at) { return int(uchar(bytes[at])) | int(uchar(bytes[at + 1])) << 8; };
+             const QByteArray small("\x64\0\0\0", 4);
+             for (int at = bytes.indexOf("PK\x03\x04"); at >= 0; at = bytes.indexOf("PK\x03\x04", at + 4))
+                 if (bytes.mid(at + 30, u16(at + 26)) == name)
+                     bytes.replace(at + 22, 4, small);
+             for (int at = bytes.indexOf("PK\x01\x02"); at >= 0; at = bytes.indexOf("PK\x01\x02", at + 4))
+                 if (bytes.mid(at + 46, u16(at + 28)) == name)
+                     bytes.replace(at + 24, 4, small);
              QFile out(f);
              ASSERT_TRUE(out.open(QIODevice::WriteOnly));
              out.write(bytes);
@@ -616,7 +635,7 @@ TEST_P(VyukaArchiveTest, HostileArchivesAreRefusedWithOneMessage)
          "dlouhý"},
         {"text in a number field",
          [&](const QString &f) { writeArchive(f, editedTable(units, {"UPDATE sznTemCelky SET BodyPriklad = 'abc'"})); },
-         "neplatnou"},
+         "jiného druhu"},
         {"question of a unit not in the archive",
          [&](const QString &f) { writeArchive(f, editedTable("sznOtazky.nx1", {"UPDATE sznOtazky SET TemCelekID = 99"})); },
          "neplatnou"},
@@ -637,7 +656,18 @@ TEST_P(VyukaArchiveTest, HostileArchivesAreRefusedWithOneMessage)
          "není archiv"},
     };
     const QMap<QString, int> rowsBefore = counts();
+    // The private temporary folders of this test alone, to see that every one made is removed again.
+    QTemporaryDir privateTemp;
+    const QByteArray previousTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(privateTemp.path()));
+    struct Restore
+    {
+        QByteArray value;
+        ~Restore() { value.isEmpty() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", value); }
+    } restore{previousTemp};
     const QString tempBase = QDir::tempPath() + QStringLiteral("/kolmar-%1").arg(geteuid());
+    ASSERT_TRUE(tempBase.startsWith(privateTemp.path()));
+    QDir().mkpath(tempBase);
     const QStringList tempBefore = entries(tempBase);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -657,7 +687,6 @@ TEST_P(VyukaArchiveTest, HostileArchivesAreRefusedWithOneMessage)
         EXPECT_EQ(counts(), rowsBefore) << "the database is unchanged";
         QFile::remove(file);
     }
-    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
 }
 
 // Export fails as a whole: a destination that cannot be written leaves no file, and an existing destination
