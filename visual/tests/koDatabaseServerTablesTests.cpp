@@ -457,12 +457,12 @@ TEST_P(TablesTest, LocalTablesOfSeveralFilesStayOpenTogether)
     TestModule module("koVyuka");
     TkoTableDef &def = temCelky(module);
     QDir(m_db->folder().path()).mkpath("export");
-    QList<std::unique_ptr<TkonxTable>> tables;
+    std::vector<std::unique_ptr<TkonxTable>> tables;
     for (int i = 0; i < 9; ++i) {
         const QString file = m_db->folder().filePath(QStringLiteral("export/celky%1.nx1").arg(i));
         ASSERT_TRUE(server().TableLocalCreate(def, file));
-        tables.append(server().TableLocalOpen(file));
-        ASSERT_TRUE(tables.last());
+        tables.push_back(server().TableLocalOpen(file));
+        ASSERT_TRUE(tables.back());
     }
     for (int i = 0; i < 9; ++i) {
         ASSERT_TRUE(tables[i]->Active()) << "opening another local table kept table " << i << " open";
@@ -502,7 +502,10 @@ TEST_P(TablesTest, ForeignLocalTablesAreReadOnlyAndOnlyTheDeclaredTable)
     int n = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString file = m_db->folder().filePath(QStringLiteral("in/celky%1.nx1").arg(n++));
+        // Members are named after their table: one folder per case.
+        const QString folder = QStringLiteral("in/%1").arg(n++);
+        QDir(m_db->folder().path()).mkpath(folder);
+        const QString file = m_db->folder().filePath(folder + QStringLiteral("/sznTemCelky.nx1"));
         ASSERT_TRUE(server().TableLocalCreate(def, file));
         {
             std::unique_ptr<SqlConnection> raw = SqlConnection::openSqlite(file);
