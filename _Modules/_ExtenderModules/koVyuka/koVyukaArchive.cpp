@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 #include <filesystem>
@@ -743,21 +744,41 @@ private:
         return aArchive.isValid() && (!aDb.isValid() || aDb < aArchive);
     }
 
-    static QString NewGUID(const QVariant &aGUID, const QString &aTable)
+    // The archive's GUID when no row of the table has it yet, otherwise a new one (the GUIDs of each table are
+    // read once per merge, so that appending many rows does not search the table for every one of them).
+    QString NewGUID(const QVariant &aGUID, const QString &aTable)
     {
-        const QString guid = aGUID.toString();
-        return guid.isEmpty() ? CreateNewGUID() : CopyOrCreateGUID(guid, aTable);
+        auto known = m_guids.find(aTable);
+        if (known == m_guids.end()) {
+            known = m_guids.insert(aTable, {});
+            const auto rows = query(QStringLiteral("SELECT GUID FROM %1 ORDER BY ID").arg(aTable), {});
+            Field *guid = rows->FieldByName(QStringLiteral("GUID"));
+            for (rows->First(); !rows->Eof(); rows->Next())
+                known->insert(upperGUID(guid->Value()));
+        }
+        const QUuid parsed = QUuid::fromString(aGUID.toString());
+        QString result = parsed.isNull() ? QString() : parsed.toString(QUuid::WithBraces).toUpper();
+        while (result.isEmpty() || known->contains(result))
+            result = CreateNewGUID();
+        known->insert(result);
+        return result;
     }
 
-    int32_t Insert(const QString &aTable, const QStringList &aNames, const QVariantList &aValues, const QString &aGUID)
+    // Appends a row; its ID, found by its GUID among the rows of its owner (aOwnerField = aOwner), which the
+    // engines find through the owner's index on either engine. Rows without GUID (answers) give -1.
+    int32_t Insert(const QString &aTable, const QStringList &aNames, const QVariantList &aValues, const QString &aGUID,
+                   const QString &aOwnerField = QString(), const QVariant &aOwner = QVariant())
     {
         const QString marks = QStringList(aNames.size(), QStringLiteral("?")).join(QStringLiteral(", "));
         koAppServices->QueryExec(
             koVyuka, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(aTable, columns(aNames), marks), aValues);
         if (aGUID.isEmpty())
             return -1;
-        // The GUID was made unique in the table just before: it finds the new row on either engine.
-        const auto row = query(QStringLiteral("SELECT ID FROM %1 WHERE GUID = ? ORDER BY ID DESC").arg(aTable), {aGUID});
+        const auto row = aOwnerField.isEmpty()
+                             ? query(QStringLiteral("SELECT ID FROM %1 WHERE GUID = ? ORDER BY ID DESC").arg(aTable), {aGUID})
+                             : query(QStringLiteral("SELECT ID FROM %1 WHERE %2 = ? AND GUID = ? ORDER BY ID DESC")
+                                         .arg(aTable, aOwnerField),
+                                     {aOwner, aGUID});
         if (row->IsEmpty())
             fail(tr(_STR_ArchiveBadValue).arg(aTable, aGUID, QStringLiteral("ID")));
         return row->FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -812,7 +833,8 @@ private:
                     names << fields[i];
                     values << (i == guidIndex ? QVariant(NewGUID(row->values.at(i), aTable)) : row->values.at(i));
                 }
-                dbID = Insert(aTable, names, values, values.at(guidIndex + 1).toString());
+                dbID = Insert(aTable, names, values, values.at(guidIndex + 1).toString(), QStringLiteral("TemCelekID"),
+                              aDbUnit);
             } else if (m_mode == TkoVyukaImportMode::Rewrite
                        || Newer(found->changed, row->values.at(changedIndex).toDateTime())) {
                 QStringList names;
@@ -855,6 +877,7 @@ private:
     int32_t m_destination;
     QHash<int32_t, int32_t> m_unitMap; // archive unit ID -> database unit ID
     QHash<QString, OwnerIndex> m_owners;
+    QHash<QString, QSet<QString>> m_guids; // upper-case GUIDs of each table, read on first use
 };
 
 } // namespace
