@@ -516,10 +516,12 @@ void TkoDatabaseServer::SetMasterDataSourceRelation(DataSet *dataSet, DataSource
 namespace {
 
 // Local files are exchange files (archive members), made in a temporary folder and packed when closed: one
-// self-contained file (no write-ahead log beside it), and no sync to disk after every row.
+// self-contained file (no write-ahead log beside it, the rollback journal kept in memory, not made and removed
+// on disk for every row), and no sync to disk after every row.
 void useAsExchangeFile(SqlConnection &local)
 {
     local.execDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    local.execDirect(QStringLiteral("PRAGMA journal_mode=MEMORY"));
     local.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
 }
 
