@@ -9,6 +9,7 @@
 set(rank_koData 0)
 set(rank_koSettings 0)
 set(rank_koRichText 0)
+set(rank_koArchive 0.5)
 set(rank_koImaging 0)
 set(rank_koSql 1)
 set(rank_koGrid 1)

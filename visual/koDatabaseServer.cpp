@@ -513,6 +513,20 @@ void TkoDatabaseServer::SetMasterDataSourceRelation(DataSet *dataSet, DataSource
     table->OpenAllowed = allowed;
 }
 
+namespace {
+
+// Local files are exchange files (archive members), made in a temporary folder and packed when closed: one
+// self-contained file (no write-ahead log beside it, the rollback journal kept in memory, not made and removed
+// on disk for every row), and no sync to disk after every row.
+void useAsExchangeFile(SqlConnection &local)
+{
+    local.execDirect(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    local.execDirect(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+    local.execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
+}
+
+} // namespace
+
 bool TkoDatabaseServer::TableLocalCreate(const TkoTableDef &tableDef, const QString &fileName)
 {
     std::optional<TableSchema> checked = ShownDataDictionary(tableDef);
@@ -523,15 +537,18 @@ bool TkoDatabaseServer::TableLocalCreate(const TkoTableDef &tableDef, const QStr
     if (!file.absoluteDir().exists())
         return false;
     schema.name = file.completeBaseName();
+    // A file made anew: a connection still open on the old one would go on reading that.
+    m_locals.erase(file.absoluteFilePath());
+    m_locals.erase(QStringLiteral("foreign:") + file.absoluteFilePath());
     QFile::remove(file.absoluteFilePath());
     try {
         std::unique_ptr<SqlConnection> local = m_connector->OpenEmbedded(file.absoluteFilePath());
         SqlStructure::createOrUpdate(*local, schema);
+        useAsExchangeFile(*local);
     } catch (const koException &e) {
         TriggerShowError(e.Message());
         return false;
     }
-    CloseLocalDatabase();
     return true;
 }
 
@@ -540,24 +557,138 @@ std::unique_ptr<TkonxTable> TkoDatabaseServer::TableLocalOpen(const QString &fil
     const QFileInfo file(fileName);
     if (!file.exists())
         return nullptr;
+    std::unique_ptr<SqlConnection> &local = m_locals[file.absoluteFilePath()];
     try {
-        if (!m_local || m_local->databaseName() != file.absoluteFilePath())
-            m_local = m_connector->OpenEmbedded(file.absoluteFilePath());
+        if (!local) {
+            local = m_connector->OpenEmbedded(file.absoluteFilePath());
+            useAsExchangeFile(*local);
+        }
     } catch (const koException &e) {
+        m_locals.erase(file.absoluteFilePath());
         qInfo().noquote() << "Local table" << fileName << "not opened:" << e.Message();
         return nullptr;
     }
     QString table = file.completeBaseName();
-    if (!m_local->tableExists(table)) {
-        const QStringList tables = m_local->tableNames();
+    if (!local->tableExists(table)) {
+        const QStringList tables = local->tableNames();
         if (tables.size() != 1)
             return nullptr;
         table = tables.first();
     }
-    return openTable(*m_local, table, false, true);
+    return openTable(*local, table, false, true);
+}
+
+namespace {
+
+// Why a file from outside is not the single declared table; empty when it is.
+QString foreignTableFault(SqlConnection &conn, const QString &table, const TableSchema &declared)
+{
+    // The engine's catalogue of the file: the table, its indexes and the AutoInc counters may be there.
+    QSqlQuery catalogue = conn.select(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master ORDER BY name"));
+    bool found = false;
+    QStringList extra;
+    while (catalogue.next()) {
+        const QString type = catalogue.value(0).toString();
+        const QString name = catalogue.value(1).toString();
+        const QString owner = catalogue.value(2).toString();
+        if (type == QLatin1String("table") && name.compare(table, Qt::CaseInsensitive) == 0)
+            found = true;
+        else if (type == QLatin1String("table") && name == QLatin1String("sqlite_sequence"))
+            continue;
+        else if (type == QLatin1String("index") && owner.compare(table, Qt::CaseInsensitive) == 0)
+            continue;
+        else
+            extra.append(type + QLatin1Char(' ') + name);
+    }
+    catalogue.finish();
+    if (!found)
+        return QString::fromUtf8(_STR_ForeignTableMissing).arg(table);
+    if (!extra.isEmpty())
+        return QString::fromUtf8(_STR_ForeignTableExtra).arg(table, extra.join(QStringLiteral(", ")));
+    QStringList stored;
+    for (const auto &column : conn.columns(table))
+        stored.append(column.first.toLower());
+    QStringList expected;
+    for (const SqlFieldSchema &field : declared.fields)
+        expected.append(field.name.toLower());
+    stored.sort();
+    expected.sort();
+    if (stored != expected)
+        return QString::fromUtf8(_STR_ForeignTableFields).arg(table);
+    // The engine keeps any kind of value in any column: a value stored as another kind than its field's is
+    // refused here rather than converted somehow when it is read.
+    QStringList checks;
+    for (const SqlFieldSchema &field : declared.fields) {
+        QString kinds;
+        switch (field.type) {
+        case SqlFieldType::Integer:
+        case SqlFieldType::AutoInc:
+        case SqlFieldType::Boolean:
+        case SqlFieldType::Word:
+            kinds = QStringLiteral("'integer'");
+            break;
+        case SqlFieldType::String:
+        case SqlFieldType::Char:
+            kinds = QStringLiteral("'text'");
+            break;
+        case SqlFieldType::Binary:
+        case SqlFieldType::Memo:
+        case SqlFieldType::Graphics:
+            kinds = QStringLiteral("'blob', 'text'");
+            break;
+        case SqlFieldType::Currency:
+        case SqlFieldType::Real:
+        case SqlFieldType::Double:
+            kinds = QStringLiteral("'real', 'integer'");
+            break;
+        case SqlFieldType::DateTime:
+            continue; // read back through the dialect, which refuses what it cannot read
+        }
+        checks << QStringLiteral("typeof(%1) NOT IN ('null', %2)").arg(conn.dialect().quote(field.name.toLower()), kinds);
+    }
+    if (!checks.isEmpty()
+        && conn.selectValue(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2")
+                                .arg(conn.dialect().quote(table), checks.join(QStringLiteral(" OR "))))
+                   .toLongLong()
+               > 0)
+        return QString::fromUtf8(_STR_ForeignTableValues).arg(table);
+    return {};
+}
+
+} // namespace
+
+std::unique_ptr<TkonxTable> TkoDatabaseServer::TableLocalOpenForeign(const TkoTableDef &tableDef,
+                                                                     const QString &fileName, QString &error)
+{
+    error.clear();
+    const QFileInfo file(fileName);
+    std::optional<TableSchema> declared;
+    try {
+        declared = GetDataDictionary(tableDef);
+    } catch (const koException &e) {
+        error = e.Message();
+        return nullptr;
+    }
+    const QString key = QStringLiteral("foreign:") + file.absoluteFilePath();
+    std::unique_ptr<SqlConnection> &local = m_locals[key];
+    try {
+        if (!local)
+            local = SqlConnection::openSqliteForeign(file.absoluteFilePath());
+        error = foreignTableFault(*local, declared->name, *declared);
+    } catch (const koException &e) {
+        error = QString::fromUtf8(_STR_ForeignTableUnreadable).arg(file.fileName(), e.Message());
+    }
+    if (!error.isEmpty()) {
+        m_locals.erase(key);
+        return nullptr;
+    }
+    std::unique_ptr<TkonxTable> table = openTable(*local, declared->name, true, true);
+    if (!table)
+        error = QString::fromUtf8(_STR_ForeignTableUnreadable).arg(file.fileName(), QString());
+    return table;
 }
 
 void TkoDatabaseServer::CloseLocalDatabase()
 {
-    m_local.reset();
+    m_locals.clear();
 }

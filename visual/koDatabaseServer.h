@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -126,9 +127,16 @@ public:
     // Creates the file anew with one table named after the file's base name. False when the definition is
     // unusable or the folder is missing.
     bool TableLocalCreate(const TkoTableDef &tableDef, const QString &fileName);
-    // The writable table of such a file; nullptr when it cannot be opened.
+    // The writable table of such a file; nullptr when it cannot be opened. Each file has its own connection,
+    // so any number of local tables stay open side by side.
     std::unique_ptr<TkonxTable> TableLocalOpen(const QString &fileName);
-    // Closes the local databases opened by TableLocalOpen (their tables are closed).
+    // The read-only table of a file from outside (an exchange archive's member): opened with the engine's
+    // defensive settings and accepted only when the file holds exactly the declared table (its indexes
+    // allowed) with the declared fields, and nothing else (no other table, no view, no trigger). nullptr with
+    // the Czech reason in `error` otherwise.
+    std::unique_ptr<TkonxTable> TableLocalOpenForeign(const TkoTableDef &tableDef, const QString &fileName,
+                                                      QString &error);
+    // Closes every local database opened by TableLocalOpen and TableLocalOpenForeign (their tables are closed).
     void CloseLocalDatabase();
 
     // --- declared tables and maintenance ---
@@ -187,7 +195,8 @@ private:
     std::unique_ptr<TkoDatabaseConnector> m_connector;
     std::unique_ptr<SqlConnection> m_data;
     std::unique_ptr<SqlConnection> m_system;
-    std::unique_ptr<SqlConnection> m_local;
+    // Local databases by file (a prefix tells the read-only ones of files from outside).
+    std::map<QString, std::unique_ptr<SqlConnection>> m_locals;
     QList<QPointer<DataSet>> m_tables;
     QList<QPointer<DataSet>> m_queries;
     QHash<QString, TableSchema> m_schemas;   // declared, by lower-case table name

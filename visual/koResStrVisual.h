@@ -108,3 +108,9 @@ inline constexpr char _STR_BackupIntoLiveFolder[] =
 // Folder, the reason.
 inline constexpr char _STR_BackupCannotWrite[] = "Do složky „%1“ nelze zapisovat: %2";
 inline constexpr char _STR_BackupFolderMissing[] = "Složka „%1“ neexistuje.";
+// Local tables of files from outside (%1 the table or file, %2 the detail).
+inline constexpr char _STR_ForeignTableMissing[] = "Soubor neobsahuje tabulku %1.";
+inline constexpr char _STR_ForeignTableExtra[] = "Soubor s tabulkou %1 obsahuje i jiné objekty (%2).";
+inline constexpr char _STR_ForeignTableFields[] = "Tabulka %1 v souboru nemá očekávaná pole.";
+inline constexpr char _STR_ForeignTableValues[] = "Tabulka %1 v souboru obsahuje hodnoty jiného druhu, než mají její pole.";
+inline constexpr char _STR_ForeignTableUnreadable[] = "Soubor %1 nelze přečíst jako tabulku: %2";

@@ -121,9 +121,24 @@ std::unique_ptr<SqlConnection> SqlConnection::openAnother() const
     return open(QSqlDatabase::database(name, false));
 }
 
+std::unique_ptr<SqlConnection> SqlConnection::openSqliteForeign(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        sqlRaise(QString::fromUtf8(_STR_CannotConnect).arg(fileName, QString::fromUtf8(_STR_NotConnected)));
+    const QString name = nextConnectionName();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(fileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+    return open(QSqlDatabase::database(name, false));
+}
+
 QString SqlConnection::openDatabase(QSqlDatabase &db, const SqlDialect &dialect)
 {
-    db.setConnectOptions(dialect.connectOptions());
+    // A read-only opening chosen by openSqliteForeign stays read-only when the connection is opened again.
+    const bool readOnly = db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
+    db.setConnectOptions(dialect.connectOptions() + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     if (db.open())
         return {};
     const QString reason = db.lastError().text().trimmed();

@@ -58,6 +58,10 @@ class KOSQL_EXPORT SqlConnection : public QObject
 public:
     // Opens (and creates when missing) an SQLite database file. Throws koDBException when it cannot.
     static std::unique_ptr<SqlConnection> openSqlite(const QString &fileName);
+    // Opens an existing SQLite file that came from outside: read-only, with the engine's defensive settings
+    // (no triggers and views run, nothing of the file's schema trusted, cell sizes checked, no writes even
+    // through pragmas). Throws koDBException when it cannot.
+    static std::unique_ptr<SqlConnection> openSqliteForeign(const QString &fileName);
     // Connects to a PostgreSQL database; `host` may be a socket folder. The password may be empty (the
     // client's own configuration, e.g. .pgpass, supplies it). Throws koDBException when it cannot.
     static std::unique_ptr<SqlConnection> openPostgres(const QString &host, int port, const QString &database,

@@ -85,6 +85,21 @@ void tuneReads(sqlite3 *handle)
         setPragma(handle, "PRAGMA mmap_size=" + QByteArray::number(SqlSqliteDialect::MemoryMapBytes));
 }
 
+// A read-only file is one from outside (local files of exchange archives): the engine's defensive settings,
+// so that nothing stored in the file (a trigger, a view, a function in an index or default) runs, and a
+// corrupt page is refused instead of read.
+void hardenForeign(sqlite3 *handle)
+{
+    int result = 0;
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_DEFENSIVE, 1, &result);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &result);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, &result);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &result);
+    sqlite3_db_config(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, &result);
+    setPragma(handle, "PRAGMA cell_size_check=ON");
+    setPragma(handle, "PRAGMA query_only=ON");
+}
+
 } // namespace
 
 bool SqlSqliteDialect::isNetworkFileSystem(const QByteArray &type)
@@ -105,8 +120,12 @@ std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db
     sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData());
     if (!sqlite)
         return nullptr;
-    useWriteAheadLog(sqlite);
-    tuneReads(sqlite);
+    if (sqlite3_db_readonly(sqlite, "main") == 1) {
+        hardenForeign(sqlite);
+    } else {
+        useWriteAheadLog(sqlite);
+        tuneReads(sqlite);
+    }
     return std::make_unique<SqlSqliteClient>(*this, sqlite);
 }
 

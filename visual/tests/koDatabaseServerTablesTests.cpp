@@ -450,6 +450,91 @@ TEST_P(TablesTest, LocalTablesAreSingleTableFiles)
     EXPECT_FALSE(server().TableLocalOpen(m_db->folder().filePath("export/none.db")));
 }
 
+// Export and import keep nine local tables open at once: each file has its own connection, and one close
+// ends them all.
+TEST_P(TablesTest, LocalTablesOfSeveralFilesStayOpenTogether)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    QDir(m_db->folder().path()).mkpath("export");
+    std::vector<std::unique_ptr<TkonxTable>> tables;
+    for (int i = 0; i < 9; ++i) {
+        const QString file = m_db->folder().filePath(QStringLiteral("export/celky%1.nx1").arg(i));
+        ASSERT_TRUE(server().TableLocalCreate(def, file));
+        tables.push_back(server().TableLocalOpen(file));
+        ASSERT_TRUE(tables.back());
+    }
+    for (int i = 0; i < 9; ++i) {
+        ASSERT_TRUE(tables[i]->Active()) << "opening another local table kept table " << i << " open";
+        tables[i]->Append();
+        tables[i]->FieldByName("Nazev")->SetAsString(QStringLiteral("celek %1").arg(i));
+        tables[i]->Post();
+    }
+    server().CloseLocalDatabase();
+    for (const auto &table : tables)
+        EXPECT_FALSE(table->Active());
+    std::unique_ptr<TkonxTable> fifth = server().TableLocalOpen(m_db->folder().filePath("export/celky5.nx1"));
+    ASSERT_TRUE(fifth);
+    EXPECT_EQ(fifth->FieldByName("Nazev")->AsString(), QStringLiteral("celek 5"));
+}
+
+// A file from outside opens read-only only when it is exactly the declared table: anything the engine could
+// run (a trigger, a view) or any other table refuses it with a reason.
+TEST_P(TablesTest, ForeignLocalTablesAreReadOnlyAndOnlyTheDeclaredTable)
+{
+    TestModule module("koVyuka");
+    TkoTableDef &def = temCelky(module);
+    QDir(m_db->folder().path()).mkpath("in");
+    struct Case
+    {
+        const char *what;
+        const char *sql; // run on a good table file before it is opened as foreign (none: left as made)
+        bool accepted;
+    };
+    const QList<Case> cases = {
+        {"the declared table", nullptr, true},
+        {"a trigger", "CREATE TRIGGER t AFTER INSERT ON sznTemCelky BEGIN DELETE FROM sznTemCelky; END", false},
+        {"a view", "CREATE VIEW v AS SELECT * FROM sznTemCelky", false},
+        {"another table", "CREATE TABLE jina (x INTEGER)", false},
+        {"a field more", "ALTER TABLE sznTemCelky ADD COLUMN Navic INTEGER", false},
+        {"another table only", "DROP TABLE sznTemCelky", false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Members are named after their table: one folder per case.
+        const QString folder = QStringLiteral("in/%1").arg(n++);
+        QDir(m_db->folder().path()).mkpath(folder);
+        const QString file = m_db->folder().filePath(folder + QStringLiteral("/sznTemCelky.nx1"));
+        ASSERT_TRUE(server().TableLocalCreate(def, file));
+        {
+            std::unique_ptr<SqlConnection> raw = SqlConnection::openSqlite(file);
+            raw->exec("INSERT INTO sznTemCelky (Nazev) VALUES (?)", {QStringLiteral("cizí")});
+            if (c.sql) {
+                if (QByteArray(c.sql).startsWith("DROP"))
+                    raw->execDirect("CREATE TABLE jina (x INTEGER)");
+                raw->execDirect(QString::fromUtf8(c.sql));
+            }
+        }
+        QString error;
+        std::unique_ptr<TkonxTable> table = server().TableLocalOpenForeign(def, file, error);
+        EXPECT_EQ(bool(table), c.accepted) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.accepted);
+        if (table) {
+            EXPECT_EQ(table->FieldByName("Nazev")->AsString(), QStringLiteral("cizí"));
+            EXPECT_ANY_THROW(table->Append()) << "read-only";
+        }
+    }
+    QFile junk(m_db->folder().filePath("in/junk.nx1"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(8192, 'x'));
+    junk.close();
+    QString error;
+    EXPECT_FALSE(server().TableLocalOpenForeign(def, junk.fileName(), error));
+    EXPECT_FALSE(error.isEmpty());
+    server().CloseLocalDatabase();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, TablesTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
 

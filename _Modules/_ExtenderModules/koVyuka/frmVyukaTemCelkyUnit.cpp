@@ -1,6 +1,8 @@
 #include "frmVyukaTemCelkyUnit.h"
 
 #include "dmVyukaTemCelkyUnit.h"
+#include "frmVyukaTemCelkyExportUnit.h"
+#include "frmVyukaTemCelkyImportUnit.h"
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaUnit.h"
 #include "repVyukaTemCelkyUnit.h"
@@ -619,8 +621,8 @@ void TfrmVyukaTemCelky::ConnectCommands()
     on(mnuTemCelkyEdit, &TfrmVyukaTemCelky::mnuTemCelkyEditClick);
     on(mnuTemCelkyPrint, &TfrmVyukaTemCelky::mnuTemCelekPrintClick);
     on(btnTiskMultiple, &TfrmVyukaTemCelky::btnTiskMultipleClick);
-    connect(btnImprot, &QAction::triggered, this, [this] { NotAvailable(btnImprot->text()); });
-    connect(btnExport, &QAction::triggered, this, [this] { NotAvailable(btnExport->text()); });
+    on(btnImprot, &TfrmVyukaTemCelky::btnImportClick);
+    on(btnExport, &TfrmVyukaTemCelky::btnExportClick);
     on(btnSearchTemCelekID, &TfrmVyukaTemCelky::btnSearchTemCelekIDClick);
     on(mnuTemCelkyNajitPriklad, &TfrmVyukaTemCelky::mnuTemCelkyNajitPrikladClick);
     on(mnuTemCelkyNajitOtazku, &TfrmVyukaTemCelky::mnuTemCelkyNajitOtazkuClick);
@@ -1005,6 +1007,22 @@ int32_t TfrmVyukaTemCelky::NodeID(int aNodeRow) const
 void TfrmVyukaTemCelky::ShowError(const QString &aText)
 {
     ShowMsgDlg(koApplicationTitle(), aText, mtError, {mbOK});
+}
+
+void TfrmVyukaTemCelky::btnImportClick()
+{
+    {
+        TfrmVyukaTemCelkyImport wizard(this);
+        wizard.exec();
+    }
+    ReloadTemCelky();
+}
+
+void TfrmVyukaTemCelky::btnExportClick()
+{
+    TfrmVyukaTemCelkyExport wizard(this);
+    wizard.SetPreselectedID(TemCelekID());
+    wizard.exec();
 }
 
 void TfrmVyukaTemCelky::NotAvailable(const QString &aCaption)

@@ -80,6 +80,9 @@ public:
     void DeleteByIDs(const QString &aIDs);
     QStringList GetChildKeys(int aNodeRow) const;
     void ReloadTemCelky();
+    // The archive wizards of the tool bar's Import and Export.
+    void btnImportClick();
+    void btnExportClick();
     void NotAvailable(const QString &aCaption);
 
     // Searches.

@@ -3,6 +3,10 @@
 #include "../dmVyukaTemCelkyUnit.h"
 #include "../frmVyukaTemCelekEditUnit.h"
 #include "../frmVyukaTemCelkyUnit.h"
+#include "../frmVyukaTemCelkyExportUnit.h"
+#include "../frmVyukaTemCelkyImportUnit.h"
+#include <koWizard.h>
+#include <QTreeWidget>
 
 #include <koApplicationServices.h>
 #include <koButtons.h>
@@ -645,19 +649,42 @@ TEST_P(TemCelkyWindowTest, PrintingHandsTheUnitOrItsWholeBranchInTreeOrderToTheR
                                     QString::number(inner)}));
 }
 
-TEST_P(TemCelkyWindowTest, PrintingWithoutThePrintReportsModuleAndImportAndExportTellTheUser)
+TEST_P(TemCelkyWindowTest, PrintingWithoutThePrintReportsModuleTellsTheUserAndImportAndExportOpenTheirWizards)
 {
     insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Výtvarná výchova")}, {"ParentID", -1}});
     Open();
     QTest::qWait(150);
     ClickInMenu(m_window->mnuTemCelkyTisk, m_window->mnuTemCelkyPrint);
-    m_window->btnImprot->trigger();
-    m_window->btnExport->trigger();
-    const QStringList shown = m_kit->shown().mid(m_kit->shown().size() - 3);
-    ASSERT_EQ(shown.size(), 3);
+    const QStringList shown = m_kit->shown().mid(m_kit->shown().size() - 1);
+    ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown[0].endsWith(QStringLiteral("Modul \"Tiskové sestavy\" není nainstalován, tematický celek proto nelze vytisknout."))) << qPrintable(shown[0]);
-    EXPECT_TRUE(shown[1].endsWith(QStringLiteral("Funkce \"Import\" zatím není k dispozici.")));
-    EXPECT_TRUE(shown[2].endsWith(QStringLiteral("Funkce \"Export\" zatím není k dispozici.")));
+
+    // Each button opens its wizard modally; the export wizard starts on the window's current unit.
+    QString opened;
+    QString focusedUnit;
+    const auto closeWizard = [&] {
+        QTimer::singleShot(0, m_window, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *exportWizard = qobject_cast<TfrmVyukaTemCelkyExport *>(modal)) {
+                opened += QStringLiteral("export;");
+                exportWizard->wzrdExport->GoNext();
+                if (exportWizard->tlTemCelky->currentItem())
+                    focusedUnit = exportWizard->tlTemCelky->currentItem()->text(0);
+                exportWizard->reject();
+            } else if (auto *importWizard = qobject_cast<TfrmVyukaTemCelkyImport *>(modal)) {
+                opened += QStringLiteral("import;");
+                importWizard->reject();
+            } else if (modal) {
+                modal->close();
+            }
+        });
+    };
+    closeWizard();
+    m_window->btnImprot->trigger();
+    closeWizard();
+    m_window->btnExport->trigger();
+    EXPECT_EQ(opened, QStringLiteral("import;export;"));
+    EXPECT_EQ(focusedUnit, QStringLiteral("Výtvarná výchova"));
 }
 
 TEST_P(TemCelkyWindowTest, TheFocusedUnitIsRememberedForTheNextOpening)

@@ -1,0 +1,38 @@
+#pragma once
+
+// Messages of the thematic-unit archives and their wizards.
+inline constexpr char _STR_ArchiveNotRecognised[] =
+    "Vybraný soubor není archiv tematických celků (*.tem) ani databáze otázek.";
+inline constexpr char _STR_ArchiveOriginalSystem[] =
+    "Vybraný archiv byl vytvořen původní verzí systému Kolmar - Scholix (jeho tabulky jsou v jiném databázovém "
+    "formátu) a tento program jej neumí načíst. Tematické celky z něj vyexportujte znovu v aktuální verzi programu.";
+inline constexpr char _STR_ArchiveTecUnsupported[] =
+    "Vybraný soubor je starší archiv tematických celků (*.tec, Kolmar - Scholix 1.00 - 1.12). Tyto archivy "
+    "zapisovala jen původní verze systému a tento program je neumí načíst.";
+inline constexpr char _STR_ArchiveNewerVersion[] =
+    "Vybranný soubor byl vytvořen v novější verzi Kolmar - Scholix (%1).\r\nPřed importem nejprve aktualizujte "
+    "program na nejnovější verzi (%2).";
+inline constexpr char _STR_ArchiveMemberMissing[] = "V archivu chybí soubor %1.";
+inline constexpr char _STR_ArchiveBadTable[] = "Soubor %1 v archivu není platná tabulka: %2";
+inline constexpr char _STR_ArchiveNoUnits[] = "Archiv neobsahuje žádný tematický celek.";
+inline constexpr char _STR_ArchiveBadValue[] = "Archiv obsahuje neplatnou hodnotu: tabulka %1, záznam %2, pole %3.";
+inline constexpr char _STR_ArchiveBadKind[] =
+    "Archiv obsahuje testovou otázku neznámého typu (%1): tabulka sznOtazky, záznam %2.";
+inline constexpr char _STR_ArchiveBadGUID[] = "Archiv obsahuje chybný identifikátor (%1): tabulka %2, záznam %3.";
+inline constexpr char _STR_ArchiveTooLong[] = "Archiv obsahuje příliš dlouhý text: tabulka %1, záznam %2, pole %3.";
+inline constexpr char _STR_ArchiveDuplicateID[] = "Archiv obsahuje záznam %2 tabulky %1 vícekrát.";
+inline constexpr char _STR_ArchiveImportError[] =
+    "Došlo k chybě při importu dat. Vybraný soubor nemá platný formát pro import tematických celků nebo je "
+    "poškozen.\r\n\r\nCHYBA: %1";
+inline constexpr char _STR_ArchiveExportError[] = "Export tematických celků se nezdařil, žádný soubor nebyl zapsán.\r\n\r\nCHYBA: %1";
+inline constexpr char _STR_ArchiveNothingToExport[] = "Vybraný tematický celek již v databázi není.";
+inline constexpr char _STR_ArchiveCannotReplace[] = "Soubor %1 nelze nahradit: %2";
+inline constexpr char _STR_ArchiveOverwrite[] = "Soubor %1 již existuje. Chcete jej přepsat?";
+inline constexpr char _STR_ArchiveRewriteLosses[] =
+    "Nahrazením stávajících tematických celků se z databáze odstraní otevřené otázky (%1), testové otázky (%2) "
+    "a soubory (%3), které importovaný archiv neobsahuje. Odstraněné otázky a soubory se vyřadí také z pravidel "
+    "výukových materiálů (počet dotčených pravidel: %4).\r\n\r\nChcete pokračovat?";
+inline constexpr char _STR_ArchiveUnitFailed[] =
+    "Import tematického celku \"%1\" se nezdařil; celek zůstal beze změny. Tematické celky importované před ním "
+    "zůstaly v databázi.\r\n\r\nCHYBA: %2";
+inline constexpr char _STR_ArchiveProductPage[] = "https://www.kolmar.cz";
