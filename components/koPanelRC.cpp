@@ -100,6 +100,7 @@ void TkoPanelRC::LoadData(DataSet *aDataSet)
         m_dtRodneCislo->setText(aDataSet->FieldByName(m_fieldNameRodneCislo)->AsString());
     if (!m_fieldNameDatumNarozeni.isEmpty())
         SetDatumNarozeni(aDataSet->FieldByName(m_fieldNameDatumNarozeni)->Value().toDate());
+    m_filledDate = QDate();
 }
 
 void TkoPanelRC::SaveData(DataSet *aDataSet)
@@ -142,6 +143,10 @@ void TkoPanelRC::RodneCisloEditChange(QObject *)
     case pohZena: m_lblPohlavi->setText(QString::fromUtf8(_STR_Zena)); break;
     default: m_lblPohlavi->clear(); break;
     }
-    if (DatumNarozeniEmpty())
-        SetDatumNarozeni(GetDatumNarozeni(text));
+    // Typed key by key, nine digits already make a valid number of someone born before 1954: the tenth digit
+    // then names another century, so a date the panel filled in itself follows the number.
+    if (DatumNarozeniEmpty() || (m_filledDate.isValid() && DatumNarozeni() == m_filledDate)) {
+        m_filledDate = GetDatumNarozeni(text);
+        SetDatumNarozeni(m_filledDate);
+    }
 }

@@ -4,6 +4,7 @@
 #include "koRodneCislo.h"
 
 #include <QString>
+#include <QDate>
 #include <QWidget>
 
 class DataSet;
@@ -61,4 +62,6 @@ private:
     QLineEdit *m_dtDatumNarozeni;
     QString m_fieldNameRodneCislo;
     QString m_fieldNameDatumNarozeni;
+    // The birth date this panel took from the number; it follows the number while nobody has changed it.
+    QDate m_filledDate;
 };

@@ -5,6 +5,7 @@
 #include <koDataField.h>
 #include <koMemTable.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -67,6 +68,33 @@ TEST(PanelRC, TypingAValidNumberShowsTheSexAndFillsAnEmptyBirthDate)
     QTest::keyClick(f.panel->dtRodneCislo(), Qt::Key_Backspace);
     EXPECT_EQ(f.panel->lblPohlavi()->text(), QString());
     EXPECT_EQ(f.panel->DatumNarozeni(), QDate(1985, 5, 12));
+}
+
+TEST(PanelRC, TheFilledDateFollowsTheNumberAsItIsTypedKeyByKey)
+{
+    struct Case { const char *typed; QDate date; };
+    // Nine digits are a complete number of someone born before 1954; the tenth moves the date a century on.
+    const Case cases[] = {{"0503150010", QDate(2005, 3, 15)}, {"050315/0010", QDate(2005, 3, 15)},
+                          {"505315001", QDate(1950, 3, 15)}, {"8001011238", QDate(1980, 1, 1)}};
+    for (const Case &c : cases) {
+        BoundPanel f;
+        f.form.show();
+        f.type(QString::fromLatin1(c.typed));
+        EXPECT_EQ(f.panel->DatumNarozeni(), c.date) << c.typed;
+    }
+}
+
+TEST(PanelRC, ADateTypedOverTheFilledOneStaysWhenTheNumberChanges)
+{
+    BoundPanel f;
+    f.form.show();
+    f.type(QStringLiteral("500101123"));
+    ASSERT_EQ(f.panel->DatumNarozeni(), QDate(1950, 1, 1));
+    QTest::mouseClick(f.panel->dtDatumNarozeni(), Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2.2.1950"));
+    f.type(QStringLiteral("0"));
+    EXPECT_EQ(f.panel->DatumNarozeni(), QDate(1950, 2, 2));
 }
 
 TEST(PanelRC, ABirthDateAlreadyEnteredIsKept)

@@ -32,7 +32,6 @@ inline constexpr char _STR_CurrentVersion[] = "Aktuální verze:";
 inline constexpr char _STR_NoMainModuleVersion[] = "Kolmar %1 (bez hlavního modulu)";
 inline constexpr char _STR_MenuUser[] = "Uživatel";
 inline constexpr char _STR_ChooseBackupFolder[] = "Vyberte složku pro vytvoření zálohy.";
-inline constexpr char _STR_NotAvailableYet[] = "Funkce „%1“ zatím není k dispozici.";
 
 // The administrator's main window.
 inline constexpr char _STR_AdminCaption[] = "Kolmar - Admin";

@@ -1,18 +1,7 @@
 #include "koShellCommands.h"
 
-#include "koResStrWindows.h"
-#include "koShellText.h"
-
-#include <koApplicationServices.h>
-#include <koErrorDialog.h>
-
 #include <QFont>
 #include <QPainter>
-
-void koShowNotAvailable(const QString &aCommand)
-{
-    ShowMsg(koApplicationTitle(), koShellText(_STR_NotAvailableYet).arg(aCommand));
-}
 
 QImage koShellHeaderPicture()
 {

@@ -1025,8 +1025,3 @@ void TfrmVyukaTemCelky::btnExportClick()
     wizard.exec();
 }
 
-void TfrmVyukaTemCelky::NotAvailable(const QString &aCaption)
-{
-    ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_NotAvailableYet).arg(QString(aCaption).remove(QLatin1Char('&'))),
-               mtInformation, {mbOK});
-}

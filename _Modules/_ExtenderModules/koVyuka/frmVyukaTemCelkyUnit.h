@@ -83,7 +83,6 @@ public:
     // The archive wizards of the tool bar's Import and Export.
     void btnImportClick();
     void btnExportClick();
-    void NotAvailable(const QString &aCaption);
 
     // Searches.
     void btnSearchTemCelekIDClick();

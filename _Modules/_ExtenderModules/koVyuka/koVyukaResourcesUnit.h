@@ -105,7 +105,6 @@ inline constexpr char _STR_TSTShowResult[] = "";
 
 // Module-own texts of the C++ module (no number in the string table).
 inline constexpr char _STR_ModuleDescription[] = "Modul pro přípravu výukových materiálů, jejich tisk a zkoušení.";
-inline constexpr char _STR_NotAvailableYet[] = "Funkce \"%1\" zatím není k dispozici.";
 inline constexpr char _STR_ZkouseniNeedsEvidence[] =
     "Zkoušení potřebuje vědět, kdo je zkoušen: jméno a třídu žáka dodává modul školní evidence\r\n"
     "spolu s modulem propojení výuky a evidence.\r\n\r\n"

@@ -74,15 +74,6 @@ const TkoModuleClass &TkoVyuka::StaticModuleClass()
     return cls;
 }
 
-// The windows of the five functions come with their own deliverables; until one lands its function says so
-// instead of opening nothing silently.
-void TkoVyuka::ShowNotAvailable(const QString &aFunctionName)
-{
-    const TkoCustomFunction *function = koFunctionDefinitions()->Find(aFunctionName);
-    const QString caption = function ? function->Caption() : aFunctionName;
-    ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_NotAvailableYet).arg(caption), mtInformation, {mbOK});
-}
-
 void TkoVyuka::koVyukaShowTemCelkyExecute(TkoCustomModule *, const TkoArgs &)
 {
     try {

@@ -36,8 +36,6 @@ public:
     TkoVyukaStyleRepository &Styles() { return *m_styles; }
 
 private:
-    void ShowNotAvailable(const QString &aFunctionName);
-
     std::unique_ptr<TkoVyukaStyleRepository> m_styles;
 };
 
