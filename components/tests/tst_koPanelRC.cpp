@@ -5,7 +5,6 @@
 #include <koDataField.h>
 #include <koMemTable.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -90,9 +89,10 @@ TEST(PanelRC, ADateTypedOverTheFilledOneStaysWhenTheNumberChanges)
     f.form.show();
     f.type(QStringLiteral("500101123"));
     ASSERT_EQ(f.panel->DatumNarozeni(), QDate(1950, 1, 1));
-    QTest::mouseClick(f.panel->dtDatumNarozeni(), Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2.2.1950"));
+    QLineEdit *date = f.panel->dtDatumNarozeni();
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(date, QStringLiteral("2.2.1950"));
     f.type(QStringLiteral("0"));
     EXPECT_EQ(f.panel->DatumNarozeni(), QDate(1950, 2, 2));
 }
