@@ -10,7 +10,7 @@
 #include "koTableDefs.h"
 
 #include <QDateTime>
-#include <QSet>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,8 @@ const QList<QPair<QString, QString>> kLaterItems = {
     {"sznTemCelky.PocetFiles", "2.1"},   {"sznPriklady.DatumPosledniZmeny", "2.1"},
     {"sznOtazky.DatumPosledniZmeny", "2.1"}, {"sznVMItems.TXTShowFiles", "2.1"},
     {"sznVMItems.PrintOnNewPage", "2.1"}, {"sznGVItems.PCIdent", "2.1"},
-    {"sznGVItems.PCUser", "2.20"},        {"sznTemFiles", "2.1"}};
+    {"sznGVItems.PCUser", "2.20"},        {"sznTemFiles", "2.1"},
+    {"sznGVItems.idxOsobaID", "2.35"},    {"sznGVItems.idxZarazeniID", "2.35"}};
 
 QString createdInOf(const QString &aItem)
 {
@@ -120,7 +121,7 @@ TEST(VyukaDefinition, EveryItemIsCreatedInTwoZeroUnlessAddedLater)
         }
         for (int i = 0; i < def.GetIndexCount(); ++i) {
             const QString item = table + "." + def.GetIndexes(i)->IndexName();
-            EXPECT_EQ(def.GetIndexes(i)->CreatedInVersion().AsString(), createdInOf(table)) << item.toStdString();
+            EXPECT_EQ(def.GetIndexes(i)->CreatedInVersion().AsString(), createdInOf(item)) << item.toStdString();
         }
     }
 }
@@ -159,25 +160,23 @@ TEST(VyukaDefinition, SecondaryIndexesAndTheirDescriptions)
         {"sznVMList", "idxFolderID", "FolderID;ID", ""},       {"sznVMItems", "idxListID", "ListID;OrderNr", ""},
         {"sznVMItemPrk", "idxItemsID", "ItemsID;ID", ""},      {"sznVMItemTst", "idxItemsID", "ItemsID;ID", ""},
         {"sznGVItems", "idxVMListID", "VMListID;ItemID;ID", ""},
+        {"sznGVItems", "idxOsobaID", "OsobaID", ""},           {"sznGVItems", "idxZarazeniID", "ZarazeniID", ""},
         {"sznGVZad", "idxGVItemID", "GVItemID;ID", "dtModuleCaption"},
         {"sznGVOdp", "idxGVZadID", "GVZadID;ID", "dtModuleCaption"},
         {"sznGVLists", "idxListID", "ListID", "Oznaceni"}};
     const auto module = koVyukaLoadDefinition();
-    QSet<QString> withIndex;
+    QMap<QString, int> secondary;
     for (const Case &c : cases) {
         SCOPED_TRACE((c.table + "." + c.index).toStdString());
         const TkoTableDef &def = *tableDef(*module, c.table);
-        ASSERT_EQ(def.GetIndexCount(), 2);
-        EXPECT_EQ(def.GetIndexes(1)->IndexName(), c.index);
-        EXPECT_EQ(def.GetIndexes(1)->Fields(), c.fields);
-        EXPECT_EQ(def.GetIndexes(1)->IndexDescription(), c.description);
-        withIndex << c.table;
+        const int position = ++secondary[c.table];
+        ASSERT_LT(position, def.GetIndexCount());
+        EXPECT_EQ(def.GetIndexes(position)->IndexName(), c.index);
+        EXPECT_EQ(def.GetIndexes(position)->Fields(), c.fields);
+        EXPECT_EQ(def.GetIndexes(position)->IndexDescription(), c.description);
     }
-    for (const QString &table : kTables) {
-        if (!withIndex.contains(table)) {
-            EXPECT_EQ(tableDef(*module, table)->GetIndexCount(), 1) << table.toStdString();
-        }
-    }
+    for (const QString &table : kTables)
+        EXPECT_EQ(tableDef(*module, table)->GetIndexCount(), 1 + secondary.value(table)) << table.toStdString();
 }
 
 TEST(VyukaDefinition, FieldsKeepTheirDeclaredOrderTypesSizesAndDisplayNames)
