@@ -36,34 +36,9 @@
 
 namespace {
 
-// Once a modal dialog of that class is up, runs aAct on it; a dialog still open afterwards is cancelled, and one
-// that never comes is given up after five seconds, so the test never waits for a person.
-template <typename Dialog> void whenModalOpens(std::function<void(Dialog &)> aAct)
-{
-    auto *timer = new QTimer;
-    auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, aAct] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            aAct(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-            return;
-        }
-        if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 void whenAddDialogOpens(std::function<void(TfrmAddModule &)> aAct)
 {
-    whenModalOpens<TfrmAddModule>(std::move(aAct));
+    whenDialogOpens<TfrmAddModule>(std::move(aAct));
 }
 
 void choosePackage(TfrmAddModule &aDialog, const QString &aFileName)
@@ -245,7 +220,7 @@ TEST_P(AdminMainTest, RemovingTheFirstInstalledModuleRemovesEveryModule)
 // Once the message dialog is up, notes its text and clicks the button with that caption.
 void whenQuestionOpens(const QString &aButton, QString &aText)
 {
-    whenModalOpens<TfrmShowMessage>([aButton, &aText](TfrmShowMessage &aDialog) {
+    whenDialogOpens<TfrmShowMessage>([aButton, &aText](TfrmShowMessage &aDialog) {
         aText = aDialog.lblText()->property("text").toString();
         for (QPushButton *button : aDialog.findChildren<QPushButton *>()) {
             if (button->isVisible() && button->text() == aButton)

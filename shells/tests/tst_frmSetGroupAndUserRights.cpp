@@ -31,29 +31,6 @@ namespace {
 
 using State = TfrmSetGroupAndUserRights::NodeState;
 
-template <typename Dialog> void whenModalOpens(std::function<void(Dialog &)> aAct)
-{
-    auto *timer = new QTimer;
-    auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, started, aAct] {
-        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
-        if (dialog && dialog->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            aAct(*dialog);
-            if (dialog->isVisible())
-                dialog->reject();
-            return;
-        }
-        if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
-
 class RightsEditorTest : public ::testing::TestWithParam<TestEngine>
 {
 protected:
@@ -360,7 +337,7 @@ TEST_P(RightsEditorTest, PasswordAndLoginNameChangesThenTheTeacherLogsInWithThem
     TfrmSetGroupAndUserRights &window = openWindow();
     ASSERT_TRUE(clickUser(m_userID));
     bool previousDisabled = false;
-    whenModalOpens<TfrmSetPassword>([&](TfrmSetPassword &aDialog) {
+    whenDialogOpens<TfrmSetPassword>([&](TfrmSetPassword &aDialog) {
         previousDisabled = !aDialog.dtUserPassOriginal()->isEnabled();
         QTest::mouseClick(aDialog.dtUserPassNew1(), Qt::LeftButton);
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nove-heslo"));
@@ -370,7 +347,7 @@ TEST_P(RightsEditorTest, PasswordAndLoginNameChangesThenTheTeacherLogsInWithThem
     });
     window.btnSetPassword()->trigger();
     EXPECT_TRUE(previousDisabled);
-    whenModalOpens<TfrmSetUserName>([&](TfrmSetUserName &aDialog) {
+    whenDialogOpens<TfrmSetUserName>([&](TfrmSetUserName &aDialog) {
         EXPECT_EQ(aDialog.dtUserName()->text(), QStringLiteral("ucitel"));
         aDialog.dtUserName()->selectAll();
         QTest::keyClicks(aDialog.dtUserName(), QStringLiteral("novak"));
