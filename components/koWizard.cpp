@@ -250,9 +250,10 @@ bool TkoWizard::eventFilter(QObject *aWatched, QEvent *aEvent)
         return true;
     }
     if (aEvent->type() == QEvent::Close) {
-        aEvent->ignore();
         if (cancelOffered)
             DoCancel();
+        // Storno may have closed the window already; the close then counts as done for the caller.
+        aEvent->setAccepted(!window()->isVisible());
         return true;
     }
     return QWidget::eventFilter(aWatched, aEvent);

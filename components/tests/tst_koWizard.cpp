@@ -119,9 +119,9 @@ TEST(koWizard, ClosingTheWindowIsCancelAndAPageWithoutCancelCannotBeLeftSo)
     EXPECT_EQ(asked, 0) << "the last page offers no Storno";
 
     w.wizard->SetActivePage(1);
-    w.dialog.close();
+    EXPECT_FALSE(w.dialog.close());
     EXPECT_TRUE(w.dialog.isVisible()) << "the owner's question said no";
-    w.dialog.close();
+    EXPECT_TRUE(w.dialog.close()) << "the close that Storno's question allowed is done";
     EXPECT_FALSE(w.dialog.isVisible());
     EXPECT_EQ(asked, 2);
 }
