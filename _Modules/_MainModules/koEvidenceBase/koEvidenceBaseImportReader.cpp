@@ -91,8 +91,13 @@ std::unique_ptr<zip_t, ZipCloser> openZip(const QByteArray &aFile, zip_source_t 
 
 void checkXml(const QXmlStreamReader &aXml)
 {
+    // Qt's own error texts are English: the place of the fault is what a person can act on.
+    if (aXml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        broken(QStringLiteral("obsah není platné XML (soubor je neúplný)."));
     if (aXml.hasError())
-        broken(QStringLiteral("obsah není platné XML (%1).").arg(aXml.errorString()));
+        broken(QStringLiteral("obsah není platné XML (chyba na řádku %1, ve sloupci %2).")
+                   .arg(aXml.lineNumber())
+                   .arg(aXml.columnNumber()));
 }
 
 // "BC12" -> 54 (zero-based column of a cell reference).

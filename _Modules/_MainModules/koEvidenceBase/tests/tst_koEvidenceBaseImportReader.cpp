@@ -270,7 +270,7 @@ TEST(StudentListReader, HostileHtmlAndXmlGiveOneClearMessage)
         {"rows.html", manyHtmlRows, "20000 řádků"},
         {"colspan.html", QByteArray("<table><tr><td colspan=\"99999999\">x</td><td>y</td></tr></table>"), "100 sloupců"},
         {"huge.html", hugeHtml, "větší než"},
-        {"truncated.xml", xmlOf().left(xmlOf().size() * 2 / 3), "platné XML"},
+        {"truncated.xml", xmlOf().left(xmlOf().size() * 2 / 3), "soubor je neúplný"},
         {"doctype.xml",
          QByteArray("<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
                     "<s><r><P>&e;</P></r></s>"),
@@ -279,10 +279,10 @@ TEST(StudentListReader, HostileHtmlAndXmlGiveOneClearMessage)
          QByteArray("<!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
                     "<s><r><P>&b;</P></r></s>"),
          "DOCTYPE"},
-        {"entity.xml", QByteArray("<s><r><P>&e;</P></r></s>"), "Soubor se seznamem"},
+        {"entity.xml", QByteArray("<s>\n<r><P>&e;</P></r></s>"), "na řádku 2"},
         {"rows.xml", manyXmlRows, "20000 řádků"},
         {"fields.xml", manyXmlFields, "100 různých"},
-        {"empty.xml", QByteArray("  \n"), "Soubor se seznamem"},
+        {"empty.xml", QByteArray("  \n"), "platné XML"},
         {"text.xml", QByteArray("Příjmení;Jméno\nNovák;Jan\n"), "platné XML"}};
     for (const auto &c : cases) {
         try {
