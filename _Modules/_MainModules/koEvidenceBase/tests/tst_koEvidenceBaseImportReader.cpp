@@ -350,6 +350,12 @@ TEST(StudentListReader, XmlFieldsAreNamedByTheirTags)
                                                QStringLiteral("Dlouhá 1Brno")},
                                               {QStringLiteral("3"), QStringLiteral("A & B"), QString(),
                                                QStringLiteral("1.A")}}));
+    // the encoding the file declares
+    const TkoImportTable cp1250 = koReadXmlRows(
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><s><r><P\xF8\xEDjmen\xED>\x8Elut\xFD</P\xF8\xEDjmen\xED>"
+        "</r></s>");
+    EXPECT_EQ(cp1250.Headers, QStringList{QStringLiteral("Příjmení")});
+    EXPECT_EQ(cp1250.Rows, QList<QStringList>{{QStringLiteral("Žlutý")}});
 }
 
 TEST(StudentListReader, TextInCodePage1250IsRead)
