@@ -554,7 +554,6 @@ TkoImportTable koReadXmlRows(const QByteArray &aFile)
     QXmlStreamReader xml(aFile);
     TkoImportTable table;
     bool headerDone = true; // the fields' names are the headers
-    bool rootSeen = false;
     int depth = 0;
     QStringList row;
     while (!xml.atEnd()) {
@@ -566,7 +565,6 @@ TkoImportTable koReadXmlRows(const QByteArray &aFile)
             broken(QStringLiteral("soubor obsahuje neznámou entitu \"%1\".").arg(xml.name().toString()));
         if (xml.isStartElement()) {
             ++depth;
-            rootSeen = true;
             if (depth == 2) {
                 row.clear();
                 for (const QXmlStreamAttribute &attribute : xml.attributes())
@@ -585,8 +583,6 @@ TkoImportTable koReadXmlRows(const QByteArray &aFile)
         }
     }
     checkXml(xml);
-    if (!rootSeen)
-        broken(QStringLiteral("soubor neobsahuje žádné záznamy."));
     return table;
 }
 
