@@ -155,8 +155,8 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildWelcome()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(note(
         QStringLiteral("Průvodce načte seznam studentů ze souboru, který škola již má (text oddělený tabulátory, "
-                       "středníky nebo čárkami, CSV, sešit XLSX nebo ODS), nebo ze schránky. První řádek musí "
-                       "obsahovat názvy sloupců, například Jméno, Příjmení, Rodné číslo, Třída, Ulice, Město, PSČ, "
+                       "středníky nebo čárkami, CSV, sešit XLSX nebo ODS, tabulka HTML, XML), nebo ze schránky. První "
+                       "řádek musí obsahovat názvy sloupců (v XML jsou to názvy prvků), například Jméno, Příjmení, Rodné číslo, Třída, Ulice, Město, PSČ, "
                        "Datum narození, Telefon, Mobil, E-Mail.\n\nChybějící třídy průvodce založí (text „1.A“ je "
                        "ročník 1 a označení A) a studentům vytvoří přihlašovací jména a hesla, která na konci "
                        "vytisknete."),
@@ -284,7 +284,7 @@ void TfrmEvidenceBaseSznStudentuImport::LoadFromFile()
 {
     const QString file = koGetOpenFileName(
         this, QStringLiteral("ImportStudentu"), QStringLiteral("Načtení seznamu studentů"),
-        QStringLiteral("Seznamy studentů (*.csv *.txt *.tsv *.xlsx *.ods);;Všechny soubory (*)"));
+        QStringLiteral("Seznamy studentů (*.csv *.txt *.tsv *.xlsx *.ods *.htm *.html *.xml);;Všechny soubory (*)"));
     if (file.isEmpty())
         return;
     try {

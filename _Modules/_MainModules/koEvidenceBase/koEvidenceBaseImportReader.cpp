@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -90,8 +91,13 @@ std::unique_ptr<zip_t, ZipCloser> openZip(const QByteArray &aFile, zip_source_t 
 
 void checkXml(const QXmlStreamReader &aXml)
 {
+    // Qt's own error texts are English: the place of the fault is what a person can act on.
+    if (aXml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        broken(QStringLiteral("obsah není platné XML (soubor je neúplný)."));
     if (aXml.hasError())
-        broken(QStringLiteral("obsah není platné XML (%1).").arg(aXml.errorString()));
+        broken(QStringLiteral("obsah není platné XML (chyba na řádku %1, ve sloupci %2).")
+                   .arg(aXml.lineNumber())
+                   .arg(aXml.columnNumber()));
 }
 
 // "BC12" -> 54 (zero-based column of a cell reference).
@@ -115,6 +121,207 @@ QString textOfNumber(const QString &aValue)
     if (ok && number == double(qint64(number)))
         return QString::number(qint64(number));
     return aValue;
+}
+
+// UTF-8, or code page 1250 when the bytes are no UTF-8; without a byte order mark.
+QString decodedText(const QByteArray &aData)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(aData);
+    if (utf8.hasError())
+        text = koFromCp1250(aData);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// --- HTML ---
+
+// The character references of HTML text: numeric ones and the named ones that lists of Czech names use. An
+// unknown name stays as written, as browsers show it.
+QString decodedEntities(const QString &aText)
+{
+    static const QHash<QString, char16_t> named{
+        {QStringLiteral("amp"), u'&'},     {QStringLiteral("lt"), u'<'},      {QStringLiteral("gt"), u'>'},
+        {QStringLiteral("quot"), u'"'},    {QStringLiteral("apos"), u'\''},   {QStringLiteral("nbsp"), u' '},
+        {QStringLiteral("ndash"), u'–'},   {QStringLiteral("mdash"), u'—'},   {QStringLiteral("aacute"), u'á'},
+        {QStringLiteral("Aacute"), u'Á'},  {QStringLiteral("eacute"), u'é'},  {QStringLiteral("Eacute"), u'É'},
+        {QStringLiteral("iacute"), u'í'},  {QStringLiteral("Iacute"), u'Í'},  {QStringLiteral("oacute"), u'ó'},
+        {QStringLiteral("Oacute"), u'Ó'},  {QStringLiteral("uacute"), u'ú'},  {QStringLiteral("Uacute"), u'Ú'},
+        {QStringLiteral("yacute"), u'ý'},  {QStringLiteral("Yacute"), u'Ý'},  {QStringLiteral("ecaron"), u'ě'},
+        {QStringLiteral("Ecaron"), u'Ě'},  {QStringLiteral("scaron"), u'š'},  {QStringLiteral("Scaron"), u'Š'},
+        {QStringLiteral("ccaron"), u'č'},  {QStringLiteral("Ccaron"), u'Č'},  {QStringLiteral("rcaron"), u'ř'},
+        {QStringLiteral("Rcaron"), u'Ř'},  {QStringLiteral("zcaron"), u'ž'},  {QStringLiteral("Zcaron"), u'Ž'},
+        {QStringLiteral("dcaron"), u'ď'},  {QStringLiteral("Dcaron"), u'Ď'},  {QStringLiteral("tcaron"), u'ť'},
+        {QStringLiteral("Tcaron"), u'Ť'},  {QStringLiteral("ncaron"), u'ň'},  {QStringLiteral("Ncaron"), u'Ň'},
+        {QStringLiteral("uring"), u'ů'},   {QStringLiteral("Uring"), u'Ů'},   {QStringLiteral("ouml"), u'ö'},
+        {QStringLiteral("Ouml"), u'Ö'},    {QStringLiteral("uuml"), u'ü'},    {QStringLiteral("Uuml"), u'Ü'},
+        {QStringLiteral("auml"), u'ä'},    {QStringLiteral("Auml"), u'Ä'}};
+    QString result;
+    result.reserve(aText.size());
+    for (qsizetype i = 0; i < aText.size(); ++i) {
+        const QChar ch = aText.at(i);
+        const qsizetype end = ch == u'&' ? aText.indexOf(u';', i + 1) : -1;
+        if (end < 0 || end - i > 12) {
+            result += ch;
+            continue;
+        }
+        const QString name = aText.mid(i + 1, end - i - 1);
+        if (name.startsWith(u'#')) {
+            bool ok = false;
+            const bool hex = name.size() > 1 && (name.at(1) == u'x' || name.at(1) == u'X');
+            const uint code = name.mid(hex ? 2 : 1).toUInt(&ok, hex ? 16 : 10);
+            if (!ok) {
+                result += ch;
+                continue;
+            }
+            const bool valid = code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+            const char32_t character = valid ? (code == 0xA0 ? U' ' : char32_t(code)) : U'\uFFFD';
+            result += QString::fromUcs4(&character, 1);
+        } else if (const auto found = named.constFind(name); found != named.constEnd()) {
+            result += QChar(found.value());
+        } else {
+            result += ch;
+            continue;
+        }
+        i = end;
+    }
+    return result;
+}
+
+// The end of the tag that starts at aFrom ('<'), skipping '>' in quoted attribute values; -1 when the file ends.
+qsizetype tagEnd(const QString &aHtml, qsizetype aFrom)
+{
+    QChar quote;
+    for (qsizetype i = aFrom + 1; i < aHtml.size(); ++i) {
+        const QChar ch = aHtml.at(i);
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+        } else if (ch == u'"' || ch == u'\'') {
+            quote = ch;
+        } else if (ch == u'>') {
+            return i;
+        }
+    }
+    return -1;
+}
+
+[[noreturn]] void truncatedTable()
+{
+    broken(QStringLiteral("tabulka v souboru není úplná (soubor je zřejmě useknutý)."));
+}
+
+// Reads the cells of the first table into a table of rows.
+class THtmlTableReader
+{
+public:
+    explicit THtmlTableReader(TkoImportTable &aTable) : FTable(aTable) {}
+
+    // One tag of the page; true at the end of the first table.
+    bool Tag(const QString &aName, bool aClosing, const QString &aTag)
+    {
+        if (aName == u"table") {
+            if (!aClosing) {
+                ++FDepth;
+                Space();
+                return false;
+            }
+            if (FDepth == 0)
+                return false;
+            if (--FDepth > 0) {
+                Space();
+                return false;
+            }
+            EndRow();
+            return true;
+        }
+        if (FDepth == 0)
+            return false;
+        if (FDepth > 1 || (aName != u"tr" && aName != u"td" && aName != u"th")) {
+            if (aName == u"br" || aName == u"p" || aName == u"div" || aName == u"td" || aName == u"th")
+                Space();
+            return false;
+        }
+        if (aName == u"tr") {
+            EndRow();
+            FInRow = !aClosing;
+        } else if (aClosing) {
+            EndCell();
+        } else {
+            EndCell();
+            FInRow = true;
+            FInCell = true;
+            static const QRegularExpression colspan(QStringLiteral("colspan\\s*=\\s*[\"']?(\\d+)"),
+                                                    QRegularExpression::CaseInsensitiveOption);
+            const QRegularExpressionMatch match = colspan.match(aTag);
+            FSpan = match.hasMatch() ? qBound(1, match.captured(1).left(4).toInt(), koImportMaxColumns) : 1;
+        }
+        return false;
+    }
+
+    void Text(QStringView aText)
+    {
+        if (FInCell)
+            FCell += aText;
+    }
+
+    bool Found() const { return FDepth > 0; }
+
+private:
+    void Space()
+    {
+        if (FInCell)
+            FCell += u' ';
+    }
+
+    void EndCell()
+    {
+        if (!FInCell)
+            return;
+        FRow << decodedEntities(FCell).simplified();
+        for (int i = 1; i < FSpan; ++i)
+            FRow << QString();
+        if (FRow.size() > koImportMaxColumns)
+            broken(QStringLiteral("řádek má více než %1 sloupců.").arg(koImportMaxColumns));
+        FCell.clear();
+        FInCell = false;
+    }
+
+    void EndRow()
+    {
+        EndCell();
+        if (FInRow || !FRow.isEmpty())
+            addRow(FTable, FRow, FHeaderDone);
+        FRow.clear();
+        FInRow = false;
+    }
+
+    TkoImportTable &FTable;
+    QStringList FRow;
+    QString FCell;
+    int FDepth = 0;
+    int FSpan = 1;
+    bool FInRow = false;
+    bool FInCell = false;
+    bool FHeaderDone = false;
+};
+
+// --- XML ---
+
+void setField(TkoImportTable &aTable, QStringList &aRow, QString aName, const QString &aValue)
+{
+    aName.replace(u'_', u' ');
+    qsizetype column = aTable.Headers.indexOf(aName);
+    if (column < 0) {
+        if (aTable.Headers.size() >= koImportMaxColumns)
+            broken(QStringLiteral("záznamy mají více než %1 různých položek.").arg(koImportMaxColumns));
+        aTable.Headers << aName;
+        column = aTable.Headers.size() - 1;
+    }
+    while (aRow.size() <= column)
+        aRow << QString();
+    aRow[column] = aValue.simplified();
 }
 
 } // namespace
@@ -291,6 +498,94 @@ TkoImportTable koReadOds(const QByteArray &aFile)
     return table;
 }
 
+TkoImportTable koReadHtmlTable(const QByteArray &aFile)
+{
+    const QString html = decodedText(aFile);
+    TkoImportTable table;
+    THtmlTableReader reader(table);
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const qsizetype open = html.indexOf(u'<', i);
+        reader.Text(QStringView(html).mid(i, (open < 0 ? html.size() : open) - i));
+        if (open < 0)
+            break;
+        const QChar next = open + 1 < html.size() ? html.at(open + 1) : QChar();
+        if (!next.isLetter() && next != u'/' && next != u'!' && next != u'?') {
+            // "a < b": a '<' that starts no tag is text
+            reader.Text(u"<");
+            i = open + 1;
+            continue;
+        }
+        if (QStringView(html).mid(open, 4) == u"<!--") {
+            const qsizetype end = html.indexOf(QStringLiteral("-->"), open + 4);
+            if (end < 0)
+                break;
+            i = end + 3;
+            continue;
+        }
+        const qsizetype end = tagEnd(html, open);
+        if (end < 0)
+            break;
+        const QString tag = html.mid(open + 1, end - open - 1);
+        const bool closing = tag.startsWith(u'/');
+        qsizetype nameEnd = closing ? 1 : 0;
+        while (nameEnd < tag.size() && tag.at(nameEnd).isLetterOrNumber())
+            ++nameEnd;
+        const QString name = tag.mid(closing ? 1 : 0, nameEnd - (closing ? 1 : 0)).toLower();
+        i = end + 1;
+        if (!closing && (name == u"script" || name == u"style")) {
+            // Their content is no text of the page, even when it holds "<table>".
+            const qsizetype close = html.indexOf(QStringLiteral("</%1").arg(name), i, Qt::CaseInsensitive);
+            if (close < 0)
+                break;
+            i = close;
+            continue;
+        }
+        if (reader.Tag(name, closing, tag))
+            return table;
+    }
+    if (!reader.Found())
+        broken(QStringLiteral("soubor neobsahuje žádnou tabulku."));
+    truncatedTable();
+}
+
+TkoImportTable koReadXmlRows(const QByteArray &aFile)
+{
+    QXmlStreamReader xml(aFile);
+    TkoImportTable table;
+    bool headerDone = true; // the fields' names are the headers
+    int depth = 0;
+    QStringList row;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isDTD())
+            broken(QStringLiteral("soubor obsahuje deklaraci DOCTYPE, takový soubor se z bezpečnostních důvodů "
+                                  "nenačte."));
+        if (xml.isEntityReference())
+            broken(QStringLiteral("soubor obsahuje neznámou entitu \"%1\".").arg(xml.name().toString()));
+        if (xml.isStartElement()) {
+            ++depth;
+            if (depth == 2) {
+                row.clear();
+                for (const QXmlStreamAttribute &attribute : xml.attributes())
+                    setField(table, row, attribute.name().toString(), attribute.value().toString());
+            } else if (depth == 3) {
+                const QString name = xml.name().toString();
+                setField(table, row, name, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+                if (xml.hasError())
+                    break;
+                --depth; // the field's end element has been read with its text
+            }
+        } else if (xml.isEndElement()) {
+            if (depth == 2)
+                addRow(table, row, headerDone);
+            --depth;
+        }
+    }
+    checkXml(xml);
+    return table;
+}
+
 TkoImportTable koReadStudentList(const QString &aFileName)
 {
     QFile file(aFileName);
@@ -309,13 +604,18 @@ TkoImportTable koReadStudentList(const QString &aFileName)
         return isOds ? koReadOds(data) : koReadXlsx(data);
     }
     if (data.contains('\0'))
-        broken(QStringLiteral("soubor není text, XLSX ani ODS."));
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(data);
-    if (utf8.hasError())
-        text = koFromCp1250(data);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
+        broken(QStringLiteral("soubor není text, HTML, XML, XLSX ani ODS."));
+    const QString text = decodedText(data);
+    const QString suffix = QFileInfo(aFileName).suffix().toLower();
+    if (suffix == u"htm" || suffix == u"html")
+        return koReadHtmlTable(data);
+    if (suffix == u"xml")
+        return koReadXmlRows(data);
+    if (text.trimmed().startsWith(u'<')) {
+        static const QRegularExpression htmlTag(QStringLiteral("<(html|table)[\\s>]"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        return htmlTag.match(text).hasMatch() ? koReadHtmlTable(data) : koReadXmlRows(data);
+    }
     return koParseDelimitedText(text);
 }
 

@@ -19,13 +19,21 @@ inline constexpr qint64 koImportMaxFileSize = 32 * 1024 * 1024;
 inline constexpr int koImportMaxRows = 20000;
 inline constexpr int koImportMaxColumns = 100;
 
-// By the file's content: XLSX or ODS (zip archives), else text (UTF-8, or code page 1250 when it is no UTF-8)
-// separated by tabs, semicolons or commas.
+// By the file's content: XLSX or ODS (zip archives), an HTML table, XML rows, else text (UTF-8, or code page 1250
+// when it is no UTF-8) separated by tabs, semicolons or commas. Markup is HTML by the suffix ".htm"/".html" or by
+// an <html> or <table> tag, XML by the suffix ".xml" or else.
 Q_DECL_EXPORT TkoImportTable koReadStudentList(const QString &aFileName);
 // Text as the clipboard gives it or a CSV file holds it; the separator is the one the header row uses most.
 Q_DECL_EXPORT TkoImportTable koParseDelimitedText(const QString &aText);
 Q_DECL_EXPORT TkoImportTable koReadXlsx(const QByteArray &aFile);
 Q_DECL_EXPORT TkoImportTable koReadOds(const QByteArray &aFile);
+// The first <table> of an HTML page: its <tr> rows of <td>/<th> cells; a table nested in a cell is that cell's
+// text. A table without its end (a truncated file) is refused rather than read in part.
+Q_DECL_EXPORT TkoImportTable koReadHtmlTable(const QByteArray &aFile);
+// XML as databases and spreadsheets export it: the root element's children are the rows, a row's child elements
+// and attributes its fields, named by their tags ("_" read as a blank: <Rodne_cislo>). A DOCTYPE is refused, so
+// no entity of the file's own and nothing outside the file is read.
+Q_DECL_EXPORT TkoImportTable koReadXmlRows(const QByteArray &aFile);
 
 // The birth number without its slash and blanks ("0503150006").
 Q_DECL_EXPORT QString koNormalizeRodneCislo(const QString &aText);

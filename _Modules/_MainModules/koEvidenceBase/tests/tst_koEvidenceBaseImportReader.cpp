@@ -118,6 +118,55 @@ QByteArray odsOf()
                   {"content.xml", content.toUtf8()}});
 }
 
+// A page as office programs save it: a layout before the list, <th> headers, entities, cells left open.
+QByteArray htmlOf()
+{
+    QString page = QStringLiteral("<!DOCTYPE html>\n<HTML><head><meta charset=\"utf-8\"><title>Seznam</title>"
+                                  "<script>var t = '<table><tr><td>no</td></tr></table>';</script></head><body>"
+                                  "<!-- <table><tr><td>no</td></tr></table> -->\n<h1>Třída &amp; studenti</h1>"
+                                  "<TABLE border=\"1\" summary=\"a > b\">\n<thead><tr>");
+    for (const QString &header : headers)
+        page += QStringLiteral("<th>%1</th>").arg(header.toHtmlEscaped());
+    page += QStringLiteral("</tr></thead>\n<tbody>\n");
+    for (const QStringList &row : fiveStudents) {
+        page += QStringLiteral("<TR>");
+        for (const QString &cell : row) {
+            QString text = cell.toHtmlEscaped().replace(QStringLiteral("'"), QStringLiteral("&#39;"));
+            text.replace(QStringLiteral("á"), QStringLiteral("&aacute;")).replace(QStringLiteral("ř"),
+                                                                                   QStringLiteral("&#x159;"));
+            page += QStringLiteral("<td>\n  %1 ").arg(text.isEmpty() ? QStringLiteral("&nbsp;") : text);
+        }
+        page += QStringLiteral("\n");
+    }
+    page += QStringLiteral("</tbody></TABLE><table><tr><td>Druhá tabulka</td></tr></table></body></HTML>\n");
+    return page.toUtf8();
+}
+
+// Rows as elements of the root with their fields as child elements, one row with fields as attributes.
+QByteArray xmlOf()
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- export -->\n<studenti>\n");
+    for (int r = 0; r < fiveStudents.size(); ++r) {
+        const QStringList &row = fiveStudents[r];
+        if (r == 1) {
+            xml += QStringLiteral("  <student Příjmení=\"%1\" Jméno=\"%2\"><Rodné_číslo>%3</Rodné_číslo>"
+                                  "<Třída>%4</Třída></student>\n")
+                       .arg(xmlEscaped(row[0]), xmlEscaped(row[1]), row[2], row[3]);
+            continue;
+        }
+        xml += QStringLiteral("  <student>");
+        for (int c = 0; c < headers.size(); ++c) {
+            if (row[c].isEmpty())
+                continue;
+            const QString tag = QString(headers[c]).replace(u' ', u'_');
+            xml += QStringLiteral("<%1>%2</%1>").arg(tag, xmlEscaped(row[c]));
+        }
+        xml += QStringLiteral("</student>\n");
+    }
+    xml += QStringLiteral("</studenti>\n");
+    return xml.toUtf8();
+}
+
 QString written(const QTemporaryDir &aDir, const char *aName, const QByteArray &aData)
 {
     const QString path = aDir.filePath(QString::fromLatin1(aName));
@@ -154,6 +203,11 @@ TEST(StudentListReader, EveryFormatGivesTheSameFiveStudents)
     expectFiveStudents(koParseDelimitedText(csvOf(u'\t')), "clipboard");
     expectFiveStudents(koReadStudentList(written(dir, "e.xlsx", xlsxOf())), "xlsx");
     expectFiveStudents(koReadStudentList(written(dir, "f.ods", odsOf())), "ods");
+    expectFiveStudents(koReadStudentList(written(dir, "g.html", htmlOf())), "html");
+    expectFiveStudents(koReadStudentList(written(dir, "h.xml", xmlOf())), "xml");
+    // Recognised by the content when the suffix says nothing.
+    expectFiveStudents(koReadStudentList(written(dir, "i.txt", htmlOf())), "html as txt");
+    expectFiveStudents(koReadStudentList(written(dir, "j.dat", xmlOf())), "xml as dat");
 }
 
 TEST(StudentListReader, BrokenAndHostileFilesGiveOneMessage)
@@ -184,6 +238,124 @@ TEST(StudentListReader, BrokenAndHostileFilesGiveOneMessage)
         }
     }
     EXPECT_THROW(koReadStudentList(dir.filePath(QStringLiteral("missing.csv"))), koException);
+}
+
+TEST(StudentListReader, HostileHtmlAndXmlGiveOneClearMessage)
+{
+    QTemporaryDir dir;
+    QByteArray manyHtmlRows("<table><tr><th>Příjmení</th></tr>");
+    QByteArray manyXmlRows("<studenti>");
+    for (int i = 0; i < 20100; ++i) {
+        manyHtmlRows += "<tr><td>x</td></tr>";
+        manyXmlRows += "<s><P>x</P></s>";
+    }
+    manyHtmlRows += "</table>";
+    manyXmlRows += "</studenti>";
+    QByteArray manyXmlFields("<studenti><s>");
+    for (int i = 0; i < 200; ++i)
+        manyXmlFields += "<f" + QByteArray::number(i) + ">x</f" + QByteArray::number(i) + ">";
+    manyXmlFields += "</s></studenti>";
+    const QByteArray hugeHtml = QByteArray("<table>") + QByteArray(koImportMaxFileSize, ' ') + "</table>";
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        const char *says;
+    } cases[] = {
+        {"truncated.html", htmlOf().left(htmlOf().size() * 2 / 3), "není úplná"},
+        {"cut-in-tag.html", QByteArray("<table><tr><td>Příjmení</td></tr><tr><td"), "není úplná"},
+        {"notable.html", QByteArray("<html><body><p>Seznam studentů bude doplněn.</p></body></html>"),
+         "žádnou tabulku"},
+        {"commented.html", QByteArray("<html><!-- <table><tr><td>x</td></tr></table> --></html>"), "žádnou tabulku"},
+        {"rows.html", manyHtmlRows, "20000 řádků"},
+        {"colspan.html", QByteArray("<table><tr><td colspan=\"99999999\">x</td><td>y</td></tr></table>"), "100 sloupců"},
+        {"huge.html", hugeHtml, "větší než"},
+        {"truncated.xml", xmlOf().left(xmlOf().size() * 2 / 3), "soubor je neúplný"},
+        {"doctype.xml",
+         QByteArray("<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY e SYSTEM \"file:///etc/passwd\">]>"
+                    "<s><r><P>&e;</P></r></s>"),
+         "DOCTYPE"},
+        {"laughs.xml",
+         QByteArray("<!DOCTYPE s [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                    "<s><r><P>&b;</P></r></s>"),
+         "DOCTYPE"},
+        {"entity.xml", QByteArray("<s>\n<r><P>&e;</P></r></s>"), "na řádku 2"},
+        {"rows.xml", manyXmlRows, "20000 řádků"},
+        {"fields.xml", manyXmlFields, "100 různých"},
+        {"empty.xml", QByteArray("  \n"), "platné XML"},
+        {"text.xml", QByteArray("Příjmení;Jméno\nNovák;Jan\n"), "platné XML"}};
+    for (const auto &c : cases) {
+        try {
+            const TkoImportTable table = koReadStudentList(written(dir, c.name, c.data));
+            ADD_FAILURE() << c.name << " was read: " << table.Rows.size() << " rows";
+        } catch (const koException &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor se seznamem studentů nelze načíst: ")))
+                << c.name << ": " << error.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.what();
+        }
+    }
+}
+
+TEST(StudentListReader, HtmlTablesAsBrowsersShowThem)
+{
+    const struct
+    {
+        const char *html;
+        QStringList headers;
+        QList<QStringList> rows;
+    } cases[] = {
+        // cells and rows left open, as old editors write them
+        {"<table><tr><td>A<td>B<tr><td>1<td>2</table>", {"A", "B"}, {{"1", "2"}}},
+        // blanks collapsed, <br> and tags inside a cell are its text
+        {"<table><tr><th> P&#345;&iacute;jmen&iacute; </th></tr><tr><td><b>Nov&aacute;k</b><br>Jan</td></tr>"
+         "</table>",
+         {"Příjmení"},
+         {{"Novák Jan"}}},
+        // a spanned cell keeps the columns of the cells after it in place
+        {"<table><tr><td>A</td><td>B</td><td>C</td></tr><tr><td colspan=2>x</td><td>y</td></tr></table>",
+         {"A", "B", "C"},
+         {{"x", "", "y"}}},
+        // a span is bounded by the columns a row may have
+        {"<table><tr><td colspan=99999999>A</td></tr></table>", {"A"}, {}},
+        // a table nested in a cell is that cell's text; empty rows are skipped
+        {"<table><tr><td>A</td></tr><tr></tr><tr><td><table><tr><td>in</td><td>ner</td></tr></table></td></tr>"
+         "</table>",
+         {"A"},
+         {{"in ner"}}},
+        // '<' that starts no tag, unknown entities and quoted '>' in attributes
+        {"<table title='<x>'><tr><td>A</td></tr><tr><td>1 < 2 &unknown; &lt;3&gt; &#0; &#xFFFFFF;</td></tr></table>",
+         {"A"},
+         {{QStringLiteral("1 < 2 &unknown; <3> \uFFFD \uFFFD")}}},
+    };
+    for (const auto &c : cases) {
+        const TkoImportTable table = koReadHtmlTable(QByteArray(c.html));
+        EXPECT_EQ(table.Headers, c.headers) << c.html;
+        EXPECT_EQ(table.Rows, c.rows) << c.html;
+    }
+    // a page saved in code page 1250
+    const TkoImportTable cp1250 = koReadHtmlTable(QByteArray("<table><tr><td>P\xF8\xEDjmen\xED</td></tr></table>"));
+    EXPECT_EQ(cp1250.Headers, QStringList{QStringLiteral("Příjmení")});
+}
+
+TEST(StudentListReader, XmlFieldsAreNamedByTheirTags)
+{
+    const TkoImportTable table = koReadXmlRows(
+        "<x:export xmlns:x=\"urn:x\"><x:row id=\"1\"><Prijmeni>Novák</Prijmeni><Adresa><Ulice>Dlouhá 1</Ulice>"
+        "<Mesto>Brno</Mesto></Adresa></x:row><x:row/><x:row id=\"3\"><Prijmeni><![CDATA[A & B]]></Prijmeni>"
+        "<Trida>1.A</Trida></x:row></x:export>");
+    EXPECT_EQ(table.Headers, (QStringList{QStringLiteral("id"), QStringLiteral("Prijmeni"), QStringLiteral("Adresa"),
+                                          QStringLiteral("Trida")}));
+    EXPECT_EQ(table.Rows, (QList<QStringList>{{QStringLiteral("1"), QStringLiteral("Novák"),
+                                               QStringLiteral("Dlouhá 1Brno")},
+                                              {QStringLiteral("3"), QStringLiteral("A & B"), QString(),
+                                               QStringLiteral("1.A")}}));
+    // the encoding the file declares
+    const TkoImportTable cp1250 = koReadXmlRows(
+        "<?xml version=\"1.0\" encoding=\"windows-1250\"?><s><r><P\xF8\xEDjmen\xED>\x8Elut\xFD</P\xF8\xEDjmen\xED>"
+        "</r></s>");
+    EXPECT_EQ(cp1250.Headers, QStringList{QStringLiteral("Příjmení")});
+    EXPECT_EQ(cp1250.Rows, QList<QStringList>{{QStringLiteral("Žlutý")}});
 }
 
 TEST(StudentListReader, TextInCodePage1250IsRead)
