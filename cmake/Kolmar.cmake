@@ -48,6 +48,21 @@ function(kolmar_test name)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# kolmar_test_shards(<name> <count>)
+# Runs a long test binary as <count> ctest entries, each a share of its tests (Google Test's sharding): the
+# first keeps the binary's name, the others are <name>_<index>. Each process has its own temporary folders and
+# database cluster, so the shares run side by side.
+function(kolmar_test_shards name count)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=0")
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE 1 ${last})
+        add_test(NAME ${name}_${index} COMMAND ${name} WORKING_DIRECTORY ${KOLMAR_TEST_DIR})
+        set_tests_properties(${name}_${index} PROPERTIES ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${count};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+endfunction()
+
 # kolmar_bench(<name> <sources...>)
 # Google Benchmark programs: built with the rest, run by hand.
 function(kolmar_bench name)
