@@ -59,6 +59,8 @@ inline constexpr char _STR_Zk_SpravnaOdpovedMsg[] = "Správná odpověď: %1\r\n
 inline constexpr char _STR_Zk_ZavritNelze[] = "Před zavřením zkoušení musíte nejprve vyhodnotit test.";
 inline constexpr char _STR_Zk_VyhodnoceniSelhalo[] =
     "Test se nepodařilo vyhodnotit, nic z vyhodnocení nebylo uloženo a test pokračuje.\n%1";
+inline constexpr char _STR_Zk_GenerovaniSelhalo[] = "Variaci se nepodařilo vygenerovat.\n%1";
+inline constexpr char _STR_Zk_KapitolaNelze[] = "Kapitola neexistuje, není známého druhu nebo z ní nelze nic vybrat.";
 inline constexpr char _STR_Zk_Chyba[] = "Operace se nezdařila.\n%1";
 
 // Results browser.
