@@ -430,6 +430,29 @@ TEST_P(VyukaQDBTest, TheFourKindsAndPicturesUnderTheDestination)
     EXPECT_EQ(distinct.size(), 10);
 }
 
+// A unit that fails is rolled back whole and reported with its name; the next unit is still imported.
+TEST_P(VyukaQDBTest, AFailingUnitIsRolledBackAndTheNextOneImported)
+{
+    int calls = 0;
+    koVyukaSetMergeHook([&](int32_t) {
+        if (++calls == 1)
+            throw koException(QStringLiteral("Zápis selhal."));
+    });
+    QStringList failures;
+    const TkoVyukaQDBResult result = import(Fixture(), -1, &failures);
+    koVyukaSetMergeHook({});
+    EXPECT_EQ(result.unitsImported, 1);
+    EXPECT_EQ(result.unitsFailed, 1);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].startsWith(QString("Zlomky, \"úvod\": ")) && failures[0].contains("Zápis selhal."))
+        << failures[0].toStdString();
+    const auto units = rows("SELECT Nazev FROM sznTemCelky ORDER BY ID");
+    ASSERT_EQ(units.size(), 1);
+    EXPECT_EQ(units[0]["nazev"].toString(), QString("Rovnice"));
+    EXPECT_EQ(count("sznOtazky"), 4);
+    EXPECT_EQ(count("sznOdpKlas"), 4);
+}
+
 // A picture's FileName is looked for only among the archive's members: a path to a real picture outside
 // (relative or absolute) is never read; each such reference is counted and named in the result.
 TEST_P(VyukaQDBTest, PicturePathsNeverLeaveTheArchive)
