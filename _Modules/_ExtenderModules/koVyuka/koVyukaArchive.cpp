@@ -366,6 +366,7 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
         ZipReader::Limits limits;
         limits.maxMemberSize = caps.maxMemberSize;
         limits.maxTotalSize = caps.maxTotalSize;
+        limits.maxMembers = 10000; // a question database holds its pictures as members; reading caps archives
         ZipReader zip(zipFile, limits);
         const bool hasUnits = zip.contains(kUnits + QStringLiteral(".nx1"));
         if (!zip.contains(kVersionMember)) {

@@ -256,6 +256,8 @@ TEST(QDBRecognition, ByContentNotByName)
     QTemporaryDir dir;
     Fixture ours;
     EXPECT_EQ(koVyukaRecogniseFile(ours.write(dir.path(), "jmeno.tem")).kind, TkoVyukaFileKind::QuestionDatabase);
+    for (int i = 0; i < 200; ++i) // more pictures than an archive of units may hold members
+        ours.members[QStringLiteral("obr%1.png").arg(i)] = png(2, 2);
     const TkoVyukaFileInfo info = koVyukaRecogniseFile(ours.write(dir.path(), "db.s2z.zip"));
     EXPECT_EQ(info.kind, TkoVyukaFileKind::QuestionDatabase);
     EXPECT_EQ(info.version, QString("1.74"));
