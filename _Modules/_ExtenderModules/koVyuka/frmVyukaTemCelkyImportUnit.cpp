@@ -59,7 +59,8 @@ QLabel *explanation(const QString &aText, QWidget *aParent)
 std::function<QString(QWidget *)> TfrmVyukaTemCelkyImport::GetOpenFileName = [](QWidget *aParent) {
     return koGetOpenFileName(aParent, QStringLiteral("Import"), QStringLiteral("Vyberte soubor pro import"),
                              QStringLiteral("Všechny podporované formáty (*.tem *.tec *.s2z *.zip);;"
-                                            "Kolmar - Scholix v1.20 a novější (*.tem);;Všechny soubory (*)"));
+                                            "Kolmar - Scholix v1.20 a novější (*.tem);;"
+                                            "Databáze otázek Kolmar - Sorell (*.s2z *.zip);;Všechny soubory (*)"));
 };
 
 TfrmVyukaTemCelkyImport::TfrmVyukaTemCelkyImport(QWidget *aParent) : QDialog(aParent)
@@ -109,9 +110,11 @@ QWidget *TfrmVyukaTemCelkyImport::CreateWelcome()
     auto *text = new QLabel(
         QStringLiteral("Tento průvodce naimportuje tematické celky z archivu (*.tem) vytvořeného exportem "
                        "tematických celků v programu Kolmar - Scholix verze 1.20 a novější.\n\n"
+                       "Načte také databáze otázek programu Kolmar - Sorell (*.s2z) ve výměnném formátu "
+                       "(tabulky CSV v kódování UTF-8); každý jejich tematický celek se naimportuje jako nový.\n\n"
                        "Archivy vytvořené původní verzí systému, starší archivy (*.tec) a databáze otázek "
-                       "programu Kolmar - Sorell (*.s2z) tento program načíst neumí; průvodce je rozpozná podle "
-                       "obsahu a oznámí to.\n\n"
+                       "v původním formátu programu Kolmar - Sorell tento program načíst neumí; průvodce je "
+                       "rozpozná podle obsahu a oznámí to.\n\n"
                        "Pokračujte tlačítkem \"Další\"."),
         widget);
     text->setWordWrap(true);
@@ -284,11 +287,12 @@ bool TfrmVyukaTemCelkyImport::ParseAndCheckFile(bool aTellRefusal)
         info = koVyukaRecogniseFile(file.absoluteFilePath());
     else
         info.message.clear(); // nothing chosen yet: nothing to say
-    m_valid = info.kind == TkoVyukaFileKind::Archive;
+    m_valid = info.kind == TkoVyukaFileKind::Archive || info.kind == TkoVyukaFileKind::QuestionDatabase;
     if (m_valid) {
+        m_questionDatabase = info.kind == TkoVyukaFileKind::QuestionDatabase;
         m_sourceFile = file.absoluteFilePath();
         lblFileName->setText(file.fileName());
-        lblProduct->setText(QStringLiteral("Kolmar - Scholix"));
+        lblProduct->setText(m_questionDatabase ? QStringLiteral("Kolmar - Sorell") : QStringLiteral("Kolmar - Scholix"));
         lblVersion->setText(info.version);
     }
     pnlImportFileInfo->setVisible(m_valid);
@@ -316,21 +320,38 @@ void TfrmVyukaTemCelkyImport::ChooseSource()
 
 bool TfrmVyukaTemCelkyImport::Analyse()
 {
-    if (m_content && m_analysedFile == m_sourceFile)
+    if ((m_content || m_qdb) && m_analysedFile == m_sourceFile)
         return true;
     m_content.reset();
+    m_qdb.reset();
     tlSourceTemCelky->clear();
     lblAnalyzing->show();
     tlSourceTemCelky->hide();
     koVyukaProcessEvents();
     try {
-        m_content = std::make_unique<TkoVyukaArchiveContent>(koVyukaReadArchive(m_sourceFile));
+        if (m_questionDatabase)
+            m_qdb = std::make_unique<TkoVyukaQDB>(koVyukaReadQuestionDatabase(m_sourceFile));
+        else
+            m_content = std::make_unique<TkoVyukaArchiveContent>(koVyukaReadArchive(m_sourceFile));
         m_analysedFile = m_sourceFile;
     } catch (const std::exception &e) {
         lblAnalyzing->hide();
         tlSourceTemCelky->show();
         ShowMsgDlg(koApplicationTitle(), t(_STR_ArchiveImportError).arg(QString::fromUtf8(e.what())), mtError, {mbOK});
         return false;
+    }
+    if (m_qdb) {
+        // The units of a question database are a flat list; each becomes a new unit.
+        QList<TkoVyukaTreeUnit> units;
+        for (qsizetype i = 0; i < m_qdb->units.size(); ++i)
+            units.append({int32_t(i + 1), -1, m_qdb->units.at(i).name, QDateTime()});
+        koVyukaFillUnitTree(tlSourceTemCelky, units);
+        lblAnalyzing->hide();
+        tlSourceTemCelky->show();
+        m_existingRoot = -1;
+        pnlImportTypeSelect->hide();
+        rbImportAsNew->setChecked(true);
+        return true;
     }
     QList<TkoVyukaTreeUnit> units;
     for (const TkoVyukaArchiveRow &row : m_content->tables.value(QStringLiteral("sznTemCelky")))
@@ -394,7 +415,7 @@ void TfrmVyukaTemCelkyImport::EnterPage(int aPage)
                                             "Vytvořeno v programu: %2<br>Verze: %3<br>Tematických celků: %4<br>"
                                             "Způsob importu: %5")
                                  .arg(lblFileName->text().toHtmlEscaped(), lblProduct->text(), lblVersion->text().toHtmlEscaped())
-                                 .arg(m_content ? m_content->UnitCount() : 0)
+                                 .arg(m_content ? m_content->UnitCount() : m_qdb ? int(m_qdb->units.size()) : 0)
                                  .arg(mode));
         const QTreeWidgetItem *item = twTemCelky->currentItem();
         QString target;
@@ -429,6 +450,7 @@ int TfrmVyukaTemCelkyImport::BackPage(int aFrom, int aProposed)
     // Going back from the content forgets the read archive: forward again reads the file anew.
     if (aFrom == pageContent) {
         m_content.reset();
+        m_qdb.reset();
         m_analysedFile.clear();
     }
     return aProposed;
@@ -456,6 +478,15 @@ void TfrmVyukaTemCelkyImport::DoImport()
     pbTask->setValue(0);
     QString result;
     try {
+        if (m_qdb) {
+            result = ImportDatabaze(lblVersion->text());
+            m_qdb.reset();
+            m_analysedFile.clear();
+            wzrdImport->SetBusy(false);
+            lblResult->setText(result);
+            wzrdImport->SetActivePage(pageFinish);
+            return;
+        }
         if (!m_content)
             throw koException(t(_STR_ArchiveNoUnits));
         const int32_t destination = ImportMode() != TkoVyukaImportMode::New || cbImportAsRoot->isChecked()
@@ -485,4 +516,49 @@ void TfrmVyukaTemCelkyImport::DoImport()
     wzrdImport->SetBusy(false);
     lblResult->setText(result);
     wzrdImport->SetActivePage(pageFinish);
+}
+
+QString TfrmVyukaTemCelkyImport::ImportDatabaze(const QString & /*aVersion*/)
+{
+    if (!m_qdb)
+        return QStringLiteral("Import se nezdařil.\n\n%1").arg(t(_STR_QDBNoUnits));
+    // The destination the tree shows; a root unit (-1, as the tree's roots have) when none is chosen.
+    const int32_t destination = cbImportAsRoot->isChecked() ? -1 : koVyukaCurrentUnit(twTemCelky);
+    pbMain->setRange(0, int(m_qdb->units.size()));
+    pbTask->setRange(0, 0);
+    TkoVyukaQDBResult imported;
+    try {
+        imported = koVyukaImportQuestionDatabase(
+            *m_qdb, destination,
+            [](const QString &aUnit, const QString &aError) {
+                Q_UNUSED(aUnit);
+                ShowMsgDlg(koApplicationTitle(), aError, mtError, {mbOK});
+            },
+            [this](int aDone, int /*aTotal*/) {
+                pbMain->setValue(aDone);
+                koVyukaProcessEvents();
+                return !wzrdImport->CancelRequested();
+            });
+    } catch (const std::exception &e) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(e.what()), mtError, {mbOK});
+        return QStringLiteral("Import se nezdařil.\n\n%1").arg(QString::fromUtf8(e.what()));
+    }
+    pbTask->setRange(0, 1);
+    pbTask->setValue(1);
+    QString result = QStringLiteral("Import byl dokončen.\n\nNaimportované tematické celky: %1\nTestové otázky: %2")
+                         .arg(imported.unitsImported)
+                         .arg(imported.questions);
+    if (imported.unitsFailed > 0)
+        result += QStringLiteral("\nTematické celky, které se nepodařilo naimportovat: %1").arg(imported.unitsFailed);
+    if (imported.unitsImported + imported.unitsFailed < m_qdb->units.size())
+        result += QStringLiteral("\n\nImport byl přerušen; zbývající tematické celky nebyly naimportovány.");
+    if (imported.picturesMissing > 0) {
+        QStringList names = imported.missingPictures.mid(0, 10);
+        if (imported.missingPictures.size() > 10)
+            names << QStringLiteral("...");
+        const QString missing = t(_STR_QDBPicturesMissing).arg(imported.picturesMissing).arg(names.join(QStringLiteral(", ")));
+        ShowMsgDlg(koApplicationTitle(), missing, mtWarning, {mbOK});
+        result += QStringLiteral("\n\n") + missing;
+    }
+    return result;
 }

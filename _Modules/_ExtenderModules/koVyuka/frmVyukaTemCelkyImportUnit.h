@@ -2,6 +2,7 @@
 
 #include "koVyukaArchive.h"
 #include "koVyukaIntfUnit.h"
+#include "koVyukaQDB.h"
 
 #include <QDialog>
 
@@ -69,6 +70,9 @@ public:
     QLabel *lblResult;
 
     TkoVyukaImportMode ImportMode() const;
+    // Imports the read question database of the older testing product under the chosen destination, one
+    // transaction per unit; a unit that fails is reported and skipped. Returns the text of the finish page.
+    QString ImportDatabaze(const QString &aVersion);
 
 private:
     QWidget *CreateWelcome();
@@ -95,5 +99,7 @@ private:
     QString m_sourceFile;
     QString m_analysedFile;
     std::unique_ptr<TkoVyukaArchiveContent> m_content;
+    bool m_questionDatabase = false; // the chosen file is a question database, not an archive
+    std::unique_ptr<TkoVyukaQDB> m_qdb;
     int32_t m_existingRoot = -1;
 };

@@ -2,6 +2,7 @@
 
 #include "dmVyukaDeleteUnit.h"
 #include "koVyukaArchiveStr.h"
+#include "koVyukaQDB.h"
 #include "koVyukaTemFiles.h"
 #include "koVyukaUnit.h"
 #include "koVyukaUtils.h"
@@ -365,6 +366,7 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
         ZipReader::Limits limits;
         limits.maxMemberSize = caps.maxMemberSize;
         limits.maxTotalSize = caps.maxTotalSize;
+        limits.maxMembers = 10000; // a question database holds its pictures as members; reading caps archives
         ZipReader zip(zipFile, limits);
         const bool hasUnits = zip.contains(kUnits + QStringLiteral(".nx1"));
         if (!zip.contains(kVersionMember)) {
@@ -378,9 +380,17 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
         const QByteArray version = zip.readMember(kVersionMember, 64);
         info.version = QString::fromLatin1(version);
         if (!hasUnits) {
-            if (magic == "PK" && (version == "1.70\r\n" || version == "1.72\r\n" || version == "1.74\r\n")) {
-                info.kind = TkoVyukaFileKind::QuestionDatabase;
-                info.message.clear();
+            if (magic == "PK" && (version == "1.70\r\n" || version == "1.72\r\n" || version == "1.74\r\n")
+                && zip.contains(koVyukaQDBUnitsMember())) {
+                // A question database of the older testing product: ours when its units table is our CSV.
+                info.version = info.version.trimmed();
+                if (koVyukaQDBIsOurFormat(zip.readMemberHead(koVyukaQDBUnitsMember(), 4096))) {
+                    info.kind = TkoVyukaFileKind::QuestionDatabase;
+                    info.message.clear();
+                } else {
+                    info.kind = TkoVyukaFileKind::OriginalQuestionDatabase;
+                    info.message = tr(_STR_QDBOriginalProduct);
+                }
             }
             return info;
         }

@@ -43,7 +43,8 @@ enum class TkoVyukaFileKind
     OriginalSystem,   // an archive written by the original system (tables of another engine); refused
     OlderArchive,     // an older ".tec" archive (no version member); refused
     NewerVersion,     // an archive of another version; refused
-    QuestionDatabase, // a question database in our exchange format
+    QuestionDatabase, // a question database of the older testing product in our exchange format
+    OriginalQuestionDatabase, // a question database in the older product's own table format; refused
 };
 
 struct TkoVyukaFileInfo

@@ -36,3 +36,26 @@ inline constexpr char _STR_ArchiveUnitFailed[] =
     "Import tematického celku \"%1\" se nezdařil; celek zůstal beze změny. Tematické celky importované před ním "
     "zůstaly v databázi.\r\n\r\nCHYBA: %2";
 inline constexpr char _STR_ArchiveProductPage[] = "https://www.kolmar.cz";
+
+// Messages of the question databases of the older testing product (our exchange format).
+inline constexpr char _STR_QDBOriginalProduct[] =
+    "Vybraný soubor je databáze otázek programu Kolmar - Sorell (*.s2z) v původním formátu tohoto programu, "
+    "který tento program neumí načíst. Načíst lze jen databáze otázek ve výměnném formátu (tabulky CSV v "
+    "kódování UTF-8).";
+inline constexpr char _STR_QDBBadTable[] = "Soubor %1 v databázi otázek není platná tabulka: %2";
+inline constexpr char _STR_QDBNoFile[] = "není určen soubor ke čtení";
+inline constexpr char _STR_QDBNotUtf8[] = "text není v kódování UTF-8";
+inline constexpr char _STR_QDBBadQuote[] = "chybné uvozovky na řádku %1";
+inline constexpr char _STR_QDBUnterminated[] = "hodnota v uvozovkách není ukončena";
+inline constexpr char _STR_QDBNoHeader[] = "chybí řádek s názvy polí";
+inline constexpr char _STR_QDBDuplicateField[] = "pole %1 je uvedeno vícekrát";
+inline constexpr char _STR_QDBBadRow[] = "záznam %1 má %2 hodnot místo %3";
+inline constexpr char _STR_QDBMissingField[] = "chybí pole %1";
+inline constexpr char _STR_QDBNoRecord[] = "čtení mimo záznamy tabulky";
+inline constexpr char _STR_QDBBadValue[] = "záznam %1, pole %2: neplatná hodnota \"%3\"";
+inline constexpr char _STR_QDBUnknownKind[] =
+    "Databáze otázek obsahuje otázky neznámého typu (soubor %1). Import byl zrušen, nic nebylo změněno.";
+inline constexpr char _STR_QDBNoUnits[] = "Databáze otázek neobsahuje žádný tematický celek.";
+inline constexpr char _STR_QDBDuplicateUnit[] = "Databáze otázek obsahuje tematický celek s klíčem %1 vícekrát.";
+inline constexpr char _STR_QDBPicturesMissing[] =
+    "Obrázky, které se nepodařilo načíst (%1), nebyly do otázek vloženy: %2";
