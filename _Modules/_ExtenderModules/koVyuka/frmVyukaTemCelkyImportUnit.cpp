@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -71,6 +72,7 @@ TfrmVyukaTemCelkyImport::TfrmVyukaTemCelkyImport(QWidget *aParent) : QDialog(aPa
     layout->setContentsMargins(0, 0, 0, 0);
     Header = new TkoFormHeader(this);
     Header->SetHeaderCaption(QStringLiteral("Import databází otázek a tematických celků"));
+    Header->SetHeaderPicture(style()->standardIcon(QStyle::SP_DialogOpenButton).pixmap(24, 24).toImage());
     layout->addWidget(Header);
     wzrdImport = new TkoWizard(this);
     layout->addWidget(wzrdImport, 1);
