@@ -404,6 +404,8 @@ void TfrmVyukaTemCelkyImport::EnterPage(int aPage)
             target = QStringLiteral("(stávající tematické celky se stejnými identifikátory)");
         else if (!cbImportAsRoot->isChecked() && item)
             target = item->text(0);
+        else
+            target = QStringLiteral("(nový hlavní tematický celek)");
         lblTemCelek->setText(target);
         break;
     }
