@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -66,6 +67,7 @@ TfrmVyukaTemCelkyExport::TfrmVyukaTemCelkyExport(QWidget *aParent) : QDialog(aPa
     layout->setContentsMargins(0, 0, 0, 0);
     Header = new TkoFormHeader(this);
     Header->SetHeaderCaption(QStringLiteral("Export tematických celků"));
+    Header->SetHeaderPicture(style()->standardIcon(QStyle::SP_DialogSaveButton).pixmap(24, 24).toImage());
     layout->addWidget(Header);
     wzrdExport = new TkoWizard(this);
     layout->addWidget(wzrdExport, 1);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QStyle>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -72,6 +73,7 @@ TfrmVyukaTemCelkyImport::TfrmVyukaTemCelkyImport(QWidget *aParent) : QDialog(aPa
     layout->setContentsMargins(0, 0, 0, 0);
     Header = new TkoFormHeader(this);
     Header->SetHeaderCaption(QStringLiteral("Import databází otázek a tematických celků"));
+    Header->SetHeaderPicture(style()->standardIcon(QStyle::SP_DialogOpenButton).pixmap(24, 24).toImage());
     layout->addWidget(Header);
     wzrdImport = new TkoWizard(this);
     layout->addWidget(wzrdImport, 1);
@@ -423,6 +425,8 @@ void TfrmVyukaTemCelkyImport::EnterPage(int aPage)
             target = QStringLiteral("(stávající tematické celky se stejnými identifikátory)");
         else if (!cbImportAsRoot->isChecked() && item)
             target = item->text(0);
+        else
+            target = QStringLiteral("(nový hlavní tematický celek)");
         lblTemCelek->setText(target);
         break;
     }

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -89,6 +90,7 @@ TfrmVyukaTiskVariaci::TfrmVyukaTiskVariaci(QWidget *aParent)
     koFormHeader = new TkoFormHeader(this);
     koFormHeader->setObjectName(QStringLiteral("koFormHeader"));
     koFormHeader->SetHeaderCaption(QString::fromUtf8(_STR_VAR_Header));
+    koFormHeader->SetHeaderPicture(style()->standardIcon(QStyle::SP_FileDialogContentsView).pixmap(24, 24).toImage());
 
     // left: folders over materials
     auto *left = new QSplitter(Qt::Vertical, this);

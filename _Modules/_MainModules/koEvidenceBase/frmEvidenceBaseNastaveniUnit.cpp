@@ -104,7 +104,8 @@ TkoPanel *TfrmEvidenceBaseNastaveni::BuildBasicPage()
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(12, 10, 12, 10);
     int row = 0;
-    auto add = [&](const QString &aLabel, const QString &aField, int aMaxLength, int aColumn) {
+    // aWide: the edit spans the whole row (only for a row without a second field on the right).
+    auto add = [&](const QString &aLabel, const QString &aField, int aMaxLength, int aColumn, bool aWide = false) {
         auto *edit = new TkoTextEdit(panel);
         edit->setObjectName(QStringLiteral("dt") + aField);
         edit->SetFieldName(aField);
@@ -112,10 +113,10 @@ TkoPanel *TfrmEvidenceBaseNastaveni::BuildBasicPage()
         auto *label = new QLabel(aLabel, panel);
         label->setBuddy(edit);
         grid->addWidget(label, row, aColumn);
-        grid->addWidget(edit, row, aColumn + 1, 1, aColumn == 0 && aMaxLength > 100 ? 3 : 1);
+        grid->addWidget(edit, row, aColumn + 1, 1, aWide ? 3 : 1);
         return edit;
     };
-    dtNazev = add(QStringLiteral("&Název školy"), QStringLiteral("Nazev"), 200, 0);
+    dtNazev = add(QStringLiteral("&Název školy"), QStringLiteral("Nazev"), 200, 0, true);
     ++row;
     add(QStringLiteral("Zkrácený &název školy"), QStringLiteral("ShortNazev"), 50, 0);
     add(QStringLiteral("IČ&O"), QStringLiteral("ICO"), 15, 2);

@@ -224,6 +224,15 @@ TEST_P(ArchiveWizardTest, ImportAsNewPlacesTheCopyBesideTheOriginal)
     EXPECT_FALSE(form.cbImportAsRoot->isChecked());
     shoot(&form, "import-4-kam-importovat");
 
+    // As a new root unit the summary names that instead of leaving the target empty.
+    click(form.cbImportAsRoot);
+    click(button(wizard, TkoWizardButton::Next));
+    ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pagePreparedToImport);
+    EXPECT_EQ(form.lblTemCelek->text(), QStringLiteral("(nový hlavní tematický celek)"));
+    click(button(wizard, TkoWizardButton::Back));
+    ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageSelectDestination);
+    EXPECT_FALSE(form.cbImportAsRoot->isChecked()) << "the page offers the original's parent again";
+
     click(button(wizard, TkoWizardButton::Next));
     ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pagePreparedToImport);
     EXPECT_EQ(form.lblTemCelek->text(), QStringLiteral("Matematika"));
