@@ -37,6 +37,18 @@ void useTestHome(const QString &aFolder)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
 }
 
+// A binary run as one share of its tests (GTEST_TOTAL_SHARDS, GTEST_SHARD_INDEX) has chosen its tests once the
+// program starts; the processes its tests start again must run the test they name, not a share of it.
+class ForgetShareOnStart : public ::testing::EmptyTestEventListener
+{
+    void OnTestProgramStart(const ::testing::UnitTest &) override
+    {
+        qunsetenv("GTEST_TOTAL_SHARDS");
+        qunsetenv("GTEST_SHARD_INDEX");
+        qunsetenv("GTEST_SHARD_STATUS_FILE");
+    }
+};
+
 } // namespace
 
 QString koTestFolder()
@@ -76,5 +88,6 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ForgetShareOnStart);
     return RUN_ALL_TESTS();
 }
