@@ -6,19 +6,17 @@
 #include "koEvidenceBaseUnit.h"
 
 #include <koApplicationServices.h>
-#include <koButtons.h>
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koDataSource.h>
 #include <koException.h>
-#include <koFormHeader.h>
-#include <koFormSaver.h>
 #include <koGrid.h>
 #include <koLookupComboBox.h>
 #include <koMemo.h>
 #include <koPageControl.h>
 #include <koPanel.h>
 #include <koPanelRC.h>
+#include <koProgressIntfUnit.h>
 #include <koRodneCislo.h>
 #include <koSheetCollection.h>
 #include <koSpinEdit.h>
@@ -26,15 +24,11 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSplitter>
-#include <QStyle>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -43,14 +37,6 @@ namespace {
 
 const QString fieldUserID = QStringLiteral("UserID");
 const QString fieldGroupID = QStringLiteral("GroupID");
-
-QAction *command(QWidget *aForm, const char *aName, const QString &aCaption)
-{
-    auto *action = new QAction(aCaption, aForm);
-    action->setObjectName(QString::fromLatin1(aName));
-    aForm->addAction(action);
-    return action;
-}
 
 int32_t intOf(DataSet *aDataSet, const QString &aField)
 {
@@ -120,126 +106,42 @@ void TkoEvidenceFormDataController::OnClickDel(QObject *aSender)
 
 // --- the list window ---
 
+namespace {
+
+TkoListFormSetup listSetup(const QString &aName, const QString &aTableName, const QString &aHeader,
+                           const QString &aDetailCaption)
+{
+    TkoListFormSetup setup(aName, aTableName, aHeader, aDetailCaption, QStringLiteral("koEvidenceBase"),
+                           koEvidenceBase);
+    setup.DetailRowsPerColumn = 6;
+    setup.DetailStretch = 2;
+    setup.MakeController = [](QObject *aParent) { return new TkoEvidenceFormDataController(aParent); };
+    return setup;
+}
+
+} // namespace
+
 TfrmEvidenceBaseSzn::TfrmEvidenceBaseSzn(QWidget *aParent, const QString &aName, const QString &aTableName,
                                          const QString &aHeader, const QString &aDetailCaption,
                                          TkoSheetCollection *aSheets)
-    : QDialog(aParent)
+    : TkoListForm(aParent, listSetup(aName, aTableName, aHeader, aDetailCaption))
 {
-    setObjectName(aName);
     setWindowTitle(QString::fromUtf8(_STR_EB_FormCaption));
-    m_formSaver = new TkoFormSaver(this);
-    m_formSaver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koEvidenceBase; };
-    srcSzn = TableSource(QStringLiteral("srcSzn"), aTableName);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_header = new TkoFormHeader(this);
-    m_header->SetHeaderCaption(aHeader);
-    m_header->SetHeaderPicture(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(24, 24).toImage());
-    layout->addWidget(m_header);
-    m_bar = new QToolBar(this);
-    m_bar->setObjectName(QStringLiteral("barZaznamy"));
-    m_bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(m_bar);
-
-    auto *splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setObjectName(QStringLiteral("splDetail"));
-    splitter->setChildrenCollapsible(false);
-    grdSzn = new TkoGrid(splitter);
-    grdSzn->setObjectName(QStringLiteral("grdSzn"));
-    viewSzn = grdSzn->View();
-    viewSzn->setObjectName(QStringLiteral("viewSzn"));
-    m_pages = new TkoPageControl(splitter);
-    m_pages->setObjectName(QStringLiteral("pgDetail"));
-    m_pages->SetSheetCollection(aSheets);
-    pnlDetail = new TkoPanel(m_pages);
-    pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
-    auto *detailLayout = new QGridLayout(pnlDetail);
-    detailLayout->setContentsMargins(12, 10, 12, 10);
-    detailLayout->setColumnStretch(1, 1);
-    detailLayout->setColumnStretch(3, 1);
-    detailLayout->setRowStretch(99, 1);
-    m_pages->addTab(pnlDetail, aDetailCaption);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
-    layout->addWidget(splitter, 1);
-
-    pnlSelection = new TkoPanel(this);
-    pnlSelection->setObjectName(QStringLiteral("pnlSelection"));
-    auto *selectionLayout = new QHBoxLayout(pnlSelection);
-    selectionLayout->setContentsMargins(12, 6, 12, 8);
-    selectionLayout->addStretch();
-    auto *ok = new TkoButton(QStringLiteral("&OK"), pnlSelection);
-    ok->setObjectName(QStringLiteral("btnSelectionOk"));
-    ok->setProperty("ModalResult", int(mrOk));
-    auto *cancel = new TkoButton(QStringLiteral("&Storno"), pnlSelection);
-    cancel->setObjectName(QStringLiteral("btnSelectionCancel"));
-    selectionLayout->addWidget(ok);
-    selectionLayout->addWidget(cancel);
-    connect(ok, &QAbstractButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    pnlSelection->setVisible(false);
-    layout->addWidget(pnlSelection);
-
-    fdcSzn = new TkoEvidenceFormDataController(this);
-    fdcSzn->setObjectName(QStringLiteral("fdcSzn"));
-    fdcSzn->SetStandardizeGridDBTableView(true);
+    Pages()->SetSheetCollection(aSheets);
     fdcSzn->SetAllowF8Selection(true);
     fdcSzn->SelectedHignlightColor = Qt::yellow;
-    BuildCommands();
+    mnuReports = AddCommand("mnuReports", QStringLiteral("Tiskové sestavy"));
+    AddPrintCommand(mnuReports);
+    // The school has no reports of these lists yet: the entries stay, without an action.
+    for (QAction *print : {mnuPrintList, mnuPrintRecord, mnuReports})
+        print->setEnabled(false);
+    viewSzn->SetIncSearchColumn(1);
     resize(1060, 680);
-}
-
-TfrmEvidenceBaseSzn::~TfrmEvidenceBaseSzn()
-{
-    // The controller and the grid read the data sources: they go first.
-    delete fdcSzn;
-    delete grdSzn;
 }
 
 DataSet *TfrmEvidenceBaseSzn::DataSetSzn() const
 {
     return srcSzn->GetDataSet();
-}
-
-TkoDataSource *TfrmEvidenceBaseSzn::TableSource(const QString &aName, const QString &aTableName)
-{
-    auto *source = new TkoDataSource(this);
-    source->setObjectName(aName);
-    source->ModuleName = QStringLiteral("koEvidenceBase");
-    source->TableName = aTableName;
-    source->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koEvidenceBase; };
-    return source;
-}
-
-void TfrmEvidenceBaseSzn::BuildCommands()
-{
-    mnuNew = command(this, "mnuNew", QStringLiteral("Nový"));
-    mnuEdit = command(this, "mnuEdit", QStringLiteral("Změnit"));
-    mnuDel = command(this, "mnuDel", QStringLiteral("Odstranit"));
-    mnuPost = command(this, "mnuPost", QStringLiteral("Uložit změny"));
-    mnuCancel = command(this, "mnuCancel", QStringLiteral("Storno"));
-    mnuClose = command(this, "mnuClose", QStringLiteral("Zavřít"));
-    mnuPrintList = command(this, "mnuPrintList", QStringLiteral("Tisk seznamu"));
-    mnuPrintRecord = command(this, "mnuPrintRecord", QStringLiteral("Tisk vybraného záznamu"));
-    mnuReports = command(this, "mnuReports", QStringLiteral("Tiskové sestavy"));
-    m_bar->addActions({mnuNew, mnuEdit, mnuDel});
-    m_bar->addSeparator();
-    m_bar->addActions({mnuPost, mnuCancel});
-    m_bar->addSeparator();
-    m_bar->addActions({mnuPrintList, mnuPrintRecord, mnuReports});
-    m_bar->addSeparator();
-    m_bar->addAction(mnuClose);
-    fdcSzn->SetButton(TkoFormDataController::bkNew, mnuNew);
-    fdcSzn->SetButton(TkoFormDataController::bkDel, mnuDel);
-    fdcSzn->SetButton(TkoFormDataController::bkEdit, mnuEdit);
-    fdcSzn->SetButton(TkoFormDataController::bkPost, mnuPost);
-    fdcSzn->SetButton(TkoFormDataController::bkCancel, mnuCancel);
-    connect(mnuClose, &QAction::triggered, this, &QWidget::close);
-    // The school has no reports of these lists yet: the entries stay, without an action.
-    for (QAction *print : {mnuPrintList, mnuPrintRecord, mnuReports})
-        print->setEnabled(false);
 }
 
 TkoTextEdit *TfrmEvidenceBaseSzn::AddText(const QString &aLabel, const QString &aField, int aMaxLength)
@@ -250,60 +152,6 @@ TkoTextEdit *TfrmEvidenceBaseSzn::AddText(const QString &aLabel, const QString &
     edit->setMaxLength(aMaxLength);
     AddDetailRow(aLabel, edit);
     return edit;
-}
-
-// Two columns of label and editor: the rows fill the left column, then the right one.
-void TfrmEvidenceBaseSzn::AddDetailRow(const QString &aLabel, QWidget *aEditor, QWidget *aButton)
-{
-    auto *grid = static_cast<QGridLayout *>(pnlDetail->layout());
-    const int index = m_detailRows++;
-    const int row = index % 6;
-    const int column = (index / 6) * 2;
-    auto *label = new QLabel(aLabel, pnlDetail);
-    label->setBuddy(aEditor);
-    grid->addWidget(label, row, column);
-    if (!aButton) {
-        grid->addWidget(aEditor, row, column + 1);
-        return;
-    }
-    auto *line = new QHBoxLayout;
-    line->addWidget(aEditor, 1);
-    line->addWidget(aButton);
-    grid->addLayout(line, row, column + 1);
-}
-
-TkoLookupComboBox *TfrmEvidenceBaseSzn::AddLookupRow(const QString &aLabel, const QString &aName,
-                                                     const QString &aFieldName, TkoDataSource *aListSource,
-                                                     const QString &aListField,
-                                                     std::function<int32_t(int32_t)> aSelect)
-{
-    auto *combo = new TkoLookupComboBox(pnlDetail);
-    combo->setObjectName(aName);
-    combo->SetFieldName(aFieldName);
-    combo->ListFieldNames = aListField;
-    combo->SetListSource(aListSource);
-    if (!aSelect) {
-        AddDetailRow(aLabel, combo);
-        return combo;
-    }
-    auto *button = new TkoButton(QStringLiteral("..."), pnlDetail);
-    button->setObjectName(QStringLiteral("btn") + aName.mid(2));
-    button->setFixedWidth(28);
-    connect(button, &QAbstractButton::clicked, this, [this, combo, aListSource, select = std::move(aSelect)] {
-        try {
-            if (!fdcSzn->GetIsEditing())
-                return;
-            const QVariant current = combo->EditValue();
-            const int32_t chosen = select(current.isValid() ? current.toInt() : -1);
-            if (DataSet *list = aListSource->GetDataSet())
-                list->Refresh();
-            combo->SetEditValue(chosen);
-        } catch (const std::exception &error) {
-            showError(this, error);
-        }
-    });
-    AddDetailRow(aLabel, combo, button);
-    return combo;
 }
 
 void TfrmEvidenceBaseSzn::AddColumn(const QString &aField, const QString &aCaption, GridCellKind aKind)
@@ -324,30 +172,6 @@ void TfrmEvidenceBaseSzn::AddLookupColumn(const QString &aName, const QString &a
     viewSzn->AddColumn(column);
 }
 
-void TfrmEvidenceBaseSzn::BindLookup(const QString &aColumnName, TkoDataSource *aListSource)
-{
-    if (!aListSource->Active())
-        aListSource->Initialize();
-    const int column = viewSzn->ColumnIndex(aColumnName);
-    if (column < 0)
-        return;
-    viewSzn->Column(column).lookupDataSet = aListSource->GetDataSet();
-    viewSzn->viewport()->update();
-}
-
-void TfrmEvidenceBaseSzn::FinishForm(QWidget *aFocusOnEdit)
-{
-    viewSzn->SetDataSource(srcSzn);
-    viewSzn->SetIncSearchColumn(1);
-    fdcSzn->SetDetailPanel(pnlDetail);
-    fdcSzn->SetSelectionPanel(pnlSelection);
-    fdcSzn->SetSetFocusOnEditTo(aFocusOnEdit);
-    fdcSzn->SetGridDBTableView(viewSzn);
-    m_pages->SetFormDataController(fdcSzn);
-    m_pages->setMinimumHeight(m_pages->sizeHint().height());
-    koFormLoaded(this);
-}
-
 void TfrmEvidenceBaseSzn::ApplyOwnRecordFilter(const QString &aRightName)
 {
     DataSet *ds = DataSetSzn();
@@ -365,28 +189,10 @@ void TfrmEvidenceBaseSzn::ApplyOwnRecordFilter(const QString &aRightName)
     }
 }
 
-void TfrmEvidenceBaseSzn::showEvent(QShowEvent *aEvent)
+void TfrmEvidenceBaseSzn::FirstShown()
 {
-    QDialog::showEvent(aEvent);
-    if (m_shown)
-        return;
-    m_shown = true;
-    fdcSzn->UpdateAfterMove();
-    viewSzn->setFocus();
     if (koProgressIntf)
         koProgressIntf->Close(koEvidenceBase);
-}
-
-void TfrmEvidenceBaseSzn::closeEvent(QCloseEvent *aEvent)
-{
-    if (fdcSzn->GetIsEditing()) {
-        fdcSzn->OnClickCancel(this);
-        if (fdcSzn->GetIsEditing()) {
-            aEvent->ignore();
-            return;
-        }
-    }
-    QDialog::closeEvent(aEvent);
 }
 
 // --- persons with accounts ---
@@ -402,7 +208,7 @@ TfrmEvidenceBasePersons::TfrmEvidenceBasePersons(QWidget *aParent, const QString
     m_srcGroups = new TkoDataSource(this);
     m_srcGroups->setObjectName(QStringLiteral("srcSznGroupsLookup"));
     m_srcGroups->TakeDataSet(koAppServices->TableOpenSznGroups(koEvidenceBase));
-    mnuNewPassword = command(this, "mnuNewPassword", QString::fromUtf8(_STR_EB_NewPassword));
+    mnuNewPassword = AddCommand("mnuNewPassword", QString::fromUtf8(_STR_EB_NewPassword));
     mnuNewPassword->setVisible(koAppServices->GetCurrentUserIsAdmin());
     ToolBar()->addSeparator();
     ToolBar()->addAction(mnuNewPassword);
@@ -459,7 +265,7 @@ void TfrmEvidenceBasePersons::WirePersonEvents()
         SaveAccount();
     };
     fdcSzn->AfterPostPassed = [this](QObject *) { AccountWorkDone(); };
-    fdcSzn->OnUndoAccountWork = [this] { UndoAccountWork(); };
+    static_cast<TkoEvidenceFormDataController *>(fdcSzn)->OnUndoAccountWork = [this] { UndoAccountWork(); };
     fdcSzn->OnDeleteRecord = [this](DataSet *aDataSet, int32_t aID, bool &aAllow) {
         DeleteRecord(aDataSet, aID, aAllow);
     };
@@ -650,7 +456,7 @@ TfrmEvidenceBaseSznStudentu::TfrmEvidenceBaseSznStudentu(QWidget *aParent)
     WirePersonEvents();
     fdcSzn->OnValidateControls = [this](QObject *, bool &aAllDataOK) { aAllDataOK = ValidateRodneCislo(); };
 
-    mnuImport = command(this, "mnuImport", QStringLiteral("Import"));
+    mnuImport = AddCommand("mnuImport", QStringLiteral("Import"));
     ToolBar()->addAction(mnuImport);
     connect(mnuImport, &QAction::triggered, this, [this] {
         try {

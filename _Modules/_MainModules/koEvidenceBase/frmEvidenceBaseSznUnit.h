@@ -1,25 +1,18 @@
 #pragma once
 
 #include <koFormDataController.h>
+#include <koListForm.h>
 #include <koProgressIntfUnit.h>
 #include <koSheetUtils.h>
-
-#include <QDialog>
 
 #include <functional>
 
 class DataSet;
 class QAction;
-class QToolBar;
-class TkoButton;
 class TkoDataSource;
-class TkoFormHeader;
-class TkoFormSaver;
 class TkoGrid;
 class TkoLookupComboBox;
 class TkoMemo;
-class TkoPageControl;
-class TkoPanel;
 class TkoPanelRC;
 class TkoSheetCollection;
 class TkoSpinEdit;
@@ -43,60 +36,32 @@ public:
     void OnClickDel(QObject *aSender) override;
 };
 
-// The list window of one records table: the grid, the detail sheet with the current record's editors, the
-// sheets other modules registered, the commands of the records and, in selection mode, OK and "Storno".
-class TfrmEvidenceBaseSzn : public QDialog, public IkoGetFormDataController
+// The list window of one records table: the grid, the detail sheet with the current record's editors in two
+// columns, the sheets other modules registered, the commands of the records and, in selection mode, OK and
+// "Storno".
+class TfrmEvidenceBaseSzn : public TkoListForm, public IkoGetFormDataController
 {
     Q_OBJECT
     Q_INTERFACES(IkoGetFormDataController)
 
 public:
-    ~TfrmEvidenceBaseSzn() override;
-
     TkoFormDataController *GetFormDataController() override { return fdcSzn; }
     DataSet *DataSetSzn() const;
 
-    TkoGrid *grdSzn = nullptr;
-    GridView *viewSzn = nullptr;
-    TkoPanel *pnlDetail = nullptr;
-    TkoPanel *pnlSelection = nullptr;
-    TkoEvidenceFormDataController *fdcSzn = nullptr;
-    QAction *mnuNew = nullptr, *mnuDel = nullptr, *mnuEdit = nullptr, *mnuPost = nullptr, *mnuCancel = nullptr,
-            *mnuClose = nullptr, *mnuPrintList = nullptr, *mnuPrintRecord = nullptr, *mnuReports = nullptr;
+    QAction *mnuReports = nullptr;
 
 protected:
     TfrmEvidenceBaseSzn(QWidget *aParent, const QString &aName, const QString &aTableName, const QString &aHeader,
                         const QString &aDetailCaption, TkoSheetCollection *aSheets);
 
-    TkoDataSource *TableSource(const QString &aName, const QString &aTableName);
     TkoTextEdit *AddText(const QString &aLabel, const QString &aField, int aMaxLength);
-    void AddDetailRow(const QString &aLabel, QWidget *aEditor, QWidget *aButton = nullptr);
-    TkoLookupComboBox *AddLookupRow(const QString &aLabel, const QString &aName, const QString &aFieldName,
-                                    TkoDataSource *aListSource, const QString &aListField,
-                                    std::function<int32_t(int32_t)> aSelect);
     void AddColumn(const QString &aField, const QString &aCaption, GridCellKind aKind = GridCellKind::Text);
     void AddLookupColumn(const QString &aName, const QString &aField, const QString &aCaption,
                          const QString &aTextField);
-    void BindLookup(const QString &aColumnName, TkoDataSource *aListSource);
-    void FinishForm(QWidget *aFocusOnEdit);
     // For a user who is no administrator and has that right: the list shows and offers only the own record.
     void ApplyOwnRecordFilter(const QString &aRightName);
-    QToolBar *ToolBar() const { return m_bar; }
 
-    void showEvent(QShowEvent *aEvent) override;
-    void closeEvent(QCloseEvent *aEvent) override;
-
-    TkoDataSource *srcSzn = nullptr;
-    TkoFormSaver *m_formSaver = nullptr;
-
-private:
-    void BuildCommands();
-
-    TkoFormHeader *m_header = nullptr;
-    TkoPageControl *m_pages = nullptr;
-    QToolBar *m_bar = nullptr;
-    int m_detailRows = 0;
-    bool m_shown = false;
+    void FirstShown() override;
 };
 
 // The employees and students lists: each record may have a user account.
