@@ -348,32 +348,19 @@ void TfrmAdminAutoUpdate::Failed(const QString &aError)
 
 void TfrmAdminAutoUpdate::RunGetInfo()
 {
-    if (m_wizard->ActivePage() != sheetGetInfo || m_working)
+    if (!StartWork(sheetGetInfo))
         return;
-    m_working = true;
-    m_ending = false;
-    m_wizard->SetBusy(true);
     m_currentBar = m_getInfo;
     repaint();
     QString error;
     const bool ok = m_update->GetInfo(ProxySettings(), m_moduleManager, error);
-    m_wizard->SetBusy(false);
-    m_working = false;
-    if (!ok)
-        Failed(error);
-    else if (m_ending)
-        QDialog::reject();
-    else
-        m_wizard->SetActivePage(sheetShowVersionStatus);
+    EndWork(ok, error, sheetShowVersionStatus);
 }
 
 void TfrmAdminAutoUpdate::RunDownloadAll()
 {
-    if (m_wizard->ActivePage() != sheetGetAllUpdates || m_working)
+    if (!StartWork(sheetGetAllUpdates))
         return;
-    m_working = true;
-    m_ending = false;
-    m_wizard->SetBusy(true);
     m_globalTotal = koUpdateInfo->TotalSize();
     m_globalBase = 0;
     m_currentBar = m_current;
@@ -391,23 +378,13 @@ void TfrmAdminAutoUpdate::RunDownloadAll()
         setBar(m_current, 0, aSize);
         SetCaption(m_current, koShellText(_STR_UPD_FileProgress).arg(0).arg(aSize));
     });
-    m_wizard->SetBusy(false);
-    m_working = false;
-    if (!ok)
-        Failed(error);
-    else if (m_ending)
-        QDialog::reject();
-    else
-        m_wizard->SetActivePage(sheetFinished);
+    EndWork(ok, error, sheetFinished);
 }
 
 void TfrmAdminAutoUpdate::RunPrepare()
 {
-    if (m_wizard->ActivePage() != sheetPreparingInstall || m_working)
+    if (!StartWork(sheetPreparingInstall))
         return;
-    m_working = true;
-    m_ending = false;
-    m_wizard->SetBusy(true);
     const int steps = 3;
     int done = 0;
     setBar(m_prepare, 0, steps);
@@ -431,6 +408,28 @@ void TfrmAdminAutoUpdate::RunPrepare()
     }
     m_readyToInstall = true;
     accept();
+}
+
+bool TfrmAdminAutoUpdate::StartWork(int aPage)
+{
+    if (m_wizard->ActivePage() != aPage || m_working)
+        return false;
+    m_working = true;
+    m_ending = false;
+    m_wizard->SetBusy(true);
+    return true;
+}
+
+void TfrmAdminAutoUpdate::EndWork(bool aOk, const QString &aError, int aNextPage)
+{
+    m_wizard->SetBusy(false);
+    m_working = false;
+    if (!aOk)
+        Failed(aError);
+    else if (m_ending)
+        QDialog::reject();
+    else
+        m_wizard->SetActivePage(aNextPage);
 }
 
 void TfrmAdminAutoUpdate::SetCaption(QProgressBar *aBar, const QString &aText)

@@ -71,6 +71,11 @@ private:
     void RunGetInfo();
     void RunDownloadAll();
     void RunPrepare();
+    // The work of a page starts only on that page and never twice; while it runs the wizard is busy.
+    bool StartWork(int aPage);
+    // Ends the work of a page: a failure shows its reason, a cancel asked for meanwhile closes the wizard,
+    // otherwise the wizard goes on to aNextPage.
+    void EndWork(bool aOk, const QString &aError, int aNextPage);
     // A failed step: the message (unless the user ended the wizard) and back to the first page.
     void Failed(const QString &aError);
     void IdHTTPWorkBegin(qint64 aTotal);
