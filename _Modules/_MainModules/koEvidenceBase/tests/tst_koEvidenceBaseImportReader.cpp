@@ -3,6 +3,7 @@
 #include "../koEvidenceBaseImportReader.h"
 #include "../frmEvidenceBaseSznUnit.h"
 
+#include <koCp1250.h>
 #include <koException.h>
 
 #include <gtest/gtest.h>
@@ -11,7 +12,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <readstat.h>
+#include <shapefil.h>
 #include <zip.h>
+
+#include <random>
 
 namespace {
 
@@ -176,10 +181,10 @@ QString written(const QTemporaryDir &aDir, const char *aName, const QByteArray &
     return path;
 }
 
-void expectFiveStudents(const TkoImportTable &aTable, const char *aFormat)
+void expectFiveStudents(const TkoImportTable &aTable, const char *aFormat, const QStringList &aHeaders = headers)
 {
     SCOPED_TRACE(aFormat);
-    ASSERT_EQ(aTable.Headers, headers);
+    ASSERT_EQ(aTable.Headers, aHeaders);
     ASSERT_EQ(aTable.Rows.size(), 5);
     for (int r = 0; r < 5; ++r) {
         QStringList expected = fiveStudents[r];
@@ -399,4 +404,185 @@ TEST(ImportRules, LoginsAreTransliteratedTrimmedAndNeverEmpty)
         EXPECT_EQ(koLoginBaseName(QString::fromUtf8(c.surname), QStringLiteral("student")), QString::fromUtf8(c.login))
             << c.surname;
     EXPECT_EQ(koNormalizeRodneCislo(QStringLiteral(" 050315 / 0010")), QStringLiteral("0503150010"));
+}
+
+// --- the binary formats: XLS, dBase, Access, SPSS ---
+
+namespace {
+
+// dBase field names hold ten characters in the file's code page: the birth number is "RČ".
+const QStringList dbfHeaders{QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("RČ"),
+                             QStringLiteral("Třída")};
+
+// Writes a dBase table in code page 1250 (as Czech programs write it) with shapelib's writer; aDeleted rows are
+// marked deleted.
+QString dbfOf(const QTemporaryDir &aDir, const char *aName, const QStringList &aHeaders, const QList<QStringList> &aRows,
+              const QList<int> &aDeleted = {})
+{
+    const QString path = aDir.filePath(QString::fromLatin1(aName));
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/200");
+    for (const QString &header : aHeaders)
+        DBFAddField(dbf, koToCp1250(header).constData(), FTString, 40, 0);
+    for (int r = 0; r < aRows.size(); ++r) {
+        for (int c = 0; c < aHeaders.size(); ++c) {
+            const QString cell = c < aRows[r].size() ? aRows[r][c] : QString();
+            if (cell.isEmpty())
+                DBFWriteNULLAttribute(dbf, r, c);
+            else
+                DBFWriteStringAttribute(dbf, r, c, koToCp1250(cell).constData());
+        }
+        if (aDeleted.contains(r))
+            DBFMarkRecordDeleted(dbf, r, 1);
+    }
+    DBFClose(dbf);
+    return path;
+}
+
+ssize_t writeToFile(const void *aData, size_t aLength, void *aFile)
+{
+    return ssize_t(static_cast<QFile *>(aFile)->write(static_cast<const char *>(aData), qint64(aLength)));
+}
+
+// Writes an SPSS data file with ReadStat's writer (row-compressed, as SPSS saves by default): variables named in
+// ASCII with the headers as their labels.
+QString savOf(const QTemporaryDir &aDir, const char *aName, const QStringList &aHeaders, const QList<QStringList> &aRows)
+{
+    const QString path = aDir.filePath(QString::fromLatin1(aName));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    readstat_writer_t *writer = readstat_writer_init();
+    readstat_set_data_writer(writer, writeToFile);
+    readstat_writer_set_compression(writer, READSTAT_COMPRESS_ROWS);
+    QList<readstat_variable_t *> variables;
+    for (int c = 0; c < aHeaders.size(); ++c) {
+        const QByteArray name = "V" + QByteArray::number(c + 1);
+        readstat_variable_t *variable = readstat_add_variable(writer, name.constData(), READSTAT_TYPE_STRING, 40);
+        readstat_variable_set_label(variable, aHeaders[c].toUtf8().constData());
+        variables << variable;
+    }
+    readstat_begin_writing_sav(writer, &file, long(aRows.size()));
+    for (const QStringList &row : aRows) {
+        readstat_begin_row(writer);
+        for (int c = 0; c < variables.size(); ++c)
+            readstat_insert_string_value(writer, variables[c], (c < row.size() ? row[c] : QString()).toUtf8().constData());
+        readstat_end_row(writer);
+    }
+    readstat_end_writing(writer);
+    readstat_writer_free(writer);
+    return path;
+}
+
+QByteArray fileBytes(const QString &aPath)
+{
+    QFile file(aPath);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The workbook made once with xlwt (tests/data/make_students_xls.py): FreeXL only reads the format.
+QByteArray xlsOf()
+{
+    return fileBytes(QStringLiteral(":/importData/students.xls"));
+}
+
+// The same workbook whose first sheet declares more rows than the bound (its DIMENSIONS record).
+QByteArray xlsWithManyRows()
+{
+    QByteArray data = xlsOf();
+    const qsizetype at = data.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+    if (at < 0)
+        return {};
+    const quint32 rows = koImportMaxRows + 2;
+    for (int i = 0; i < 4; ++i)
+        data[at + 8 + i] = char((rows >> (8 * i)) & 0xFF);
+    return data;
+}
+
+QByteArray garbage(const QByteArray &aSignature, int aSize)
+{
+    std::mt19937 random(36);
+    QByteArray data = aSignature;
+    while (data.size() < aSize)
+        data += char(random() & 0xFF);
+    return data;
+}
+
+// A Jet 4 database's first bytes followed by noise.
+QByteArray jetGarbage()
+{
+    return garbage(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24), 4096 * 4);
+}
+
+QList<QStringList> manyStudents(int aCount)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < aCount; ++i)
+        rows << QStringList{QStringLiteral("Student%1").arg(i)};
+    return rows;
+}
+
+} // namespace
+
+TEST(StudentListReader, BinaryFormatsGiveTheSameFiveStudents)
+{
+    QTemporaryDir dir;
+    expectFiveStudents(koReadStudentList(written(dir, "a.xls", xlsOf())), "xls");
+    // A sixth student, deleted in the table, is not read.
+    QList<QStringList> withDeleted = fiveStudents;
+    withDeleted.insert(2, {QStringLiteral("Smazaný"), QStringLiteral("Jan")});
+    expectFiveStudents(koReadStudentList(dbfOf(dir, "b.dbf", dbfHeaders, withDeleted, {2})), "dbf", dbfHeaders);
+    expectFiveStudents(koReadStudentList(savOf(dir, "c.sav", headers, fiveStudents)), "sav");
+    // Recognised by the content when the suffix says nothing.
+    expectFiveStudents(koReadStudentList(written(dir, "d.dat", xlsOf())), "xls as dat");
+    expectFiveStudents(koReadStudentList(written(dir, "e.dat", fileBytes(dbfOf(dir, "e.dbf", dbfHeaders, fiveStudents)))),
+                       "dbf as dat", dbfHeaders);
+    expectFiveStudents(koReadStudentList(written(dir, "f.dat", fileBytes(savOf(dir, "f.sav", headers, fiveStudents)))),
+                       "sav as dat");
+}
+
+TEST(StudentListReader, BrokenBinaryFilesGiveOneClearMessage)
+{
+    QTemporaryDir dir;
+    const QByteArray xls = xlsOf();
+    const QByteArray dbf = fileBytes(dbfOf(dir, "five.dbf", dbfHeaders, fiveStudents));
+    const QByteArray sav = fileBytes(savOf(dir, "five.sav", headers, fiveStudents));
+    const QByteArray manyDbf = fileBytes(dbfOf(dir, "many.dbf", {QStringLiteral("Příjmení")}, manyStudents(koImportMaxRows + 1)));
+    const QByteArray manySav = fileBytes(savOf(dir, "many.sav", {QStringLiteral("Příjmení")}, manyStudents(koImportMaxRows + 1)));
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        const char *says;
+    } cases[] = {
+        {"truncated.xls", xls.left(xls.size() * 2 / 3), "sešit Excelu"},
+        {"garbage.xls", garbage(xls.left(8), 8192), "sešit Excelu"},
+        {"empty.xls", QByteArray(), "prázdný"},
+        {"rows.xls", xlsWithManyRows(), "20000 řádků"},
+        {"truncated.dbf", dbf.left(dbf.size() * 2 / 3), "není úplná"},
+        {"garbage.dbf", garbage(QByteArray("\x03"), 4096), "dBase"},
+        {"empty.dbf", QByteArray(), "prázdný"},
+        {"rows.dbf", manyDbf, "20000 řádků"},
+        {"truncated.sav", sav.left(sav.size() * 2 / 3), "SPSS"},
+        {"garbage.sav", garbage(QByteArray("$FL2"), 4096), "SPSS"},
+        {"empty.sav", QByteArray(), "prázdný"},
+        {"rows.sav", manySav, "20000 řádků"},
+        {"truncated.mdb", jetGarbage().left(300), "Access"},
+        {"garbage.mdb", jetGarbage(), "Access"},
+        {"empty.mdb", QByteArray(), "prázdný"},
+        {"garbage.accdb", garbage(QByteArray("\x00\x01\x00\x00Standard ACE DB\x00\x02\x00\x00\x00", 24), 4096 * 4),
+         "Access"},
+    };
+    for (const auto &c : cases) {
+        try {
+            const TkoImportTable table = koReadStudentList(written(dir, c.name, c.data));
+            ADD_FAILURE() << c.name << " was read: " << table.Rows.size() << " rows";
+        } catch (const koException &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor se seznamem studentů nelze načíst: ")))
+                << c.name << ": " << error.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.what();
+        }
+    }
+    EXPECT_THROW(koAccessTableNames(written(dir, "names.mdb", jetGarbage())), koException);
+    EXPECT_THROW(koReadXls(dir.filePath(QStringLiteral("missing.xls"))), koException);
 }
