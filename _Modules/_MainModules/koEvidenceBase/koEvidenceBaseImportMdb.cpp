@@ -2,6 +2,7 @@
 #include "koEvidenceBaseImportRows.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <mdbtools.h>
 
@@ -30,12 +31,20 @@ constexpr size_t bindSize = 4096;
     koImportBroken(QStringLiteral("soubor není platná databáze Access (MDB, ACCDB) nebo je poškozený."));
 }
 
+[[noreturn]] void truncated()
+{
+    koImportBroken(QStringLiteral("databáze Access není úplná (soubor je zřejmě useknutý nebo poškozený)."));
+}
+
 TMdb openDatabase(const QString &aFileName)
 {
     koImportCheckFile(aFileName);
     TMdb mdb(mdb_open(QFile::encodeName(aFileName).constData(), MDB_NOFLAGS));
     if (!mdb)
         notDatabase();
+    // The file is made of whole pages: a cut one would lose the rows of its last pages without a word.
+    if (mdb->fmt && mdb->fmt->pg_size > 0 && QFileInfo(aFileName).size() % mdb->fmt->pg_size != 0)
+        truncated();
     mdb_set_bind_size(mdb.get(), bindSize);
     mdb_set_date_fmt(mdb.get(), "%d.%m.%Y");
     if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
@@ -108,5 +117,8 @@ TkoImportTable koReadAccessTable(const QString &aFileName, const QString &aTable
         }
         koImportAddRow(result, row, headerDone);
     }
+    // Rows on pages that could not be read are missing: the list is refused rather than read in part.
+    if (fetched != qint64(table->num_rows))
+        truncated();
     return result;
 }
