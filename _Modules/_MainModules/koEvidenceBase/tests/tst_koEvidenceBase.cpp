@@ -2,6 +2,7 @@
 // builds, the account services' protection of administrators, and the three lists and the settings window used
 // through their windows by keyboard and mouse, with the rows and accounts they leave in the databases.
 #include <koEvidenceBaseIntfUnit.h>
+#include "tstAccessDatabase.h"
 #include <koModuleTestKit.h>
 #include <koProgressIntfUnit.h>
 
@@ -812,6 +813,56 @@ TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
     EXPECT_EQ(surnames, (QStringList{QStringLiteral("Nováková"), QStringLiteral("Dvořák"), QStringLiteral("Černý"),
                                      QStringLiteral("O'Brien"), QStringLiteral("Svobodová")}));
     EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznStudentu WHERE RodneCislo = '0503150010'")).size(), 1);
+}
+
+// An Access database of two tables: the first is read, the other is chosen in the list of its tables.
+TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("skola.mdb"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(accessOf({{QStringLiteral("Učitelé"), {QStringLiteral("Příjmení"), QStringLiteral("Jméno")},
+                             {{QStringLiteral("Malý"), QStringLiteral("Karel")}}},
+                            {QStringLiteral("Studenti"),
+                             {QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("Třída")},
+                             {{QStringLiteral("Nováková"), QStringLiteral("Jana"), QStringLiteral("1.A")},
+                              {QStringLiteral("Dvořák"), QStringLiteral("Petr"), QStringLiteral("1.A")},
+                              {QStringLiteral("Černý"), QStringLiteral("Ondřej"), QStringLiteral("2.B")}}}}));
+    }
+    QStringList offered;
+    int firstRows = -1;
+    int chosenRows = -1;
+    QString chosenFirst;
+    whenShown([&](QDialog *aList) {
+        whenShown(
+            [&](QDialog *aWizard) {
+                aWizard->findChild<TkoWizard *>()->GoNext();
+                auto *preview = aWizard->findChild<QTableWidget *>(QStringLiteral("grdPreview"));
+                auto *tables = aWizard->findChild<QComboBox *>(QStringLiteral("cbTable"));
+                chooseFile(aWizard, "btnFileImport", file);
+                for (int i = 0; tables->isVisible() && i < tables->count(); ++i)
+                    offered << tables->itemText(i);
+                firstRows = preview->rowCount();
+                QTest::mouseClick(tables, Qt::LeftButton);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::keyClick(tables, Qt::Key_Down);
+                chosenRows = preview->rowCount();
+                chosenFirst = chosenRows > 0 ? preview->item(0, 1)->text() : QString();
+                keepPicture(aWizard, QStringLiteral("import-2-nacteni-access"));
+                aWizard->findChild<TkoWizard *>()->DoCancel();
+            },
+            QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+        trigger(aList, "mnuImport");
+        aList->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Učitelé"), QStringLiteral("Studenti")}));
+    EXPECT_EQ(firstRows, 1);
+    EXPECT_EQ(chosenRows, 3);
+    EXPECT_EQ(chosenFirst, QStringLiteral("Nováková"));
+    EXPECT_EQ(rowCount("sznStudentu"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, EvidenceTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
