@@ -499,6 +499,90 @@ QByteArray xlsWithManyRows()
     return data;
 }
 
+// The same workbook as a compound file whose workbook stream is under 4096 bytes and so lies in the mini stream,
+// as other programs than Excel save small workbooks.
+QByteArray xlsInMiniStream()
+{
+    const QByteArray xls = xlsOf();
+    // The workbook stream of the xlwt file is the 4096 bytes of sectors 0-7; its records end where zeros begin.
+    QByteArray workbook = xls.mid(512, 4096);
+    qsizetype end = 0;
+    while (end + 4 <= workbook.size() && (workbook[end] != 0 || workbook[end + 1] != 0)) {
+        end += 4 + (quint8(workbook[end + 2]) | quint8(workbook[end + 3]) << 8);
+    }
+    workbook.truncate(end);
+    const auto put32 = [](QByteArray &aData, int aAt, quint32 aValue) {
+        for (int i = 0; i < 4; ++i)
+            aData[aAt + i] = char((aValue >> (8 * i)) & 0xFF);
+    };
+    const int miniSectors = int(workbook.size() + 63) / 64;
+    const int containerSectors = (miniSectors * 64 + 511) / 512;
+    // Sectors: 0 allocation table, 1 directory, 2 mini allocation table, 3... the mini stream's container.
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    header[0x18] = 0x3E;
+    header[0x1A] = 0x03;
+    header[0x1C] = char(0xFE);
+    header[0x1D] = char(0xFF);
+    header[0x1E] = 0x09;
+    header[0x20] = 0x06;
+    put32(header, 0x2C, 1);
+    put32(header, 0x30, 1);
+    put32(header, 0x38, 4096);
+    put32(header, 0x3C, 2);
+    put32(header, 0x40, 1);
+    put32(header, 0x44, 0xFFFFFFFE);
+    put32(header, 0x4C, 0);
+    for (int i = 1; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, 0xFFFFFFFF);
+    QByteArray fat(512, char(0xFF));
+    put32(fat, 0, 0xFFFFFFFD);
+    put32(fat, 4, 0xFFFFFFFE);
+    put32(fat, 8, 0xFFFFFFFE);
+    for (int i = 0; i < containerSectors; ++i)
+        put32(fat, 4 * (3 + i), i + 1 < containerSectors ? quint32(4 + i) : 0xFFFFFFFE);
+    QByteArray miniFat(512, char(0xFF));
+    for (int i = 0; i < miniSectors; ++i)
+        put32(miniFat, 4 * i, i + 1 < miniSectors ? quint32(i + 1) : 0xFFFFFFFE);
+    QByteArray directory(512, '\0');
+    const auto entry = [&](int aIndex, const QString &aName, char aType, quint32 aChild, quint32 aStart, quint32 aSize) {
+        const int at = aIndex * 128;
+        for (int i = 0; i < aName.size(); ++i) {
+            directory[at + 2 * i] = char(aName[i].unicode() & 0xFF);
+            directory[at + 2 * i + 1] = char(aName[i].unicode() >> 8);
+        }
+        directory[at + 0x40] = char((aName.size() + 1) * 2);
+        directory[at + 0x42] = aType;
+        put32(directory, at + 0x44, 0xFFFFFFFF);
+        put32(directory, at + 0x48, 0xFFFFFFFF);
+        put32(directory, at + 0x4C, aChild);
+        put32(directory, at + 0x74, aStart);
+        put32(directory, at + 0x78, aSize);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, 3, quint32(miniSectors * 64));
+    entry(1, QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, quint32(workbook.size()));
+    for (int i = 2; i < 4; ++i) {
+        put32(directory, i * 128 + 0x44, 0xFFFFFFFF);
+        put32(directory, i * 128 + 0x48, 0xFFFFFFFF);
+        put32(directory, i * 128 + 0x4C, 0xFFFFFFFF);
+    }
+    QByteArray container = workbook;
+    container.resize(containerSectors * 512, '\0');
+    return header + fat + directory + miniFat + container;
+}
+
+// The same workbook whose first sheet declares every row and column a sheet can have.
+QByteArray xlsDeclaringHugeSheet()
+{
+    QByteArray data = xlsOf();
+    const qsizetype at = data.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+    if (at < 0)
+        return {};
+    data.replace(at + 8, 4, QByteArray("\x00\x00\x01\x00", 4));
+    data.replace(at + 14, 2, QByteArray("\x00\x01", 2));
+    return data;
+}
+
 QByteArray garbage(const QByteArray &aSignature, int aSize)
 {
     std::mt19937 random(36);
@@ -528,6 +612,7 @@ TEST(StudentListReader, BinaryFormatsGiveTheSameFiveStudents)
 {
     QTemporaryDir dir;
     expectFiveStudents(koReadStudentList(written(dir, "a.xls", xlsOf())), "xls");
+    expectFiveStudents(koReadStudentList(written(dir, "a2.xls", xlsInMiniStream())), "xls in the mini stream");
     // A sixth student, deleted in the table, is not read.
     QList<QStringList> withDeleted = fiveStudents;
     withDeleted.insert(2, {QStringLiteral("Smazaný"), QStringLiteral("Jan")});
@@ -595,6 +680,8 @@ TEST(StudentListReader, BrokenBinaryFilesGiveOneClearMessage)
         {"garbage.xls", garbage(xls.left(8), 8192), "sešit Excelu"},
         {"empty.xls", QByteArray(), "prázdný"},
         {"rows.xls", xlsWithManyRows(), "20000 řádků"},
+        {"huge-sheet.xls", xlsDeclaringHugeSheet(), "4000000 buněk"},
+        {"looping.xls", xlsInMiniStream().replace(512 + 12, 4, QByteArray("\x03\x00\x00\x00", 4)), "sešit Excelu"},
         {"truncated.dbf", dbf.left(dbf.size() * 2 / 3), "není úplná"},
         {"garbage.dbf", garbage(QByteArray("\x03"), 4096), "dBase"},
         {"empty.dbf", QByteArray(), "prázdný"},
