@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -715,4 +716,71 @@ TEST(StudentListReader, BrokenBinaryFilesGiveOneClearMessage)
     }
     EXPECT_THROW(koAccessTableNames(written(dir, "names.mdb", jetGarbage())), koException);
     EXPECT_THROW(koReadXls(dir.filePath(QStringLiteral("missing.xls"))), koException);
+}
+
+// Numbers, dates and missing values as the list shows them in the other formats: whole numbers without decimals,
+// dates as d.M.yyyy, missing values empty.
+TEST(StudentListReader, DbfAndSpssValuesAsTheListShowsThem)
+{
+    QTemporaryDir dir;
+    {
+        // A table in UTF-8 (named in its .cpg file) with a number, a date and a decimal field.
+        const QString path = dir.filePath(QStringLiteral("typy.dbf"));
+        DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "UTF-8");
+        DBFAddField(dbf, "Jméno", FTString, 20, 0);
+        DBFAddField(dbf, "RC", FTDouble, 10, 0);
+        DBFAddNativeFieldType(dbf, "NAROZEN", 'D', 8, 0);
+        DBFAddField(dbf, "PRUMER", FTDouble, 6, 2);
+        DBFWriteStringAttribute(dbf, 0, 0, "Žofie");
+        DBFWriteDoubleAttribute(dbf, 0, 1, 503150010);
+        char date[] = "20050315";
+        DBFWriteAttributeDirectly(dbf, 0, 2, date);
+        DBFWriteDoubleAttribute(dbf, 0, 3, 1.25);
+        DBFWriteStringAttribute(dbf, 1, 0, "Jan");
+        DBFWriteNULLAttribute(dbf, 1, 1);
+        DBFWriteNULLAttribute(dbf, 1, 2);
+        DBFWriteNULLAttribute(dbf, 1, 3);
+        DBFClose(dbf);
+        const TkoImportTable table = koReadDbf(path);
+        EXPECT_EQ(table.Headers, (QStringList{QStringLiteral("Jméno"), QStringLiteral("RC"), QStringLiteral("NAROZEN"),
+                                              QStringLiteral("PRUMER")}));
+        EXPECT_EQ(table.Rows, (QList<QStringList>{{QStringLiteral("Žofie"), QStringLiteral("503150010"),
+                                                   QStringLiteral("15.3.2005"), QStringLiteral("1.25")},
+                                                  {QStringLiteral("Jan")}}));
+    }
+    {
+        // Numeric variables: a date in SPSS's seconds since 14.10.1582, a birth number kept as a number, a missing
+        // value; a variable without a label is headed by its name.
+        const QString path = dir.filePath(QStringLiteral("typy.sav"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        readstat_writer_t *writer = readstat_writer_init();
+        readstat_set_data_writer(writer, writeToFile);
+        readstat_variable_t *name = readstat_add_variable(writer, "Jmeno", READSTAT_TYPE_STRING, 20);
+        readstat_variable_t *born = readstat_add_variable(writer, "Narozen", READSTAT_TYPE_DOUBLE, 0);
+        readstat_variable_set_format(born, "DATE11");
+        readstat_variable_set_label(born, "Datum narození");
+        readstat_variable_t *rc = readstat_add_variable(writer, "RC", READSTAT_TYPE_DOUBLE, 0);
+        readstat_begin_writing_sav(writer, &file, 2);
+        const double seconds = double(QDate(1582, 10, 14).daysTo(QDate(2005, 3, 15))) * 86400.0;
+        readstat_begin_row(writer);
+        readstat_insert_string_value(writer, name, "Žofie");
+        readstat_insert_double_value(writer, born, seconds);
+        readstat_insert_double_value(writer, rc, 503150010);
+        readstat_end_row(writer);
+        readstat_begin_row(writer);
+        readstat_insert_string_value(writer, name, "Jan");
+        readstat_insert_missing_value(writer, born);
+        readstat_insert_double_value(writer, rc, 0.5);
+        readstat_end_row(writer);
+        readstat_end_writing(writer);
+        readstat_writer_free(writer);
+        file.close();
+        const TkoImportTable table = koReadSav(path);
+        EXPECT_EQ(table.Headers, (QStringList{QStringLiteral("Jmeno"), QStringLiteral("Datum narození"),
+                                              QStringLiteral("RC")}));
+        EXPECT_EQ(table.Rows, (QList<QStringList>{{QStringLiteral("Žofie"), QStringLiteral("15.3.2005"),
+                                                   QStringLiteral("503150010")},
+                                                  {QStringLiteral("Jan"), QString(), QStringLiteral("0.5")}}));
+    }
 }
