@@ -638,17 +638,27 @@ TkoImportTable koReadStudentList(const QString &aFileName)
     const QByteArray data = file.read(koImportMaxFileSize + 1);
     file.close();
     const QString suffix = QFileInfo(aFileName).suffix().toLower();
-    // The binary formats by their signatures, or by the suffix (an empty or cut file of that kind gets the
-    // message of its own reader).
-    if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") || suffix == u"xls")
+    // The binary formats by their signatures.
+    if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         return koReadXls(aFileName);
-    if (data.mid(4, 15) == "Standard Jet DB" || data.mid(4, 15) == "Standard ACE DB" || suffix == u"mdb"
-        || suffix == u"accdb")
+    if (data.mid(4, 15) == "Standard Jet DB" || data.mid(4, 15) == "Standard ACE DB")
         return koReadAccessTable(aFileName);
-    if (data.startsWith("$FL2") || data.startsWith("$FL3") || suffix == u"sav")
+    if (data.startsWith("$FL2") || data.startsWith("$FL3"))
         return koReadSav(aFileName);
-    if (suffix == u"dbf" || koLooksLikeDbf(data))
+    if (koLooksLikeDbf(data))
         return koReadDbf(aFileName);
+    // An empty, cut or damaged binary file gets the message of its format's reader; text under such a suffix (a
+    // web page or CSV saved as ".xls", as some programs export) is read as text below.
+    if (data.isEmpty() || (data.contains('\0') && !data.startsWith("PK\x03\x04"))) {
+        if (suffix == u"xls")
+            return koReadXls(aFileName);
+        if (suffix == u"mdb" || suffix == u"accdb")
+            return koReadAccessTable(aFileName);
+        if (suffix == u"sav" || suffix == u"zsav")
+            return koReadSav(aFileName);
+        if (suffix == u"dbf")
+            return koReadDbf(aFileName);
+    }
     if (data.isEmpty())
         broken(QStringLiteral("soubor je prázdný."));
     if (data.startsWith("PK\x03\x04")) {

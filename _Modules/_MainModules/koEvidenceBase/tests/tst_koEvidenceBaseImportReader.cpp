@@ -614,6 +614,9 @@ TEST(StudentListReader, BinaryFormatsGiveTheSameFiveStudents)
     QTemporaryDir dir;
     expectFiveStudents(koReadStudentList(written(dir, "a.xls", xlsOf())), "xls");
     expectFiveStudents(koReadStudentList(written(dir, "a2.xls", xlsInMiniStream())), "xls in the mini stream");
+    // A web page or CSV text that a program exported under ".xls" is read as what it is.
+    expectFiveStudents(koReadStudentList(written(dir, "a3.xls", htmlOf())), "html saved as xls");
+    expectFiveStudents(koReadStudentList(written(dir, "a4.xls", csvOf(u'\t').toUtf8())), "text saved as xls");
     // A sixth student, deleted in the table, is not read.
     QList<QStringList> withDeleted = fiveStudents;
     withDeleted.insert(2, {QStringLiteral("Smazaný"), QStringLiteral("Jan")});
