@@ -18,12 +18,14 @@
 #include <QClipboard>
 #include <QCollator>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -155,7 +157,8 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildWelcome()
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(note(
         QStringLiteral("Průvodce načte seznam studentů ze souboru, který škola již má (text oddělený tabulátory, "
-                       "středníky nebo čárkami, CSV, sešit XLSX nebo ODS, tabulka HTML, XML), nebo ze schránky. První "
+                       "středníky nebo čárkami, CSV, sešit XLS, XLSX nebo ODS, tabulka HTML, XML, tabulka dBase, "
+                       "databáze Access, datový soubor SPSS), nebo ze schránky. První "
                        "řádek musí obsahovat názvy sloupců (v XML jsou to názvy prvků), například Jméno, Příjmení, Rodné číslo, Třída, Ulice, Město, PSČ, "
                        "Datum narození, Telefon, Mobil, E-Mail.\n\nChybějící třídy průvodce založí (text „1.A“ je "
                        "ročník 1 a označení A) a studentům vytvoří přihlašovací jména a hesla, která na konci "
@@ -179,6 +182,22 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildSelectSource()
     buttons->addWidget(btnClipboard);
     buttons->addStretch();
     layout->addLayout(buttons);
+    layout->addWidget(note(QStringLiteral("Načíst lze text (CSV, TXT), sešit Excelu (XLS, XLSX), sešit ODS, "
+                                          "tabulku HTML, XML, tabulku dBase (DBF), databázi Access (MDB, ACCDB) "
+                                          "a datový soubor SPSS (SAV)."),
+                           page));
+    auto *tableLine = new QHBoxLayout;
+    lblTable = new QLabel(QStringLiteral("&Tabulka databáze:"), page);
+    cbTable = new QComboBox(page);
+    cbTable->setObjectName(QStringLiteral("cbTable"));
+    lblTable->setBuddy(cbTable);
+    tableLine->addWidget(lblTable);
+    tableLine->addWidget(cbTable, 1);
+    tableLine->addStretch(1);
+    layout->addLayout(tableLine);
+    lblTable->setVisible(false);
+    cbTable->setVisible(false);
+    connect(cbTable, &QComboBox::activated, this, [this] { LoadAccessTable(cbTable->currentText()); });
     auto *found = new QLabel(QStringLiteral("Nalezené záznamy"), page);
     found->setObjectName(QStringLiteral("lblFound"));
     layout->addWidget(found);
@@ -284,14 +303,65 @@ void TfrmEvidenceBaseSznStudentuImport::LoadFromFile()
 {
     const QString file = koGetOpenFileName(
         this, QStringLiteral("ImportStudentu"), QStringLiteral("Načtení seznamu studentů"),
-        QStringLiteral("Seznamy studentů (*.csv *.txt *.tsv *.xlsx *.ods *.htm *.html *.xml);;Všechny soubory (*)"));
+        QStringLiteral("Seznamy studentů (*.csv *.txt *.tsv *.xls *.xlsx *.ods *.htm *.html *.xml *.dbf *.mdb *.accdb "
+                       "*.sav *.zsav);;Text (*.csv *.txt *.tsv);;Sešity Excelu (*.xls *.xlsx);;Sešity ODS (*.ods);;"
+                       "HTML a XML (*.htm *.html *.xml);;Tabulky dBase (*.dbf);;Databáze Access (*.mdb *.accdb);;"
+                       "Data SPSS (*.sav *.zsav);;Všechny soubory (*)"));
     if (file.isEmpty())
         return;
+    LoadFile(file);
+}
+
+bool TfrmEvidenceBaseSznStudentuImport::LoadFile(const QString &aFileName)
+{
+    ClearList();
     try {
-        LoadTable(koReadStudentList(file));
+        const QString suffix = QFileInfo(aFileName).suffix().toLower();
+        if (suffix != u"mdb" && suffix != u"accdb")
+            return LoadTable(koReadStudentList(aFileName));
+        const QStringList tables = koAccessTableNames(aFileName);
+        if (tables.size() > 1) {
+            const QSignalBlocker blocker(cbTable);
+            cbTable->addItems(tables);
+            cbTable->setCurrentIndex(0);
+            lblTable->setVisible(true);
+            cbTable->setVisible(true);
+        }
+        m_accessFile = aFileName;
+        return LoadTable(koReadAccessTable(aFileName, tables.value(0)));
     } catch (const std::exception &error) {
+        ClearList();
         ShowMsgDlg(windowTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
     }
+    return false;
+}
+
+void TfrmEvidenceBaseSznStudentuImport::LoadAccessTable(const QString &aTable)
+{
+    try {
+        LoadTable(koReadAccessTable(m_accessFile, aTable));
+    } catch (const std::exception &error) {
+        m_rows.clear();
+        grdPreview->setRowCount(0);
+        wzrdImport->SetButtonEnabled(TkoWizardButton::Next, false);
+        ShowMsgDlg(windowTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+    }
+}
+
+// Forgets the list read before: a file that cannot be read leaves nothing to import.
+void TfrmEvidenceBaseSznStudentuImport::ClearList()
+{
+    m_rows.clear();
+    m_accessFile.clear();
+    cbTable->clear();
+    lblTable->setVisible(false);
+    cbTable->setVisible(false);
+    grdPreview->clear();
+    grdPreview->setRowCount(0);
+    grdPreview->setVisible(false);
+    findChild<QLabel *>(QStringLiteral("lblFound"))->setVisible(false);
+    lblProblems->setVisible(false);
+    wzrdImport->SetButtonEnabled(TkoWizardButton::Next, false);
 }
 
 void TfrmEvidenceBaseSznStudentuImport::LoadFromClipboard()
@@ -352,7 +422,10 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
         student.Trida = values[cTrida];
         student.Stat = values[cStat].left(50);
         student.DatumNarozeni = dateOf(values[cDatumNarozeni]);
-        const QString rc = koNormalizeRodneCislo(values[cRodneCislo]);
+        QString rc = koNormalizeRodneCislo(values[cRodneCislo]);
+        // A sheet that keeps the birth number as a number has dropped its leading zero (born 2000-2009).
+        if (rc.size() == 9 && !IsValidRodneCislo(rc) && IsValidRodneCislo(QLatin1Char('0') + rc))
+            rc.prepend(QLatin1Char('0'));
         if (!rc.isEmpty()) {
             if (!IsValidRodneCislo(rc))
                 problems << QStringLiteral("řádek %1: rodné číslo „%2“ není platné").arg(sourceRow).arg(values[cRodneCislo]);

@@ -44,9 +44,15 @@ public:
     QProgressBar *pbMain = nullptr;
     QTableWidget *grdSummary = nullptr;
     TkoButton *btnPrint = nullptr;
+    // The table of an Access database with more than one; shown only then.
+    QLabel *lblTable = nullptr;
+    QComboBox *cbTable = nullptr;
 
     // Reads the list; false (with the message shown) when it cannot be used.
     bool LoadTable(const TkoImportTable &aTable);
+    // Reads the list from a file of any of the formats read (an Access database: its first table, the others
+    // offered in cbTable); false (with one message shown, nothing kept of an earlier list) when it cannot be read.
+    bool LoadFile(const QString &aFileName);
 
 private:
     QWidget *BuildWelcome();
@@ -63,6 +69,10 @@ private:
     void PrintLogins();
     bool FinishAllowed();
 
+    void LoadAccessTable(const QString &aTable);
+    void ClearList();
+
+    QString m_accessFile;
     QList<TkoImportedStudent> m_rows;
     QList<TkoImportedStudent> m_imported;
     bool m_printed = false;

@@ -1,4 +1,5 @@
 #include "koEvidenceBaseImportReader.h"
+#include "koEvidenceBaseImportRows.h"
 
 #include <koCp1250.h>
 #include <koException.h>
@@ -21,27 +22,12 @@ constexpr zip_uint64_t maxMemberSize = 64 * 1024 * 1024;
 
 [[noreturn]] void broken(const QString &aWhy)
 {
-    throw koException(QStringLiteral("Soubor se seznamem studentů nelze načíst: %1").arg(aWhy));
+    koImportBroken(aWhy);
 }
 
 void addRow(TkoImportTable &aTable, QStringList aRow, bool &aHeaderDone)
 {
-    while (!aRow.isEmpty() && aRow.last().trimmed().isEmpty())
-        aRow.removeLast();
-    if (aRow.size() > koImportMaxColumns)
-        broken(QStringLiteral("řádek má více než %1 sloupců.").arg(koImportMaxColumns));
-    if (!aHeaderDone) {
-        if (aRow.isEmpty())
-            return;
-        aTable.Headers = aRow;
-        aHeaderDone = true;
-        return;
-    }
-    if (aRow.isEmpty())
-        return;
-    if (aTable.Rows.size() >= koImportMaxRows)
-        broken(QStringLiteral("seznam má více než %1 řádků.").arg(koImportMaxRows));
-    aTable.Rows.append(aRow);
+    koImportAddRow(aTable, std::move(aRow), aHeaderDone);
 }
 
 // --- zip members ---
@@ -326,6 +312,62 @@ void setField(TkoImportTable &aTable, QStringList &aRow, QString aName, const QS
 
 } // namespace
 
+void koImportBroken(const QString &aWhy)
+{
+    throw koException(QStringLiteral("Soubor se seznamem studentů nelze načíst: %1").arg(aWhy));
+}
+
+void koImportAddRow(TkoImportTable &aTable, QStringList aRow, bool &aHeaderDone)
+{
+    while (!aRow.isEmpty() && aRow.last().trimmed().isEmpty())
+        aRow.removeLast();
+    if (aRow.size() > koImportMaxColumns)
+        broken(QStringLiteral("řádek má více než %1 sloupců.").arg(koImportMaxColumns));
+    if (!aHeaderDone) {
+        if (aRow.isEmpty())
+            return;
+        aTable.Headers = aRow;
+        aHeaderDone = true;
+        return;
+    }
+    if (aRow.isEmpty())
+        return;
+    if (aTable.Rows.size() >= koImportMaxRows)
+        broken(QStringLiteral("seznam má více než %1 řádků.").arg(koImportMaxRows));
+    aTable.Rows.append(aRow);
+}
+
+void koImportCheckFile(const QString &aFileName)
+{
+    const QFileInfo info(aFileName);
+    if (!info.isFile() || !info.isReadable())
+        broken(QStringLiteral("soubor nelze otevřít."));
+    if (info.size() == 0)
+        broken(QStringLiteral("soubor je prázdný."));
+    if (info.size() > koImportMaxFileSize)
+        broken(QStringLiteral("soubor je větší než %1 MB.").arg(koImportMaxFileSize / (1024 * 1024)));
+}
+
+void koImportCheckShape(qint64 aRows, qint64 aColumns)
+{
+    if (aRows > koImportMaxRows)
+        broken(QStringLiteral("seznam má více než %1 řádků.").arg(koImportMaxRows));
+    if (aColumns > koImportMaxColumns)
+        broken(QStringLiteral("řádek má více než %1 sloupců.").arg(koImportMaxColumns));
+}
+
+QString koImportNumberText(double aValue)
+{
+    if (qAbs(aValue) < 1e15 && aValue == double(qint64(aValue)))
+        return QString::number(qint64(aValue));
+    return QString::number(aValue, 'g', 15);
+}
+
+QString koImportDecodedText(const QByteArray &aData)
+{
+    return decodedText(aData);
+}
+
 TkoImportTable koParseDelimitedText(const QString &aText)
 {
     TkoImportTable table;
@@ -594,6 +636,31 @@ TkoImportTable koReadStudentList(const QString &aFileName)
     if (file.size() > koImportMaxFileSize)
         broken(QStringLiteral("soubor je větší než %1 MB.").arg(koImportMaxFileSize / (1024 * 1024)));
     const QByteArray data = file.read(koImportMaxFileSize + 1);
+    file.close();
+    const QString suffix = QFileInfo(aFileName).suffix().toLower();
+    // The binary formats by their signatures.
+    if (data.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        return koReadXls(aFileName);
+    if (data.mid(4, 15) == "Standard Jet DB" || data.mid(4, 15) == "Standard ACE DB")
+        return koReadAccessTable(aFileName);
+    if (data.startsWith("$FL2") || data.startsWith("$FL3"))
+        return koReadSav(aFileName);
+    if (koLooksLikeDbf(data))
+        return koReadDbf(aFileName);
+    // An empty, cut or damaged binary file gets the message of its format's reader; text under such a suffix (a
+    // web page or CSV saved as ".xls", as some programs export) is read as text below.
+    if (data.isEmpty() || (data.contains('\0') && !data.startsWith("PK\x03\x04"))) {
+        if (suffix == u"xls")
+            return koReadXls(aFileName);
+        if (suffix == u"mdb" || suffix == u"accdb")
+            return koReadAccessTable(aFileName);
+        if (suffix == u"sav" || suffix == u"zsav")
+            return koReadSav(aFileName);
+        if (suffix == u"dbf")
+            return koReadDbf(aFileName);
+    }
+    if (data.isEmpty())
+        broken(QStringLiteral("soubor je prázdný."));
     if (data.startsWith("PK\x03\x04")) {
         zip_source_t *source = nullptr;
         bool isOds = false;
@@ -604,9 +671,9 @@ TkoImportTable koReadStudentList(const QString &aFileName)
         return isOds ? koReadOds(data) : koReadXlsx(data);
     }
     if (data.contains('\0'))
-        broken(QStringLiteral("soubor není text, HTML, XML, XLSX ani ODS."));
+        broken(QStringLiteral("soubor není v žádném ze známých formátů (text, XLS, XLSX, ODS, HTML, XML, DBF, "
+                              "Access, SPSS)."));
     const QString text = decodedText(data);
-    const QString suffix = QFileInfo(aFileName).suffix().toLower();
     if (suffix == u"htm" || suffix == u"html")
         return koReadHtmlTable(data);
     if (suffix == u"xml")

@@ -19,9 +19,10 @@ inline constexpr qint64 koImportMaxFileSize = 32 * 1024 * 1024;
 inline constexpr int koImportMaxRows = 20000;
 inline constexpr int koImportMaxColumns = 100;
 
-// By the file's content: XLSX or ODS (zip archives), an HTML table, XML rows, else text (UTF-8, or code page 1250
-// when it is no UTF-8) separated by tabs, semicolons or commas. Markup is HTML by the suffix ".htm"/".html" or by
-// an <html> or <table> tag, XML by the suffix ".xml" or else.
+// By the file's content: XLS, Access and SPSS files by their signatures (or suffixes), dBase by its header or the
+// suffix ".dbf", XLSX or ODS (zip archives), an HTML table, XML rows, else text (UTF-8, or code page 1250 when it
+// is no UTF-8) separated by tabs, semicolons or commas. Markup is HTML by the suffix ".htm"/".html" or by an
+// <html> or <table> tag, XML by the suffix ".xml" or else.
 Q_DECL_EXPORT TkoImportTable koReadStudentList(const QString &aFileName);
 // Text as the clipboard gives it or a CSV file holds it; the separator is the one the header row uses most.
 Q_DECL_EXPORT TkoImportTable koParseDelimitedText(const QString &aText);
@@ -40,3 +41,19 @@ Q_DECL_EXPORT QString koNormalizeRodneCislo(const QString &aText);
 // A class text as grade and designation: "1.A", "1. A", "1A" and "1 A" give 1 and "A"; a text without a grade
 // gives grade 1 and the text. The designation is cut so that "grade.designation" fits fifteen characters.
 Q_DECL_EXPORT void koParseTrida(const QString &aText, int &aRocnik, QString &aOznaceni);
+
+// The binary formats, read through their libraries from the file itself after its size has been checked.
+// The first worksheet of an Excel 97-2003 workbook (BIFF5/BIFF8); cells as the list shows them, dates as d.M.yyyy.
+Q_DECL_EXPORT TkoImportTable koReadXls(const QString &aFileName);
+// A dBase table: its field names are the headers, deleted records are skipped; texts in the code page the file
+// declares (UTF-8 or 1250), else UTF-8 when they are valid UTF-8, else 1250.
+Q_DECL_EXPORT TkoImportTable koReadDbf(const QString &aFileName);
+// True for the header of a dBase table (version byte, header and record sizes that agree with the file).
+Q_DECL_EXPORT bool koLooksLikeDbf(const QByteArray &aData);
+// The user tables of an Access database (MDB or ACCDB), in the catalogue's order.
+Q_DECL_EXPORT QStringList koAccessTableNames(const QString &aFileName);
+// One table of an Access database: the one named, or the first user table when no name is given.
+Q_DECL_EXPORT TkoImportTable koReadAccessTable(const QString &aFileName, const QString &aTable = QString());
+// An SPSS data file (.sav, also compressed): a variable's label is its header when it has one, else its name;
+// dates as d.M.yyyy, missing values empty.
+Q_DECL_EXPORT TkoImportTable koReadSav(const QString &aFileName);

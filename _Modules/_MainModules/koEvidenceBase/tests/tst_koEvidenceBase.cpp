@@ -2,6 +2,7 @@
 // builds, the account services' protection of administrators, and the three lists and the settings window used
 // through their windows by keyboard and mouse, with the rows and accounts they leave in the databases.
 #include <koEvidenceBaseIntfUnit.h>
+#include "tstAccessDatabase.h"
 #include <koModuleTestKit.h>
 #include <koProgressIntfUnit.h>
 
@@ -32,11 +33,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -731,6 +734,136 @@ TEST_P(EvidenceTest, ImportInSharedModeMakesNoAccounts)
     EXPECT_FALSE(m_kit->shown().join('\n').contains(QStringLiteral("Nebyl vytištěn")));
 }
 
+
+// Chooses a file in the file dialog that the action opens, as a person types its name there.
+static void chooseFile(QWidget *aWindow, const char *aButton, const QString &aFile, const QString &aPicture = {})
+{
+    QTimer::singleShot(0, [=] {
+        auto *poll = new QTimer;
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll->deleteLater();
+            poll->stop();
+            if (!aPicture.isEmpty())
+                keepPicture(dialog, aPicture);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(aFile);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll->start();
+    });
+    QTest::mouseClick(aWindow->findChild<TkoButton *>(QString::fromLatin1(aButton)), Qt::LeftButton);
+}
+
+// A workbook of the binary formats through the wizard: a broken file shown as one message that leaves nothing to
+// import, then the five students of the workbook read and imported.
+TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(QStringLiteral("studenti.xls"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/importData/students.xls"), good));
+    const QString broken = dir.filePath(QStringLiteral("poskozeny.xls"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QFile source(good);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        file.write(source.read(source.size() / 2));
+    }
+    m_answer = mrNo;
+    int previewRows = -1;
+    bool nextAfterBroken = true;
+    bool previewAfterBroken = true;
+    int finalPage = -1;
+    whenShown([&](QDialog *aList) {
+        whenShown(
+            [&](QDialog *aWizard) {
+                auto *wizard = aWizard->findChild<TkoWizard *>();
+                auto *preview = aWizard->findChild<QTableWidget *>(QStringLiteral("grdPreview"));
+                wizard->GoNext();
+                chooseFile(aWizard, "btnFileImport", broken, QStringLiteral("import-2-soubor"));
+                nextAfterBroken = wizard->Button(TkoWizardButton::Next)->isEnabled();
+                previewAfterBroken = preview->isVisible();
+                chooseFile(aWizard, "btnFileImport", good);
+                previewRows = preview->rowCount();
+                keepPicture(aWizard, QStringLiteral("import-2-nacteni-xls"));
+                QTest::mouseClick(wizard->Button(TkoWizardButton::Next), Qt::LeftButton);
+                QTest::mouseClick(wizard->Button(TkoWizardButton::Next), Qt::LeftButton);
+                (void)QTest::qWaitFor([&] { return !wizard->Busy() && wizard->ActivePage() != 3; }, 30000);
+                finalPage = wizard->ActivePage();
+                wizard->DoFinish();
+            },
+            QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+        trigger(aList, "mnuImport");
+        aList->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_FALSE(previewAfterBroken);
+    EXPECT_FALSE(nextAfterBroken);
+    const QString shown = m_kit->shown().join('\n');
+    EXPECT_EQ(shown.count(QStringLiteral("Soubor se seznamem studentů nelze načíst")), 1) << qPrintable(shown);
+    EXPECT_EQ(previewRows, 5);
+    ASSERT_EQ(finalPage, 4);
+    QStringList surnames;
+    for (const auto &row : m_kit->rows(QStringLiteral("SELECT Prijmeni FROM sznStudentu ORDER BY ID")))
+        surnames << row.value(QStringLiteral("prijmeni")).toString();
+    EXPECT_EQ(surnames, (QStringList{QStringLiteral("Nováková"), QStringLiteral("Dvořák"), QStringLiteral("Černý"),
+                                     QStringLiteral("O'Brien"), QStringLiteral("Svobodová")}));
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznStudentu WHERE RodneCislo = '0503150010'")).size(), 1);
+}
+
+// An Access database of two tables: the first is read, the other is chosen in the list of its tables.
+TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("skola.mdb"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(accessOf({{QStringLiteral("Učitelé"), {QStringLiteral("Příjmení"), QStringLiteral("Jméno")},
+                             {{QStringLiteral("Malý"), QStringLiteral("Karel")}}},
+                            {QStringLiteral("Studenti"),
+                             {QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("Třída")},
+                             {{QStringLiteral("Nováková"), QStringLiteral("Jana"), QStringLiteral("1.A")},
+                              {QStringLiteral("Dvořák"), QStringLiteral("Petr"), QStringLiteral("1.A")},
+                              {QStringLiteral("Černý"), QStringLiteral("Ondřej"), QStringLiteral("2.B")}}}}));
+    }
+    QStringList offered;
+    int firstRows = -1;
+    int chosenRows = -1;
+    QString chosenFirst;
+    whenShown([&](QDialog *aList) {
+        whenShown(
+            [&](QDialog *aWizard) {
+                aWizard->findChild<TkoWizard *>()->GoNext();
+                auto *preview = aWizard->findChild<QTableWidget *>(QStringLiteral("grdPreview"));
+                auto *tables = aWizard->findChild<QComboBox *>(QStringLiteral("cbTable"));
+                chooseFile(aWizard, "btnFileImport", file);
+                for (int i = 0; tables->isVisible() && i < tables->count(); ++i)
+                    offered << tables->itemText(i);
+                firstRows = preview->rowCount();
+                QTest::mouseClick(tables, Qt::LeftButton);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTest::keyClick(tables, Qt::Key_Down);
+                chosenRows = preview->rowCount();
+                chosenFirst = chosenRows > 0 ? preview->item(0, 1)->text() : QString();
+                keepPicture(aWizard, QStringLiteral("import-2-nacteni-access"));
+                aWizard->findChild<TkoWizard *>()->DoCancel();
+            },
+            QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+        trigger(aList, "mnuImport");
+        aList->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Učitelé"), QStringLiteral("Studenti")}));
+    EXPECT_EQ(firstRows, 1);
+    EXPECT_EQ(chosenRows, 3);
+    EXPECT_EQ(chosenFirst, QStringLiteral("Nováková"));
+    EXPECT_EQ(rowCount("sznStudentu"), 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Engines, EvidenceTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return testEngineName(aInfo.param); });

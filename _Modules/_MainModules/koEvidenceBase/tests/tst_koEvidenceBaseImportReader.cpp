@@ -2,16 +2,23 @@
 // give the same students; hostile or broken files give one clear message.
 #include "../koEvidenceBaseImportReader.h"
 #include "../frmEvidenceBaseSznUnit.h"
+#include "tstAccessDatabase.h"
 
+#include <koCp1250.h>
 #include <koException.h>
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDate>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <readstat.h>
+#include <shapefil.h>
 #include <zip.h>
+
+#include <random>
 
 namespace {
 
@@ -176,10 +183,10 @@ QString written(const QTemporaryDir &aDir, const char *aName, const QByteArray &
     return path;
 }
 
-void expectFiveStudents(const TkoImportTable &aTable, const char *aFormat)
+void expectFiveStudents(const TkoImportTable &aTable, const char *aFormat, const QStringList &aHeaders = headers)
 {
     SCOPED_TRACE(aFormat);
-    ASSERT_EQ(aTable.Headers, headers);
+    ASSERT_EQ(aTable.Headers, aHeaders);
     ASSERT_EQ(aTable.Rows.size(), 5);
     for (int r = 0; r < 5; ++r) {
         QStringList expected = fiveStudents[r];
@@ -399,4 +406,384 @@ TEST(ImportRules, LoginsAreTransliteratedTrimmedAndNeverEmpty)
         EXPECT_EQ(koLoginBaseName(QString::fromUtf8(c.surname), QStringLiteral("student")), QString::fromUtf8(c.login))
             << c.surname;
     EXPECT_EQ(koNormalizeRodneCislo(QStringLiteral(" 050315 / 0010")), QStringLiteral("0503150010"));
+}
+
+// --- the binary formats: XLS, dBase, Access, SPSS ---
+
+namespace {
+
+// dBase field names hold ten characters in the file's code page: the birth number is "RČ".
+const QStringList dbfHeaders{QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("RČ"),
+                             QStringLiteral("Třída")};
+
+// Writes a dBase table in code page 1250 (as Czech programs write it) with shapelib's writer; aDeleted rows are
+// marked deleted.
+QString dbfOf(const QTemporaryDir &aDir, const char *aName, const QStringList &aHeaders, const QList<QStringList> &aRows,
+              const QList<int> &aDeleted = {})
+{
+    const QString path = aDir.filePath(QString::fromLatin1(aName));
+    DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "LDID/200");
+    for (const QString &header : aHeaders)
+        DBFAddField(dbf, koToCp1250(header).constData(), FTString, 40, 0);
+    for (int r = 0; r < aRows.size(); ++r) {
+        for (int c = 0; c < aHeaders.size(); ++c) {
+            const QString cell = c < aRows[r].size() ? aRows[r][c] : QString();
+            if (cell.isEmpty())
+                DBFWriteNULLAttribute(dbf, r, c);
+            else
+                DBFWriteStringAttribute(dbf, r, c, koToCp1250(cell).constData());
+        }
+        if (aDeleted.contains(r))
+            DBFMarkRecordDeleted(dbf, r, 1);
+    }
+    DBFClose(dbf);
+    return path;
+}
+
+ssize_t writeToFile(const void *aData, size_t aLength, void *aFile)
+{
+    return ssize_t(static_cast<QFile *>(aFile)->write(static_cast<const char *>(aData), qint64(aLength)));
+}
+
+// Writes an SPSS data file with ReadStat's writer (row-compressed, as SPSS saves by default): variables named in
+// ASCII with the headers as their labels.
+QString savOf(const QTemporaryDir &aDir, const char *aName, const QStringList &aHeaders, const QList<QStringList> &aRows)
+{
+    const QString path = aDir.filePath(QString::fromLatin1(aName));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    readstat_writer_t *writer = readstat_writer_init();
+    readstat_set_data_writer(writer, writeToFile);
+    readstat_writer_set_compression(writer, READSTAT_COMPRESS_ROWS);
+    QList<readstat_variable_t *> variables;
+    for (int c = 0; c < aHeaders.size(); ++c) {
+        const QByteArray name = "V" + QByteArray::number(c + 1);
+        readstat_variable_t *variable = readstat_add_variable(writer, name.constData(), READSTAT_TYPE_STRING, 40);
+        readstat_variable_set_label(variable, aHeaders[c].toUtf8().constData());
+        variables << variable;
+    }
+    readstat_begin_writing_sav(writer, &file, long(aRows.size()));
+    for (const QStringList &row : aRows) {
+        readstat_begin_row(writer);
+        for (int c = 0; c < variables.size(); ++c)
+            readstat_insert_string_value(writer, variables[c], (c < row.size() ? row[c] : QString()).toUtf8().constData());
+        readstat_end_row(writer);
+    }
+    readstat_end_writing(writer);
+    readstat_writer_free(writer);
+    return path;
+}
+
+QByteArray fileBytes(const QString &aPath)
+{
+    QFile file(aPath);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// The workbook made once with xlwt (tests/data/make_students_xls.py): FreeXL only reads the format.
+QByteArray xlsOf()
+{
+    return fileBytes(QStringLiteral(":/importData/students.xls"));
+}
+
+// The same workbook whose first sheet declares more rows than the bound (its DIMENSIONS record).
+QByteArray xlsWithManyRows()
+{
+    QByteArray data = xlsOf();
+    const qsizetype at = data.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+    if (at < 0)
+        return {};
+    const quint32 rows = koImportMaxRows + 2;
+    for (int i = 0; i < 4; ++i)
+        data[at + 8 + i] = char((rows >> (8 * i)) & 0xFF);
+    return data;
+}
+
+// The same workbook as a compound file whose workbook stream is under 4096 bytes and so lies in the mini stream,
+// as other programs than Excel save small workbooks.
+QByteArray xlsInMiniStream()
+{
+    const QByteArray xls = xlsOf();
+    // The workbook stream of the xlwt file is the 4096 bytes of sectors 0-7; its records end where zeros begin.
+    QByteArray workbook = xls.mid(512, 4096);
+    qsizetype end = 0;
+    while (end + 4 <= workbook.size() && (workbook[end] != 0 || workbook[end + 1] != 0)) {
+        end += 4 + (quint8(workbook[end + 2]) | quint8(workbook[end + 3]) << 8);
+    }
+    workbook.truncate(end);
+    const auto put32 = [](QByteArray &aData, int aAt, quint32 aValue) {
+        for (int i = 0; i < 4; ++i)
+            aData[aAt + i] = char((aValue >> (8 * i)) & 0xFF);
+    };
+    const int miniSectors = int(workbook.size() + 63) / 64;
+    const int containerSectors = (miniSectors * 64 + 511) / 512;
+    // Sectors: 0 allocation table, 1 directory, 2 mini allocation table, 3... the mini stream's container.
+    QByteArray header(512, '\0');
+    header.replace(0, 8, QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8));
+    header[0x18] = 0x3E;
+    header[0x1A] = 0x03;
+    header[0x1C] = char(0xFE);
+    header[0x1D] = char(0xFF);
+    header[0x1E] = 0x09;
+    header[0x20] = 0x06;
+    put32(header, 0x2C, 1);
+    put32(header, 0x30, 1);
+    put32(header, 0x38, 4096);
+    put32(header, 0x3C, 2);
+    put32(header, 0x40, 1);
+    put32(header, 0x44, 0xFFFFFFFE);
+    put32(header, 0x4C, 0);
+    for (int i = 1; i < 109; ++i)
+        put32(header, 0x4C + 4 * i, 0xFFFFFFFF);
+    QByteArray fat(512, char(0xFF));
+    put32(fat, 0, 0xFFFFFFFD);
+    put32(fat, 4, 0xFFFFFFFE);
+    put32(fat, 8, 0xFFFFFFFE);
+    for (int i = 0; i < containerSectors; ++i)
+        put32(fat, 4 * (3 + i), i + 1 < containerSectors ? quint32(4 + i) : 0xFFFFFFFE);
+    QByteArray miniFat(512, char(0xFF));
+    for (int i = 0; i < miniSectors; ++i)
+        put32(miniFat, 4 * i, i + 1 < miniSectors ? quint32(i + 1) : 0xFFFFFFFE);
+    QByteArray directory(512, '\0');
+    const auto entry = [&](int aIndex, const QString &aName, char aType, quint32 aChild, quint32 aStart, quint32 aSize) {
+        const int at = aIndex * 128;
+        for (int i = 0; i < aName.size(); ++i) {
+            directory[at + 2 * i] = char(aName[i].unicode() & 0xFF);
+            directory[at + 2 * i + 1] = char(aName[i].unicode() >> 8);
+        }
+        directory[at + 0x40] = char((aName.size() + 1) * 2);
+        directory[at + 0x42] = aType;
+        put32(directory, at + 0x44, 0xFFFFFFFF);
+        put32(directory, at + 0x48, 0xFFFFFFFF);
+        put32(directory, at + 0x4C, aChild);
+        put32(directory, at + 0x74, aStart);
+        put32(directory, at + 0x78, aSize);
+    };
+    entry(0, QStringLiteral("Root Entry"), 5, 1, 3, quint32(miniSectors * 64));
+    entry(1, QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, quint32(workbook.size()));
+    for (int i = 2; i < 4; ++i) {
+        put32(directory, i * 128 + 0x44, 0xFFFFFFFF);
+        put32(directory, i * 128 + 0x48, 0xFFFFFFFF);
+        put32(directory, i * 128 + 0x4C, 0xFFFFFFFF);
+    }
+    QByteArray container = workbook;
+    container.resize(containerSectors * 512, '\0');
+    return header + fat + directory + miniFat + container;
+}
+
+// The same workbook whose first sheet declares every row and column a sheet can have.
+QByteArray xlsDeclaringHugeSheet()
+{
+    QByteArray data = xlsOf();
+    const qsizetype at = data.indexOf(QByteArray("\x00\x02\x0E\x00", 4));
+    if (at < 0)
+        return {};
+    data.replace(at + 8, 4, QByteArray("\x00\x00\x01\x00", 4));
+    data.replace(at + 14, 2, QByteArray("\x00\x01", 2));
+    return data;
+}
+
+QByteArray garbage(const QByteArray &aSignature, int aSize)
+{
+    std::mt19937 random(36);
+    QByteArray data = aSignature;
+    while (data.size() < aSize)
+        data += char(random() & 0xFF);
+    return data;
+}
+
+// A Jet 4 database's first bytes followed by noise.
+QByteArray jetGarbage()
+{
+    return garbage(QByteArray("\x00\x01\x00\x00Standard Jet DB\x00\x01\x00\x00\x00", 24), 4096 * 4);
+}
+
+QList<QStringList> manyStudents(int aCount)
+{
+    QList<QStringList> rows;
+    for (int i = 0; i < aCount; ++i)
+        rows << QStringList{QStringLiteral("Student%1").arg(i)};
+    return rows;
+}
+
+} // namespace
+
+TEST(StudentListReader, BinaryFormatsGiveTheSameFiveStudents)
+{
+    QTemporaryDir dir;
+    expectFiveStudents(koReadStudentList(written(dir, "a.xls", xlsOf())), "xls");
+    expectFiveStudents(koReadStudentList(written(dir, "a2.xls", xlsInMiniStream())), "xls in the mini stream");
+    // A web page or CSV text that a program exported under ".xls" is read as what it is.
+    expectFiveStudents(koReadStudentList(written(dir, "a3.xls", htmlOf())), "html saved as xls");
+    expectFiveStudents(koReadStudentList(written(dir, "a4.xls", csvOf(u'\t').toUtf8())), "text saved as xls");
+    // A sixth student, deleted in the table, is not read.
+    QList<QStringList> withDeleted = fiveStudents;
+    withDeleted.insert(2, {QStringLiteral("Smazaný"), QStringLiteral("Jan")});
+    expectFiveStudents(koReadStudentList(dbfOf(dir, "b.dbf", dbfHeaders, withDeleted, {2})), "dbf", dbfHeaders);
+    expectFiveStudents(koReadStudentList(savOf(dir, "c.sav", headers, fiveStudents)), "sav");
+    expectFiveStudents(koReadStudentList(written(dir, "g.mdb", accessOf({{QStringLiteral("Studenti"), headers, fiveStudents},
+                                                                         {QStringLiteral("Učitelé"), {QStringLiteral("Příjmení")},
+                                                                          {{QStringLiteral("Malý")}}}}))),
+                       "mdb");
+    // Recognised by the content when the suffix says nothing.
+    expectFiveStudents(koReadStudentList(written(dir, "d.dat", xlsOf())), "xls as dat");
+    expectFiveStudents(koReadStudentList(written(dir, "e.dat", fileBytes(dbfOf(dir, "e.dbf", dbfHeaders, fiveStudents)))),
+                       "dbf as dat", dbfHeaders);
+    expectFiveStudents(koReadStudentList(written(dir, "f.dat", fileBytes(savOf(dir, "f.sav", headers, fiveStudents)))),
+                       "sav as dat");
+}
+
+TEST(StudentListReader, AccessTablesAreListedAndTheChosenOneRead)
+{
+    QTemporaryDir dir;
+    QList<QStringList> teachers;
+    for (int i = 0; i < 400; ++i) // more than one page
+        teachers << QStringList{QStringLiteral("Učitel %1").arg(i), QString(), QStringLiteral("x").repeated(i % 90)};
+    const QString file = written(dir, "skola.mdb",
+                                 accessOf({{QStringLiteral("Studenti"), headers, fiveStudents},
+                                           {QStringLiteral("Učitelé"),
+                                            {QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("Poznámka")},
+                                            teachers}}));
+    EXPECT_EQ(koAccessTableNames(file), (QStringList{QStringLiteral("Studenti"), QStringLiteral("Učitelé")}));
+    expectFiveStudents(koReadAccessTable(file, QStringLiteral("Studenti")), "by name");
+    const TkoImportTable chosen = koReadAccessTable(file, QStringLiteral("Učitelé"));
+    EXPECT_EQ(chosen.Headers, (QStringList{QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("Poznámka")}));
+    ASSERT_EQ(chosen.Rows.size(), 400);
+    EXPECT_EQ(chosen.Rows[0], QStringList{QStringLiteral("Učitel 0")});
+    EXPECT_EQ(chosen.Rows[399], (QStringList{QStringLiteral("Učitel 399"), QString(), QStringLiteral("x").repeated(399 % 90)}));
+    try {
+        koReadAccessTable(file, QStringLiteral("Rodiče"));
+        ADD_FAILURE() << "a missing table was read";
+    } catch (const koException &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("neobsahuje tabulku \"Rodiče\""))) << error.what();
+    }
+}
+
+TEST(StudentListReader, BrokenBinaryFilesGiveOneClearMessage)
+{
+    QTemporaryDir dir;
+    const QByteArray xls = xlsOf();
+    const QByteArray dbf = fileBytes(dbfOf(dir, "five.dbf", dbfHeaders, fiveStudents));
+    const QByteArray sav = fileBytes(savOf(dir, "five.sav", headers, fiveStudents));
+    const QByteArray manyDbf = fileBytes(dbfOf(dir, "many.dbf", {QStringLiteral("Příjmení")}, manyStudents(koImportMaxRows + 1)));
+    const QByteArray manySav = fileBytes(savOf(dir, "many.sav", {QStringLiteral("Příjmení")}, manyStudents(koImportMaxRows + 1)));
+    const QByteArray mdb = accessOf({{QStringLiteral("Studenti"), headers, fiveStudents}});
+    const QByteArray manyMdb = accessOf({{QStringLiteral("Studenti"), {QStringLiteral("Příjmení")},
+                                          manyStudents(koImportMaxRows + 1)}});
+    // The same, its definition claiming a single row: the rows really read are bounded too.
+    QByteArray manyMdbUncounted = manyMdb;
+    manyMdbUncounted.replace(4 * 4096 + 16, 4, QByteArray("\x01\x00\x00\x00", 4));
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        const char *says;
+    } cases[] = {
+        {"truncated.xls", xls.left(xls.size() * 2 / 3), "sešit Excelu"},
+        {"garbage.xls", garbage(xls.left(8), 8192), "sešit Excelu"},
+        {"empty.xls", QByteArray(), "prázdný"},
+        {"rows.xls", xlsWithManyRows(), "20000 řádků"},
+        {"huge-sheet.xls", xlsDeclaringHugeSheet(), "4000000 buněk"},
+        {"looping.xls", xlsInMiniStream().replace(512 + 12, 4, QByteArray("\x03\x00\x00\x00", 4)), "sešit Excelu"},
+        {"truncated.dbf", dbf.left(dbf.size() * 2 / 3), "není úplná"},
+        {"garbage.dbf", garbage(QByteArray("\x03"), 4096), "dBase"},
+        {"empty.dbf", QByteArray(), "prázdný"},
+        {"rows.dbf", manyDbf, "20000 řádků"},
+        {"truncated.sav", sav.left(sav.size() * 2 / 3), "SPSS"},
+        {"garbage.sav", garbage(QByteArray("$FL2"), 4096), "SPSS"},
+        {"empty.sav", QByteArray(), "prázdný"},
+        {"rows.sav", manySav, "20000 řádků"},
+        {"truncated.mdb", mdb.left(mdb.size() * 2 / 3 + 100), "není úplná"},
+        {"cut-before-table.mdb", mdb.left(mdb.size() * 2 / 3), "Access"},
+        {"cut-at-page.mdb", mdb.left(mdb.size() - 4096), "není úplná"},
+        {"header-only.mdb", jetGarbage().left(300), "Access"},
+        {"garbage.mdb", jetGarbage(), "Access"},
+        {"empty.mdb", QByteArray(), "prázdný"},
+        {"rows.mdb", manyMdb, "20000 řádků"},
+        {"rows-uncounted.mdb", manyMdbUncounted, "20000 řádků"},
+        {"notables.mdb", accessOf({}), "žádnou tabulku"},
+        {"garbage.accdb", garbage(QByteArray("\x00\x01\x00\x00Standard ACE DB\x00\x02\x00\x00\x00", 24), 4096 * 4),
+         "Access"},
+    };
+    for (const auto &c : cases) {
+        try {
+            const TkoImportTable table = koReadStudentList(written(dir, c.name, c.data));
+            ADD_FAILURE() << c.name << " was read: " << table.Rows.size() << " rows";
+        } catch (const koException &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor se seznamem studentů nelze načíst: ")))
+                << c.name << ": " << error.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.what();
+        }
+    }
+    EXPECT_THROW(koAccessTableNames(written(dir, "names.mdb", jetGarbage())), koException);
+    EXPECT_THROW(koReadXls(dir.filePath(QStringLiteral("missing.xls"))), koException);
+}
+
+// Numbers, dates and missing values as the list shows them in the other formats: whole numbers without decimals,
+// dates as d.M.yyyy, missing values empty.
+TEST(StudentListReader, DbfAndSpssValuesAsTheListShowsThem)
+{
+    QTemporaryDir dir;
+    {
+        // A table in UTF-8 (named in its .cpg file) with a number, a date and a decimal field.
+        const QString path = dir.filePath(QStringLiteral("typy.dbf"));
+        DBFHandle dbf = DBFCreateEx(QFile::encodeName(path).constData(), "UTF-8");
+        DBFAddField(dbf, "Jméno", FTString, 20, 0);
+        DBFAddField(dbf, "RC", FTDouble, 10, 0);
+        DBFAddNativeFieldType(dbf, "NAROZEN", 'D', 8, 0);
+        DBFAddField(dbf, "PRUMER", FTDouble, 6, 2);
+        DBFWriteStringAttribute(dbf, 0, 0, "Žofie");
+        DBFWriteDoubleAttribute(dbf, 0, 1, 503150010);
+        char date[] = "20050315";
+        DBFWriteAttributeDirectly(dbf, 0, 2, date);
+        DBFWriteDoubleAttribute(dbf, 0, 3, 1.25);
+        DBFWriteStringAttribute(dbf, 1, 0, "Jan");
+        DBFWriteNULLAttribute(dbf, 1, 1);
+        DBFWriteNULLAttribute(dbf, 1, 2);
+        DBFWriteNULLAttribute(dbf, 1, 3);
+        DBFClose(dbf);
+        const TkoImportTable table = koReadDbf(path);
+        EXPECT_EQ(table.Headers, (QStringList{QStringLiteral("Jméno"), QStringLiteral("RC"), QStringLiteral("NAROZEN"),
+                                              QStringLiteral("PRUMER")}));
+        EXPECT_EQ(table.Rows, (QList<QStringList>{{QStringLiteral("Žofie"), QStringLiteral("503150010"),
+                                                   QStringLiteral("15.3.2005"), QStringLiteral("1.25")},
+                                                  {QStringLiteral("Jan")}}));
+    }
+    {
+        // Numeric variables: a date in SPSS's seconds since 14.10.1582, a birth number kept as a number, a missing
+        // value; a variable without a label is headed by its name.
+        const QString path = dir.filePath(QStringLiteral("typy.sav"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        readstat_writer_t *writer = readstat_writer_init();
+        readstat_set_data_writer(writer, writeToFile);
+        readstat_variable_t *name = readstat_add_variable(writer, "Jmeno", READSTAT_TYPE_STRING, 20);
+        readstat_variable_t *born = readstat_add_variable(writer, "Narozen", READSTAT_TYPE_DOUBLE, 0);
+        readstat_variable_set_format(born, "DATE11");
+        readstat_variable_set_label(born, "Datum narození");
+        readstat_variable_t *rc = readstat_add_variable(writer, "RC", READSTAT_TYPE_DOUBLE, 0);
+        readstat_begin_writing_sav(writer, &file, 2);
+        const double seconds = double(QDate(1582, 10, 14).daysTo(QDate(2005, 3, 15))) * 86400.0;
+        readstat_begin_row(writer);
+        readstat_insert_string_value(writer, name, "Žofie");
+        readstat_insert_double_value(writer, born, seconds);
+        readstat_insert_double_value(writer, rc, 503150010);
+        readstat_end_row(writer);
+        readstat_begin_row(writer);
+        readstat_insert_string_value(writer, name, "Jan");
+        readstat_insert_missing_value(writer, born);
+        readstat_insert_double_value(writer, rc, 0.5);
+        readstat_end_row(writer);
+        readstat_end_writing(writer);
+        readstat_writer_free(writer);
+        file.close();
+        const TkoImportTable table = koReadSav(path);
+        EXPECT_EQ(table.Headers, (QStringList{QStringLiteral("Jmeno"), QStringLiteral("Datum narození"),
+                                              QStringLiteral("RC")}));
+        EXPECT_EQ(table.Rows, (QList<QStringList>{{QStringLiteral("Žofie"), QStringLiteral("15.3.2005"),
+                                                   QStringLiteral("503150010")},
+                                                  {QStringLiteral("Jan"), QString(), QStringLiteral("0.5")}}));
+    }
 }
