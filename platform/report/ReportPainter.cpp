@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -36,23 +37,6 @@ QPen pen(double widthMm)
     return result;
 }
 
-// Texts are drawn without the scaling, in the device's own units, with the font sized for the device: a
-// font scaled by the painter's transform comes out wrongly sized in PDF files.
-void paintText(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
-{
-    painter.save();
-    painter.setTransform(base);
-    QFont font = reportQFont(item.font);
-    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 72;
-    font.setPointSizeF(item.font.size * unitsPerMm * 25.4 / deviceDpi);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QRectF rect(item.rect.left() * unitsPerMm, item.rect.top() * unitsPerMm, item.rect.width() * unitsPerMm,
-                      item.rect.height() * unitsPerMm);
-    painter.drawText(rect, alignmentFlags(item), item.text);
-    painter.restore();
-}
-
 QRectF deviceRect(const QRectF &mm, double unitsPerMm)
 {
     return QRectF(mm.left() * unitsPerMm, mm.top() * unitsPerMm, mm.width() * unitsPerMm, mm.height() * unitsPerMm);
@@ -69,10 +53,9 @@ QFont deviceFont(const QPainter &painter, const ReportFont &reportFont, double p
 
 // Bars as filled rectangles and the readable text as text, so a PDF keeps both as vectors. Linear symbols
 // stretch over the component; square ones (QR) keep their proportions.
-void paintBarcode(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+void paintBarcode(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
     painter.save();
-    painter.setTransform(base);
     const QRectF rect = deviceRect(item.rect, unitsPerMm);
     const ReportBarcodeSymbol *symbol = item.barcode.get();
     if (!symbol || symbol->isEmpty() || symbol->size.isEmpty()) {
@@ -129,12 +112,11 @@ void paintBarcode(QPainter &painter, const ReportItem &item, const QTransform &b
 }
 
 // A bar chart (bars from a base line, value above, label below) or a pie chart with a legend on its right.
-void paintChart(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+void paintChart(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
     static const QColor colours[] = {QColor(0x4e79a7), QColor(0xf28e2b), QColor(0xe15759), QColor(0x76b7b2),
                                      QColor(0x59a14f), QColor(0xedc948), QColor(0xb07aa1), QColor(0xff9da7)};
     painter.save();
-    painter.setTransform(base);
     const QRectF rect = deviceRect(item.rect, unitsPerMm);
     painter.setFont(deviceFont(painter, item.font, item.font.size, unitsPerMm));
     const QFontMetricsF metrics = painter.fontMetrics();
@@ -254,17 +236,76 @@ void paintItem(QPainter &painter, const ReportItem &item)
     }
 }
 
-void paintAny(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+// Draws the items of a page in their order. Texts, barcodes and charts are drawn without the scaling, in the
+// device's own units, with fonts sized for the device (a font scaled by the painter's transform comes out
+// wrongly sized in PDF files); the rest is drawn in points. The painter's state is kept from one item to the
+// next and changed only where the next item needs another transform or font: each change costs a new font
+// resolution and, in a PDF, a new graphics state in the page's content.
+class PagePainter
 {
-    if (item.kind == ReportItemKind::Text)
-        paintText(painter, item, base, unitsPerMm);
-    else if (item.kind == ReportItemKind::Barcode)
-        paintBarcode(painter, item, base, unitsPerMm);
-    else if (item.kind == ReportItemKind::Chart)
-        paintChart(painter, item, base, unitsPerMm);
-    else
-        paintItem(painter, item);
-}
+public:
+    PagePainter(QPainter &painter, double unitsPerMm)
+        : m_painter(painter)
+        , m_unitsPerMm(unitsPerMm)
+        , m_deviceDpi(painter.device() ? painter.device()->logicalDpiY() : 72)
+        , m_base(painter.worldTransform())
+        , m_points(QTransform(m_base).scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm))
+    {
+    }
+
+    void paint(const ReportItem &item)
+    {
+        switch (item.kind) {
+        case ReportItemKind::Text:
+            paintText(item);
+            break;
+        case ReportItemKind::Barcode:
+            use(Units::Device);
+            paintBarcode(m_painter, item, m_unitsPerMm);
+            break;
+        case ReportItemKind::Chart:
+            use(Units::Device);
+            paintChart(m_painter, item, m_unitsPerMm);
+            break;
+        default:
+            use(Units::Points);
+            paintItem(m_painter, item);
+            break;
+        }
+    }
+
+private:
+    enum class Units { Unset, Device, Points };
+
+    void use(Units units)
+    {
+        if (units == m_units)
+            return;
+        m_painter.setTransform(units == Units::Device ? m_base : m_points);
+        m_units = units;
+    }
+
+    void paintText(const ReportItem &item)
+    {
+        use(Units::Device);
+        if (!m_font || !(*m_font == item.font)) {
+            QFont font = reportQFont(item.font);
+            font.setPointSizeF(item.font.size * m_unitsPerMm * 25.4 / m_deviceDpi);
+            m_painter.setFont(font);
+            m_font = item.font;
+        }
+        m_painter.setPen(Qt::black);
+        m_painter.drawText(deviceRect(item.rect, m_unitsPerMm), alignmentFlags(item), item.text);
+    }
+
+    QPainter &m_painter;
+    const double m_unitsPerMm;
+    const int m_deviceDpi;
+    const QTransform m_base;
+    const QTransform m_points;
+    Units m_units = Units::Unset;
+    std::optional<ReportFont> m_font; // the font the painter holds for texts
+};
 
 } // namespace
 
@@ -272,10 +313,9 @@ void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerM
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform base = painter.worldTransform();
-    painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+    PagePainter items(painter, unitsPerMm);
     for (const ReportItem &item : page.items)
-        paintAny(painter, item, base, unitsPerMm);
+        items.paint(item);
     painter.restore();
 }
 
@@ -283,8 +323,6 @@ void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerM
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform base = painter.worldTransform();
-    painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
-    paintAny(painter, item, base, unitsPerMm);
+    PagePainter(painter, unitsPerMm).paint(item);
     painter.restore();
 }
