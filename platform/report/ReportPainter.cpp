@@ -8,8 +8,9 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <array>
 #include <cmath>
-#include <optional>
+#include <limits>
 
 namespace {
 
@@ -236,93 +237,158 @@ void paintItem(QPainter &painter, const ReportItem &item)
     }
 }
 
-// Draws the items of a page in their order. Texts, barcodes and charts are drawn without the scaling, in the
-// device's own units, with fonts sized for the device (a font scaled by the painter's transform comes out
-// wrongly sized in PDF files); the rest is drawn in points. The painter's state is kept from one item to the
-// next and changed only where the next item needs another transform or font: each change costs a new font
-// resolution and, in a PDF, a new graphics state in the page's content.
-class PagePainter
+} // namespace
+
+// A text font as the device gets it, and what is known of its characters: the advances of those of the
+// Latin range (Czech included) that the font itself holds, measured when first met.
+struct ReportPagePainter::DeviceFont
 {
-public:
-    PagePainter(QPainter &painter, double unitsPerMm)
-        : m_painter(painter)
-        , m_unitsPerMm(unitsPerMm)
-        , m_deviceDpi(painter.device() ? painter.device()->logicalDpiY() : 72)
-        , m_base(painter.worldTransform())
-        , m_points(QTransform(m_base).scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm))
-    {
-    }
-
-    void paint(const ReportItem &item)
-    {
-        switch (item.kind) {
-        case ReportItemKind::Text:
-            paintText(item);
-            break;
-        case ReportItemKind::Barcode:
-            use(Units::Device);
-            paintBarcode(m_painter, item, m_unitsPerMm);
-            break;
-        case ReportItemKind::Chart:
-            use(Units::Device);
-            paintChart(m_painter, item, m_unitsPerMm);
-            break;
-        default:
-            use(Units::Points);
-            paintItem(m_painter, item);
-            break;
-        }
-    }
-
-private:
-    enum class Units { Unset, Device, Points };
-
-    void use(Units units)
-    {
-        if (units == m_units)
-            return;
-        m_painter.setTransform(units == Units::Device ? m_base : m_points);
-        m_units = units;
-    }
-
-    void paintText(const ReportItem &item)
-    {
-        use(Units::Device);
-        if (!m_font || !(*m_font == item.font)) {
-            QFont font = reportQFont(item.font);
-            font.setPointSizeF(item.font.size * m_unitsPerMm * 25.4 / m_deviceDpi);
-            m_painter.setFont(font);
-            m_font = item.font;
-        }
-        m_painter.setPen(Qt::black);
-        m_painter.drawText(deviceRect(item.rect, m_unitsPerMm), alignmentFlags(item), item.text);
-    }
-
-    QPainter &m_painter;
-    const double m_unitsPerMm;
-    const int m_deviceDpi;
-    const QTransform m_base;
-    const QTransform m_points;
-    Units m_units = Units::Unset;
-    std::optional<ReportFont> m_font; // the font the painter holds for texts
+    ReportFont font;
+    QFont device;
+    bool decorated = false;   // underlined: Qt draws the line differently for a laid-out text
+    int ascent = 0;           // in 1/64 device units, as Qt positions text
+    double lineHeight = 0;
+    double em = 0;
+    std::array<float, 0x180> advances; // NaN: not measured yet; negative: not the font's own
 };
 
-} // namespace
+// Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
+// device (a font scaled by the painter's transform comes out wrongly sized in PDF files); the rest is drawn in
+// points. The painter's state is kept from one item to the next and changed only where the next item needs
+// another transform or font: each change costs a new font resolution and, in a PDF, a new graphics state.
+ReportPagePainter::ReportPagePainter(QPainter &painter, double unitsPerMm)
+    : m_painter(painter)
+    , m_unitsPerMm(unitsPerMm)
+    , m_deviceDpi(painter.device() ? painter.device()->logicalDpiY() : 72)
+{
+}
+
+ReportPagePainter::~ReportPagePainter() = default;
+
+void ReportPagePainter::paintPage(const ReportPage &page)
+{
+    begin();
+    for (const ReportItem &item : page.items)
+        paint(item);
+    m_painter.restore();
+}
+
+void ReportPagePainter::paintItem(const ReportItem &item)
+{
+    begin();
+    paint(item);
+    m_painter.restore();
+}
+
+void ReportPagePainter::begin()
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_base = m_painter.worldTransform();
+    m_points = QTransform(m_base).scale(m_unitsPerMm / PointsPerMm, m_unitsPerMm / PointsPerMm);
+    m_units = Units::Unset;
+    m_font = nullptr;
+}
+
+void ReportPagePainter::paint(const ReportItem &item)
+{
+    switch (item.kind) {
+    case ReportItemKind::Text:
+        paintText(item);
+        break;
+    case ReportItemKind::Barcode:
+        use(Units::Device);
+        paintBarcode(m_painter, item, m_unitsPerMm);
+        break;
+    case ReportItemKind::Chart:
+        use(Units::Device);
+        paintChart(m_painter, item, m_unitsPerMm);
+        break;
+    default:
+        use(Units::Points);
+        ::paintItem(m_painter, item);
+        break;
+    }
+}
+
+void ReportPagePainter::use(Units units)
+{
+    if (units == m_units)
+        return;
+    m_painter.setTransform(units == Units::Device ? m_base : m_points);
+    m_units = units;
+}
+
+ReportPagePainter::DeviceFont &ReportPagePainter::deviceFont(const ReportFont &font)
+{
+    for (const std::unique_ptr<DeviceFont> &known : m_fonts)
+        if (known->font == font)
+            return *known;
+    auto made = std::make_unique<DeviceFont>();
+    made->font = font;
+    made->device = QFont(reportQFont(font), m_painter.device());
+    made->device.setPointSizeF(font.size * m_unitsPerMm * 25.4 / m_deviceDpi);
+    made->decorated = made->device.underline() || made->device.strikeOut() || made->device.overline();
+    const QFontMetricsF metrics(made->device, m_painter.device());
+    made->ascent = int(std::lround(metrics.ascent() * 64));
+    made->lineHeight = metrics.ascent() + metrics.descent();
+    made->em = metrics.height();
+    made->advances.fill(std::numeric_limits<float>::quiet_NaN());
+    m_fonts.push_back(std::move(made));
+    return *m_fonts.back();
+}
+
+// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline:
+// laid out as a paragraph it would come out the same, after line breaking and a check for clipping that such
+// a text never needs. The width is bounded from above by the characters' own advances with room to spare
+// (kerning); anything else (other characters, line breaks, wrapping, other alignments, underlines) is laid out.
+// The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
+bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect)
+{
+    if (item.alignment != TextAlignment::Left || item.wordWrap || item.text.isEmpty() || font.decorated
+        || m_painter.layoutDirection() == Qt::RightToLeft || font.lineHeight > rect.height() - 0.01)
+        return false;
+    const QFontMetricsF metrics(font.device, m_painter.device());
+    double width = 0;
+    for (const QChar c : item.text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code >= font.advances.size() || (code >= 0x7F && code <= 0xA0) || code == 0xAD)
+            return false;
+        float &advance = font.advances[code];
+        if (std::isnan(advance))
+            advance = metrics.inFont(c) ? float(metrics.horizontalAdvance(c)) : -1;
+        if (advance < 0)
+            return false;
+        width += advance;
+    }
+    return width * 1.1 + font.em <= rect.width();
+}
+
+void ReportPagePainter::paintText(const ReportItem &item)
+{
+    use(Units::Device);
+    DeviceFont &font = deviceFont(item.font);
+    if (m_font != &font) {
+        m_painter.setFont(font.device);
+        m_font = &font;
+    }
+    m_painter.setPen(Qt::black);
+    const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
+    if (!fitsOnItsLine(font, item, rect)) {
+        m_painter.drawText(rect, alignmentFlags(item), item.text);
+        return;
+    }
+    // positions in 1/64 units as the laid-out line has them
+    const int top = int(rect.top() * 64);
+    m_painter.drawText(QPointF(rect.left(), double(top + font.ascent) / 64), item.text);
+}
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    PagePainter items(painter, unitsPerMm);
-    for (const ReportItem &item : page.items)
-        items.paint(item);
-    painter.restore();
+    ReportPagePainter(painter, unitsPerMm).paintPage(page);
 }
 
 void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    PagePainter(painter, unitsPerMm).paint(item);
-    painter.restore();
+    ReportPagePainter(painter, unitsPerMm).paintItem(item);
 }
