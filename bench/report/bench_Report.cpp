@@ -120,7 +120,8 @@ void setUpA4(QPdfWriter &writer)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
 }
 
-// Baseline: the same texts drawn by hand, no layout, no cache.
+// Baseline: the same texts drawn by hand, no layout, no cache; in the same fonts as the report's (outlines without
+// hinting), with the same document title and creator.
 void BM_QPainterOnQPdfWriter(benchmark::State &state)
 {
     studentTable();
@@ -130,11 +131,15 @@ void BM_QPainterOnQPdfWriter(benchmark::State &state)
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
+        writer.setTitle(QStringLiteral("Seznam"));
+        writer.setCreator(QStringLiteral("Kolmar - Scholix"));
         setUpA4(writer);
         QPainter painter(&writer);
         const double mm = 600 / 25.4;
         QFont font("Liberation Sans");
         font.setPointSizeF(10);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
         QFont bold = font;
         bold.setBold(true);
         for (int page = 0; page < Pages; ++page) {
