@@ -288,14 +288,17 @@ void ReportPagePainter::begin()
     m_points = QTransform(m_base).scale(m_unitsPerMm / PointsPerMm, m_unitsPerMm / PointsPerMm);
     m_units = Units::Unset;
     m_font = nullptr;
+    m_blackPen = false;
 }
 
 void ReportPagePainter::paint(const ReportItem &item)
 {
-    switch (item.kind) {
-    case ReportItemKind::Text:
+    if (item.kind == ReportItemKind::Text) {
         paintText(item);
-        break;
+        return;
+    }
+    m_blackPen = false; // the other kinds set their own pens
+    switch (item.kind) {
     case ReportItemKind::Barcode:
         use(Units::Device);
         paintBarcode(m_painter, item, m_unitsPerMm);
@@ -321,6 +324,8 @@ void ReportPagePainter::use(Units units)
 
 ReportPagePainter::DeviceFont &ReportPagePainter::deviceFont(const ReportFont &font)
 {
+    if (m_font && m_font->font == font)
+        return *m_font;
     for (const std::unique_ptr<DeviceFont> &known : m_fonts)
         if (known->font == font)
             return *known;
@@ -348,15 +353,16 @@ bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, 
     if (item.alignment != TextAlignment::Left || item.wordWrap || item.text.isEmpty() || font.decorated
         || m_painter.layoutDirection() == Qt::RightToLeft || font.lineHeight > rect.height() - 0.01)
         return false;
-    const QFontMetricsF metrics(font.device, m_painter.device());
     double width = 0;
     for (const QChar c : item.text) {
         const char16_t code = c.unicode();
         if (code < 0x20 || code >= font.advances.size() || (code >= 0x7F && code <= 0xA0) || code == 0xAD)
             return false;
         float &advance = font.advances[code];
-        if (std::isnan(advance))
+        if (std::isnan(advance)) {
+            const QFontMetricsF metrics(font.device, m_painter.device());
             advance = metrics.inFont(c) ? float(metrics.horizontalAdvance(c)) : -1;
+        }
         if (advance < 0)
             return false;
         width += advance;
@@ -372,7 +378,10 @@ void ReportPagePainter::paintText(const ReportItem &item)
         m_painter.setFont(font.device);
         m_font = &font;
     }
-    m_painter.setPen(Qt::black);
+    if (!m_blackPen) {
+        m_painter.setPen(Qt::black);
+        m_blackPen = true;
+    }
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
     if (!fitsOnItsLine(font, item, rect)) {
         m_painter.drawText(rect, alignmentFlags(item), item.text);

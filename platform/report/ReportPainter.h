@@ -48,5 +48,6 @@ private:
     QTransform m_points;
     Units m_units = Units::Unset;
     std::vector<std::unique_ptr<DeviceFont>> m_fonts;
-    const DeviceFont *m_font = nullptr; // the font the painter holds
+    DeviceFont *m_font = nullptr; // the font the painter holds
+    bool m_blackPen = false;      // and whether its pen is the texts' black
 };
