@@ -246,6 +246,7 @@ struct ReportPagePainter::DeviceFont
     ReportFont font;
     QFont device;
     bool decorated = false;   // underlined: Qt draws the line differently for a laid-out text
+    bool measured = false;    // the metrics below are known
     int ascent = 0;           // in 1/64 device units, as Qt positions text
     double lineHeight = 0;
     double em = 0;
@@ -334,16 +335,27 @@ ReportPagePainter::DeviceFont &ReportPagePainter::deviceFont(const ReportFont &f
     made->device = QFont(reportQFont(font), m_painter.device());
     made->device.setPointSizeF(font.size * m_unitsPerMm * 25.4 / m_deviceDpi);
     made->decorated = made->device.underline() || made->device.strikeOut() || made->device.overline();
-    const QFontMetricsF metrics(made->device, m_painter.device());
-    made->ascent = int(std::lround(metrics.ascent() * 64));
-    made->lineHeight = metrics.ascent() + metrics.descent();
-    made->em = metrics.height();
     made->advances.fill(std::numeric_limits<float>::quiet_NaN());
     m_fonts.push_back(std::move(made));
     return *m_fonts.back();
 }
 
-// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline:
+// Sets a text font; its metrics are taken from the font the painter then holds, which the painter lays out with.
+void ReportPagePainter::setFont(DeviceFont &font)
+{
+    m_painter.setFont(font.device);
+    m_font = &font;
+    if (font.measured)
+        return;
+    const QFontMetricsF metrics(m_painter.font());
+    font.ascent = int(std::lround(metrics.ascent() * 64));
+    font.lineHeight = metrics.ascent() + metrics.descent();
+    font.em = metrics.height();
+    font.measured = true;
+}
+
+// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline
+// (the painter holds the text's font):
 // laid out as a paragraph it would come out the same, after line breaking and a check for clipping that such
 // a text never needs. The width is bounded from above by the characters' own advances with room to spare
 // (kerning); anything else (other characters, line breaks, wrapping, other alignments, underlines) is laid out.
@@ -360,7 +372,7 @@ bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, 
             return false;
         float &advance = font.advances[code];
         if (std::isnan(advance)) {
-            const QFontMetricsF metrics(font.device, m_painter.device());
+            const QFontMetricsF metrics(m_painter.font());
             advance = metrics.inFont(c) ? float(metrics.horizontalAdvance(c)) : -1;
         }
         if (advance < 0)
@@ -374,10 +386,8 @@ void ReportPagePainter::paintText(const ReportItem &item)
 {
     use(Units::Device);
     DeviceFont &font = deviceFont(item.font);
-    if (m_font != &font) {
-        m_painter.setFont(font.device);
-        m_font = &font;
-    }
+    if (m_font != &font)
+        setFont(font);
     if (!m_blackPen) {
         m_painter.setPen(Qt::black);
         m_blackPen = true;

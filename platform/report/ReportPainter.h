@@ -38,6 +38,7 @@ private:
     void paint(const ReportItem &item);
     void use(Units units);
     DeviceFont &deviceFont(const ReportFont &font);
+    void setFont(DeviceFont &font);
     bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
 

@@ -9,6 +9,7 @@
 #include "ReportPrint.h"
 #include "ReportLayoutRun.h"
 #include "ReportMeasure.h"
+#include "ReportPainter.h"
 
 #include "koMemTable.h"
 #include "koRichTextObjects.h"
@@ -218,6 +219,31 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         top += 15;
     }
     EXPECT_TRUE(written->page(0)->text(QRectF()).contains("Študent Příjmení 49000"));
+
+    // the preview and the PNG pages draw on images the same way
+    const double dotsPerMm = 8;
+    QImage painted(QSize(int(210 * dotsPerMm), int(220 * dotsPerMm)), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QImage drawn = painted;
+    {
+        QPainter painter(&painted);
+        reportPaintPage(painter, cache.pages.front(), dotsPerMm);
+    }
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ReportItem &item : cache.pages.front().items) {
+        QFont device = reportQFont(item.font);
+        device.setPointSizeF(item.font.size * dotsPerMm * 25.4 / drawn.logicalDpiY());
+        painter.setFont(device);
+        const int align = item.alignment == TextAlignment::Right ? Qt::AlignRight : item.alignment == TextAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        const QRectF &r = item.rect;
+        painter.drawText(QRectF(r.left() * dotsPerMm, r.top() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm), Qt::AlignTop | align, item.text);
+    }
+    painter.end();
+    for (const ReportItem &item : cache.pages.front().items) {
+        const QRect strip = QRectF(0, (item.rect.top() - 3) * dotsPerMm, painted.width(), 15 * dotsPerMm).toRect();
+        EXPECT_TRUE(painted.copy(strip) == drawn.copy(strip)) << item.text.toStdString();
+    }
 }
 
 TEST(ReportOutput, EncryptedPdfAllowsPrintingAndCopyingAndOpensOnlyWithItsPassword)
