@@ -85,7 +85,7 @@ QByteArray withInformation(const QByteArray &pdf)
     const QByteArray trailerText = pdf.mid(trailer, startXref - trailer);
     const qsizetype infoKey = trailerText.indexOf("/Info ");
     const qsizetype info = infoKey < 0 ? 0 : trailerText.mid(infoKey + 6).split(' ').value(0).toLongLong(&ok);
-    if (!ok || info <= 0 || info >= count || offsets[size_t(info)] <= 0 || trailerText.contains("/ID"))
+    if (!ok || info <= 0 || info >= count || offsets[size_t(info)] <= 0)
         return {};
     // the object ends where the next one in the file begins
     const qsizetype infoAt = offsets[size_t(info)];
@@ -118,12 +118,16 @@ QByteArray withInformation(const QByteArray &pdf)
             result += original;
         }
     }
-    // an identifier, as the file would get from any PDF library: a digest of its information and size
-    const QByteArray id = QCryptographicHash::hash(rewritten + QByteArray::number(pdf.size()), QCryptographicHash::Md5).toHex();
-    const qsizetype dictionaryEnd = trailerText.lastIndexOf(">>");
-    result += trailerText.left(dictionaryEnd);
-    result += "/ID [<" + id + "><" + id + ">]\n";
-    result += trailerText.mid(dictionaryEnd);
+    if (trailerText.contains("/ID")) {
+        result += trailerText;
+    } else {
+        // an identifier, as the file would get from any PDF library: a digest of its information and size
+        const QByteArray id = QCryptographicHash::hash(rewritten + QByteArray::number(pdf.size()), QCryptographicHash::Md5).toHex();
+        const qsizetype dictionaryEnd = trailerText.lastIndexOf(">>");
+        result += trailerText.left(dictionaryEnd);
+        result += "/ID [<" + id + "><" + id + ">]\n";
+        result += trailerText.mid(dictionaryEnd);
+    }
     result += "startxref\n" + QByteArray::number(xref + shift) + "\n%%EOF\n";
     return result;
 }
