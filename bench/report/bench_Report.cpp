@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 // The report engine against plain Qt in the same run: a list of 1,000 pages to the page cache and to PDF,
 // against drawing the same texts with QPainter straight onto QPdfWriter; a four-level master-detail chain
 // over 1,000 masters; and the memory a cached page takes, against the same page recorded in a QPicture.
@@ -97,11 +99,21 @@ void BM_BarcodeListToPageCache(benchmark::State &state)
 }
 BENCHMARK(BM_BarcodeListToPageCache)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The minor page faults of this process so far: memory first touched costs the kernel's work, which the
+// PDF benchmarks count beside their times.
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 void BM_ListToPdf(benchmark::State &state)
 {
     studentTable();
     size_t pages = 0;
     qsizetype bytes = 0;
+    const long faults = minorFaults();
     for (auto _ : state) {
         const auto cache = listReport();
         pages = cache->pages.size();
@@ -109,6 +121,7 @@ void BM_ListToPdf(benchmark::State &state)
     }
     state.counters["pages/s"] = benchmark::Counter(double(pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["kB"] = double(bytes) / 1024;
+    state.counters["faults"] = double(minorFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_ListToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -120,21 +133,27 @@ void setUpA4(QPdfWriter &writer)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
 }
 
-// Baseline: the same texts drawn by hand, no layout, no cache.
+// Baseline: the same texts drawn by hand, no layout, no cache; in the same fonts as the report's (outlines without
+// hinting), with the same document title and creator.
 void BM_QPainterOnQPdfWriter(benchmark::State &state)
 {
     studentTable();
     qsizetype bytes = 0;
+    const long faults = minorFaults();
     for (auto _ : state) {
         QByteArray pdf;
         QBuffer buffer(&pdf);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
+        writer.setTitle(QStringLiteral("Seznam"));
+        writer.setCreator(QStringLiteral("Kolmar - Scholix"));
         setUpA4(writer);
         QPainter painter(&writer);
         const double mm = 600 / 25.4;
         QFont font("Liberation Sans");
         font.setPointSizeF(10);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::StyleStrategy(QFont::ForceOutline | QFont::PreferQuality));
         QFont bold = font;
         bold.setBold(true);
         for (int page = 0; page < Pages; ++page) {
@@ -157,6 +176,7 @@ void BM_QPainterOnQPdfWriter(benchmark::State &state)
     }
     state.counters["pages/s"] = benchmark::Counter(double(Pages) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["kB"] = double(bytes) / 1024;
+    state.counters["faults"] = double(minorFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_QPainterOnQPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -302,10 +322,12 @@ void BM_ListPagesToPdf(benchmark::State &state)
 {
     const ReportPageCache &pages = listPages();
     qsizetype bytes = 0;
+    const long faults = minorFaults();
     for (auto _ : state)
         bytes = reportToPdf(pages).size();
     state.counters["pages/s"] = benchmark::Counter(double(pages.pages.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["kB"] = double(bytes) / 1024;
+    state.counters["faults"] = double(minorFaults() - faults) / double(state.iterations());
 }
 BENCHMARK(BM_ListPagesToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -36,23 +38,6 @@ QPen pen(double widthMm)
     return result;
 }
 
-// Texts are drawn without the scaling, in the device's own units, with the font sized for the device: a
-// font scaled by the painter's transform comes out wrongly sized in PDF files.
-void paintText(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
-{
-    painter.save();
-    painter.setTransform(base);
-    QFont font = reportQFont(item.font);
-    const int deviceDpi = painter.device() ? painter.device()->logicalDpiY() : 72;
-    font.setPointSizeF(item.font.size * unitsPerMm * 25.4 / deviceDpi);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    const QRectF rect(item.rect.left() * unitsPerMm, item.rect.top() * unitsPerMm, item.rect.width() * unitsPerMm,
-                      item.rect.height() * unitsPerMm);
-    painter.drawText(rect, alignmentFlags(item), item.text);
-    painter.restore();
-}
-
 QRectF deviceRect(const QRectF &mm, double unitsPerMm)
 {
     return QRectF(mm.left() * unitsPerMm, mm.top() * unitsPerMm, mm.width() * unitsPerMm, mm.height() * unitsPerMm);
@@ -69,10 +54,9 @@ QFont deviceFont(const QPainter &painter, const ReportFont &reportFont, double p
 
 // Bars as filled rectangles and the readable text as text, so a PDF keeps both as vectors. Linear symbols
 // stretch over the component; square ones (QR) keep their proportions.
-void paintBarcode(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+void paintBarcode(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
     painter.save();
-    painter.setTransform(base);
     const QRectF rect = deviceRect(item.rect, unitsPerMm);
     const ReportBarcodeSymbol *symbol = item.barcode.get();
     if (!symbol || symbol->isEmpty() || symbol->size.isEmpty()) {
@@ -129,12 +113,11 @@ void paintBarcode(QPainter &painter, const ReportItem &item, const QTransform &b
 }
 
 // A bar chart (bars from a base line, value above, label below) or a pie chart with a legend on its right.
-void paintChart(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+void paintChart(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
     static const QColor colours[] = {QColor(0x4e79a7), QColor(0xf28e2b), QColor(0xe15759), QColor(0x76b7b2),
                                      QColor(0x59a14f), QColor(0xedc948), QColor(0xb07aa1), QColor(0xff9da7)};
     painter.save();
-    painter.setTransform(base);
     const QRectF rect = deviceRect(item.rect, unitsPerMm);
     painter.setFont(deviceFont(painter, item.font, item.font.size, unitsPerMm));
     const QFontMetricsF metrics = painter.fontMetrics();
@@ -254,37 +237,177 @@ void paintItem(QPainter &painter, const ReportItem &item)
     }
 }
 
-void paintAny(QPainter &painter, const ReportItem &item, const QTransform &base, double unitsPerMm)
+} // namespace
+
+// A text font as the device gets it, and what is known of its characters: the advances of those of the
+// Latin range (Czech included) that the font itself holds, measured when first met.
+struct ReportPagePainter::DeviceFont
 {
-    if (item.kind == ReportItemKind::Text)
-        paintText(painter, item, base, unitsPerMm);
-    else if (item.kind == ReportItemKind::Barcode)
-        paintBarcode(painter, item, base, unitsPerMm);
-    else if (item.kind == ReportItemKind::Chart)
-        paintChart(painter, item, base, unitsPerMm);
-    else
-        paintItem(painter, item);
+    ReportFont font;
+    QFont device;
+    bool decorated = false;   // underlined: Qt draws the line differently for a laid-out text
+    bool measured = false;    // the metrics below are known
+    int ascent = 0;           // in 1/64 device units, as Qt positions text
+    double lineHeight = 0;
+    double em = 0;
+    std::array<float, 0x180> advances; // NaN: not measured yet; negative: not the font's own
+};
+
+// Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
+// device (a font scaled by the painter's transform comes out wrongly sized in PDF files); the rest is drawn in
+// points. The painter's state is kept from one item to the next and changed only where the next item needs
+// another transform or font: each change costs a new font resolution and, in a PDF, a new graphics state.
+ReportPagePainter::ReportPagePainter(QPainter &painter, double unitsPerMm)
+    : m_painter(painter)
+    , m_unitsPerMm(unitsPerMm)
+    , m_deviceDpi(painter.device() ? painter.device()->logicalDpiY() : 72)
+{
 }
 
-} // namespace
+ReportPagePainter::~ReportPagePainter() = default;
+
+void ReportPagePainter::paintPage(const ReportPage &page)
+{
+    begin();
+    for (const ReportItem &item : page.items)
+        paint(item);
+    m_painter.restore();
+}
+
+void ReportPagePainter::paintItem(const ReportItem &item)
+{
+    begin();
+    paint(item);
+    m_painter.restore();
+}
+
+void ReportPagePainter::begin()
+{
+    m_painter.save();
+    m_painter.setRenderHint(QPainter::Antialiasing);
+    m_base = m_painter.worldTransform();
+    m_points = QTransform(m_base).scale(m_unitsPerMm / PointsPerMm, m_unitsPerMm / PointsPerMm);
+    m_units = Units::Unset;
+    m_font = nullptr;
+    m_blackPen = false;
+}
+
+void ReportPagePainter::paint(const ReportItem &item)
+{
+    if (item.kind == ReportItemKind::Text) {
+        paintText(item);
+        return;
+    }
+    m_blackPen = false; // the other kinds set their own pens
+    switch (item.kind) {
+    case ReportItemKind::Barcode:
+        use(Units::Device);
+        paintBarcode(m_painter, item, m_unitsPerMm);
+        break;
+    case ReportItemKind::Chart:
+        use(Units::Device);
+        paintChart(m_painter, item, m_unitsPerMm);
+        break;
+    default:
+        use(Units::Points);
+        ::paintItem(m_painter, item);
+        break;
+    }
+}
+
+void ReportPagePainter::use(Units units)
+{
+    if (units == m_units)
+        return;
+    m_painter.setTransform(units == Units::Device ? m_base : m_points);
+    m_units = units;
+}
+
+ReportPagePainter::DeviceFont &ReportPagePainter::deviceFont(const ReportFont &font)
+{
+    if (m_font && m_font->font == font)
+        return *m_font;
+    for (const std::unique_ptr<DeviceFont> &known : m_fonts)
+        if (known->font == font)
+            return *known;
+    auto made = std::make_unique<DeviceFont>();
+    made->font = font;
+    made->device = QFont(reportQFont(font), m_painter.device());
+    made->device.setPointSizeF(font.size * m_unitsPerMm * 25.4 / m_deviceDpi);
+    made->decorated = made->device.underline() || made->device.strikeOut() || made->device.overline();
+    made->advances.fill(std::numeric_limits<float>::quiet_NaN());
+    m_fonts.push_back(std::move(made));
+    return *m_fonts.back();
+}
+
+// Sets a text font; its metrics are taken from the font the painter then holds, which the painter lays out with.
+void ReportPagePainter::setFont(DeviceFont &font)
+{
+    m_painter.setFont(font.device);
+    m_font = &font;
+    if (font.measured)
+        return;
+    const QFontMetricsF metrics(m_painter.font());
+    font.ascent = int(std::lround(metrics.ascent() * 64));
+    font.lineHeight = metrics.ascent() + metrics.descent();
+    font.em = metrics.height();
+    font.measured = true;
+}
+
+// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline
+// (the painter holds the text's font):
+// laid out as a paragraph it would come out the same, after line breaking and a check for clipping that such
+// a text never needs. The width is bounded from above by the characters' own advances with room to spare
+// (kerning); anything else (other characters, line breaks, wrapping, other alignments, underlines) is laid out.
+// The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
+bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect)
+{
+    if (item.alignment != TextAlignment::Left || item.wordWrap || item.text.isEmpty() || font.decorated
+        || m_painter.layoutDirection() == Qt::RightToLeft || font.lineHeight > rect.height() - 0.01)
+        return false;
+    double width = 0;
+    for (const QChar c : item.text) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code >= font.advances.size() || (code >= 0x7F && code <= 0xA0) || code == 0xAD)
+            return false;
+        float &advance = font.advances[code];
+        if (std::isnan(advance)) {
+            const QFontMetricsF metrics(m_painter.font());
+            advance = metrics.inFont(c) ? float(metrics.horizontalAdvance(c)) : -1;
+        }
+        if (advance < 0)
+            return false;
+        width += advance;
+    }
+    return width * 1.1 + font.em <= rect.width();
+}
+
+void ReportPagePainter::paintText(const ReportItem &item)
+{
+    use(Units::Device);
+    DeviceFont &font = deviceFont(item.font);
+    if (m_font != &font)
+        setFont(font);
+    if (!m_blackPen) {
+        m_painter.setPen(Qt::black);
+        m_blackPen = true;
+    }
+    const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
+    if (!fitsOnItsLine(font, item, rect)) {
+        m_painter.drawText(rect, alignmentFlags(item), item.text);
+        return;
+    }
+    // positions in 1/64 units as the laid-out line has them
+    const int top = int(rect.top() * 64);
+    m_painter.drawText(QPointF(rect.left(), double(top + font.ascent) / 64), item.text);
+}
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform base = painter.worldTransform();
-    painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
-    for (const ReportItem &item : page.items)
-        paintAny(painter, item, base, unitsPerMm);
-    painter.restore();
+    ReportPagePainter(painter, unitsPerMm).paintPage(page);
 }
 
 void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QTransform base = painter.worldTransform();
-    painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
-    paintAny(painter, item, base, unitsPerMm);
-    painter.restore();
+    ReportPagePainter(painter, unitsPerMm).paintItem(item);
 }

@@ -4,6 +4,11 @@
 
 #include "ReportPageCache.h"
 
+#include <QTransform>
+
+#include <memory>
+#include <vector>
+
 class QPainter;
 
 // Draws a generated page; every output (preview, printer, PDF, PNG) replays the cache through it, so they
@@ -11,3 +16,39 @@ class QPainter;
 KOREPORT_EXPORT void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm);
 // Draws one item as a page would (the designer shows barcodes and rich texts as they print).
 KOREPORT_EXPORT void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm);
+
+// Draws the pages of one output one after another on one painter; what it measured of the fonts on one page
+// serves the next (an output of many pages uses one).
+class KOREPORT_EXPORT ReportPagePainter
+{
+public:
+    ReportPagePainter(QPainter &painter, double unitsPerMm);
+    ~ReportPagePainter();
+    ReportPagePainter(const ReportPagePainter &) = delete;
+    ReportPagePainter &operator=(const ReportPagePainter &) = delete;
+
+    void paintPage(const ReportPage &page);
+    void paintItem(const ReportItem &item);
+
+private:
+    struct DeviceFont;
+    enum class Units { Unset, Device, Points };
+
+    void begin();
+    void paint(const ReportItem &item);
+    void use(Units units);
+    DeviceFont &deviceFont(const ReportFont &font);
+    void setFont(DeviceFont &font);
+    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
+    void paintText(const ReportItem &item);
+
+    QPainter &m_painter;
+    const double m_unitsPerMm;
+    const int m_deviceDpi;
+    QTransform m_base;
+    QTransform m_points;
+    Units m_units = Units::Unset;
+    std::vector<std::unique_ptr<DeviceFont>> m_fonts;
+    DeviceFont *m_font = nullptr; // the font the painter holds
+    bool m_blackPen = false;      // and whether its pen is the texts' black
+};

@@ -19,11 +19,11 @@ bool reportPrint(const ReportPageCache &pages, QPrinter &printer, QString *error
     }
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? std::min(printer.toPage(), int(pages.pages.size())) - 1 : int(pages.pages.size()) - 1;
-    const double unitsPerMm = printer.resolution() / 25.4;
+    ReportPagePainter pagePainter(painter, printer.resolution() / 25.4);
     for (int i = first; i <= last; ++i) {
         if (i > first)
             printer.newPage();
-        reportPaintPage(painter, pages.pages[size_t(i)], unitsPerMm);
+        pagePainter.paintPage(pages.pages[size_t(i)]);
     }
     return painter.end();
 }

@@ -8,12 +8,16 @@
 
 #include "ReportPrint.h"
 #include "ReportLayoutRun.h"
+#include "ReportMeasure.h"
+#include "ReportPainter.h"
 
 #include "koMemTable.h"
 #include "koRichTextObjects.h"
 #include "koRtfReader.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -112,6 +116,134 @@ TEST(ReportOutput, PdfKeepsPagesTextsFontsAndDocumentInformation)
     const QSizeF size = document->page(0)->pageSizeF(); // points
     EXPECT_NEAR(size.width(), 210 * 72 / 25.4, 1);
     EXPECT_NEAR(size.height(), 297 * 72 / 25.4, 1);
+
+    // the document information is written into the file where it stands: every entry of the cross-reference
+    // table still points at its object, and the trailer names the file
+    const qsizetype xref = pdf.mid(pdf.lastIndexOf("startxref") + 9).trimmed().split('\n').value(0).toLongLong();
+    ASSERT_TRUE(pdf.mid(xref).startsWith("xref\n0 "));
+    const QList<QByteArray> lines = pdf.mid(xref).split('\n');
+    const int count = lines.value(1).split(' ').value(1).toInt();
+    ASSERT_GT(count, 10);
+    for (int i = 1; i < count; ++i) {
+        const QByteArray &entry = lines.value(2 + i);
+        if (entry.endsWith("n ")) {
+            EXPECT_TRUE(pdf.mid(entry.left(10).toLongLong()).startsWith(QByteArray::number(i) + " 0 obj")) << i;
+        }
+    }
+    EXPECT_TRUE(pdf.mid(xref).contains("/ID [<"));
+    EXPECT_EQ(pdf.count("/Producer"), 1) << "Qt's own producer is replaced, not left behind";
+}
+
+// Texts of one line that fit their frames are drawn without laying them out as paragraphs: the PDF must show
+// them exactly as QPainter lays them out in their frames, and the others (too wide, too low, other characters,
+// alignments, underlines, line breaks) as before, clipped to their frames where they overflow.
+TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
+{
+    const auto font = [](const char *family, double size, bool bold = false, bool italic = false, bool underline = false) {
+        ReportFont result;
+        result.family = QString::fromUtf8(family);
+        result.size = size;
+        result.bold = bold;
+        result.italic = italic;
+        result.underline = underline;
+        return result;
+    };
+    const struct
+    {
+        const char *text;
+        ReportFont font;
+        double width; // mm
+        double height;
+        TextAlignment alignment;
+    } cases[] = {
+        {"Študent Příjmení 49000", font("Arial", 10), 80, 5, TextAlignment::Left},
+        {"  mezery na začátku i na konci  ", font("Arial", 10), 80, 5, TextAlignment::Left},
+        {"Žluťoučký kůň úpěl ďábelské ódy", font("Arial", 16, true), 180, 10, TextAlignment::Left},
+        {"Kurzíva 123, AVAWAV Ty Te Yo", font("Times New Roman", 11, false, true), 90, 6, TextAlignment::Left},
+        {"Pevná šířka & znaky {}[]", font("Courier New", 9), 90, 5, TextAlignment::Left},
+        {"Velmi dlouhý text, který se nevejde do rámečku", font("Arial", 10), 30, 5, TextAlignment::Left},
+        {"Nízký rámeček", font("Arial", 10), 60, 2, TextAlignment::Left},
+        {"Cena 100 € a 5 µm", font("Arial", 10), 60, 5, TextAlignment::Left},
+        {"Vpravo", font("Arial", 10), 60, 5, TextAlignment::Right},
+        {"Uprostřed", font("Arial", 10), 60, 5, TextAlignment::Center},
+        {"Podtržený", font("Arial", 10, false, false, true), 60, 5, TextAlignment::Left},
+        {"První řádek\ndruhý řádek", font("Arial", 10), 60, 10, TextAlignment::Left},
+        {"Tabulátor\tuprostřed", font("Arial", 10), 60, 5, TextAlignment::Left},
+    };
+    ReportPageCache cache;
+    cache.documentName = "Texty";
+    cache.pages.emplace_back();
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        const double unitsPerMm = 600 / 25.4;
+        double top = 10;
+        for (const auto &c : cases) {
+            ReportItem item;
+            item.text = QString::fromUtf8(c.text);
+            item.font = c.font;
+            item.rect = QRectF(10, top, c.width, c.height);
+            item.alignment = c.alignment;
+            cache.pages.front().items.push_back(item);
+            QFont device = reportQFont(c.font);
+            device.setPointSizeF(c.font.size * unitsPerMm * 25.4 / writer.logicalDpiY());
+            painter.setFont(device);
+            const int align = c.alignment == TextAlignment::Right ? Qt::AlignRight : c.alignment == TextAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+            painter.drawText(QRectF(10 * unitsPerMm, top * unitsPerMm, c.width * unitsPerMm, c.height * unitsPerMm), Qt::AlignTop | align, item.text);
+            top += 15;
+        }
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 300;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    double top = 10;
+    for (const auto &c : cases) {
+        // each case's strip, with room around its frame
+        const QRect strip = QRectF(0, (top - 3) * dpi / 25.4, shown.width(), 15 * dpi / 25.4).toRect();
+        EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.text;
+        int ink = 0;
+        for (int y = strip.top(); y < strip.bottom(); ++y)
+            for (int x = 0; x < shown.width(); x += 2)
+                ink += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 20) << c.text;
+        top += 15;
+    }
+    EXPECT_TRUE(written->page(0)->text(QRectF()).contains("Študent Příjmení 49000"));
+
+    // the preview and the PNG pages draw on images the same way
+    const double dotsPerMm = 8;
+    QImage painted(QSize(int(210 * dotsPerMm), int(220 * dotsPerMm)), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    QImage drawn = painted;
+    {
+        QPainter painter(&painted);
+        reportPaintPage(painter, cache.pages.front(), dotsPerMm);
+    }
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const ReportItem &item : cache.pages.front().items) {
+        QFont device = reportQFont(item.font);
+        device.setPointSizeF(item.font.size * dotsPerMm * 25.4 / drawn.logicalDpiY());
+        painter.setFont(device);
+        const int align = item.alignment == TextAlignment::Right ? Qt::AlignRight : item.alignment == TextAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
+        const QRectF &r = item.rect;
+        painter.drawText(QRectF(r.left() * dotsPerMm, r.top() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm), Qt::AlignTop | align, item.text);
+    }
+    painter.end();
+    for (const ReportItem &item : cache.pages.front().items) {
+        const QRect strip = QRectF(0, (item.rect.top() - 3) * dotsPerMm, painted.width(), 15 * dotsPerMm).toRect();
+        EXPECT_TRUE(painted.copy(strip) == drawn.copy(strip)) << item.text.toStdString();
+    }
 }
 
 TEST(ReportOutput, EncryptedPdfAllowsPrintingAndCopyingAndOpensOnlyWithItsPassword)
