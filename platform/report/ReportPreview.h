@@ -33,6 +33,8 @@ public:
     ~ReportPreview() override;
 
     void setPages(std::shared_ptr<const ReportPageCache> pages);
+    // The pages shown (none before the first setPages or after an empty one).
+    std::shared_ptr<const ReportPageCache> pages() const { return m_pages; }
     int pageCount() const;
     int currentPage() const { return m_page; } // 0-based
     void setCurrentPage(int page);

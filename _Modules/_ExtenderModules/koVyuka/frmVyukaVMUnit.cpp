@@ -4,6 +4,7 @@
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaUnit.h"
 #include "popVyukaVMSelectTemCelek.h"
+#include "repVyukaPreviewOtazkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
@@ -14,6 +15,8 @@
 #include <koProgressIntfUnit.h>
 #include <koRichMemo.h>
 #include <koTextAndMediaIntfUnit.h>
+
+#include <ReportPreview.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +39,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -588,6 +592,12 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     memVMItemPreview->setObjectName(QStringLiteral("memVMItemPreview"));
     memVMItemPreview->setReadOnly(true);
     preview->addWidget(memVMItemPreview, 1);
+    vwrOtazka = new ReportPreview(direct);
+    vwrOtazka->setObjectName(QStringLiteral("vwrOtazka"));
+    vwrOtazka->setZoomMode(ReportPreview::ZoomMode::PageWidth);
+    vwrOtazka->setOutlineVisible(false);
+    vwrOtazka->hide();
+    preview->addWidget(vwrOtazka, 1);
     directLayout->addLayout(preview, 1);
     pgctrlVMItemRule->addTab(direct, QStringLiteral("Přímý výběr"));
     rule->addWidget(pgctrlVMItemRule, 1);
@@ -652,6 +662,12 @@ void TfrmVyukaVM::ConnectCommands()
     connect(grdVMItems, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { chapterChanged(); }); });
     connect(grdVMItemRules, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { ruleChanged(); }); });
     connect(grdVMItemSeznam, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { ReloadVMItemPreview(); }); });
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setObjectName(QStringLiteral("tmrVMItemTestPreview"));
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(PreviewDelay);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { Guarded([this] { ReloadVMItemTestPreview(); }); });
+    connect(pgctrlVMItemRule, &QTabWidget::currentChanged, this, [this] { Guarded([this] { ReloadVMItemPreview(); }); });
     connect(dtVMItemTextTemCelekID, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             TkoVMChapter *chapter = EditedChapter();
