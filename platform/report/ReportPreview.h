@@ -53,6 +53,8 @@ public:
 
     // A window that offers its own page and zoom commands hides the preview's controls and status line.
     void setToolsVisible(bool visible);
+    // The text search of the tools (a preview of one short report may do without it).
+    void setSearchVisible(bool visible);
     // The outline of pages beside the page.
     void setOutlineVisible(bool visible);
     bool outlineVisible() const;
@@ -77,6 +79,7 @@ private:
     QToolButton *m_prior;
     QToolButton *m_next;
     QToolButton *m_last;
+    QToolButton *m_searchButton;
     QSpinBox *m_pageNumber;
     QComboBox *m_zoom;
     QLineEdit *m_search;

@@ -596,6 +596,7 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     vwrOtazka->setObjectName(QStringLiteral("vwrOtazka"));
     vwrOtazka->setZoomMode(ReportPreview::ZoomMode::PageWidth);
     vwrOtazka->setOutlineVisible(false);
+    vwrOtazka->setSearchVisible(false);
     vwrOtazka->hide();
     preview->addWidget(vwrOtazka, 1);
     directLayout->addLayout(preview, 1);
