@@ -571,7 +571,12 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     direct->setObjectName(QStringLiteral("sheetPrimyVyber"));
     auto *directLayout = new QHBoxLayout(direct);
     directLayout->setContentsMargins(2, 2, 2, 2);
-    auto *seznam = new QVBoxLayout;
+    // The question list and the preview share the page; the teacher moves the border between them.
+    auto *splSeznam = new QSplitter(Qt::Horizontal, direct);
+    splSeznam->setObjectName(QStringLiteral("splVMItemSeznam"));
+    auto *seznamPane = new QWidget(splSeznam);
+    auto *seznam = new QVBoxLayout(seznamPane);
+    seznam->setContentsMargins(0, 0, 0, 0);
     grdVMItemSeznam = list(direct, QStringLiteral("grdVMItemSeznam"),
                            {QStringLiteral("Ident. ot."), QStringLiteral("Druh"), QStringLiteral("Výběr")});
     grdVMItemSeznam->setColumnWidth(0, 70);
@@ -583,8 +588,10 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     small.setPointSize(7);
     lblVMItemSeznamFooter->setFont(small);
     seznam->addWidget(lblVMItemSeznamFooter);
-    directLayout->addLayout(seznam, 1);
-    auto *preview = new QVBoxLayout;
+    splSeznam->addWidget(seznamPane);
+    auto *previewPane = new QWidget(splSeznam);
+    auto *preview = new QVBoxLayout(previewPane);
+    preview->setContentsMargins(0, 0, 0, 0);
     dtVMItemShowPreview = check(direct, QStringLiteral("dtVMItemShowPreview"), QStringLiteral("Zobrazit náhled"));
     dtVMItemShowPreview->setChecked(true);
     preview->addWidget(dtVMItemShowPreview);
@@ -599,7 +606,10 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     vwrOtazka->setSearchVisible(false);
     vwrOtazka->hide();
     preview->addWidget(vwrOtazka, 1);
-    directLayout->addLayout(preview, 1);
+    splSeznam->addWidget(previewPane);
+    splSeznam->setStretchFactor(0, 2);
+    splSeznam->setStretchFactor(1, 3);
+    directLayout->addWidget(splSeznam, 1);
     pgctrlVMItemRule->addTab(direct, QStringLiteral("Přímý výběr"));
     rule->addWidget(pgctrlVMItemRule, 1);
     splitter->addWidget(pnlVMItemRule);

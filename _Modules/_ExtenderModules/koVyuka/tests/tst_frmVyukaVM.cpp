@@ -3,6 +3,7 @@
 #include "../dmVyukaDeleteUnit.h"
 #include "../frmVyukaVMUnit.h"
 #include "../popVyukaVMSelectTemCelek.h"
+#include "../repVyukaPreviewOtazkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDBTreeList.h>
@@ -16,6 +17,8 @@
 #include <koTestPictures.h>
 #include <ReportPageCache.h>
 #include <ReportPreview.h>
+#include <ReportTemplate.h>
+#include <koReport.h>
 #include <SqlConnection.h>
 #include <SqlDialect.h>
 
@@ -1010,4 +1013,19 @@ TEST_P(VyukaVMWindowTest, TestQuestionsArePreviewedAsPrintedInTheViewer)
     ClickBox(m_window->dtVMItemShowPreview);
     ASSERT_TRUE(shows(QStringLiteral("Kolik je dvě a tři?")));
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+// The preview's template ships inside the package, keeps its model through a copy, and shows the choices of
+// each kind of question in a subreport of its own.
+TEST(VyukaPreviewOtazkyTemplate, LoadsAndHoldsASubreportPerKindOfQuestion)
+{
+    TrepVyukaPreviewOtazky form;
+    const Report &shipped = form.repPreviewOtazky->Template();
+    EXPECT_EQ(shipped.documentName, QStringLiteral("Náhled testové otázky"));
+    Report copy;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::load(ReportTemplate::save(shipped), copy, &error)) << error.toStdString();
+    EXPECT_TRUE(copy == shipped);
+    for (const char *name : {"repOtKlas", "repOtObr", "repOtPrir", "repOtSer", "repOtDopl", "drZadani", "lblVolby"})
+        EXPECT_NE(copy.findComponent(QString::fromLatin1(name)), nullptr) << name;
 }
