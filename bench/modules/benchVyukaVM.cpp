@@ -5,12 +5,23 @@
 // until it is usable (folders built, the first folder's materials listed with their authors, the first material's
 // chapters, rules and direct-selection list shown), and focusing another material. The baseline reads the same
 // rows through libsqlite3 directly in the same run.
+//
+// The test-question preview of the window: one question of a bank of 200 or 2,000 test questions (four answers
+// each) made into pages through the print-reports module with the window's report, as the window does when the
+// focus stops at a question. Only the question's rows are read, so the time does not grow with the bank; the
+// baseline reads the same question and its answers through libsqlite3.
 #include <frmVyukaVMUnit.h>
 #include <koModuleTestKit.h>
+#include <repVyukaPreviewOtazkyUnit.h>
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
 #include <koDataSet.h>
+#include <koInnerRichMemo.h>
+#include <koPrintReportsIntfUnit.h>
+#include <koReport.h>
+#include <koRichMemo.h>
+#include <ReportPreview.h>
 #include <SqlConnection.h>
 
 #include <benchmark/benchmark.h>
@@ -210,12 +221,101 @@ void baseline(benchmark::State &aState, bool aOpen)
     sqlite3_close(db);
 }
 
+struct PreviewFixture
+{
+    std::unique_ptr<TkoModuleTestKit> kit;
+    QString file;
+    QList<int> questions;
+};
+
+std::unique_ptr<PreviewFixture> makePreviewFixture(benchmark::State &aState, int aQuestions)
+{
+    auto fixture = std::make_unique<PreviewFixture>();
+    fixture->kit = std::make_unique<TkoModuleTestKit>(TestEngine::Sqlite, QStringLiteral("bvp%1").arg(++g_number));
+    if (!fixture->kit->ready()) {
+        aState.SkipWithError(qPrintable(fixture->kit->skipReason()));
+        return nullptr;
+    }
+    for (const char *package : {"koValueStore.so", "koProgress.so", "koTextAndMedia.so", "koPrintReports.so", "koVyuka.so"})
+        if (!fixture->kit->manager().InstallModule(QString::fromLatin1(package))) {
+            aState.SkipWithError(package);
+            return nullptr;
+        }
+    fixture->file = fixture->kit->server().Connection(false).databaseName();
+    const auto stored = [](const QString &aText) {
+        TkoRichMemo memo;
+        memo.InnerRichMemo()->setPlainText(aText);
+        return memo.EditValue();
+    };
+    const auto newID = [](const QString &aSQL, const QVariantList &aParams) {
+        return koAppServices->QueryOpen(nullptr, aSQL + QStringLiteral(" RETURNING ID"), aParams)
+            ->FieldByName(QStringLiteral("ID"))
+            ->AsInteger();
+    };
+    koAppServices->TransactionStart();
+    const int unit = newID(QStringLiteral("INSERT INTO sznTemCelky (Nazev, ParentID) VALUES (?, ?)"), {QStringLiteral("Banka"), -1});
+    for (int q = 0; q < aQuestions; ++q) {
+        const int id = newID(QStringLiteral("INSERT INTO sznOtazky (TemCelekID, TypOtazky, Zadani) VALUES (?, ?, ?)"),
+                             {unit, 0, stored(QStringLiteral("Otázka číslo %1: kolik je %1 + 1?").arg(q))});
+        fixture->questions << id;
+        for (int a = 0; a < 4; ++a)
+            koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpKlas (OtazkaID, Odpoved, Spravna) VALUES (?, ?, ?)"),
+                                     {id, stored(QString::number(q + a)), a == 1});
+    }
+    koAppServices->TransactionCommit();
+    return fixture;
+}
+
+void previewQuestion(benchmark::State &aState)
+{
+    const auto fixture = makePreviewFixture(aState, int(aState.range(0)));
+    if (!fixture)
+        return;
+    TrepVyukaPreviewOtazky form;
+    ReportPreview viewer;
+    TkoCustomModule *caller = fixture->kit->module(QStringLiteral("koVyuka"));
+    int next = 0;
+    for (auto _ : aState) {
+        next = (next + 37) % int(fixture->questions.size());
+        koPrintReportsIntf->PreviewReport(caller, &viewer, form.repPreviewOtazky, QString::number(fixture->questions[next]), QString());
+        if (viewer.pageCount() != 1)
+            aState.SkipWithError("no page");
+    }
+    aState.counters["questions"] = double(fixture->questions.size());
+}
+
+void previewBaseline(benchmark::State &aState)
+{
+    const auto fixture = makePreviewFixture(aState, int(aState.range(0)));
+    if (!fixture)
+        return;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(qPrintable(fixture->file), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        aState.SkipWithError("sqlite3_open");
+        return;
+    }
+    int next = 0;
+    for (auto _ : aState) {
+        next = (next + 37) % int(fixture->questions.size());
+        const int id = fixture->questions[next];
+        int rows = readAll(db, "SELECT id, temcelekid, typotazky, zadani FROM sznotazky WHERE id = ?", id);
+        for (const char *answers : {"SELECT * FROM sznodpklas WHERE otazkaid = ? ORDER BY id", "SELECT * FROM sznodpobr WHERE otazkaid = ? ORDER BY id",
+                                    "SELECT * FROM sznodpprir WHERE otazkaid = ? ORDER BY id", "SELECT * FROM sznodpser WHERE otazkaid = ? ORDER BY id",
+                                    "SELECT * FROM sznodpdopl WHERE otazkaid = ? ORDER BY id"})
+            rows += readAll(db, answers, id);
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_close(db);
+}
+
 void BM_OpenMaterialsSqlite(benchmark::State &aState) { openWindow(aState, TestEngine::Sqlite); }
 void BM_OpenMaterialsPostgres(benchmark::State &aState) { openWindow(aState, TestEngine::Postgres); }
 void BM_OpenMaterialsBaselineLibsqlite3(benchmark::State &aState) { baseline(aState, true); }
 void BM_FocusMaterialSqlite(benchmark::State &aState) { focusMaterial(aState, TestEngine::Sqlite); }
 void BM_FocusMaterialPostgres(benchmark::State &aState) { focusMaterial(aState, TestEngine::Postgres); }
 void BM_FocusMaterialBaselineLibsqlite3(benchmark::State &aState) { baseline(aState, false); }
+void BM_PreviewQuestionSqlite(benchmark::State &aState) { previewQuestion(aState); }
+void BM_PreviewQuestionBaselineLibsqlite3(benchmark::State &aState) { previewBaseline(aState); }
 
 } // namespace
 
@@ -225,3 +325,5 @@ BENCHMARK(BM_OpenMaterialsBaselineLibsqlite3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FocusMaterialSqlite)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_FocusMaterialPostgres)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_FocusMaterialBaselineLibsqlite3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewQuestionSqlite)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(2000);
+BENCHMARK(BM_PreviewQuestionBaselineLibsqlite3)->Unit(benchmark::kMillisecond)->Arg(200)->Arg(2000);

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolButton>
 
@@ -61,7 +62,8 @@ ReportPreview::ReportPreview(QWidget *parent) : QWidget(parent)
     m_zoom->addItems({QString::fromUtf8(_STR_PreviewWholePage), QString::fromUtf8(_STR_PreviewPageWidth), "50 %", "75 %", "100 %", "150 %", "200 %"});
     m_search = new QLineEdit(this);
     m_search->setPlaceholderText(QString::fromUtf8(_STR_PreviewSearch));
-    auto *searchButton = button(_STR_PreviewSearch, _STR_PreviewSearch, this);
+    m_searchButton = button(_STR_PreviewSearch, _STR_PreviewSearch, this);
+    QToolButton *searchButton = m_searchButton;
     m_outline = new QListWidget(this);
     m_area = new QScrollArea(this);
     m_area->setBackgroundRole(QPalette::Dark);
@@ -153,7 +155,18 @@ void ReportPreview::setCurrentPage(int page)
 void ReportPreview::setZoomMode(ZoomMode mode)
 {
     m_zoomMode = mode;
+    // the zoom box names the mode set by code too
+    if (mode != ZoomMode::Percent) {
+        const QSignalBlocker blocker(m_zoom);
+        m_zoom->setCurrentIndex(mode == ZoomMode::WholePage ? 0 : 1);
+    }
     updateView();
+}
+
+void ReportPreview::setSearchVisible(bool visible)
+{
+    m_search->setVisible(visible);
+    m_searchButton->setVisible(visible);
 }
 
 void ReportPreview::setZoomPercent(int percent)

@@ -33,6 +33,8 @@ public:
     ~ReportPreview() override;
 
     void setPages(std::shared_ptr<const ReportPageCache> pages);
+    // The pages shown (none before the first setPages or after an empty one).
+    std::shared_ptr<const ReportPageCache> pages() const { return m_pages; }
     int pageCount() const;
     int currentPage() const { return m_page; } // 0-based
     void setCurrentPage(int page);
@@ -51,6 +53,8 @@ public:
 
     // A window that offers its own page and zoom commands hides the preview's controls and status line.
     void setToolsVisible(bool visible);
+    // The text search of the tools (a preview of one short report may do without it).
+    void setSearchVisible(bool visible);
     // The outline of pages beside the page.
     void setOutlineVisible(bool visible);
     bool outlineVisible() const;
@@ -75,6 +79,7 @@ private:
     QToolButton *m_prior;
     QToolButton *m_next;
     QToolButton *m_last;
+    QToolButton *m_searchButton;
     QSpinBox *m_pageNumber;
     QComboBox *m_zoom;
     QLineEdit *m_search;

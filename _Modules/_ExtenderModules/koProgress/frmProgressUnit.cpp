@@ -14,8 +14,10 @@
 TfrmProgress *frmProgress = nullptr;
 
 TfrmProgress::TfrmProgress(QWidget *aParent)
-    : QWidget(aParent, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(aParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
+    // The bar only shows how far the work is: the keys a person types meanwhile stay with their window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QString::fromUtf8(_STR_PRG_WindowCaption));
     setFont(QFont(QStringLiteral("Tahoma"), 8));
     resize(411, 100);

@@ -5,19 +5,28 @@
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaStyles.h"
 #include "koVyukaUnit.h"
+#include "repVyukaPreviewOtazkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
 #include <koDataSet.h>
+#include <koException.h>
+#include <koPrintReportsIntfUnit.h>
+#include <koReport.h>
 #include <koRichMemo.h>
 #include <koUtils.h>
 
+#include <ReportPreview.h>
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -27,6 +36,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextTable>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -613,8 +623,24 @@ void TfrmVyukaVM::ReloadVMItemPreview()
     if (m_lock > 0)
         return;
     const TkoVMChapter *chapter = ShownChapter();
+    // Test questions are previewed as printed (the report), open questions as their texts.
+    const bool test = chapter && chapter->Typ == 2;
+    memVMItemPreview->setVisible(!test);
+    vwrOtazka->setVisible(test);
+    if (test) {
+        m_previewKey.clear();
+        memVMItemPreview->clear();
+        if (!grdVMItemSeznam->currentItem() || !dtVMItemShowPreview->isChecked())
+            ReloadVMItemTestPreview(); // empties the viewer at once
+        else
+            m_previewTimer->start();
+        return;
+    }
+    m_previewTimer->stop();
+    FLastPreviewOtazkaID = -1;
+    vwrOtazka->setPages(nullptr);
     QTreeWidgetItem *question = grdVMItemSeznam->currentItem();
-    if (!chapter || chapter->Typ == 0 || !question || !dtVMItemShowPreview->isChecked()) {
+    if (!chapter || !question || !dtVMItemShowPreview->isChecked()) {
         m_previewKey.clear();
         memVMItemPreview->clear();
         return;
@@ -622,50 +648,70 @@ void TfrmVyukaVM::ReloadVMItemPreview()
     const int32_t id = question->data(0, IdRole).toInt();
     const std::array<bool, 4> flags = IsEditing() ? checks(dtVMItemPrikladShowText) : chapter->ShowText;
     QString key = QString::number(chapter->Typ) + QLatin1Char(':') + QString::number(id);
-    if (chapter->Typ == 1)
-        for (bool flag : flags)
-            key += flag ? QLatin1Char('T') : QLatin1Char('F');
+    for (bool flag : flags)
+        key += flag ? QLatin1Char('T') : QLatin1Char('F');
     if (key == m_previewKey)
         return;
     m_previewKey = key;
     memVMItemPreview->clear();
     QTextCursor cursor(memVMItemPreview->document());
-    if (chapter->Typ == 1) {
-        auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT Zadani, Navod, Reseni, Vysledek FROM sznPriklady WHERE ID = ?"), {id});
-        if (!rows || rows->IsEmpty())
-            return;
-        static const char *const fields[4] = {"Zadani", "Navod", "Reseni", "Vysledek"};
-        static const char *const headings[4] = {"ZADÁNÍ", "NÁVOD", "ŘEŠENÍ", "VÝSLEDEK"};
-        for (int i = 0; i < 4; ++i)
-            if (flags[i])
-                insertText(cursor, QString::fromUtf8(headings[i]), rows->FieldByName(QLatin1String(fields[i]))->Value());
-    } else {
-        auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT Zadani, TypOtazky FROM sznOtazky WHERE ID = ?"), {id});
-        if (!rows || rows->IsEmpty())
-            return;
-        insertText(cursor, QStringLiteral("ZADÁNÍ:"), rows->FieldByName(QStringLiteral("Zadani"))->Value());
-        const int typ = rows->FieldByName(QStringLiteral("TypOtazky"))->AsInteger();
-        // The choices of the kinds whose answers are texts; a picture or a pair is seen in the unit's window.
-        static const char *const tables[5] = {"sznOdpKlas", nullptr, nullptr, "sznOdpSer", "sznOdpDopl"};
-        if (typ >= 0 && typ < 5 && tables[typ]) {
-            auto answers = koAppServices->QueryOpen(
-                koVyuka, QStringLiteral("SELECT * FROM %1 WHERE OtazkaID = ? ORDER BY ID").arg(QLatin1String(tables[typ])), {id});
-            bool first = true;
-            for (answers->First(); !answers->Eof(); answers->Next()) {
-                const QVariant odpoved = answers->FieldByName(QStringLiteral("Odpoved"))->Value();
-                if (typ == 4) {
-                    if (first)
-                        insertSeparator(cursor, QStringLiteral("VOLBY:"));
-                    cursor.insertText(odpoved.toString());
-                    cursor.insertBlock();
-                } else {
-                    if (first)
-                        insertSeparator(cursor, QStringLiteral("VOLBY:"));
-                    insertText(cursor, QString(), odpoved);
-                }
-                first = false;
-            }
-        }
-    }
+    auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT Zadani, Navod, Reseni, Vysledek FROM sznPriklady WHERE ID = ?"), {id});
+    if (!rows || rows->IsEmpty())
+        return;
+    static const char *const fields[4] = {"Zadani", "Navod", "Reseni", "Vysledek"};
+    static const char *const headings[4] = {"ZADÁNÍ", "NÁVOD", "ŘEŠENÍ", "VÝSLEDEK"};
+    for (int i = 0; i < 4; ++i)
+        if (flags[i])
+            insertText(cursor, QString::fromUtf8(headings[i]), rows->FieldByName(QLatin1String(fields[i]))->Value());
     memVMItemPreview->moveCursor(QTextCursor::Start);
+}
+
+void TfrmVyukaVM::ReloadVMItemTestPreview()
+{
+    if (m_lock > 0 || m_previewRunning) {
+        // The form is refilling its lists, or a preview is being made (its progress lets input through):
+        // the question focused afterwards is previewed then.
+        m_previewTimer->start();
+        return;
+    }
+    m_previewTimer->stop();
+    const TkoVMChapter *chapter = ShownChapter();
+    QTreeWidgetItem *question = grdVMItemSeznam->currentItem();
+    if (!chapter || chapter->Typ != 2 || !question || !dtVMItemShowPreview->isChecked()) {
+        FLastPreviewOtazkaID = -1;
+        vwrOtazka->setPages(nullptr);
+        return;
+    }
+    const int32_t id = question->data(0, IdRole).toInt();
+    // A preview nobody sees is not made: it is made when the direct selection is shown.
+    if (id == FLastPreviewOtazkaID || !vwrOtazka->isVisible())
+        return;
+    if (!koPrintReportsIntf || !koPrintReportsIntf->IsInstalled()) {
+        vwrOtazka->setPages(nullptr);
+        return;
+    }
+    if (!m_repPreview)
+        m_repPreview = std::make_unique<TrepVyukaPreviewOtazky>();
+    m_previewRunning = true;
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const auto done = qScopeGuard([this, focused] {
+        m_previewRunning = false;
+        // The progress of the report may have taken the focus; the teacher goes on where they were.
+        if (focused && focused != QApplication::focusWidget() && isVisible()) {
+            activateWindow();
+            focused->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    FLastPreviewOtazkaID = id;
+    ++m_previewRuns;
+    try {
+        koPrintReportsIntf->PreviewReport(koVyuka, vwrOtazka, m_repPreview->repPreviewOtazky, QString::number(id), QString());
+    } catch (const std::exception &error) {
+        FLastPreviewOtazkaID = -1;
+        throw koException(QString::fromUtf8(_STR_VM_PreviewFailed).arg(QString::fromUtf8(error.what())));
+    }
+    // The teacher moved on while the report was made.
+    QTreeWidgetItem *now = grdVMItemSeznam->currentItem();
+    if (!now || now->data(0, IdRole).toInt() != id)
+        m_previewTimer->start();
 }

@@ -27,3 +27,6 @@ inline constexpr char _STR_VM_HeaderTest[] = "TEST - Informace a nastavení";
 inline constexpr char _STR_VM_SeznamFooter[] = "Počet: %1      Vybrat: %2      Zakázat: %3";
 // The kinds of materials by sznVMList.Typ.
 inline constexpr const char *_STR_VMTypes[4] = {"Učebnice", "Písemka", "Test", "Písemka + Test"};
+// The test-question preview.
+inline constexpr char _STR_VM_PreviewReportName[] = "Náhled testové otázky";
+inline constexpr char _STR_VM_PreviewFailed[] = "Náhled otázky se nepodařilo vytvořit.\r\n\r\n%1";

@@ -4,6 +4,7 @@
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaUnit.h"
 #include "popVyukaVMSelectTemCelek.h"
+#include "repVyukaPreviewOtazkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
@@ -14,6 +15,8 @@
 #include <koProgressIntfUnit.h>
 #include <koRichMemo.h>
 #include <koTextAndMediaIntfUnit.h>
+
+#include <ReportPreview.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +39,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -567,7 +571,12 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     direct->setObjectName(QStringLiteral("sheetPrimyVyber"));
     auto *directLayout = new QHBoxLayout(direct);
     directLayout->setContentsMargins(2, 2, 2, 2);
-    auto *seznam = new QVBoxLayout;
+    // The question list and the preview share the page; the teacher moves the border between them.
+    auto *splSeznam = new QSplitter(Qt::Horizontal, direct);
+    splSeznam->setObjectName(QStringLiteral("splVMItemSeznam"));
+    auto *seznamPane = new QWidget(splSeznam);
+    auto *seznam = new QVBoxLayout(seznamPane);
+    seznam->setContentsMargins(0, 0, 0, 0);
     grdVMItemSeznam = list(direct, QStringLiteral("grdVMItemSeznam"),
                            {QStringLiteral("Ident. ot."), QStringLiteral("Druh"), QStringLiteral("Výběr")});
     grdVMItemSeznam->setColumnWidth(0, 70);
@@ -579,8 +588,10 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     small.setPointSize(7);
     lblVMItemSeznamFooter->setFont(small);
     seznam->addWidget(lblVMItemSeznamFooter);
-    directLayout->addLayout(seznam, 1);
-    auto *preview = new QVBoxLayout;
+    splSeznam->addWidget(seznamPane);
+    auto *previewPane = new QWidget(splSeznam);
+    auto *preview = new QVBoxLayout(previewPane);
+    preview->setContentsMargins(0, 0, 0, 0);
     dtVMItemShowPreview = check(direct, QStringLiteral("dtVMItemShowPreview"), QStringLiteral("Zobrazit náhled"));
     dtVMItemShowPreview->setChecked(true);
     preview->addWidget(dtVMItemShowPreview);
@@ -588,7 +599,17 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     memVMItemPreview->setObjectName(QStringLiteral("memVMItemPreview"));
     memVMItemPreview->setReadOnly(true);
     preview->addWidget(memVMItemPreview, 1);
-    directLayout->addLayout(preview, 1);
+    vwrOtazka = new ReportPreview(direct);
+    vwrOtazka->setObjectName(QStringLiteral("vwrOtazka"));
+    vwrOtazka->setZoomMode(ReportPreview::ZoomMode::PageWidth);
+    vwrOtazka->setOutlineVisible(false);
+    vwrOtazka->setSearchVisible(false);
+    vwrOtazka->hide();
+    preview->addWidget(vwrOtazka, 1);
+    splSeznam->addWidget(previewPane);
+    splSeznam->setStretchFactor(0, 2);
+    splSeznam->setStretchFactor(1, 3);
+    directLayout->addWidget(splSeznam, 1);
     pgctrlVMItemRule->addTab(direct, QStringLiteral("Přímý výběr"));
     rule->addWidget(pgctrlVMItemRule, 1);
     splitter->addWidget(pnlVMItemRule);
@@ -652,6 +673,12 @@ void TfrmVyukaVM::ConnectCommands()
     connect(grdVMItems, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { chapterChanged(); }); });
     connect(grdVMItemRules, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { ruleChanged(); }); });
     connect(grdVMItemSeznam, &QTreeWidget::currentItemChanged, this, [this] { Guarded([this] { ReloadVMItemPreview(); }); });
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setObjectName(QStringLiteral("tmrVMItemTestPreview"));
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(PreviewDelay);
+    connect(m_previewTimer, &QTimer::timeout, this, [this] { Guarded([this] { ReloadVMItemTestPreview(); }); });
+    connect(pgctrlVMItemRule, &QTabWidget::currentChanged, this, [this] { Guarded([this] { ReloadVMItemPreview(); }); });
     connect(dtVMItemTextTemCelekID, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             TkoVMChapter *chapter = EditedChapter();

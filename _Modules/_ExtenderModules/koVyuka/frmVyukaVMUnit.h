@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -23,11 +24,14 @@ class QSplitter;
 class QStackedWidget;
 class QTabWidget;
 class QTextEdit;
+class QTimer;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TkoFormHeader;
+class ReportPreview;
 class TkoRichMemo;
+class TrepVyukaPreviewOtazky;
 
 // The window in which a teacher assembles teaching materials: a tree of folders, the materials of the focused
 // folder and, for the focused material, its chapters (texts, written tests, tests) with their settings, and the
@@ -151,7 +155,15 @@ public:
     QTreeWidget *grdVMItemSeznam;
     QLabel *lblVMItemSeznamFooter;
     QCheckBox *dtVMItemShowPreview;
+    // The preview of the focused question: open questions as text, test questions as the printed report.
     QTextEdit *memVMItemPreview;
+    ReportPreview *vwrOtazka;
+
+    // How many times the test-question preview report has run in this window.
+    int PreviewRuns() const { return m_previewRuns; }
+    // The wait after the focus moves in the question list before its preview is made: moving on through the
+    // list with the keys makes no report for the questions passed over.
+    static constexpr int PreviewDelay = 150;
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
@@ -204,6 +216,7 @@ private:
     // Previews.
     void ReloadVMItemTextPreview();
     void ReloadVMItemPreview();
+    void ReloadVMItemTestPreview();
 
     void folderChanged();
     void materialChanged();
@@ -232,4 +245,10 @@ private:
     QHash<int32_t, QString> m_userNames;
     QString m_textPreviewKey;
     QString m_previewKey;
+    // The test-question preview: its report form (made on first use), the question it shows, the delay timer.
+    std::unique_ptr<TrepVyukaPreviewOtazky> m_repPreview;
+    int32_t FLastPreviewOtazkaID = -1;
+    QTimer *m_previewTimer = nullptr;
+    bool m_previewRunning = false;
+    int m_previewRuns = 0;
 };

@@ -3,6 +3,7 @@
 #include "../dmVyukaDeleteUnit.h"
 #include "../frmVyukaVMUnit.h"
 #include "../popVyukaVMSelectTemCelek.h"
+#include "../repVyukaPreviewOtazkyUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDBTreeList.h>
@@ -13,12 +14,18 @@
 #include <koInnerRichMemo.h>
 #include <koRichMemo.h>
 #include <koTestMain.h>
+#include <koTestPictures.h>
+#include <ReportPageCache.h>
+#include <ReportPreview.h>
+#include <ReportTemplate.h>
+#include <koReport.h>
 #include <SqlConnection.h>
 #include <SqlDialect.h>
 
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -860,3 +867,165 @@ TEST_P(VyukaVMWindowTest, TheCatalogueFunctionOpensTheWindow)
 
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaVMWindowTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });
+
+namespace {
+
+QVariant storedRichText(const QString &aText)
+{
+    TkoRichMemo memo;
+    memo.InnerRichMemo()->setPlainText(aText);
+    return memo.EditValue();
+}
+
+// Every text of the pages the viewer shows, page after page.
+QString viewerText(const ReportPreview *aViewer)
+{
+    const auto pages = aViewer->pages();
+    QStringList texts;
+    for (int page = 0; pages && page < int(pages->pages.size()); ++page)
+        texts << pages->pageTexts(page);
+    return texts.join(u'\n');
+}
+
+QByteArray picturePng(const QColor &aColor)
+{
+    QImage picture(120, 90, QImage::Format_RGB32);
+    picture.fill(aColor);
+    return koTestImageBytes(picture, "PNG");
+}
+
+} // namespace
+
+// The test questions of a rule are previewed as the book prints them, through the print-reports module into the
+// viewer of the direct selection: the question focused by a click or the arrow keys, its text and its choices
+// (pictures three to a row), one report per question the teacher stops at, and an empty viewer without a question.
+TEST_P(VyukaVMWindowTest, TestQuestionsArePreviewedAsPrintedInTheViewer)
+{
+    ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koPrintReports.so"))) << qPrintable(m_kit->shown().join('\n'));
+    m_kit->shown().clear();
+    // In the list (kind, then ID): klas, klas2, obr, dopl, ...
+    const int32_t klas = oAlgebra[0];
+    const int32_t klas2 = oAlgebra[4];
+    const int32_t obr = oAlgebra[2];
+    const int32_t dopl = oAlgebra[1];
+    auto exec = [](const QString &aSQL, const QVariantList &aParams) { koAppServices->QueryExec(nullptr, aSQL, aParams); };
+    exec(QStringLiteral("UPDATE sznOtazky SET Zadani = ? WHERE ID = ?"), {storedRichText(QStringLiteral("Kolik je dvě a tři?")), klas});
+    exec(QStringLiteral("UPDATE sznOtazky SET Zadani = ? WHERE ID = ?"), {storedRichText(QStringLiteral("Kolik stran má trojúhelník?")), klas2});
+    exec(QStringLiteral("UPDATE sznOtazky SET Zadani = ?, TypOtazky = 1 WHERE ID = ?"), {storedRichText(QStringLiteral("Který obrázek je zelený?")), obr});
+    exec(QStringLiteral("UPDATE sznOtazky SET Zadani = ? WHERE ID = ?"), {storedRichText(QStringLiteral("Doplňte slovo do věty.")), dopl});
+    insert("sznOdpKlas", {{"OtazkaID", klas}, {"Odpoved", storedRichText(QStringLiteral("Pět jablek"))}, {"Spravna", true}});
+    insert("sznOdpKlas", {{"OtazkaID", klas}, {"Odpoved", storedRichText(QStringLiteral("Šest hrušek"))}, {"Spravna", false}});
+    insert("sznOdpKlas", {{"OtazkaID", klas2}, {"Odpoved", storedRichText(QStringLiteral("Tři strany"))}, {"Spravna", true}});
+    const QColor colours[3] = {Qt::red, Qt::darkGreen, Qt::blue};
+    for (int i = 0; i < 3; ++i)
+        insert("sznOdpObr", {{"OtazkaID", obr}, {"Obrazek", picturePng(colours[i])}, {"Spravna", i == 1}});
+    insert("sznOdpDopl", {{"OtazkaID", dopl}, {"Odpoved", QByteArray("kořen")}});
+    StoredMaterial(0);
+    // A second rule over a unit without questions.
+    const int32_t tst = IdOf("sznVMItems", "Typ = 2");
+    const int32_t prazdny = insert("sznTemCelky", {{"Nazev", QStringLiteral("Prázdný")}, {"ParentID", -1}});
+    insert("sznVMItemTst", {{"ItemsID", tst}, {"TemCelekID", prazdny}, {"OrderNr", 2}, {"AutoPocOt1", 1},
+                            {"AutoMask1", QStringLiteral("TTTTT")}, {"AutoMask2", QStringLiteral("FFFFF")},
+                            {"AutoMask3", QStringLiteral("FFFFF")}, {"AutoMask4", QStringLiteral("FFFFF")},
+                            {"AutoMask5", QStringLiteral("FFFFF")}});
+    Open();
+    ClickRow(m_window->grdVMItems, 1);
+    RulePage(1);
+    ReportPreview *viewer = m_window->vwrOtazka;
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_FALSE(m_window->memVMItemPreview->isVisible()) << "test questions are previewed as printed";
+    auto shows = [&](const QString &aText) { return QTest::qWaitFor([&] { return viewerText(viewer).contains(aText); }, 5000); };
+
+    // The first question of the list is focused and previewed: its text, its choices with the right one ticked.
+    ASSERT_EQ(m_window->grdVMItemSeznam->currentItem()->data(0, Qt::UserRole).toInt(), klas);
+    ASSERT_TRUE(shows(QStringLiteral("Kolik je dvě a tři?"))) << qPrintable(viewerText(viewer));
+    QString text = viewerText(viewer);
+    for (const char *expected : {"Otázka č.:", "ZADÁNÍ:", "VOLBY:", "Pět jablek", "Šest hrušek"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::number(klas)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Tři strany"))) << "only the focused question";
+    EXPECT_FALSE(text.contains(QStringLiteral("kořen")));
+    QList<bool> ticks;
+    for (const auto &[page, item] : viewer->pages()->itemsOf(QStringLiteral("dcKlasSpravna")))
+        ticks << item->checked;
+    EXPECT_EQ(ticks, QList<bool>({true, false}));
+    EXPECT_EQ(m_window->PreviewRuns(), 1);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+
+    // A click on the question shown makes no new report.
+    ClickRow(m_window->grdVMItemSeznam, 0);
+    QTest::qWait(TfrmVyukaVM::PreviewDelay * 2);
+    EXPECT_EQ(m_window->PreviewRuns(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), m_window->grdVMItemSeznam);
+
+    // Two steps down with the keys: the question passed over is not made, the picture question is.
+    QElapsedTimer typing;
+    typing.start();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    const bool quick = typing.elapsed() < TfrmVyukaVM::PreviewDelay;
+    ASSERT_EQ(m_window->grdVMItemSeznam->currentItem()->data(0, Qt::UserRole).toInt(), obr);
+    ASSERT_TRUE(shows(QStringLiteral("Který obrázek je zelený?"))) << qPrintable(viewerText(viewer));
+    if (quick)
+        EXPECT_EQ(m_window->PreviewRuns(), 2) << "the question passed over was not previewed";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_window->grdVMItemSeznam; }, 2000))
+        << "the focus goes back to the list after the preview";
+    const auto pictures = viewer->pages()->itemsOf(QStringLiteral("diObrazek"));
+    ASSERT_EQ(pictures.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        const ReportItem *picture = pictures[size_t(i)].second;
+        ASSERT_FALSE(picture->image.isNull()) << i;
+        const QColor centre = picture->image.pixelColor(picture->image.width() / 2, picture->image.height() / 2);
+        EXPECT_EQ(centre, colours[i]) << i;
+        EXPECT_DOUBLE_EQ(picture->rect.top(), pictures[0].second->rect.top()) << "three to a row";
+        if (i > 0)
+            EXPECT_GT(picture->rect.left(), pictures[size_t(i - 1)].second->rect.left());
+    }
+    QList<bool> obrTicks;
+    for (const auto &[page, item] : viewer->pages()->itemsOf(QStringLiteral("dcObrSpravna")))
+        obrTicks << item->checked;
+    EXPECT_EQ(obrTicks, QList<bool>({false, true, false}));
+    EXPECT_TRUE(viewer->pages()->itemsOf(QStringLiteral("drKlasOdpoved")).empty()) << "only the choices of its kind";
+    Picture(QStringLiteral("frmVyukaVM_Test_Preview"));
+
+    // The fill-in question, by a click.
+    ClickRow(m_window->grdVMItemSeznam, 3);
+    ASSERT_TRUE(shows(QStringLiteral("Doplňte slovo do věty."))) << qPrintable(viewerText(viewer));
+    EXPECT_TRUE(viewerText(viewer).contains(QStringLiteral("kořen")));
+    EXPECT_TRUE(viewer->pages()->itemsOf(QStringLiteral("diObrazek")).empty());
+
+    // The rule over a unit without questions: nothing focused, an empty viewer, no message.
+    ClickRow(m_window->grdVMItemRules, 1);
+    RulePage(1);
+    EXPECT_EQ(m_window->grdVMItemSeznam->topLevelItemCount(), 0);
+    QTest::qWait(TfrmVyukaVM::PreviewDelay * 2);
+    EXPECT_EQ(viewer->pageCount(), 0);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+
+    // Back to the first rule; the preview switched off leaves the viewer empty.
+    const int runs = m_window->PreviewRuns();
+    ClickRow(m_window->grdVMItemRules, 0);
+    RulePage(1);
+    ASSERT_TRUE(shows(QStringLiteral("Kolik je dvě a tři?"))) << qPrintable(viewerText(viewer));
+    EXPECT_EQ(m_window->PreviewRuns(), runs + 1);
+    ClickBox(m_window->dtVMItemShowPreview);
+    EXPECT_EQ(viewer->pageCount(), 0);
+    ClickBox(m_window->dtVMItemShowPreview);
+    ASSERT_TRUE(shows(QStringLiteral("Kolik je dvě a tři?")));
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+// The preview's template ships inside the package, keeps its model through a copy, and shows the choices of
+// each kind of question in a subreport of its own.
+TEST(VyukaPreviewOtazkyTemplate, LoadsAndHoldsASubreportPerKindOfQuestion)
+{
+    TrepVyukaPreviewOtazky form;
+    const Report &shipped = form.repPreviewOtazky->Template();
+    EXPECT_EQ(shipped.documentName, QStringLiteral("Náhled testové otázky"));
+    Report copy;
+    QString error;
+    ASSERT_TRUE(ReportTemplate::load(ReportTemplate::save(shipped), copy, &error)) << error.toStdString();
+    EXPECT_TRUE(copy == shipped);
+    for (const char *name : {"repOtKlas", "repOtObr", "repOtPrir", "repOtSer", "repOtDopl", "drZadani", "lblVolby"})
+        EXPECT_NE(copy.findComponent(QString::fromLatin1(name)), nullptr) << name;
+}

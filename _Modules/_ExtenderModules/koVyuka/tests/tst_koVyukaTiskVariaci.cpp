@@ -15,6 +15,7 @@
 #include <koGridView.h>
 #include <koMsgDisp.h>
 #include <koModuleManager.h>
+#include <koPrintReportsIntfUnit.h>
 #include <koReport.h>
 #include <koReportInfo.h>
 #include <koSqlRecordSink.h>
@@ -30,6 +31,9 @@
 #include <poppler-qt6.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
@@ -830,6 +834,162 @@ TEST_P(TiskVariaciTest, CatalogueFunctionOpensThePrintingWindow)
     EXPECT_TRUE(opened);
     EXPECT_EQ(title, QStringLiteral("Kolmar - Klient (Scholix)"));
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+namespace {
+
+// Runs aAct on the print-reports window as soon as it is up, then closes it; a window still open after twenty
+// seconds is closed, so that no test waits for a person.
+void whenReportWindowShown(std::function<void(QDialog *)> aAct)
+{
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [poll, aAct](int aTries) {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != QStringLiteral("frmPrintReports")) {
+            if (aTries > 0)
+                QTimer::singleShot(10, [poll, aTries] { (*poll)(aTries - 1); });
+            return;
+        }
+        QTimer::singleShot(20000, dialog, &QDialog::reject);
+        const QPointer<QDialog> alive(dialog);
+        aAct(dialog);
+        if (alive && alive->isVisible())
+            alive->reject();
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(1500); });
+}
+
+// A key pressed in the window as a person at it does: the window is the active one first (a progress bar that
+// came and went leaves none active on the offscreen platform).
+void pressIn(QWidget *aWindow, Qt::Key aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
+{
+    aWindow->activateWindow();
+    (void)QTest::qWaitForWindowActive(aWindow);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : aWindow, aKey, aModifiers);
+}
+
+QString treeName(TkoDBTreeList *aTree, int aRow)
+{
+    DataSet *rows = aTree->GetDataSet();
+    return aRow < 0 ? QString() : rows->ValueAt(aRow, rows->FieldIndex(QStringLiteral("Nazev"))).toString();
+}
+
+QStringList pdfPages(const QString &aFileName)
+{
+    QStringList pages;
+    std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(aFileName);
+    for (int p = 0; pdf && p < pdf->numPages(); ++p)
+        pages << pdf->page(p)->text(QRectF());
+    return pages;
+}
+
+int pagesWith(const QStringList &aPages, const QString &aText)
+{
+    int count = 0;
+    for (const QString &page : aPages)
+        count += page.contains(aText) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+// A teacher prints new variations of a textbook: the print command opens the print-reports window with the
+// book, the written test and the key; each is chosen in its tree with the keys and exported to PDF with Ctrl+E
+// into a file of the test's folder; the files read back hold every variation and its key.
+TEST_P(TiskVariaciTest, VariationsArePrintedThroughThePrintReportsWindow)
+{
+    ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koPrintReports.so"))) << qPrintable(m_kit->shown().join('\n'));
+    m_kit->shown().clear();
+    addMaterial();
+    exec(QStringLiteral("UPDATE sznVMList SET Typ = 0 WHERE ID = ?"), {material});
+    TfrmVyukaTiskVariaci::PrintReports = m_previousPrint; // the module's own print call
+    QStringList proposed;
+    QStringList files;
+    const TkoReportFileChooser previous = koSetReportFileChooser(
+        [&](QWidget *, bool aSave, const QString &, const QString &aSuffix, const QString &aFileName) {
+            EXPECT_TRUE(aSave);
+            EXPECT_EQ(aSuffix, QStringLiteral("pdf"));
+            proposed << aFileName;
+            files << m_dir.filePath(QStringLiteral("variace%1.pdf").arg(files.size() + 1));
+            return files.last();
+        });
+    const auto restore = qScopeGuard([previous] { koSetReportFileChooser(previous); });
+    openWindow();
+    typeCount(3);
+
+    const QStringList reports{QStringLiteral("Variace - učebnice (Výchozí)"), QStringLiteral("Variace - písemné zkoušení (Výchozí)"),
+                              QStringLiteral("Variace - klíč k vyhodnocení učebnice (Výchozí)")};
+    QStringList chosen;
+    bool opened = false;
+    whenReportWindowShown([&](QDialog *aWindow) {
+        opened = true;
+        auto *tree = aWindow->findChild<TkoDBTreeList *>(QStringLiteral("tlReports"));
+        ASSERT_TRUE(tree);
+        ASSERT_GT(tree->GetDataSet()->RecordCount(), 0);
+        // The first report reached with the keys from the first row of the tree, the others by a click on their
+        // row; each exported with Ctrl+E.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 0)).center());
+        for (int step = 0; step < 8 && treeName(tree, tree->FocusedNode()) != reports.first(); ++step)
+            pressIn(aWindow, Qt::Key_Down);
+        for (const QString &report : reports) {
+            if (treeName(tree, tree->FocusedNode()) != report) {
+                const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, report, 1,
+                                                                   Qt::MatchExactly | Qt::MatchRecursive);
+                ASSERT_EQ(found.size(), 1) << report.toStdString();
+                tree->scrollTo(found.first());
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(found.first()).center());
+            }
+            ASSERT_EQ(treeName(tree, tree->FocusedNode()), report);
+            chosen << report;
+            if (report == reports.first())
+                screenshot(aWindow, QStringLiteral("tisk_variaci_tiskove_sestavy"));
+            pressIn(aWindow, Qt::Key_E, Qt::ControlModifier);
+        }
+    });
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    ASSERT_TRUE(opened) << "the print-reports window opened";
+    EXPECT_EQ(chosen, reports);
+    EXPECT_TRUE(m_printed.empty()) << "nothing went past the window";
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(proposed.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(proposed[i], reports[i] + QStringLiteral(".pdf"));
+    EXPECT_EQ(m_window->lblVariaceCount->text(), QStringLiteral("3"));
+
+    const QList<QVariantMap> lists = m_kit->rows(QStringLiteral("SELECT ID, CisloVariace FROM sznGVLists WHERE ListID = ? ORDER BY CisloVariace"), {material});
+    ASSERT_EQ(lists.size(), 3);
+    // The book: a title page per variation, numbered, each with both chapters.
+    const QStringList book = pdfPages(files[0]);
+    ASSERT_FALSE(book.isEmpty()) << qPrintable(files[0]);
+    QList<int> titles;
+    for (int p = 0; p < book.size(); ++p)
+        if (book[p].contains(QStringLiteral("VARIACE")))
+            titles << p;
+    ASSERT_EQ(titles.size(), 3);
+    for (int v = 0; v < 3; ++v) {
+        EXPECT_TRUE(book[titles[v]].contains(QRegularExpression(QStringLiteral("(^|\\s)%1(\\s|$)").arg(v + 1)))) << v;
+        const QString variation = QStringList(book.mid(titles[v], (v + 1 < 3 ? titles[v + 1] : book.size()) - titles[v])).join(u'\n');
+        EXPECT_TRUE(variation.contains(QStringLiteral("Písemná část"))) << v;
+        EXPECT_TRUE(variation.contains(QStringLiteral("Testová část"))) << v;
+    }
+    // The written test: every variation numbered once.
+    const QStringList pisemka = pdfPages(files[1]);
+    EXPECT_EQ(pagesWith(pisemka, QStringLiteral("Číslo variace:")), 3);
+    // The key: a page per variation under its heading, with the results of its test chapter as generated.
+    const QStringList key = pdfPages(files[2]);
+    ASSERT_FALSE(key.isEmpty());
+    EXPECT_EQ(pagesWith(key, QStringLiteral("Klíč k vyhodnocení variace učebnice")), 3);
+    const QString keyText = key.join(u'\n').simplified();
+    const QList<QVariantMap> results = m_kit->rows(
+        QStringLiteral("SELECT sznGVItems.VysledekVariace FROM sznGVItems INNER JOIN sznGVItemSeq ON sznGVItemSeq.GVItemsID = sznGVItems.ID "
+                       "WHERE sznGVItems.ItemID = ? ORDER BY sznGVItemSeq.GVListID"),
+        {chapterTst});
+    ASSERT_EQ(results.size(), 3);
+    for (const QVariantMap &row : results) {
+        const QString result = memoText(row.value("vysledekvariace")).simplified();
+        ASSERT_FALSE(result.isEmpty());
+        EXPECT_TRUE(keyText.contains(result)) << result.toStdString();
+    }
 }
 
 TEST(VyukaVariaceTemplates, ShippedTemplatesLoadAndKeepTheirModelThroughACopy)
