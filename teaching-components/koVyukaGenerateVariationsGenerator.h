@@ -76,11 +76,12 @@ private:
     struct TkoVybranaOtazka;
     struct TkoOdpoved;
     struct TkoSouhrn;
-    struct TkoKandidat;
+    struct TkoKandidati;
     struct TkoVyberKapitoly;
     // The candidate questions of a set of units, read once per chapter for all its rules.
-    using TkoPools = QHash<QString, QList<TkoKandidat>>;
+    using TkoPools = QHash<QString, TkoKandidati>;
     struct TkoRadkyOtazky;
+    struct TkoPripravenaOtazka;
     class TkoProgressPhase;
     friend class TkoProgressPhase;
 
@@ -93,8 +94,12 @@ private:
     int32_t GenerateListInTransaction(int32_t aListID);
     int32_t GenerateItemInTransaction(int32_t aItemID, bool aForPrint);
     int32_t GenerateItem(int32_t aItemID, bool aForPrint);
+    // The chapter on the current row of aChapter (read with ChapterSql).
+    int32_t GenerateItem(DataSet &aChapter, bool aForPrint);
     int32_t NextCisloVariace(int32_t aListID);
-    int32_t AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, int aCount);
+    // The sznGVItems row of the chapter with what its questions add up to (nullptr: a text chapter, no
+    // questions); aWithVysledek also stores the key of the whole variation.
+    int32_t AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, const TkoSouhrn *aSouhrn, bool aWithVysledek);
     void FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek);
 
     // Selection (koVyukaGenerateSelection.cpp).
@@ -106,13 +111,19 @@ private:
     QList<int32_t> SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber);
     QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools, TkoVyberKapitoly &aVyber);
 
-    // Saving (koVyukaGenerateSaving.cpp).
-    TkoSouhrn SaveSelectedPriklady(int32_t aGVItemID, const QList<int32_t> &aIDs);
-    TkoSouhrn SaveSelectedOtazky(int32_t aGVItemID, const QList<TkoVybranaOtazka> &aOtazky);
+    // Saving (koVyukaGenerateSaving.cpp): the chapter's sznGVItems row and its questions; the new
+    // sznGVItems.ID.
+    int32_t SaveSelectedPriklady(DataSet &aChapter, bool aForPrint, const QList<int32_t> &aIDs);
+    int32_t SaveSelectedOtazky(DataSet &aChapter, bool aForPrint, const QList<TkoVybranaOtazka> &aOtazky);
     QHash<int32_t, QList<TkoOdpoved>> LoadOdpovedi(DataSet &aOtazky);
-    void SaveOtazka(int32_t aGVItemID, DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
-                    const QList<TkoOdpoved> &aOdpovedi, TkoSouhrn &aSouhrn);
+    static TkoPripravenaOtazka PripravOtazku(DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
+                                             const QList<TkoOdpoved> &aOdpovedi);
+    bool WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky);
+    void WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn);
     static TkoRadkyOtazky RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi, const QList<int> &aOrder);
+    static void Pricti(TkoSouhrn &aSouhrn, const TkoPripravenaOtazka &aOtazka, int aCislo);
+    static TkoFieldValues ZadaniRow(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, int aCislo);
+    static void AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka);
 
     TkoExecuteSQLQueryEvent m_executeSQLQuery;
     TkoProgressStartEvent m_progressStart;
