@@ -135,6 +135,50 @@ int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
     }
 }
 
+QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID, int aCount,
+                                                                const std::function<void(int32_t aID)> &aAfterVariation,
+                                                                QStringList *aErrors)
+{
+    CheckWiring();
+    m_lastError.clear();
+    QList<int32_t> ids;
+    QStringList errors;
+    try {
+        TkoGenerateTransaction transaction;
+        for (int i = 0; i < aCount; ++i) {
+            m_lastError.clear();
+            int32_t id = CONST_GENERATE_Chyba;
+            try {
+                TkoGenerateTransaction savepoint;
+                id = GenerateListInTransaction(aListID);
+                if (id != CONST_GENERATE_Chyba)
+                    savepoint.Commit();
+            } catch (const koDBConnectionLost &) {
+                throw;
+            } catch (const std::exception &e) {
+                koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
+                m_lastError = QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
+            }
+            if (id == CONST_GENERATE_Chyba) {
+                errors << m_lastError;
+                continue;
+            }
+            ids << id;
+            if (aAfterVariation)
+                aAfterVariation(id);
+        }
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
+        errors << QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
+        ids.clear();
+    }
+    m_lastError = errors.value(errors.size() - 1);
+    if (aErrors)
+        *aErrors = errors;
+    return ids;
+}
+
 int32_t TkoVariationsGenerator::GenerateVMItemVariation(int32_t aItemID, bool aForPrint)
 {
     CheckWiring();

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <cstdint>
@@ -65,6 +66,15 @@ public:
     // with a chapter missing is never left behind: the whole variation is rolled back) or the variation
     // could not be written. Raises TkoVariationsGeneratorException when not wired up.
     int32_t GenerateVMListVariation(int32_t aListID);
+    // aCount printed variations of the material aListID in one transaction, each in a savepoint of its own: a
+    // variation that fails is left out (its reason added to aErrors when given) and the others are kept and
+    // numbered on. aAfterVariation, when set, is called after each variation made with its new sznGVLists.ID.
+    // Returns the IDs of the variations made; none when the transaction as a whole failed (its reason in
+    // aErrors). On the embedded database one commit serves the whole run. Raises
+    // TkoVariationsGeneratorException when not wired up.
+    QList<int32_t> GenerateVMListVariations(int32_t aListID, int aCount,
+                                            const std::function<void(int32_t aID)> &aAfterVariation = {},
+                                            QStringList *aErrors = nullptr);
     // One variation of the chapter aItemID (aForPrint false: for an examination on screen). Returns the new
     // sznGVItems.ID, or CONST_GENERATE_Chyba when the chapter does not exist, is of no known kind or could
     // not be written. Raises TkoVariationsGeneratorException when not wired up.

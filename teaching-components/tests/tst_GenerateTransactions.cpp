@@ -317,6 +317,40 @@ TEST_P(GenerateTransactions, MaterialVariationsAreNumberedAndListTheirChapters)
     EXPECT_EQ(progress.stops, progress.starts);
 }
 
+// Many variations in one run share one transaction: a variation that fails is taken back alone, the others
+// are kept and numbered on without a gap.
+TEST_P(GenerateTransactions, ARunOfVariationsLeavesOutTheOneThatFails)
+{
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(bank->TemCelek(), otKlas, 3), list);
+    int sequences = 0;
+    sink->BeforeWrite = [&sequences](const QString &aTable, int, const TkoFieldValues &) {
+        if (aTable == QLatin1String("sznGVItemSeq") && ++sequences == 3)
+            throw koDBException(QStringLiteral("zkušební chyba"));
+    };
+    QList<int32_t> made;
+    QStringList errors;
+    const QList<int32_t> ids = generator.GenerateVMListVariations(list, 5, [&made](int32_t aID) { made << aID; }, &errors);
+    EXPECT_FALSE(conn->transactionInProgress());
+    ASSERT_EQ(ids.size(), 4);
+    EXPECT_EQ(made, ids);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("zkušební chyba"))) << errors[0].toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists WHERE ID = ?"), {ids[i]}).value(0).value("cislovariace").toInt(),
+                  i + 1);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItemSeq")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItems")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4 * 3);
+
+    // A material without chapters: every variation fails, nothing is left and every reason is given.
+    sink->BeforeWrite = nullptr;
+    EXPECT_TRUE(generator.GenerateVMListVariations(bank->Material(), 2, {}, &errors).isEmpty());
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 4);
+}
+
 TEST_P(GenerateTransactions, MaterialsWithFailingChapters)
 {
     const int32_t unit = bank->TemCelek();
