@@ -25,6 +25,22 @@ public:
     // Appends a record with the given values to aTable (fields not named keep their defaults) and returns
     // the ID (AutoInc key) it got.
     virtual int32_t Append(const QString &aTable, const TkoFieldValues &aValues) = 0;
+    // Appends the records aRows to aTable in their order and returns their IDs in the same order. Rows that
+    // name the same fields in the same order may be written together, in one statement: aDistinctField then
+    // names a field whose values differ from row to row, by which the host tells the new keys apart (empty:
+    // the IDs are not wanted and an empty list comes back). A failure may leave rows before it written: a caller
+    // that needs all or nothing writes them in a transaction of its own. The default appends them one by one.
+    virtual QList<int32_t> AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows,
+                                      const QString &aDistinctField = QString())
+    {
+        QList<int32_t> ids;
+        for (const TkoFieldValues &values : aRows) {
+            const int32_t id = Append(aTable, values);
+            if (!aDistinctField.isEmpty())
+                ids << id;
+        }
+        return ids;
+    }
     // Sets the given fields of the record aID of aTable; nothing happens when there is no such record.
     virtual void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) = 0;
     // Locks the record aID of aTable until the current transaction ends (commit or rollback): another

@@ -1,8 +1,30 @@
 #include "koSqlRecordSink.h"
 
 #include <SqlConnection.h>
+#include <koException.h>
+#include <koRowBuffer.h>
 
 #include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// Bound values of one multi-row INSERT at most: below the limits of both engines (SQLite 32,766, PostgreSQL
+// 65,535).
+constexpr qsizetype MaxParamsPerInsert = 30000;
+
+bool sameFields(const TkoFieldValues &aA, const TkoFieldValues &aB)
+{
+    if (aA.size() != aB.size())
+        return false;
+    for (qsizetype i = 0; i < aA.size(); ++i)
+        if (aA[i].Name.compare(aB[i].Name, Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
 
 TkoSqlRecordSink::TkoSqlRecordSink(SqlConnection &aConn) : m_conn(aConn)
 {
@@ -41,6 +63,81 @@ int32_t TkoSqlRecordSink::Append(const QString &aTable, const TkoFieldValues &aV
                             .arg(dialect.quote(aTable), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
                         + dialect.insertReturning(QStringLiteral("ID"));
     return m_conn.insertReturningKey(sql, params).toInt();
+}
+
+QList<int32_t> TkoSqlRecordSink::AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows,
+                                            const QString &aDistinctField)
+{
+    // Outside a transaction every row is a statement of its own, as Append writes it: a failure then reports
+    // exactly which rows were written.
+    if (!m_conn.transactionInProgress() || aRows.size() < 2)
+        return TkoRecordSink::AppendRows(aTable, aRows, aDistinctField);
+    QList<int32_t> ids;
+    ids.reserve(aDistinctField.isEmpty() ? 0 : aRows.size());
+    qsizetype start = 0;
+    while (start < aRows.size()) {
+        const qsizetype width = std::max<qsizetype>(1, aRows[start].size());
+        const qsizetype most = std::max<qsizetype>(1, MaxParamsPerInsert / width);
+        qsizetype end = start + 1;
+        while (end < aRows.size() && end - start < most && sameFields(aRows[start], aRows[end]))
+            ++end;
+        AppendRun(aTable, aRows.constData() + start, end - start, aDistinctField, ids);
+        start = end;
+    }
+    return ids;
+}
+
+// One INSERT of aCount rows naming the same fields; with aDistinctField it returns each new key with that
+// field's value, which gives every row its key whatever order the engine returns them in.
+void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aRows, qsizetype aCount,
+                                 const QString &aDistinctField, QList<int32_t> &aIDs)
+{
+    const SqlDialect &dialect = m_conn.dialect();
+    const TkoFieldValues &first = aRows[0];
+    qsizetype distinct = -1;
+    QStringList names;
+    for (qsizetype i = 0; i < first.size(); ++i) {
+        names << dialect.quote(first[i].Name);
+        if (!aDistinctField.isEmpty() && first[i].Name.compare(aDistinctField, Qt::CaseInsensitive) == 0)
+            distinct = i;
+    }
+    if (!aDistinctField.isEmpty() && distinct < 0)
+        throw koException(QStringLiteral("AppendRows: the rows of %1 do not name the field %2").arg(aTable, aDistinctField));
+    QString row = QStringLiteral("(?");
+    for (qsizetype i = 1; i < first.size(); ++i)
+        row += QStringLiteral(", ?");
+    row += QLatin1Char(')');
+    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dialect.quote(aTable), names.join(QStringLiteral(", ")));
+    sql.reserve(sql.size() + aCount * (row.size() + 2) + 64);
+    QVariantList params;
+    params.reserve(aCount * first.size());
+    for (qsizetype r = 0; r < aCount; ++r) {
+        if (r > 0)
+            sql += QStringLiteral(", ");
+        sql += row;
+        for (const TkoFieldValue &value : aRows[r])
+            params << Stored(aTable, value);
+    }
+    if (distinct < 0) {
+        m_conn.exec(sql, params);
+        return;
+    }
+    sql += QStringLiteral(" RETURNING %1, %2").arg(dialect.quote(QStringLiteral("ID")), dialect.quote(first[distinct].Name));
+    QList<SqlResultColumn> columns;
+    RowBuffer returned;
+    m_conn.query(sql, params, columns, returned);
+    QHash<QString, int32_t> byValue;
+    byValue.reserve(qsizetype(returned.Count()));
+    for (size_t r = 0; r < returned.Count(); ++r) {
+        const QVariant *values = returned.Row(r);
+        byValue.insert(values[1].toString(), values[0].toInt());
+    }
+    for (qsizetype r = 0; r < aCount; ++r) {
+        const auto id = byValue.constFind(aRows[r][distinct].Value.toString());
+        if (byValue.size() != aCount || id == byValue.constEnd())
+            throw koException(QStringLiteral("AppendRows: the values of %1.%2 do not tell the rows apart").arg(aTable, aDistinctField));
+        aIDs << *id;
+    }
 }
 
 void TkoSqlRecordSink::Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues)

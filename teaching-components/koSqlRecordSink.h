@@ -11,7 +11,8 @@ class SqlConnection;
 
 // A record sink on one SqlConnection: INSERT ... RETURNING and UPDATE ... WHERE ID = ? statements with the
 // values converted to the stored form of their column (read from the catalogue) and bound. It writes in the
-// connection's current transaction; starting and ending transactions is the host's business.
+// connection's current transaction; starting and ending transactions is the host's business. Inside a
+// transaction, AppendRows writes each run of rows naming the same fields with one INSERT of many rows.
 class KOVYUKAGENERATESQL_EXPORT TkoSqlRecordSink : public TkoRecordSink
 {
 public:
@@ -19,12 +20,16 @@ public:
     explicit TkoSqlRecordSink(SqlConnection &aConn);
 
     int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override;
+    QList<int32_t> AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows,
+                              const QString &aDistinctField = QString()) override;
     void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override;
     // SELECT ... FOR UPDATE of the row on PostgreSQL; on SQLite an update of the row that changes nothing,
     // which takes the database's write lock.
     void LockForTransaction(const QString &aTable, int32_t aID) override;
 
 private:
+    void AppendRun(const QString &aTable, const TkoFieldValues *aRows, qsizetype aCount, const QString &aDistinctField,
+                   QList<int32_t> &aIDs);
     QVariant Stored(const QString &aTable, const TkoFieldValue &aValue) const;
 
     SqlConnection &m_conn;

@@ -29,11 +29,10 @@ struct TkoVariationsGenerator::TkoOdpoved
     bool Spravna = false;
 };
 
-// A candidate of a test rule: a question of the rule's units and its kind.
-struct TkoVariationsGenerator::TkoKandidat
+// The candidates of the test rules on one set of units: the units' questions by kind, each kind in ID order.
+struct TkoVariationsGenerator::TkoKandidati
 {
-    int32_t ID;
-    int TypOtazky;
+    QHash<int, QList<int32_t>> PodleTypu;
 };
 
 // The draw of one chapter, shared by all its rules. A chapter draws without replacement: a question is in

@@ -15,6 +15,7 @@ inline constexpr char _STR_KlicPrilisDlouhy[] =
     "Klíč správné odpovědi otázky %1 má %2 znaků, uložit lze nejvýše %3; otázka se do variace nezařadí.";
 // Log lines (%1: ID, %2: the reason).
 inline constexpr char _STR_OtazkaVynechana[] = "Otázka %1 se do variace nezařadila: %2";
+inline constexpr char _STR_OtazkyPoJedne[] = "Otázky vygenerované kapitoly %1 se zapisují po jedné: %2";
 inline constexpr char _STR_KapitolaNevygenerovana[] = "Variaci kapitoly %1 se nepodařilo vygenerovat: %2";
 inline constexpr char _STR_MaterialNevygenerovan[] = "Variaci výukového materiálu %1 se nepodařilo vygenerovat: %2";
 // Reasons of a failed generation (%1: the ID).

@@ -62,92 +62,209 @@ struct TkoVariationsGenerator::TkoRadkyOtazky
     QString Klic;
 };
 
-TkoVariationsGenerator::TkoSouhrn TkoVariationsGenerator::SaveSelectedPriklady(int32_t aGVItemID, const QList<int32_t> &aIDs)
+// A drawn test question made ready to be written: its sznGVZad values but the number and the chapter, its
+// answer rows and what it adds to the chapter's points.
+struct TkoVariationsGenerator::TkoPripravenaOtazka
+{
+    int32_t ID = 0;
+    TkoFieldValues Zadani;
+    TkoRadkyOtazky Radky;
+    int MaxBodu = 0;
+    int MinBodu = 0;
+};
+
+// What a question adds to the chapter as its question number aCislo.
+void TkoVariationsGenerator::Pricti(TkoSouhrn &aSouhrn, const TkoPripravenaOtazka &aOtazka, int aCislo)
+{
+    aSouhrn.Pocet = aCislo;
+    aSouhrn.VysledekVariace += koVysledekVariaceCast(aCislo, aOtazka.Radky.Klic);
+    aSouhrn.MaxBodu += aOtazka.MaxBodu;
+    aSouhrn.MinBodu += aOtazka.MinBodu;
+}
+
+// The sznGVZad row of a question numbered aCislo in the chapter aGVItemID.
+TkoFieldValues TkoVariationsGenerator::ZadaniRow(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, int aCislo)
+{
+    TkoFieldValues values = {{QStringLiteral("Oznaceni"), QString::number(aCislo)}, {QStringLiteral("GVItemID"), aGVItemID}};
+    values += aOtazka.Zadani;
+    return values;
+}
+
+// The answer rows of a question with its sznGVZad.ID.
+void TkoVariationsGenerator::AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka)
+{
+    for (TkoFieldValues values : aOtazka.Radky.Radky) {
+        values.prepend({QStringLiteral("GVZadID"), aGVZadID});
+        aRows << values;
+    }
+}
+
+
+int32_t TkoVariationsGenerator::SaveSelectedPriklady(DataSet &aChapter, bool aForPrint, const QList<int32_t> &aIDs)
 {
     TkoSouhrn souhrn;
-    if (aIDs.isEmpty())
-        return souhrn;
-    const QList<int32_t> ids = distinct(aIDs);
-    std::unique_ptr<DataSet> priklady = DoSQLQuery(
-        QStringLiteral("SELECT sznPriklady.*, sznTemCelky.BodyPriklad FROM sznPriklady "
-                       "LEFT OUTER JOIN sznTemCelky ON (sznPriklady.TemCelekID = sznTemCelky.ID) WHERE ")
-            + koSQLInCondition(QStringLiteral("sznPriklady.ID"), int(ids.size())),
-        koParams(ids));
-    const QHash<int32_t, int> rows = koRowsByID(*priklady);
-    auto value = [&priklady](const char *aName) { return priklady->FieldByName(QLatin1String(aName))->Value(); };
-    for (int32_t id : aIDs) {
-        // A question deleted since the rule was made is left out; the others keep consecutive numbers.
-        const auto row = rows.constFind(id);
-        if (row == rows.constEnd())
-            continue;
-        priklady->SetRecNo(*row);
-        const int body = priklady->FieldByName(QStringLiteral("BodyPriklad"))->AsInteger();
-        // One statement per open question, which the engine applies whole or not at all: no savepoint needed.
+    QList<TkoFieldValues> radky;
+    QList<int> body;
+    if (!aIDs.isEmpty()) {
+        const QList<int32_t> ids = distinct(aIDs);
+        std::unique_ptr<DataSet> priklady = DoSQLQuery(
+            QStringLiteral("SELECT sznPriklady.*, sznTemCelky.BodyPriklad FROM sznPriklady "
+                           "LEFT OUTER JOIN sznTemCelky ON (sznPriklady.TemCelekID = sznTemCelky.ID) WHERE ")
+                + koSQLInCondition(QStringLiteral("sznPriklady.ID"), int(ids.size())),
+            koParams(ids));
+        const QHash<int32_t, int> rows = koRowsByID(*priklady);
+        auto value = [&priklady](const char *aName) { return priklady->FieldByName(QLatin1String(aName))->Value(); };
+        for (int32_t id : aIDs) {
+            // A question deleted since the rule was made is left out; the others keep consecutive numbers.
+            const auto row = rows.constFind(id);
+            if (row == rows.constEnd())
+                continue;
+            priklady->SetRecNo(*row);
+            body << priklady->FieldByName(QStringLiteral("BodyPriklad"))->AsInteger();
+            radky << TkoFieldValues{{QStringLiteral("Oznaceni"), QString::number(radky.size() + 1)},
+                                    {QStringLiteral("Zadani"), memo(value("Zadani"))},
+                                    {QStringLiteral("Typ"), CONST_GVZAD_TYP_Priklad},
+                                    {QStringLiteral("OriginalID"), id},
+                                    {QStringLiteral("Navod"), memo(value("Navod"))},
+                                    {QStringLiteral("Reseni"), memo(value("Reseni"))},
+                                    {QStringLiteral("Vysledek"), memo(value("Vysledek"))},
+                                    {QStringLiteral("BodyPriklad"), body.last()},
+                                    {QStringLiteral("ZadanaOdpoved"), QStringLiteral("")},
+                                    {QStringLiteral("Zobrazeno"), false},
+                                    {QStringLiteral("DosazenoBodu"), 0}};
+            souhrn.Pocet = int(radky.size());
+            souhrn.MaxBodu += body.last();
+        }
+    }
+    const int32_t gvItemID = AppendToOutputGVItems(aChapter, aForPrint, &souhrn, false);
+    if (radky.isEmpty())
+        return gvItemID;
+    for (TkoFieldValues &values : radky)
+        values.insert(1, {QStringLiteral("GVItemID"), gvItemID});
+    // All questions in one statement, which the engine applies whole or not at all. Should it fail, each is
+    // written on its own and one that fails is left out, the others numbered on.
+    try {
+        m_output->AppendRows(QStringLiteral("sznGVZad"), radky);
+        return gvItemID;
+    } catch (const koDBConnectionLost &) {
+        throw;
+    } catch (const std::exception &e) {
+        koLogGenerateFailure(_STR_OtazkyPoJedne, gvItemID, e);
+    }
+    souhrn = {};
+    for (qsizetype i = 0; i < radky.size(); ++i) {
+        TkoFieldValues values = radky[i];
+        values[0].Value = QString::number(souhrn.Pocet + 1);
         try {
-            m_output->Append(QStringLiteral("sznGVZad"),
-                             {{QStringLiteral("Oznaceni"), QString::number(souhrn.Pocet + 1)},
-                              {QStringLiteral("GVItemID"), aGVItemID},
-                              {QStringLiteral("Zadani"), memo(value("Zadani"))},
-                              {QStringLiteral("Typ"), CONST_GVZAD_TYP_Priklad},
-                              {QStringLiteral("OriginalID"), id},
-                              {QStringLiteral("Navod"), memo(value("Navod"))},
-                              {QStringLiteral("Reseni"), memo(value("Reseni"))},
-                              {QStringLiteral("Vysledek"), memo(value("Vysledek"))},
-                              {QStringLiteral("BodyPriklad"), body},
-                              {QStringLiteral("ZadanaOdpoved"), QStringLiteral("")},
-                              {QStringLiteral("Zobrazeno"), false},
-                              {QStringLiteral("DosazenoBodu"), 0}});
+            m_output->Append(QStringLiteral("sznGVZad"), values);
         } catch (const std::exception &e) {
-            koLogGenerateFailure(_STR_OtazkaVynechana, id, e);
+            koLogGenerateFailure(_STR_OtazkaVynechana, values[4].Value.toInt(), e);
             continue;
         }
         ++souhrn.Pocet;
-        souhrn.MaxBodu += body;
+        souhrn.MaxBodu += body[i];
     }
-    return souhrn;
+    FinishOutputGVItems(gvItemID, souhrn, false);
+    return gvItemID;
 }
 
-TkoVariationsGenerator::TkoSouhrn TkoVariationsGenerator::SaveSelectedOtazky(int32_t aGVItemID,
-                                                                            const QList<TkoVybranaOtazka> &aOtazky)
+int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForPrint, const QList<TkoVybranaOtazka> &aOtazky)
 {
     TkoProgressPhase phase(*this, _STR_UkladaSeVariace, int(aOtazky.size()) + 3);
-    TkoSouhrn souhrn;
     QList<int32_t> ids;
     for (const TkoVybranaOtazka &vyber : aOtazky)
         ids << vyber.ID;
     ids = distinct(ids);
+
+    // Every question made ready first; one that cannot be (deleted since the rule was made, a key that does not
+    // fit) is left out without touching any row.
+    QList<TkoPripravenaOtazka> pripravene;
     if (ids.isEmpty()) {
-        for (int step = 0; step < 3; ++step)
+        phase.StepIt();
+    } else {
+        std::unique_ptr<DataSet> otazky = DoSQLQuery(
+            QStringLiteral("SELECT sznOtazky.*, sznTemCelky.BodovaniOtazek, sznTemCelky.BodyOdpChyba, "
+                           "sznTemCelky.BodyOdpSpravne FROM sznOtazky "
+                           "LEFT OUTER JOIN sznTemCelky ON (sznOtazky.TemCelekID = sznTemCelky.ID) WHERE ")
+                + koSQLInCondition(QStringLiteral("sznOtazky.ID"), int(ids.size())),
+            koParams(ids));
+        const QHash<int32_t, int> rows = koRowsByID(*otazky);
+        const QHash<int32_t, QList<TkoOdpoved>> odpovedi = LoadOdpovedi(*otazky);
+        phase.StepIt();
+        for (const TkoVybranaOtazka &vyber : aOtazky) {
+            const auto row = rows.constFind(vyber.ID);
+            if (row != rows.constEnd()) {
+                otazky->SetRecNo(*row);
+                try {
+                    pripravene << PripravOtazku(*otazky, vyber, odpovedi.value(vyber.ID));
+                } catch (const std::exception &e) {
+                    koLogGenerateFailure(_STR_OtazkaVynechana, vyber.ID, e);
+                }
+            }
             phase.StepIt();
-        return souhrn;
+        }
     }
 
-    std::unique_ptr<DataSet> otazky = DoSQLQuery(
-        QStringLiteral("SELECT sznOtazky.*, sznTemCelky.BodovaniOtazek, sznTemCelky.BodyOdpChyba, "
-                       "sznTemCelky.BodyOdpSpravne FROM sznOtazky "
-                       "LEFT OUTER JOIN sznTemCelky ON (sznOtazky.TemCelekID = sznTemCelky.ID) WHERE ")
-            + koSQLInCondition(QStringLiteral("sznOtazky.ID"), int(ids.size())),
-        koParams(ids));
-    const QHash<int32_t, int> rows = koRowsByID(*otazky);
-    const QHash<int32_t, QList<TkoOdpoved>> odpovedi = LoadOdpovedi(*otazky);
+    TkoSouhrn souhrn;
+    for (qsizetype i = 0; i < pripravene.size(); ++i)
+        Pricti(souhrn, pripravene[i], int(i) + 1);
+    const int32_t gvItemID = AppendToOutputGVItems(aChapter, aForPrint, &souhrn, true);
     phase.StepIt();
-
-    for (const TkoVybranaOtazka &vyber : aOtazky) {
-        // A question deleted since the rule was made is left out without touching any other row.
-        const auto row = rows.constFind(vyber.ID);
-        if (row != rows.constEnd()) {
-            otazky->SetRecNo(*row);
+    if (!WriteOtazky(gvItemID, pripravene)) {
+        // Each question on its own, in a savepoint of its own: one that cannot be written is left out and the
+        // others are numbered on.
+        souhrn = {};
+        for (const TkoPripravenaOtazka &otazka : pripravene) {
             try {
-                SaveOtazka(aGVItemID, *otazky, vyber, odpovedi.value(vyber.ID), souhrn);
+                WriteOtazka(gvItemID, otazka, souhrn);
             } catch (const std::exception &e) {
-                koLogGenerateFailure(_STR_OtazkaVynechana, vyber.ID, e);
+                koLogGenerateFailure(_STR_OtazkaVynechana, otazka.ID, e);
             }
         }
-        phase.StepIt();
+        FinishOutputGVItems(gvItemID, souhrn, true);
     }
     phase.StepIt();
-    phase.StepIt();
-    return souhrn;
+    return gvItemID;
+}
+
+// The questions of the chapter and their answers, two statements in a savepoint; false (nothing written) when
+// they could not be written so.
+bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky)
+{
+    if (aOtazky.isEmpty())
+        return true;
+    try {
+        TkoGenerateTransaction savepoint;
+        QList<TkoFieldValues> zadani;
+        zadani.reserve(aOtazky.size());
+        for (qsizetype i = 0; i < aOtazky.size(); ++i)
+            zadani << ZadaniRow(aGVItemID, aOtazky[i], int(i) + 1);
+        const QList<int32_t> gvZadIDs = m_output->AppendRows(QStringLiteral("sznGVZad"), zadani, QStringLiteral("Oznaceni"));
+        QList<TkoFieldValues> odpovedi;
+        for (qsizetype i = 0; i < aOtazky.size(); ++i)
+            AddOdpovedi(odpovedi, gvZadIDs.value(i), aOtazky[i]);
+        m_output->AppendRows(QStringLiteral("sznGVOdp"), odpovedi);
+        savepoint.Commit();
+        return true;
+    } catch (const koDBConnectionLost &) {
+        throw;
+    } catch (const std::exception &e) {
+        koLogGenerateFailure(_STR_OtazkyPoJedne, aGVItemID, e);
+        return false;
+    }
+}
+
+void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn)
+{
+    const int cislo = aSouhrn.Pocet + 1;
+    TkoGenerateTransaction savepoint;
+    const int32_t gvZadID = m_output->Append(QStringLiteral("sznGVZad"), ZadaniRow(aGVItemID, aOtazka, cislo));
+    QList<TkoFieldValues> odpovedi;
+    AddOdpovedi(odpovedi, gvZadID, aOtazka);
+    for (const TkoFieldValues &values : odpovedi)
+        m_output->Append(QStringLiteral("sznGVOdp"), values);
+    savepoint.Commit();
+    Pricti(aSouhrn, aOtazka, cislo);
 }
 
 QHash<int32_t, QList<TkoVariationsGenerator::TkoOdpoved>> TkoVariationsGenerator::LoadOdpovedi(DataSet &aOtazky)
@@ -188,8 +305,9 @@ QHash<int32_t, QList<TkoVariationsGenerator::TkoOdpoved>> TkoVariationsGenerator
     return odpovedi;
 }
 
-void TkoVariationsGenerator::SaveOtazka(int32_t aGVItemID, DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
-                                        const QList<TkoOdpoved> &aOdpovedi, TkoSouhrn &aSouhrn)
+TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazku(DataSet &aOtazka,
+                                                                                const TkoVybranaOtazka &aVyber,
+                                                                                const QList<TkoOdpoved> &aOdpovedi)
 {
     const int typ = aOtazka.FieldByName(QStringLiteral("TypOtazky"))->AsInteger();
     const int bodovani = aOtazka.FieldByName(QStringLiteral("BodovaniOtazek"))->AsInteger();
@@ -203,47 +321,35 @@ void TkoVariationsGenerator::SaveOtazka(int32_t aGVItemID, DataSet &aOtazka, con
     if (limit >= 0)
         order = koPicked(order, koKeptPositions(int(order.size()), limit));
     order = koShaken(order);
-    const TkoRadkyOtazky radky = RadkyOtazky(typ, aOdpovedi, order);
+    TkoPripravenaOtazka otazka;
+    otazka.ID = aVyber.ID;
+    otazka.Radky = RadkyOtazky(typ, aOdpovedi, order);
     // The answer could never equal a key cut to the field, and a dropped key would score every answer as
     // wrong, so a question whose key does not fit is left out like any question that cannot be saved.
-    if (radky.Klic.size() > CONST_GVZAD_SpravnaOdpovedSize)
+    if (otazka.Radky.Klic.size() > CONST_GVZAD_SpravnaOdpovedSize)
         throw TkoVariationsGeneratorException(QString::fromUtf8(_STR_KlicPrilisDlouhy)
                                                   .arg(aVyber.ID)
-                                                  .arg(radky.Klic.size())
+                                                  .arg(otazka.Radky.Klic.size())
                                                   .arg(CONST_GVZAD_SpravnaOdpovedSize));
-
-    const int cislo = aSouhrn.Pocet + 1;
-    TkoGenerateTransaction savepoint;
-    const int32_t gvZadID = m_output->Append(
-        QStringLiteral("sznGVZad"),
-        {{QStringLiteral("Oznaceni"), QString::number(cislo)},
-         {QStringLiteral("GVItemID"), aGVItemID},
-         {QStringLiteral("Zadani"), memo(aOtazka.FieldByName(QStringLiteral("Zadani"))->Value())},
-         {QStringLiteral("Typ"), typ},
-         {QStringLiteral("OriginalID"), aVyber.ID},
-         {QStringLiteral("Navod"), QByteArray("")},
-         {QStringLiteral("Reseni"), QByteArray("")},
-         {QStringLiteral("Vysledek"), QByteArray("")},
-         {QStringLiteral("BodyPriklad"), 0},
-         {QStringLiteral("BodovaniOtazek"), bodovani},
-         {QStringLiteral("BodyOdpChyba"), chyba},
-         {QStringLiteral("BodyOdpSpravne"), spravne},
-         {QStringLiteral("Zobrazeno"), false},
-         {QStringLiteral("SpravnaOdpoved"), text(radky.Klic)},
-         {QStringLiteral("DosazenoBodu"), 0},
-         {QStringLiteral("ZadanaOdpoved"), QStringLiteral("")}});
-    for (TkoFieldValues values : radky.Radky) {
-        values.prepend({QStringLiteral("GVZadID"), gvZadID});
-        m_output->Append(QStringLiteral("sznGVOdp"), values);
-    }
-    savepoint.Commit();
-
+    otazka.Zadani = {{QStringLiteral("Zadani"), memo(aOtazka.FieldByName(QStringLiteral("Zadani"))->Value())},
+                     {QStringLiteral("Typ"), typ},
+                     {QStringLiteral("OriginalID"), aVyber.ID},
+                     {QStringLiteral("Navod"), QByteArray("")},
+                     {QStringLiteral("Reseni"), QByteArray("")},
+                     {QStringLiteral("Vysledek"), QByteArray("")},
+                     {QStringLiteral("BodyPriklad"), 0},
+                     {QStringLiteral("BodovaniOtazek"), bodovani},
+                     {QStringLiteral("BodyOdpChyba"), chyba},
+                     {QStringLiteral("BodyOdpSpravne"), spravne},
+                     {QStringLiteral("Zobrazeno"), false},
+                     {QStringLiteral("SpravnaOdpoved"), text(otazka.Radky.Klic)},
+                     {QStringLiteral("DosazenoBodu"), 0},
+                     {QStringLiteral("ZadanaOdpoved"), QStringLiteral("")}};
     const int n = int(order.size());
     const bool zaOtazku = bodovani == CONST_BO_BodyZaOtazku || typ == otSer || typ == otDopl;
-    aSouhrn.Pocet = cislo;
-    aSouhrn.VysledekVariace += koVysledekVariaceCast(cislo, radky.Klic);
-    aSouhrn.MaxBodu += zaOtazku ? spravne : spravne * n;
-    aSouhrn.MinBodu += zaOtazku ? chyba : chyba * n;
+    otazka.MaxBodu = zaOtazku ? spravne : spravne * n;
+    otazka.MinBodu = zaOtazku ? chyba : chyba * n;
+    return otazka;
 }
 
 TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi,
@@ -265,7 +371,8 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
         QVariant odp1 = QByteArray("");
         QVariant odp2 = QByteArray("");
         QString oznaceni2;
-        TkoFieldValues extra;
+        QVariant obrazek;
+        QVariant serOdp;
         switch (aTyp) {
         case otKlas:
         case otObr:
@@ -274,7 +381,7 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
             if (aTyp == otKlas)
                 odp1 = memo(odpoved.Data);
             else
-                extra.append({QStringLiteral("Obrazek"), odpoved.Data});
+                obrazek = odpoved.Data;
             break;
         case otPrir:
             key.Oznaceni1 = koOznaceniCislo(i);
@@ -287,7 +394,7 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
             key.Oznaceni1 = koOznaceniCislo(i);
             key.SpravnePoradi = aOrder[i];
             odp1 = memo(odpoved.Data);
-            extra.append({QStringLiteral("SerOdp"), i});
+            serOdp = i;
             break;
         case otDopl:
             key.Odp1 = memoText(odpoved.Data);
@@ -295,17 +402,19 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
             break;
         }
         keyRows << key;
-        TkoFieldValues values = {{QStringLiteral("Oznaceni1"), text(key.Oznaceni1)},
-                                 {QStringLiteral("Oznaceni2"), text(oznaceni2)},
-                                 {QStringLiteral("PrirOdp"), QStringLiteral("")},
-                                 {QStringLiteral("PrirOdpSpr"), text(key.PrirOdpSpr)},
-                                 {QStringLiteral("DoplOdp"), QStringLiteral("")},
-                                 {QStringLiteral("Odp1"), odp1},
-                                 {QStringLiteral("Odp2"), odp2},
-                                 {QStringLiteral("Spravne"), key.Spravne},
-                                 {QStringLiteral("Volba"), false}};
-        values += extra;
-        radky.Radky << values;
+        // Every row names the same fields (the picture and the order of other kinds left empty), so that the
+        // answers of a whole chapter go into the table together.
+        radky.Radky << TkoFieldValues{{QStringLiteral("Oznaceni1"), text(key.Oznaceni1)},
+                                      {QStringLiteral("Oznaceni2"), text(oznaceni2)},
+                                      {QStringLiteral("PrirOdp"), QStringLiteral("")},
+                                      {QStringLiteral("PrirOdpSpr"), text(key.PrirOdpSpr)},
+                                      {QStringLiteral("DoplOdp"), QStringLiteral("")},
+                                      {QStringLiteral("Odp1"), odp1},
+                                      {QStringLiteral("Odp2"), odp2},
+                                      {QStringLiteral("Spravne"), key.Spravne},
+                                      {QStringLiteral("Volba"), false},
+                                      {QStringLiteral("Obrazek"), obrazek},
+                                      {QStringLiteral("SerOdp"), serOdp}};
     }
     radky.Klic = koSpravnaOdpoved(aTyp, keyRows);
     return radky;

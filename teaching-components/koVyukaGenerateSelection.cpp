@@ -5,32 +5,90 @@
 
 #include <QSet>
 
+#include <koRandom.h>
+
+#include <algorithm>
+
 namespace {
+
+// The values of an integer field of every row, read in place (no moves of the cursor).
+QList<int32_t> integersOf(DataSet &aDataSet, const QString &aField)
+{
+    QList<int32_t> values;
+    const int rows = aDataSet.RecordCount();
+    values.reserve(rows);
+    const int field = aDataSet.FieldByName(aField)->Index();
+    for (int row = 0; row < rows; ++row)
+        values << aDataSet.RawValueAt(row, field).toInt();
+    return values;
+}
 
 QList<int32_t> idsOf(DataSet &aDataSet)
 {
-    QList<int32_t> ids;
-    ids.reserve(aDataSet.RecordCount());
-    Field *id = aDataSet.FieldByName(QStringLiteral("ID"));
-    for (aDataSet.First(); !aDataSet.Eof(); aDataSet.Next())
-        ids << id->AsInteger();
-    return ids;
+    return integersOf(aDataSet, QStringLiteral("ID"));
 }
 
+// The candidates of one selection line as one list without copying them: lists one after another.
+class TkoSeznam
+{
+public:
+    void Add(const QList<int32_t> *aPart)
+    {
+        if (aPart && !aPart->isEmpty()) {
+            m_parts << aPart;
+            m_size += aPart->size();
+        }
+    }
+    qsizetype Size() const { return m_size; }
+    int32_t At(qsizetype aIndex) const
+    {
+        for (const QList<int32_t> *part : m_parts) {
+            if (aIndex < part->size())
+                return part->at(aIndex);
+            aIndex -= part->size();
+        }
+        return 0;
+    }
+
+private:
+    QList<const QList<int32_t> *> m_parts;
+    qsizetype m_size = 0;
+};
+
 // The random part of a rule: aCount of the candidates drawn at random, leaving out what the chapter forbids,
-// what its rules choose directly and what it already holds; the drawn questions join what it holds.
-QList<int32_t> drawn(const QList<int32_t> &aCandidates, QSet<int32_t> &aVybrane, const QSet<int32_t> &aPrimo,
+// what its rules choose directly and what it already holds; the drawn questions join what it holds, and come
+// back in the order of the candidates. Every allowed subset of aCount is equally likely: the candidates are
+// visited in the order of a random permutation (a Fisher-Yates shuffle that keeps only the places it moved)
+// and the first aCount allowed ones are taken, so a draw costs in proportion to what it visits, not to the
+// size of a large bank.
+QList<int32_t> drawn(const TkoSeznam &aCandidates, QSet<int32_t> &aVybrane, const QSet<int32_t> &aPrimo,
                      const QSet<int32_t> &aZakazane, int aCount)
 {
-    QList<int32_t> pool;
-    pool.reserve(aCandidates.size());
-    for (int32_t id : aCandidates)
-        if (!aZakazane.contains(id) && !aPrimo.contains(id) && !aVybrane.contains(id))
-            pool << id;
-    const QList<int32_t> picked = koPicked(pool, koKeptPositions(int(pool.size()), aCount));
-    for (int32_t id : picked)
+    const qsizetype n = aCandidates.Size();
+    QList<qsizetype> picked;
+    if (aCount <= 0 || n == 0)
+        return {};
+    picked.reserve(std::min<qsizetype>(aCount, n));
+    QHash<qsizetype, qsizetype> moved; // place -> the candidate the shuffle put there (the place's own when absent)
+    for (qsizetype i = 0; i < n && picked.size() < aCount; ++i) {
+        const qsizetype j = koRandom(int32_t(i), int32_t(n));
+        const qsizetype atJ = moved.value(j, j);
+        if (j != i)
+            moved.insert(j, moved.value(i, i));
+        const int32_t id = aCandidates.At(atJ);
+        if (aZakazane.contains(id) || aPrimo.contains(id) || aVybrane.contains(id))
+            continue;
+        picked << atJ;
+    }
+    std::sort(picked.begin(), picked.end());
+    QList<int32_t> ids;
+    ids.reserve(picked.size());
+    for (qsizetype position : picked) {
+        const int32_t id = aCandidates.At(position);
         aVybrane.insert(id);
-    return picked;
+        ids << id;
+    }
+    return ids;
 }
 
 // The direct choices of a rule that the chapter does not forbid and does not hold yet, each once.
@@ -42,22 +100,6 @@ QList<int32_t> primoVybrane(const QList<int32_t> &aPrimo, QSet<int32_t> &aVybran
             continue;
         aVybrane.insert(id);
         ids << id;
-    }
-    return ids;
-}
-
-// The candidates of a selection line: for each kind the mask marks with "T", in kind order, the questions
-// of that kind in ID order.
-template <typename Pool>
-QList<int32_t> seznamOtazek(const Pool &aPool, const QString &aMask)
-{
-    QList<int32_t> ids;
-    for (int typ = 0; typ < aMask.size(); ++typ) {
-        if (aMask.at(typ) != QLatin1Char('T'))
-            continue;
-        for (const auto &kandidat : aPool)
-            if (kandidat.TypOtazky == typ)
-                ids << kandidat.ID;
     }
     return ids;
 }
@@ -131,9 +173,7 @@ int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, boo
     }
     if (!aChapter.FieldByName(QStringLiteral("PRKTSTMixSeparate"))->AsBoolean())
         priklady = koShaken(priklady);
-    const int32_t gvItemID = AppendToOutputGVItems(aChapter, aForPrint, int(priklady.size()));
-    FinishOutputGVItems(gvItemID, SaveSelectedPriklady(gvItemID, priklady), false);
-    return gvItemID;
+    return SaveSelectedPriklady(aChapter, aForPrint, priklady);
 }
 
 int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aForPrint)
@@ -154,9 +194,7 @@ int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aF
     }
     if (!aChapter.FieldByName(QStringLiteral("PRKTSTMixSeparate"))->AsBoolean())
         otazky = koShaken(otazky);
-    const int32_t gvItemID = AppendToOutputGVItems(aChapter, aForPrint, int(otazky.size()));
-    FinishOutputGVItems(gvItemID, SaveSelectedOtazky(gvItemID, otazky), true);
-    return gvItemID;
+    return SaveSelectedOtazky(aChapter, aForPrint, otazky);
 }
 
 QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber)
@@ -171,7 +209,10 @@ QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKa
             QStringLiteral("SELECT ID FROM sznPriklady WHERE ") + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size()))
                 + QStringLiteral(" ORDER BY ID"),
             koParams(units));
-        priklady = drawn(idsOf(*candidates), aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
+        const QList<int32_t> ids = idsOf(*candidates);
+        TkoSeznam seznam;
+        seznam.Add(&ids);
+        priklady = drawn(seznam, aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
     }
     priklady += primoVybrane(primo, aVyber.Vybrane, aVyber.Zakazane);
     return koShaken(priklady);
@@ -184,8 +225,8 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
     const QList<int32_t> primo = koParseIDList(field(QStringLiteral("PrimoVybraneOtazky"))->AsString());
     QList<int32_t> ids;
     // The units' questions (their IDs and kinds only) are read once for all rules of the chapter on the same
-    // units; each of the five selection lines filters them by kind.
-    const QList<TkoKandidat> *pool = nullptr;
+    // units and sorted by kind once; each of the five selection lines takes the kinds its mask marks.
+    const TkoKandidati *pool = nullptr;
     for (int line = 1; line <= 5; ++line) {
         const int count = field(QStringLiteral("AutoPocOt%1").arg(line))->AsInteger();
         if (count <= 0)
@@ -200,18 +241,26 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
                     QStringLiteral("SELECT ID, TypOtazky FROM sznOtazky WHERE ")
                         + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size())) + QStringLiteral(" ORDER BY ID"),
                     koParams(units));
-                QList<TkoKandidat> read;
-                read.reserve(candidates->RecordCount());
-                Field *id = candidates->FieldByName(QStringLiteral("ID"));
-                Field *typ = candidates->FieldByName(QStringLiteral("TypOtazky"));
-                for (candidates->First(); !candidates->Eof(); candidates->Next())
-                    read << TkoKandidat{id->AsInteger(), typ->AsInteger()};
+                const QList<int32_t> ids = idsOf(*candidates);
+                const QList<int32_t> typy = integersOf(*candidates, QStringLiteral("TypOtazky"));
+                TkoKandidati read;
+                for (qsizetype i = 0; i < ids.size(); ++i)
+                    read.PodleTypu[typy[i]] << ids[i];
                 known = aPools.insert(key, read);
             }
             pool = &*known;
         }
+        // The candidates of the line: for each kind the mask marks with "T", in kind order, the questions of
+        // that kind in ID order.
         const QString mask = field(QStringLiteral("AutoMask%1").arg(line))->AsString();
-        ids += drawn(seznamOtazek(*pool, mask), aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
+        TkoSeznam seznam;
+        for (int typ = 0; typ < mask.size(); ++typ)
+            if (mask.at(typ) == QLatin1Char('T')) {
+                const auto kind = pool->PodleTypu.constFind(typ);
+                if (kind != pool->PodleTypu.constEnd())
+                    seznam.Add(&*kind);
+            }
+        ids += drawn(seznam, aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
     }
     ids += primoVybrane(primo, aVyber.Vybrane, aVyber.Zakazane);
     ids = koShaken(ids);

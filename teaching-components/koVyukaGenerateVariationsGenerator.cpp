@@ -135,6 +135,50 @@ int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
     }
 }
 
+QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID, int aCount,
+                                                                const std::function<void(int32_t aID)> &aAfterVariation,
+                                                                QStringList *aErrors)
+{
+    CheckWiring();
+    m_lastError.clear();
+    QList<int32_t> ids;
+    QStringList errors;
+    try {
+        TkoGenerateTransaction transaction;
+        for (int i = 0; i < aCount; ++i) {
+            m_lastError.clear();
+            int32_t id = CONST_GENERATE_Chyba;
+            try {
+                TkoGenerateTransaction savepoint;
+                id = GenerateListInTransaction(aListID);
+                if (id != CONST_GENERATE_Chyba)
+                    savepoint.Commit();
+            } catch (const koDBConnectionLost &) {
+                throw;
+            } catch (const std::exception &e) {
+                koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
+                m_lastError = QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
+            }
+            if (id == CONST_GENERATE_Chyba) {
+                errors << m_lastError;
+                continue;
+            }
+            ids << id;
+            if (aAfterVariation)
+                aAfterVariation(id);
+        }
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
+        errors << QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
+        ids.clear();
+    }
+    m_lastError = errors.value(errors.size() - 1);
+    if (aErrors)
+        *aErrors = errors;
+    return ids;
+}
+
 int32_t TkoVariationsGenerator::GenerateVMItemVariation(int32_t aItemID, bool aForPrint)
 {
     CheckWiring();
@@ -157,43 +201,58 @@ int32_t TkoVariationsGenerator::GenerateItemInTransaction(int32_t aItemID, bool 
     }
 }
 
+namespace {
+
+// A chapter with what its generated row copies from its material.
+const QString ChapterSql = QStringLiteral(
+    "SELECT sznVMItems.*, sznVMList.ID AS VMListID, sznVMList.Nazev AS VMNazev, sznVMList.Typ AS VMTyp FROM sznVMItems "
+    "LEFT OUTER JOIN sznVMList ON (sznVMItems.ListID = sznVMList.ID) ");
+
+} // namespace
+
 int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
 {
     // The material's row is locked first, so that a second workstation generating the same material waits
     // here until this variation is committed and then reads the new highest number.
     m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
 
-    QList<int32_t> chapterIDs;
-    {
-        std::unique_ptr<DataSet> chapters = DoSQLQuery(
-            QStringLiteral("SELECT ID FROM sznVMItems WHERE ListID = ? ORDER BY OrderNr, ID"), {aListID});
-        Field *id = chapters->FieldByName(QStringLiteral("ID"));
-        for (chapters->First(); !chapters->Eof(); chapters->Next())
-            chapterIDs << id->AsInteger();
-    }
-    if (chapterIDs.isEmpty()) {
+    // All chapters in one reading, in their order.
+    std::unique_ptr<DataSet> chapters = DoSQLQuery(
+        ChapterSql + QStringLiteral("WHERE sznVMItems.ListID = ? ORDER BY sznVMItems.OrderNr, sznVMItems.ID"), {aListID});
+    if (chapters->IsEmpty()) {
         m_lastError = QString::fromUtf8(_STR_MaterialBezKapitol).arg(aListID);
         return CONST_GENERATE_Chyba;
     }
 
-    TkoProgressPhase phase(*this, _STR_GenerujeSeVariaceVM, int(chapterIDs.size()) + 1);
+    TkoProgressPhase phase(*this, _STR_GenerujeSeVariaceVM, chapters->RecordCount() + 1);
     phase.StepIt();
     const int32_t gvListID = m_output->Append(QStringLiteral("sznGVLists"),
                                               {{QStringLiteral("ListID"), aListID},
                                                {QStringLiteral("CisloVariace"), NextCisloVariace(aListID)}});
     phase.StepIt();
     // A copy with a chapter missing must never be printed: one chapter that fails fails the whole variation,
-    // and the caller's transaction takes back what was written of it.
-    for (int32_t chapterID : chapterIDs) {
-        const int32_t gvItemID = GenerateItemInTransaction(chapterID, true);
+    // and the caller's transaction takes back what was written of it (so a chapter needs no savepoint here).
+    Field *id = chapters->FieldByName(QStringLiteral("ID"));
+    QList<TkoFieldValues> seq;
+    for (chapters->First(); !chapters->Eof(); chapters->Next()) {
+        const int32_t chapterID = id->AsInteger();
+        int32_t gvItemID = CONST_GENERATE_Chyba;
+        try {
+            gvItemID = GenerateItem(*chapters, true);
+        } catch (const koDBConnectionLost &) {
+            throw;
+        } catch (const std::exception &e) {
+            koLogGenerateFailure(_STR_KapitolaNevygenerovana, chapterID, e);
+            m_lastError = QString::fromUtf8(_STR_KapitolaNevygenerovana).arg(chapterID).arg(QString::fromUtf8(e.what()));
+        }
         if (gvItemID == CONST_GENERATE_Chyba)
             throw TkoVariationsGeneratorException(m_lastError.isEmpty()
                                                       ? QString::fromUtf8(_STR_KapitolaNevygenerovana).arg(chapterID).arg(QString())
                                                       : m_lastError);
-        m_output->Append(QStringLiteral("sznGVItemSeq"),
-                         {{QStringLiteral("GVListID"), gvListID}, {QStringLiteral("GVItemsID"), gvItemID}});
+        seq << TkoFieldValues{{QStringLiteral("GVListID"), gvListID}, {QStringLiteral("GVItemsID"), gvItemID}};
         phase.StepIt();
     }
+    m_output->AppendRows(QStringLiteral("sznGVItemSeq"), seq);
     return gvListID;
 }
 
@@ -206,46 +265,53 @@ int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
 
 int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)
 {
-    std::unique_ptr<DataSet> chapter = DoSQLQuery(
-        QStringLiteral("SELECT sznVMItems.*, sznVMList.ID AS VMListID, sznVMList.Nazev AS VMNazev, "
-                       "sznVMList.Typ AS VMTyp FROM sznVMItems "
-                       "LEFT OUTER JOIN sznVMList ON (sznVMItems.ListID = sznVMList.ID) "
-                       "WHERE sznVMItems.ID = ?"),
-        {aItemID});
+    std::unique_ptr<DataSet> chapter = DoSQLQuery(ChapterSql + QStringLiteral("WHERE sznVMItems.ID = ?"), {aItemID});
     if (chapter->IsEmpty()) {
         m_lastError = QString::fromUtf8(_STR_KapitolaNeexistuje).arg(aItemID);
         return CONST_GENERATE_Chyba;
     }
-    const int typ = chapter->FieldByName(QStringLiteral("Typ"))->AsInteger();
+    return GenerateItem(*chapter, aForPrint);
+}
+
+int32_t TkoVariationsGenerator::GenerateItem(DataSet &aChapter, bool aForPrint)
+{
+    const int typ = aChapter.FieldByName(QStringLiteral("Typ"))->AsInteger();
     switch (typ) {
     case CONST_VMITEM_TYP_Text:
-        return AppendToOutputGVItems(*chapter, aForPrint, 0);
+        return AppendToOutputGVItems(aChapter, aForPrint, nullptr, false);
     case CONST_VMITEM_TYP_Priklady:
-        return GeneratePrikladyVariation(*chapter, aForPrint);
+        return GeneratePrikladyVariation(aChapter, aForPrint);
     case CONST_VMITEM_TYP_Test:
-        return GenerateTestVariation(*chapter, aForPrint);
+        return GenerateTestVariation(aChapter, aForPrint);
     }
-    m_lastError = QString::fromUtf8(_STR_KapitolaNeznamehoTypu).arg(aItemID).arg(typ);
+    m_lastError = QString::fromUtf8(_STR_KapitolaNeznamehoTypu).arg(aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()).arg(typ);
     return CONST_GENERATE_Chyba;
 }
 
-int32_t TkoVariationsGenerator::AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, int aCount)
+int32_t TkoVariationsGenerator::AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, const TkoSouhrn *aSouhrn,
+                                                      bool aWithVysledek)
 {
     auto value = [&aChapter](const char *aName) { return aChapter.FieldByName(QLatin1String(aName))->Value(); };
     auto flag = [&aChapter](const char *aName) { return aChapter.FieldByName(QLatin1String(aName))->AsBoolean(); };
-    return m_output->Append(QStringLiteral("sznGVItems"),
-                            {{QStringLiteral("ForPrint"), aForPrint},
+    TkoFieldValues values = {{QStringLiteral("ForPrint"), aForPrint},
                              {QStringLiteral("ItemID"), value("ID")},
                              {QStringLiteral("Nazev"), value("ALLNazev")},
                              {QStringLiteral("Typ"), value("Typ")},
                              {QStringLiteral("VMNazev"), value("VMNazev")},
                              {QStringLiteral("VMTyp"), value("VMTyp")},
                              {QStringLiteral("VMListID"), value("VMListID")},
-                             {QStringLiteral("Pocet"), aCount},
+                             {QStringLiteral("Pocet"), aSouhrn ? aSouhrn->Pocet : 0},
                              {QStringLiteral("HasTimeLimit"), flag("TSTHasTimeLimit")},
                              {QStringLiteral("TimeLimit"), value("TSTTimeLimit")},
                              {QStringLiteral("Date"), QDateTime(QDate::currentDate(), QTime(0, 0))},
-                             {QStringLiteral("Vyhodnoceno"), false}});
+                             {QStringLiteral("Vyhodnoceno"), false}};
+    if (aSouhrn) {
+        values.append({QStringLiteral("MaxBodu"), aSouhrn->MaxBodu});
+        values.append({QStringLiteral("MinBodu"), aSouhrn->MinBodu});
+        if (aWithVysledek)
+            values.append({QStringLiteral("VysledekVariace"), aSouhrn->VysledekVariace.toUtf8()});
+    }
+    return m_output->Append(QStringLiteral("sznGVItems"), values);
 }
 
 void TkoVariationsGenerator::FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek)

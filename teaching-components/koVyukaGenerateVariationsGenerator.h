@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <cstdint>
@@ -65,6 +66,15 @@ public:
     // with a chapter missing is never left behind: the whole variation is rolled back) or the variation
     // could not be written. Raises TkoVariationsGeneratorException when not wired up.
     int32_t GenerateVMListVariation(int32_t aListID);
+    // aCount printed variations of the material aListID in one transaction, each in a savepoint of its own: a
+    // variation that fails is left out (its reason added to aErrors when given) and the others are kept and
+    // numbered on. aAfterVariation, when set, is called after each variation made with its new sznGVLists.ID.
+    // Returns the IDs of the variations made; none when the transaction as a whole failed (its reason in
+    // aErrors). On the embedded database one commit serves the whole run. Raises
+    // TkoVariationsGeneratorException when not wired up.
+    QList<int32_t> GenerateVMListVariations(int32_t aListID, int aCount,
+                                            const std::function<void(int32_t aID)> &aAfterVariation = {},
+                                            QStringList *aErrors = nullptr);
     // One variation of the chapter aItemID (aForPrint false: for an examination on screen). Returns the new
     // sznGVItems.ID, or CONST_GENERATE_Chyba when the chapter does not exist, is of no known kind or could
     // not be written. Raises TkoVariationsGeneratorException when not wired up.
@@ -76,11 +86,12 @@ private:
     struct TkoVybranaOtazka;
     struct TkoOdpoved;
     struct TkoSouhrn;
-    struct TkoKandidat;
+    struct TkoKandidati;
     struct TkoVyberKapitoly;
     // The candidate questions of a set of units, read once per chapter for all its rules.
-    using TkoPools = QHash<QString, QList<TkoKandidat>>;
+    using TkoPools = QHash<QString, TkoKandidati>;
     struct TkoRadkyOtazky;
+    struct TkoPripravenaOtazka;
     class TkoProgressPhase;
     friend class TkoProgressPhase;
 
@@ -93,8 +104,12 @@ private:
     int32_t GenerateListInTransaction(int32_t aListID);
     int32_t GenerateItemInTransaction(int32_t aItemID, bool aForPrint);
     int32_t GenerateItem(int32_t aItemID, bool aForPrint);
+    // The chapter on the current row of aChapter (read with ChapterSql).
+    int32_t GenerateItem(DataSet &aChapter, bool aForPrint);
     int32_t NextCisloVariace(int32_t aListID);
-    int32_t AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, int aCount);
+    // The sznGVItems row of the chapter with what its questions add up to (nullptr: a text chapter, no
+    // questions); aWithVysledek also stores the key of the whole variation.
+    int32_t AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, const TkoSouhrn *aSouhrn, bool aWithVysledek);
     void FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek);
 
     // Selection (koVyukaGenerateSelection.cpp).
@@ -106,13 +121,19 @@ private:
     QList<int32_t> SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber);
     QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools, TkoVyberKapitoly &aVyber);
 
-    // Saving (koVyukaGenerateSaving.cpp).
-    TkoSouhrn SaveSelectedPriklady(int32_t aGVItemID, const QList<int32_t> &aIDs);
-    TkoSouhrn SaveSelectedOtazky(int32_t aGVItemID, const QList<TkoVybranaOtazka> &aOtazky);
+    // Saving (koVyukaGenerateSaving.cpp): the chapter's sznGVItems row and its questions; the new
+    // sznGVItems.ID.
+    int32_t SaveSelectedPriklady(DataSet &aChapter, bool aForPrint, const QList<int32_t> &aIDs);
+    int32_t SaveSelectedOtazky(DataSet &aChapter, bool aForPrint, const QList<TkoVybranaOtazka> &aOtazky);
     QHash<int32_t, QList<TkoOdpoved>> LoadOdpovedi(DataSet &aOtazky);
-    void SaveOtazka(int32_t aGVItemID, DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
-                    const QList<TkoOdpoved> &aOdpovedi, TkoSouhrn &aSouhrn);
+    static TkoPripravenaOtazka PripravOtazku(DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
+                                             const QList<TkoOdpoved> &aOdpovedi);
+    bool WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky);
+    void WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn);
     static TkoRadkyOtazky RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi, const QList<int> &aOrder);
+    static void Pricti(TkoSouhrn &aSouhrn, const TkoPripravenaOtazka &aOtazka, int aCislo);
+    static TkoFieldValues ZadaniRow(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, int aCislo);
+    static void AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka);
 
     TkoExecuteSQLQueryEvent m_executeSQLQuery;
     TkoProgressStartEvent m_progressStart;

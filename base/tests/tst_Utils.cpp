@@ -3,6 +3,7 @@
 #include <koCouples.h>
 #include <koCp1250.h>
 #include <koException.h>
+#include <koHeap.h>
 #include <koRandom.h>
 #include <koUtils.h>
 #include <koVersion.h>
@@ -15,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -249,4 +251,31 @@ TEST(Random, AReplacedSourceIsUsedUntilItIsReplacedAgain)
     EXPECT_EQ(koRandom(10, 100), 11);
     koReplaceRandomSource(std::move(previous));
     EXPECT_GE(koRandom(0, 1000), 0);
+}
+
+// The heap prepared at program start: allocations keep working, and where the system grants huge pages on
+// request, the heap's range asks for them.
+TEST(Heap, PreparedHeapAsksForHugePages)
+{
+    koPrepareHeap();
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 2000; ++i) {
+        blocks.push_back(std::make_unique<char[]>(4000));
+        blocks.back()[3999] = char(i);
+    }
+    EXPECT_EQ(blocks[1234][3999], char(1234 % 256));
+    if (!koHugePagesOnRequest())
+        GTEST_SKIP() << "the system grants no huge pages on request";
+    QFile maps(QStringLiteral("/proc/self/smaps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    bool inHeap = false, advised = false;
+    // A range's header line ("from-to perms ... [heap]") is followed by "Name: value" lines.
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QByteArray first = line.left(line.indexOf(' '));
+        if (!first.isEmpty() && !first.endsWith(':'))
+            inHeap = line.endsWith("[heap]");
+        else if (inHeap && line.startsWith("VmFlags:"))
+            advised = advised || line.contains(" hg");
+    }
+    EXPECT_TRUE(advised);
 }

@@ -1,8 +1,9 @@
 // Run by hand: build/bench/modules/bench_tisk_variaci. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
 //
 // Book: 30 variations of a material of 3 test chapters × 20 questions generated through the module's wrapper
-// and printed as a book (the shipped template into pages), against the report engine printing the same number
-// of pages from one plain table (a one-view template over the generated questions). Goal: at most 2×.
+// as the printing window does (one run of GenerateVMListVariations) and printed as a book (the shipped
+// template into pages), against the report engine printing the same number of pages from one plain table (a
+// one-view template over the generated questions). Goal: at most 2×.
 // Evaluation table: the table of 99 printed variations × 2 chapters × 30 questions rebuilt (PrepareVyhTab),
 // against one SELECT of all their generated questions through libsqlite3 or libpq. Goal: at most 5×.
 #include <dmVyukaGenerovaniVariaciUnit.h>
@@ -94,9 +95,10 @@ void book(benchmark::State &aState, TestEngine aEngine)
     if (!f)
         return;
     for (auto _ : aState) {
+        // As the printing window generates them: all 30 in one run of the wrapper.
         QStringList ids;
-        for (int i = 0; i < 30; ++i)
-            ids << QString::number(GenerateVMListVariation(f->material));
+        for (int32_t id : GenerateVMListVariations(f->material, 30))
+            ids << QString::number(id);
         TrepVyukaTiskVariaci form;
         auto pages = printReport(*f, *form.koReport, ids.join(u';'));
         if (!pages) {
@@ -123,8 +125,7 @@ void generateOnly(benchmark::State &aState, TestEngine aEngine)
     if (!f)
         return;
     for (auto _ : aState) {
-        for (int i = 0; i < 30; ++i)
-            benchmark::DoNotOptimize(GenerateVMListVariation(f->material));
+        benchmark::DoNotOptimize(GenerateVMListVariations(f->material, 30));
         aState.PauseTiming();
         for (const char *table : {"sznGVOdp", "sznGVZad", "sznGVItemSeq", "sznGVItems", "sznGVLists"})
             koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));

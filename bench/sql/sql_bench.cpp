@@ -10,6 +10,11 @@
 // - GridPages reads what a grid with memo columns shows: rows 0-40, then 20 page steps of 41 rows, every
 //   column; the twin runs one SELECT of all columns per page;
 // - Filter10k filters the open table in memory, its twin runs a SELECT per value.
+// - FirstAndLaterOpen50k runs OpenWalk50k's work in fresh processes of this program (the first open of a
+//   table happens once per program run): each child opens the connection, opens and walks the table once
+//   (first_ms) and then five more times (later_ms, their median); the counters are the medians over the
+//   children, first/later their ratio and page_faults the minor faults of a child's six opens. The second
+//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
 // The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
 // the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
@@ -23,16 +28,21 @@
 #include "benchSqliteTuning.h"
 
 #include "koDataField.h"
+#include "koHeap.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include <sys/resource.h>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -216,6 +226,95 @@ void OpenWalk50k(benchmark::State &state)
             sum += cislo->AsInteger() + nazev->AsString().size() + datum->AsDateTime().time().second();
         benchmark::DoNotOptimize(sum);
     });
+}
+
+// ---------------------------------------------------------------- first open in a program run
+
+// The open and walk of OpenWalk50k.
+qint64 openWalk50k(SqlConnection *c)
+{
+    SqlTable table(c, benchTable("big50k"));
+    table.Open();
+    Field *cislo = table.Fields(1), *nazev = table.Fields(2), *datum = table.Fields(3);
+    qint64 sum = 0;
+    for (table.First(); !table.Eof(); table.Next())
+        sum += cislo->AsInteger() + nazev->AsString().size() + datum->AsDateTime().time().second();
+    return sum;
+}
+
+constexpr char OpenChildVariable[] = "KOLMAR_SQL_BENCH_OPEN_CHILD";
+
+// A child process: connects as the parent says ("sqlite <file>" or "pg <socket folder> <port> <database>
+// <user>"), then prints the time of the first open and walk and of five later ones, in milliseconds.
+int openChild(const QString &aWhere)
+{
+    const QStringList where = aWhere.split(QLatin1Char('\n'));
+    std::unique_ptr<SqlConnection> c = where.value(0) == QLatin1String("sqlite")
+                                           ? SqlConnection::openSqlite(where.value(1))
+                                           : SqlConnection::openPostgres(where.value(1), where.value(2).toInt(), where.value(3), where.value(4));
+    QStringList times;
+    qint64 sum = 0;
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (int i = 0; i < 6; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        sum += openWalk50k(c.get());
+        times << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 3);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("%s %lld %ld\n", qPrintable(times.join(QLatin1Char(' '))), static_cast<long long>(sum), usage.ru_minflt - before.ru_minflt);
+    return 0;
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.size() % 2 ? values[values.size() / 2] : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+void FirstAndLaterOpen50k(benchmark::State &state)
+{
+    SqlConnection *c;
+    if (!ready(state, c))
+        return;
+    QString where;
+    if (state.range(0) == 0) {
+        where = QStringLiteral("sqlite\n") + tempDir().filePath("bench.sqlite");
+    } else {
+        PgCluster &pg = PgCluster::instance();
+        where = QStringLiteral("pg\n%1\n%2\n%3\n%4").arg(pg.socketDir()).arg(pg.port()).arg(pgDatabase, pg.userName());
+    }
+    if (state.range(1))
+        where += QStringLiteral("\nprepared");
+    QList<double> firsts, laters, faults;
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(OpenChildVariable), where);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            state.SkipWithError("the child process failed");
+            return;
+        }
+        const QStringList times = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+        QList<double> later;
+        for (int i = 1; i < 6; ++i)
+            later << times.value(i).toDouble();
+        firsts << times.value(0).toDouble();
+        faults << times.value(7).toDouble();
+        laters << median(later);
+    }
+    const double first = median(firsts), later = median(laters);
+    state.counters["first_ms"] = first;
+    state.counters["later_ms"] = later;
+    state.counters["page_faults"] = median(faults);
+    state.counters["first/later"] = later > 0 ? first / later : 0;
+    state.counters["worst_first/later"] = laters.isEmpty() ? 0 : *std::max_element(firsts.begin(), firsts.end()) / median(laters);
 }
 
 void OpenWalk50kC(benchmark::State &state)
@@ -595,6 +694,7 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(OpenWalk50kMemos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kMemosC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -618,7 +718,12 @@ int main(int argc, char **argv)
     // would dominate the date-time fields of every row.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    // A child asked for a prepared heap gets it as the program's start does, before the application object.
+    if (qEnvironmentVariable(OpenChildVariable).endsWith(QLatin1String("\nprepared")))
+        koPrepareHeap();
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet(OpenChildVariable))
+        return openChild(qEnvironmentVariable(OpenChildVariable));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

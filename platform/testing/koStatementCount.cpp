@@ -2,24 +2,36 @@
 
 #include <koDataSet.h>
 
-void TkoCountingRecordSink::Check(const QString &aTable)
+void TkoCountingRecordSink::Check(const QString &aTable, const TkoFieldValues &aValues)
 {
     const int index = m_writes[aTable]++;
     if (BeforeWrite)
-        BeforeWrite(aTable, index);
-    if (m_count)
-        ++m_count->Writes;
+        BeforeWrite(aTable, index, aValues);
 }
 
 int32_t TkoCountingRecordSink::Append(const QString &aTable, const TkoFieldValues &aValues)
 {
-    Check(aTable);
+    Check(aTable, aValues);
+    if (m_count)
+        ++m_count->Writes;
     return m_inner.Append(aTable, aValues);
+}
+
+QList<int32_t> TkoCountingRecordSink::AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows,
+                                                 const QString &aDistinctField)
+{
+    for (const TkoFieldValues &values : aRows)
+        Check(aTable, values);
+    if (m_count && !aRows.isEmpty())
+        ++m_count->Writes;
+    return m_inner.AppendRows(aTable, aRows, aDistinctField);
 }
 
 void TkoCountingRecordSink::Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues)
 {
-    Check(aTable);
+    Check(aTable, aValues);
+    if (m_count)
+        ++m_count->Writes;
     m_inner.Update(aTable, aID, aValues);
 }
 

@@ -17,7 +17,7 @@ class DataSet;
 struct TkoStatementCount
 {
     int Queries = 0;      // SELECTs
-    int Writes = 0;       // INSERTs and UPDATEs of the record sink
+    int Writes = 0;       // INSERTs and UPDATEs of the record sink (an AppendRows call counts as one)
     int Locks = 0;        // records locked through the record sink
     int Transactions = 0; // starts, commits and rollbacks (nested ones are savepoints)
     int Total() const { return Queries + Writes + Locks + Transactions; }
@@ -33,15 +33,18 @@ public:
     }
 
     int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override;
+    QList<int32_t> AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows,
+                              const QString &aDistinctField = QString()) override;
     void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override;
     void LockForTransaction(const QString &aTable, int32_t aID) override;
 
-    // Called before each write with the table and the number of earlier writes to it through this sink; a
-    // test throws from it to make that write fail.
-    std::function<void(const QString &aTable, int aIndex)> BeforeWrite;
+    // Called before each record written with the table, the number of earlier records written to it through
+    // this sink and the record's values; a test throws from it to make that write fail (for AppendRows, the
+    // whole call).
+    std::function<void(const QString &aTable, int aIndex, const TkoFieldValues &aValues)> BeforeWrite;
 
 private:
-    void Check(const QString &aTable);
+    void Check(const QString &aTable, const TkoFieldValues &aValues);
 
     TkoRecordSink &m_inner;
     TkoStatementCount *m_count;

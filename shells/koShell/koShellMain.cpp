@@ -13,6 +13,7 @@
 #include "koShellText.h"
 
 #include <koDatabaseServer.h>
+#include <koHeap.h>
 #include <koLoginAndRights.h>
 #include <koModuleManager.h>
 #include <koMsgDisp.h>
@@ -179,6 +180,8 @@ int koShellMain(TkoShellKind aKind, int aArgc, char **aArgv)
         return 1;
     }
     koSetSystemTimeZone();
+    // The first large table of the run then grows the heap in huge pages, as fast as later ones reuse it.
+    koPrepareHeap();
     TkoShellApplication app(aArgc, aArgv);
     QCoreApplication::setApplicationName(QString::fromLatin1(program));
     QCoreApplication::setApplicationVersion(koShellText(_STR_ShellVersion));

@@ -89,15 +89,29 @@ protected:
     }
 };
 
+// The value of a field of a record being written (invalid when it is not named).
+QVariant valueOf(const TkoFieldValues &aValues, const char *aName)
+{
+    for (const TkoFieldValue &value : aValues)
+        if (value.Name.compare(QLatin1String(aName), Qt::CaseInsensitive) == 0)
+            return value.Value;
+    return QVariant();
+}
+
+// The answers of a chapter's questions are written together; when that fails, each question on its own, and
+// the one whose answers cannot be written is left out (its question row taken back with them).
 TEST_P(GenerateTransactions, AFailedQuestionIsLeftOutOfNumberingSummaryAndPoints)
 {
     const int32_t unit = bank->TemCelek(-1, CONST_BO_BodyZaOdpoved, 2, -1);
-    const int32_t item = testChapter(bank->Otazky(unit, otKlas, 5, 3));
-    int zadIndex = -1;
-    sink->BeforeWrite = [&zadIndex](const QString &aTable, int aIndex) {
-        if (aTable == QLatin1String("sznGVZad"))
-            zadIndex = aIndex;
-        if (aTable == QLatin1String("sznGVOdp") && zadIndex == 2)
+    const QList<int32_t> q = bank->Otazky(unit, otKlas, 5, 3);
+    conn->exec(QStringLiteral("UPDATE sznOdpKlas SET Odpoved = ? WHERE OtazkaID = ?"), {QByteArray("vadná"), q[2]});
+    const int32_t item = testChapter(q);
+    int odpWrites = 0;
+    sink->BeforeWrite = [&odpWrites](const QString &aTable, int, const TkoFieldValues &aValues) {
+        if (aTable != QLatin1String("sznGVOdp"))
+            return;
+        ++odpWrites;
+        if (koText(valueOf(aValues, "Odp1")) == QStringLiteral("vadná"))
             throw koDBException(QStringLiteral("zkušební chyba"));
     };
 
@@ -109,6 +123,7 @@ TEST_P(GenerateTransactions, AFailedQuestionIsLeftOutOfNumberingSummaryAndPoints
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(zad[i].value("oznaceni").toString(), QString::number(i + 1));
         EXPECT_EQ(zad[i].value("odp").toList().size(), 3);
+        EXPECT_NE(zad[i].value("originalid").toInt(), q[2]);
         summary += koVysledekVariaceCast(i + 1, zad[i].value("spravnaodpoved").toString());
     }
     const QVariantMap gv = gvItem(gvItemID);
@@ -118,6 +133,72 @@ TEST_P(GenerateTransactions, AFailedQuestionIsLeftOutOfNumberingSummaryAndPoints
     EXPECT_EQ(koText(gv.value("vysledekvariace")), summary);
     EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4);
     EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 12);
+    // The first attempt offered all 15 answers at once, then one question after another.
+    EXPECT_GT(odpWrites, 15);
+}
+
+// Open questions are written in one statement; when that fails, one by one, leaving out the one that fails.
+TEST_P(GenerateTransactions, AFailedOpenQuestionIsLeftOut)
+{
+    const int32_t unit = bank->TemCelek(-1, 0, 1, 0, 3);
+    QList<int32_t> p;
+    for (int i = 0; i < 4; ++i)
+        p << bank->Priklad(unit);
+    const int32_t item = bank->Kapitola(bank->Material(CONST_VMLIST_TYP_Priklady), CONST_VMITEM_TYP_Priklady, 1, true);
+    TkoVyukaBank::PrkRule rule;
+    rule.Primo = TkoVyukaBank::List(p);
+    bank->PravidloPrk(item, rule);
+    sink->BeforeWrite = [&p](const QString &aTable, int, const TkoFieldValues &aValues) {
+        if (aTable == QLatin1String("sznGVZad") && valueOf(aValues, "OriginalID").toInt() == p[1])
+            throw koDBException(QStringLiteral("zkušební chyba"));
+    };
+
+    const int32_t gvItemID = generator.GenerateVMItemVariation(item, false);
+    ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+    const QList<QVariantMap> zad = zadani(gvItemID);
+    ASSERT_EQ(zad.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(zad[i].value("oznaceni").toString(), QString::number(i + 1));
+        EXPECT_NE(zad[i].value("originalid").toInt(), p[1]);
+    }
+    EXPECT_EQ(gvItem(gvItemID).value("pocet").toInt(), 3);
+    EXPECT_EQ(gvItem(gvItemID).value("maxbodu").toInt(), 3 * 3);
+}
+
+// A chapter's questions and answers are written together: the statements of a variation grow with its
+// chapters, not with their questions.
+TEST_P(GenerateTransactions, StatementsGrowWithChaptersNotWithQuestions)
+{
+    const int32_t unit = bank->TemCelek();
+    const QList<int32_t> klas = bank->Otazky(unit, otKlas, 40, 4);
+    const QList<int32_t> obr = bank->Otazky(unit, otObr, 10, 3);
+    const QList<int32_t> ser = bank->Otazky(unit, otSer, 10, 3);
+    for (int i = 0; i < 20; ++i)
+        bank->Priklad(unit);
+    // A test chapter taking aOtazky directly (of the three kinds in both materials) and an open chapter
+    // drawing aPriklady.
+    auto material = [&](const QList<int32_t> &aOtazky, int aPriklady) {
+        const int32_t list = bank->Material(CONST_VMLIST_TYP_PrikladyTest);
+        testChapter(aOtazky, list, 1);
+        const int32_t open = bank->Kapitola(list, CONST_VMITEM_TYP_Priklady, 2);
+        TkoVyukaBank::PrkRule prk;
+        prk.TemCelekID = unit;
+        prk.Pocet = aPriklady;
+        bank->PravidloPrk(open, prk);
+        return list;
+    };
+    const int32_t small = material({klas[0], obr[0], ser[0]}, 1);
+    const int32_t large = material(klas + obr + ser, 15);
+    auto statements = [&](int32_t aList) {
+        count = {};
+        EXPECT_NE(generator.GenerateVMListVariation(aList), CONST_GENERATE_Chyba);
+        return count.Total();
+    };
+    const int few = statements(small);
+    EXPECT_EQ(statements(large), few);
+    EXPECT_LE(few, 25);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 3 + 1 + 60 + 15);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), (4 + 3 + 3) + (40 * 4 + 10 * 3 + 10 * 3));
 }
 
 TEST_P(GenerateTransactions, AFailureOfTheWholeCallLeavesNothing)
@@ -131,14 +212,14 @@ TEST_P(GenerateTransactions, AFailureOfTheWholeCallLeavesNothing)
 
     for (const char *table : {"sznGVItems", "sznGVItemSeq"}) {
         SCOPED_TRACE(table);
-        sink->BeforeWrite = [table](const QString &aTable, int) {
+        sink->BeforeWrite = [table](const QString &aTable, int, const TkoFieldValues &) {
             if (aTable == QLatin1String(table))
                 throw koDBException(QStringLiteral("zkušební chyba"));
         };
         EXPECT_EQ(generator.GenerateVMListVariation(list), CONST_GENERATE_Chyba);
         EXPECT_EQ(generatedRows(), 0);
     }
-    sink->BeforeWrite = [](const QString &aTable, int) {
+    sink->BeforeWrite = [](const QString &aTable, int, const TkoFieldValues &) {
         if (aTable == QLatin1String("sznGVItems"))
             throw koDBException(QStringLiteral("zkušební chyba"));
     };
@@ -234,6 +315,40 @@ TEST_P(GenerateTransactions, MaterialVariationsAreNumberedAndListTheirChapters)
         EXPECT_EQ(gv.value("pocet").toInt(), i == 0 ? 0 : i);
     }
     EXPECT_EQ(progress.stops, progress.starts);
+}
+
+// Many variations in one run share one transaction: a variation that fails is taken back alone, the others
+// are kept and numbered on without a gap.
+TEST_P(GenerateTransactions, ARunOfVariationsLeavesOutTheOneThatFails)
+{
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(bank->TemCelek(), otKlas, 3), list);
+    int sequences = 0;
+    sink->BeforeWrite = [&sequences](const QString &aTable, int, const TkoFieldValues &) {
+        if (aTable == QLatin1String("sznGVItemSeq") && ++sequences == 3)
+            throw koDBException(QStringLiteral("zkušební chyba"));
+    };
+    QList<int32_t> made;
+    QStringList errors;
+    const QList<int32_t> ids = generator.GenerateVMListVariations(list, 5, [&made](int32_t aID) { made << aID; }, &errors);
+    EXPECT_FALSE(conn->transactionInProgress());
+    ASSERT_EQ(ids.size(), 4);
+    EXPECT_EQ(made, ids);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("zkušební chyba"))) << errors[0].toStdString();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists WHERE ID = ?"), {ids[i]}).value(0).value("cislovariace").toInt(),
+                  i + 1);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItemSeq")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVItems")), 4);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4 * 3);
+
+    // A material without chapters: every variation fails, nothing is left and every reason is given.
+    sink->BeforeWrite = nullptr;
+    EXPECT_TRUE(generator.GenerateVMListVariations(bank->Material(), 2, {}, &errors).isEmpty());
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 4);
 }
 
 TEST_P(GenerateTransactions, MaterialsWithFailingChapters)
@@ -394,7 +509,7 @@ TEST_P(GenerateAcrossARestart, AGenerationCutByTheRestartLeavesNothingAndTheNext
     const int32_t list = bank->Material();
     const int32_t item = testChapter(bank->Otazky(unit, otKlas, 5, 3), list, 1);
     bool restarted = false;
-    sink->BeforeWrite = [&](const QString &aTable, int aIndex) {
+    sink->BeforeWrite = [&](const QString &aTable, int aIndex, const TkoFieldValues &) {
         if (aTable == QLatin1String("sznGVZad") && aIndex == 1 && !restarted) {
             restarted = true;
             restart();

@@ -1,4 +1,5 @@
-// The shipped record sink on both engines: the record lock it takes for a transaction.
+// The shipped record sink on both engines: the record lock it takes for a transaction, and rows appended
+// together.
 #include "koVyukaDbTest.h"
 
 #include <koException.h>
@@ -74,6 +75,57 @@ TEST_P(SqlRecordSink, LockingAMissingRecordOrOutsideATransactionHoldsNothingAfte
     EXPECT_NO_THROW(sink.LockForTransaction(QStringLiteral("sznVMList"), id + 1000));
     conn->transactionCommit();
     EXPECT_NO_THROW(lockAlone(*connB, sinkB, id));
+}
+
+// Rows appended together get their own keys back in their order, whatever fields they name, inside and
+// outside a transaction; a run that fails inside a transaction leaves none of its rows.
+TEST_P(SqlRecordSink, RowsAppendedTogetherGetTheirKeysInOrder)
+{
+    TkoSqlRecordSink sink(*conn);
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction ? "transaction" : "alone");
+        QList<TkoFieldValues> rows;
+        for (int i = 0; i < 7; ++i) {
+            TkoFieldValues values = {{"Oznaceni", QString::number(7 - i)}, {"GVItemID", 100 + i}};
+            // A run of rows that also name a memo, between runs that do not.
+            if (i >= 2 && i < 5)
+                values << TkoFieldValue{"Zadani", QByteArray("zadani ") + QByteArray::number(i)};
+            rows << values;
+        }
+        if (inTransaction)
+            conn->transactionStart();
+        const QList<int32_t> ids = sink.AppendRows(QStringLiteral("sznGVZad"), rows, QStringLiteral("Oznaceni"));
+        if (inTransaction)
+            conn->transactionCommit();
+        ASSERT_EQ(ids.size(), 7);
+        for (int i = 0; i < 7; ++i) {
+            QSqlQuery row = conn->select(QStringLiteral("SELECT Oznaceni, GVItemID, Zadani FROM sznGVZad WHERE ID = ?"), {ids[i]});
+            ASSERT_TRUE(row.next());
+            EXPECT_EQ(row.value(0).toString(), QString::number(7 - i));
+            EXPECT_EQ(row.value(1).toInt(), 100 + i);
+            EXPECT_EQ(row.value(2).isNull(), i < 2 || i >= 5);
+        }
+        EXPECT_TRUE(sink.AppendRows(QStringLiteral("sznGVItemSeq"), {{{"GVListID", 1}, {"GVItemsID", 2}},
+                                                                     {{"GVListID", 1}, {"GVItemsID", 3}}})
+                        .isEmpty());
+        conn->exec(QStringLiteral("DELETE FROM sznGVZad"));
+    }
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVItemSeq")).toInt(), 4);
+
+    // Two rows with one value of the distinguishing field cannot be told apart: refused, and nothing of the
+    // run stays once the caller's savepoint is rolled back.
+    conn->transactionStart();
+    EXPECT_THROW(sink.AppendRows(QStringLiteral("sznGVZad"), {{{"Oznaceni", "1"}}, {{"Oznaceni", "1"}}}, QStringLiteral("Oznaceni")),
+                 koException);
+    conn->transactionRollback();
+    // A row the table refuses (a key taken) fails the whole statement, the rows before it included.
+    const int32_t taken = sink.Append(QStringLiteral("sznGVZad"), {{"Oznaceni", "1"}});
+    conn->transactionStart();
+    EXPECT_THROW(sink.AppendRows(QStringLiteral("sznGVZad"), {{{"ID", taken + 1000}, {"Oznaceni", "2"}},
+                                                             {{"ID", taken}, {"Oznaceni", "3"}}}),
+                 koDBException);
+    conn->transactionCommit();
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVZad")).toInt(), 1);
 }
 
 KO_VYUKA_ENGINE_TESTS(SqlRecordSink);

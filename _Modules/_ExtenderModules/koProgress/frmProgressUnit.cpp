@@ -66,7 +66,9 @@ void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
     resize(width(), bar->y() + bar->height() + 24);
     m_panel->setGeometry(rect());
     ++m_progressCount;
-    Refresh();
+    // The first bar shows at once; a bar stacked under it for a short inner phase (opened and closed many
+    // times a second by a loop) waits for the next repaint like a step does.
+    RefreshSoon(m_progressCount == 1);
 }
 
 void TfrmProgress::StepIt()
@@ -78,8 +80,9 @@ void TfrmProgress::StepIt()
     bar->setUpdatesEnabled(false);
     bar->setValue(qMin(bar->value() + 1, bar->maximum()));
     bar->setUpdatesEnabled(true);
-    if (m_sinceRefresh.elapsed() >= RepaintInterval || bar->value() == bar->maximum())
-        Refresh();
+    // A full bar is painted with the next repaint too: a short phase fills its bar and closes it many times
+    // a second.
+    RefreshSoon(false);
 }
 
 void TfrmProgress::CloseProgress()
@@ -87,7 +90,8 @@ void TfrmProgress::CloseProgress()
     if (m_progressCount > 0) {
         delete m_bars.takeLast().data();
         --m_progressCount;
-        Refresh();
+        if (m_progressCount > 0)
+            RefreshSoon(false);
     }
     if (m_progressCount == 0)
         hide();
@@ -97,6 +101,14 @@ void TfrmProgress::showEvent(QShowEvent *aEvent)
 {
     QWidget::showEvent(aEvent);
     update();
+}
+
+void TfrmProgress::RefreshSoon(bool aNow)
+{
+    if (aNow || m_sinceRefresh.elapsed() >= RepaintInterval)
+        Refresh();
+    else
+        update();
 }
 
 void TfrmProgress::Refresh()

@@ -11,8 +11,9 @@ class TkoProgressBar;
 
 // The borderless window with a stack of progress bars: bars opened while another is open stack below it, and
 // stepping and closing act on the newest. Bars are named "koProgressBar0", "koProgressBar1", ... in order of
-// opening. Stepping repaints and lets pending events run at most every RepaintInterval milliseconds (and when
-// the bar is full), so a long loop that steps on every item costs little.
+// opening. Stepping, and opening or closing a bar under another, repaint and let pending events run at most
+// every RepaintInterval milliseconds (a change between repaints is painted by the next one or by the event
+// loop), so a long loop that steps on every item, or opens a bar for every item, costs little.
 class TfrmProgress : public QWidget
 {
     Q_OBJECT
@@ -36,6 +37,8 @@ protected:
 
 private:
     void Refresh();
+    // Refresh when aNow or the repaint interval has passed; otherwise the repaint waits for the next one.
+    void RefreshSoon(bool aNow);
 
     TkoPanel *m_panel;
     TkoFormHeader *m_header;

@@ -109,6 +109,35 @@ int32_t GenerateVMListVariation(int32_t aListID)
     });
 }
 
+QList<int32_t> GenerateVMListVariations(int32_t aListID, int aCount, const std::function<void()> &aStep)
+{
+    QList<int32_t> ids;
+    QStringList errors;
+    try {
+        TdmVyukaGenerovaniVariaci *dm = dmVyukaGenerovaniVariaci();
+        dm->EnsureOutput();
+        ids = dm->koVariationsGenerator().GenerateVMListVariations(
+            aListID, aCount, [&aStep](int32_t) {
+                if (aStep)
+                    aStep();
+            },
+            &errors);
+    } catch (const std::exception &error) {
+        errors << QString::fromUtf8(_STR_VAR_ChybaGeneratoru).arg(QString::fromUtf8(error.what()));
+    } catch (...) {
+        qWarning() << "Variation generation: an unknown error";
+        errors << QString();
+    }
+    if (!errors.isEmpty()) {
+        QStringList reasons;
+        for (const QString &reason : std::as_const(errors))
+            if (!reasons.contains(reason))
+                reasons << reason;
+        showFailure(reasons.join(QLatin1Char('\n')).trimmed());
+    }
+    return ids;
+}
+
 int32_t GenerateVMItemVariation(int32_t aItemID, bool aForPrint)
 {
     return generate([aItemID, aForPrint](TdmVyukaGenerovaniVariaci &aDM) {

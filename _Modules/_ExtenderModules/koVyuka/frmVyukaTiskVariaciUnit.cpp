@@ -399,13 +399,10 @@ void TfrmVyukaTiskVariaci::btnGenAndPrintVariationsClick()
     QStringList records;
     {
         TkoProgressScope progress(koVyuka, QString::fromUtf8(_STR_VAR_GenerujeSePocet).arg(n), n);
-        for (int i = 0; i < n; ++i) {
-            const int32_t id = GenerateVMListVariation(listID);
-            if (id == CONST_GENERATE_Chyba)
-                continue; // the wrapper has told why
+        // All of them in one transaction; a variation that fails is left out, and the wrapper tells why once
+        // the others are committed.
+        for (int32_t id : GenerateVMListVariations(listID, n, [&progress] { progress.Step(); }))
             records << QString::number(id);
-            progress.Step();
-        }
     }
     if (!records.isEmpty())
         PrintVariace(records.join(u';'));

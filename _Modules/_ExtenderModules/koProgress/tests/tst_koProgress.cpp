@@ -199,6 +199,33 @@ TEST_P(ProgressTest, ManyStepsRepaintRarelyAndEndAtTheMaximum)
     koProgressIntf->Close(c);
 }
 
+// A loop that opens, fills and closes an inner bar for every item (the variation generator's phases) repaints
+// no more often than one that steps, and the outer bar is shown right when it opens.
+TEST_P(ProgressTest, ShortInnerBarsRepaintRarely)
+{
+    TkoCustomModule *c = m_caller.get();
+    koProgressIntf->New(c, QStringLiteral("Vnější akce"), 500);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    PaintCounter counter;
+    bars().at(0)->installEventFilter(&counter);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; i < 500; ++i) {
+        koProgressIntf->New(c, QStringLiteral("Vnitřní akce"), 3);
+        for (int step = 0; step < 3; ++step)
+            koProgressIntf->StepIt(c);
+        koProgressIntf->Close(c);
+        koProgressIntf->StepIt(c);
+    }
+    EXPECT_LE(counter.Paints, elapsed.elapsed() / 15 + 2) << "in " << elapsed.elapsed() << " ms";
+    EXPECT_EQ(bars().size(), 1);
+    EXPECT_EQ(bars().at(0)->value(), 500);
+    koProgressIntf->Close(c);
+    EXPECT_FALSE(window->isVisible());
+}
+
 namespace {
 
 // A list window as modules write them: it closes the progress bar of ShowForm when shown.

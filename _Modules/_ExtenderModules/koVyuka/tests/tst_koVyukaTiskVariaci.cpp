@@ -372,6 +372,37 @@ TEST_P(TiskVariaciTest, WrapperShowsTheReasonOfEveryFailure)
               2);
 }
 
+// A run of variations through the window's wrapper: one transaction, and the reasons of the failures shown
+// together once it has ended.
+TEST_P(TiskVariaciTest, RunWrapperShowsItsFailuresOnceTheTransactionHasEnded)
+{
+    addMaterial();
+    const int32_t broken = m_bank->Kapitola(material, 7, 3);
+    m_kit->shown().clear();
+    bool openWhileShown = false;
+    auto previous = m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent;
+    m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent = [&](auto &&...aArgs) {
+        openWhileShown = openWhileShown || m_kit->server().Connection(false).transactionInProgress();
+        return previous(aArgs...);
+    };
+    int steps = 0;
+    EXPECT_TRUE(GenerateVMListVariations(material, 3, [&steps] { ++steps; }).isEmpty());
+    m_kit->manager().koMessageDispatcher()->OnShowMsgDlgEvent = previous;
+    EXPECT_EQ(steps, 0);
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown()[0].contains(QString::number(broken))) << m_kit->shown()[0].toStdString();
+    EXPECT_FALSE(openWhileShown);
+    EXPECT_EQ(count(QStringLiteral("sznGVLists")), 0);
+
+    exec(QStringLiteral("DELETE FROM sznVMItems WHERE ID = ?"), {broken});
+    m_kit->shown().clear();
+    const QList<int32_t> ids = GenerateVMListVariations(material, 3, [&steps] { ++steps; });
+    EXPECT_EQ(ids.size(), 3);
+    EXPECT_EQ(steps, 3);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(count(QStringLiteral("sznGVLists")), 3);
+}
+
 TEST_P(TiskVariaciTest, TwoHundredVariationsKeepTheRules)
 {
     addMaterial(6);
