@@ -44,7 +44,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <QCollator>
+
 #include <algorithm>
+#include <numeric>
 #include <tuple>
 
 namespace {
@@ -354,6 +357,63 @@ int TfrmVyukaVysledky::Number(int aRow, const QString &aField) const
     return field >= 0 ? rows->ValueAt(aRow, field).toInt() : 0;
 }
 
+// A list of many results sorts by texts that take few values (tests, classes, people): each row gets the rank of
+// its text among the distinct texts of the column once, sorted with the lists' collation, and rows then compare by
+// their ranks instead of comparing collation keys again and again.
+const std::vector<int> *TfrmVyukaVysledky::Ranks(GridView *aView, int aColumn)
+{
+    if (aColumn < 0 || aColumn >= aView->ColumnCount())
+        return nullptr;
+    if (m_ranked.size() != size_t(aView->ColumnCount())) {
+        m_ranked.assign(size_t(aView->ColumnCount()), 0);
+        m_ranks.assign(size_t(aView->ColumnCount()), {});
+    }
+    if (m_ranked[size_t(aColumn)])
+        return m_ranks[size_t(aColumn)].empty() ? nullptr : &m_ranks[size_t(aColumn)];
+    m_ranked[size_t(aColumn)] = 1;
+    const GridColumn &column = aView->Column(aColumn);
+    if (column.kind != GridCellKind::Text || column.fieldName.isEmpty() || column.onGetDisplayText || column.onGetDataText)
+        return nullptr;
+    DataSet *rows = srcGVItems->GetDataSet();
+    const int field = rows ? rows->FieldIndex(column.fieldName) : -1;
+    if (field < 0)
+        return nullptr;
+    const int count = rows->RecordCount();
+    std::vector<int> ranks(size_t(count), -1); // -1: no text, before every text
+    QHash<QString, int> index;
+    QStringList distinct;
+    for (int row = 0; row < count; ++row) {
+        const QVariant value = rows->ValueAt(row, field);
+        if (value.isNull())
+            continue;
+        const QString text = value.toString();
+        auto it = index.constFind(text);
+        if (it == index.constEnd()) {
+            it = index.insert(text, int(distinct.size()));
+            distinct << text;
+        }
+        ranks[size_t(row)] = *it;
+    }
+    QCollator collator{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<int> order(size_t(distinct.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(distinct[a], distinct[b]) < 0; });
+    // Texts the collation holds equal share a rank.
+    std::vector<int> rankOf(order.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && collator.compare(distinct[order[i - 1]], distinct[order[i]]) != 0)
+            ++rank;
+        rankOf[size_t(order[i])] = rank;
+    }
+    for (int &value : ranks)
+        if (value >= 0)
+            value = rankOf[size_t(value)];
+    m_ranks[size_t(aColumn)] = std::move(ranks);
+    return m_ranks[size_t(aColumn)].empty() ? nullptr : &m_ranks[size_t(aColumn)];
+}
+
 TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController)
 {
     auto *grid = new TkoGrid(aParent);
@@ -406,6 +466,15 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     add("colSznVysledkyPCIdent", "PCIdent", "Název počítače", GridCellKind::Text, 100, false);
     add("colSznVysledkyPCUser", "PCUser", "Přihlášený uživatel", GridCellKind::Text, 100, false);
     add("colSznVysledkyNazev", "Nazev", _STR_Vy_NazevKapitoly, GridCellKind::Text, 160, false);
+    view->SetCompareHandler([this, view](int aColumn, int aLeft, int aRight, int &aResult) {
+        const std::vector<int> *ranks = Ranks(view, aColumn);
+        if (!ranks || aLeft < 0 || aRight < 0 || size_t(std::max(aLeft, aRight)) >= ranks->size())
+            return false;
+        const int a = (*ranks)[size_t(aLeft)];
+        const int b = (*ranks)[size_t(aRight)];
+        aResult = a < b ? -1 : (a > b ? 1 : 0);
+        return true;
+    });
     view->SetSortKeys({{colVMNazev, Qt::AscendingOrder}, {colZarazeni, Qt::AscendingOrder}, {colFullName, Qt::AscendingOrder}});
     view->SetIncSearchColumn(colFullName);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -513,6 +582,8 @@ void TfrmVyukaVysledky::UpdateTableFilter()
             controller->DeleteFromSelected(controller->GetSelected(0).toInt());
     viewSznVysledky->SetDataSource(nullptr);
     viewVMSznVysledky->SetDataSource(nullptr);
+    m_ranks.clear();
+    m_ranked.clear();
     const QString columns = QStringLiteral(
         "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, Uspesnost, "
         "Date, Time, PCIdent, PCUser FROM sznGVItems ");

@@ -3,10 +3,12 @@
 #include "koVyukaIntfUnit.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class DataSet;
 class GridView;
@@ -123,6 +125,9 @@ private:
     void fdcSznVysledkyLoadEditControls();
     // A whole-number field of a row of the results shown (0 when empty).
     int Number(int aRow, const QString &aField) const;
+    // The ranks of the rows of the results shown by the text of a column, in the lists' collation; null for a
+    // column that does not sort by its field's text.
+    const std::vector<int> *Ranks(GridView *aView, int aColumn);
     void UpdateControls();
     void LoadQuestion();
 
@@ -131,4 +136,7 @@ private:
     int m_zadaniIndex = 0;
     int32_t m_zadaniFor = -1; // the result whose questions m_zadani holds
     QSplitter *m_splitter = nullptr;
+    // Per column (both lists have the same columns), for the results shown; m_ranked: computed (1) or not (0).
+    std::vector<std::vector<int>> m_ranks;
+    std::vector<char> m_ranked;
 };
