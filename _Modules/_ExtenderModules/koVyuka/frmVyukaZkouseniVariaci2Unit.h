@@ -242,6 +242,9 @@ private:
     int m_busy = 0;
     bool m_timeoutPending = false;
     bool m_inEvaluation = false;
+    bool m_writing = false; // ScoreAndStore has started its transaction
+    // A statement of ScoreAndStore, in its transaction (started with the first one).
+    void Write(const QString &aSQL, const QVariantList &aParams);
     bool m_changingWindowMode = false;
     bool m_shown = false;
     int m_currentRow = -1;
