@@ -631,8 +631,16 @@ void TfrmVyukaZkouseniVariaci2::LeaveShownTest()
     SaveOneOdpoved();
     it->Index = std::max(m_otazky->RecNo() - 1, 0);
     m_otazky.reset();
-    m_odpovedi.reset();
+    ForgetOdpovedi();
     pnlVMItemTestOdpovedi->Clear();
+}
+
+void TfrmVyukaZkouseniVariaci2::ForgetOdpovedi()
+{
+    m_odpovedi = nullptr;
+    m_odpovediOtazky.reset();
+    m_odpovediTestu.reset();
+    m_odpovediZapsane.clear();
 }
 
 void TfrmVyukaZkouseniVariaci2::ShowAndLoadText()
@@ -776,6 +784,13 @@ void TfrmVyukaZkouseniVariaci2::ShowAndLoadTest(TkoOdpovediMode aMode)
                        "BodyOdpChyba, ZadanaOdpoved, DosazenoBodu FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
         QVariantList{FTestGVItemID});
     m_otazky->First();
+    // Every answer row of the test in one statement, so that a step to another question reads nothing.
+    ForgetOdpovedi();
+    m_odpovediTestu = koAppServices->QueryOpen(
+        koVyuka,
+        QStringLiteral("SELECT o.* FROM sznGVOdp o INNER JOIN sznGVZad z ON z.ID = o.GVZadID WHERE z.GVItemID = ? "
+                       "ORDER BY o.GVZadID, o.ID"),
+        QVariantList{FTestGVItemID});
     pnlVMItemTestOdpovedi->SetMode(aMode);
     const TkoChapter *chapter = CurrentChapter();
     lblTimeLimitCaption->hide();
@@ -809,7 +824,8 @@ void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
 {
     const TkoChapter *chapter = CurrentChapter();
     // The answer sheet keeps its rows until the next question's rows are loaded into them.
-    m_odpovedi.reset();
+    m_odpovedi = nullptr;
+    m_odpovediOtazky.reset();
     const bool rows = m_otazky && !m_otazky->IsEmpty();
     if (!rows) {
         pnlVMItemTestOdpovedi->Clear();
@@ -828,8 +844,17 @@ void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
     lblOtazkaID->setText(fieldText(*m_otazky, QStringLiteral("OriginalID")));
     lblOtazkaOznaceni->setText(QString::fromUtf8(_STR_Zk_OtazkaZ).arg(fieldText(*m_otazky, QStringLiteral("Oznaceni"))).arg(FPocetOtazek));
     loadMemo(dtVMItemTestZadani, m_otazky.get(), QStringLiteral("Zadani"), false);
-    m_odpovedi = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"),
-                                          QVariantList{fieldInt(*m_otazky, QStringLiteral("ID"))});
+    const int32_t otazkaID = fieldInt(*m_otazky, QStringLiteral("ID"));
+    if (m_odpovediTestu && !m_odpovediZapsane.contains(otazkaID)) {
+        m_odpovediTestu->SetFiltered(false);
+        m_odpovediTestu->SetFilter(QStringLiteral("GVZadID = %1").arg(otazkaID));
+        m_odpovediTestu->SetFiltered(true);
+        m_odpovedi = m_odpovediTestu.get();
+    } else {
+        m_odpovediOtazky = koAppServices->QueryOpen(
+            koVyuka, QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"), QVariantList{otazkaID});
+        m_odpovedi = m_odpovediOtazky.get();
+    }
     pnlVMItemTestOdpovedi->SetTypOtazky(fieldInt(*m_otazky, QStringLiteral("Typ")));
     pnlVMItemTestOdpovedi->SkipContent = false;
     pnlVMItemTestOdpovedi->SetZooming(FZooming);
@@ -1007,6 +1032,8 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
                                                   : was.Volba == zapis.Volba;
         if (same && stored.contains(zapis.ID))
             continue;
+        // The rows read with the test no longer hold this question's choices.
+        m_odpovediZapsane.insert(aOtazka.ID);
         TkoOdpovedZapis written = zapis;
         written.DoplOdp = cut(zapis.DoplOdp, CONST_DOPLODP_Delka);
         m_storedRowsPending.insert(zapis.ID, written);
