@@ -177,7 +177,7 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     setObjectName(QStringLiteral("frmVyukaVysledky"));
     setWindowTitle(QString::fromUtf8(_STR_Vy_VysledkyZkouseniTitle));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1100, 650);
+    resize(1150, 650);
     FormSaver = new TkoFormSaver(this);
     FormSaver->setObjectName(QStringLiteral("FormSaver"));
     FormSaver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koVyuka; };
@@ -431,13 +431,13 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     add("colSznVysledkyVMNazev", "VMNazev", _STR_Vy_NazevTestu, GridCellKind::Text, 160, true);
     add("colSznVysledkyZarazeni", "Zarazeni", _STR_Vy_Zarazeni, GridCellKind::Text, 80, true);
     // "9 z 9" before "10 z 12": the points and the questions answered sort as numbers.
-    GridColumn &body = add("colSznVysledkyPrehledBody", "", _STR_Vy_DosazenoBodu, GridCellKind::Text, 95, true);
+    GridColumn &body = add("colSznVysledkyPrehledBody", "", _STR_Vy_DosazenoBodu, GridCellKind::Text, 110, true);
     body.alignment = Qt::AlignCenter;
     body.onGetDisplayText = [this](int aRow, QString &aText) {
         aText = QString::fromUtf8(_STR_Vy_Z).arg(Number(aRow, QStringLiteral("PocetBodu"))).arg(Number(aRow, QStringLiteral("MaxBodu")));
     };
     body.onGetDataText = [this](int aRow, QVariant &aData) { aData = Number(aRow, QStringLiteral("PocetBodu")); };
-    GridColumn &otazky = add("colSznVysledkyPrehledOtazky", "", _STR_Vy_ZodpovezenoOtazek, GridCellKind::Text, 120, true);
+    GridColumn &otazky = add("colSznVysledkyPrehledOtazky", "", _STR_Vy_ZodpovezenoOtazek, GridCellKind::Text, 145, true);
     otazky.alignment = Qt::AlignCenter;
     otazky.onGetDisplayText = [this](int aRow, QString &aText) {
         aText = QString::fromUtf8(_STR_Vy_Z).arg(Number(aRow, QStringLiteral("PocetZobrazenych"))).arg(Number(aRow, QStringLiteral("Pocet")));
@@ -449,12 +449,12 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     const auto barColour = [this](int aRow, GridProgressStyle &aStyle) {
         aStyle.barColor = koVyukaUspesnostColor(Number(aRow, QStringLiteral("Uspesnost")));
     };
-    GridColumn &graf = add("colSznVysledkyUspesnost", "Uspesnost", _STR_Vy_UspesnostGraf, GridCellKind::ProgressBar, 110, true);
+    GridColumn &graf = add("colSznVysledkyUspesnost", "Uspesnost", _STR_Vy_UspesnostGraf, GridCellKind::ProgressBar, 120, true);
     graf.onGetProgressStyle = [barColour](int aRow, GridProgressStyle &aStyle) {
         barColour(aRow, aStyle);
         aStyle.showText = false;
     };
-    GridColumn &text = add("colSznVysledkyUspesnostText", "Uspesnost", _STR_Vy_Uspesnost, GridCellKind::ProgressBar, 95, true);
+    GridColumn &text = add("colSznVysledkyUspesnostText", "Uspesnost", _STR_Vy_Uspesnost, GridCellKind::ProgressBar, 105, true);
     text.onGetProgressStyle = [](int, GridProgressStyle &aStyle) { aStyle.barColor = QColor(0x3c, 0x8d, 0xd8); };
     add("colSznVysledkyDate", "Date", _STR_Vy_Datum, GridCellKind::Date, 80, true);
     add("colSznVysledkyTime", "Time", _STR_Vy_Cas, GridCellKind::Time, 70, true);
@@ -495,14 +495,15 @@ void TfrmVyukaVysledky::CreateMaterialList(QWidget *aParent)
     grdSznVM = new TkoGrid(aParent);
     grdSznVM->setObjectName(QStringLiteral("grdSznVM"));
     grdSznVM->setMaximumWidth(300);
+    grdSznVM->setMinimumWidth(240);
     viewSznVM = grdSznVM->View();
     viewSznVM->setObjectName(QStringLiteral("viewSznVM"));
     GridColumn nazev(QStringLiteral("colSznVMNazev"), QStringLiteral("Nazev"), QString::fromUtf8(_STR_Vy_Nazev));
-    nazev.width = 200;
+    nazev.width = 150;
     viewSznVM->AddColumn(nazev);
     GridColumn publikovat(QStringLiteral("colSznVMPublikovat"), QStringLiteral("Publikovat"), QStringLiteral("Publikovat"),
                           GridCellKind::CheckBox);
-    publikovat.width = 70;
+    publikovat.width = 80;
     viewSznVM->AddColumn(publikovat);
     for (const auto &[name, field, caption] : {std::tuple{"colSznVMID", "ID", "ID"}, std::tuple{"colSznVMFolderID", "FolderID", "ID složky"},
                                                std::tuple{"colSznVMUserID", "UserID", "Uživatel"}}) {
