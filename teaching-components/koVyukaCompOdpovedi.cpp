@@ -165,12 +165,21 @@ TkoRichMemo *TkoOdpText::NewReadOnlyMemo()
     return memo;
 }
 
+// The text is put into the memo once (a reused row's memo gets the new text in place of the old one).
 void TkoOdpText::LoadMemo(TkoRichMemo *aMemo, DataSet &aRows, const QString &aField)
 {
-    if (!aRows.FindField(aField))
-        return;
+    const Field *field = aRows.FindField(aField);
     aMemo->SetFieldName(aField);
-    aMemo->LoadData(&aRows);
+    if (!field || field->IsNull())
+        aMemo->SetEditValue(QVariant());
+    else
+        aMemo->SetEditValue(field->IsBlob() ? field->AsBytes() : field->AsString().toUtf8());
+}
+
+void TkoOdpText::ClearMemo(TkoRichMemo *aMemo)
+{
+    if (!aMemo->InnerRichMemo()->document()->isEmpty())
+        aMemo->SetEditValue(QVariant());
 }
 
 void TkoOdpText::SetZooming(int aZoom)
@@ -184,7 +193,9 @@ void TkoOdpText::SetZooming(int aZoom)
 void TkoOdpText::LoadOdpoved(DataSet &aRows)
 {
     TkoOneOdpoved::LoadOdpoved(aRows);
-    if (!SkipContent)
+    if (SkipContent)
+        ClearMemo(m_memo);
+    else
         LoadMemo(m_memo, aRows, QStringLiteral("Odp1"));
 }
 
@@ -278,10 +289,11 @@ void TkoOdpObr::LoadOdpoved(DataSet &aRows)
     m_box->setChecked(fieldBool(aRows, QStringLiteral("Volba")));
     m_spravne = fieldBool(aRows, QStringLiteral("Spravne"));
     markCorrect(m_label, m_spravne, m_mode);
-    if (SkipContent)
-        return;
-    if (const Field *field = aRows.FindField(QStringLiteral("Obrazek")); field && !field->IsNull())
+    const Field *field = SkipContent ? nullptr : aRows.FindField(QStringLiteral("Obrazek"));
+    if (field && !field->IsNull())
         m_image->SetPicture(QImage::fromData(field->AsBytes()));
+    else if (!m_image->Picture().isNull())
+        m_image->SetPicture(QImage());
 }
 
 void TkoOdpObr::ResizeAndSetCorrectHeight()
@@ -434,7 +446,9 @@ void TkoOdpPrir::LoadOdpoved(DataSet &aRows)
     m_prirOdpSpr = fieldText(aRows, QStringLiteral("PrirOdpSpr"));
     m_prirOdp = fieldText(aRows, QStringLiteral("PrirOdp")).trimmed();
     ShowChoice();
-    if (!SkipContent)
+    if (SkipContent)
+        ClearMemo(m_memo2);
+    else
         LoadMemo(m_memo2, aRows, QStringLiteral("Odp2"));
     SetMode(m_mode);
 }
@@ -555,8 +569,8 @@ void TkoOdpDopl::LoadOdpoved(DataSet &aRows)
     TkoOneOdpoved::LoadOdpoved(aRows);
     m_label->setText(QString::fromUtf8(_STR_ZadejteOdpoved));
     m_label->adjustSize();
-    if (const Field *field = aRows.FindField(QStringLiteral("DoplOdp")); field && field->Size() > 0)
-        m_edit->setMaxLength(std::min(field->Size(), CONST_DOPLODP_Delka));
+    const Field *field = aRows.FindField(QStringLiteral("DoplOdp"));
+    m_edit->setMaxLength(field && field->Size() > 0 ? std::min(field->Size(), CONST_DOPLODP_Delka) : CONST_DOPLODP_Delka);
     m_edit->setText(fieldText(aRows, QStringLiteral("DoplOdp")));
 }
 
@@ -597,6 +611,20 @@ TkoOdpovedi::~TkoOdpovedi()
     Clear();
 }
 
+// Rows of the kind shown last are kept hidden for the next question of that kind: stepping through a test then
+// loads new values into the same widgets instead of building every row's editors again.
+TkoOneOdpoved *TkoOdpovedi::TakeOneOdpoved()
+{
+    if (m_poolTyp != m_typ) {
+        qDeleteAll(m_pool);
+        m_pool.clear();
+        m_poolTyp = m_typ;
+    }
+    if (!m_pool.isEmpty())
+        return m_pool.takeFirst();
+    return CreateOneOdpoved();
+}
+
 void TkoOdpovedi::SetMode(TkoOdpovediMode aMode)
 {
     m_mode = aMode;
@@ -631,7 +659,10 @@ TkoOneOdpoved *TkoOdpovedi::CreateOneOdpoved()
 
 void TkoOdpovedi::LoadOdpovedi(DataSet &aRows)
 {
-    Clear();
+    // The rows shown go back to the pool still visible; those the new question does not take are hidden at the end.
+    m_pool = m_rows + m_pool;
+    m_rows.clear();
+    m_loaded = false;
     struct Loaded
     {
         TkoOneOdpoved *row;
@@ -642,7 +673,7 @@ void TkoOdpovedi::LoadOdpovedi(DataSet &aRows)
         // A fill-in question shows one line; its further records are other accepted answers.
         if (m_typ == otDopl && !loaded.isEmpty())
             break;
-        TkoOneOdpoved *row = CreateOneOdpoved();
+        TkoOneOdpoved *row = TakeOneOdpoved();
         if (!row)
             break;
         row->SkipContent = SkipContent;
@@ -651,7 +682,8 @@ void TkoOdpovedi::LoadOdpovedi(DataSet &aRows)
         row->SetZooming(m_zoom);
         const Field *ser = aRows.FindField(QStringLiteral("SerOdp"));
         loaded.append({row, ser && !ser->IsNull() ? ser->AsLargeInt() : 0});
-        row->show();
+        if (row->isHidden())
+            row->show();
     }
     // An ordering question shows the student's last order: by the stored position, the record ID breaking
     // ties, so repeated or damaged positions never place a row outside the list.
@@ -661,6 +693,9 @@ void TkoOdpovedi::LoadOdpovedi(DataSet &aRows)
         });
     for (const Loaded &item : loaded)
         m_rows.append(item.row);
+    for (TkoOneOdpoved *row : std::as_const(m_pool))
+        if (!row->isHidden())
+            row->hide();
     m_loaded = true;
     ResizeAndSetCorrectHeight();
 }
@@ -716,8 +751,12 @@ void TkoOdpovedi::Clear()
 {
     const QList<TkoOneOdpoved *> rows = m_rows;
     m_rows.clear();
-    qDeleteAll(rows);
     m_loaded = false;
+    // The rows (all of the kind m_poolTyp) are kept for the next question of that kind.
+    for (TkoOneOdpoved *row : rows) {
+        row->hide();
+        m_pool.append(row);
+    }
 }
 
 TkoOneOdpoved *TkoOdpovedi::GetOdpovedi(int aIndex) const

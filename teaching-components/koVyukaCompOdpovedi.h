@@ -91,6 +91,7 @@ protected:
     // The memo from aLeft to aRight; its height.
     int PlaceMemo(TkoRichMemo *aMemo, int aLeft, int aRight);
     static void LoadMemo(TkoRichMemo *aMemo, DataSet &aRows, const QString &aField);
+    static void ClearMemo(TkoRichMemo *aMemo);
     TkoRichMemo *NewReadOnlyMemo();
 
     TkoRichMemo *m_memo;
@@ -264,8 +265,11 @@ protected:
 
 private:
     TkoOneOdpoved *CreateOneOdpoved();
+    TkoOneOdpoved *TakeOneOdpoved();
 
     QList<TkoOneOdpoved *> m_rows;
+    QList<TkoOneOdpoved *> m_pool; // hidden rows of the kind m_poolTyp, for reuse
+    int m_poolTyp = -1;
     int m_typ = -1;
     TkoOdpovediMode m_mode = omProhlizeni;
     int m_zoom = 100;

@@ -1,5 +1,7 @@
 #include <koDataField.h>
 #include <koMemTable.h>
+#include <koInnerRichMemo.h>
+#include <koRichMemo.h>
 #include <koVyukaCompOdpovedi.h>
 
 #include <gtest/gtest.h>
@@ -245,4 +247,58 @@ TEST(Odpovedi, PictureChoiceAndAnUnknownKind)
     Sheet open(CONST_GVZAD_TYP_Priklad, omZkouseni, *rows);
     EXPECT_EQ(open.sheet->GetOdpovediCount(), 0);
     EXPECT_EQ(open.sheet->GetZadanaOdpoved(), QString());
+}
+
+// Stepping from question to question: rows of the same kind are reused and show the new question only (texts,
+// ticks, the correct marks); fewer rows hide the rest; another kind gets rows of its own.
+TEST(Odpovedi, TheNextQuestionOfTheSameKindReusesTheRowsAndShowsOnlyItsOwnAnswers)
+{
+    auto first = rowsOf(klasRows);
+    first->Locate(QStringLiteral("ID"), 11);
+    first->Edit();
+    first->FieldByName(QStringLiteral("Volba"))->SetAsBoolean(true);
+    first->Post();
+    Sheet s(otKlas, omProhlizeni, *first);
+    ASSERT_EQ(s.sheet->GetOdpovediCount(), 4);
+    QList<TkoOneOdpoved *> shown;
+    for (int i = 0; i < 4; ++i)
+        shown << s.row(i);
+
+    auto second = rowsOf({{"A", "Vltava"}, {"B", "Labe", true}, {"C", "Morava"}});
+    s.sheet->Clear();
+    EXPECT_EQ(s.sheet->GetOdpovediCount(), 0);
+    for (TkoOneOdpoved *row : shown)
+        EXPECT_FALSE(row->isVisible()) << "a cleared sheet shows no row";
+    s.sheet->LoadOdpovedi(*second);
+    ASSERT_EQ(s.sheet->GetOdpovediCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(shown.contains(s.row(i))) << "reused, not built again";
+        EXPECT_TRUE(s.row(i)->isVisible());
+    }
+    int hidden = 0;
+    for (TkoOneOdpoved *row : shown)
+        hidden += row->isVisible() ? 0 : 1;
+    EXPECT_EQ(hidden, 1) << "the fourth row of the first question is not shown";
+    auto *a = static_cast<TkoOdpKlas *>(s.row(0));
+    auto *b = static_cast<TkoOdpKlas *>(s.row(1));
+    EXPECT_FALSE(a->Box()->isChecked()) << "the tick of the first question is gone";
+    EXPECT_EQ(a->Memo()->InnerRichMemo()->toPlainText().trimmed(), QStringLiteral("Vltava"));
+    EXPECT_FALSE(a->Label()->styleSheet().contains(QStringLiteral("#008000")));
+    EXPECT_TRUE(b->Label()->styleSheet().contains(QStringLiteral("#008000")));
+    EXPECT_EQ(s.sheet->GetZadanaOdpoved(), QString());
+
+    // Loaded without the content (the evaluation's walk), a reused row keeps no text of another question.
+    s.sheet->SkipContent = true;
+    s.sheet->LoadOdpovedi(*first);
+    EXPECT_TRUE(static_cast<TkoOdpKlas *>(s.row(0))->Memo()->InnerRichMemo()->toPlainText().trimmed().isEmpty());
+    EXPECT_EQ(s.sheet->GetZadanaOdpoved(), QStringLiteral("A"));
+    s.sheet->SkipContent = false;
+
+    auto matching = rowsOf(prirRows);
+    s.sheet->SetTypOtazky(otPrir);
+    s.sheet->LoadOdpovedi(*matching);
+    ASSERT_EQ(s.sheet->GetOdpovediCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(qobject_cast<TkoOdpPrir *>(s.row(i))) << "rows of the new kind";
+    EXPECT_EQ(s.sheet->findChildren<TkoOdpKlas *>().size(), 0) << "the rows of the old kind are released";
 }

@@ -3,6 +3,7 @@
 #include "dmVyukaDeleteUnit.h"
 #include "koVyukaUnit.h"
 #include "koVyukaUtils.h"
+#include "koVyukaVariaceRes.h"
 #include "koVyukaZkouseniRes.h"
 
 #include <koApplicationServices.h>
@@ -19,66 +20,64 @@
 #include <koVyukaCompOdpovedi.h>
 #include <koVyukaScoring.h>
 
+#include <koDataSource.h>
+#include <koFormDataController.h>
+#include <koFormSaver.h>
+#include <koGrid.h>
+#include <koGridDataModel.h>
+#include <koGridGroupModel.h>
+#include <koGuard.h>
+#include <koLoadable.h>
+
 #include <QAction>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolBar>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <QCollator>
+
 #include <algorithm>
+#include <numeric>
+#include <tuple>
 
 namespace {
 
-constexpr int SortRole = Qt::UserRole + 1;
-constexpr int IdRole = Qt::UserRole + 2;
-
-// Sorts by the value each cell keeps for sorting: numbers as numbers, texts with the locale's collation.
-class TkoVysledekItem : public QTreeWidgetItem
+// A group row names its value only, without the column's caption, with the number of its records.
+void drawGroupsByValue(GridView *aView)
 {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem &aOther) const override
-    {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        const QVariant a = data(column, SortRole);
-        const QVariant b = aOther.data(column, SortRole);
-        if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-            return QString::localeAwareCompare(a.toString(), b.toString()) < 0;
-        if (a.typeId() == QMetaType::QDateTime)
-            return a.toDateTime() < b.toDateTime();
-        return a.toDouble() < b.toDouble();
-    }
-};
-
-// The success rate as a bar whose colour follows the rate.
-class TkoUspesnostDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *aPainter, const QStyleOptionViewItem &aOption, const QModelIndex &aIndex) const override
-    {
-        QStyledItemDelegate::paint(aPainter, aOption, aIndex);
-        const int rate = aIndex.data(SortRole).toInt();
-        const QRect area = aOption.rect.adjusted(2, 3, -2, -3);
-        const int width = area.width() * std::clamp(rate, 0, 100) / 100;
-        aPainter->fillRect(QRect(area.left(), area.top(), width, area.height()), koVyukaUspesnostColor(rate));
-        aPainter->setPen(Qt::gray);
-        aPainter->drawRect(area.adjusted(0, 0, -1, -1));
-    }
-};
+    aView->onCustomDrawCell = [aView](QPainter *aPainter, const QStyleOptionViewItem &aOption, const QModelIndex &aIndex,
+                                      bool &aDone) {
+        if (!aIndex.data(GridRole::IsGroup).toBool() || aIndex.column() != 0)
+            return;
+        QString caption = aIndex.data().toString();
+        const int colon = int(caption.indexOf(QStringLiteral(" : ")));
+        if (colon >= 0)
+            caption = caption.mid(colon + 3);
+        aPainter->save();
+        if (aOption.state & QStyle::State_Selected)
+            aPainter->fillRect(aOption.rect, aOption.palette.highlight());
+        QFont font = aOption.font;
+        font.setBold(true);
+        aPainter->setFont(font);
+        aPainter->setPen(aOption.state & QStyle::State_Selected ? aOption.palette.highlightedText().color()
+                                                               : aOption.palette.text().color());
+        const int count = aView->GroupModel()->RecordCount(aIndex);
+        aPainter->drawText(aOption.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                           QStringLiteral("%1 (%2)").arg(caption).arg(count));
+        aPainter->restore();
+        aDone = true;
+    };
+}
 
 QString text(DataSet &aRows, const char *aField)
 {
@@ -178,10 +177,24 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     setObjectName(QStringLiteral("frmVyukaVysledky"));
     setWindowTitle(QString::fromUtf8(_STR_Vy_VysledkyZkouseniTitle));
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-    resize(1100, 650);
+    resize(1150, 650);
+    FormSaver = new TkoFormSaver(this);
+    FormSaver->setObjectName(QStringLiteral("FormSaver"));
+    FormSaver->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koVyuka; };
+    // The lists show query results: the evaluated on-screen results of the active page, and the materials that
+    // have such results.
+    const auto source = [this](const QString &aName) {
+        auto *src = new TkoDataSource(this);
+        src->setObjectName(aName);
+        src->AutoActivate = false;
+        src->SetAutoEdit(false);
+        return src;
+    };
+    srcGVItems = source(QStringLiteral("srcGVItems"));
+    srcVMList = source(QStringLiteral("srcVMList"));
+
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
-
     auto *menuBar = new QMenuBar(this);
     QMenu *menu = menuBar->addMenu(QString::fromUtf8(_STR_Vy_Zaznamy));
     btnDel = menu->addAction(QString::fromUtf8(_STR_Vy_Odstranit));
@@ -200,10 +213,10 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     toolBar->addAction(btnShowDetail);
     toolBar->addAction(btnPrint);
     root->addWidget(toolBar);
-    connect(btnDel, &QAction::triggered, this, [this] { btnDelClick(); });
-    connect(btnShowDetail, &QAction::toggled, this, [this] { UpdateControls(); });
-    connect(btnPrint, &QAction::triggered, this, [this] { btnPrintClick(); });
-    connect(btnRecalcVysledky, &QAction::triggered, this, [this] { btnRecalcVysledkyClick(); });
+    connect(btnDel, &QAction::triggered, this, [this] { koRunGuarded([this] { btnDelClick(); }); });
+    connect(btnShowDetail, &QAction::toggled, this, [this] { koRunGuarded([this] { UpdateControls(); }); });
+    connect(btnPrint, &QAction::triggered, this, [this] { koRunGuarded([this] { btnPrintClick(); }); });
+    connect(btnRecalcVysledky, &QAction::triggered, this, [this] { koRunGuarded([this] { btnRecalcVysledkyClick(); }); });
     connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
 
     auto *header = new QLabel(QString::fromUtf8(_STR_Zk_VysledkyZkouseni), this);
@@ -211,30 +224,36 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     root->addWidget(header);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("spltrDetail"));
     m_splitter = splitter;
     pgctrlVysledky = new QTabWidget(splitter);
+    pgctrlVysledky->setObjectName(QStringLiteral("pgctrlVysledky"));
     sheetTesty = new QWidget;
+    sheetTesty->setObjectName(QStringLiteral("sheetTesty"));
     auto *testy = new QVBoxLayout(sheetTesty);
-    viewSznVysledky = CreateList(sheetTesty, QStringLiteral("viewSznVysledky"));
-    testy->addWidget(viewSznVysledky);
+    grdSznVysledky = CreateList(sheetTesty, QStringLiteral("viewSznVysledky"), fdcSznVysledky);
+    viewSznVysledky = grdSznVysledky->View();
+    testy->addWidget(grdSznVysledky);
     sheetVM = new QWidget;
+    sheetVM->setObjectName(QStringLiteral("sheetVM"));
     auto *vm = new QHBoxLayout(sheetVM);
-    viewSznVM = new QListWidget(sheetVM);
-    viewSznVM->setObjectName(QStringLiteral("viewSznVM"));
-    viewSznVM->setMaximumWidth(260);
-    vm->addWidget(viewSznVM);
+    CreateMaterialList(sheetVM);
+    vm->addWidget(grdSznVM);
     auto *vmRight = new QVBoxLayout;
     lblVMName = new QLabel(sheetVM);
+    lblVMName->setObjectName(QStringLiteral("lblVMName"));
     lblVMName->setStyleSheet(QStringLiteral("font-weight: bold;"));
     vmRight->addWidget(lblVMName);
-    viewVMSznVysledky = CreateList(sheetVM, QStringLiteral("viewVMSznVysledky"));
-    viewVMSznVysledky->headerItem()->setText(colVMNazev, QString::fromUtf8(_STR_Vy_NazevKapitoly));
-    vmRight->addWidget(viewVMSznVysledky);
+    grdVMSznVysledky = CreateList(sheetVM, QStringLiteral("viewVMSznVysledky"), fdcVMSznVysledky);
+    viewVMSznVysledky = grdVMSznVysledky->View();
+    viewVMSznVysledky->Column(colZarazeni).caption = QString::fromUtf8(_STR_Vy_Zarazeni);
+    // The results of a material are grouped by its chapters.
+    viewVMSznVysledky->SetGroupColumns({colNazev});
+    vmRight->addWidget(grdVMSznVysledky);
     vm->addLayout(vmRight, 1);
     pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
     pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
-    connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] { UpdateTableFilter(); });
-    connect(viewSznVM, &QListWidget::currentRowChanged, this, [this] { UpdateTableFilter(); });
+    connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] { koRunGuarded([this] { UpdateTableFilter(); }); });
 
     pnlDetail = new QWidget(splitter);
     pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
@@ -289,11 +308,11 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     detail->addLayout(buttons);
     connect(btnOtazkaNext, &QPushButton::clicked, this, [this] {
         ++m_zadaniIndex;
-        LoadQuestion();
+        koRunGuarded([this] { LoadQuestion(); });
     });
     connect(btnOtazkaPrior, &QPushButton::clicked, this, [this] {
         --m_zadaniIndex;
-        LoadQuestion();
+        koRunGuarded([this] { LoadQuestion(); });
     });
     pnlDetail->setMinimumWidth(335);
     pnlDetail->hide();
@@ -304,16 +323,25 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
 
     const QString zarazeni = koVyukaModuleLinkInfo.ZarazeniColName;
     if (!zarazeni.isEmpty())
-        viewSznVysledky->headerItem()->setText(colZarazeni, zarazeni);
-    try {
+        viewSznVysledky->Column(colZarazeni).caption = zarazeni;
+    koFormLoaded(this);
+    koPlaceForm(this, FormSaver);
+    fdcSznVysledky->DisableUpdatingFocus();
+    fdcVMSznVysledky->DisableUpdatingFocus();
+    fdcVMList->DisableUpdatingFocus();
+    koRunGuarded([this] {
         LoadMaterials();
         UpdateTableFilter();
-    } catch (const std::exception &error) {
-        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
-    }
+    });
 }
 
-TfrmVyukaVysledky::~TfrmVyukaVysledky() = default;
+TfrmVyukaVysledky::~TfrmVyukaVysledky()
+{
+    for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcVMList})
+        controller->SetGridDBTableView(nullptr);
+    for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewSznVM})
+        view->SetDataSource(nullptr);
+}
 
 void TfrmVyukaVysledky::showEvent(QShowEvent *aEvent)
 {
@@ -322,133 +350,273 @@ void TfrmVyukaVysledky::showEvent(QShowEvent *aEvent)
         koProgressIntf->Close(koVyuka);
 }
 
-QTreeWidget *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName)
+int TfrmVyukaVysledky::Number(int aRow, const QString &aField) const
 {
-    auto *list = new QTreeWidget(aParent);
-    list->setObjectName(aName);
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setColumnCount(colCount);
-    list->setHeaderLabels({QString::fromUtf8(_STR_Vy_Osoba), QString::fromUtf8(_STR_Vy_NazevTestu),
-                           QString::fromUtf8(_STR_Vy_Zarazeni), QString::fromUtf8(_STR_Vy_DosazenoBodu),
-                           QString::fromUtf8(_STR_Vy_ZodpovezenoOtazek), QString::fromUtf8(_STR_Vy_UspesnostGraf),
-                           QString::fromUtf8(_STR_Vy_Uspesnost), QString::fromUtf8(_STR_Vy_Datum),
-                           QString::fromUtf8(_STR_Vy_Cas)});
-    list->setItemDelegateForColumn(colUspesnost, new TkoUspesnostDelegate(list));
-    list->setSortingEnabled(true);
-    list->header()->setSortIndicator(colVMNazev, Qt::AscendingOrder);
-    for (int column = 0; column < colCount; ++column)
-        list->setColumnWidth(column, list->header()->sectionSizeHint(column) + 12);
-    list->setColumnWidth(colFullName, 150);
-    list->setColumnWidth(colVMNazev, 150);
-    connect(list, &QTreeWidget::currentItemChanged, this, [this] { fdcSznVysledkyLoadEditControls(); });
-    list->installEventFilter(this);
-    return list;
+    DataSet *rows = srcGVItems->GetDataSet();
+    const int field = rows && aRow >= 0 ? rows->FieldIndex(aField) : -1;
+    return field >= 0 ? rows->ValueAt(aRow, field).toInt() : 0;
 }
 
-// F8 marks or unmarks the focused result, as in the other lists of the system.
-bool TfrmVyukaVysledky::eventFilter(QObject *aWatched, QEvent *aEvent)
+// A list of many results sorts by texts that take few values (tests, classes, people): each row gets the rank of
+// its text among the distinct texts of the column once, sorted with the lists' collation, and rows then compare by
+// their ranks instead of comparing collation keys again and again.
+const std::vector<int> *TfrmVyukaVysledky::Ranks(GridView *aView, int aColumn)
 {
-    auto *list = qobject_cast<QTreeWidget *>(aWatched);
-    if (list && aEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_F8) {
-        if (QTreeWidgetItem *item = list->currentItem())
-            item->setSelected(!item->isSelected());
-        return true;
+    if (aColumn < 0 || aColumn >= aView->ColumnCount())
+        return nullptr;
+    if (m_ranked.size() != size_t(aView->ColumnCount())) {
+        m_ranked.assign(size_t(aView->ColumnCount()), 0);
+        m_ranks.assign(size_t(aView->ColumnCount()), {});
     }
-    return QDialog::eventFilter(aWatched, aEvent);
+    if (m_ranked[size_t(aColumn)])
+        return m_ranks[size_t(aColumn)].empty() ? nullptr : &m_ranks[size_t(aColumn)];
+    m_ranked[size_t(aColumn)] = 1;
+    const GridColumn &column = aView->Column(aColumn);
+    if (column.kind != GridCellKind::Text || column.fieldName.isEmpty() || column.onGetDisplayText || column.onGetDataText)
+        return nullptr;
+    DataSet *rows = srcGVItems->GetDataSet();
+    const int field = rows ? rows->FieldIndex(column.fieldName) : -1;
+    if (field < 0)
+        return nullptr;
+    const int count = rows->RecordCount();
+    std::vector<int> ranks(size_t(count), -1); // -1: no text, before every text
+    QHash<QString, int> index;
+    QStringList distinct;
+    for (int row = 0; row < count; ++row) {
+        const QVariant value = rows->ValueAt(row, field);
+        if (value.isNull())
+            continue;
+        const QString text = value.toString();
+        auto it = index.constFind(text);
+        if (it == index.constEnd()) {
+            it = index.insert(text, int(distinct.size()));
+            distinct << text;
+        }
+        ranks[size_t(row)] = *it;
+    }
+    QCollator collator{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<int> order(size_t(distinct.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(distinct[a], distinct[b]) < 0; });
+    // Texts the collation holds equal share a rank.
+    std::vector<int> rankOf(order.size());
+    int rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i > 0 && collator.compare(distinct[order[i - 1]], distinct[order[i]]) != 0)
+            ++rank;
+        rankOf[size_t(order[i])] = rank;
+    }
+    for (int &value : ranks)
+        if (value >= 0)
+            value = rankOf[size_t(value)];
+    m_ranks[size_t(aColumn)] = std::move(ranks);
+    return m_ranks[size_t(aColumn)].empty() ? nullptr : &m_ranks[size_t(aColumn)];
 }
 
-QTreeWidget *TfrmVyukaVysledky::ActiveList() const
+TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController)
+{
+    auto *grid = new TkoGrid(aParent);
+    grid->setObjectName(QString(aName).replace(0, 4, QStringLiteral("grd")));
+    GridView *view = grid->View();
+    view->setObjectName(aName);
+    const auto add = [view](const char *aColumn, const char *aField, const char *aCaption, GridCellKind aKind, int aWidth,
+                            bool aVisible) -> GridColumn & {
+        GridColumn column(QString::fromLatin1(aColumn), QString::fromLatin1(aField), QString::fromUtf8(aCaption), aKind);
+        column.width = aWidth;
+        column.visible = aVisible;
+        return view->AddColumn(column);
+    };
+    add("colSznVysledkyFullName", "FullName", _STR_Vy_Osoba, GridCellKind::Text, 160, true);
+    add("colSznVysledkyVMNazev", "VMNazev", _STR_Vy_NazevTestu, GridCellKind::Text, 160, true);
+    add("colSznVysledkyZarazeni", "Zarazeni", _STR_Vy_Zarazeni, GridCellKind::Text, 80, true);
+    // "9 z 9" before "10 z 12": the points and the questions answered sort as numbers.
+    GridColumn &body = add("colSznVysledkyPrehledBody", "", _STR_Vy_DosazenoBodu, GridCellKind::Text, 110, true);
+    body.alignment = Qt::AlignCenter;
+    body.onGetDisplayText = [this](int aRow, QString &aText) {
+        aText = QString::fromUtf8(_STR_Vy_Z).arg(Number(aRow, QStringLiteral("PocetBodu"))).arg(Number(aRow, QStringLiteral("MaxBodu")));
+    };
+    body.onGetDataText = [this](int aRow, QVariant &aData) { aData = Number(aRow, QStringLiteral("PocetBodu")); };
+    GridColumn &otazky = add("colSznVysledkyPrehledOtazky", "", _STR_Vy_ZodpovezenoOtazek, GridCellKind::Text, 145, true);
+    otazky.alignment = Qt::AlignCenter;
+    otazky.onGetDisplayText = [this](int aRow, QString &aText) {
+        aText = QString::fromUtf8(_STR_Vy_Z).arg(Number(aRow, QStringLiteral("PocetZobrazenych"))).arg(Number(aRow, QStringLiteral("Pocet")));
+    };
+    otazky.onGetDataText = [this](int aRow, QVariant &aData) {
+        aData = double(Number(aRow, QStringLiteral("PocetZobrazenych"))) + Number(aRow, QStringLiteral("Pocet")) / 1e6;
+    };
+    // The bar's colour follows the success rate.
+    const auto barColour = [this](int aRow, GridProgressStyle &aStyle) {
+        aStyle.barColor = koVyukaUspesnostColor(Number(aRow, QStringLiteral("Uspesnost")));
+    };
+    GridColumn &graf = add("colSznVysledkyUspesnost", "Uspesnost", _STR_Vy_UspesnostGraf, GridCellKind::ProgressBar, 120, true);
+    graf.onGetProgressStyle = [barColour](int aRow, GridProgressStyle &aStyle) {
+        barColour(aRow, aStyle);
+        aStyle.showText = false;
+    };
+    GridColumn &text = add("colSznVysledkyUspesnostText", "Uspesnost", _STR_Vy_Uspesnost, GridCellKind::ProgressBar, 105, true);
+    text.onGetProgressStyle = [](int, GridProgressStyle &aStyle) { aStyle.barColor = QColor(0x3c, 0x8d, 0xd8); };
+    add("colSznVysledkyDate", "Date", _STR_Vy_Datum, GridCellKind::Date, 80, true);
+    add("colSznVysledkyTime", "Time", _STR_Vy_Cas, GridCellKind::Time, 70, true);
+    add("colSznVysledkyPocet", "Pocet", "Celkem", GridCellKind::Number, 60, false);
+    add("colSznVysledkyPocetZobrazenych", "PocetZobrazenych", "Zodpovězeno", GridCellKind::Number, 80, false);
+    add("colSznVysledkyMinBodu", "MinBodu", "Minimální počet bodů", GridCellKind::Number, 80, false);
+    add("colSznVysledkyMaxBodu", "MaxBodu", "Maximální počet bodů", GridCellKind::Number, 80, false);
+    add("colSznVysledkyPocetBodu", "PocetBodu", _STR_Vy_DosazenoBodu, GridCellKind::Number, 80, false);
+    add("colSznVysledkyPCIdent", "PCIdent", "Název počítače", GridCellKind::Text, 100, false);
+    add("colSznVysledkyPCUser", "PCUser", "Přihlášený uživatel", GridCellKind::Text, 100, false);
+    add("colSznVysledkyNazev", "Nazev", _STR_Vy_NazevKapitoly, GridCellKind::Text, 160, false);
+    view->SetCompareHandler([this, view](int aColumn, int aLeft, int aRight, int &aResult) {
+        const std::vector<int> *ranks = Ranks(view, aColumn);
+        if (!ranks || aLeft < 0 || aRight < 0 || size_t(std::max(aLeft, aRight)) >= ranks->size())
+            return false;
+        const int a = (*ranks)[size_t(aLeft)];
+        const int b = (*ranks)[size_t(aRight)];
+        aResult = a < b ? -1 : (a > b ? 1 : 0);
+        return true;
+    });
+    view->SetSortKeys({{colVMNazev, Qt::AscendingOrder}, {colZarazeni, Qt::AscendingOrder}, {colFullName, Qt::AscendingOrder}});
+    view->SetIncSearchColumn(colFullName);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A click on a column's caption sorts by it, a second one the other way.
+    view->header()->setSectionsClickable(true);
+    drawGroupsByValue(view);
+    aController = new TkoFormDataController(this);
+    aController->setObjectName(QString(aName).replace(0, 4, QStringLiteral("fdc")));
+    aController->SetAllowF8Selection(true);
+    aController->SelectedHignlightColor = Qt::yellow;
+    aController->SetGridDBTableView(view);
+    aController->OnLoadEditControls = [this](QObject *) { koRunGuarded([this] { fdcSznVysledkyLoadEditControls(); }); };
+    return grid;
+}
+
+void TfrmVyukaVysledky::CreateMaterialList(QWidget *aParent)
+{
+    grdSznVM = new TkoGrid(aParent);
+    grdSznVM->setObjectName(QStringLiteral("grdSznVM"));
+    grdSznVM->setMaximumWidth(300);
+    grdSznVM->setMinimumWidth(240);
+    viewSznVM = grdSznVM->View();
+    viewSznVM->setObjectName(QStringLiteral("viewSznVM"));
+    GridColumn nazev(QStringLiteral("colSznVMNazev"), QStringLiteral("Nazev"), QString::fromUtf8(_STR_Vy_Nazev));
+    nazev.width = 150;
+    viewSznVM->AddColumn(nazev);
+    GridColumn publikovat(QStringLiteral("colSznVMPublikovat"), QStringLiteral("Publikovat"), QStringLiteral("Publikovat"),
+                          GridCellKind::CheckBox);
+    publikovat.width = 80;
+    viewSznVM->AddColumn(publikovat);
+    for (const auto &[name, field, caption] : {std::tuple{"colSznVMID", "ID", "ID"}, std::tuple{"colSznVMFolderID", "FolderID", "ID složky"},
+                                               std::tuple{"colSznVMUserID", "UserID", "Uživatel"}}) {
+        GridColumn column(QString::fromLatin1(name), QString::fromLatin1(field), QString::fromUtf8(caption), GridCellKind::Number);
+        column.visible = false;
+        viewSznVM->AddColumn(column);
+    }
+    GridColumn typ(QStringLiteral("colSznVMTyp"), QStringLiteral("Typ"), QStringLiteral("Typ"), GridCellKind::ImageCombo);
+    for (int value = 0; value < 4; ++value)
+        typ.items.append({value, QIcon(), QString::fromUtf8(_STR_VAR_TypNames[value])});
+    typ.visible = false;
+    // Sorted by the kind's number (a combined material first), not by its description.
+    typ.onGetDataText = [this](int aRow, QVariant &aData) {
+        DataSet *rows = srcVMList->GetDataSet();
+        const int field = rows && aRow >= 0 ? rows->FieldIndex(QStringLiteral("Typ")) : -1;
+        if (field >= 0)
+            aData = rows->ValueAt(aRow, field).toInt();
+    };
+    viewSznVM->AddColumn(typ);
+    const int typColumn = viewSznVM->ColumnIndex(QStringLiteral("colSznVMTyp"));
+    viewSznVM->SetGroupColumns({typColumn});
+    viewSznVM->SetSortKeys({{typColumn, Qt::DescendingOrder}, {0, Qt::AscendingOrder}});
+    viewSznVM->SetIncSearchColumn(0);
+    viewSznVM->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    drawGroupsByValue(viewSznVM);
+    fdcVMList = new TkoFormDataController(this);
+    fdcVMList->setObjectName(QStringLiteral("fdcVMList"));
+    fdcVMList->SetAllowF8Selection(true);
+    fdcVMList->SetGridDBTableView(viewSznVM);
+    fdcVMList->OnLoadEditControls = [this](QObject *) {
+        koRunGuarded([this] {
+            if (pgctrlVysledky->currentWidget() == sheetVM)
+                UpdateTableFilter();
+        });
+    };
+}
+
+GridView *TfrmVyukaVysledky::ActiveList() const
 {
     return pgctrlVysledky->currentWidget() == sheetVM ? viewVMSznVysledky : viewSznVysledky;
+}
+
+TkoFormDataController *TfrmVyukaVysledky::ActiveController() const
+{
+    return pgctrlVysledky->currentWidget() == sheetVM ? fdcVMSznVysledky : fdcSznVysledky;
 }
 
 // The second page lists the materials that have evaluated results, published or not, so that a material taken
 // off the list of published ones keeps its results reachable.
 void TfrmVyukaVysledky::LoadMaterials()
 {
-    viewSznVM->clear();
-    const auto rows = koAppServices->QueryOpen(
+    const int32_t current = fdcVMList->GetSelectedID();
+    viewSznVM->SetDataSource(nullptr);
+    srcVMList->TakeDataSet(koAppServices->QueryOpen(
         koVyuka,
-        QStringLiteral("SELECT l.ID, l.Nazev FROM sznVMList l WHERE l.Typ <> ? AND EXISTS (SELECT 1 FROM sznGVItems g "
-                       "WHERE g.VMListID = l.ID AND g.ForPrint = ? AND g.Vyhodnoceno = ?) ORDER BY l.Nazev, l.ID"),
-        QVariantList{CONST_VMLIST_TYP_Test, false, true});
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        auto *item = new QListWidgetItem(text(*rows, "Nazev"), viewSznVM);
-        item->setData(IdRole, number(*rows, "ID"));
+        QStringLiteral("SELECT l.ID, l.Nazev, l.Publikovat, l.FolderID, l.UserID, l.Typ FROM sznVMList l WHERE l.Typ <> ? "
+                       "AND EXISTS (SELECT 1 FROM sznGVItems g WHERE g.VMListID = l.ID AND g.ForPrint = ? AND g.Vyhodnoceno = ?) "
+                       "ORDER BY l.Nazev, l.ID"),
+        QVariantList{CONST_VMLIST_TYP_Test, false, true}));
+    viewSznVM->SetDataSource(srcVMList);
+    viewSznVM->ExpandAll();
+    if (current < 0 || !viewSznVM->LocateByID(current)) {
+        const QList<int> rows = viewSznVM->RowsInOrder();
+        if (!rows.isEmpty())
+            viewSznVM->FocusRow(rows.first());
     }
-    if (viewSznVM->count() > 0)
-        viewSznVM->setCurrentRow(0);
 }
 
+// One statement reads the listed results with the columns the list shows; their questions are read only when
+// the detail pane shows one of them.
 void TfrmVyukaVysledky::UpdateTableFilter()
 {
+    const bool materials = pgctrlVysledky->currentWidget() == sheetVM;
+    GridView *list = materials ? viewVMSznVysledky : viewSznVysledky;
+    for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky})
+        while (controller->GetSelectedCount() > 0)
+            controller->DeleteFromSelected(controller->GetSelected(0).toInt());
+    viewSznVysledky->SetDataSource(nullptr);
+    viewVMSznVysledky->SetDataSource(nullptr);
+    m_ranks.clear();
+    m_ranked.clear();
     const QString columns = QStringLiteral(
-        "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, PocetZobrazenych, Pocet, Uspesnost, "
-        "Date, Time FROM sznGVItems ");
-    std::unique_ptr<DataSet> rows;
-    if (pgctrlVysledky->currentWidget() == sheetVM) {
-        QListWidgetItem *material = viewSznVM->currentItem();
-        lblVMName->setText(material ? material->text() : QString());
-        rows = koAppServices->QueryOpen(
+        "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, Uspesnost, "
+        "Date, Time, PCIdent, PCUser FROM sznGVItems ");
+    if (materials) {
+        DataSet *list = srcVMList->GetDataSet();
+        const bool any = list && list->Active() && !list->IsEmpty();
+        lblVMName->setText(any ? list->FieldByName(QStringLiteral("Nazev"))->AsString() : QString());
+        srcGVItems->TakeDataSet(koAppServices->QueryOpen(
             koVyuka, columns + QStringLiteral("WHERE ForPrint = ? AND VMListID = ? AND Vyhodnoceno = ? ORDER BY ID"),
-            QVariantList{false, material ? material->data(IdRole).toInt() : -1, true});
-        FillList(viewVMSznVysledky, *rows);
+            QVariantList{false, any ? fdcVMList->GetSelectedID() : -1, true}));
     } else {
-        rows = koAppServices->QueryOpen(
+        srcGVItems->TakeDataSet(koAppServices->QueryOpen(
             koVyuka, columns + QStringLiteral("WHERE VMTyp = ? AND ForPrint = ? AND Vyhodnoceno = ? ORDER BY ID"),
-            QVariantList{CONST_VMLIST_TYP_Test, false, true});
-        FillList(viewSznVysledky, *rows);
+            QVariantList{CONST_VMLIST_TYP_Test, false, true}));
     }
-    UpdateControls();
-}
-
-void TfrmVyukaVysledky::FillList(QTreeWidget *aList, DataSet &aRows)
-{
-    const QSignalBlocker block(aList);
-    aList->setSortingEnabled(false);
-    aList->clear();
-    const bool chapters = aList == viewVMSznVysledky;
-    for (aRows.First(); !aRows.Eof(); aRows.Next()) {
-        auto *item = new TkoVysledekItem(aList);
-        item->setData(0, IdRole, number(aRows, "ID"));
-        const auto set = [item](int aColumn, const QString &aText, const QVariant &aSort) {
-            item->setText(aColumn, aText);
-            item->setData(aColumn, SortRole, aSort);
-        };
-        set(colFullName, text(aRows, "FullName"), text(aRows, "FullName"));
-        const QString nazev = text(aRows, chapters ? "Nazev" : "VMNazev");
-        set(colVMNazev, nazev, nazev);
-        set(colZarazeni, text(aRows, "Zarazeni"), text(aRows, "Zarazeni"));
-        const int body = number(aRows, "PocetBodu");
-        set(colPrehledBody, QString::fromUtf8(_STR_Vy_Z).arg(body).arg(number(aRows, "MaxBodu")), body);
-        // Sorted by the number of questions answered, then by the number asked: 9 of 9 before 10 of 12.
-        const int zobrazeno = number(aRows, "PocetZobrazenych");
-        const int pocet = number(aRows, "Pocet");
-        set(colPrehledOtazky, QString::fromUtf8(_STR_Vy_Z).arg(zobrazeno).arg(pocet), double(zobrazeno) + pocet / 1e6);
-        const int uspesnost = number(aRows, "Uspesnost");
-        set(colUspesnost, QString(), uspesnost);
-        set(colUspesnostText, QStringLiteral("%1 %").arg(uspesnost), uspesnost);
-        const QDateTime date = aRows.FieldByName(QStringLiteral("Date"))->IsNull() ? QDateTime()
-                                                                                   : aRows.FieldByName(QStringLiteral("Date"))->AsDateTime();
-        set(colDate, date.isValid() ? date.date().toString(QStringLiteral("d.M.yyyy")) : QString(), date);
-        const QDateTime time = aRows.FieldByName(QStringLiteral("Time"))->IsNull() ? QDateTime()
-                                                                                   : aRows.FieldByName(QStringLiteral("Time"))->AsDateTime();
-        set(colTime, time.isValid() ? time.time().toString(QStringLiteral("H:mm:ss")) : QString(), time);
-    }
-    aList->setSortingEnabled(true);
-    if (aList->topLevelItemCount() > 0)
-        aList->setCurrentItem(aList->topLevelItem(0));
+    list->SetDataSource(srcGVItems);
+    if (materials)
+        list->ExpandAll();
+    const QList<int> rows = list->RowsInOrder();
+    if (!rows.isEmpty())
+        list->FocusRow(rows.first());
+    ActiveController()->UpdateAfterMove();
+    fdcSznVysledkyLoadEditControls();
 }
 
 QList<int32_t> TfrmVyukaVysledky::SelectedIDs() const
 {
     QList<int32_t> ids;
-    QTreeWidget *list = ActiveList();
-    for (QTreeWidgetItem *item : list->selectedItems())
-        ids << item->data(0, IdRole).toInt();
-    if (ids.isEmpty() && list->currentItem())
-        ids << list->currentItem()->data(0, IdRole).toInt();
+    TkoFormDataController *controller = ActiveController();
+    for (const QString &id : controller->GetSelectedAsString().split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (const int value = id.toInt(); value >= 0)
+            ids << value;
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -457,13 +625,14 @@ void TfrmVyukaVysledky::fdcSznVysledkyLoadEditControls()
 {
     m_zadaniIndex = 0;
     m_zadani.reset();
+    m_zadaniFor = -1;
     UpdateControls();
 }
 
 void TfrmVyukaVysledky::UpdateControls()
 {
-    QTreeWidget *list = ActiveList();
-    const bool rows = list->topLevelItemCount() > 0;
+    DataSet *results = srcGVItems->GetDataSet();
+    const bool rows = results && results->Active() && !results->IsEmpty();
     btnDel->setEnabled(rows);
     btnPrint->setEnabled(rows);
     if (pnlDetail->isHidden() && btnShowDetail->isChecked()) {
@@ -471,27 +640,32 @@ void TfrmVyukaVysledky::UpdateControls()
         m_splitter->setSizes({std::max(m_splitter->width() - 335, 200), 335});
     }
     pnlDetail->setVisible(btnShowDetail->isChecked());
-    if (pnlDetail->isVisible() || btnShowDetail->isChecked())
+    // The questions of a result are read when the pane shows them.
+    if (btnShowDetail->isChecked())
         LoadQuestion();
 }
 
 void TfrmVyukaVysledky::LoadQuestion()
 {
-    QTreeWidgetItem *current = ActiveList()->currentItem();
+    const int32_t result = ActiveList()->FocusedRow() >= 0 ? ActiveController()->GetSelectedID() : -1;
     pnlOdpovedi->Clear();
     dtVMItemTestZadani->InnerRichMemo()->clear();
-    if (!current) {
+    for (QLabel *label : {lblOtazkaID, lblOtazkaOznaceni, lblOdpSpr, lblOdpZad, lblOdpBody})
+        label->clear();
+    if (result < 0) {
         m_zadani.reset();
         btnOtazkaNext->setEnabled(false);
         btnOtazkaPrior->setEnabled(false);
         return;
     }
-    if (!m_zadani)
+    if (!m_zadani || m_zadaniFor != result) {
         m_zadani = koAppServices->QueryOpen(
             koVyuka,
             QStringLiteral("SELECT ID, Typ, Oznaceni, Zadani, SpravnaOdpoved, ZadanaOdpoved, DosazenoBodu FROM sznGVZad "
                            "WHERE GVItemID = ? ORDER BY ID"),
-            QVariantList{current->data(0, IdRole).toInt()});
+            QVariantList{result});
+        m_zadaniFor = result;
+    }
     const int count = m_zadani->RecordCount();
     m_zadaniIndex = std::clamp(m_zadaniIndex, 0, std::max(count - 1, 0));
     btnOtazkaPrior->setEnabled(m_zadaniIndex > 0);

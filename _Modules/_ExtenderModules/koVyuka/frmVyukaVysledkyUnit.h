@@ -3,20 +3,25 @@
 #include "koVyukaIntfUnit.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class DataSet;
+class GridView;
 class QAction;
 class QLabel;
-class QListWidget;
 class QPushButton;
 class QSplitter;
 class QTabWidget;
-class QTreeWidget;
 class QWidget;
+class TkoDataSource;
+class TkoFormDataController;
+class TkoFormSaver;
+class TkoGrid;
 class TkoOdpovedi;
 class TkoReport;
 class TkoRichMemo;
@@ -44,6 +49,8 @@ public:
     Q_INVOKABLE explicit TfrmVyukaVysledky(QWidget *aParent = nullptr);
     ~TfrmVyukaVysledky() override;
 
+    // The columns of both result lists, in this order; the chapter column is shown by neither, the second list
+    // groups its results by it.
     enum Column {
         colFullName,
         colVMNazev,
@@ -54,15 +61,33 @@ public:
         colUspesnostText,
         colDate,
         colTime,
+        colPocet,
+        colPocetZobrazenych,
+        colMinBodu,
+        colMaxBodu,
+        colPocetBodu,
+        colPCIdent,
+        colPCUser,
+        colNazev,
         colCount
     };
 
     QTabWidget *pgctrlVysledky;
     QWidget *sheetTesty;
     QWidget *sheetVM;
-    QTreeWidget *viewSznVysledky;
-    QTreeWidget *viewVMSznVysledky;
-    QListWidget *viewSznVM;
+    TkoFormSaver *FormSaver;
+    // The results of the active page (the list of the other page is detached), and the materials with results.
+    TkoDataSource *srcGVItems;
+    TkoDataSource *srcVMList;
+    TkoGrid *grdSznVysledky;
+    TkoGrid *grdVMSznVysledky;
+    TkoGrid *grdSznVM;
+    GridView *viewSznVysledky;
+    GridView *viewVMSznVysledky;
+    GridView *viewSznVM;
+    TkoFormDataController *fdcSznVysledky;
+    TkoFormDataController *fdcVMSznVysledky;
+    TkoFormDataController *fdcVMList;
     QLabel *lblVMName;
     QWidget *pnlDetail;
     TkoRichMemo *dtVMItemTestZadani;
@@ -80,9 +105,10 @@ public:
     QAction *btnRecalcVysledky;
     QAction *mnuExit;
 
-    // The list of the active page.
-    QTreeWidget *ActiveList() const;
-    // The IDs of the selected results of the active list, or of the focused one when none is selected.
+    // The list of the active page and its controller.
+    GridView *ActiveList() const;
+    TkoFormDataController *ActiveController() const;
+    // The IDs of the marked results of the active list, or of the focused one when none is marked.
     QList<int32_t> SelectedIDs() const;
     void UpdateTableFilter();
     void btnDelClick();
@@ -91,18 +117,26 @@ public:
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
-    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
 
 private:
-    QTreeWidget *CreateList(QWidget *aParent, const QString &aName);
+    TkoGrid *CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController);
+    void CreateMaterialList(QWidget *aParent);
     void LoadMaterials();
-    void FillList(QTreeWidget *aList, DataSet &aRows);
     void fdcSznVysledkyLoadEditControls();
+    // A whole-number field of a row of the results shown (0 when empty).
+    int Number(int aRow, const QString &aField) const;
+    // The ranks of the rows of the results shown by the text of a column, in the lists' collation; null for a
+    // column that does not sort by its field's text.
+    const std::vector<int> *Ranks(GridView *aView, int aColumn);
     void UpdateControls();
     void LoadQuestion();
 
     std::unique_ptr<DataSet> m_zadani;
     std::unique_ptr<DataSet> m_odpovedi;
     int m_zadaniIndex = 0;
+    int32_t m_zadaniFor = -1; // the result whose questions m_zadani holds
     QSplitter *m_splitter = nullptr;
+    // Per column (both lists have the same columns), for the results shown; m_ranked: computed (1) or not (0).
+    std::vector<std::vector<int>> m_ranks;
+    std::vector<char> m_ranked;
 };

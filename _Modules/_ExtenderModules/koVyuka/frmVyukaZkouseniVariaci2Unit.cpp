@@ -86,14 +86,16 @@ TkoRichMemo *readOnlyMemo(QWidget *aParent, const QString &aName)
     return memo;
 }
 
-// Loads a memo field of the current record into aMemo; false when there is no text.
+// Loads a memo field of the current record into aMemo, putting the text in once; false when there is no text.
 bool loadMemo(TkoRichMemo *aMemo, DataSet *aRows, const QString &aField, bool aSkip)
 {
-    aMemo->InnerRichMemo()->clear();
-    if (aSkip || !aRows || aRows->IsEmpty() || !aRows->FindField(aField) || aRows->FieldByName(aField)->IsNull())
+    const Field *field = aSkip || !aRows || aRows->IsEmpty() ? nullptr : aRows->FindField(aField);
+    if (!field || field->IsNull()) {
+        aMemo->SetEditValue(QVariant());
         return false;
+    }
     aMemo->SetFieldName(aField);
-    aMemo->LoadData(aRows);
+    aMemo->SetEditValue(field->IsBlob() ? field->AsBytes() : field->AsString().toUtf8());
     return !aMemo->IsEmpty();
 }
 
@@ -629,8 +631,16 @@ void TfrmVyukaZkouseniVariaci2::LeaveShownTest()
     SaveOneOdpoved();
     it->Index = std::max(m_otazky->RecNo() - 1, 0);
     m_otazky.reset();
-    m_odpovedi.reset();
+    ForgetOdpovedi();
     pnlVMItemTestOdpovedi->Clear();
+}
+
+void TfrmVyukaZkouseniVariaci2::ForgetOdpovedi()
+{
+    m_odpovedi = nullptr;
+    m_odpovediOtazky.reset();
+    m_odpovediTestu.reset();
+    m_odpovediZapsane.clear();
 }
 
 void TfrmVyukaZkouseniVariaci2::ShowAndLoadText()
@@ -774,6 +784,13 @@ void TfrmVyukaZkouseniVariaci2::ShowAndLoadTest(TkoOdpovediMode aMode)
                        "BodyOdpChyba, ZadanaOdpoved, DosazenoBodu FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
         QVariantList{FTestGVItemID});
     m_otazky->First();
+    // Every answer row of the test in one statement, so that a step to another question reads nothing.
+    ForgetOdpovedi();
+    m_odpovediTestu = koAppServices->QueryOpen(
+        koVyuka,
+        QStringLiteral("SELECT o.* FROM sznGVOdp o INNER JOIN sznGVZad z ON z.ID = o.GVZadID WHERE z.GVItemID = ? "
+                       "ORDER BY o.GVZadID, o.ID"),
+        QVariantList{FTestGVItemID});
     pnlVMItemTestOdpovedi->SetMode(aMode);
     const TkoChapter *chapter = CurrentChapter();
     lblTimeLimitCaption->hide();
@@ -806,10 +823,12 @@ void TfrmVyukaZkouseniVariaci2::ShowAndLoadTest(TkoOdpovediMode aMode)
 void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
 {
     const TkoChapter *chapter = CurrentChapter();
-    pnlVMItemTestOdpovedi->Clear();
-    m_odpovedi.reset();
+    // The answer sheet keeps its rows until the next question's rows are loaded into them.
+    m_odpovedi = nullptr;
+    m_odpovediOtazky.reset();
     const bool rows = m_otazky && !m_otazky->IsEmpty();
     if (!rows) {
+        pnlVMItemTestOdpovedi->Clear();
         dtVMItemTestZadani->InnerRichMemo()->clear();
         btnOtazkaPrior->setEnabled(false);
         btnOtazkaNext->setEnabled(false);
@@ -825,8 +844,17 @@ void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
     lblOtazkaID->setText(fieldText(*m_otazky, QStringLiteral("OriginalID")));
     lblOtazkaOznaceni->setText(QString::fromUtf8(_STR_Zk_OtazkaZ).arg(fieldText(*m_otazky, QStringLiteral("Oznaceni"))).arg(FPocetOtazek));
     loadMemo(dtVMItemTestZadani, m_otazky.get(), QStringLiteral("Zadani"), false);
-    m_odpovedi = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"),
-                                          QVariantList{fieldInt(*m_otazky, QStringLiteral("ID"))});
+    const int32_t otazkaID = fieldInt(*m_otazky, QStringLiteral("ID"));
+    if (m_odpovediTestu && !m_odpovediZapsane.contains(otazkaID)) {
+        m_odpovediTestu->SetFiltered(false);
+        m_odpovediTestu->SetFilter(QStringLiteral("GVZadID = %1").arg(otazkaID));
+        m_odpovediTestu->SetFiltered(true);
+        m_odpovedi = m_odpovediTestu.get();
+    } else {
+        m_odpovediOtazky = koAppServices->QueryOpen(
+            koVyuka, QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"), QVariantList{otazkaID});
+        m_odpovedi = m_odpovediOtazky.get();
+    }
     pnlVMItemTestOdpovedi->SetTypOtazky(fieldInt(*m_otazky, QStringLiteral("Typ")));
     pnlVMItemTestOdpovedi->SkipContent = false;
     pnlVMItemTestOdpovedi->SetZooming(FZooming);
@@ -938,22 +966,36 @@ void TfrmVyukaZkouseniVariaci2::SaveOneOdpoved()
     ScoreAndStore(otazka, *pnlVMItemTestOdpovedi, *m_odpovedi, !FEvaluating);
 }
 
-// The answer rows and the question's answer and points are stored together or not at all.
+// The answer rows and the question's answer and points are stored together or not at all. The transaction starts
+// with the first write: a step that changes nothing (going through a test, the review) writes and commits nothing.
 void TfrmVyukaZkouseniVariaci2::ScoreAndStore(const TkoOtazkaInfo &aOtazka, TkoOdpovedi &aSheet, DataSet &aRows,
                                               bool aZobrazeno, QString *aZadana, int *aBody)
 {
-    koAppServices->TransactionStart();
+    m_writing = false;
     try {
         StoreScored(aOtazka, aSheet, aRows, aZobrazeno, aZadana, aBody);
-        koAppServices->TransactionCommit();
+        if (m_writing)
+            koAppServices->TransactionCommit();
+        m_writing = false;
     } catch (...) {
         KeepStored(false);
-        koAppServices->TransactionRollback();
+        if (m_writing)
+            koAppServices->TransactionRollback();
+        m_writing = false;
         throw;
     }
     // Inside an evaluation the outer transaction decides.
     if (!m_inEvaluation)
         KeepStored(true);
+}
+
+void TfrmVyukaZkouseniVariaci2::Write(const QString &aSQL, const QVariantList &aParams)
+{
+    if (!m_writing) {
+        koAppServices->TransactionStart();
+        m_writing = true;
+    }
+    koAppServices->QueryExec(koVyuka, aSQL, aParams);
 }
 
 void TfrmVyukaZkouseniVariaci2::KeepStored(bool aCommitted)
@@ -990,25 +1032,27 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
                                                   : was.Volba == zapis.Volba;
         if (same && stored.contains(zapis.ID))
             continue;
+        // The rows read with the test no longer hold this question's choices.
+        m_odpovediZapsane.insert(aOtazka.ID);
         TkoOdpovedZapis written = zapis;
         written.DoplOdp = cut(zapis.DoplOdp, CONST_DOPLODP_Delka);
         m_storedRowsPending.insert(zapis.ID, written);
         switch (aOtazka.Typ) {
         case otKlas:
         case otObr:
-            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"),
+            Write(QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"),
                                      QVariantList{zapis.Volba, zapis.ID});
             break;
         case otPrir:
-            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVOdp SET PrirOdp = ? WHERE ID = ?"),
+            Write(QStringLiteral("UPDATE sznGVOdp SET PrirOdp = ? WHERE ID = ?"),
                                      QVariantList{zapis.PrirOdp, zapis.ID});
             break;
         case otSer:
-            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVOdp SET SerOdp = ? WHERE ID = ?"),
+            Write(QStringLiteral("UPDATE sznGVOdp SET SerOdp = ? WHERE ID = ?"),
                                      QVariantList{zapis.SerOdp, zapis.ID});
             break;
         case otDopl:
-            koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVOdp SET DoplOdp = ? WHERE ID = ?"),
+            Write(QStringLiteral("UPDATE sznGVOdp SET DoplOdp = ? WHERE ID = ?"),
                                      QVariantList{cut(zapis.DoplOdp, CONST_DOPLODP_Delka), zapis.ID});
             break;
         default:
@@ -1042,11 +1086,11 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
                            && (known->Zobrazeno || !aZobrazeno);
     if (unchanged) {
     } else if (aZobrazeno)
-        koAppServices->QueryExec(koVyuka,
+        Write(
                                  QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
                                  QVariantList{zadana, body, true, aOtazka.ID});
     else
-        koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ? WHERE ID = ?"),
+        Write(QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ? WHERE ID = ?"),
                                  QVariantList{zadana, body, aOtazka.ID});
     if (!unchanged)
         m_storedPending.insert(aOtazka.ID, {zadana, body, aZobrazeno || (known != m_stored.constEnd() && known->Zobrazeno)});

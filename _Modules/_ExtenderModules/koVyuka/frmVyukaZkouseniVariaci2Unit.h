@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <cstdint>
@@ -227,7 +228,13 @@ private:
     QList<TkoChapter> m_chapters;
     std::unique_ptr<DataSet> m_priklady;
     std::unique_ptr<DataSet> m_otazky;
-    std::unique_ptr<DataSet> m_odpovedi;
+    DataSet *m_odpovedi = nullptr; // the answer rows of the question shown
+    // The answer rows of the whole test, read once when the test is shown and filtered to the question shown; a
+    // question whose rows were written since is read again alone (m_odpovediOtazky).
+    std::unique_ptr<DataSet> m_odpovediTestu;
+    std::unique_ptr<DataSet> m_odpovediOtazky;
+    QSet<int32_t> m_odpovediZapsane;
+    void ForgetOdpovedi();
     QHash<int32_t, TkoTestState> m_tests;
     // Tests of a textbook's chapters while they are examined, so that coming back shows the same test.
     QHash<int32_t, int32_t> m_textbookTests;
@@ -242,6 +249,9 @@ private:
     int m_busy = 0;
     bool m_timeoutPending = false;
     bool m_inEvaluation = false;
+    bool m_writing = false; // ScoreAndStore has started its transaction
+    // A statement of ScoreAndStore, in its transaction (started with the first one).
+    void Write(const QString &aSQL, const QVariantList &aParams);
     bool m_changingWindowMode = false;
     bool m_shown = false;
     int m_currentRow = -1;

@@ -14,16 +14,19 @@
 #include <poppler-qt6.h>
 #include <QTemporaryDir>
 
+#include <koFormDataController.h>
+#include <koGridView.h>
+#include <koGridGroupModel.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidget>
 
 namespace {
 
@@ -101,12 +104,36 @@ protected:
         conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE UPDATE ON %1 FOR EACH ROW "
                                        "EXECUTE FUNCTION tst_refuse()").arg(table));
     }
-    static QStringList names(QTreeWidget *aList)
+    // The people of the results in the order shown.
+    static QStringList names(GridView *aList)
     {
         QStringList result;
-        for (int i = 0; i < aList->topLevelItemCount(); ++i)
-            result << aList->topLevelItem(i)->text(TfrmVyukaVysledky::colFullName);
+        for (int row : aList->RowsInOrder())
+            result << aList->DisplayText(row, TfrmVyukaVysledky::colFullName);
         return result;
+    }
+    // Clicks the header of a column, as a person sorts by it (apart enough from the last click not to be a double
+    // click).
+    static void clickHeader(GridView *aList, int aColumn)
+    {
+        QHeaderView *header = aList->header();
+        const int x = header->sectionViewportPosition(aColumn) + header->sectionSize(aColumn) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2),
+                          QApplication::doubleClickInterval() + 20);
+    }
+    // Sorts by one column in one direction by clicks on its caption (the layout kept from an earlier window may
+    // already sort by it).
+    static void sortBy(GridView *aList, int aColumn, Qt::SortOrder aOrder)
+    {
+        for (int i = 0; i < 2 && aList->SortKeys() != QList<GridSortKey>{{aColumn, aOrder}}; ++i)
+            clickHeader(aList, aColumn);
+        ASSERT_EQ(aList->SortKeys(), (QList<GridSortKey>{{aColumn, aOrder}}));
+    }
+    // Clicks the first cell of the n-th record shown.
+    static void clickRow(GridView *aList, int aIndex)
+    {
+        QTest::mouseClick(aList->viewport(), Qt::LeftButton, {},
+                          aList->CellRect(aList->RowsInOrder().at(aIndex), TfrmVyukaVysledky::colFullName).center());
     }
 
     AnsweringPresenter *m_presenter = nullptr;
@@ -127,25 +154,27 @@ TEST_P(ResultsTest, ListsEvaluatedOnScreenResultsAndSortsCountsAsNumbers)
     TfrmVyukaVysledky window;
     window.show();
     QApplication::processEvents();
-    QTreeWidget *list = window.viewSznVysledky;
+    GridView *list = window.viewSznVysledky;
     EXPECT_EQ(names(list).size(), 2) << "neither unevaluated nor printed results";
     for (int column : {int(TfrmVyukaVysledky::colPrehledOtazky), int(TfrmVyukaVysledky::colPrehledBody)}) {
-        list->sortByColumn(column, Qt::AscendingOrder);
+        sortBy(list, column, Qt::AscendingOrder);
         EXPECT_EQ(names(list), (QStringList{"Adam", "Bára"})) << column;
-        list->sortByColumn(column, Qt::DescendingOrder);
+        clickHeader(list, column);
         EXPECT_EQ(names(list), (QStringList{"Bára", "Adam"})) << column;
     }
-    EXPECT_EQ(list->topLevelItem(0)->text(TfrmVyukaVysledky::colPrehledOtazky), QStringLiteral("10 z 12"));
+    EXPECT_EQ(list->DisplayText(list->RowsInOrder().first(), TfrmVyukaVysledky::colPrehledOtazky), QStringLiteral("10 z 12"));
+    EXPECT_EQ(list->DisplayText(list->RowsInOrder().first(), TfrmVyukaVysledky::colPrehledBody), QStringLiteral("10 z 10"));
     const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
     if (!folder.isEmpty())
         window.grab().save(QDir(folder).filePath(QStringLiteral("vysledky-testy.png")));
 
     // The second page lists a material with results even when it is no longer published.
     window.pgctrlVysledky->setCurrentWidget(window.sheetVM);
-    ASSERT_EQ(window.viewSznVM->count(), 1);
-    EXPECT_EQ(window.viewSznVM->item(0)->text(), QStringLiteral("Stažená písemka"));
+    ASSERT_EQ(window.viewSznVM->RowsInOrder().size(), 1);
+    EXPECT_EQ(window.viewSznVM->DisplayText(window.viewSznVM->RowsInOrder().first(), 0), QStringLiteral("Stažená písemka"));
     EXPECT_EQ(names(window.viewVMSznVysledky), QStringList{"Eva"});
     EXPECT_EQ(window.lblVMName->text(), QStringLiteral("Stažená písemka"));
+    EXPECT_FALSE(window.viewSznVysledky->GetDataSet()) << "the list of the other page is detached";
 
     // The detail shows the result's questions with the answer sheet in review.
     window.btnShowDetail->setChecked(true);
@@ -165,6 +194,54 @@ TEST_P(ResultsTest, ListsEvaluatedOnScreenResultsAndSortsCountsAsNumbers)
     EXPECT_EQ(koVyukaUspesnostColor(100), QColor(40, 170, 60));
 }
 
+// The second page: the materials with results grouped by kind, and the results of the focused material grouped by
+// chapter; clicking another material shows its results.
+TEST_P(ResultsTest, TheSecondPageGroupsTheResultsOfTheClickedMaterialByChapter)
+{
+    const int32_t pisemka = insert("sznVMList", {{"Nazev", "Písemka zlomky"}, {"Typ", 3}, {"Publikovat", true}});
+    const int32_t ucebnice = insert("sznVMList", {{"Nazev", "Učebnice zlomků"}, {"Typ", 0}, {"Publikovat", true}});
+    insert("sznVMList", {{"Nazev", "Bez výsledků"}, {"Typ", 3}, {"Publikovat", true}});
+    const int a = result(3, pisemka, "Adam", 2, 1, 1, {{2, true}});
+    const int b = result(3, pisemka, "Bára", 1, 1, 1, {{1, true}});
+    const int c = result(3, pisemka, "Cyril", 0, 1, 1, {{0, true}});
+    const int d = result(0, ucebnice, "Dana", 0, 1, 1, {{0, true}});
+    for (const auto &[id, nazev] : {std::pair{a, "Sčítání"}, std::pair{b, "Odčítání"}, std::pair{c, "Sčítání"}, std::pair{d, "Opakování"}})
+        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Nazev = ? WHERE ID = ?"),
+                                 QVariantList{QString::fromUtf8(nazev), id});
+
+    TfrmVyukaVysledky window;
+    window.resize(1200, 600);
+    window.show();
+    QApplication::processEvents();
+    QTest::mouseClick(window.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
+                      window.pgctrlVysledky->tabBar()->tabRect(1).center());
+    ASSERT_EQ(window.pgctrlVysledky->currentWidget(), window.sheetVM);
+    GridView *materials = window.viewSznVM;
+    QStringList shown;
+    for (int row : materials->RowsInOrder())
+        shown << materials->DisplayText(row, 0);
+    EXPECT_EQ(shown, (QStringList{"Písemka zlomky", "Učebnice zlomků"})) << "kinds descending, no material without results";
+    EXPECT_EQ(window.lblVMName->text(), QStringLiteral("Písemka zlomky"));
+
+    GridView *list = window.viewVMSznVysledky;
+    EXPECT_EQ(list->GroupColumns(), QList<int>{TfrmVyukaVysledky::colNazev});
+    QStringList groups;
+    for (int i = 0; i < list->GroupModel()->rowCount(); ++i)
+        groups << list->GroupModel()->index(i, 0).data().toString();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_TRUE(groups[0].endsWith(QStringLiteral("Odčítání"))) << groups[0].toStdString();
+    EXPECT_TRUE(groups[1].endsWith(QStringLiteral("Sčítání"))) << groups[1].toStdString();
+    EXPECT_EQ(names(list), (QStringList{"Bára", "Adam", "Cyril"})) << "by chapter, then by person";
+
+    // Another material, by a click on it.
+    QTest::mouseClick(materials->viewport(), Qt::LeftButton, {}, materials->CellRect(materials->RowsInOrder().at(1), 0).center());
+    EXPECT_EQ(window.lblVMName->text(), QStringLiteral("Učebnice zlomků"));
+    EXPECT_EQ(names(list), QStringList{"Dana"});
+    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
+    if (!folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(QStringLiteral("vysledky-skupiny.png")));
+}
+
 TEST_P(ResultsTest, DeletesTheSelectedResultsWithTheirQuestionsAndAnswersAfterAsking)
 {
     const int32_t test = insert("sznVMList", {{"Nazev", "Test"}, {"Typ", 2}, {"Publikovat", true}});
@@ -174,15 +251,16 @@ TEST_P(ResultsTest, DeletesTheSelectedResultsWithTheirQuestionsAndAnswersAfterAs
     TfrmVyukaVysledky window;
     window.show();
     QApplication::processEvents();
-    QTreeWidget *list = window.viewSznVysledky;
-    list->sortByColumn(TfrmVyukaVysledky::colFullName, Qt::AscendingOrder);
+    GridView *list = window.viewSznVysledky;
+    sortBy(list, TfrmVyukaVysledky::colFullName, Qt::AscendingOrder);
+    ASSERT_EQ(names(list), (QStringList{"Adam", "Bára", "Cyril"}));
     // F8 marks the focused result.
-    list->setCurrentItem(list->topLevelItem(0));
-    list->clearSelection();
+    clickRow(list, 0);
     QTest::keyClick(list, Qt::Key_F8);
-    list->setCurrentItem(list->topLevelItem(1), 0, QItemSelectionModel::NoUpdate);
+    clickRow(list, 1);
     QTest::keyClick(list, Qt::Key_F8);
-    EXPECT_EQ(window.SelectedIDs(), (QList<int32_t>{a, b}));
+    clickRow(list, 2);
+    EXPECT_EQ(window.SelectedIDs(), (QList<int32_t>{a, b})) << "the marked ones, not the focused one";
 
     m_presenter->answer = mrNo;
     window.btnDel->trigger();
@@ -195,10 +273,10 @@ TEST_P(ResultsTest, DeletesTheSelectedResultsWithTheirQuestionsAndAnswersAfterAs
     EXPECT_EQ(count("sznGVZad"), 1);
     EXPECT_EQ(count("sznGVOdp"), 2);
     EXPECT_TRUE(value("sznGVItems", c, "ID").isValid());
-    // Without a selection the focused result goes.
-    list->clearSelection();
-    list->setCurrentItem(list->topLevelItem(0));
-    list->clearSelection();
+    // Without a mark the focused result goes.
+    EXPECT_EQ(window.fdcSznVysledky->GetSelectedCount(), 0);
+    clickRow(list, 0);
+    EXPECT_EQ(window.SelectedIDs(), QList<int32_t>{c});
     window.btnDel->trigger();
     EXPECT_EQ(count("sznGVItems"), 0);
     EXPECT_FALSE(window.btnDel->isEnabled());

@@ -1,0 +1,258 @@
+// Run by hand: build/bench/modules/bench_vysledky. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+//
+// The results browser of on-screen examinations:
+// - Otevreni: the window opened on 100,000 evaluated test results (created, shown, its list filled and drawn),
+//   against the bare SELECT of the same rows and columns through libsqlite3 or libpq. Goal: under 1 s.
+// - Prepocet: the recalculation of 5,000 evaluated results of 20 questions each, every result out of date,
+//   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5×.
+#include <frmVyukaVysledkyUnit.h>
+
+#include <koApplicationServices.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDatabaseServer.h>
+#include <koModuleTestKit.h>
+#include <koVyukaCompConst.h>
+#include <PgCluster.h>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDateTime>
+
+#include <memory>
+
+namespace {
+
+constexpr int ListResults = 100000;
+constexpr int RecalcResults = 5000;
+constexpr int QuestionsPerResult = 20;
+
+enum Kind { List = 0, Recalc = 1 };
+
+struct Setup
+{
+    std::unique_ptr<TkoModuleTestKit> kit;
+    TestEngine engine = TestEngine::Sqlite;
+    sqlite3 *db = nullptr;
+    PGconn *pg = nullptr;
+};
+
+std::unique_ptr<Setup> g_setup;
+int g_key = -1;
+int g_number = 0;
+
+void closeSetup()
+{
+    if (!g_setup)
+        return;
+    if (g_setup->db)
+        sqlite3_close(g_setup->db);
+    if (g_setup->pg)
+        PQfinish(g_setup->pg);
+    g_setup.reset();
+    g_key = -1;
+}
+
+void closeAll()
+{
+    closeSetup();
+    PgCluster::shutdown();
+}
+
+const QString Numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+
+// Evaluated test results of several classes, tests and people, with one statement.
+void fillResults(int aCount, int32_t aListID)
+{
+    koAppServices->QueryExec(
+        nullptr,
+        Numbers.arg(aCount)
+            + QStringLiteral("INSERT INTO sznGVItems (VMTyp, VMListID, ForPrint, Vyhodnoceno, FullName, VMNazev, Nazev, Zarazeni, "
+                             "PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, Uspesnost, Date, Time, PCIdent, PCUser) "
+                             "SELECT ?, ?, ?, ?, 'Student ' || (i % 3000), 'Test ' || (i % 40), 'Kapitola ' || (i % 7), "
+                             "'Třída ' || (i % 30), i % 21 - 5, 20, -5, i % 21, 20, (i * 7) % 101, ?, ?, ?, ? FROM n"),
+        QVariantList{CONST_VMLIST_TYP_Test, aListID, false, true, QDateTime(QDate(2026, 5, 4), QTime(0, 0)),
+                     QDateTime(QDate(1899, 12, 30), QTime(0, 12, 34)), QStringLiteral("PC-UCEBNA"), QStringLiteral("zak")});
+}
+
+Setup *setup(benchmark::State &aState, TestEngine aEngine, Kind aKind)
+{
+    if (aEngine == TestEngine::Postgres && qEnvironmentVariableIsSet("KOLMAR_SKIP_PG")) {
+        aState.SkipWithError("KOLMAR_SKIP_PG");
+        return nullptr;
+    }
+    const int key = int(aEngine) * 2 + aKind;
+    if (g_setup && g_key == key)
+        return g_setup.get();
+    static const bool closedOnExit = (qAddPostRoutine(closeAll), true);
+    Q_UNUSED(closedOnExit);
+    // One engine's services at a time.
+    closeSetup();
+    auto s = std::make_unique<Setup>();
+    s->engine = aEngine;
+    s->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("bvy%1").arg(++g_number));
+    if (!s->kit->ready()) {
+        aState.SkipWithError(qPrintable(s->kit->skipReason()));
+        return nullptr;
+    }
+    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
+        if (!s->kit->manager().InstallModule(QString::fromLatin1(package))) {
+            aState.SkipWithError(package);
+            return nullptr;
+        }
+    koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznVMList (Nazev, Typ, Publikovat) VALUES (?, ?, ?)"),
+                             QVariantList{QStringLiteral("Test"), CONST_VMLIST_TYP_Test, true});
+    const auto list = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MAX(ID) AS ID FROM sznVMList"));
+    const int32_t listID = list->FieldByName(QStringLiteral("ID"))->AsInteger();
+    if (aKind == List) {
+        fillResults(ListResults, listID);
+    } else {
+        fillResults(RecalcResults, listID);
+        const auto first = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MIN(ID) AS ID FROM sznGVItems"));
+        const int firstID = first->FieldByName(QStringLiteral("ID"))->AsInteger();
+        koAppServices->QueryExec(nullptr, Numbers.arg(RecalcResults * QuestionsPerResult)
+                                              + QStringLiteral("INSERT INTO sznGVZad (GVItemID, Typ, Oznaceni, DosazenoBodu, Zobrazeno) "
+                                                               "SELECT ? + (i - 1) / %1, ?, ?, i % 3 - 1, i % 4 <> 0 FROM n")
+                                                    .arg(QuestionsPerResult),
+                                 QVariantList{firstID, int(otKlas), QStringLiteral("1")});
+    }
+    TkoDatabaseServer &server = s->kit->server();
+    if (aEngine == TestEngine::Sqlite) {
+        sqlite3_open_v2(qPrintable(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData)), &s->db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(s->db, 5000);
+    } else {
+        PgCluster &pg = PgCluster::instance();
+        const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                    .arg(pg.socketDir()).arg(pg.port()).arg(server.AliasNameData, pg.userName())
+                                    .toUtf8();
+        s->pg = PQconnectdb(info.constData());
+        PQclear(PQexec(s->pg, "ANALYZE"));
+    }
+    g_setup = std::move(s);
+    g_key = key;
+    return g_setup.get();
+}
+
+// Runs one statement through the bare client library, reading every column of every row.
+qint64 bare(Setup &aSetup, const QByteArray &aSql)
+{
+    qint64 sum = 0;
+    if (aSetup.db) {
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(aSetup.db, aSql.constData(), -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            for (int j = 0; j < sqlite3_column_count(stmt); ++j)
+                sum += sqlite3_column_bytes(stmt, j);
+        sqlite3_finalize(stmt);
+    } else {
+        PGresult *result = PQexec(aSetup.pg, aSql.constData());
+        for (int r = 0; r < PQntuples(result); ++r)
+            for (int j = 0; j < PQnfields(result); ++j)
+                sum += PQgetlength(result, r, j);
+        PQclear(result);
+    }
+    return sum;
+}
+
+QByteArray truth(const Setup &aSetup, bool aValue)
+{
+    if (aSetup.engine == TestEngine::Sqlite)
+        return aValue ? "1" : "0";
+    return aValue ? "true" : "false";
+}
+
+const char *label(TestEngine aEngine)
+{
+    return aEngine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+void Otevreni(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, List);
+    if (!s)
+        return;
+    for (auto _ : aState) {
+        auto window = std::make_unique<TfrmVyukaVysledky>();
+        window->show();
+        QApplication::processEvents();
+        aState.PauseTiming();
+        window.reset();
+        QApplication::processEvents();
+        aState.ResumeTiming();
+    }
+    aState.SetLabel(label(engine));
+}
+BENCHMARK(Otevreni)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void OtevreniBareSelect(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, List);
+    if (!s)
+        return;
+    const QByteArray sql = "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, PocetZobrazenych, Pocet, "
+                           "Uspesnost, Date, Time FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
+                           + truth(*s, false) + " AND Vyhodnoceno = " + truth(*s, true) + " ORDER BY ID";
+    for (auto _ : aState)
+        benchmark::DoNotOptimize(bare(*s, sql));
+    aState.SetLabel(label(engine));
+}
+BENCHMARK(OtevreniBareSelect)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Every result out of date, so that every one is written again.
+void outdate(Setup &aSetup)
+{
+    bare(aSetup, "UPDATE sznGVItems SET PocetBodu = -1000, PocetZobrazenych = -1, Uspesnost = -1");
+}
+
+void Prepocet(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, Recalc);
+    if (!s)
+        return;
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        outdate(*s);
+        aState.ResumeTiming();
+        if (koVyukaPrepocitatVysledky() != RecalcResults)
+            aState.SkipWithError("not every result recalculated");
+    }
+    aState.SetLabel(label(engine));
+}
+BENCHMARK(Prepocet)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void PrepocetSetBasedUpdate(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, Recalc);
+    if (!s)
+        return;
+    const QByteArray points = "COALESCE((SELECT SUM(z.DosazenoBodu) FROM sznGVZad z WHERE z.GVItemID = sznGVItems.ID), 0)";
+    const QByteArray sql =
+        "UPDATE sznGVItems SET PocetBodu = " + points
+        + ", PocetZobrazenych = (SELECT COUNT(*) FROM sznGVZad z WHERE z.GVItemID = sznGVItems.ID AND z.Zobrazeno = "
+        + truth(*s, true) + "), Uspesnost = CASE WHEN MaxBodu = MinBodu THEN 100 ELSE ((" + points
+        + " - MinBodu) * 100 + (MaxBodu - MinBodu) / 2) / (MaxBodu - MinBodu) END WHERE ForPrint = " + truth(*s, false)
+        + " AND Vyhodnoceno = " + truth(*s, true);
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        outdate(*s);
+        aState.ResumeTiming();
+        bare(*s, sql);
+    }
+    aState.SetLabel(label(engine));
+}
+BENCHMARK(PrepocetSetBasedUpdate)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+BENCHMARK(Otevreni)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(OtevreniBareSelect)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(Prepocet)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(PrepocetSetBasedUpdate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+} // namespace
