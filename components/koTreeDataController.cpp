@@ -12,8 +12,6 @@ namespace {
 constexpr int RecordRole = Qt::UserRole + 77;
 }
 
-Q_DECLARE_METATYPE(TkoTreeNodeRecord)
-
 TkoTreeDataController::TkoTreeDataController(QObject *aParent) : QObject(aParent) {}
 
 TkoTreeDataController::~TkoTreeDataController()
@@ -55,9 +53,15 @@ void TkoTreeDataController::SetFieldNameCaption(const QString &aName)
     ReloadTree();
 }
 
+// A node carries its record as one number (the ID in the low half, the parent ID in the high half) and its
+// caption as its text: a reload of many nodes makes no extra block per node.
 TkoTreeNodeRecord TkoTreeDataController::RecordOf(const QTreeWidgetItem *aNode)
 {
-    return aNode ? aNode->data(0, RecordRole).value<TkoTreeNodeRecord>() : TkoTreeNodeRecord{};
+    const QVariant packed = aNode ? aNode->data(0, RecordRole) : QVariant();
+    if (!packed.isValid())
+        return {};
+    const auto bits = quint64(packed.toLongLong());
+    return {int32_t(quint32(bits)), int32_t(quint32(bits >> 32)), aNode->text(0)};
 }
 
 void TkoTreeDataController::ReloadTree()
@@ -74,13 +78,19 @@ void TkoTreeDataController::ReloadTree()
         return;
 
     // Rows in order, then the parent of each: the first node with the parent ID, cut where it closes a cycle.
-    std::vector<TkoTreeNodeRecord> records;
-    records.reserve(size_t(ds->RecordCount()));
+    std::vector<int32_t> ids;
+    std::vector<int32_t> parentIDs;
+    std::vector<QString> captions;
+    ids.reserve(size_t(ds->RecordCount()));
+    parentIDs.reserve(size_t(ds->RecordCount()));
+    captions.reserve(size_t(ds->RecordCount()));
     ds->DisableControls();
     try {
         ds->First();
         while (!ds->Eof()) {
-            records.push_back({idField->AsInteger(), parentField->AsInteger(), captionField->AsString()});
+            ids.push_back(idField->AsInteger());
+            parentIDs.push_back(parentField->AsInteger());
+            captions.push_back(captionField->AsString());
             ds->Next();
         }
     } catch (...) {
@@ -88,52 +98,74 @@ void TkoTreeDataController::ReloadTree()
         throw;
     }
     ds->EnableControls();
-    const int count = int(records.size());
+    const int count = int(ids.size());
     QHash<int32_t, int> firstWithID;
     firstWithID.reserve(count);
     for (int i = count - 1; i >= 0; --i)
-        firstWithID[records[size_t(i)].ID] = i;
+        firstWithID[ids[size_t(i)]] = i;
     std::vector<int> parent(static_cast<size_t>(count), -1);
     for (int i = 0; i < count; ++i)
-        parent[size_t(i)] = firstWithID.value(records[size_t(i)].ParentID, -1);
+        parent[size_t(i)] = firstWithID.value(parentIDs[size_t(i)], -1);
     parent = AcyclicParents(std::move(parent));
+
+    // The children of each row by one counting pass: row r's children are children[start[r] .. start[r + 1]).
+    std::vector<int> start(static_cast<size_t>(count) + 1, 0);
+    for (int p : parent)
+        if (p >= 0)
+            ++start[size_t(p) + 1];
+    for (size_t r = 0; r < size_t(count); ++r)
+        start[r + 1] += start[r];
+    std::vector<int> children(static_cast<size_t>(start.back()));
+    std::vector<int> top;
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int i = 0; i < count; ++i) {
+            if (parent[size_t(i)] >= 0)
+                children[size_t(fill[size_t(parent[size_t(i)])]++)] = i;
+            else
+                top.push_back(i);
+        }
+    }
+    // Nodes are made and linked in display order (depth first): a node linked to its parent has no children yet,
+    // so linking never walks a subtree, and the nodes lie in memory in the order the tree is walked and freed.
+    std::vector<int> order;
+    order.reserve(size_t(count));
+    std::vector<int> stack(top.rbegin(), top.rend());
+    while (!stack.empty()) {
+        const int row = stack.back();
+        stack.pop_back();
+        order.push_back(row);
+        for (int c = start[size_t(row) + 1] - 1; c >= start[size_t(row)]; --c)
+            stack.push_back(children[size_t(c)]);
+    }
 
     QTreeWidget *tree = m_treeView;
     const QSignalBlocker blocker(tree);
     tree->setUpdatesEnabled(false);
     tree->clear();
     std::vector<QTreeWidgetItem *> items(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        auto *item = new QTreeWidgetItem(QStringList{records[size_t(i)].Caption});
-        item->setData(0, RecordRole, QVariant::fromValue(records[size_t(i)]));
-        items[size_t(i)] = item;
+    for (int row : order) {
+        // A copy of its own, made here, keeps the caption next to its node.
+        const QString &caption = captions[size_t(row)];
+        auto *item = new QTreeWidgetItem(QStringList{QString(caption.constData(), caption.size())});
+        const quint64 packed = (quint64(quint32(parentIDs[size_t(row)])) << 32) | quint32(ids[size_t(row)]);
+        item->setData(0, RecordRole, qint64(packed));
+        items[size_t(row)] = item;
     }
-    QList<QTreeWidgetItem *> top;
-    std::vector<int> level;
-    std::vector<QList<QTreeWidgetItem *>> children(static_cast<size_t>(count));
-    std::vector<std::vector<int>> childRows(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        const int p = parent[size_t(i)];
-        if (p < 0) {
-            top << items[size_t(i)];
-            level.push_back(i);
-        } else {
-            children[size_t(p)] << items[size_t(i)];
-            childRows[size_t(p)].push_back(i);
-        }
+    QList<QTreeWidgetItem *> kids;
+    for (int row : order) {
+        if (start[size_t(row)] == start[size_t(row) + 1])
+            continue;
+        kids.clear();
+        for (int c = start[size_t(row)]; c < start[size_t(row) + 1]; ++c)
+            kids << items[size_t(children[size_t(c)])];
+        items[size_t(row)]->addChildren(kids);
     }
-    // From the top down: a node added to its parent has no children yet, so adding does not walk a subtree.
-    while (!level.empty()) {
-        std::vector<int> next;
-        for (int i : level) {
-            if (children[size_t(i)].isEmpty())
-                continue;
-            items[size_t(i)]->addChildren(children[size_t(i)]);
-            next.insert(next.end(), childRows[size_t(i)].begin(), childRows[size_t(i)].end());
-        }
-        level = std::move(next);
-    }
-    tree->addTopLevelItems(top);
+    QList<QTreeWidgetItem *> topItems;
+    topItems.reserve(qsizetype(top.size()));
+    for (int row : top)
+        topItems << items[size_t(row)];
+    tree->addTopLevelItems(topItems);
     tree->setUpdatesEnabled(true);
 }
 

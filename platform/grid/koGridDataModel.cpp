@@ -322,6 +322,24 @@ QVariant GridDataModel::DataText(int row, int column) const
     }
 }
 
+const QVariant *GridDataModel::PlainValue(int row, int column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || size_t(column) >= m_fieldOf.size())
+        return nullptr;
+    const GridColumn &c = *m_columns[size_t(column)];
+    if (c.onGetDataText || c.onGetDisplayText)
+        return nullptr;
+    if (c.kind != GridCellKind::Text && c.kind != GridCellKind::Memo
+        && !(c.kind == GridCellKind::Number && c.format.isEmpty()))
+        return nullptr;
+    DataSet *ds = GetDataSet();
+    const int field = m_fieldOf[size_t(column)];
+    if (!ds || field < 0 || row < 0 || row >= ds->RecordCount()
+        || ds->FieldDefs().at(field).type == FieldType::Currency)
+        return nullptr;
+    return &ds->RawValueAt(row, field);
+}
+
 QVariant GridDataModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || size_t(index.column()) >= m_columns.size())

@@ -53,6 +53,9 @@ public:
     // The text a column shows for a dataset row, and its data text.
     QString DisplayText(int row, int column) const;
     QVariant DataText(int row, int column) const;
+    // The stored value of a cell whose text is that value as it stands (a text, a memo, an unformatted number
+    // with no handler), read in place; null for any other cell. Exports write such cells without a text per cell.
+    const QVariant *PlainValue(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -11,10 +11,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 
 namespace {
@@ -123,24 +126,116 @@ bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *error
     return true;
 }
 
-// Appends a value as a field of a text line, quoted where it holds the separator, a quote or a line break.
-void AppendTextField(QString &out, const QString &value)
+// The lines of a text export, built as UTF-8 in one buffer that is written out a piece at a time. Texts are
+// encoded straight into the buffer, stored UTF-8 texts (memos) pass through a reused buffer, integers are
+// written as digits: a cell costs no text and no allocation of its own.
+class TextLineWriter
 {
-    const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-    });
-    if (plain) {
-        out += value;
-        return;
+public:
+    explicit TextLineWriter(QIODevice &file) : m_file(file) { m_bytes.reserve(PieceSize + 4096); }
+
+    void Separator() { m_bytes.append(';'); }
+
+    void Field(QStringView text)
+    {
+        if (!NeedsQuotes(text)) {
+            Encode(text);
+            return;
+        }
+        m_quoted.resize(0);
+        m_quoted += QLatin1Char('"');
+        for (QChar c : text) {
+            if (c == QLatin1Char('"'))
+                m_quoted += QLatin1Char('"');
+            m_quoted += c;
+        }
+        m_quoted += QLatin1Char('"');
+        Encode(m_quoted);
     }
-    out += QLatin1Char('"');
-    for (QChar c : value) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
+
+    // A stored value as GridFormat shows it: texts as they are, UTF-8 bytes decoded (faults replaced as the
+    // grid replaces them), integers in digits. False for any other value, which the caller formats.
+    bool Value(const QVariant &value)
+    {
+        if (!value.isValid() || value.isNull())
+            return true;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            Field(*static_cast<const QString *>(value.constData()));
+            return true;
+        case QMetaType::QByteArray: {
+            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
+            m_decoded.resize(bytes.size());
+            QChar *end = m_decoder.appendToBuffer(m_decoded.data(), bytes);
+            m_decoded.resize(end - m_decoded.constData());
+            Field(m_decoded);
+            return true;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+        case QMetaType::UShort: {
+            char digits[24];
+            const qlonglong number = value.toLongLong();
+            const auto result = std::to_chars(digits, digits + sizeof digits, number);
+            m_bytes.append(digits, result.ptr - digits);
+            return true;
+        }
+        default:
+            return false;
+        }
     }
-    out += QLatin1Char('"');
-}
+
+    void EndLine()
+    {
+        m_bytes.append("\r\n", 2);
+        if (m_bytes.size() >= PieceSize)
+            Flush();
+    }
+
+    bool Finish()
+    {
+        Flush();
+        return m_written;
+    }
+
+private:
+    static constexpr qsizetype PieceSize = 64 * 1024;
+
+    static bool NeedsQuotes(QStringView text)
+    {
+        // The separator, a quote, CR or LF: all below 64, so one mask test per character.
+        constexpr quint64 special = (1ull << ';') | (1ull << '"') | (1ull << '\n') | (1ull << '\r');
+        bool found = false;
+        const char16_t *chars = text.utf16();
+        for (qsizetype i = 0; i < text.size(); ++i)
+            found |= chars[i] < 64 && ((special >> chars[i]) & 1u);
+        return found;
+    }
+
+    void Encode(QStringView text)
+    {
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + text.size() * 3);
+        char *end = m_encoder.appendToBuffer(m_bytes.data() + at, text);
+        m_bytes.resize(end - m_bytes.constData());
+    }
+
+    void Flush()
+    {
+        m_written = m_written && m_file.write(m_bytes) == m_bytes.size();
+        m_bytes.resize(0);
+    }
+
+    QIODevice &m_file;
+    QByteArray m_bytes;
+    QString m_quoted;
+    QString m_decoded;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    bool m_written = true;
+};
 
 } // namespace
 
@@ -153,40 +248,29 @@ bool ExportText(GridView &view, const QString &fileName, QString *error)
         return Fail(error, fileName, file.errorString());
     const QList<int> columns = view.VisibleColumns();
     GridDataModel *data = view.DataModel();
-    constexpr qsizetype PieceSize = 64 * 1024;
-    QString text;
-    text.reserve(PieceSize + 4096);
-    bool written = true;
-    auto endLine = [&] {
-        text += QLatin1String("\r\n");
-        if (text.size() < PieceSize)
-            return;
-        const QByteArray bytes = text.toUtf8();
-        written = written && file.write(bytes) == bytes.size();
-        text.resize(0);
-    };
+    TextLineWriter out(file);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (c > 0)
-            text += QLatin1Char(';');
-        AppendTextField(text, view.Column(columns.at(c)).caption);
+            out.Separator();
+        out.Field(view.Column(columns.at(c)).caption);
     }
-    endLine();
+    out.EndLine();
     auto group = [&](int, const QString &groupText) {
-        AppendTextField(text, groupText);
-        endLine();
+        out.Field(groupText);
+        out.EndLine();
     };
     auto record = [&](int row) {
         for (qsizetype c = 0; c < columns.size(); ++c) {
             if (c > 0)
-                text += QLatin1Char(';');
-            AppendTextField(text, data->DataText(row, columns.at(c)).toString());
+                out.Separator();
+            const QVariant *plain = data->PlainValue(row, columns.at(c));
+            if (!plain || !out.Value(*plain))
+                out.Field(data->DataText(row, columns.at(c)).toString());
         }
-        endLine();
+        out.EndLine();
     };
     ForEachLine(view, group, record);
-    const QByteArray rest = text.toUtf8();
-    written = written && file.write(rest) == rest.size();
-    if (!written || !file.commit())
+    if (!out.Finish() || !file.commit())
         return Fail(error, fileName, file.errorString());
     return true;
 }
