@@ -160,10 +160,19 @@ void GridDataModel::Follow()
             Rebind();
             return;
         }
+    m_lookupCache.clear();
+    const int lastColumn = std::max(0, columnCount() - 1);
+    // A post moves at most the posted row: when that row is where it was and no row came or went, nothing moved,
+    // and the rows need not be compared (a post costs the same however many rows there are).
+    const int current = ds->CurrentRow();
+    if (posted && current >= 0 && size_t(ds->RecordCount()) == m_bookmarks.size()
+        && size_t(current) < m_bookmarks.size() && ds->BookmarkAt(current) == m_bookmarks[size_t(current)]) {
+        emit dataChanged(index(current, 0), index(current, lastColumn));
+        return;
+    }
     std::vector<qint64> now(size_t(ds->RecordCount()));
     for (size_t i = 0; i < now.size(); ++i)
         now[i] = ds->BookmarkAt(int(i));
-    m_lookupCache.clear();
 
     const auto &old = m_bookmarks;
     size_t head = 0;
@@ -176,7 +185,6 @@ void GridDataModel::Follow()
     const int oldMid = int(old.size() - head - tail);
     const int newMid = int(now.size() - head - tail);
     const int first = int(head);
-    const int lastColumn = std::max(0, columnCount() - 1);
 
     if (oldMid == 0 && newMid == 0) {
         // Same rows: a posted edit changed the current row; anything else (a refresh) may have changed any.
