@@ -163,25 +163,18 @@ public:
         case QMetaType::QString:
             Field(*static_cast<const QString *>(value.constData()));
             return true;
-        case QMetaType::QByteArray: {
-            const QByteArray &bytes = *static_cast<const QByteArray *>(value.constData());
-            m_decoded.resize(bytes.size());
-            QChar *end = m_decoder.appendToBuffer(m_decoded.data(), bytes);
-            m_decoded.resize(end - m_decoded.constData());
-            Field(m_decoded);
+        case QMetaType::QByteArray:
+            Utf8Field(*static_cast<const QByteArray *>(value.constData()));
             return true;
-        }
         case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort: {
-            char digits[24];
-            const qlonglong number = value.toLongLong();
-            const auto result = std::to_chars(digits, digits + sizeof digits, number);
-            m_bytes.append(digits, result.ptr - digits);
+            Integer(*static_cast<const int *>(value.constData()));
             return true;
-        }
+        case QMetaType::LongLong:
+            Integer(*static_cast<const qlonglong *>(value.constData()));
+            return true;
+        case QMetaType::UInt:
+            Integer(*static_cast<const uint *>(value.constData()));
+            return true;
         default:
             return false;
         }
@@ -203,15 +196,86 @@ public:
 private:
     static constexpr qsizetype PieceSize = 64 * 1024;
 
+    void Integer(qlonglong number)
+    {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, number);
+        m_bytes.append(digits, result.ptr - digits);
+    }
+
+    // Stored UTF-8 that is well formed and needs no quotes goes to the file as it is; anything else is decoded
+    // (with the replacements QString::fromUtf8 makes) and written as a text.
+    void Utf8Field(const QByteArray &bytes)
+    {
+        if (IsWellFormedUtf8(bytes) && !NeedsQuotes(bytes)) {
+            m_bytes.append(bytes);
+            return;
+        }
+        m_decoded.resize(bytes.size());
+        QChar *end = m_decoder.appendToBuffer(m_decoded.data(), bytes);
+        m_decoded.resize(end - m_decoded.constData());
+        Field(m_decoded);
+    }
+
+    static bool NeedsQuotes(const QByteArray &bytes)
+    {
+        unsigned found = 0;
+        for (const char c : bytes)
+            found |= unsigned(c == ';') | unsigned(c == '"') | unsigned(c == '\n') | unsigned(c == '\r');
+        return found != 0;
+    }
+
+    // Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing above U+10FFFF, and (as
+    // QString::fromUtf8 drops a leading one) no byte order mark.
+    static bool IsWellFormedUtf8(const QByteArray &bytes)
+    {
+        const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+        const uchar *end = p + bytes.size();
+        while (p < end) {
+            const uchar b = *p;
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            int more;
+            uint lowest;
+            if (b >= 0xc2 && b <= 0xdf) {
+                more = 1;
+                lowest = 0x80;
+            } else if (b >= 0xe0 && b <= 0xef) {
+                more = 2;
+                lowest = 0x800;
+            } else if (b >= 0xf0 && b <= 0xf4) {
+                more = 3;
+                lowest = 0x10000;
+            } else {
+                return false;
+            }
+            if (end - p <= more)
+                return false;
+            uint code = b & (0x3f >> more);
+            for (int i = 1; i <= more; ++i) {
+                if ((p[i] & 0xc0) != 0x80)
+                    return false;
+                code = (code << 6) | (p[i] & 0x3f);
+            }
+            if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code == 0xfeff)
+                return false;
+            p += more + 1;
+        }
+        return true;
+    }
+
     static bool NeedsQuotes(QStringView text)
     {
-        // The separator, a quote, CR or LF: all below 64, so one mask test per character.
-        constexpr quint64 special = (1ull << ';') | (1ull << '"') | (1ull << '\n') | (1ull << '\r');
-        bool found = false;
+        // The separator, a quote, CR or LF; compared without branches, so the loop runs on whole vectors.
         const char16_t *chars = text.utf16();
-        for (qsizetype i = 0; i < text.size(); ++i)
-            found |= chars[i] < 64 && ((special >> chars[i]) & 1u);
-        return found;
+        unsigned found = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = chars[i];
+            found |= unsigned(c == u';') | unsigned(c == u'"') | unsigned(c == u'\n') | unsigned(c == u'\r');
+        }
+        return found != 0;
     }
 
     void Encode(QStringView text)
@@ -233,7 +297,7 @@ private:
     QString m_quoted;
     QString m_decoded;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
-    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom};
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     bool m_written = true;
 };
 
