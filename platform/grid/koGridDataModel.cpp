@@ -413,10 +413,15 @@ QVariant GridDataModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags GridDataModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    return index.isValid() ? ColumnFlags(index.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags GridDataModel::ColumnFlags(int column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
-    if (m_columns[size_t(index.column())]->canFocus)
+    if (m_columns[size_t(column)]->canFocus)
         f |= Qt::ItemIsSelectable;
     return f;
 }

@@ -62,6 +62,8 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The flags of every record's cell in a column (they depend on the column alone).
+    Qt::ItemFlags ColumnFlags(int column) const;
 
 private:
     void Follow();
