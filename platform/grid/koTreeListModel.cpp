@@ -111,6 +111,20 @@ bool IsInteger(const QVariant &v)
     }
 }
 
+qint64 IntegerIn(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(v.constData());
+    case QMetaType::UInt:
+        return *static_cast<const uint *>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
 // The integer a value stands for when its text is that integer's text (keys are matched by their text).
 bool IntegerOf(const QVariant &v, qint64 &out)
 {
@@ -184,15 +198,13 @@ void TreeListModel::Build()
 std::vector<int> TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, int parentField)
 {
     std::vector<int> parents(size_t(rows), -1);
-    if (IndexIntegerKeys(ds, rows, keyField, parentField)) {
+    std::vector<qint64> parentKeys;
+    if (IndexIntegerKeys(ds, rows, keyField, parentField, parentKeys)) {
         qint64 root = 0;
         const bool rootIsInteger = IntegerOf(m_rootValue, root);
         for (int r = 0; r < rows; ++r) {
-            const QVariant &parentValue = ds->RawValueAt(r, parentField);
-            if (!parentValue.isValid())
-                continue;
-            const qint64 parent = parentValue.toLongLong();
-            if (!rootIsInteger || parent != root)
+            const qint64 parent = parentKeys[size_t(r)];
+            if (parent != NoParentKey && (!rootIsInteger || parent != root))
                 parents[size_t(r)] = RowOfIntegerKey(parent);
         }
         return parents;
@@ -207,34 +219,36 @@ std::vector<int> TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, 
     return parents;
 }
 
-// Integer keys and parents (the usual ID columns) are matched as numbers, without a text per row. False when a
-// key or a parent value is not an integer; nothing is indexed then.
-bool TreeListModel::IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField)
+// Integer keys and parents (the usual ID columns) are matched as numbers, without a text per row, in one pass
+// over the rows that also gives each row's parent key (NoParentKey for none). False when a key or a parent value
+// is not an integer; nothing is indexed then.
+bool TreeListModel::IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField,
+                                     std::vector<qint64> &parentKeys)
 {
     if (!IsIntegerField(ds, keyField) || !IsIntegerField(ds, parentField))
         return false;
-    qint64 low = 0;
-    qint64 high = 0;
+    std::vector<qint64> keys(static_cast<size_t>(rows));
+    parentKeys.resize(size_t(rows));
     for (int r = 0; r < rows; ++r) {
         const QVariant &key = ds->RawValueAt(r, keyField);
         const QVariant &parent = ds->RawValueAt(r, parentField);
         if (!IsInteger(key) || (parent.isValid() && !IsInteger(parent)))
             return false;
-        const qint64 k = key.toLongLong();
-        low = r == 0 ? k : std::min(low, k);
-        high = r == 0 ? k : std::max(high, k);
+        keys[size_t(r)] = IntegerIn(key);
+        parentKeys[size_t(r)] = parent.isValid() ? IntegerIn(parent) : NoParentKey;
     }
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
     m_integerKeys = true;
-    m_firstKey = low;
-    const bool dense = quint64(high - low) <= quint64(rows) * 4 + 64;
+    m_firstKey = *low;
+    const bool dense = quint64(*high - *low) <= quint64(rows) * 4 + 64;
     if (dense)
-        m_rowByKey.assign(size_t(high - low) + 1, -1);
+        m_rowByKey.assign(size_t(*high - *low) + 1, -1);
     else
         m_rowByIntegerKey.reserve(rows);
     for (int r = 0; r < rows; ++r) {
-        const qint64 k = ds->RawValueAt(r, keyField).toLongLong();
+        const qint64 k = keys[size_t(r)];
         if (dense) {
-            int &slot = m_rowByKey[size_t(k - low)];
+            int &slot = m_rowByKey[size_t(k - m_firstKey)];
             if (slot < 0)
                 slot = r;
         } else if (!m_rowByIntegerKey.contains(k)) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -67,7 +68,8 @@ private:
     void Rebuild();
     void Build();
     std::vector<int> ParentRows(DataSet *ds, int rows, int keyField, int parentField);
-    bool IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField);
+    static constexpr qint64 NoParentKey = std::numeric_limits<qint64>::min();
+    bool IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField, std::vector<qint64> &parentKeys);
     void IndexTextKeys(DataSet *ds, int rows, int keyField);
     int RowOfIntegerKey(qint64 key) const;
     void SortChildren(std::span<int> children) const;
