@@ -6,11 +6,61 @@
 
 #include <QHash>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
-constexpr int RecordRole = Qt::UserRole + 77;
+
+// A node of the controller: the record's IDs live in the node itself, its caption is the node's text, so a
+// reload of many nodes makes no block per node beyond what the tree widget makes for any node.
+class RecordNode : public QTreeWidgetItem
+{
+public:
+    static constexpr int Type = QTreeWidgetItem::UserType + 77;
+    RecordNode(const QString &caption, int32_t id, int32_t parentID)
+        : QTreeWidgetItem(QStringList{caption}, Type), m_id(id), m_parentID(parentID)
+    {
+    }
+    int32_t m_id;
+    int32_t m_parentID;
+};
+
+const RecordNode *RecordNodeOf(const QTreeWidgetItem *node)
+{
+    return node && node->type() == RecordNode::Type ? static_cast<const RecordNode *>(node) : nullptr;
 }
+
+// The row of each row's parent: the first row with the parent ID, or -1. IDs that lie close together (the usual
+// case) are found in a table indexed by ID, others through a hash.
+std::vector<int> ParentRows(const std::vector<int32_t> &ids, const std::vector<int32_t> &parentIDs)
+{
+    const int count = int(ids.size());
+    std::vector<int> parent(static_cast<size_t>(count), -1);
+    if (count == 0)
+        return parent;
+    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+    const qint64 first = *low;
+    if (qint64(*high) - first <= qint64(count) * 4 + 64) {
+        std::vector<int> rowOfID(size_t(qint64(*high) - first + 1), -1);
+        for (int i = count - 1; i >= 0; --i)
+            rowOfID[size_t(ids[size_t(i)] - first)] = i;
+        for (int i = 0; i < count; ++i) {
+            const qint64 at = qint64(parentIDs[size_t(i)]) - first;
+            if (at >= 0 && size_t(at) < rowOfID.size())
+                parent[size_t(i)] = rowOfID[size_t(at)];
+        }
+        return parent;
+    }
+    QHash<int32_t, int> firstWithID;
+    firstWithID.reserve(count);
+    for (int i = count - 1; i >= 0; --i)
+        firstWithID[ids[size_t(i)]] = i;
+    for (int i = 0; i < count; ++i)
+        parent[size_t(i)] = firstWithID.value(parentIDs[size_t(i)], -1);
+    return parent;
+}
+
+} // namespace
 
 TkoTreeDataController::TkoTreeDataController(QObject *aParent) : QObject(aParent) {}
 
@@ -53,15 +103,10 @@ void TkoTreeDataController::SetFieldNameCaption(const QString &aName)
     ReloadTree();
 }
 
-// A node carries its record as one number (the ID in the low half, the parent ID in the high half) and its
-// caption as its text: a reload of many nodes makes no extra block per node.
 TkoTreeNodeRecord TkoTreeDataController::RecordOf(const QTreeWidgetItem *aNode)
 {
-    const QVariant packed = aNode ? aNode->data(0, RecordRole) : QVariant();
-    if (!packed.isValid())
-        return {};
-    const auto bits = quint64(packed.toLongLong());
-    return {int32_t(quint32(bits)), int32_t(quint32(bits >> 32)), aNode->text(0)};
+    const RecordNode *node = RecordNodeOf(aNode);
+    return node ? TkoTreeNodeRecord{node->m_id, node->m_parentID, node->text(0)} : TkoTreeNodeRecord{};
 }
 
 void TkoTreeDataController::ReloadTree()
@@ -99,14 +144,7 @@ void TkoTreeDataController::ReloadTree()
     }
     ds->EnableControls();
     const int count = int(ids.size());
-    QHash<int32_t, int> firstWithID;
-    firstWithID.reserve(count);
-    for (int i = count - 1; i >= 0; --i)
-        firstWithID[ids[size_t(i)]] = i;
-    std::vector<int> parent(static_cast<size_t>(count), -1);
-    for (int i = 0; i < count; ++i)
-        parent[size_t(i)] = firstWithID.value(parentIDs[size_t(i)], -1);
-    parent = AcyclicParents(std::move(parent));
+    const std::vector<int> parent = AcyclicParents(ParentRows(ids, parentIDs));
 
     // The children of each row by one counting pass: row r's children are children[start[r] .. start[r + 1]).
     std::vector<int> start(static_cast<size_t>(count) + 1, 0);
@@ -147,10 +185,8 @@ void TkoTreeDataController::ReloadTree()
     for (int row : order) {
         // A copy of its own, made here, keeps the caption next to its node.
         const QString &caption = captions[size_t(row)];
-        auto *item = new QTreeWidgetItem(QStringList{QString(caption.constData(), caption.size())});
-        const quint64 packed = (quint64(quint32(parentIDs[size_t(row)])) << 32) | quint32(ids[size_t(row)]);
-        item->setData(0, RecordRole, qint64(packed));
-        items[size_t(row)] = item;
+        items[size_t(row)] = new RecordNode(QString(caption.constData(), caption.size()), ids[size_t(row)],
+                                            parentIDs[size_t(row)]);
     }
     QList<QTreeWidgetItem *> kids;
     for (int row : order) {
@@ -174,7 +210,7 @@ QTreeWidgetItem *TkoTreeDataController::FindNodeByID(int32_t aID) const
     if (aID == -1 || !m_treeView)
         return nullptr;
     for (QTreeWidgetItemIterator it(m_treeView); *it; ++it)
-        if (RecordOf(*it).ID == aID && (*it)->data(0, RecordRole).isValid())
+        if (const RecordNode *node = RecordNodeOf(*it); node && node->m_id == aID)
             return *it;
     return nullptr;
 }
@@ -194,7 +230,7 @@ void TkoTreeDataController::SetSelectedNodeID(int32_t aID)
 
 void TkoTreeDataController::SelectionChanged(QTreeWidgetItem *aCurrent)
 {
-    if (aCurrent && aCurrent->data(0, RecordRole).isValid() && m_dataSource && m_dataSource->GetDataSet()) {
+    if (RecordNodeOf(aCurrent) && m_dataSource && m_dataSource->GetDataSet()) {
         try {
             m_dataSource->GetDataSet()->Locate(m_fieldNameID, RecordOf(aCurrent).ID);
         } catch (const std::exception &e) {

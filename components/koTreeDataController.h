@@ -12,7 +12,7 @@
 
 class DataSource;
 
-// The record a node of the controller's tree carries; it lives in the node's data, so it goes with the node.
+// The record a node of the controller's tree carries; it lives in the node, so it goes with the node.
 struct TkoTreeNodeRecord {
     int32_t ID = -1;
     int32_t ParentID = -1;
