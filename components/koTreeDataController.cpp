@@ -18,8 +18,9 @@ class RecordNode : public QTreeWidgetItem
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 77;
     RecordNode(const QString &caption, int32_t id, int32_t parentID)
-        : QTreeWidgetItem(QStringList{caption}, Type), m_id(id), m_parentID(parentID)
+        : QTreeWidgetItem(Type), m_id(id), m_parentID(parentID)
     {
+        setText(0, caption);
     }
     int32_t m_id;
     int32_t m_parentID;
