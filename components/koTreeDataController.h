@@ -12,7 +12,7 @@
 
 class DataSource;
 
-// The record a node of the controller's tree carries; it lives in the node's data, so it goes with the node.
+// The record a node of the controller's tree carries; it lives in the node, so it goes with the node.
 struct TkoTreeNodeRecord {
     int32_t ID = -1;
     int32_t ParentID = -1;
@@ -48,7 +48,7 @@ public:
     void SetLoading(bool aLoading) { m_loading = aLoading; }
     // Rebuilds the tree: a node per row in row order, each under the node its parent ID names, unless that
     // would put it below itself (a cycle in the data, left in place); unknown parents leave a node at the top.
-    // Near-linear: the walk up that refuses cycles is as long as the depth. The data set ends after its last row.
+    // Linear in the rows, whatever the shape of the tree. The data set ends after its last row.
     void ReloadTree();
 
     QTreeWidgetItem *FindNodeByID(int32_t aID) const;

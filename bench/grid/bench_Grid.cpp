@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QSortFilterProxyModel>
@@ -23,6 +24,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -286,21 +288,55 @@ void ExportTextGrid(benchmark::State &state)
     GridView view;
     view.SetDataSource(&source);
     for (auto _ : state)
-        GridExporter::ExportText(view, dir.filePath(QStringLiteral("a.txt")));
+        if (!GridExporter::ExportText(view, dir.filePath(QStringLiteral("a.txt"))))
+            state.SkipWithError("export failed");
 }
 BENCHMARK(ExportTextGrid)->Unit(benchmark::kMillisecond);
 
+// The same text as the grid writes (its header line, the separator, quotes where a text needs them, CR LF),
+// saved the same way (QSaveFile), through a QTextStream. After the rounds the two files are compared.
 void ExportTextBaselineFile(benchmark::State &state)
 {
     QTemporaryDir dir;
     const std::vector<Row> rows = Rows(50000);
+    auto field = [](QTextStream &out, const QString &text) {
+        const bool quote = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
+        });
+        if (!quote) {
+            out << text;
+            return;
+        }
+        out << '"' << QString(text).replace(QLatin1Char('"'), QLatin1String("\"\"")) << '"';
+    };
+    const QString path = dir.filePath(QStringLiteral("b.txt"));
     for (auto _ : state) {
-        QFile f(dir.filePath(QStringLiteral("b.txt")));
+        QSaveFile f(path);
         f.open(QIODevice::WriteOnly);
         QTextStream out(&f);
-        for (const Row &r : rows)
-            out << r.id << ';' << r.name << ';' << r.count << ';' << r.group << ';' << r.memo << "\r\n";
+        out << "ID;Jmeno;Pocet;Trida;Poznamka\r\n";
+        for (const Row &r : rows) {
+            out << r.id << ';';
+            field(out, r.name);
+            out << ';' << r.count << ';';
+            field(out, r.group);
+            out << ';';
+            field(out, r.memo);
+            out << "\r\n";
+        }
+        out.flush();
+        f.commit();
     }
+    Table table(rows);
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.SetDataSource(&source);
+    GridExporter::ExportText(view, dir.filePath(QStringLiteral("a.txt")));
+    QFile grid(dir.filePath(QStringLiteral("a.txt")));
+    QFile baseline(path);
+    if (!grid.open(QIODevice::ReadOnly) || !baseline.open(QIODevice::ReadOnly) || grid.readAll() != baseline.readAll())
+        state.SkipWithError("the baseline writes another text than the grid");
 }
 BENCHMARK(ExportTextBaselineFile)->Unit(benchmark::kMillisecond);
 
@@ -378,11 +414,12 @@ void ReloadTree(benchmark::State &state, Shape shape)
     controller.SetFieldNameParentID(QStringLiteral("ParentID"));
     controller.SetFieldNameCaption(QStringLiteral("Nazev"));
     controller.SetLoading(false);
+    controller.ReloadTree(); // a reload replaces a loaded tree, as in the baseline's rounds after its first
     for (auto _ : state)
         controller.ReloadTree();
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(ReloadTree, random, Shape::Random)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(ReloadTree, random, Shape::Random)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(ReloadTree, chain, Shape::Chain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void ReloadTreeList(benchmark::State &state, Shape shape)
@@ -400,23 +437,26 @@ void ReloadTreeList(benchmark::State &state, Shape shape)
         tree.TreeModel()->SetRootValue(-1); // builds the tree again
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK_CAPTURE(ReloadTreeList, random, Shape::Random)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK_CAPTURE(ReloadTreeList, random, Shape::Random)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(ReloadTreeList, chain, Shape::Chain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
 void ReloadTreeBaselineFlatFill(benchmark::State &state)
 {
     const int n = int(state.range(0));
     QTreeWidget tree;
-    for (auto _ : state) {
+    auto fill = [&] {
         tree.clear();
         QList<QTreeWidgetItem *> items;
         items.reserve(n);
         for (int i = 1; i <= n; ++i)
             items << new QTreeWidgetItem(QStringList{QStringLiteral("Složka %1").arg(i)});
         tree.addTopLevelItems(items);
-    }
+    };
+    fill();
+    for (auto _ : state)
+        fill();
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(ReloadTreeBaselineFlatFill)->Arg(2000)->Arg(10000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(ReloadTreeBaselineFlatFill)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
 
 } // namespace

@@ -160,10 +160,19 @@ void GridDataModel::Follow()
             Rebind();
             return;
         }
+    m_lookupCache.clear();
+    const int lastColumn = std::max(0, columnCount() - 1);
+    // A post moves at most the posted row: when that row is where it was and no row came or went, nothing moved,
+    // and the rows need not be compared (a post costs the same however many rows there are).
+    const int current = ds->CurrentRow();
+    if (posted && current >= 0 && size_t(ds->RecordCount()) == m_bookmarks.size()
+        && size_t(current) < m_bookmarks.size() && ds->BookmarkAt(current) == m_bookmarks[size_t(current)]) {
+        emit dataChanged(index(current, 0), index(current, lastColumn));
+        return;
+    }
     std::vector<qint64> now(size_t(ds->RecordCount()));
     for (size_t i = 0; i < now.size(); ++i)
         now[i] = ds->BookmarkAt(int(i));
-    m_lookupCache.clear();
 
     const auto &old = m_bookmarks;
     size_t head = 0;
@@ -176,7 +185,6 @@ void GridDataModel::Follow()
     const int oldMid = int(old.size() - head - tail);
     const int newMid = int(now.size() - head - tail);
     const int first = int(head);
-    const int lastColumn = std::max(0, columnCount() - 1);
 
     if (oldMid == 0 && newMid == 0) {
         // Same rows: a posted edit changed the current row; anything else (a refresh) may have changed any.
@@ -322,6 +330,24 @@ QVariant GridDataModel::DataText(int row, int column) const
     }
 }
 
+const QVariant *GridDataModel::PlainValue(int row, int column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size() || size_t(column) >= m_fieldOf.size())
+        return nullptr;
+    const GridColumn &c = *m_columns[size_t(column)];
+    if (c.onGetDataText || c.onGetDisplayText)
+        return nullptr;
+    if (c.kind != GridCellKind::Text && c.kind != GridCellKind::Memo
+        && !(c.kind == GridCellKind::Number && c.format.isEmpty()))
+        return nullptr;
+    DataSet *ds = GetDataSet();
+    const int field = m_fieldOf[size_t(column)];
+    if (!ds || field < 0 || row < 0 || row >= ds->RecordCount()
+        || ds->FieldDefs().at(field).type == FieldType::Currency)
+        return nullptr;
+    return &ds->RawValueAt(row, field);
+}
+
 QVariant GridDataModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || size_t(index.column()) >= m_columns.size())
@@ -387,10 +413,15 @@ QVariant GridDataModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags GridDataModel::flags(const QModelIndex &index) const
 {
-    if (!index.isValid())
+    return index.isValid() ? ColumnFlags(index.column()) : Qt::NoItemFlags;
+}
+
+Qt::ItemFlags GridDataModel::ColumnFlags(int column) const
+{
+    if (column < 0 || size_t(column) >= m_columns.size())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsDragEnabled;
-    if (m_columns[size_t(index.column())]->canFocus)
+    if (m_columns[size_t(column)]->canFocus)
         f |= Qt::ItemIsSelectable;
     return f;
 }

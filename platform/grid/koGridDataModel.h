@@ -53,12 +53,17 @@ public:
     // The text a column shows for a dataset row, and its data text.
     QString DisplayText(int row, int column) const;
     QVariant DataText(int row, int column) const;
+    // The stored value of a cell whose text is that value as it stands (a text, a memo, an unformatted number
+    // with no handler), read in place; null for any other cell. Exports write such cells without a text per cell.
+    const QVariant *PlainValue(int row, int column) const;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // The flags of every record's cell in a column (they depend on the column alone).
+    Qt::ItemFlags ColumnFlags(int column) const;
 
 private:
     void Follow();

@@ -11,10 +11,13 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
 
 namespace {
@@ -123,24 +126,180 @@ bool WriteWhole(const QString &fileName, const QByteArray &bytes, QString *error
     return true;
 }
 
-// Appends a value as a field of a text line, quoted where it holds the separator, a quote or a line break.
-void AppendTextField(QString &out, const QString &value)
+// The lines of a text export, built as UTF-8 in one buffer that is written out a piece at a time. Texts are
+// encoded straight into the buffer, stored UTF-8 texts (memos) pass through a reused buffer, integers are
+// written as digits: a cell costs no text and no allocation of its own.
+class TextLineWriter
 {
-    const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c == QLatin1Char(';') || c == QLatin1Char('"') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
-    });
-    if (plain) {
-        out += value;
-        return;
+public:
+    explicit TextLineWriter(QIODevice &file) : m_file(file) { m_bytes.reserve(PieceSize + 4096); }
+
+    void Separator() { m_bytes.append(';'); }
+
+    void Field(QStringView text)
+    {
+        if (!NeedsQuotes(text)) {
+            Encode(text);
+            return;
+        }
+        m_quoted.resize(0);
+        m_quoted += QLatin1Char('"');
+        for (QChar c : text) {
+            if (c == QLatin1Char('"'))
+                m_quoted += QLatin1Char('"');
+            m_quoted += c;
+        }
+        m_quoted += QLatin1Char('"');
+        Encode(m_quoted);
     }
-    out += QLatin1Char('"');
-    for (QChar c : value) {
-        if (c == QLatin1Char('"'))
-            out += QLatin1Char('"');
-        out += c;
+
+    // A stored value as GridFormat shows it: texts as they are, UTF-8 bytes decoded (faults replaced as the
+    // grid replaces them), integers in digits. False for any other value, which the caller formats.
+    bool Value(const QVariant &value)
+    {
+        if (!value.isValid() || value.isNull())
+            return true;
+        switch (value.typeId()) {
+        case QMetaType::QString:
+            Field(*static_cast<const QString *>(value.constData()));
+            return true;
+        case QMetaType::QByteArray:
+            Utf8Field(*static_cast<const QByteArray *>(value.constData()));
+            return true;
+        case QMetaType::Int:
+            Integer(*static_cast<const int *>(value.constData()));
+            return true;
+        case QMetaType::LongLong:
+            Integer(*static_cast<const qlonglong *>(value.constData()));
+            return true;
+        case QMetaType::UInt:
+            Integer(*static_cast<const uint *>(value.constData()));
+            return true;
+        default:
+            return false;
+        }
     }
-    out += QLatin1Char('"');
-}
+
+    void EndLine()
+    {
+        m_bytes.append("\r\n", 2);
+        if (m_bytes.size() >= PieceSize)
+            Flush();
+    }
+
+    bool Finish()
+    {
+        Flush();
+        return m_written;
+    }
+
+private:
+    static constexpr qsizetype PieceSize = 64 * 1024;
+
+    void Integer(qlonglong number)
+    {
+        char digits[24];
+        const auto result = std::to_chars(digits, digits + sizeof digits, number);
+        m_bytes.append(digits, result.ptr - digits);
+    }
+
+    // Stored UTF-8 that is well formed and needs no quotes goes to the file as it is; anything else is decoded
+    // (with the replacements QString::fromUtf8 makes) and written as a text.
+    void Utf8Field(const QByteArray &bytes)
+    {
+        if (IsWellFormedUtf8(bytes) && !NeedsQuotes(bytes)) {
+            m_bytes.append(bytes);
+            return;
+        }
+        m_decoded.resize(bytes.size());
+        QChar *end = m_decoder.appendToBuffer(m_decoded.data(), bytes);
+        m_decoded.resize(end - m_decoded.constData());
+        Field(m_decoded);
+    }
+
+    static bool NeedsQuotes(const QByteArray &bytes)
+    {
+        unsigned found = 0;
+        for (const char c : bytes)
+            found |= unsigned(c == ';') | unsigned(c == '"') | unsigned(c == '\n') | unsigned(c == '\r');
+        return found != 0;
+    }
+
+    // Well-formed UTF-8 as RFC 3629 has it: no overlong forms, no surrogates, nothing above U+10FFFF, and (as
+    // QString::fromUtf8 drops a leading one) no byte order mark.
+    static bool IsWellFormedUtf8(const QByteArray &bytes)
+    {
+        const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+        const uchar *end = p + bytes.size();
+        while (p < end) {
+            const uchar b = *p;
+            if (b < 0x80) {
+                ++p;
+                continue;
+            }
+            int more;
+            uint lowest;
+            if (b >= 0xc2 && b <= 0xdf) {
+                more = 1;
+                lowest = 0x80;
+            } else if (b >= 0xe0 && b <= 0xef) {
+                more = 2;
+                lowest = 0x800;
+            } else if (b >= 0xf0 && b <= 0xf4) {
+                more = 3;
+                lowest = 0x10000;
+            } else {
+                return false;
+            }
+            if (end - p <= more)
+                return false;
+            uint code = b & (0x3f >> more);
+            for (int i = 1; i <= more; ++i) {
+                if ((p[i] & 0xc0) != 0x80)
+                    return false;
+                code = (code << 6) | (p[i] & 0x3f);
+            }
+            if (code < lowest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff) || code == 0xfeff)
+                return false;
+            p += more + 1;
+        }
+        return true;
+    }
+
+    static bool NeedsQuotes(QStringView text)
+    {
+        // The separator, a quote, CR or LF; compared without branches, so the loop runs on whole vectors.
+        const char16_t *chars = text.utf16();
+        unsigned found = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t c = chars[i];
+            found |= unsigned(c == u';') | unsigned(c == u'"') | unsigned(c == u'\n') | unsigned(c == u'\r');
+        }
+        return found != 0;
+    }
+
+    void Encode(QStringView text)
+    {
+        const qsizetype at = m_bytes.size();
+        m_bytes.resize(at + text.size() * 3);
+        char *end = m_encoder.appendToBuffer(m_bytes.data() + at, text);
+        m_bytes.resize(end - m_bytes.constData());
+    }
+
+    void Flush()
+    {
+        m_written = m_written && m_file.write(m_bytes) == m_bytes.size();
+        m_bytes.resize(0);
+    }
+
+    QIODevice &m_file;
+    QByteArray m_bytes;
+    QString m_quoted;
+    QString m_decoded;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    bool m_written = true;
+};
 
 } // namespace
 
@@ -153,40 +312,29 @@ bool ExportText(GridView &view, const QString &fileName, QString *error)
         return Fail(error, fileName, file.errorString());
     const QList<int> columns = view.VisibleColumns();
     GridDataModel *data = view.DataModel();
-    constexpr qsizetype PieceSize = 64 * 1024;
-    QString text;
-    text.reserve(PieceSize + 4096);
-    bool written = true;
-    auto endLine = [&] {
-        text += QLatin1String("\r\n");
-        if (text.size() < PieceSize)
-            return;
-        const QByteArray bytes = text.toUtf8();
-        written = written && file.write(bytes) == bytes.size();
-        text.resize(0);
-    };
+    TextLineWriter out(file);
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (c > 0)
-            text += QLatin1Char(';');
-        AppendTextField(text, view.Column(columns.at(c)).caption);
+            out.Separator();
+        out.Field(view.Column(columns.at(c)).caption);
     }
-    endLine();
+    out.EndLine();
     auto group = [&](int, const QString &groupText) {
-        AppendTextField(text, groupText);
-        endLine();
+        out.Field(groupText);
+        out.EndLine();
     };
     auto record = [&](int row) {
         for (qsizetype c = 0; c < columns.size(); ++c) {
             if (c > 0)
-                text += QLatin1Char(';');
-            AppendTextField(text, data->DataText(row, columns.at(c)).toString());
+                out.Separator();
+            const QVariant *plain = data->PlainValue(row, columns.at(c));
+            if (!plain || !out.Value(*plain))
+                out.Field(data->DataText(row, columns.at(c)).toString());
         }
-        endLine();
+        out.EndLine();
     };
     ForEachLine(view, group, record);
-    const QByteArray rest = text.toUtf8();
-    written = written && file.write(rest) == rest.size();
-    if (!written || !file.commit())
+    if (!out.Finish() || !file.commit())
         return Fail(error, fileName, file.errorString());
     return true;
 }

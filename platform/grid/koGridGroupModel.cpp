@@ -597,7 +597,11 @@ Qt::ItemFlags GridGroupModel::flags(const QModelIndex &index) const
     const int row = SourceRow(index);
     if (row < 0)
         return Qt::NoItemFlags;
-    const Qt::ItemFlags flags = m_source->index(row, index.column()).flags();
+    // Over the grid's sort model the flags come from the data model's column: the view asks for them for every
+    // laid-out row, and the sort model would map each row for flags that do not depend on it.
+    const auto *sorted = qobject_cast<const GridSortFilterModel *>(m_source.data());
+    const auto *data = sorted ? qobject_cast<const GridDataModel *>(sorted->sourceModel()) : nullptr;
+    const Qt::ItemFlags flags = data ? data->ColumnFlags(index.column()) : m_source->index(row, index.column()).flags();
     return m_children ? flags : flags | Qt::ItemNeverHasChildren;
 }
 

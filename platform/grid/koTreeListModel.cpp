@@ -82,56 +82,209 @@ QVariant TreeListModel::KeyOf(int row) const
     return field >= 0 ? ds->ValueAt(row, field) : QVariant();
 }
 
+namespace {
+
+bool IsIntegerField(const DataSet *ds, int field)
+{
+    switch (ds->FieldDefs().at(field).type) {
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+    case FieldType::Word:
+    case FieldType::LargeInt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsInteger(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+qint64 IntegerIn(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+        return *static_cast<const int *>(v.constData());
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong *>(v.constData());
+    case QMetaType::UInt:
+        return *static_cast<const uint *>(v.constData());
+    default:
+        return v.toLongLong();
+    }
+}
+
+// The integer a value stands for when its text is that integer's text (keys are matched by their text).
+bool IntegerOf(const QVariant &v, qint64 &out)
+{
+    if (IsInteger(v)) {
+        out = v.toLongLong();
+        return true;
+    }
+    if (v.typeId() != QMetaType::QString)
+        return false;
+    const QString text = v.toString();
+    bool ok = false;
+    out = text.toLongLong(&ok);
+    return ok && QString::number(out) == text;
+}
+
+} // namespace
+
 void TreeListModel::Build()
 {
-    m_nodes.clear();
+    m_parent.clear();
+    m_position.clear();
+    m_childStart.clear();
+    m_children.clear();
     m_top.clear();
+    m_integerKeys = false;
+    m_rowByKey.clear();
+    m_rowByIntegerKey.clear();
+    m_rowByTextKey.clear();
     DataSet *ds = m_source->GetDataSet();
     const int rows = m_source->rowCount();
     if (!ds || rows == 0)
         return;
     const int keyField = ds->FieldIndex(m_keyField);
     const int parentField = ds->FieldIndex(m_parentField);
-    m_nodes.resize(size_t(rows));
-    if (keyField < 0 || parentField < 0) {
-        for (int r = 0; r < rows; ++r)
+    m_parent = keyField < 0 || parentField < 0 ? std::vector<int>(size_t(rows), -1)
+                                               : AcyclicParents(ParentRows(ds, rows, keyField, parentField));
+
+    // Children by one counting pass over the parents: each list keeps the dataset's order.
+    m_childStart.assign(size_t(rows) + 1, 0);
+    for (int parent : m_parent)
+        if (parent >= 0)
+            ++m_childStart[size_t(parent) + 1];
+    for (size_t r = 0; r < size_t(rows); ++r)
+        m_childStart[r + 1] += m_childStart[r];
+    m_children.resize(size_t(m_childStart.back()));
+    m_top.reserve(size_t(rows) - m_children.size());
+    std::vector<int> fill(m_childStart.begin(), m_childStart.end() - 1);
+    for (int r = 0; r < rows; ++r) {
+        const int parent = m_parent[size_t(r)];
+        if (parent >= 0)
+            m_children[size_t(fill[size_t(parent)]++)] = r;
+        else
             m_top.push_back(r);
-    } else {
-        QHash<QString, int> byKey;
-        byKey.reserve(rows);
-        for (int r = 0; r < rows; ++r) {
-            const QString key = ds->ValueAt(r, keyField).toString();
-            if (!byKey.contains(key))
-                byKey.insert(key, r);
-        }
-        const QString root = m_rootValue.toString();
-        std::vector<int> parents(size_t(rows), -1);
-        for (int r = 0; r < rows; ++r) {
-            const QVariant parentValue = ds->ValueAt(r, parentField);
-            if (parentValue.isValid() && parentValue.toString() != root)
-                parents[size_t(r)] = byKey.value(parentValue.toString(), -1);
-        }
-        parents = AcyclicParents(std::move(parents));
-        for (int r = 0; r < rows; ++r) {
-            const int parent = parents[size_t(r)];
-            m_nodes[size_t(r)].parent = parent;
-            if (parent >= 0)
-                m_nodes[size_t(parent)].children.push_back(r);
-            else
-                m_top.push_back(r);
-        }
     }
+
+    m_position.resize(size_t(rows));
     SortChildren(m_top);
-    for (int r = 0; r < rows; ++r)
-        SortChildren(m_nodes[size_t(r)].children);
     for (size_t i = 0; i < m_top.size(); ++i)
-        m_nodes[size_t(m_top[i])].position = int(i);
-    for (const Node &n : m_nodes)
-        for (size_t i = 0; i < n.children.size(); ++i)
-            m_nodes[size_t(n.children[i])].position = int(i);
+        m_position[size_t(m_top[i])] = int(i);
+    for (int r = 0; r < rows; ++r) {
+        const std::span<int> children(m_children.data() + m_childStart[size_t(r)],
+                                      size_t(m_childStart[size_t(r) + 1] - m_childStart[size_t(r)]));
+        SortChildren(children);
+        for (size_t i = 0; i < children.size(); ++i)
+            m_position[size_t(children[i])] = int(i);
+    }
 }
 
-void TreeListModel::SortChildren(std::vector<int> &children) const
+// The parent row of each row (-1 for none): the first row whose key matches the row's parent value, unless
+// that value is the root value.
+std::vector<int> TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, int parentField)
+{
+    std::vector<int> parents(size_t(rows), -1);
+    std::vector<qint64> parentKeys;
+    if (IndexIntegerKeys(ds, rows, keyField, parentField, parentKeys)) {
+        qint64 root = 0;
+        const bool rootIsInteger = IntegerOf(m_rootValue, root);
+        for (int r = 0; r < rows; ++r) {
+            const qint64 parent = parentKeys[size_t(r)];
+            if (parent != NoParentKey && (!rootIsInteger || parent != root))
+                parents[size_t(r)] = RowOfIntegerKey(parent);
+        }
+        return parents;
+    }
+    IndexTextKeys(ds, rows, keyField);
+    const QString root = m_rootValue.toString();
+    for (int r = 0; r < rows; ++r) {
+        const QVariant parentValue = ds->ValueAt(r, parentField);
+        if (parentValue.isValid() && parentValue.toString() != root)
+            parents[size_t(r)] = m_rowByTextKey.value(parentValue.toString(), -1);
+    }
+    return parents;
+}
+
+// Integer keys and parents (the usual ID columns) are matched as numbers, without a text per row, in one pass
+// over the rows that also gives each row's parent key (NoParentKey for none). False when a key or a parent value
+// is not an integer; nothing is indexed then.
+bool TreeListModel::IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField,
+                                     std::vector<qint64> &parentKeys)
+{
+    if (!IsIntegerField(ds, keyField) || !IsIntegerField(ds, parentField))
+        return false;
+    std::vector<qint64> keys(static_cast<size_t>(rows));
+    parentKeys.resize(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        const QVariant &key = ds->RawValueAt(r, keyField);
+        const QVariant &parent = ds->RawValueAt(r, parentField);
+        if (!IsInteger(key) || (parent.isValid() && !IsInteger(parent)))
+            return false;
+        keys[size_t(r)] = IntegerIn(key);
+        parentKeys[size_t(r)] = parent.isValid() ? IntegerIn(parent) : NoParentKey;
+    }
+    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    m_integerKeys = true;
+    m_firstKey = *low;
+    const bool dense = quint64(*high - *low) <= quint64(rows) * 4 + 64;
+    if (dense)
+        m_rowByKey.assign(size_t(*high - *low) + 1, -1);
+    else
+        m_rowByIntegerKey.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const qint64 k = keys[size_t(r)];
+        if (dense) {
+            int &slot = m_rowByKey[size_t(k - m_firstKey)];
+            if (slot < 0)
+                slot = r;
+        } else if (!m_rowByIntegerKey.contains(k)) {
+            m_rowByIntegerKey.insert(k, r);
+        }
+    }
+    return true;
+}
+
+void TreeListModel::IndexTextKeys(DataSet *ds, int rows, int keyField)
+{
+    m_rowByTextKey.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
+        const QString key = ds->ValueAt(r, keyField).toString();
+        if (!m_rowByTextKey.contains(key))
+            m_rowByTextKey.insert(key, r);
+    }
+}
+
+int TreeListModel::RowOfIntegerKey(qint64 key) const
+{
+    if (!m_rowByKey.empty())
+        return key >= m_firstKey && quint64(key - m_firstKey) < m_rowByKey.size() ? m_rowByKey[size_t(key - m_firstKey)]
+                                                                                 : -1;
+    return m_rowByIntegerKey.value(key, -1);
+}
+
+int TreeListModel::RowOfKey(const QString &key) const
+{
+    if (!m_integerKeys)
+        return m_rowByTextKey.value(key, -1);
+    qint64 k = 0;
+    return IntegerOf(key, k) ? RowOfIntegerKey(k) : -1;
+}
+
+void TreeListModel::SortChildren(std::span<int> children) const
 {
     if (m_sortKeys.isEmpty() || children.size() < 2)
         return;
@@ -158,9 +311,9 @@ void TreeListModel::SortChildren(std::vector<int> &children) const
 
 QModelIndex TreeListModel::IndexOfRow(int row, int column) const
 {
-    if (row < 0 || size_t(row) >= m_nodes.size())
+    if (row < 0 || size_t(row) >= m_position.size())
         return {};
-    return createIndex(m_nodes[size_t(row)].position, column, quintptr(row));
+    return createIndex(m_position[size_t(row)], column, quintptr(row));
 }
 
 int TreeListModel::RowOf(const QModelIndex &index) const
@@ -170,39 +323,42 @@ int TreeListModel::RowOf(const QModelIndex &index) const
 
 int TreeListModel::ParentOf(int row) const
 {
-    return row >= 0 && size_t(row) < m_nodes.size() ? m_nodes[size_t(row)].parent : -1;
+    return row >= 0 && size_t(row) < m_parent.size() ? m_parent[size_t(row)] : -1;
 }
 
-const std::vector<int> &TreeListModel::ChildrenOf(int row) const
+std::span<const int> TreeListModel::ChildrenOf(int row) const
 {
-    static const std::vector<int> none;
     if (row < 0)
         return m_top;
-    return size_t(row) < m_nodes.size() ? m_nodes[size_t(row)].children : none;
+    if (size_t(row) >= m_parent.size())
+        return {};
+    const int first = m_childStart[size_t(row)];
+    return {m_children.data() + first, size_t(m_childStart[size_t(row) + 1] - first)};
 }
 
 std::vector<int> TreeListModel::DepthFirst() const
 {
     std::vector<int> order;
-    order.reserve(m_nodes.size());
-    std::vector<std::pair<const std::vector<int> *, size_t>> stack{{&m_top, 0}};
+    order.reserve(m_parent.size());
+    std::vector<std::span<const int>> stack{m_top};
     while (!stack.empty()) {
-        auto &[list, at] = stack.back();
-        if (at >= list->size()) {
+        std::span<const int> &list = stack.back();
+        if (list.empty()) {
             stack.pop_back();
             continue;
         }
-        const int row = (*list)[at++];
+        const int row = list.front();
+        list = list.subspan(1);
         order.push_back(row);
-        if (!m_nodes[size_t(row)].children.empty())
-            stack.push_back({&m_nodes[size_t(row)].children, 0});
+        if (const std::span<const int> children = ChildrenOf(row); !children.empty())
+            stack.push_back(children);
     }
     return order;
 }
 
 QModelIndex TreeListModel::index(int row, int column, const QModelIndex &parent) const
 {
-    const std::vector<int> &children = ChildrenOf(parent.isValid() ? RowOf(parent) : -1);
+    const std::span<const int> children = ChildrenOf(parent.isValid() ? RowOf(parent) : -1);
     if (row < 0 || size_t(row) >= children.size() || column < 0 || column >= columnCount())
         return {};
     return createIndex(row, column, quintptr(children[size_t(row)]));
@@ -236,7 +392,7 @@ QVariant TreeListModel::data(const QModelIndex &index, int role) const
     const int row = RowOf(index);
     if (row < 0)
         return {};
-    if (m_categorized && role == Qt::FontRole && !m_nodes[size_t(row)].children.empty()) {
+    if (m_categorized && role == Qt::FontRole && !ChildrenOf(row).empty()) {
         QFont bold;
         bold.setBold(true);
         return bold;
@@ -244,7 +400,7 @@ QVariant TreeListModel::data(const QModelIndex &index, int role) const
     if (role == GridRole::IsGroup)
         return false;
     if (m_categorized && m_categoryColumn >= 0 && index.column() == 0 && role == Qt::DisplayRole
-        && !m_nodes[size_t(row)].children.empty())
+        && !ChildrenOf(row).empty())
         return m_source->index(row, m_categoryColumn).data(role);
     return m_source->index(row, index.column()).data(role);
 }

@@ -4,11 +4,15 @@
 #include "koGridSortFilterModel.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QPointer>
 #include <QVariant>
 
+#include <limits>
+#include <span>
 #include <vector>
 
+class DataSet;
 class GridDataModel;
 
 // Shows the rows of a grid data model as a tree: each row names its parent by a parent field that holds the key
@@ -34,14 +38,18 @@ public:
     // shows that column's text in its first cell.
     void SetCategorized(bool on);
     void SetCategoryColumn(int column);
+    bool Categorized() const { return m_categorized; }
     bool IsCategoryRow(int row) const { return m_categorized && row >= 0 && !ChildrenOf(row).empty(); }
 
     // Nodes are named by their dataset row.
     QModelIndex IndexOfRow(int row, int column = 0) const;
     int RowOf(const QModelIndex &index) const;
+    int NodeCount() const { return int(m_parent.size()); }
     int ParentOf(int row) const;               // -1 for a top-level node
-    const std::vector<int> &ChildrenOf(int row) const; // row -1: the top-level nodes
+    std::span<const int> ChildrenOf(int row) const; // row -1: the top-level nodes
     QVariant KeyOf(int row) const;
+    // The first node whose key reads as the text, or -1.
+    int RowOfKey(const QString &key) const;
     // Every node in display order, depth first.
     std::vector<int> DepthFirst() const;
 
@@ -57,14 +65,14 @@ public:
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
 
 private:
-    struct Node {
-        int parent = -1;
-        int position = 0;
-        std::vector<int> children;
-    };
     void Rebuild();
     void Build();
-    void SortChildren(std::vector<int> &children) const;
+    std::vector<int> ParentRows(DataSet *ds, int rows, int keyField, int parentField);
+    static constexpr qint64 NoParentKey = std::numeric_limits<qint64>::min();
+    bool IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField, std::vector<qint64> &parentKeys);
+    void IndexTextKeys(DataSet *ds, int rows, int keyField);
+    int RowOfIntegerKey(qint64 key) const;
+    void SortChildren(std::span<int> children) const;
 
     GridDataModel *m_source;
     QString m_keyField;
@@ -73,6 +81,19 @@ private:
     QList<GridSortKey> m_sortKeys;
     bool m_categorized = false;
     int m_categoryColumn = -1;
-    std::vector<Node> m_nodes;
+    // The tree in flat arrays, one entry per dataset row: its parent and its position under it; the children of
+    // row r are m_children[m_childStart[r] .. m_childStart[r + 1]). A reload of many nodes allocates a handful
+    // of blocks, not a list per node.
+    std::vector<int> m_parent;
+    std::vector<int> m_position;
+    std::vector<int> m_childStart;
+    std::vector<int> m_children;
     std::vector<int> m_top;
+    // Rows by key: integer keys in a table indexed by key (when they lie close together) or a hash, other keys
+    // by their text.
+    bool m_integerKeys = false;
+    qint64 m_firstKey = 0;
+    std::vector<int> m_rowByKey;
+    QHash<qint64, int> m_rowByIntegerKey;
+    QHash<QString, int> m_rowByTextKey;
 };

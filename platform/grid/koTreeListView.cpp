@@ -73,6 +73,10 @@ void TreeListView::SetColumnAutoWidth(bool on)
 // Category rows span the row with their first cell.
 void TreeListView::SpanCategoryRows()
 {
+    // A reset drops the view's spans; only a tree that is or was categorized sets them anew.
+    if (!m_tree->Categorized() && !m_spansSet)
+        return;
+    m_spansSet = m_tree->Categorized();
     for (int row : m_tree->DepthFirst()) {
         const QModelIndex index = m_tree->IndexOfRow(row);
         setFirstColumnSpanned(index.row(), index.parent(), m_tree->IsCategoryRow(row));
@@ -254,7 +258,7 @@ int TreeListView::NextSibling(int row) const
 {
     if (row < 0)
         return -1;
-    const std::vector<int> &siblings = m_tree->ChildrenOf(m_tree->ParentOf(row));
+    const std::span<const int> siblings = m_tree->ChildrenOf(m_tree->ParentOf(row));
     const auto it = std::find(siblings.begin(), siblings.end(), row);
     return it != siblings.end() && it + 1 != siblings.end() ? *(it + 1) : -1;
 }
@@ -263,7 +267,7 @@ int TreeListView::PrevSibling(int row) const
 {
     if (row < 0)
         return -1;
-    const std::vector<int> &siblings = m_tree->ChildrenOf(m_tree->ParentOf(row));
+    const std::span<const int> siblings = m_tree->ChildrenOf(m_tree->ParentOf(row));
     const auto it = std::find(siblings.begin(), siblings.end(), row);
     return it != siblings.end() && it != siblings.begin() ? *(it - 1) : -1;
 }
@@ -275,7 +279,7 @@ int TreeListView::TopVisibleNode() const
 
 void TreeListView::FocusTopNode()
 {
-    const std::vector<int> &top = m_tree->ChildrenOf(-1);
+    const std::span<const int> top = m_tree->ChildrenOf(-1);
     if (!top.empty())
         FocusNode(top.front());
 }
@@ -327,23 +331,25 @@ void TreeListView::keyboardSearch(const QString &search)
         m_searchText.chop(search.size());
 }
 
+// The keys of the expanded nodes, kept across a rebuild. Only nodes with children can be open; the keys of
+// nodes that are gone keep their state for when they come back.
 void TreeListView::SaveExpanded()
 {
-    for (int row : m_tree->DepthFirst()) {
-        const QString key = m_tree->KeyOf(row).toString();
-        if (isExpanded(m_tree->IndexOfRow(row)))
-            m_expanded.insert(key);
-        else
-            m_expanded.remove(key);
-    }
+    QSet<QString> expanded;
+    for (const QString &key : std::as_const(m_expanded))
+        if (m_tree->RowOfKey(key) < 0)
+            expanded.insert(key);
+    const int rows = m_tree->NodeCount();
+    for (int row = 0; row < rows; ++row)
+        if (HasChildren(row) && isExpanded(m_tree->IndexOfRow(row)))
+            expanded.insert(m_tree->KeyOf(row).toString());
+    m_expanded = std::move(expanded);
 }
 
 void TreeListView::RestoreExpanded()
 {
-    if (m_expanded.isEmpty())
-        return;
-    for (int row : m_tree->DepthFirst())
-        if (HasChildren(row) && m_expanded.contains(m_tree->KeyOf(row).toString()))
+    for (const QString &key : std::as_const(m_expanded))
+        if (const int row = m_tree->RowOfKey(key); HasChildren(row))
             expand(m_tree->IndexOfRow(row));
 }
 

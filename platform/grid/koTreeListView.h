@@ -103,6 +103,7 @@ private:
     GridDataModel *m_data;
     TreeListModel *m_tree;
     QSet<QString> m_expanded;
+    bool m_spansSet = false; // category rows were spanned since the last reset
     bool m_cellAutoHeight = false;
     int m_incSearchColumn = -1;
     int m_lastFocused = -1;

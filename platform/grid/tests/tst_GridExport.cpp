@@ -218,3 +218,62 @@ TEST_F(GridExportTest, AnUnwritableFileIsReportedNeverAsSuccess)
     EXPECT_FALSE(GridExporter::ExportXlsx(view, bad + QStringLiteral(".xlsx"), &error));
     EXPECT_FALSE(GridExporter::ExportPdf(view, bad + QStringLiteral(".pdf"), nullptr, &error));
 }
+
+// The text export writes stored texts and numbers without making a text per cell; every cell must still read
+// exactly as the grid's data text, whatever bytes a memo holds.
+TEST(GridTextExport, CellsReadAsTheGridsDataTextWhateverAMemoHolds)
+{
+    const struct {
+        const char *what;
+        QByteArray memo;
+        int count;
+    } cases[] = {
+        {"plain Czech", QByteArray("Poznámka k řádku, delší text"), 0},
+        {"separator", QByteArray("jedna; dvě"), -1},
+        {"quote", QByteArray("řekl \"ano\""), 2147483647},
+        {"line break", QByteArray("první\r\ndruhá"), -2147483647 - 1},
+        {"byte that is no UTF-8", QByteArray("a\xff" "b"), 7},
+        {"cut sequence at the end", QByteArray("konec \xc5"), 8},
+        {"overlong form", QByteArray("\xc0\x80x"), 9},
+        {"surrogate", QByteArray("\xed\xa0\x80y"), 10},
+        {"above U+10FFFF", QByteArray("\xf4\x90\x80\x80z"), 11},
+        {"byte order mark first", QByteArray("\xef\xbb\xbfpozn"), 12},
+        {"four-byte character", QByteArray("\xf0\x9f\x98\x80 smajlík"), 13},
+        {"empty", QByteArray(), 14},
+    };
+    GridFixtureTable table;
+    for (const auto &c : cases) {
+        table.Append();
+        table.FieldByName(QStringLiteral("Jmeno"))->SetAsString(QString::fromUtf8(c.what));
+        table.FieldByName(QStringLiteral("Pocet"))->SetAsInteger(c.count);
+        table.FieldByName(QStringLiteral("Poznamka"))->SetAsBytes(c.memo);
+        table.Post();
+    }
+    table.Append(); // a row of nulls
+    table.Post();
+    DataSource source;
+    source.SetDataSet(&table);
+    GridView view;
+    view.AddColumn(GridColumn(QStringLiteral("Jmeno"), QStringLiteral("Jmeno"), QStringLiteral("Jméno")));
+    view.AddColumn(GridColumn(QStringLiteral("Pocet"), QStringLiteral("Pocet"), QStringLiteral("Počet"),
+                              GridCellKind::Number));
+    view.AddColumn(GridColumn(QStringLiteral("Poznamka"), QStringLiteral("Poznamka"), QStringLiteral("Poznámka"),
+                              GridCellKind::Memo));
+    view.AddColumn(GridColumn(QStringLiteral("Aktivni"), QStringLiteral("Aktivni"), QStringLiteral("Aktivní"),
+                              GridCellKind::CheckBox));
+    view.SetDataSource(&source);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bunky.txt"));
+    ASSERT_TRUE(GridExporter::ExportText(view, path));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = ReadText(QString::fromUtf8(f.readAll()));
+    ASSERT_EQ(rows.size(), qsizetype(std::size(cases)) + 2);
+    for (int r = 0; r < int(std::size(cases)) + 1; ++r) {
+        QStringList expected;
+        for (int c = 0; c < 4; ++c)
+            expected << view.DataModel()->DataText(r, c).toString();
+        const char *what = r < int(std::size(cases)) ? cases[r].what : "nulls";
+        EXPECT_EQ(rows.at(r + 1), expected) << what;
+    }
+}

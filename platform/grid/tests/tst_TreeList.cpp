@@ -358,3 +358,64 @@ TEST_F(TreeListTest, ProgressPictureAndButtonCellsAreDrawnAndButtonsClickPerRow)
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(cell.left(), cell.center().y()));
     EXPECT_TRUE(clicked.isEmpty()) << "a press beside the button is no click";
 }
+
+// Keys are matched by value whatever they hold: integers close together, integers far apart (with the root value
+// given as a text), and texts, where "10" and "010" are two keys. Open nodes stay open across a rebuild that moves
+// them, closed ones stay closed.
+TEST(TreeListKeys, KeysOfEveryKindBuildTheTreeAndKeepOpenNodesOpen)
+{
+    const struct {
+        const char *what;
+        FieldType type;
+        QVariantList keys;
+        QVariant root;
+    } cases[] = {
+        {"close integers", FieldType::Integer, {1, 2, 3, 4}, -1},
+        {"integers far apart", FieldType::LargeInt, {qint64(5000000000), 7, -3, qint64(1) << 40}, QStringLiteral("0")},
+        {"texts", FieldType::String, {QStringLiteral("a"), QStringLiteral("10"), QStringLiteral("010"), QStringLiteral("b")},
+         QStringLiteral("kořen")},
+    };
+    for (const auto &c : cases) {
+        MemTable units;
+        units.AddFieldDef(QStringLiteral("ID"), c.type, c.type == FieldType::String ? 10 : 0);
+        units.AddFieldDef(QStringLiteral("ParentID"), c.type, c.type == FieldType::String ? 10 : 0);
+        units.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 20);
+        units.CreateDataSet();
+        // Node 2 under node 1, nodes 1 and 3 under node 0; node 0 at the top.
+        const QVariant parents[] = {c.root, c.keys[0], c.keys[1], c.keys[0]};
+        for (int i = 0; i < 4; ++i) {
+            units.Append();
+            units.FieldByName(QStringLiteral("ID"))->SetValue(c.keys[i]);
+            units.FieldByName(QStringLiteral("ParentID"))->SetValue(parents[i]);
+            units.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("uzel %1").arg(i));
+            units.Post();
+        }
+        DataSource source;
+        source.SetDataSet(&units);
+        TreeListView tree;
+        tree.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev"), QStringLiteral("Název")));
+        tree.SetKeyField(QStringLiteral("ID"));
+        tree.SetParentField(QStringLiteral("ParentID"));
+        tree.SetRootValue(c.root);
+        tree.SetDataSource(&source);
+        TreeListModel *model = tree.TreeModel();
+        EXPECT_EQ(std::vector<int>(model->ChildrenOf(-1).begin(), model->ChildrenOf(-1).end()), std::vector<int>{0}) << c.what;
+        EXPECT_EQ(std::vector<int>(model->ChildrenOf(0).begin(), model->ChildrenOf(0).end()), (std::vector<int>{1, 3})) << c.what;
+        EXPECT_EQ(tree.ParentNode(2), 1) << c.what;
+        EXPECT_EQ(model->RowOfKey(c.keys[3].toString()), 3) << c.what;
+
+        tree.expand(model->IndexOfRow(0));
+        tree.expand(model->IndexOfRow(1));
+        units.First();
+        units.Next(); // node 1, open, goes under node 3
+        units.Edit();
+        units.FieldByName(QStringLiteral("ParentID"))->SetValue(c.keys[3]);
+        units.Post();
+        EXPECT_EQ(tree.ParentNode(1), 3) << c.what;
+        EXPECT_TRUE(tree.isExpanded(model->IndexOfRow(1))) << c.what << ": the moved node stays open";
+        tree.collapse(model->IndexOfRow(1));
+        tree.TreeModel()->SetRootValue(c.root); // builds the tree again
+        EXPECT_FALSE(tree.isExpanded(model->IndexOfRow(1))) << c.what << ": a closed node stays closed";
+        EXPECT_TRUE(tree.isExpanded(model->IndexOfRow(0))) << c.what;
+    }
+}
