@@ -9,13 +9,14 @@
 //   20,000 results in all) with the results tab of the teaching link shown: one step down the list, the tab
 //   filled for the new student; the baseline is the tab's query for one student through libsqlite3 (SQLite)
 //   or libpq (PostgreSQL).
-#include <frmEvidenceBaseSznStudentuImportUnit.h>
-#include <frmEvidenceBaseSznUnit.h>
 #include <koModuleTestKit.h>
 
 #include <PgCluster.h>
 #include <SqlConnection.h>
 #include <koApplicationServices.h>
+#include <koButtons.h>
+#include <koCustomModule.h>
+#include <koDefinitionFile.h>
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koEvidenceBaseIntfUnit.h>
@@ -27,9 +28,15 @@
 #include <sqlite3.h>
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QClipboard>
+#include <QDialog>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 
@@ -43,6 +50,31 @@ int g_number = 0;
 
 const char *const surnames[] = {"Novák", "Svoboda", "Dvořák", "Černý", "Procházka", "Kučera", "Veselý", "Horák",
                                 "Němec", "Pokorný", "Marek", "Pospíšil", "Hájek", "Jelínek", "Král", "Růžička"};
+
+// Acts on the next modal dialog (of that object name, when one is given) once it is shown.
+void whenShown(std::function<void(QDialog *)> aAct, const QString &aName = {})
+{
+    auto poll = std::make_shared<std::function<void(int)>>();
+    *poll = [=](int aTries) {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || (!aName.isEmpty() && dialog->objectName() != aName)) {
+            if (aTries > 0)
+                QTimer::singleShot(10, [=] { (*poll)(aTries - 1); });
+            return;
+        }
+        QApplication::processEvents();
+        aAct(dialog);
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(500); });
+}
+
+std::unique_ptr<TkoCustomModule> caller()
+{
+    auto module = TkoDefinitionFile::Load(QByteArrayLiteral(R"({"module": "TbenchKatalog", "kind": "extender"})"),
+                                          QStringLiteral("koKatalog"));
+    module->setObjectName(QStringLiteral("koKatalog"));
+    return module;
+}
 
 std::unique_ptr<TkoModuleTestKit> makeKit(benchmark::State &aState, TestEngine aEngine, bool aWithLink)
 {
@@ -72,51 +104,67 @@ std::unique_ptr<TkoModuleTestKit> makeKit(benchmark::State &aState, TestEngine a
     return kit;
 }
 
-TkoImportTable importedList()
+QString importedList()
 {
-    TkoImportTable table;
-    table.Headers = QStringList{QStringLiteral("Příjmení"), QStringLiteral("Jméno"), QStringLiteral("Třída"),
-                                QStringLiteral("Město")};
+    QString text = QStringLiteral("Příjmení\tJméno\tTřída\tMěsto\n");
     for (int i = 0; i < ImportedStudents; ++i)
-        table.Rows << QStringList{QString::fromUtf8(surnames[i % 16]), QStringLiteral("Žák%1").arg(i),
-                                  QStringLiteral("%1.%2").arg(1 + i % 9).arg(QChar(u'A' + (i / 9) % 4)),
-                                  QStringLiteral("Brno")};
-    return table;
+        text += QStringLiteral("%1\tŽák%2\t%3.%4\tBrno\n")
+                    .arg(QString::fromUtf8(surnames[i % 16]))
+                    .arg(i)
+                    .arg(1 + i % 9)
+                    .arg(QChar(u'A' + (i / 9) % 4));
+    return text;
 }
 
+// The import wizard opened from the students list each time, the list read from the clipboard; timed from the
+// step into the import to its summary page.
 void importStudents(benchmark::State &aState, TestEngine aEngine)
 {
     const auto kit = makeKit(aState, aEngine, false);
     if (!kit)
         return;
-    const TkoImportTable table = importedList();
-    for (auto _ : aState) {
-        aState.PauseTiming();
-        TfrmEvidenceBaseSznStudentuImport wizard;
-        wizard.show();
-        wizard.wzrdImport->GoNext();
-        if (!wizard.LoadTable(table)) {
-            aState.SkipWithError("the list was refused");
-            break;
+    const auto module = caller();
+    QApplication::clipboard()->setText(importedList());
+    whenShown([&](QDialog *aList) {
+        for (auto _ : aState) {
+            aState.PauseTiming();
+            // Each import starts from an empty list and only the administrator's account.
+            koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznStudentu"));
+            kit->server().Connection(true).exec(QStringLiteral("DELETE FROM tblSznUsers WHERE ID > 1"));
+            bool imported = false;
+            whenShown(
+                [&](QDialog *aWizard) {
+                    auto *wizard = aWizard->findChild<TkoWizard *>();
+                    wizard->GoNext();
+                    QTest::mouseClick(aWizard->findChild<TkoButton *>(QStringLiteral("btnClipboard")), Qt::LeftButton);
+                    wizard->GoNext();
+                    aState.ResumeTiming();
+                    wizard->GoNext();
+                    while (wizard->ActivePage() == 3 || wizard->Busy())
+                        QApplication::processEvents(QEventLoop::AllEvents, 5);
+                    aState.PauseTiming();
+                    imported = wizard->ActivePage() == 4;
+                    if (imported)
+                        wizard->DoFinish();
+                    else
+                        wizard->DoCancel();
+                },
+                QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+            aList->findChild<QAction *>(QStringLiteral("mnuImport"))->trigger();
+            const int students = koAppServices
+                                     ->QueryOpen(nullptr, QStringLiteral("SELECT COUNT(*) AS N FROM sznStudentu "
+                                                                         "WHERE UserID > 0"))
+                                     ->FieldByName(QStringLiteral("N"))
+                                     ->AsInteger();
+            if (!imported || students != ImportedStudents) {
+                aState.SkipWithError(qPrintable(QStringLiteral("import failed: %1").arg(kit->shown().join('\n'))));
+                break;
+            }
+            aState.ResumeTiming();
         }
-        wizard.wzrdImport->GoNext();
-        aState.ResumeTiming();
-        wizard.wzrdImport->GoNext();
-        while (wizard.wzrdImport->ActivePage() == 3 || wizard.wzrdImport->Busy())
-            QApplication::processEvents(QEventLoop::AllEvents, 5);
-        aState.PauseTiming();
-        const int students = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT COUNT(*) AS N FROM sznStudentu "
-                                                                              "WHERE UserID > 0"))
-                                 ->FieldByName(QStringLiteral("N"))
-                                 ->AsInteger();
-        if (wizard.wzrdImport->ActivePage() != 4 || students != ImportedStudents)
-            aState.SkipWithError(qPrintable(QStringLiteral("import failed: %1").arg(kit->shown().join('\n'))));
-        wizard.hide();
-        // The next import starts from an empty list and only the administrator's account.
-        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznStudentu"));
-        kit->server().Connection(true).exec(QStringLiteral("DELETE FROM tblSznUsers WHERE ID > 1"));
-        aState.ResumeTiming();
-    }
+        aList->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(module.get());
     aState.counters["students"] = ImportedStudents;
 }
 
@@ -166,35 +214,41 @@ void fillStudents()
     koAppServices->TransactionCommit();
 }
 
+// The students list opened through the module, the results tab brought to the front; each step moves the focus
+// one student down and the tab shows that student's results.
 void moveThroughStudents(benchmark::State &aState, TestEngine aEngine)
 {
     const auto kit = makeKit(aState, aEngine, true);
     if (!kit)
         return;
     fillStudents();
-    TfrmEvidenceBaseSznStudentu window;
-    window.show();
-    QApplication::processEvents();
-    auto *view = window.findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
-    QWidget *frame = window.findChild<QWidget *>(QStringLiteral("frameVyukaEvidenceLinkVysledkyStudent"));
-    if (!view || !frame) {
-        aState.SkipWithError("no results tab");
-        return;
-    }
-    window.findChild<QTabWidget *>(QStringLiteral("pgDetail"))->setCurrentWidget(frame->parentWidget());
-    QApplication::processEvents();
-    auto *results = frame->findChild<QAbstractItemView *>();
-    view->setFocus();
-    int row = 0;
-    int shown = 0;
-    for (auto _ : aState) {
-        row = (row + 1) % ListedStudents;
-        view->setCurrentIndex(view->model()->index(row, 0));
+    const auto module = caller();
+    whenShown([&](QDialog *aList) {
+        auto *view = aList->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
+        QWidget *frame = aList->findChild<QWidget *>(QStringLiteral("frameVyukaEvidenceLinkVysledkyStudent"));
+        if (!view || !frame) {
+            aState.SkipWithError("no results tab");
+            aList->close();
+            return;
+        }
+        aList->findChild<QTabWidget *>(QStringLiteral("pgDetail"))->setCurrentWidget(frame->parentWidget());
         QApplication::processEvents();
-        shown += results->model()->rowCount();
-    }
-    if (shown != ResultsPerStudent * int(aState.iterations()))
-        aState.SkipWithError(qPrintable(QStringLiteral("%1 results shown in %2 steps").arg(shown).arg(aState.iterations())));
+        auto *results = frame->findChild<QAbstractItemView *>();
+        view->setFocus();
+        int row = 0;
+        int shown = 0;
+        for (auto _ : aState) {
+            row = (row + 1) % ListedStudents;
+            view->setCurrentIndex(view->model()->index(row, 0));
+            QApplication::processEvents();
+            shown += results->model()->rowCount();
+        }
+        if (shown != ResultsPerStudent * int(aState.iterations()))
+            aState.SkipWithError(
+                qPrintable(QStringLiteral("%1 results shown in %2 steps").arg(shown).arg(aState.iterations())));
+        aList->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(module.get());
     aState.counters["students"] = ListedStudents;
 }
 
