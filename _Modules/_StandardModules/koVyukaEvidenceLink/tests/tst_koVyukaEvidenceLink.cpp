@@ -52,6 +52,18 @@ void whenShown(std::function<void(QDialog *)> aAct)
     QTimer::singleShot(0, [poll] { (*poll)(300); });
 }
 
+// Types into the focused widget, letters with diacritics as the text of a key press.
+void typeIntoFocus(const QString &aText)
+{
+    for (const QChar ch : aText) {
+        QWidget *focus = QApplication::focusWidget();
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(focus, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 void keepPicture(QWidget *aWindow, const QString &aName)
 {
     const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
@@ -270,7 +282,7 @@ TEST_P(LinkTest, ExaminedInEachModeStoresThePersonAndClassTheTabsShow)
     setMode(CONST_PS_OneLoginAndPass);
     whenShown([&](QDialog *aDialog) {
         aDialog->findChild<QLineEdit *>(QStringLiteral("dtOsobaFullName"))->setFocus();
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Účtu Bez"));
+        typeIntoFocus(QStringLiteral("Účtu Bez"));
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtZarazeniOznaceni"))->SetEditValue(m_trida);
         QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
     });
