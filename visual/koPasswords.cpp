@@ -100,11 +100,12 @@ QStringList koHashPasswords(const QStringList &passwords, const std::function<bo
     pool.reserve(size_t(workers));
     for (int i = 0; i < workers; ++i)
         pool.emplace_back(work);
-    for (;;) {
+    for (bool first = true;; first = false) {
         int finished = 0;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            changed.wait_for(lock, std::chrono::milliseconds(20));
+            if (!first)
+                changed.wait_for(lock, std::chrono::milliseconds(20));
             finished = done;
         }
         if (finished >= count || stop)

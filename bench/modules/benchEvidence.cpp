@@ -338,10 +338,10 @@ void BM_MoveBaselineLibpq(benchmark::State &aState) { bareQueryPostgres(aState);
 
 } // namespace
 
-BENCHMARK(BM_ImportBaselineHashingAlone)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ImportStudentsSqlite)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_ImportStudentsPostgres)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
-BENCHMARK(BM_MoveBaselineLibsqlite3)->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_MoveThroughStudentsSqlite)->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_MoveBaselineLibpq)->Unit(benchmark::kMicrosecond)->Iterations(2000);
-BENCHMARK(BM_MoveThroughStudentsPostgres)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(BM_ImportBaselineHashingAlone)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportStudentsSqlite)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_ImportStudentsPostgres)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_MoveBaselineLibsqlite3)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_MoveThroughStudentsSqlite)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_MoveBaselineLibpq)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
+BENCHMARK(BM_MoveThroughStudentsPostgres)->Unit(benchmark::kMicrosecond)->Iterations(2000)->UseRealTime();
