@@ -9,11 +9,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TkoCustomModule;
@@ -139,6 +141,34 @@ public:
         aUserName.clear();
         aPassword.clear();
         return false;
+    }
+    // Accounts for many people at once (an imported list): a free login name from each base name and a new
+    // password each, given back in aUserNames and aPasswords. aWaiting(done) is called on the caller's thread
+    // while the passwords are made (it may process events and show progress, and stops everything by
+    // answering false). The accounts' IDs, or none when stopped. Services without their own way make the
+    // accounts one by one.
+    virtual QList<int32_t> UserAccountsCreate(TkoMainModule *aMainModule, const QStringList &aBaseNames,
+                                              int32_t aGroupID, QStringList &aUserNames, QStringList &aPasswords,
+                                              const std::function<bool(int)> &aWaiting)
+    {
+        aUserNames.clear();
+        aPasswords.clear();
+        QList<int32_t> ids;
+        for (const QString &baseName : aBaseNames) {
+            if (aWaiting && !aWaiting(int(ids.size()))) {
+                for (const int32_t id : std::as_const(ids))
+                    UserAccountDelete(aMainModule, id);
+                aUserNames.clear();
+                aPasswords.clear();
+                return {};
+            }
+            QString userName;
+            QString password;
+            ids.append(UserAccountCreate(aMainModule, baseName, aGroupID, userName, password));
+            aUserNames.append(userName);
+            aPasswords.append(password);
+        }
+        return ids;
     }
     // Whether a loaded module of that name declares a function of that name and class ("TkoIntegerFunction",
     // "TkoProcedure", ...): the calls by name cannot tell a missing function from an empty result. Services

@@ -925,7 +925,8 @@ void TkoFormDataController::ApplyStandardGridSettings()
     if (view->IncSearchColumn() < 0 && !view->VisibleColumns().isEmpty())
         view->SetIncSearchColumn(view->VisibleColumns().first());
     view->setTextElideMode(Qt::ElideRight);
-    view->SetColumnAutoWidth(true);
+    // Each column keeps its own width (never narrower than its heading); the last one takes the rest.
+    view->SetKeepColumnWidths(true);
     view->SetIndicatorVisible(true);
     QWidget *window = view->window();
     for (GridNavigator *navigator : window->findChildren<GridNavigator *>()) {

@@ -395,7 +395,11 @@ int TkoLoginAndRights::insertUser(const QString &userName, const QString &userPa
 {
     ServerCheck();
     ensureNameFree(userName, -1);
-    const QString hash = koHashPassword(userPass);
+    return insertHashedUser(userName, koHashPassword(userPass), groupID);
+}
+
+int TkoLoginAndRights::insertHashedUser(const QString &userName, const QString &hash, int groupID)
+{
     QSqlQuery row = m_server->Connection(true).select(
         QStringLiteral("INSERT INTO %1 (UserName, UserPass, GroupID, GroupAddFunctionNames, GroupDelFunctionNames) "
                        "VALUES (?, ?, ?, ?, ?) RETURNING ID")
@@ -417,6 +421,51 @@ int TkoLoginAndRights::UserAccountCreate(const QString &baseName, int groupID, Q
 int TkoLoginAndRights::UserAccountCreate(const QString &userName, const QString &userPass, int groupID)
 {
     return insertUser(userName, userPass, groupID);
+}
+
+QList<int> TkoLoginAndRights::UserAccountsCreate(const QStringList &baseNames, int groupID, QStringList &userNames,
+                                                 QStringList &userPasses, const std::function<bool(int)> &aWaiting)
+{
+    ServerCheck();
+    userNames.clear();
+    userPasses.clear();
+    QSet<QString> taken;
+    SqlConnection &conn = m_server->Connection(true);
+    QSqlQuery rows = conn.select(QStringLiteral("SELECT UserName FROM %1").arg(usersTable()));
+    while (rows.next())
+        taken.insert(rows.value(0).toString().toCaseFolded());
+    for (const QString &baseName : baseNames) {
+        for (int n = 1;; ++n) {
+            const QString candidate = baseName + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+            if (taken.contains(candidate.toCaseFolded()))
+                continue;
+            taken.insert(candidate.toCaseFolded());
+            userNames.append(candidate);
+            break;
+        }
+        userPasses.append(GenerateUserPass());
+    }
+    const QStringList hashes = koHashPasswords(userPasses, aWaiting);
+    QList<int> ids;
+    if (hashes.size() != userPasses.size()) {
+        userNames.clear();
+        userPasses.clear();
+        return ids;
+    }
+    conn.transactionStart();
+    try {
+        for (int i = 0; i < userNames.size(); ++i) {
+            ensureNameFree(userNames[i], -1);
+            ids.append(insertHashedUser(userNames[i], hashes[i], groupID));
+        }
+        conn.transactionCommit();
+    } catch (...) {
+        conn.transactionRollback();
+        userNames.clear();
+        userPasses.clear();
+        throw;
+    }
+    return ids;
 }
 
 void TkoLoginAndRights::UserAccountChangeGroup(int userID, int groupID)

@@ -112,6 +112,11 @@ public:
     // exactly is refused with koException.
     virtual int UserAccountCreate(const QString &baseName, int groupID, QString &userName, QString &userPass);
     virtual int UserAccountCreate(const QString &userName, const QString &userPass, int groupID);
+    // Accounts for many people at once (an imported list): a free login name from each base name and a new
+    // password each, hashed on worker threads while aWaiting(hashed) is called on this thread; the rows are
+    // written here, in one transaction. Gives the IDs, or none (and no account) when aWaiting stopped it.
+    QList<int> UserAccountsCreate(const QStringList &baseNames, int groupID, QStringList &userNames,
+                                  QStringList &userPasses, const std::function<bool(int)> &aWaiting);
     virtual void UserAccountChangeGroup(int userID, int groupID);
     virtual void UserAccountChangeName(int userID, const QString &userName);
     virtual void UserAccountChangePass(int userID, const QString &userPass);
@@ -132,6 +137,7 @@ private:
     // Stores the verified password as a hash of the current form; a failure is logged, never raised.
     void StorePasswordAnew(int userID, const QString &userPass);
     int insertUser(const QString &userName, const QString &userPass, int groupID);
+    int insertHashedUser(const QString &userName, const QString &passHash, int groupID);
     // Throws koException when another account (not userID) has exactly this login name.
     void ensureNameFree(const QString &userName, int userID);
     int groupOf(int userID);

@@ -4,7 +4,14 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
+#include <vector>
 
 bool koSodiumReady()
 {
@@ -59,6 +66,77 @@ QString koHashPassword(const QString &password)
                           crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::bad_alloc();
     return QString::fromLatin1(out);
+}
+
+QStringList koHashPasswords(const QStringList &passwords, const std::function<bool(int done)> &aWaiting)
+{
+    ensureSodium();
+    const int count = int(passwords.size());
+    if (count == 0)
+        return {};
+    // Each hash takes the interactive memory limit (64 MiB): at most eight at a time.
+    const int workers = std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(count, 8));
+    std::vector<QString> hashes(static_cast<size_t>(count));
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int done = 0;
+    auto work = [&] {
+        for (int i = next++; i < count && !stop; i = next++) {
+            try {
+                hashes[size_t(i)] = koHashPassword(passwords[i]);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+                stop = true;
+            }
+            std::lock_guard<std::mutex> lock(mutex);
+            ++done;
+            changed.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(size_t(workers));
+    for (int i = 0; i < workers; ++i)
+        pool.emplace_back(work);
+    for (bool first = true;; first = false) {
+        int finished = 0;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!first)
+                changed.wait_for(lock, std::chrono::milliseconds(20));
+            finished = done;
+        }
+        if (finished >= count || stop)
+            break;
+        bool goOn = true;
+        try {
+            goOn = !aWaiting || aWaiting(finished);
+        } catch (...) {
+            stop = true;
+            for (std::thread &worker : pool)
+                worker.join();
+            throw;
+        }
+        if (!goOn) {
+            stop = true;
+            break;
+        }
+    }
+    for (std::thread &worker : pool)
+        worker.join();
+    if (failed)
+        throw std::bad_alloc();
+    if (stop)
+        return {};
+    if (aWaiting)
+        aWaiting(count);
+    QStringList result;
+    result.reserve(count);
+    for (QString &hash : hashes)
+        result.append(std::move(hash));
+    return result;
 }
 
 TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored)

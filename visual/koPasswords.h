@@ -4,8 +4,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 // Passwords are stored as Argon2id hash strings. Accounts from older installations still hold the decimal
 // text of the ELF hash of the password's code page 1250 bytes; such a value verifies once and is replaced by
@@ -29,6 +31,13 @@ KOLMARVISUAL_EXPORT QString koLegacyPasswordHash(const QString &password);
 // A new Argon2id hash string (interactive limits) of the password's UTF-8 bytes.
 // Throws std::bad_alloc when the memory for hashing cannot be had.
 KOLMARVISUAL_EXPORT QString koHashPassword(const QString &password);
+
+// koHashPassword of each password, computed on worker threads: hashing is pure computation and takes most of
+// the time of making many accounts. The calling thread waits in aWaiting(done) every few milliseconds (it may
+// process events and show the progress); when aWaiting answers false the workers stop after their current
+// password and the result is empty. Throws std::bad_alloc when the memory for hashing cannot be had.
+KOLMARVISUAL_EXPORT QStringList koHashPasswords(const QStringList &passwords,
+                                                const std::function<bool(int done)> &aWaiting = {});
 
 // Whether the password matches the stored value (an Argon2id string or a legacy decimal hash).
 KOLMARVISUAL_EXPORT TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored);

@@ -18,11 +18,13 @@
 #include <koDataField.h>
 #include <koException.h>
 #include <koGridNavigator.h>
+#include <koMemTable.h>
 #include <koSheetUtils.h>
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
@@ -743,6 +745,75 @@ TEST_P(FormDataControllerTest, StandardGridSettingsAndScreenshot)
     const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/render");
     QDir().mkpath(folder);
     EXPECT_TRUE(form->window.grab().save(folder + QStringLiteral("/form-data-controller.png")));
+}
+
+// The standard settings of a list: each column keeps the width it was given, a column narrower than its heading
+// grows to show the heading whole, and the last column takes the rest of the view (never an even share).
+TEST(FormDataControllerColumns, ColumnsKeepTheirWidthsAndTheirHeadingsFit)
+{
+    TkoDataSource source;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *grid = new TkoGrid(&window);
+    grid->AutoLoadSaveLayout = false;
+    layout->addWidget(grid);
+    GridView *view = grid->View();
+    struct Case
+    {
+        const char *field;
+        const char *caption;
+        int width;
+    };
+    const Case cases[] = {{"ID", "ID", 50},
+                          {"Prijmeni", "Příjmení", 220},
+                          {"DatumNarozeni", "Datum narození", 30},
+                          {"RodneCislo", "Rodné číslo", 112},
+                          {"Mesto", "Město", 90}};
+    auto owned = std::make_unique<MemTable>();
+    MemTable *table = owned.get();
+    for (const Case &c : cases) {
+        table->AddFieldDef(QString::fromLatin1(c.field), FieldType::String, 20);
+        GridColumn column(QString::fromLatin1(c.field), QString::fromLatin1(c.field), QString::fromUtf8(c.caption));
+        column.width = c.width;
+        view->AddColumn(column);
+    }
+    table->CreateDataSet();
+    table->Append();
+    table->FieldByName(QStringLiteral("Prijmeni"))->SetAsString(QStringLiteral("Nováková"));
+    table->Post();
+    source.TakeDataSet(std::move(owned));
+    view->SetDataSource(&source);
+    auto *controller = new Ctl(&window);
+    controller->SetStandardizeGridDBTableView(true);
+    controller->SetGridDBTableView(view);
+    window.resize(900, 300);
+    koFormLoaded(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+
+    QHeaderView *header = view->header();
+    const QFontMetrics metrics(header->font());
+    int total = 0;
+    for (int c = 0; c < view->ColumnCount(); ++c) {
+        const QString caption = view->Column(c).caption;
+        // The heading's text fits: its width and the header's margins.
+        EXPECT_GE(header->sectionSize(c), metrics.horizontalAdvance(caption) + 2 * 3) << qPrintable(caption);
+        total += header->sectionSize(c);
+    }
+    EXPECT_EQ(header->sectionSize(0), 50);
+    EXPECT_EQ(header->sectionSize(1), 220);
+    EXPECT_GT(header->sectionSize(2), 30);
+    EXPECT_EQ(header->sectionSize(3), 112);
+    // The last column stretches to the view's edge.
+    EXPECT_GT(header->sectionSize(4), 90);
+    EXPECT_EQ(total, header->viewport()->width());
+
+    // A narrower window: the columns keep their widths; the view scrolls instead of cutting the headings.
+    window.resize(300, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(header->sectionSize(1), 220);
+    EXPECT_GE(header->sectionSize(2), metrics.horizontalAdvance(view->Column(2).caption) + 2 * 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormDataControllerTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

@@ -303,7 +303,9 @@ void GridTreeViewBase::SetUpRecordView(QAbstractItemModel *model, GridDataModel 
     header()->setSectionsMovable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (!m_applyingColumns && column < m_records->ColumnCount() && size > 0)
+        // The stretched last column is as wide as the view leaves it, not as wide as it was set.
+        const bool stretched = header()->stretchLastSection() && header()->visualIndex(column) == LastShownSection();
+        if (!m_applyingColumns && !stretched && column < m_records->ColumnCount() && size > 0)
             m_records->Column(column).width = size;
     });
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -311,6 +313,14 @@ void GridTreeViewBase::SetUpRecordView(QAbstractItemModel *model, GridDataModel 
         if (const std::unique_ptr<QMenu> menu = CreateHeaderMenu(header()->logicalIndexAt(pos)))
             menu->exec(header()->mapToGlobal(pos));
     });
+}
+
+int GridTreeViewBase::LastShownSection() const
+{
+    for (int v = header()->count() - 1; v >= 0; --v)
+        if (!header()->isSectionHidden(header()->logicalIndex(v)))
+            return v;
+    return -1;
 }
 
 QModelIndex GridTreeViewBase::IndexOfRecord(int, int) const

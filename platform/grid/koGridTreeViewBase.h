@@ -79,6 +79,8 @@ protected:
     void AddSortItems(QMenu *menu, int column);
     // While set, header changes come from code and are not written back to the columns.
     bool m_applyingColumns = false;
+    // The visual index of the last section not hidden; -1 when none is shown.
+    int LastShownSection() const;
 
     // The focused record and the dataset's cursor follow each other. The index of a dataset row (null when it
     // is not shown); the cursor is followed when it moves; a focused record moves the cursor, and a refused move

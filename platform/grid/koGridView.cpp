@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <exception>
 
 GridView::GridView(QWidget *parent)
@@ -274,7 +275,7 @@ void GridView::ApplyColumns()
             header()->moveSection(from, v);
     }
     for (int c = 0; c < count && c < header()->count(); ++c) {
-        setColumnWidth(c, Column(c).width);
+        setColumnWidth(c, m_keepColumnWidths ? std::max(Column(c).width, HeadingWidth(c)) : Column(c).width);
         setColumnHidden(c, !Column(c).visible || c == m_previewColumn);
     }
     m_applyingColumns = false;
@@ -298,6 +299,22 @@ void GridView::BestFitAll()
 void GridView::SetColumnAutoWidth(bool on)
 {
     header()->setSectionResizeMode(on ? QHeaderView::Stretch : QHeaderView::Interactive);
+}
+
+void GridView::SetKeepColumnWidths(bool on)
+{
+    m_keepColumnWidths = on;
+    header()->setSectionResizeMode(QHeaderView::Interactive);
+    header()->setStretchLastSection(on);
+    ApplyColumns();
+}
+
+int GridView::HeadingWidth(int column) const
+{
+    if (column < 0 || column >= ColumnCount() || column >= header()->count())
+        return 0;
+    // The header's own measure: the text, its margins and the room of a sort arrow (0 for a hidden column).
+    return std::max(0, header()->sectionSizeHint(column));
 }
 
 void GridView::SetCellAutoHeight(bool on)

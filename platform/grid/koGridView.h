@@ -80,7 +80,14 @@ public:
     QList<int> VisibleColumns() const;
     void BestFit(int column);
     void BestFitAll();
+    // All columns share the view's width out evenly (lists of one or two columns).
     void SetColumnAutoWidth(bool on);
+    // Columns keep their own widths, each at least as wide as its heading, and the last shown column takes the
+    // rest of the view's width; off: the widths as set, nothing stretched.
+    void SetKeepColumnWidths(bool on);
+    bool KeepColumnWidths() const { return m_keepColumnWidths; }
+    // The width a column's heading needs to be read whole.
+    int HeadingWidth(int column) const;
     void SetHeaderVisible(bool on) { setHeaderHidden(!on); }
     // Rows grow to hold memo texts; off: every row has one text line.
     void SetCellAutoHeight(bool on);
@@ -228,6 +235,7 @@ private:
     QList<GridSortKey> m_sortKeys;
     QSet<QString> m_expanded;
     bool m_cellAutoHeight = false;
+    bool m_keepColumnWidths = false;
     int m_incSearchColumn = -1;
     int m_lastFocusedRow = -1;
     QString m_searchText;

@@ -215,6 +215,9 @@ public:
     int32_t AdministratorsGroupID(TkoMainModule *aMainModule) override;
     bool UserAccountResetPass(TkoMainModule *aMainModule, int32_t aUserID, QString &aUserName,
                               QString &aPassword) override;
+    QList<int32_t> UserAccountsCreate(TkoMainModule *aMainModule, const QStringList &aBaseNames, int32_t aGroupID,
+                                      QStringList &aUserNames, QStringList &aPasswords,
+                                      const std::function<bool(int)> &aWaiting) override;
     bool FunctionExists(const QString &aModuleName, const QString &aFunctionName, const QString &aClassName) override;
     bool FunctionIsAllowed(TkoCustomModule *aCaller, const QString &aModuleName,
                            const QString &aFunctionName) override;

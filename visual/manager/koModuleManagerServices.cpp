@@ -372,6 +372,19 @@ int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QS
     return m_login->UserAccountCreate(aUserName, aPassword, aGroupID);
 }
 
+QList<int32_t> TkoModuleManager::UserAccountsCreate(TkoMainModule *aMainModule, const QStringList &aBaseNames,
+                                                    int32_t aGroupID, QStringList &aUserNames, QStringList &aPasswords,
+                                                    const std::function<bool(int)> &aWaiting)
+{
+    aUserNames.clear();
+    aPasswords.clear();
+    if (!aMainModule)
+        return {};
+    LoginCheck();
+    AccountAdminCheck(-1, aGroupID);
+    return m_login->UserAccountsCreate(aBaseNames, aGroupID, aUserNames, aPasswords, aWaiting);
+}
+
 void TkoModuleManager::UserAccountDelete(TkoMainModule *aMainModule, int32_t aUserID)
 {
     if (!aMainModule)

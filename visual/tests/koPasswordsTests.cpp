@@ -2,9 +2,12 @@
 #include "koPasswordSource.h"
 
 #include <QFile>
+#include <QList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 TEST(LegacyPasswordHash, IsTheDecimalElfHashOfTheCodePage1250Bytes)
 {
@@ -48,6 +51,30 @@ TEST(PasswordVerify, EmptyOrMalformedStoredValuesNeverMatch)
                                   QStringLiteral("heslo"), QStringLiteral("97 ")})
         EXPECT_EQ(koVerifyPassword(stored.isEmpty() ? QString() : stored, stored), TkoPasswordMatch::NoMatch)
             << stored.toStdString();
+}
+
+// Many passwords are hashed on worker threads: each hash, in its password's place, verifies only that password;
+// the waiting caller sees the count grow to the end; a caller that stops gets nothing.
+TEST(PasswordHashes, WorkersHashEachPasswordInItsPlaceAndStopWhenTold)
+{
+    const QStringList passwords{QStringLiteral("Prvni"), QStringLiteral("druhe"), QStringLiteral("třetí"),
+                                QStringLiteral("ctvrte"), QStringLiteral("pate")};
+    QList<int> seen;
+    const QStringList hashes = koHashPasswords(passwords, [&seen](int aDone) {
+        seen << aDone;
+        return true;
+    });
+    ASSERT_EQ(hashes.size(), passwords.size());
+    for (int i = 0; i < passwords.size(); ++i) {
+        EXPECT_EQ(koVerifyPassword(passwords[i], hashes[i]), TkoPasswordMatch::Match) << i;
+        EXPECT_EQ(koVerifyPassword(passwords[(i + 1) % passwords.size()], hashes[i]), TkoPasswordMatch::NoMatch) << i;
+    }
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last(), int(passwords.size()));
+    EXPECT_TRUE(std::is_sorted(seen.cbegin(), seen.cend()));
+
+    EXPECT_TRUE(koHashPasswords(passwords, [](int) { return false; }).isEmpty());
+    EXPECT_TRUE(koHashPasswords({}, {}).isEmpty());
 }
 
 TEST(GeneratedPassword, IsEightLettersFromAToYInBothCases)

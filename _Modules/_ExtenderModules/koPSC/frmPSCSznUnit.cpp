@@ -86,9 +86,10 @@ TfrmPSCSznPSC::TfrmPSCSznPSC(QWidget *aParent)
                  QStringLiteral("Detail PSČ"))
 {
     m_srcOkr = TableSource(QStringLiteral("srcLookupOkr"), QStringLiteral("pscSznOkr"));
-    viewSzn->AddColumn(GridColumn(QStringLiteral("colPSC"), QStringLiteral("PSC"), QStringLiteral("PSČ")));
-    viewSzn->AddColumn(GridColumn(QStringLiteral("colMesto"), QStringLiteral("Mesto"), QStringLiteral("Město")));
-    viewSzn->AddColumn(GridColumn(QStringLiteral("colStat"), QStringLiteral("Stat"), QStringLiteral("Stát")));
+    // Widths for the longest town names; the district, last, takes the rest.
+    viewSzn->AddColumn(GridColumn(QStringLiteral("colPSC"), QStringLiteral("PSC"), QStringLiteral("PSČ"))).width = 70;
+    viewSzn->AddColumn(GridColumn(QStringLiteral("colMesto"), QStringLiteral("Mesto"), QStringLiteral("Město"))).width = 260;
+    viewSzn->AddColumn(GridColumn(QStringLiteral("colStat"), QStringLiteral("Stat"), QStringLiteral("Stát"))).width = 120;
     viewSzn->AddColumn(lookupColumn(QStringLiteral("colOkres"), QStringLiteral("OkresID"), QStringLiteral("Okres"),
                                     QStringLiteral("Okres")));
     viewSzn->SetIncSearchColumn(0);
@@ -133,7 +134,7 @@ TfrmPSCSznOkr::TfrmPSCSznOkr(QWidget *aParent)
                  QStringLiteral("Detail okresu"))
 {
     m_srcKrj = TableSource(QStringLiteral("srcLookupKrj"), QStringLiteral("pscSznKrj"));
-    viewSzn->AddColumn(GridColumn(QStringLiteral("colOkres"), QStringLiteral("Okres"), QStringLiteral("Okres")));
+    viewSzn->AddColumn(GridColumn(QStringLiteral("colOkres"), QStringLiteral("Okres"), QStringLiteral("Okres"))).width = 180;
     viewSzn->AddColumn(lookupColumn(QStringLiteral("colKraj"), QStringLiteral("KrajID"), QStringLiteral("Kraj"),
                                     QStringLiteral("Kraj")));
     viewSzn->SetIncSearchColumn(0);

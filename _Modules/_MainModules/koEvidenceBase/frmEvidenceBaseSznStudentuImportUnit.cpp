@@ -517,21 +517,20 @@ int TfrmEvidenceBaseSznStudentuImport::GetTridaID(const QString &aText, QHash<QS
     return id;
 }
 
-// One transaction for the records; the accounts (another database) made on the way are removed again when the
-// import fails, and the replaced students' accounts go only once the new list is saved.
+// The accounts are made first (their passwords hashed on worker threads while the window stays responsive),
+// then the records in one transaction; the accounts (another database) are removed again when the import fails,
+// and the replaced students' accounts go only once the new list is saved.
 void TfrmEvidenceBaseSznStudentuImport::DoImport()
 {
     const bool replace = rbReplace->isChecked();
     const bool accounts = koEvidenceBase->StudentLoginMode() == CONST_PS_EachLoginAndPass;
     const int32_t group = dtGroup->currentIndex() >= 0 ? dtGroup->currentData().toInt() : -1;
-    pbMain->setMaximum(int(m_rows.size()) + 2);
-    pbMain->setValue(0);
     QList<int32_t> created;
     QList<int32_t> replacedAccounts;
     m_imported.clear();
     wzrdImport->SetBusy(true);
     wzrdImport->ResetCancel();
-    koAppServices->TransactionStart();
+    bool inTransaction = false;
     try {
         QSet<QString> known;
         const auto existing = koAppServices->QueryOpen(
@@ -543,18 +542,46 @@ void TfrmEvidenceBaseSznStudentuImport::DoImport()
             else if (!replace)
                 known.insert(koNormalizeRodneCislo(existing->FieldByName(QStringLiteral("RodneCislo"))->AsString()));
         }
+        QList<TkoImportedStudent> added;
+        for (const TkoImportedStudent &student : std::as_const(m_rows))
+            if (student.RodneCislo.isEmpty() || !known.contains(student.RodneCislo))
+                added << student;
+        const int accountSteps = accounts ? int(added.size()) : 0;
+        pbMain->setMaximum(accountSteps + int(added.size()) + 2);
+        pbMain->setValue(1);
+        QList<int32_t> userIDs(added.size(), -1);
+        if (accounts && !added.isEmpty()) {
+            QStringList baseNames;
+            for (const TkoImportedStudent &student : std::as_const(added))
+                baseNames << koLoginBaseName(student.Prijmeni, QStringLiteral("student"));
+            QStringList logins;
+            QStringList passwords;
+            created = koAppServices->UserAccountsCreate(
+                koEvidenceBase, baseNames, group, logins, passwords, [this](int aDone) {
+                    pbMain->setValue(1 + aDone);
+                    QApplication::processEvents(QEventLoop::AllEvents, 15);
+                    return !wzrdImport->CancelRequested();
+                });
+            if (created.size() != added.size() || logins.size() != added.size() || passwords.size() != added.size())
+                throw koException(QStringLiteral("Import byl přerušen; seznam studentů zůstal beze změny."));
+            for (int i = 0; i < added.size(); ++i) {
+                added[i].Login = logins[i];
+                added[i].Password = passwords[i];
+                userIDs[i] = created[i];
+            }
+        }
+        koAppServices->TransactionStart();
+        inTransaction = true;
         if (replace)
             koAppServices->QueryExec(koEvidenceBase, QStringLiteral("DELETE FROM sznStudentu"));
-        pbMain->setValue(1);
         QHash<QString, int> classes;
         auto students = koEvidenceBase->OpenTable(QStringLiteral("sznStudentu"));
-        for (TkoImportedStudent student : std::as_const(m_rows)) {
+        for (int i = 0; i < added.size(); ++i) {
             QApplication::processEvents();
             if (wzrdImport->CancelRequested())
                 throw koException(QStringLiteral("Import byl přerušen; seznam studentů zůstal beze změny."));
             pbMain->setValue(pbMain->value() + 1);
-            if (!student.RodneCislo.isEmpty() && known.contains(student.RodneCislo))
-                continue;
+            TkoImportedStudent student = added[i];
             students->Append();
             students->FieldByName(QStringLiteral("Jmeno"))->SetAsString(student.Jmeno);
             students->FieldByName(QStringLiteral("Prijmeni"))->SetAsString(student.Prijmeni);
@@ -576,24 +603,19 @@ void TfrmEvidenceBaseSznStudentuImport::DoImport()
                 student.Trida = QString::fromUtf8(_STR_TridaNazev).arg(rocnik).arg(oznaceni);
             }
             students->FieldByName(QStringLiteral("GroupID"))->SetAsInteger(group);
-            int32_t userID = -1;
-            if (accounts) {
-                userID = koAppServices->UserAccountCreate(
-                    koEvidenceBase, koLoginBaseName(student.Prijmeni, QStringLiteral("student")), group, student.Login,
-                    student.Password);
-                created << userID;
-            }
-            students->FieldByName(QStringLiteral("UserID"))->SetAsInteger(userID);
+            students->FieldByName(QStringLiteral("UserID"))->SetAsInteger(userIDs[i]);
             students->Post();
             m_imported << student;
         }
         koAppServices->TransactionCommit();
     } catch (const std::exception &error) {
-        koAppServices->TransactionRollback();
+        if (inTransaction)
+            koAppServices->TransactionRollback();
         for (const int32_t user : std::as_const(created)) {
             try {
                 koAppServices->UserAccountDelete(koEvidenceBase, user);
-            } catch (const std::exception &) {
+            } catch (const std::exception &deleteError) {
+                qWarning("Account %d of a failed import not deleted: %s", user, deleteError.what());
             }
         }
         m_imported.clear();

@@ -284,6 +284,9 @@ TEST_P(PSCTest, PostalCodeWindowAddsARecordTypedByAPerson)
         pressOnFocus(Qt::Key_Tab);
         typeIntoFocus(QStringLiteral("Česko"));
         pressOnFocus(Qt::Key_S, Qt::ControlModifier);
+        // A picture of the list for a person to look at, when KOLMAR_TEST_OUTPUT names a folder.
+        if (const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT"); !folder.isEmpty())
+            aDialog->grab().save(folder + QStringLiteral("/psc-seznam.png"));
         aDialog->findChild<QAction *>(QStringLiteral("mnuClose"))->trigger();
     });
     koPSCIntf->procShowSznPSC(m_caller.get());

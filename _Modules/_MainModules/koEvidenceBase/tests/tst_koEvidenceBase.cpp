@@ -23,6 +23,8 @@
 #include <koSpinEdit.h>
 #include <koTestPictures.h>
 #include <koWizard.h>
+#include <frmLoginUnit.h>
+#include <koShellTestSite.h>
 
 #include <gtest/gtest.h>
 
@@ -38,11 +40,13 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -734,6 +738,122 @@ TEST_P(EvidenceTest, ImportInSharedModeMakesNoAccounts)
     EXPECT_FALSE(m_kit->shown().join('\n').contains(QStringLiteral("Nebyl vytištěn")));
 }
 
+// The programs' login window (the one koKlient asks with) answered by keys, one answer per time it is shown:
+// the name field clicked, its text replaced, Tab to the password, Enter for OK; Storno once the answers run out.
+// The status lines shown and whether the login succeeded.
+static bool loginAtWindow(TkoModuleTestKit &aKit, QList<Login> aAnswers, QStringList &aStatuses)
+{
+    TkoLoginAndRights &login = aKit.login();
+    const auto previous = login.OnUserGetLoginAndPass;
+    login.OnUserGetLoginAndPass = [&](const QString &aMessage, QString &aUserName, QString &aUserPass,
+                                      bool &aCancelled) {
+        TfrmLogin dialog;
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.activateWindow();
+            (void)QTest::qWaitForWindowActive(&dialog);
+            aStatuses << dialog.lblUserLoginStatus()->text();
+            if (aAnswers.isEmpty()) {
+                QTest::mouseClick(dialog.btnStorno(), Qt::LeftButton);
+                return;
+            }
+            const Login answer = aAnswers.takeFirst();
+            QTest::mouseClick(dialog.dtUserName(), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            typeIntoFocus(answer.name);
+            pressTab();
+            typeIntoFocus(answer.password);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTimer::singleShot(8000, &dialog, [&dialog] { QTest::mouseClick(dialog.btnStorno(), Qt::LeftButton); });
+        aCancelled = !dialog.Ask(aMessage, aUserName, aUserPass);
+    };
+    const bool loggedIn = aKit.manager().Login();
+    login.OnUserGetLoginAndPass = previous;
+    return loggedIn;
+}
+
+TEST_P(EvidenceTest, AccountsOfTheListAndTheImportLogInAtTheLoginWindow)
+{
+    koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznTrid (Nazev, Rocnik, Oznaceni) VALUES ('3.C', 3, 'C')"));
+    const int tridaID = m_kit->rows(QStringLiteral("SELECT ID FROM sznTrid"))[0].value(QStringLiteral("id")).toInt();
+    whenShown([&](QDialog *aDialog) {
+        addStudent(aDialog, QStringLiteral("Karel"), QStringLiteral("Listový"), QStringLiteral("0401010005"), tridaID);
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    const Login fromList = lastLogin();
+    ASSERT_FALSE(fromList.name.isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    m_answer = mrNo;
+    const WizardRun run = runImport(this, m_caller.get(), false);
+    ASSERT_EQ(run.finalPage, 4);
+    ASSERT_EQ(run.logins.size(), 5);
+
+    QStringList statuses;
+    // A wrong password is refused and the window asks again with the reason; then the right one logs in.
+    ASSERT_TRUE(loginAtWindow(*m_kit, {{fromList.name, QStringLiteral("Spatne")}, fromList}, statuses));
+    ASSERT_EQ(statuses.size(), 2);
+    EXPECT_EQ(statuses[0], QString());
+    EXPECT_EQ(statuses[1], QStringLiteral("Nesprávné uživatelské jméno nebo heslo."));
+    EXPECT_EQ(koAppServices->GetCurrentUserID(), studentUserID(QStringLiteral("Listový")));
+
+    statuses.clear();
+    const int imported = int(run.logins.indexOf(QRegularExpression(QStringLiteral("^novakova\\d+$"))));
+    ASSERT_GE(imported, 0) << qPrintable(run.logins.join(' '));
+    ASSERT_TRUE(loginAtWindow(*m_kit, {{run.logins[imported], run.passwords[imported]}}, statuses));
+    EXPECT_EQ(statuses.size(), 1);
+    EXPECT_EQ(koAppServices->GetCurrentUserID(), studentUserID(QStringLiteral("Nováková")));
+
+    // Only wrong answers: refused each time, and Storno leaves nobody logged in.
+    statuses.clear();
+    EXPECT_FALSE(loginAtWindow(*m_kit, {{run.logins[imported], run.passwords[imported].toLower() + 'x'}}, statuses));
+    EXPECT_EQ(statuses.size(), 2);
+    EXPECT_EQ(koAppServices->GetCurrentUserID(), -1);
+}
+
+// The accounts of a list (the import's) are made with their passwords hashed on worker threads; the caller keeps
+// answering events while they are made (the progress moves), and every account logs in afterwards.
+TEST_P(EvidenceTest, AccountsForAListAreHashedOnWorkersWithProgressAndLogIn)
+{
+    QStringList names;
+    QList<int> progress;
+    QStringList logins;
+    QStringList passwords;
+    for (int i = 0; i < 6; ++i)
+        names << QStringLiteral("hromadny");
+    const QList<int32_t> ids = koAppServices->UserAccountsCreate(
+        mainModule(), names, groupID(QStringLiteral("Student")), logins, passwords, [&](int aDone) {
+            progress << aDone;
+            QApplication::processEvents();
+            return true;
+        });
+    ASSERT_EQ(ids.size(), 6);
+    ASSERT_EQ(logins.size(), 6);
+    EXPECT_EQ(QSet<QString>(logins.cbegin(), logins.cend()).size(), 6);
+    EXPECT_EQ(logins.first(), QStringLiteral("hromadny001"));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last(), 6);
+    EXPECT_TRUE(std::is_sorted(progress.cbegin(), progress.cend()));
+    for (int i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(userGroup(ids[i]), groupID(QStringLiteral("Student")));
+        EXPECT_TRUE(loginAs(logins[i], passwords[i])) << qPrintable(logins[i]);
+    }
+
+    // Stopped while hashing: no account is made.
+    ASSERT_TRUE(loginAs(QStringLiteral("admin"), QString::fromLatin1(TkoShellTestSite::AdminPassword)));
+    const int before = accountCount();
+    const QList<int32_t> none = koAppServices->UserAccountsCreate(
+        mainModule(), names, groupID(QStringLiteral("Student")), logins, passwords, [](int) { return false; });
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_TRUE(logins.isEmpty());
+    EXPECT_EQ(accountCount(), before);
+
+    // Not even in a batch may someone other than an administrator make administrators.
+    makeUser(QStringLiteral("spravce"), QStringLiteral("Správa"));
+    ASSERT_TRUE(loginAs(QStringLiteral("spravce"), QStringLiteral("heslo123")));
+    EXPECT_THROW(koAppServices->UserAccountsCreate(mainModule(), names, adminGroup(), logins, passwords, {}),
+                 koException);
+    EXPECT_EQ(accountCount(), before + 1);
+}
 
 // Chooses a file in the file dialog that the action opens, as a person types its name there.
 static void chooseFile(QWidget *aWindow, const char *aButton, const QString &aFile, const QString &aPicture = {})

@@ -52,6 +52,18 @@ void whenShown(std::function<void(QDialog *)> aAct)
     QTimer::singleShot(0, [poll] { (*poll)(300); });
 }
 
+// Types into the focused widget, letters with diacritics as the text of a key press.
+void typeIntoFocus(const QString &aText)
+{
+    for (const QChar ch : aText) {
+        QWidget *focus = QApplication::focusWidget();
+        if (ch.unicode() < 0x80)
+            QTest::keyClick(focus, char(ch.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
 void keepPicture(QWidget *aWindow, const QString &aName)
 {
     const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
@@ -124,6 +136,49 @@ protected:
         });
         aShow();
         return rows;
+    }
+
+    // The test names of the results tab of the list shown, on the row whose cells show aText, sorted.
+    QStringList resultNames(const QString &aFrame, std::function<void()> aShow, const QString &aText)
+    {
+        QStringList names{QStringLiteral("(no tab)")};
+        whenShown([&](QDialog *aDialog) {
+            auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
+            view->setFocus();
+            const QAbstractItemModel *model = view->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                for (int c = 0; c < model->columnCount(); ++c)
+                    if (model->index(r, c).data().toString() == aText)
+                        view->setCurrentIndex(model->index(r, 0));
+            QApplication::processEvents();
+            QWidget *frame = aDialog->findChild<QWidget *>(aFrame);
+            if (frame && view->currentIndex().isValid()) {
+                aDialog->findChild<QTabWidget *>(QStringLiteral("pgDetail"))->setCurrentWidget(frame->parentWidget());
+                QApplication::processEvents();
+                const QAbstractItemModel *results = frame->findChild<QAbstractItemView *>()->model();
+                names.clear();
+                for (int r = 0; r < results->rowCount(); ++r)
+                    names << results->index(r, 0).data().toString();
+                names.sort();
+            }
+            aDialog->close();
+        });
+        aShow();
+        return names;
+    }
+
+    // What the examination window stores when a variation is evaluated: the variation's row (made when it was
+    // generated) completed with the examined person and class the link module gave.
+    int storeExamined(const QString &aTest, int aBodu)
+    {
+        exec(QStringLiteral("INSERT INTO sznGVItems (VMNazev, Pocet, MinBodu, MaxBodu) VALUES (?, 10, 0, 10)"), {aTest});
+        const int id = value(QStringLiteral("SELECT MAX(ID) AS V FROM sznGVItems"));
+        const TkoVyukaModuleLinkInfo &info = koVyukaModuleLinkInfo;
+        exec(QStringLiteral("UPDATE sznGVItems SET FullName = ?, Vyhodnoceno = ?, Zarazeni = ?, PocetZobrazenych = ?, "
+                            "PocetBodu = ?, OsobaID = ?, ZarazeniID = ?, Uspesnost = ? WHERE ID = ?"),
+             {info.OsobaFullName.left(50), true, info.ZarazeniOznaceni.left(20), 10, aBodu, info.OsobaID,
+              info.ZarazeniID, aBodu * 10, id});
+        return id;
     }
 
     std::unique_ptr<TkoModuleTestKit> m_kit;
@@ -202,6 +257,74 @@ TEST_P(LinkTest, ResultsTabsShowExactlyTheirRows)
               3);
     // The classes list keeps its own tab of the class's students.
     EXPECT_EQ(resultRows(QStringLiteral("frameEvidenceBaseSznStudentu"), classes, 0), 2);
+}
+
+// A student examined in each login mode through the link module: the result stored carries the right person and
+// class, and each results tab shows exactly its rows.
+TEST_P(LinkTest, ExaminedInEachModeStoresThePersonAndClassTheTabsShow)
+{
+    exec(QStringLiteral("INSERT INTO sznTrid (Nazev, Rocnik, Oznaceni) VALUES ('3.C', 3, 'C')"));
+    const int tridaC = value(QStringLiteral("SELECT ID AS V FROM sznTrid WHERE Nazev = '3.C'"));
+    const int velky = m_kit->login().UserAccountCreate(QStringLiteral("velky"), QStringLiteral("heslo2"), -1);
+    exec(QStringLiteral("INSERT INTO sznStudentu (Jmeno, Prijmeni, UserID, TridaID) VALUES (?, ?, ?, ?)"),
+         {QStringLiteral("Viktor"), QStringLiteral("Velký"), velky, tridaC});
+
+    // Own accounts: each pupil logs in and is examined.
+    setMode(CONST_PS_EachLoginAndPass);
+    ASSERT_FALSE(m_kit->login().UserLoginStatus(QStringLiteral("zak"), QStringLiteral("heslo1")));
+    ASSERT_TRUE(koVyukaModuleLinkInfoInitialize());
+    const int maly = storeExamined(QStringLiteral("Zkouška Malé"), 8);
+    ASSERT_FALSE(m_kit->login().UserLoginStatus(QStringLiteral("velky"), QStringLiteral("heslo2")));
+    ASSERT_TRUE(koVyukaModuleLinkInfoInitialize());
+    const int velkeho = storeExamined(QStringLiteral("Zkouška Velkého"), 6);
+
+    // The shared account: the pupil types the own name and picks the class.
+    setMode(CONST_PS_OneLoginAndPass);
+    whenShown([&](QDialog *aDialog) {
+        aDialog->findChild<QLineEdit *>(QStringLiteral("dtOsobaFullName"))->setFocus();
+        typeIntoFocus(QStringLiteral("Účtu Bez"));
+        aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtZarazeniOznaceni"))->SetEditValue(m_trida);
+        QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
+    });
+    ASSERT_TRUE(koVyukaModuleLinkInfoInitialize());
+    const int sdilena = storeExamined(QStringLiteral("Zkouška sdílená"), 5);
+
+    const auto stored = [this](int aID) {
+        return m_kit->rows(QStringLiteral("SELECT OsobaID, ZarazeniID, FullName, Zarazeni FROM sznGVItems WHERE ID = ?"),
+                           {aID})
+            .value(0);
+    };
+    struct Expected
+    {
+        int id, osoba, trida;
+        QString name, zarazeni;
+    };
+    const Expected expected[] = {{maly, m_pupil, m_trida, QStringLiteral("Malá Adéla"), QStringLiteral("2.B")},
+                                 {velkeho, velky, tridaC, QStringLiteral("Velký Viktor"), QStringLiteral("3.C")},
+                                 {sdilena, -1, m_trida, QStringLiteral("Účtu Bez"), QStringLiteral("2.B")}};
+    for (const Expected &e : expected) {
+        const QVariantMap row = stored(e.id);
+        EXPECT_EQ(row.value(QStringLiteral("osobaid")).toInt(), e.osoba) << qPrintable(e.name);
+        EXPECT_EQ(row.value(QStringLiteral("zarazeniid")).toInt(), e.trida) << qPrintable(e.name);
+        EXPECT_EQ(row.value(QStringLiteral("fullname")).toString(), e.name);
+        EXPECT_EQ(row.value(QStringLiteral("zarazeni")).toString(), e.zarazeni) << qPrintable(e.name);
+    }
+
+    // The tabs, read as the administrator.
+    ASSERT_FALSE(m_kit->login().UserLoginStatus(QStringLiteral("admin"), QStringLiteral("tajne1")));
+    const QString student = QStringLiteral("frameVyukaEvidenceLinkVysledkyStudent");
+    const QString trida = QStringLiteral("frameVyukaEvidenceLinkVysledkyTrida");
+    auto students = [this] { koEvidenceBaseIntf->ShowSznStud(m_caller.get()); };
+    auto classes = [this] { koEvidenceBaseIntf->ShowSznTrid(m_caller.get()); };
+    EXPECT_EQ(resultNames(student, students, QStringLiteral("Malá")),
+              (QStringList{QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Zkouška Malé")}));
+    EXPECT_EQ(resultNames(student, students, QStringLiteral("Velký")), QStringList{QStringLiteral("Zkouška Velkého")});
+    // The pupil without an account has none: the shared account's rows are nobody's own.
+    EXPECT_EQ(resultNames(student, students, QStringLiteral("Účtu")), QStringList());
+    EXPECT_EQ(resultNames(trida, classes, QStringLiteral("2.B")),
+              (QStringList{QStringLiteral("Test"), QStringLiteral("Test"), QStringLiteral("Test"),
+                           QStringLiteral("Zkouška Malé"), QStringLiteral("Zkouška sdílená")}));
+    EXPECT_EQ(resultNames(trida, classes, QStringLiteral("3.C")), QStringList{QStringLiteral("Zkouška Velkého")});
 }
 
 TEST_P(LinkTest, ResultsAreReadThroughIndexesOnPersonAndClass)
