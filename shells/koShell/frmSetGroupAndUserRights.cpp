@@ -99,7 +99,8 @@ TfrmSetGroupAndUserRights::TfrmSetGroupAndUserRights(TkoModuleManager *aModuleMa
 {
     m_loading = true;
     setObjectName(QStringLiteral("frmSetGroupAndUserRights"));
-    setWindowTitle(koShellText(_STR_RightsCaption));
+    // The running program's title, as its other windows have ("Kolmar - Klient").
+    setWindowTitle(koApplicationTitle());
     m_formSaver = new TkoFormSaver(this);
     m_formSaver->setObjectName(QStringLiteral("koFormSaver"));
     m_formSaver->OnGetApplication = [](QObject *, QString &aAppName, QString &aVersion) {
