@@ -29,6 +29,7 @@
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -535,6 +536,15 @@ bool TfrmSetGroupAndUserRights::UsersFocused() const
 
 void TfrmSetGroupAndUserRights::grdGroupsAndUsersFocusedViewChanged()
 {
+    // Only the row whose details are shown looks selected: the users' current row is highlighted only while
+    // the users have the focus (a highlighted user beside the group's details would look like an empty user).
+    if (QItemSelectionModel *users = m_viewUsers->selectionModel()) {
+        const QModelIndex current = m_viewUsers->currentIndex();
+        if (!UsersFocused())
+            users->clearSelection();
+        else if (current.isValid())
+            users->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     if (UsersFocused())
         viewUsersFocusedRecordChanged();
     else

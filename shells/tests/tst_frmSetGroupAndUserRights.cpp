@@ -306,6 +306,11 @@ TEST_P(RightsEditorTest, TheSelectedRowsDetailsAreShownOnOpening)
     const int row = focused->FocusedRow();
     ASSERT_GE(row, 0) << "a row is selected";
     DataSet *data = focused->GetDataSet();
+    // Only the focused view shows a selected row: the one whose details are shown.
+    GridView *other = focused == window.viewUsers() ? window.viewGroups() : window.viewUsers();
+    if (focused == window.viewGroups())
+        EXPECT_TRUE(other->selectionModel()->selectedIndexes().isEmpty()) << "a user looks selected beside the group's details";
+    EXPECT_FALSE(focused->selectionModel()->selectedIndexes().isEmpty());
     if (focused == window.viewUsers()) {
         EXPECT_EQ(window.lblUserName()->text(), data->ValueAt(row, data->FieldIndex(QStringLiteral("UserName"))).toString());
         EXPECT_NE(window.lblGroupCaption()->text(), QStringLiteral("-"));
@@ -330,6 +335,15 @@ TEST_P(RightsEditorTest, TheSelectedRowsDetailsAreShownOnOpening)
     EXPECT_TRUE(window.btnEdit()->isEnabled() == !administrators);
     if (GetParam() == TestEngine::Sqlite)
         saveScreenshot(window, QStringLiteral("frmSetGroupAndUserRights-open"));
+
+    // A click on a user selects it with its details; a click on a group leaves no user looking selected.
+    ASSERT_TRUE(clickUser(1));
+    EXPECT_EQ(window.lblUserName()->text(), QStringLiteral("admin"));
+    EXPECT_FALSE(window.viewUsers()->selectionModel()->selectedIndexes().isEmpty());
+    ASSERT_TRUE(clickGroup(m_groupID));
+    EXPECT_EQ(window.lblGroupCaption()->text(), t("Učitelé"));
+    EXPECT_EQ(window.lblUserName()->text(), QStringLiteral("-"));
+    EXPECT_TRUE(window.viewUsers()->selectionModel()->selectedIndexes().isEmpty());
 }
 
 // An edit in progress is not lost without asking when the window goes: each answer and what it leaves.
