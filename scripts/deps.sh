@@ -7,6 +7,7 @@ packages=(
     libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev postgresql
     zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev libzint-dev libwmf-dev libuemf-dev
     qt6-image-formats-plugins qt6-translations-l10n fonts-liberation libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+    openssl
 )
 # A machine that has them all (a second run) needs neither root nor the network.
 missing=()

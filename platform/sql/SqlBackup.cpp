@@ -272,6 +272,10 @@ SqlBackup::RowCounts SqlBackup::copyTables(SqlConnection &source, const QString 
 void SqlBackup::verify(const QString &copyFile, const RowCounts &expected)
 {
     RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    // The copy has just been written and is still in the system's page cache. Mapped into memory, the check
+    // reads the pages where they lie instead of copying each one into the engine's cache through a system
+    // call; the larger cache keeps the interior pages of the tables and indexes the count walks again.
+    db.exec("PRAGMA mmap_size=2147418112; PRAGMA cache_size=-65536");
     QString failure;
     const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
     if (!failure.isEmpty())
