@@ -5,7 +5,7 @@
 // - SqlBackupCopyAndVerify: the same and then SqlBackup::verify (the engine's full integrity check of the copy
 //   and the row count of every table), as the backup command runs it;
 // - SqlBackupCopyAndPlainCheck: the same copy, then the same check on a plainly opened connection (default cache,
-//   pages read through system calls): what the check cost before it read the copy through a memory map.
+//   one system call per page read): what the check cost before it read ahead.
 // "ratio" in the report: time over the baseline's. The database has KOLMAR_BENCH_BACKUP_MB megabytes (1024 by
 // default) of rows with a 4 KiB blob and two indexes, made once per run in a temporary folder.
 #include "SqlBackup.h"
@@ -166,6 +166,7 @@ void runBackup(benchmark::State &state, Check check)
     ensureSource();
     std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(sourceFile());
     double total = 0;
+    double checking = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepareTarget();
@@ -173,15 +174,23 @@ void runBackup(benchmark::State &state, Check check)
         QElapsedTimer timer;
         timer.start();
         const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile());
+        const qint64 copied = timer.nsecsElapsed();
         if (check == Check::Verify)
             SqlBackup::verify(targetFile(), counts);
         else if (check == Check::Plain)
             plainCheck(targetFile(), counts);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        checking += seconds - copied / 1e9;
         total += seconds;
         state.SetIterationTime(seconds);
     }
     reportRatio(state, total / double(state.iterations()));
+    // The check alone over the baseline: the copy's time varies with the disk's other work, the check's (it
+    // reads the copy from the page cache) much less.
+    if (check != Check::None && baselineSeconds() > 0) {
+        state.counters["check_ms"] = 1000 * checking / double(state.iterations());
+        state.counters["check_ratio"] = checking / double(state.iterations()) / baselineSeconds();
+    }
 }
 
 void BM_SqlBackupCopy(benchmark::State &state)
@@ -205,3 +214,4 @@ BENCHMARK(BM_CopyClosedFile)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_SqlBackupCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopyAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopyAndPlainCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackupCopyAndVerify)->Name("BM_SqlBackupCopyAndVerify/again")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -1,5 +1,6 @@
 #include "SqlBackup.h"
 
+#include "SqlReadAheadVfs.h"
 #include "SqlStructure.h"
 #include "koException.h"
 #include "koSqlStrings.h"
@@ -28,9 +29,9 @@ QString tr(const char *utf8)
 class RawDb
 {
 public:
-    RawDb(const QString &file, int flags)
+    RawDb(const QString &file, int flags, const char *vfs = nullptr)
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, vfs);
         if (rc != SQLITE_OK) {
             const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close(m_db);
@@ -271,11 +272,9 @@ SqlBackup::RowCounts SqlBackup::copyTables(SqlConnection &source, const QString 
 
 void SqlBackup::verify(const QString &copyFile, const RowCounts &expected)
 {
-    RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
-    // The copy has just been written and is still in the system's page cache. Mapped into memory, the check
-    // reads the pages where they lie instead of copying each one into the engine's cache through a system
-    // call; the larger cache keeps the interior pages of the tables and indexes the count walks again.
-    db.exec("PRAGMA mmap_size=2147418112; PRAGMA cache_size=-65536");
+    // The check reads every page once, mostly in the order of the file: read ahead a megabyte at a time rather
+    // than one system call per page (the plain reading took most of the check's time).
+    RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, SqlReadAheadVfsName());
     QString failure;
     const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
     if (!failure.isEmpty())
