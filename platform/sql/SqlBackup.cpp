@@ -137,7 +137,8 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
     RowCounts counts;
     {
         // A connection of its own, so that the program's connection keeps working while the copy runs.
-        RawDb src(sourceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        // Its pages are read in the order of the file: read ahead (see verify()).
+        RawDb src(sourceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, SqlReadAheadVfsName());
         // The read transaction stays open across every step: the copy is of this one moment, and the commits
         // of others (which go to the log file) never make the engine start the copy again.
         if (const QString failure = src.exec("BEGIN"); !failure.isEmpty())

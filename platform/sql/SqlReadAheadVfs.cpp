@@ -155,6 +155,9 @@ int xShmMap(sqlite3_file *aFile, int aRegion, int aSize, int aExtend, void volat
 
 int xShmLock(sqlite3_file *aFile, int aOffset, int aCount, int aFlags)
 {
+    // With a write-ahead log the file stays locked between transactions; each transaction takes and leaves
+    // its slots of the shared memory here: what was read before may have been checkpointed over since.
+    forget(of(aFile));
     sqlite3_file *real = of(aFile)->real;
     return real->pMethods->xShmLock(real, aOffset, aCount, aFlags);
 }

@@ -235,10 +235,14 @@ QStringList readRows(sqlite3 *db, const char *sql)
 TEST(SqlReadAheadVfs, ReadsWhatThePlainFileHoldsAndForgetsItBetweenTransactions)
 {
     ASSERT_NE(SqlReadAheadVfsName(), nullptr);
+    // With a rollback journal (the copy) and with a write-ahead log (the live database).
+    for (const char *journal : {"PRAGMA journal_mode=DELETE", "PRAGMA journal_mode=WAL"}) {
+    SCOPED_TRACE(journal);
     QTemporaryDir dir;
     const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("cteni.sqlite")));
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(file.constData(), &writer), SQLITE_OK);
+    sqlite3_exec(writer, journal, nullptr, nullptr, nullptr);
     sqlite3_exec(writer,
                  "CREATE TABLE t (ID INTEGER PRIMARY KEY, Name TEXT, Data BLOB); CREATE INDEX t_name ON t (Name);"
                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
@@ -268,4 +272,5 @@ TEST(SqlReadAheadVfs, ReadsWhatThePlainFileHoldsAndForgetsItBetweenTransactions)
     EXPECT_EQ(readRows(ahead, "PRAGMA quick_check"), QStringList{QStringLiteral("ok|")});
     sqlite3_close(ahead);
     sqlite3_close(writer);
+    }
 }
