@@ -70,9 +70,17 @@ std::unique_ptr<TkoModuleTestKit> installedKit(benchmark::State &aState)
 int32_t fillTree()
 {
     const auto [Units, QuestionsPerUnit, OpenPerUnit, FileBytes] = treeSize();
+    // Each unit's file differs and is as little compressible as real documents (a PDF's or a picture's bytes).
     QByteArray file(FileBytes, '\0');
-    for (int i = 0; i < file.size(); ++i)
-        file[i] = char((i * 2654435761u) >> 17); // as little compressible as real documents
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    auto fillFile = [&file, &state] {
+        for (int i = 0; i < file.size(); ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            file[i] = char(state >> 56);
+        }
+    };
     const QByteArray text = QByteArray("{\\rtf1\\ansi Zadání otázky s trochou textu navíc.}").repeated(4);
     koAppServices->TransactionStart();
     int32_t root = -1;
@@ -98,6 +106,7 @@ int32_t fillTree()
             koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznPriklady (TemCelekID, Zadani, GUID, "
                                                              "DatumPosledniZmeny) VALUES (?, ?, ?, ?)"),
                                      QVariantList{id, text, newGuid(), QDateTime::currentDateTime()});
+        fillFile();
         koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznTemFiles (TemCelekID, Nazev, Data, FileName, GUID, "
                                                          "DatumPosledniZmeny) VALUES (?, ?, ?, ?, ?, ?)"),
                                  QVariantList{id, QStringLiteral("Příloha"), file, QStringLiteral("priloha.pdf"), newGuid(),

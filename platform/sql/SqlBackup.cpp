@@ -138,7 +138,7 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
     {
         // A connection of its own, so that the program's connection keeps working while the copy runs.
         // Its pages are read in the order of the file: read ahead (see verify()).
-        RawDb src(sourceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, SqlReadAheadVfsName());
+        RawDb src(sourceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, sqlReadAheadVfsName());
         // The read transaction stays open across every step: the copy is of this one moment, and the commits
         // of others (which go to the log file) never make the engine start the copy again.
         if (const QString failure = src.exec("BEGIN"); !failure.isEmpty())
@@ -275,7 +275,7 @@ void SqlBackup::verify(const QString &copyFile, const RowCounts &expected)
 {
     // The check reads every page once, mostly in the order of the file: read ahead a megabyte at a time rather
     // than one system call per page (the plain reading took most of the check's time).
-    RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, SqlReadAheadVfsName());
+    RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sqlReadAheadVfsName());
     QString failure;
     const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
     if (!failure.isEmpty())

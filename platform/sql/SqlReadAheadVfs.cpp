@@ -241,7 +241,7 @@ int xCurrentTimeInt64(sqlite3_vfs *, sqlite3_int64 *aTime)
 
 } // namespace
 
-const char *SqlReadAheadVfsName()
+const char *sqlReadAheadVfsName()
 {
     static std::once_flag registered;
     static bool ok = false;

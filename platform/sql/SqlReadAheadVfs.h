@@ -7,4 +7,4 @@
 // instead of one system call per page. Other reads, writes and locks pass straight on; what was read ahead is
 // dropped whenever the connection lets go of its lock or, with a write-ahead log, begins or ends a transaction. The name to open a connection with (sqlite3_open_v2's
 // last argument), registered on the first call; nullptr when the system's VFS cannot be wrapped.
-KOSQL_EXPORT const char *SqlReadAheadVfsName();
+KOSQL_EXPORT const char *sqlReadAheadVfsName();

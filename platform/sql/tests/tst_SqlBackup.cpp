@@ -234,7 +234,7 @@ QStringList readRows(sqlite3 *db, const char *sql)
 // never serves what it read before another connection changed the file.
 TEST(SqlReadAheadVfs, ReadsWhatThePlainFileHoldsAndForgetsItBetweenTransactions)
 {
-    ASSERT_NE(SqlReadAheadVfsName(), nullptr);
+    ASSERT_NE(sqlReadAheadVfsName(), nullptr);
     // With a rollback journal (the copy) and with a write-ahead log (the live database).
     for (const char *journal : {"PRAGMA journal_mode=DELETE", "PRAGMA journal_mode=WAL"}) {
     SCOPED_TRACE(journal);
@@ -258,7 +258,7 @@ TEST(SqlReadAheadVfs, ReadsWhatThePlainFileHoldsAndForgetsItBetweenTransactions)
         "SELECT ID, Name, hex(Data) FROM t ORDER BY ID DESC",
     };
     sqlite3 *ahead = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.constData(), &ahead, SQLITE_OPEN_READONLY, SqlReadAheadVfsName()), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &ahead, SQLITE_OPEN_READONLY, sqlReadAheadVfsName()), SQLITE_OK);
     for (int round = 0; round < 3; ++round) {
         for (const char *sql : queries) {
             const QStringList expected = readRows(writer, sql);
