@@ -145,7 +145,8 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
             throw koDBException(tr(_STR_BackupFailed).arg(targetFile, failure));
         counts = countRows(src, targetFile);
 
-        RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        // Pages are written from the first to the last: gathered into large writes.
+        RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, sqlWriteBehindVfsName());
         // The file only becomes the copy once it has been checked and renamed: no journal is needed while it is
         // written; the data reaches the disk at the end.
         dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");

@@ -8,3 +8,7 @@
 // dropped whenever the connection lets go of its lock or, with a write-ahead log, begins or ends a transaction. The name to open a connection with (sqlite3_open_v2's
 // last argument), registered on the first call; nullptr when the system's VFS cannot be wrapped.
 KOSQL_EXPORT const char *sqlReadAheadVfsName();
+
+// The same, and writes that follow each other are gathered into a megabyte before they are passed on: for
+// writing a new file from the first page to the last (a backup's copy). Any other call passes them on first.
+KOSQL_EXPORT const char *sqlWriteBehindVfsName();

@@ -274,3 +274,33 @@ TEST(SqlReadAheadVfs, ReadsWhatThePlainFileHoldsAndForgetsItBetweenTransactions)
     sqlite3_close(writer);
     }
 }
+
+// What is written through the write-behind VFS (several transactions, rows inserted, changed and removed) is
+// what a plain connection then finds in the file, checked by the engine.
+TEST(SqlReadAheadVfs, WritesGatheredBehindReachTheFileWhole)
+{
+    ASSERT_NE(sqlWriteBehindVfsName(), nullptr);
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("zapis.sqlite")));
+    sqlite3 *behind = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &behind, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              sqlWriteBehindVfsName()),
+              SQLITE_OK);
+    for (const char *sql : {
+             "PRAGMA journal_mode=OFF",
+             "CREATE TABLE t (ID INTEGER PRIMARY KEY, Name TEXT, Data BLOB); CREATE INDEX t_name ON t (Name)",
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+             "INSERT INTO t SELECT i, 'Jméno ' || i, zeroblob(100 + (i * 37) % 3000) FROM n",
+             "UPDATE t SET Data = randomblob(500), Name = Name || '*' WHERE ID % 4 = 0",
+             "DELETE FROM t WHERE ID % 7 = 0",
+         })
+        ASSERT_EQ(sqlite3_exec(behind, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    const QStringList written = readRows(behind, "SELECT ID, Name, hex(Data) FROM t ORDER BY ID");
+    ASSERT_EQ(sqlite3_close(behind), SQLITE_OK);
+    EXPECT_EQ(written.size(), 2500 - 2500 / 7);
+    EXPECT_EQ(copyColumn(QString::fromLocal8Bit(file), "PRAGMA quick_check"), QStringList{QStringLiteral("ok")});
+    sqlite3 *plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(readRows(plain, "SELECT ID, Name, hex(Data) FROM t ORDER BY ID"), written);
+    sqlite3_close(plain);
+}
