@@ -8,6 +8,7 @@ packages=(
     zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev libzint-dev libwmf-dev libuemf-dev
     qt6-image-formats-plugins qt6-translations-l10n fonts-liberation libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     libfreexl-dev libshp-dev mdbtools-dev libreadstat-dev
+    openssl
 )
 # A machine that has them all (a second run) needs neither root nor the network.
 missing=()

@@ -1,9 +1,12 @@
 // Run by hand: build/bench/bench_archives.
 //
-// Thematic-unit archives on SQLite: a tree of 100 units with 4,000 test questions (two answers each), 2,000
-// open questions and 40 MB of attached files. Export of the whole tree against the baseline of reading the
-// same rows through libsqlite3 and zipping the same bytes with libzip; import of that archive as new; an update
-// from the same archive that changes nothing.
+// Thematic-unit archives on SQLite. Export of the whole tree against the baseline of reading the same rows
+// through libsqlite3 and zipping the same bytes with libzip; import of that archive as new; an update from the
+// same archive that changes nothing. The tree's size is chosen by KOLMAR_BENCH_ARCHIVE_SIZE:
+// - "small" (the default): 100 units with 4,000 test questions (two answers each), 2,000 open questions and
+//   40 MB of attached files;
+// - "full": 500 units with 13,500 test questions (two answers each), 6,500 open questions (20,000 questions)
+//   and 200 MB of attached files.
 #include <koModuleTestKit.h>
 #include <koVyukaArchive.h>
 
@@ -25,10 +28,21 @@
 
 namespace {
 
-constexpr int Units = 100;
-constexpr int QuestionsPerUnit = 40;
-constexpr int OpenPerUnit = 20;
-constexpr int FileBytes = 400 * 1024;
+// The size of the tree: units, test and open questions in each unit, the bytes of each unit's attached file.
+struct TreeSize
+{
+    int Units;
+    int QuestionsPerUnit;
+    int OpenPerUnit;
+    int FileBytes;
+};
+
+const TreeSize &treeSize()
+{
+    static const TreeSize size = qgetenv("KOLMAR_BENCH_ARCHIVE_SIZE") == "full" ? TreeSize{500, 27, 13, 400 * 1024}
+                                                                                : TreeSize{100, 40, 20, 400 * 1024};
+    return size;
+}
 
 int g_number = 0;
 
@@ -52,12 +66,21 @@ std::unique_ptr<TkoModuleTestKit> installedKit(benchmark::State &aState)
     return kit;
 }
 
-// The tree: a root with 99 sub-units; the root's ID.
+// The tree: a root with the other units below it; the root's ID.
 int32_t fillTree()
 {
+    const auto [Units, QuestionsPerUnit, OpenPerUnit, FileBytes] = treeSize();
+    // Each unit's file differs and is as little compressible as real documents (a PDF's or a picture's bytes).
     QByteArray file(FileBytes, '\0');
-    for (int i = 0; i < file.size(); ++i)
-        file[i] = char((i * 2654435761u) >> 17); // as little compressible as real documents
+    quint64 state = 0x9E3779B97F4A7C15ull;
+    auto fillFile = [&file, &state] {
+        for (int i = 0; i < file.size(); ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            file[i] = char(state >> 56);
+        }
+    };
     const QByteArray text = QByteArray("{\\rtf1\\ansi Zadání otázky s trochou textu navíc.}").repeated(4);
     koAppServices->TransactionStart();
     int32_t root = -1;
@@ -83,6 +106,7 @@ int32_t fillTree()
             koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznPriklady (TemCelekID, Zadani, GUID, "
                                                              "DatumPosledniZmeny) VALUES (?, ?, ?, ?)"),
                                      QVariantList{id, text, newGuid(), QDateTime::currentDateTime()});
+        fillFile();
         koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznTemFiles (TemCelekID, Nazev, Data, FileName, GUID, "
                                                          "DatumPosledniZmeny) VALUES (?, ?, ?, ?, ?, ?)"),
                                  QVariantList{id, QStringLiteral("Příloha"), file, QStringLiteral("priloha.pdf"), newGuid(),
@@ -146,7 +170,9 @@ void archives(benchmark::State &aState, Run aRun)
             break;
         }
     }
-    aState.SetItemsProcessed(aState.iterations() * Units);
+    aState.SetItemsProcessed(aState.iterations() * treeSize().Units);
+    aState.counters["questions"] = double(treeSize().Units * (treeSize().QuestionsPerUnit + treeSize().OpenPerUnit));
+    aState.counters["MB"] = double(QFile(archive).size()) / (1024.0 * 1024.0);
     aState.SetLabel("items: units");
 }
 

@@ -3,7 +3,9 @@
 // - SqlBackupCopy: SqlBackup::copyToSqlite, the engine's online backup with one read transaction held, into a
 //   new file synced to disk (what a backup writes);
 // - SqlBackupCopyAndVerify: the same and then SqlBackup::verify (the engine's full integrity check of the copy
-//   and the row count of every table), as the backup command runs it.
+//   and the row count of every table), as the backup command runs it;
+// - SqlBackupCopyAndPlainCheck: the same copy, then the same check on a plainly opened connection (default cache,
+//   one system call per page read): what the check cost before it read ahead.
 // "ratio" in the report: time over the baseline's. The database has KOLMAR_BENCH_BACKUP_MB megabytes (1024 by
 // default) of rows with a 4 KiB blob and two indexes, made once per run in a temporary folder.
 #include "SqlBackup.h"
@@ -132,11 +134,39 @@ void BM_CopyClosedFile(benchmark::State &state)
     reportRatio(state, baselineSeconds());
 }
 
-void runBackup(benchmark::State &state, bool verify)
+// The check as a plain connection runs it: quick_check, then each table's rows counted.
+void plainCheck(const QString &file, const SqlBackup::RowCounts &expected)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    auto first = [db](const QByteArray &sql) {
+        sqlite3_stmt *stmt = nullptr;
+        QByteArray value;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            if (value.isEmpty())
+                value = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+        }
+        sqlite3_finalize(stmt);
+        return value;
+    };
+    if (first("PRAGMA quick_check") != "ok")
+        std::abort();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        if (first("SELECT COUNT(*) FROM \"" + it.key().toUtf8() + "\"").toLongLong() != it.value())
+            std::abort();
+    }
+    sqlite3_close(db);
+}
+
+enum class Check { None, Verify, Plain };
+
+void runBackup(benchmark::State &state, Check check)
 {
     ensureSource();
     std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(sourceFile());
     double total = 0;
+    double checking = 0;
     for (auto _ : state) {
         state.PauseTiming();
         prepareTarget();
@@ -144,23 +174,38 @@ void runBackup(benchmark::State &state, bool verify)
         QElapsedTimer timer;
         timer.start();
         const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile());
-        if (verify)
+        const qint64 copied = timer.nsecsElapsed();
+        if (check == Check::Verify)
             SqlBackup::verify(targetFile(), counts);
+        else if (check == Check::Plain)
+            plainCheck(targetFile(), counts);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        checking += seconds - copied / 1e9;
         total += seconds;
         state.SetIterationTime(seconds);
     }
     reportRatio(state, total / double(state.iterations()));
+    // The check alone over the baseline: the copy's time varies with the disk's other work, the check's (it
+    // reads the copy from the page cache) much less.
+    if (check != Check::None && baselineSeconds() > 0) {
+        state.counters["check_ms"] = 1000 * checking / double(state.iterations());
+        state.counters["check_ratio"] = checking / double(state.iterations()) / baselineSeconds();
+    }
 }
 
 void BM_SqlBackupCopy(benchmark::State &state)
 {
-    runBackup(state, false);
+    runBackup(state, Check::None);
 }
 
 void BM_SqlBackupCopyAndVerify(benchmark::State &state)
 {
-    runBackup(state, true);
+    runBackup(state, Check::Verify);
+}
+
+void BM_SqlBackupCopyAndPlainCheck(benchmark::State &state)
+{
+    runBackup(state, Check::Plain);
 }
 
 } // namespace
@@ -168,3 +213,5 @@ void BM_SqlBackupCopyAndVerify(benchmark::State &state)
 BENCHMARK(BM_CopyClosedFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopyAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackupCopyAndPlainCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackupCopyAndVerify)->Name("BM_SqlBackupCopyAndVerify/again")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

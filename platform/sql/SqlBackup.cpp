@@ -1,5 +1,6 @@
 #include "SqlBackup.h"
 
+#include "SqlReadAheadVfs.h"
 #include "SqlStructure.h"
 #include "koException.h"
 #include "koSqlStrings.h"
@@ -28,9 +29,9 @@ QString tr(const char *utf8)
 class RawDb
 {
 public:
-    RawDb(const QString &file, int flags)
+    RawDb(const QString &file, int flags, const char *vfs = nullptr)
     {
-        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, nullptr);
+        const int rc = sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, flags, vfs);
         if (rc != SQLITE_OK) {
             const QString reason = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
             sqlite3_close(m_db);
@@ -136,14 +137,16 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
     RowCounts counts;
     {
         // A connection of its own, so that the program's connection keeps working while the copy runs.
-        RawDb src(sourceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
+        // Its pages are read in the order of the file: read ahead (see verify()).
+        RawDb src(sourceFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, sqlReadAheadVfsName());
         // The read transaction stays open across every step: the copy is of this one moment, and the commits
         // of others (which go to the log file) never make the engine start the copy again.
         if (const QString failure = src.exec("BEGIN"); !failure.isEmpty())
             throw koDBException(tr(_STR_BackupFailed).arg(targetFile, failure));
         counts = countRows(src, targetFile);
 
-        RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX);
+        // Pages are written from the first to the last: gathered into large writes.
+        RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, sqlWriteBehindVfsName());
         // The file only becomes the copy once it has been checked and renamed: no journal is needed while it is
         // written; the data reaches the disk at the end.
         dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
@@ -271,7 +274,9 @@ SqlBackup::RowCounts SqlBackup::copyTables(SqlConnection &source, const QString 
 
 void SqlBackup::verify(const QString &copyFile, const RowCounts &expected)
 {
-    RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+    // The check reads every page once, mostly in the order of the file: read ahead a megabyte at a time rather
+    // than one system call per page (the plain reading took most of the check's time).
+    RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sqlReadAheadVfsName());
     QString failure;
     const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
     if (!failure.isEmpty())

@@ -4,6 +4,8 @@
 //   kolmarTestHttp serve <folder> [<KB per 10 ms>]
 //                                          serves the files of the folder (GET), streamed from disk, at full
 //                                          speed or throttled
+//   kolmarTestHttp serve-tls <folder> <certificate.pem> <key.pem>
+//                                          the same over HTTPS with that certificate and key
 //   kolmarTestHttp proxy [<user:password>] a proxy; with credentials it asks for basic authorization (407)
 //
 // The proxy prints "VIA <request line>" for every request it passed on, so that a test can see it was used.
@@ -12,6 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextStream>
@@ -21,6 +28,7 @@
 #include <cstdio>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
 
 namespace {
@@ -193,30 +201,62 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString mode = args.value(1);
-    if (mode != QLatin1String("serve") && mode != QLatin1String("proxy")) {
-        std::fprintf(stderr, "usage: kolmarTestHttp serve <folder> [<KB per 10 ms>] | proxy [<user:password>]\n");
+    const bool tls = mode == QLatin1String("serve-tls");
+    if (mode != QLatin1String("serve") && mode != QLatin1String("proxy") && !tls) {
+        std::fprintf(stderr, "usage: kolmarTestHttp serve <folder> [<KB per 10 ms>] | serve-tls <folder> <certificate> "
+                             "<key> | proxy [<user:password>]\n");
         return 2;
     }
+    const bool serve = mode != QLatin1String("proxy");
     const QString root = args.value(2);
     const int throttleKb = mode == QLatin1String("serve") ? args.value(3).toInt() : 0;
     const QByteArray credentials = mode == QLatin1String("proxy") ? args.value(2).toUtf8() : QByteArray();
-    QTcpServer server;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        while (QTcpSocket *socket = server.nextPendingConnection()) {
+    std::unique_ptr<QTcpServer> server;
+    if (tls) {
+        QFile certificateFile(args.value(3));
+        QFile keyFile(args.value(4));
+        if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read the certificate or the key\n");
+            return 1;
+        }
+        const QList<QSslCertificate> chain = QSslCertificate::fromData(certificateFile.readAll(), QSsl::Pem);
+        const QByteArray keyData = keyFile.readAll();
+        QSslKey key(keyData, QSsl::Ec, QSsl::Pem);
+        if (key.isNull())
+            key = QSslKey(keyData, QSsl::Rsa, QSsl::Pem);
+        if (chain.isEmpty() || key.isNull()) {
+            std::fprintf(stderr, "no certificate or key in the files given\n");
+            return 1;
+        }
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.setLocalCertificateChain(chain);
+        configuration.setPrivateKey(key);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyNone); // clients bring no certificate
+        auto sslServer = std::make_unique<QSslServer>();
+        sslServer->setSslConfiguration(configuration);
+        sslServer->setHandshakeTimeout(10000);
+        server = std::move(sslServer);
+    } else {
+        server = std::make_unique<QTcpServer>();
+    }
+    auto accept = [&] {
+        while (QTcpSocket *socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-            readHead(socket, [socket, mode, root, throttleKb, credentials](const QByteArray &aHead,
+            readHead(socket, [socket, serve, root, throttleKb, credentials](const QByteArray &aHead,
                                                                           const QByteArray &aRest) {
-                if (mode == QLatin1String("serve"))
+                if (serve)
                     serveFile(socket, root, throttleKb, aHead);
                 else
                     proxyRequest(socket, credentials, aHead, aRest);
             });
         }
-    });
-    if (!server.listen(QHostAddress::LocalHost, 0)) {
-        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.errorString()));
+    };
+    // An encrypted connection is handed over only once its handshake is done.
+    QObject::connect(server.get(), &QTcpServer::pendingConnectionAvailable, server.get(), accept);
+    if (!server->listen(QHostAddress::LocalHost, 0)) {
+        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server->errorString()));
         return 1;
     }
-    say("PORT " + QByteArray::number(server.serverPort()));
+    say("PORT " + QByteArray::number(server->serverPort()));
     return app.exec();
 }

@@ -41,6 +41,15 @@ std::unique_ptr<TestHttpProcess> TestHttpProcess::Serve(const QString &aFolder, 
     return std::unique_ptr<TestHttpProcess>(new TestHttpProcess(arguments));
 }
 
+std::unique_ptr<TestHttpProcess> TestHttpProcess::ServeTls(const QString &aFolder, const QString &aCertificate,
+                                                          const QString &aKey)
+{
+    std::unique_ptr<TestHttpProcess> server(
+        new TestHttpProcess({QStringLiteral("serve-tls"), aFolder, aCertificate, aKey}));
+    server->m_tls = true;
+    return server;
+}
+
 std::unique_ptr<TestHttpProcess> TestHttpProcess::Proxy(const QString &aCredentials)
 {
     QStringList arguments{QStringLiteral("proxy")};

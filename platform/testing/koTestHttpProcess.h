@@ -14,13 +14,19 @@ class TestHttpProcess
 public:
     // Serves the files of the folder; aThrottleKb > 0 sends at most that many KB every 10 ms.
     static std::unique_ptr<TestHttpProcess> Serve(const QString &aFolder, int aThrottleKb = 0);
+    // Serves the files of the folder over HTTPS with the certificate (PEM, the chain) and its private key (PEM).
+    static std::unique_ptr<TestHttpProcess> ServeTls(const QString &aFolder, const QString &aCertificate,
+                                                     const QString &aKey);
     // A proxy; with "user:password" it asks for basic authorization.
     static std::unique_ptr<TestHttpProcess> Proxy(const QString &aCredentials = QString());
     ~TestHttpProcess();
 
     bool Started() const { return m_port != 0; }
     quint16 Port() const { return m_port; }
-    QString BaseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString BaseUrl() const
+    {
+        return QStringLiteral("%1://127.0.0.1:%2").arg(m_tls ? QStringLiteral("https") : QStringLiteral("http")).arg(m_port);
+    }
     // What the process printed after its port (the proxy's "VIA ..." lines), read now.
     QStringList Output();
 
@@ -29,5 +35,6 @@ private:
 
     QProcess m_process;
     quint16 m_port = 0;
+    bool m_tls = false;
     QByteArray m_output;
 };

@@ -254,7 +254,7 @@ void TfrmAdminMain::CreateGrid()
         GridColumn(QStringLiteral("colAddress"), QStringLiteral("AutorAddress"), koShellText(_STR_ColAddress)));
     m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colFax"), QStringLiteral("AutorFax"), koShellText(_STR_ColFax)));
     m_cardAuthor->AddColumn(
-        GridColumn(QStringLiteral("colPhone"), QStringLiteral("AutorPhone"), koShellText(_STR_ColNote)));
+        GridColumn(QStringLiteral("colPhone"), QStringLiteral("AutorPhone"), koShellText(_STR_ColPhone)));
     m_cardAuthor->AddColumn(
         GridColumn(QStringLiteral("colEmail"), QStringLiteral("AutroEmail"), koShellText(_STR_ColEmail)));
     m_cardAuthor->AddColumn(GridColumn(QStringLiteral("colWeb"), QStringLiteral("AutorWeb"), koShellText(_STR_ColWeb)));

@@ -29,6 +29,7 @@
 #include <QCollator>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -99,7 +100,8 @@ TfrmSetGroupAndUserRights::TfrmSetGroupAndUserRights(TkoModuleManager *aModuleMa
 {
     m_loading = true;
     setObjectName(QStringLiteral("frmSetGroupAndUserRights"));
-    setWindowTitle(koShellText(_STR_RightsCaption));
+    // The running program's title, as its other windows have ("Kolmar - Klient").
+    setWindowTitle(koApplicationTitle());
     m_formSaver = new TkoFormSaver(this);
     m_formSaver->setObjectName(QStringLiteral("koFormSaver"));
     m_formSaver->OnGetApplication = [](QObject *, QString &aAppName, QString &aVersion) {
@@ -534,6 +536,15 @@ bool TfrmSetGroupAndUserRights::UsersFocused() const
 
 void TfrmSetGroupAndUserRights::grdGroupsAndUsersFocusedViewChanged()
 {
+    // Only the row whose details are shown looks selected: the users' current row is highlighted only while
+    // the users have the focus (a highlighted user beside the group's details would look like an empty user).
+    if (QItemSelectionModel *users = m_viewUsers->selectionModel()) {
+        const QModelIndex current = m_viewUsers->currentIndex();
+        if (!UsersFocused())
+            users->clearSelection();
+        else if (current.isValid())
+            users->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     if (UsersFocused())
         viewUsersFocusedRecordChanged();
     else

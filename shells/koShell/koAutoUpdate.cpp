@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSslCertificate>
 
 TkoAutoUpdate::TkoAutoUpdate(TkoUpdateInfo &aInfo, QObject *aParent)
     : QObject(aParent)
@@ -23,7 +24,11 @@ bool TkoAutoUpdate::GetInfo(const TkoUpdateProxy &aProxy, TkoModuleManager *aMan
     const TkoUpdateSettings settings = TkoUpdateSettings::Read(SystemIniFileName());
     if (!settings.Check(SystemIniFileName(), aError))
         return false;
+    QList<QSslCertificate> authorities;
+    if (!settings.ReadCaCertificates(ProgramFolder(), authorities, aError))
+        return false;
     m_downloader.SetProxy(aProxy);
+    m_downloader.SetCaCertificates(authorities);
     const QUrl definitionUrl = settings.DefinitionUrl();
     QByteArray data;
     QByteArray signature;

@@ -46,10 +46,11 @@ QByteArray imageBytes(const QImage &aImage)
     return bytes;
 }
 
-// The module row's fields, shared by the list and its detail copy.
+// The module row's fields, shared by the list and its detail copy. ID numbers the rows from 1 at each refresh
+// (an AutoInc field of a memory table would go on counting from the previous refresh).
 void defineModuleFields(MemTable &aTable)
 {
-    aTable.AddFieldDef(QStringLiteral("ID"), FieldType::AutoInc);
+    aTable.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
     aTable.AddFieldDef(QStringLiteral("Name"), FieldType::String, 50);
     aTable.AddFieldDef(QStringLiteral("Version"), FieldType::String, 10);
     aTable.AddFieldDef(QStringLiteral("Type"), FieldType::String, 15);
@@ -239,6 +240,7 @@ void TdmModuleData::AppendModuleRow(const TkoCustomModule *aModule, int aIndex)
 {
     MemTable &table = *memSznModulu;
     table.Append();
+    table.FieldByName(QStringLiteral("ID"))->SetAsInteger(aIndex + 1);
     table.FieldByName(QStringLiteral("Name"))->SetAsString(own(aModule->objectName()));
     table.FieldByName(QStringLiteral("Version"))->SetAsString(aModule->Version().AsString());
     table.FieldByName(QStringLiteral("Type"))->SetAsString(ModuleTypeText(aModule));

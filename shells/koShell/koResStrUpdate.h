@@ -59,6 +59,10 @@ inline constexpr char _STR_UPD_BadServer[] =
 inline constexpr char _STR_UPD_NoPublicKey[] =
     "Automatická aktualizace není nastavena: v souboru %1 chybí veřejný klíč pro ověření aktualizací "
     "(sekce [UPDATE], klíč PublicKey, 32 bajtů v base64). Bez něj nelze stažené soubory ověřit.";
+inline constexpr char _STR_UPD_CaUnreadable[] =
+    "Soubor certifikačních autorit serveru aktualizací %1 (sekce [UPDATE], klíč CaCertificates) nelze přečíst: %2";
+inline constexpr char _STR_UPD_CaEmpty[] =
+    "Soubor %1 (sekce [UPDATE], klíč CaCertificates) neobsahuje žádný certifikát ve formátu PEM.";
 
 // The update definition.
 inline constexpr char _STR_UPD_DefUnsigned[] =
@@ -95,6 +99,25 @@ inline constexpr char _STR_UPD_SizeMismatch[] =
 inline constexpr char _STR_UPD_DigestMismatch[] =
     "Soubor %1 nesouhlasí s otiskem v podepsané definici aktualizací: mohl být podvržen nebo poškozen. Soubor nebyl "
     "použit; nic nebylo změněno.";
+inline constexpr char _STR_UPD_Untrusted[] =
+    "server se neprokázal důvěryhodným certifikátem (%1). Spojení bylo odmítnuto, nic nebylo staženo ani změněno. "
+    "Pokud server aktualizací používá certifikát vlastní certifikační autority, uveďte ji v souboru Kolmar.ini "
+    "(sekce [UPDATE], klíč CaCertificates).";
+inline constexpr char _STR_UPD_TlsFailed[] =
+    "zabezpečené spojení se serverem se nepodařilo navázat. Spojení bylo odmítnuto, nic nebylo staženo ani změněno.";
+inline constexpr char _STR_UPD_CertSelfSigned[] = "certifikát je podepsán sám sebou a žádná důvěryhodná autorita jej nevydala";
+inline constexpr char _STR_UPD_CertUnknownIssuer[] = "certifikát nevydala žádná důvěryhodná certifikační autorita";
+inline constexpr char _STR_UPD_CertExpired[] = "platnost certifikátu vypršela";
+inline constexpr char _STR_UPD_CertNotYetValid[] = "certifikát ještě není platný";
+inline constexpr char _STR_UPD_CertHostMismatch[] = "certifikát patří jinému serveru";
+inline constexpr char _STR_UPD_CertRevoked[] = "certifikát byl zneplatněn";
+inline constexpr char _STR_UPD_CertOther[] = "certifikát serveru nelze ověřit";
+inline constexpr char _STR_UPD_ConnectionRefused[] = "server odmítl spojení.";
+inline constexpr char _STR_UPD_HostNotFound[] = "server nebyl nalezen.";
+inline constexpr char _STR_UPD_TimedOut[] = "server neodpovídá.";
+inline constexpr char _STR_UPD_ProxyRefused[] = "proxy server odmítl spojení.";
+inline constexpr char _STR_UPD_ProxyAuth[] = "proxy server odmítl jméno nebo heslo.";
+inline constexpr char _STR_UPD_ProxyNotFound[] = "proxy server nebyl nalezen.";
 inline constexpr char _STR_UPD_FileUnreadable[] = "Soubor %1 nelze přečíst: %2";
 inline constexpr char _STR_UPD_FileUnwritable[] = "Soubor %1 nelze zapsat: %2";
 

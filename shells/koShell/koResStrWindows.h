@@ -47,6 +47,7 @@ inline constexpr char _STR_ColCompany[] = "Organizace";
 inline constexpr char _STR_ColAddress[] = "Adresa";
 inline constexpr char _STR_ColFax[] = "Fax";
 inline constexpr char _STR_ColNote[] = "Poznámka";
+inline constexpr char _STR_ColPhone[] = "Telefon";
 inline constexpr char _STR_ColEmail[] = "E-Mail";
 inline constexpr char _STR_ColWeb[] = "Web";
 inline constexpr char _STR_TabModuleInfo[] = "Informace o modulu";
@@ -115,7 +116,6 @@ inline constexpr char _STR_BackupFailed[] = "Došlo k chybě při exportu dat. Z
 inline constexpr char _STR_ExportProgressCaption[] = "Zálohování dat";
 
 // The rights editor.
-inline constexpr char _STR_RightsCaption[] = "Kolmar";
 inline constexpr char _STR_RightsHeader[] = "Nastavení přístupových práv";
 inline constexpr char _STR_RightsColGroup[] = "Skupina";
 inline constexpr char _STR_RightsColUserName[] = "Jméno uživatele";

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSslCertificate>
 
 #include <sodium.h>
 
@@ -33,6 +35,7 @@ TkoUpdateSettings TkoUpdateSettings::Read(const QString &aSystemIniFileName)
     settings.PublicKey =
         QByteArray::fromBase64(ini.ReadString(UpdateSection, QStringLiteral("PublicKey"), QString()).trimmed().toLatin1());
     settings.LastSerial = ini.ReadString(UpdateSection, QStringLiteral("DefinitionSerial"), QString()).toLongLong();
+    settings.CaCertificates = ini.ReadString(UpdateSection, QStringLiteral("CaCertificates"), QString()).trimmed();
     return settings;
 }
 
@@ -49,6 +52,29 @@ bool TkoUpdateSettings::Check(const QString &aSystemIniFileName, QString &aError
     }
     if (PublicKey.size() != crypto_sign_PUBLICKEYBYTES) {
         aError = koShellText(_STR_UPD_NoPublicKey).arg(ini);
+        return false;
+    }
+    return true;
+}
+
+bool TkoUpdateSettings::ReadCaCertificates(const QString &aProgramFolder, QList<QSslCertificate> &aCertificates,
+                                           QString &aError) const
+{
+    aCertificates.clear();
+    if (CaCertificates.isEmpty())
+        return true;
+    const QString name = QFileInfo(CaCertificates).isAbsolute() ? CaCertificates : QDir(aProgramFolder).filePath(CaCertificates);
+    const QString shown = QDir::toNativeSeparators(name);
+    QFile file(name);
+    // A certificate file is small; anything larger is not one.
+    constexpr qint64 MaxCaFileSize = 4 * 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxCaFileSize) {
+        aError = koShellText(_STR_UPD_CaUnreadable).arg(shown, file.errorString());
+        return false;
+    }
+    aCertificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    if (aCertificates.isEmpty()) {
+        aError = koShellText(_STR_UPD_CaEmpty).arg(shown);
         return false;
     }
     return true;

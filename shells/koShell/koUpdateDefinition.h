@@ -3,9 +3,12 @@
 #include "koShellExport.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QHash>
 #include <QString>
 #include <QUrl>
+
+class QSslCertificate;
 
 // The update settings of the installation, section [UPDATE] of the system ini: the update server's base
 // address (ServerUrl), the public key that signs the update definitions (PublicKey, 32 bytes of an Ed25519 key
@@ -16,10 +19,16 @@ struct KOSHELL_EXPORT TkoUpdateSettings
     QString ServerUrl;
     QByteArray PublicKey;
     qint64 LastSerial = 0;
+    // A PEM file of certification authorities trusted for the update server besides the system's own (key
+    // CaCertificates; a relative name is taken in the program folder). Empty: the system's authorities only.
+    QString CaCertificates;
 
     static TkoUpdateSettings Read(const QString &aSystemIniFileName);
     // False with a message naming the ini file when the address or the key is missing or not valid.
     bool Check(const QString &aSystemIniFileName, QString &aError) const;
+    // The certificates of CaCertificates (none when it is empty); false with a message when the file named
+    // cannot be read or holds no certificate.
+    bool ReadCaCertificates(const QString &aProgramFolder, QList<QSslCertificate> &aCertificates, QString &aError) const;
     // ServerUrl + "/soubory/autoupdate/koUpdateDef.ini"; the detached signature lies beside it with ".sig".
     QUrl DefinitionUrl() const;
     static QUrl SignatureUrl(const QUrl &aDefinitionUrl);

@@ -12,6 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
 
 namespace {
 
@@ -21,6 +24,61 @@ constexpr qint64 ReadBufferSize = 256 * 1024;
 QString shownName(const QUrl &aUrl)
 {
     return aUrl.toDisplayString(QUrl::RemoveUserInfo);
+}
+
+// Why a certificate was not trusted, in words for the administrator (the first reason found).
+QString certificateReason(const QList<QSslError> &aErrors)
+{
+    for (const QSslError &error : aErrors) {
+        switch (error.error()) {
+        case QSslError::SelfSignedCertificate:
+        case QSslError::SelfSignedCertificateInChain:
+            return koShellText(_STR_UPD_CertSelfSigned);
+        case QSslError::UnableToGetLocalIssuerCertificate:
+        case QSslError::UnableToGetIssuerCertificate:
+        case QSslError::UnableToVerifyFirstCertificate:
+        case QSslError::CertificateUntrusted:
+        case QSslError::CertificateRejected:
+            return koShellText(_STR_UPD_CertUnknownIssuer);
+        case QSslError::CertificateExpired:
+            return koShellText(_STR_UPD_CertExpired);
+        case QSslError::CertificateNotYetValid:
+            return koShellText(_STR_UPD_CertNotYetValid);
+        case QSslError::HostNameMismatch:
+            return koShellText(_STR_UPD_CertHostMismatch);
+        case QSslError::CertificateRevoked:
+            return koShellText(_STR_UPD_CertRevoked);
+        default:
+            break;
+        }
+    }
+    return koShellText(_STR_UPD_CertOther);
+}
+
+// The reason of a failed transfer in Czech where the cause is a common one; Qt's own text otherwise.
+QString networkReason(QNetworkReply::NetworkError aError, const QList<QSslError> &aSslErrors, const QString &aText)
+{
+    switch (aError) {
+    case QNetworkReply::SslHandshakeFailedError:
+        return aSslErrors.isEmpty() ? koShellText(_STR_UPD_TlsFailed)
+                                    : koShellText(_STR_UPD_Untrusted).arg(certificateReason(aSslErrors));
+    case QNetworkReply::ConnectionRefusedError:
+        return koShellText(_STR_UPD_ConnectionRefused);
+    case QNetworkReply::HostNotFoundError:
+        return koShellText(_STR_UPD_HostNotFound);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return koShellText(_STR_UPD_TimedOut);
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+        return koShellText(_STR_UPD_ProxyRefused);
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return koShellText(_STR_UPD_ProxyAuth);
+    case QNetworkReply::ProxyNotFoundError:
+        return koShellText(_STR_UPD_ProxyNotFound);
+    default:
+        return aText;
+    }
 }
 
 } // namespace
@@ -51,6 +109,17 @@ void TkoUpdateDownloader::SetProxy(const TkoUpdateProxy &aProxy)
     m_manager->setProxy(proxy);
 }
 
+void TkoUpdateDownloader::SetCaCertificates(const QList<QSslCertificate> &aCertificates)
+{
+    if (aCertificates.isEmpty()) {
+        m_ssl.reset();
+        return;
+    }
+    auto configuration = std::make_shared<QSslConfiguration>(QSslConfiguration::defaultConfiguration());
+    configuration->addCaCertificates(aCertificates);
+    m_ssl = configuration;
+}
+
 void TkoUpdateDownloader::Abort()
 {
     m_aborted = true;
@@ -70,6 +139,8 @@ bool TkoUpdateDownloader::Run(const QUrl &aUrl,
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(m_timeout);
+    if (m_ssl)
+        request.setSslConfiguration(*m_ssl);
 
     QNetworkReply *reply = m_manager->get(request);
     m_reply = reply;
@@ -77,7 +148,10 @@ bool TkoUpdateDownloader::Run(const QUrl &aUrl,
     QString chunkError;
     bool begun = false;
     qint64 received = 0;
+    QList<QSslError> sslErrors;
     QEventLoop loop;
+    // Certificate errors are only noted for the message: the handshake fails on them.
+    connect(reply, &QNetworkReply::sslErrors, &loop, [&sslErrors](const QList<QSslError> &aErrors) { sslErrors = aErrors; });
     auto drain = [&] {
         if (!begun) {
             begun = true;
@@ -117,7 +191,7 @@ bool TkoUpdateDownloader::Run(const QUrl &aUrl,
     else if (m_aborted)
         reason = koShellText(_STR_UPD_Cancelled);
     else if (error != QNetworkReply::NoError)
-        reason = status >= 400 ? koShellText(_STR_UPD_HttpStatus).arg(status) : errorText;
+        reason = status >= 400 ? koShellText(_STR_UPD_HttpStatus).arg(status) : networkReason(error, sslErrors, errorText);
     else if (status != 200)
         reason = koShellText(_STR_UPD_HttpStatus).arg(status);
     if (reason.isEmpty())

@@ -9,9 +9,12 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QSslCertificate;
+class QSslConfiguration;
 
 // The proxy of the update's downloads (the wizard's first page).
 struct KOSHELL_EXPORT TkoUpdateProxy
@@ -40,6 +43,9 @@ public:
     ~TkoUpdateDownloader() override;
 
     void SetProxy(const TkoUpdateProxy &aProxy);
+    // Certification authorities trusted for HTTPS besides the system's own (the installation's setting);
+    // the server's certificate is always verified.
+    void SetCaCertificates(const QList<QSslCertificate> &aCertificates);
     // Milliseconds without any data after which a transfer fails (30 s by default).
     void SetTransferTimeout(int aMilliseconds) { m_timeout = aMilliseconds; }
 
@@ -65,6 +71,7 @@ private:
 
     QNetworkAccessManager *m_manager = nullptr;
     QPointer<QNetworkReply> m_reply;
+    std::shared_ptr<QSslConfiguration> m_ssl;
     int m_timeout = 30000;
     bool m_aborted = false;
 };

@@ -24,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,16 +61,43 @@ QByteArray readFile(const QString &aName)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// An update server (a folder served by a server process) with its signing key, and a program folder whose
-// Kolmar.ini trusts that key.
+// A throwaway self-signed certificate and its key (PEM files in aFolder), made by the openssl program for the
+// names given (e.g. "IP:127.0.0.1,DNS:localhost").
+struct TestCertificate
+{
+    QString certificate;
+    QString key;
+};
+
+TestCertificate makeCertificate(const QString &aFolder, const QString &aName, const QString &aAltNames)
+{
+    TestCertificate made{QDir(aFolder).filePath(aName + QStringLiteral(".pem")),
+                         QDir(aFolder).filePath(aName + QStringLiteral("-key.pem"))};
+    const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    EXPECT_FALSE(openssl.isEmpty()) << "the openssl program (package openssl) makes the test certificates";
+    QProcess tool;
+    tool.start(openssl, {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("ec"),
+                         QStringLiteral("-pkeyopt"), QStringLiteral("ec_paramgen_curve:prime256v1"),
+                         QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"),
+                         QStringLiteral("-subj"), QStringLiteral("/CN=Kolmar test ") + aName,
+                         QStringLiteral("-addext"), QStringLiteral("subjectAltName=") + aAltNames,
+                         QStringLiteral("-keyout"), made.key, QStringLiteral("-out"), made.certificate});
+    EXPECT_TRUE(tool.waitForFinished(20000));
+    EXPECT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+    return made;
+}
+
+// An update server (a folder served by a server process, over HTTPS with a certificate when one is given) with
+// its signing key, and a program folder whose Kolmar.ini trusts that key.
 class UpdateSite
 {
 public:
-    explicit UpdateSite(int aThrottleKb = 0)
+    explicit UpdateSite(int aThrottleKb = 0, const TestCertificate *aTls = nullptr)
     {
         EXPECT_EQ(sodium_init() >= 0, true);
         crypto_sign_keypair(m_public, m_secret);
-        m_server = TestHttpProcess::Serve(m_served.path(), aThrottleKb);
+        m_server = aTls ? TestHttpProcess::ServeTls(m_served.path(), aTls->certificate, aTls->key)
+                        : TestHttpProcess::Serve(m_served.path(), aThrottleKb);
         SetProgramFolder(m_program.path());
         writeIni(0);
         writeFile(m_program.filePath(QStringLiteral("koUpdater")), "old updater");
@@ -461,6 +489,92 @@ TEST_P(AutoUpdateTest, DownloadsGoThroughTheProxyWithItsAuthorization)
     ASSERT_TRUE(message.isEmpty()) << qPrintable(message) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
     const QStringList passed = proxy->Output().filter(QStringLiteral("VIA GET ") + site.baseUrl());
     EXPECT_EQ(passed.size(), 7) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_kit->installedRows().isEmpty());
+}
+
+TEST_P(AutoUpdateTest, AnUpdateOverHttpsIsTakenFromAServerTheInstallationTrusts)
+{
+    QTemporaryDir keys;
+    const TestCertificate server = makeCertificate(keys.path(), QStringLiteral("server"), QStringLiteral("IP:127.0.0.1"));
+    UpdateSite site(0, &server);
+    ASSERT_TRUE(site.started());
+    ASSERT_TRUE(site.baseUrl().startsWith(QLatin1String("https://")));
+    // The authority file lies in the program folder, named relative to it.
+    ASSERT_TRUE(QFile::copy(server.certificate, site.programFile(QStringLiteral("aktualizace-ca.pem"))));
+    site.writeIni(0, "CaCertificates=aktualizace-ca.pem\n");
+    site.publish(goodDefinition(site));
+    ASSERT_EQ(runUpdate(), QString());
+    EXPECT_EQ(readFile(site.programFile(QStringLiteral("koUpdater"))), "new updater program");
+    EXPECT_EQ(TkoIniFile(SystemIniFileName()).ReadInteger(QStringLiteral("UPDATE"), QStringLiteral("DefinitionSerial"), -1), 5);
+    EXPECT_TRUE(m_kit->installedRows().isEmpty());
+}
+
+TEST_P(AutoUpdateTest, AServerWithoutATrustedCertificateIsRefusedAndNothingChanges)
+{
+    QTemporaryDir keys;
+    const TestCertificate server = makeCertificate(keys.path(), QStringLiteral("server"), QStringLiteral("IP:127.0.0.1"));
+    const TestCertificate other = makeCertificate(keys.path(), QStringLiteral("other"), QStringLiteral("IP:127.0.0.1"));
+    const TestCertificate elsewhere =
+        makeCertificate(keys.path(), QStringLiteral("elsewhere"), QStringLiteral("DNS:aktualizace.example"));
+    struct Case
+    {
+        const char *name;
+        const TestCertificate *served;
+        QByteArray settings; // lines of [UPDATE]
+        const char *message;
+    };
+    const Case cases[] = {
+        {"only the system's authorities", &server, {}, "podepsán sám sebou"},
+        {"another authority", &server, "CaCertificates=" + other.certificate.toUtf8() + "\n", "podepsán sám sebou"},
+        {"trusted, but issued for another server", &elsewhere,
+         "CaCertificates=" + elsewhere.certificate.toUtf8() + "\n", "patří jinému serveru"},
+        {"authority file missing", &server, "CaCertificates=chybi.pem\n", "klíč CaCertificates) nelze přečíst"},
+        {"authority file without a certificate", &server, "CaCertificates=" + server.key.toUtf8() + "\n",
+         "neobsahuje žádný certifikát"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UpdateSite site(0, c.served);
+        ASSERT_TRUE(site.started());
+        site.writeIni(0, c.settings);
+        site.publish(goodDefinition(site));
+        const QMap<QString, QByteArray> before = site.installation();
+        const QString message = runUpdate();
+        EXPECT_TRUE(message.contains(t(c.message))) << qPrintable(message);
+        if (QByteArray(c.message) != "klíč CaCertificates) nelze přečíst"
+            && QByteArray(c.message) != "neobsahuje žádný certifikát")
+            EXPECT_TRUE(message.contains(t("se neprokázal důvěryhodným certifikátem"))) << qPrintable(message);
+        EXPECT_EQ(site.installation(), before);
+        EXPECT_TRUE(site.updateFolder().isEmpty()) << qPrintable(site.updateFolder().join(QLatin1Char(' ')));
+        EXPECT_EQ(m_kit->installedRows(), m_installed);
+        EXPECT_EQ(m_kit->manager().koModuleCollection().Count(), 1);
+    }
+}
+
+TEST_P(AutoUpdateTest, AnHttpsUpdateGoesThroughTheProxysTunnel)
+{
+    QTemporaryDir keys;
+    const TestCertificate server = makeCertificate(keys.path(), QStringLiteral("server"), QStringLiteral("IP:127.0.0.1"));
+    UpdateSite site(0, &server);
+    ASSERT_TRUE(site.started());
+    site.writeIni(0, "CaCertificates=" + server.certificate.toUtf8() + "\n");
+    site.publish(goodDefinition(site));
+    std::unique_ptr<TestHttpProcess> proxy = TestHttpProcess::Proxy(QStringLiteral("ucitel:heslo"));
+    ASSERT_TRUE(proxy->Started());
+    TkoUpdateProxy settings;
+    settings.UseProxy = true;
+    settings.Server = QStringLiteral("127.0.0.1");
+    settings.Port = proxy->Port();
+    settings.Authenticate = true;
+    settings.UserName = QStringLiteral("ucitel");
+    settings.Password = QStringLiteral("heslo");
+    const QString message = runUpdate(settings);
+    ASSERT_TRUE(message.isEmpty()) << qPrintable(message) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
+    const QStringList output = proxy->Output();
+    const QString tunnel = QStringLiteral("VIA CONNECT 127.0.0.1:%1").arg(site.baseUrl().section(QLatin1Char(':'), -1));
+    EXPECT_FALSE(output.filter(tunnel).isEmpty()) << qPrintable(output.join(QLatin1Char('\n')));
+    EXPECT_TRUE(output.filter(QStringLiteral("VIA GET")).isEmpty()) << "nothing passed the proxy in clear";
+    EXPECT_EQ(readFile(site.programFile(QStringLiteral("koUpdater"))), "new updater program");
     EXPECT_TRUE(m_kit->installedRows().isEmpty());
 }
 

@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -198,6 +199,44 @@ TEST_P(AdminMainTest, TheShippedModulesAreListedWithTheirDetails)
     EXPECT_GE(listed.size(), 5);
     if (GetParam() == TestEngine::Sqlite)
         saveScreenshot(window, QStringLiteral("frmAdminMainShipped"));
+}
+
+TEST_P(AdminMainTest, TheModuleListIsNumberedFromOneAtEveryRefresh)
+{
+    for (const char *package : {"tstMain.so", "tstStandard.so", "tstCatalogue.so"})
+        ASSERT_TRUE(kit().manager().InstallModule(QString::fromLatin1(package)));
+    TfrmAdminMain &window = openWindow();
+    // The number of every listed module, by name.
+    auto numbers = [&window] {
+        QMap<QString, int> byName;
+        DataSet *data = window.viewSznModulu()->GetDataSet();
+        const int id = data->FieldIndex(QStringLiteral("ID"));
+        const int name = data->FieldIndex(QStringLiteral("Name"));
+        for (int row = 0; row < data->RecordCount(); ++row)
+            byName.insert(data->ValueAt(row, name).toString(), data->ValueAt(row, id).toInt());
+        return byName;
+    };
+    const QMap<QString, int> first = numbers();
+    const int count = kit().manager().koModuleCollection().Count();
+    ASSERT_EQ(count, 3);
+    ASSERT_EQ(first.size(), count);
+    QList<int> ids = first.values();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids.front(), 1);
+    EXPECT_EQ(ids.back(), count);
+    // Coming back to the window rebuilds the list, twice.
+    for (int i = 0; i < 2; ++i) {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&window, &activate);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(numbers(), first) << "refresh " << i + 1;
+    }
+    // The author's card names each row by its own caption.
+    QStringList captions;
+    for (int c = 0; c < window.cardModuleAuthor()->ColumnCount(); ++c)
+        captions << window.cardModuleAuthor()->Column(c).caption;
+    EXPECT_EQ(captions, (QStringList{t("Logo"), t("Organizace"), t("Adresa"), t("Fax"), t("Telefon"), t("E-Mail"),
+                                     t("Web"), t("Poznámka")}));
 }
 
 TEST_P(AdminMainTest, RemovingTheFirstInstalledModuleRemovesEveryModule)

@@ -9,6 +9,9 @@
 #include <frmSetUserNameUnit.h>
 #include <koGrid.h>
 #include <koUtils.h>
+#include <koProgramTitle.h>
+#include <koGridControl.h>
+#include <koGridView.h>
 
 #include <SqlConnection.h>
 
@@ -282,6 +285,65 @@ TEST_P(RightsEditorTest, TheAdministratorsCannotBeGivenOtherRights)
         saveScreenshot(window, QStringLiteral("frmSetGroupAndUserRights"));
         window.btnStorno()->trigger();
     }
+}
+
+// On opening, the row shown as selected has its details filled (caption, user, the tree's states) without a
+// click, and the window carries the program's title as the others do.
+TEST_P(RightsEditorTest, TheSelectedRowsDetailsAreShownOnOpening)
+{
+    setGroupList({QStringLiteral("Listed")});
+    const QString title = koProgramTitle();
+    koSetProgramTitle(t("Kolmar - Klient"));
+    TfrmSetGroupAndUserRights &window = openWindow();
+    // Activation and focus settle as a window manager gives them.
+    window.activateWindow();
+    QTest::qWait(100);
+    koSetProgramTitle(title);
+    EXPECT_EQ(window.windowTitle(), t("Kolmar - Klient"));
+
+    GridView *focused = qobject_cast<GridView *>(window.grdGroupsAndUsers()->Control()->FocusedView());
+    ASSERT_NE(focused, nullptr);
+    const int row = focused->FocusedRow();
+    ASSERT_GE(row, 0) << "a row is selected";
+    DataSet *data = focused->GetDataSet();
+    // Only the focused view shows a selected row: the one whose details are shown.
+    GridView *other = focused == window.viewUsers() ? window.viewGroups() : window.viewUsers();
+    if (focused == window.viewGroups())
+        EXPECT_TRUE(other->selectionModel()->selectedIndexes().isEmpty()) << "a user looks selected beside the group's details";
+    EXPECT_FALSE(focused->selectionModel()->selectedIndexes().isEmpty());
+    if (focused == window.viewUsers()) {
+        EXPECT_EQ(window.lblUserName()->text(), data->ValueAt(row, data->FieldIndex(QStringLiteral("UserName"))).toString());
+        EXPECT_NE(window.lblGroupCaption()->text(), QStringLiteral("-"));
+    } else {
+        const QString caption = data->ValueAt(row, data->FieldIndex(QStringLiteral("Caption"))).toString();
+        EXPECT_EQ(window.lblGroupCaption()->text(), caption);
+        EXPECT_EQ(window.lblUserName()->text(), QStringLiteral("-"));
+    }
+    // The tree shows that row's rights: every node allowed for the administrators, the group's own list else.
+    const int id = data->ValueAt(row, data->FieldIndex(QStringLiteral("ID"))).toInt();
+    const bool administrators =
+        focused == window.viewGroups()
+            ? id == 1
+            : id == 1 || data->ValueAt(row, data->FieldIndex(QStringLiteral("GroupID"))).toInt() == 1;
+    if (administrators) {
+        for (const QString &k : window.TreeKeys())
+            EXPECT_EQ(TfrmSetGroupAndUserRights::NodeStateOf(window.FunctionNode(k)), State::Allowed) << k.toStdString();
+    } else if (focused == window.viewGroups()) {
+        EXPECT_EQ(stateOf(QStringLiteral("Listed")), State::Allowed);
+        EXPECT_EQ(stateOf(QStringLiteral("Forbidden")), State::Denied);
+    }
+    EXPECT_TRUE(window.btnEdit()->isEnabled() == !administrators);
+    if (GetParam() == TestEngine::Sqlite)
+        saveScreenshot(window, QStringLiteral("frmSetGroupAndUserRights-open"));
+
+    // A click on a user selects it with its details; a click on a group leaves no user looking selected.
+    ASSERT_TRUE(clickUser(1));
+    EXPECT_EQ(window.lblUserName()->text(), QStringLiteral("admin"));
+    EXPECT_FALSE(window.viewUsers()->selectionModel()->selectedIndexes().isEmpty());
+    ASSERT_TRUE(clickGroup(m_groupID));
+    EXPECT_EQ(window.lblGroupCaption()->text(), t("Učitelé"));
+    EXPECT_EQ(window.lblUserName()->text(), QStringLiteral("-"));
+    EXPECT_TRUE(window.viewUsers()->selectionModel()->selectedIndexes().isEmpty());
 }
 
 // An edit in progress is not lost without asking when the window goes: each answer and what it leaves.

@@ -2,6 +2,7 @@
 #include "SqlTestFixture.h"
 
 #include "SqlBackup.h"
+#include "SqlReadAheadVfs.h"
 #include "SqlStructure.h"
 #include "koException.h"
 
@@ -9,6 +10,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <sqlite3.h>
@@ -204,3 +206,101 @@ TEST(SqlBackupSqlite, CopyWhileAnotherProgramWrites)
 }
 
 } // namespace
+
+namespace {
+
+// Every row of a query as text, read through the VFS named (nullptr: the system's own) on an open handle.
+QStringList readRows(sqlite3 *db, const char *sql)
+{
+    QStringList rows;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        return {QString::fromUtf8(sqlite3_errmsg(db))};
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        QString row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            row += QString::fromUtf8(text ? text : "") + QLatin1Char('|');
+        }
+        rows << row;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+} // namespace
+
+// The read-ahead VFS of the check returns the very bytes the system's VFS does, whichever way the reads go, and
+// never serves what it read before another connection changed the file.
+TEST(SqlReadAheadVfs, ReadsWhatThePlainFileHoldsAndForgetsItBetweenTransactions)
+{
+    ASSERT_NE(sqlReadAheadVfsName(), nullptr);
+    // With a rollback journal (the copy) and with a write-ahead log (the live database).
+    for (const char *journal : {"PRAGMA journal_mode=DELETE", "PRAGMA journal_mode=WAL"}) {
+    SCOPED_TRACE(journal);
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("cteni.sqlite")));
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(file.constData(), &writer), SQLITE_OK);
+    sqlite3_exec(writer, journal, nullptr, nullptr, nullptr);
+    sqlite3_exec(writer,
+                 "CREATE TABLE t (ID INTEGER PRIMARY KEY, Name TEXT, Data BLOB); CREATE INDEX t_name ON t (Name);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO t SELECT i, 'Jméno ' || ((i * 7919) % 3000), randomblob(300 + (i * 37) % 5000) FROM n;",
+                 nullptr, nullptr, nullptr);
+    // The last query ends reading the start of the file (the header included), the first one of the next round
+    // begins there: bytes kept from before the change would be served at once.
+    const char *queries[] = {
+        "SELECT ID, Name, hex(Data) FROM t WHERE ID <= 3 ORDER BY ID",
+        "SELECT ID, Name, hex(Data) FROM t ORDER BY ID",
+        "SELECT ID, Name FROM t ORDER BY Name, ID",
+        "PRAGMA quick_check",
+        "SELECT ID, Name, hex(Data) FROM t ORDER BY ID DESC",
+    };
+    sqlite3 *ahead = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &ahead, SQLITE_OPEN_READONLY, sqlReadAheadVfsName()), SQLITE_OK);
+    for (int round = 0; round < 3; ++round) {
+        for (const char *sql : queries) {
+            const QStringList expected = readRows(writer, sql);
+            ASSERT_GT(expected.size(), 0) << sql;
+            EXPECT_EQ(readRows(ahead, sql), expected) << sql << " round " << round;
+        }
+        // Another connection changes rows all over the file; the next reads must see them.
+        sqlite3_exec(writer, "UPDATE t SET Data = randomblob(200 + (ID * 13) % 4000), Name = Name || '*' WHERE ID % 3 <> 2",
+                     nullptr, nullptr, nullptr);
+    }
+    EXPECT_EQ(readRows(ahead, "PRAGMA quick_check"), QStringList{QStringLiteral("ok|")});
+    sqlite3_close(ahead);
+    sqlite3_close(writer);
+    }
+}
+
+// What is written through the write-behind VFS (several transactions, rows inserted, changed and removed) is
+// what a plain connection then finds in the file, checked by the engine.
+TEST(SqlReadAheadVfs, WritesGatheredBehindReachTheFileWhole)
+{
+    ASSERT_NE(sqlWriteBehindVfsName(), nullptr);
+    QTemporaryDir dir;
+    const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("zapis.sqlite")));
+    sqlite3 *behind = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &behind, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              sqlWriteBehindVfsName()),
+              SQLITE_OK);
+    for (const char *sql : {
+             "PRAGMA journal_mode=OFF",
+             "CREATE TABLE t (ID INTEGER PRIMARY KEY, Name TEXT, Data BLOB); CREATE INDEX t_name ON t (Name)",
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2500) "
+             "INSERT INTO t SELECT i, 'Jméno ' || i, zeroblob(100 + (i * 37) % 3000) FROM n",
+             "UPDATE t SET Data = randomblob(500), Name = Name || '*' WHERE ID % 4 = 0",
+             "DELETE FROM t WHERE ID % 7 = 0",
+         })
+        ASSERT_EQ(sqlite3_exec(behind, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    const QStringList written = readRows(behind, "SELECT ID, Name, hex(Data) FROM t ORDER BY ID");
+    ASSERT_EQ(sqlite3_close(behind), SQLITE_OK);
+    EXPECT_EQ(written.size(), 2500 - 2500 / 7);
+    EXPECT_EQ(copyColumn(QString::fromLocal8Bit(file), "PRAGMA quick_check"), QStringList{QStringLiteral("ok")});
+    sqlite3 *plain = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.constData(), &plain, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(readRows(plain, "SELECT ID, Name, hex(Data) FROM t ORDER BY ID"), written);
+    sqlite3_close(plain);
+}
