@@ -28,6 +28,8 @@ GridView::GridView(QWidget *parent)
     setRootIsDecorated(false);
     setDragDropMode(QAbstractItemView::DragOnly);
     setMouseTracking(true);
+    // A click on a column's heading sorts by that column; a second click reverses the order.
+    header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
         const bool ascending = m_sortKeys.size() == 1 && m_sortKeys.first().column == column
                                && m_sortKeys.first().order == Qt::AscendingOrder;

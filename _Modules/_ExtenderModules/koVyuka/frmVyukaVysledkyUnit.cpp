@@ -31,7 +31,6 @@
 
 #include <QAction>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -478,8 +477,6 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     view->SetSortKeys({{colVMNazev, Qt::AscendingOrder}, {colZarazeni, Qt::AscendingOrder}, {colFullName, Qt::AscendingOrder}});
     view->SetIncSearchColumn(colFullName);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A click on a column's caption sorts by it, a second one the other way.
-    view->header()->setSectionsClickable(true);
     drawGroupsByValue(view);
     aController = new TkoFormDataController(this);
     aController->setObjectName(QString(aName).replace(0, 4, QStringLiteral("fdc")));

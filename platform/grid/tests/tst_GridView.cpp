@@ -91,6 +91,27 @@ TEST_F(GridViewTest, TheFocusedRowAndTheCursorFollowEachOther)
     EXPECT_EQ(view.RowsInOrder().indexOf(view.FocusedRow()), 1);
 }
 
+TEST_F(GridViewTest, AClickOnAHeadingSortsByItsColumnAndASecondOneReverses)
+{
+    QHeaderView *header = view.header();
+    const int section = Col("Jmeno");
+    const QPoint heading(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                         header->height() / 2);
+    // The names as the rows show them, from the top.
+    const auto names = [this, section] {
+        QStringList shown;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            shown << view.model()->index(row, section).data().toString();
+        return shown;
+    };
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Adámek"), QStringLiteral("Čermák"), QStringLiteral("Dvořák"),
+                                    QStringLiteral("Hrubý"), QStringLiteral("Chalupa")}));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, heading);
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Chalupa"), QStringLiteral("Hrubý"), QStringLiteral("Dvořák"),
+                                    QStringLiteral("Čermák"), QStringLiteral("Adámek")}));
+}
+
 TEST_F(GridViewTest, AFailedAutoPostKeepsTheCursorAndReportsIt)
 {
     table.First();
