@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -540,15 +541,15 @@ private:
         const std::shared_ptr<const TopOrder> order = byTop(band.components);
         const std::vector<ReportComponent *> &components = order->components;
         std::vector<Placed> placed;
+        placed.reserve(components.size());
         double partTop = 0;
-        std::vector<ReportComponent *> part;
-        for (ReportComponent *component : components) {
-            if (!splitsBand(component)) {
-                part.push_back(component);
+        size_t partBegin = 0; // a part: the components since the last subreport or page break
+        for (size_t i = 0; i < components.size(); ++i) {
+            ReportComponent *component = components[i];
+            if (!splitsBand(component))
                 continue;
-            }
-            placePart(part, pipeline, partTop, component->top, band.columns, placed);
-            part.clear();
+            placePart(std::span(components).subspan(partBegin, i - partBegin), pipeline, partTop, component->top, band.columns, placed);
+            partBegin = i + 1;
             if (component->visible) {
                 event(component->onPrint);
                 if (component->kind == ComponentKind::SubReport && m_inPageBand)
@@ -561,10 +562,10 @@ private:
             }
             partTop = component->top + component->height;
         }
-        placePart(part, pipeline, partTop, std::max(band.height, partTop), band.columns, placed);
+        placePart(std::span(components).subspan(partBegin), pipeline, partTop, std::max(band.height, partTop), band.columns, placed);
     }
 
-    void placePart(const std::vector<ReportComponent *> &components, ReportPipeline *pipeline, double top, double bottom,
+    void placePart(std::span<ReportComponent *const> components, ReportPipeline *pipeline, double top, double bottom,
                    int columns, std::vector<Placed> &placed)
     {
         if (components.empty() && bottom - top <= Epsilon)
@@ -705,7 +706,7 @@ private:
     }
 
     // Lays out components between `top` and `bottom` of their band (or region) into a block.
-    Block layout(const std::vector<ReportComponent *> &components, ReportPipeline *pipeline, double top, double bottom,
+    Block layout(std::span<ReportComponent *const> components, ReportPipeline *pipeline, double top, double bottom,
                  std::vector<Placed> &placed)
     {
         Block block;
