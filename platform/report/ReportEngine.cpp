@@ -843,7 +843,7 @@ private:
         case ComponentKind::Grid:
         case ComponentKind::PageBreak:
         case ComponentKind::SubReport:
-            break;
+            break; // made above
         case ComponentKind::Variable: {
             item.kind = ReportItemKind::Text;
             item.text = reportFormatValue(c.value, c.displayFormat);
