@@ -380,6 +380,7 @@ std::unique_ptr<ReportPipeline> ReportData::readDataSet(const QString &name, Dat
         rows.reserve(size_t(dataSet->RecordCount()));
         for (int row = 0; row < dataSet->RecordCount(); ++row) {
             QVariantList values;
+            values.reserve(names.size());
             for (int field = 0; field < names.size(); ++field)
                 values << dataSet->ValueAt(row, field);
             rows.push_back(std::move(values));

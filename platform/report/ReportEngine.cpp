@@ -15,7 +15,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -37,14 +39,42 @@ struct Placed
     double actualBottom;
 };
 
-std::vector<ReportComponent *> byTop(const std::vector<std::unique_ptr<ReportComponent>> &components)
+// Components in the order they are laid out: top to bottom, in design order where they stand level; with each
+// one's index in its band (or region).
+struct TopOrder
 {
-    std::vector<ReportComponent *> result;
-    for (const auto &component : components)
-        result.push_back(component.get());
-    std::stable_sort(result.begin(), result.end(), [](const ReportComponent *a, const ReportComponent *b) { return a->top < b->top; });
-    return result;
-}
+    std::vector<ReportComponent *> components;
+    std::vector<size_t> indexes;
+
+    explicit TopOrder(const std::vector<std::unique_ptr<ReportComponent>> &source)
+    {
+        indexes.resize(source.size());
+        for (size_t i = 0; i < source.size(); ++i)
+            indexes[i] = i;
+        std::stable_sort(indexes.begin(), indexes.end(), [&source](size_t a, size_t b) { return source[a]->top < source[b]->top; });
+        components.reserve(source.size());
+        for (size_t i : indexes)
+            components.push_back(source[i].get());
+    }
+
+    // Still the order of `source`: the same components, none moved out of it by a script.
+    bool holds(const std::vector<std::unique_ptr<ReportComponent>> &source) const
+    {
+        if (source.size() != components.size())
+            return false;
+        for (size_t k = 0; k < components.size(); ++k) {
+            if (source[indexes[k]].get() != components[k])
+                return false;
+            if (k == 0)
+                continue;
+            const double above = components[k - 1]->top;
+            const double here = components[k]->top;
+            if (!(above < here || (above == here && indexes[k - 1] < indexes[k])))
+                return false;
+        }
+        return true;
+    }
+};
 
 // A calculated variable and the pipeline whose printed records it counts.
 struct Calculation
@@ -178,7 +208,10 @@ private:
         }
         ++m_pageNumber;
         ++m_counts.back();
+        // pages of a report mostly hold as many items as the one before: room for them at once
+        const size_t expected = m_cache.pages.empty() ? 0 : m_cache.pages.back().items.size();
         m_cache.pages.emplace_back();
+        page().items.reserve(expected);
         m_pageOpen = true;
         resetCalculations(ResetKind::Page, {});
         if (m_inFlight)
@@ -505,17 +538,18 @@ private:
     void placeBand(ReportBand &band, ReportPipeline *pipeline)
     {
         step();
-        const std::vector<ReportComponent *> components = byTop(band.components);
+        const std::shared_ptr<const TopOrder> order = byTop(band.components);
+        const std::vector<ReportComponent *> &components = order->components;
         std::vector<Placed> placed;
+        placed.reserve(components.size());
         double partTop = 0;
-        std::vector<ReportComponent *> part;
-        for (ReportComponent *component : components) {
-            if (!splitsBand(component)) {
-                part.push_back(component);
+        size_t partBegin = 0; // a part: the components since the last subreport or page break
+        for (size_t i = 0; i < components.size(); ++i) {
+            ReportComponent *component = components[i];
+            if (!splitsBand(component))
                 continue;
-            }
-            placePart(part, pipeline, partTop, component->top, band.columns, placed);
-            part.clear();
+            placePart(std::span(components).subspan(partBegin, i - partBegin), pipeline, partTop, component->top, band.columns, placed);
+            partBegin = i + 1;
             if (component->visible) {
                 event(component->onPrint);
                 if (component->kind == ComponentKind::SubReport && m_inPageBand)
@@ -528,10 +562,10 @@ private:
             }
             partTop = component->top + component->height;
         }
-        placePart(part, pipeline, partTop, std::max(band.height, partTop), band.columns, placed);
+        placePart(std::span(components).subspan(partBegin), pipeline, partTop, std::max(band.height, partTop), band.columns, placed);
     }
 
-    void placePart(const std::vector<ReportComponent *> &components, ReportPipeline *pipeline, double top, double bottom,
+    void placePart(std::span<ReportComponent *const> components, ReportPipeline *pipeline, double top, double bottom,
                    int columns, std::vector<Placed> &placed)
     {
         if (components.empty() && bottom - top <= Epsilon)
@@ -672,10 +706,11 @@ private:
     }
 
     // Lays out components between `top` and `bottom` of their band (or region) into a block.
-    Block layout(const std::vector<ReportComponent *> &components, ReportPipeline *pipeline, double top, double bottom,
+    Block layout(std::span<ReportComponent *const> components, ReportPipeline *pipeline, double top, double bottom,
                  std::vector<Placed> &placed)
     {
         Block block;
+        block.items.reserve(components.size());
         double growth = components.empty() ? 0 : -1e9;
         std::vector<size_t> growingShapes; // items of shapes that stretch with their band
         for (ReportComponent *component : components) {
@@ -725,25 +760,32 @@ private:
     // Makes the items of one visible component at `y` (relative to the block); returns its height.
     double makeItems(ReportComponent &c, ReportPipeline *bandPipeline, double y, std::vector<ReportItem> &items)
     {
-        ReportItem item;
-        item.component = c.name;
-        item.rect = QRectF(c.left, y, c.width, c.height);
-        item.font = c.font;
-        item.alignment = c.alignment;
-        item.wordWrap = c.wordWrap;
+        switch (c.kind) {
+        case ComponentKind::PageBreak:
+        case ComponentKind::SubReport:
+            return 0;
+        case ComponentKind::Region:
+            return makeRegion(c, bandPipeline, y, items);
+        case ComponentKind::Grid:
+            return makeGrid(c, bandPipeline, y, items);
+        default:
+            break;
+        }
+        // the item is made where it stays in the block (a run makes one for every value it prints)
         const QVariant value = c.isDataBound() ? fieldValue(c, bandPipeline) : QVariant();
+        ReportItem &item = items.emplace_back();
+        setUpItem(item, c, y);
         switch (c.kind) {
         case ComponentKind::Label:
         case ComponentKind::DBText:
         case ComponentKind::SystemVariable: {
             item.kind = ReportItemKind::Text;
-            item.text = c.kind == ComponentKind::Label ? c.text
-                      : c.kind == ComponentKind::DBText ? reportFormatValue(value, c.displayFormat)
-                                                        : systemText(c.variable);
+            const QString formatted = c.kind == ComponentKind::DBText ? reportFormatValue(value, c.displayFormat) : QString();
+            item.text = c.kind == ComponentKind::Label ? c.text : c.kind == ComponentKind::DBText ? formatted : systemText(c.variable);
             if (!c.onGetText.isEmpty() && m_engine.m_sink)
                 item.text = m_engine.m_sink->getText(c.onGetText, item.text);
             if (c.kind == ComponentKind::DBText)
-                item.number = numberShown(value, reportFormatValue(value, c.displayFormat), item.text);
+                item.number = numberShown(value, formatted, item.text);
             if (c.wordWrap && c.stretch)
                 item.rect.setHeight(std::max(c.height, reportTextHeight(item.text, c.font, c.width, true)));
             break;
@@ -797,30 +839,20 @@ private:
             item.kind = ReportItemKind::CheckBox;
             item.checked = c.kind == ComponentKind::CheckBox ? reportValueIsTrue(c.text, c.trueValue) : reportValueIsTrue(value, c.trueValue);
             break;
-        case ComponentKind::Region: {
-            std::vector<Placed> inner;
-            Block children = layout(byTop(c.children), bandPipeline, 0, c.height, inner);
-            const double height = c.stretch ? children.height : c.height;
-            if (c.penWidth > 0 || !c.fillColor.isEmpty()) {
-                item.kind = ReportItemKind::Shape;
-                item.fillColor = c.fillColor;
-                item.penWidth = c.penWidth;
-                item.rect.setHeight(height);
-                items.push_back(item);
-            }
-            for (ReportItem &child : children.items) {
-                child.rect.translate(c.left, y);
-                items.push_back(std::move(child));
-            }
-            return height;
-        }
-        case ComponentKind::Variable:
+        case ComponentKind::Region:
+        case ComponentKind::Grid:
+        case ComponentKind::PageBreak:
+        case ComponentKind::SubReport:
+            break; // made above
+        case ComponentKind::Variable: {
             item.kind = ReportItemKind::Text;
             item.text = reportFormatValue(c.value, c.displayFormat);
+            const QString formatted = item.text;
             if (!c.onGetText.isEmpty() && m_engine.m_sink)
                 item.text = m_engine.m_sink->getText(c.onGetText, item.text);
-            item.number = numberShown(c.value, reportFormatValue(c.value, c.displayFormat), item.text);
+            item.number = numberShown(c.value, formatted, item.text);
             break;
+        }
         case ComponentKind::Barcode:
         case ComponentKind::DBBarcode: {
             item.kind = ReportItemKind::Barcode;
@@ -840,47 +872,76 @@ private:
             for (const auto &[label, number] : item.chartValues)
                 item.text += (item.text.isEmpty() ? QString() : QStringLiteral("\n")) + label + u' ' + reportValueText(number);
             break;
-        case ComponentKind::Grid: {
-            // the borders: every row and column line across the whole grid
-            const double cellWidth = c.width / c.gridColumns;
-            const double cellHeight = c.height / c.gridRows;
-            if (c.penWidth > 0) {
-                ReportItem border = item;
-                border.kind = ReportItemKind::Line;
-                border.penWidth = c.penWidth;
-                for (int r = 0; r <= c.gridRows; ++r) {
-                    border.rect = QRectF(c.left, y + r * cellHeight, c.width, 0);
-                    items.push_back(border);
-                }
-                for (int col = 0; col <= c.gridColumns; ++col) {
-                    border.rect = QRectF(c.left + col * cellWidth, y, 0, c.height);
-                    items.push_back(border);
-                }
-            }
-            // each component fills its cell, inset from the borders; its own geometry is put back afterwards,
-            // so a template saved after printing stays as it was
-            constexpr double Inset = 0.5;
-            for (const auto &cell : c.children) {
-                event(cell->onPrint);
-                if (!cell->visible)
-                    continue;
-                const std::tuple saved(cell->left, cell->width, cell->height, cell->stretch);
-                cell->left = c.left + cell->cellColumn * cellWidth + Inset;
-                cell->width = std::max(0.0, cellWidth - 2 * Inset);
-                cell->height = std::max(0.0, cellHeight - 2 * Inset);
-                cell->stretch = false;
-                makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
-                std::tie(cell->left, cell->width, cell->height, cell->stretch) = saved;
-            }
-            return c.height;
         }
-        case ComponentKind::PageBreak:
-        case ComponentKind::SubReport:
-            return 0;
+        return item.rect.height();
+    }
+
+    // What every item of a component starts with: its component, rectangle and text settings.
+    static void setUpItem(ReportItem &item, const ReportComponent &c, double y)
+    {
+        item.component = c.name;
+        item.rect = QRectF(c.left, y, c.width, c.height);
+        item.font = c.font;
+        item.alignment = c.alignment;
+        item.wordWrap = c.wordWrap;
+    }
+
+    double makeRegion(ReportComponent &c, ReportPipeline *bandPipeline, double y, std::vector<ReportItem> &items)
+    {
+        ReportItem item;
+        setUpItem(item, c, y);
+        std::vector<Placed> inner;
+        Block children = layout(byTop(c.children)->components, bandPipeline, 0, c.height, inner);
+        const double height = c.stretch ? children.height : c.height;
+        if (c.penWidth > 0 || !c.fillColor.isEmpty()) {
+            item.kind = ReportItemKind::Shape;
+            item.fillColor = c.fillColor;
+            item.penWidth = c.penWidth;
+            item.rect.setHeight(height);
+            items.push_back(std::move(item));
         }
-        const double height = item.rect.height();
-        items.push_back(std::move(item));
+        for (ReportItem &child : children.items) {
+            child.rect.translate(c.left, y);
+            items.push_back(std::move(child));
+        }
         return height;
+    }
+
+    double makeGrid(ReportComponent &c, ReportPipeline *bandPipeline, double y, std::vector<ReportItem> &items)
+    {
+        // the borders: every row and column line across the whole grid
+        const double cellWidth = c.width / c.gridColumns;
+        const double cellHeight = c.height / c.gridRows;
+        if (c.penWidth > 0) {
+            ReportItem border;
+            setUpItem(border, c, y);
+            border.kind = ReportItemKind::Line;
+            border.penWidth = c.penWidth;
+            for (int r = 0; r <= c.gridRows; ++r) {
+                border.rect = QRectF(c.left, y + r * cellHeight, c.width, 0);
+                items.push_back(border);
+            }
+            for (int col = 0; col <= c.gridColumns; ++col) {
+                border.rect = QRectF(c.left + col * cellWidth, y, 0, c.height);
+                items.push_back(border);
+            }
+        }
+        // each component fills its cell, inset from the borders; its own geometry is put back afterwards,
+        // so a template saved after printing stays as it was
+        constexpr double Inset = 0.5;
+        for (const auto &cell : c.children) {
+            event(cell->onPrint);
+            if (!cell->visible)
+                continue;
+            const std::tuple saved(cell->left, cell->width, cell->height, cell->stretch);
+            cell->left = c.left + cell->cellColumn * cellWidth + Inset;
+            cell->width = std::max(0.0, cellWidth - 2 * Inset);
+            cell->height = std::max(0.0, cellHeight - 2 * Inset);
+            cell->stretch = false;
+            makeItems(*cell, bandPipeline, y + cell->cellRow * cellHeight + Inset, items);
+            std::tie(cell->left, cell->width, cell->height, cell->stretch) = saved;
+        }
+        return c.height;
     }
 
     // A data-bound chart's values: every row of its pipeline (as the master's current row shows them); the
@@ -968,7 +1029,7 @@ private:
             ReportComponent &c = *calculation.component;
             if (calculation.pipeline.compare(pipeline.name(), Qt::CaseInsensitive) != 0 || (pageOnly && c.reset != ResetKind::Page))
                 continue;
-            const int field = c.field.isEmpty() ? -1 : pipeline.fieldIndex(c.field);
+            const int field = c.field.isEmpty() ? -1 : fieldIndex(c, pipeline);
             if (!c.field.isEmpty() && field < 0) {
                 warn(c, QString::fromUtf8(_STR_PipelineFieldUnknown).arg(pipeline.name(), c.field));
                 continue;
@@ -1000,6 +1061,28 @@ private:
         }
     }
 
+    // The layout order of a band's (or region's) components: sorted once, and again only when a script moved one.
+    std::shared_ptr<const TopOrder> byTop(const std::vector<std::unique_ptr<ReportComponent>> &components)
+    {
+        std::shared_ptr<const TopOrder> &order = m_orders[&components];
+        if (!order || !order->holds(components))
+            order = std::make_shared<const TopOrder>(components);
+        return order;
+    }
+
+    // The index of a component's field in a pipeline: looked up by name once per component and pipeline.
+    int fieldIndex(const ReportComponent &c, const ReportPipeline &pipeline)
+    {
+        FieldSlot &slot = m_fieldSlots[&c];
+        if (slot.pipeline != &pipeline || slot.names != pipeline.fieldNames().constData() || slot.field != c.field) {
+            slot.pipeline = &pipeline;
+            slot.names = pipeline.fieldNames().constData();
+            slot.field = c.field;
+            slot.index = pipeline.fieldIndex(c.field);
+        }
+        return slot.index;
+    }
+
     // A problem that does not stop the report, told once per component.
     void warn(const ReportComponent &c, const QString &message)
     {
@@ -1010,14 +1093,14 @@ private:
         m_cache.warnings << (c.name.isEmpty() ? message : QString::fromUtf8(_STR_ComponentProblem).arg(c.name, message));
     }
 
-    QVariant fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline) const
+    QVariant fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline)
     {
         ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
         if (!pipeline)
             return {};
         if (pipeline != bandPipeline)
             pipeline->follow();
-        return pipeline->value(pipeline->fieldIndex(c.field));
+        return pipeline->value(fieldIndex(c, *pipeline));
     }
 
     QString systemText(SystemVariableKind variable) const
@@ -1085,6 +1168,15 @@ private:
     bool m_reprinting = false;
     std::vector<Calculation> m_calculations;
     QSet<QString> m_warned;
+    std::unordered_map<const void *, std::shared_ptr<const TopOrder>> m_orders; // by the components' list
+    struct FieldSlot
+    {
+        const ReportPipeline *pipeline = nullptr;
+        const QString *names = nullptr; // the pipeline's field names it was looked up in
+        QString field;
+        int index = -1;
+    };
+    std::unordered_map<const ReportComponent *, FieldSlot> m_fieldSlots;
     const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed
     bool m_pageOpen = false;
     bool m_inPageBand = false;

@@ -621,3 +621,39 @@ TEST(ReportLayout, PicturesAreDecodedAtTheSizeDrawnAndThoseTooLargeAreWarnedOf)
     ASSERT_EQ(cache.warnings.size(), 1);
     EXPECT_TRUE(cache.warnings[0].startsWith("diPlakat: obrázek 1200 × 1200 bodů je příliš velký")) << cache.warnings[0].toStdString();
 }
+
+// The layout keeps the order of a band's components and the fields they show between rows: a script that
+// moves a component or binds it to another field still changes the very next row.
+TEST(ReportLayout, ComponentsMovedOrReboundByScriptsPrintAsTheyNowStand)
+{
+    LayoutRun run(tpl(R"(<body pipeline="t">
+        <band kind="detail" height="12" beforePrint="DetailBeforePrint">
+          <dbText name="dtA" field="Jmeno" width="40" height="5"/>
+          <dbText name="dtB" field="Prijmeni" left="50" top="6" width="40" height="5"/>
+        </band></body>)"));
+    run.add("t", table({"ID", "Jmeno", "Prijmeni"}, {{1, "Adam", "Novák"}, {2, "Bára", "Dvořák"}, {3, "Cyril", "Malý"}, {4, "Dana", "Krátká"}}));
+    run.events["DetailBeforePrint"] = [&] {
+        const int id = run.field("t", "ID").toInt();
+        ReportComponent *a = run.report.findComponent("dtA");
+        ReportComponent *b = run.report.findComponent("dtB");
+        // row 2 swaps the two, row 3 puts them level (design order decides), row 4 shows another field
+        a->top = id == 2 ? 6 : id == 3 ? 3 : 0;
+        b->top = id == 2 ? 0 : id == 3 ? 3 : 6;
+        b->field = id == 4 ? "ID" : "Prijmeni";
+    };
+    const ReportPageCache &cache = run.generate();
+
+    ASSERT_EQ(cache.pages.size(), 1u);
+    QStringList order;
+    for (const ReportItem &item : cache.pages[0].items)
+        order << item.component + "=" + item.text;
+    EXPECT_EQ(order, QStringList({"dtA=Adam", "dtB=Novák", "dtB=Dvořák", "dtA=Bára", "dtA=Cyril", "dtB=Malý", "dtA=Dana", "dtB=4"}));
+    const auto a = cache.itemsOf("dtA");
+    const auto b = cache.itemsOf("dtB");
+    ASSERT_EQ(a.size(), 4u);
+    ASSERT_EQ(b.size(), 4u);
+    EXPECT_NEAR(b[1].second->rect.top() + 6, a[1].second->rect.top(), 0.001) << "row 2: the second text above the first";
+    EXPECT_NEAR(a[2].second->rect.top(), b[2].second->rect.top(), 0.001);
+    EXPECT_NEAR(a[3].second->rect.top() + 6, b[3].second->rect.top(), 0.001);
+    EXPECT_EQ(b[3].second->number, std::optional<double>(4)) << "the new field's number";
+}
