@@ -466,6 +466,9 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
     }
     const bool usable = !m_rows.isEmpty() && problems.isEmpty();
     wzrdImport->SetButtonEnabled(TkoWizardButton::Next, usable);
+    // Enter goes on with the list read, instead of pressing the read button again.
+    if (usable)
+        wzrdImport->Button(TkoWizardButton::Next)->setFocus();
     return usable;
 }
 

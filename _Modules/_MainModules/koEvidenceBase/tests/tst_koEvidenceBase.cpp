@@ -897,6 +897,8 @@ TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
     int previewRows = -1;
     bool nextAfterBroken = true;
     bool previewAfterBroken = true;
+    int pageAfterEnter = -1;
+    bool focusOnNext = false;
     int finalPage = -1;
     whenShown([&](QDialog *aList) {
         whenShown(
@@ -910,7 +912,15 @@ TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
                 chooseFile(aWizard, "btnFileImport", good);
                 previewRows = preview->rowCount();
                 keepPicture(aWizard, QStringLiteral("import-2-nacteni-xls"));
-                QTest::mouseClick(wizard->Button(TkoWizardButton::Next), Qt::LeftButton);
+                // Enter after reading goes on to the parameters (with the focus left on the read button, it
+                // would open the file dialog again).
+                QWidget *focused = aWizard->focusWidget();
+                focusOnNext = focused == wizard->Button(TkoWizardButton::Next);
+                if (focusOnNext)
+                    QTest::keyClick(focused, Qt::Key_Return);
+                pageAfterEnter = wizard->ActivePage();
+                if (!focusOnNext)
+                    QTest::mouseClick(wizard->Button(TkoWizardButton::Next), Qt::LeftButton);
                 QTest::mouseClick(wizard->Button(TkoWizardButton::Next), Qt::LeftButton);
                 (void)QTest::qWaitFor([&] { return !wizard->Busy() && wizard->ActivePage() != 3; }, 30000);
                 finalPage = wizard->ActivePage();
@@ -926,6 +936,8 @@ TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
     const QString shown = m_kit->shown().join('\n');
     EXPECT_EQ(shown.count(QStringLiteral("Soubor se seznamem studentů nelze načíst")), 1) << qPrintable(shown);
     EXPECT_EQ(previewRows, 5);
+    EXPECT_TRUE(focusOnNext);
+    EXPECT_EQ(pageAfterEnter, 2);
     ASSERT_EQ(finalPage, 4);
     QStringList surnames;
     for (const auto &row : m_kit->rows(QStringLiteral("SELECT Prijmeni FROM sznStudentu ORDER BY ID")))
