@@ -243,8 +243,12 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     sheetVM = new QWidget;
     sheetVM->setObjectName(QStringLiteral("sheetVM"));
     auto *vm = new QHBoxLayout(sheetVM);
+    // The folders and materials on the left take a narrow part that can be widened; the results take the rest.
+    auto *vmSplitter = new QSplitter(Qt::Horizontal, sheetVM);
+    vmSplitter->setObjectName(QStringLiteral("spltrVM"));
+    vmSplitter->setChildrenCollapsible(false);
     // Left: the folders over the materials of the focused folder.
-    auto *vmLeft = new QSplitter(Qt::Vertical, sheetVM);
+    auto *vmLeft = new QSplitter(Qt::Vertical, vmSplitter);
     vmLeft->setObjectName(QStringLiteral("spltrVMLeft"));
     vmLeft->setChildrenCollapsible(false);
     tlSznVMFolders = new TkoDBTreeList(vmLeft);
@@ -266,8 +270,12 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     vmLeft->addWidget(grdSznVM);
     vmLeft->setStretchFactor(0, 2);
     vmLeft->setStretchFactor(1, 3);
-    vm->addWidget(vmLeft);
-    auto *vmRight = new QVBoxLayout;
+    vmLeft->setMinimumWidth(190);
+    vmLeft->setMaximumWidth(360);
+    vmSplitter->addWidget(vmLeft);
+    auto *vmRightPanel = new QWidget(vmSplitter);
+    auto *vmRight = new QVBoxLayout(vmRightPanel);
+    vmRight->setContentsMargins(0, 0, 0, 0);
     lblVMName = new QLabel(sheetVM);
     lblVMName->setObjectName(QStringLiteral("lblVMName"));
     lblVMName->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -278,7 +286,10 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     // The results of a material are grouped by its chapters.
     viewVMSznVysledky->SetGroupColumns({colNazev});
     vmRight->addWidget(grdVMSznVysledky);
-    vm->addLayout(vmRight, 1);
+    vmSplitter->addWidget(vmRightPanel);
+    vmSplitter->setStretchFactor(1, 1);
+    vmSplitter->setSizes({250, 800});
+    vm->addWidget(vmSplitter);
     pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
     pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
     connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] { koRunGuarded([this] { UpdateTableFilter(); }); });
