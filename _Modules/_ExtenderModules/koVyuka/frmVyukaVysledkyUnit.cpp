@@ -21,6 +21,7 @@
 #include <koVyukaScoring.h>
 
 #include <koDataSource.h>
+#include <koDBTreeList.h>
 #include <koFormDataController.h>
 #include <koFormSaver.h>
 #include <koGrid.h>
@@ -31,6 +32,7 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -191,6 +193,11 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     };
     srcGVItems = source(QStringLiteral("srcGVItems"));
     srcVMList = source(QStringLiteral("srcVMList"));
+    srcVMFolders = source(QStringLiteral("srcVMFolders"));
+    srcVMFolders->ModuleName = QStringLiteral("koVyuka");
+    srcVMFolders->TableName = QStringLiteral("sznVMFolders");
+    srcVMFolders->AllowSavePosition = false;
+    srcVMFolders->OnGetModule = [](QObject *, TkoCustomModule *&aModule) { aModule = koVyuka; };
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
@@ -236,9 +243,39 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     sheetVM = new QWidget;
     sheetVM->setObjectName(QStringLiteral("sheetVM"));
     auto *vm = new QHBoxLayout(sheetVM);
-    CreateMaterialList(sheetVM);
-    vm->addWidget(grdSznVM);
-    auto *vmRight = new QVBoxLayout;
+    // The folders and materials on the left take a narrow part that can be widened; the results take the rest.
+    auto *vmSplitter = new QSplitter(Qt::Horizontal, sheetVM);
+    vmSplitter->setObjectName(QStringLiteral("spltrVM"));
+    vmSplitter->setChildrenCollapsible(false);
+    // Left: the folders over the materials of the focused folder.
+    auto *vmLeft = new QSplitter(Qt::Vertical, vmSplitter);
+    vmLeft->setObjectName(QStringLiteral("spltrVMLeft"));
+    vmLeft->setChildrenCollapsible(false);
+    tlSznVMFolders = new TkoDBTreeList(vmLeft);
+    tlSznVMFolders->setObjectName(QStringLiteral("tlSznVMFolders"));
+    tlSznVMFolders->AutoLoadSaveLayout = false;
+    tlSznVMFolders->SetKeyField(QStringLiteral("ID"));
+    tlSznVMFolders->SetParentField(QStringLiteral("ParentID"));
+    tlSznVMFolders->SetRootValue(-1);
+    GridColumn folderName(QStringLiteral("colSznVMFoldersNazev"), QStringLiteral("Nazev"), QString::fromUtf8(_STR_Vy_Slozka));
+    folderName.width = 220;
+    tlSznVMFolders->AddColumn(folderName);
+    tlSznVMFolders->SetSortKeys({GridSortKey{0, Qt::AscendingOrder}});
+    tlSznVMFolders->SetIncSearchColumn(0);
+    tlSznVMFolders->setDragEnabled(false);
+    tlSznVMFolders->setAcceptDrops(false);
+    tlSznVMFolders->header()->setStretchLastSection(true);
+    vmLeft->addWidget(tlSznVMFolders);
+    CreateMaterialList(vmLeft);
+    vmLeft->addWidget(grdSznVM);
+    vmLeft->setStretchFactor(0, 2);
+    vmLeft->setStretchFactor(1, 3);
+    vmLeft->setMinimumWidth(190);
+    vmLeft->setMaximumWidth(360);
+    vmSplitter->addWidget(vmLeft);
+    auto *vmRightPanel = new QWidget(vmSplitter);
+    auto *vmRight = new QVBoxLayout(vmRightPanel);
+    vmRight->setContentsMargins(0, 0, 0, 0);
     lblVMName = new QLabel(sheetVM);
     lblVMName->setObjectName(QStringLiteral("lblVMName"));
     lblVMName->setStyleSheet(QStringLiteral("font-weight: bold;"));
@@ -249,7 +286,10 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     // The results of a material are grouped by its chapters.
     viewVMSznVysledky->SetGroupColumns({colNazev});
     vmRight->addWidget(grdVMSznVysledky);
-    vm->addLayout(vmRight, 1);
+    vmSplitter->addWidget(vmRightPanel);
+    vmSplitter->setStretchFactor(1, 1);
+    vmSplitter->setSizes({250, 800});
+    vm->addWidget(vmSplitter);
     pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
     pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
     connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] { koRunGuarded([this] { UpdateTableFilter(); }); });
@@ -329,9 +369,19 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     fdcVMSznVysledky->DisableUpdatingFocus();
     fdcVMList->DisableUpdatingFocus();
     koRunGuarded([this] {
+        srcVMFolders->Initialize();
+        tlSznVMFolders->SetDataSource(srcVMFolders);
+        tlSznVMFolders->expandAll();
+        tlSznVMFolders->FocusTopNode();
         LoadMaterials();
         UpdateTableFilter();
     });
+    tlSznVMFolders->onFocusedNodeChanged = [this](int, int) {
+        koRunGuarded([this] {
+            LoadMaterials();
+            UpdateTableFilter();
+        });
+    };
 }
 
 TfrmVyukaVysledky::~TfrmVyukaVysledky()
@@ -340,6 +390,8 @@ TfrmVyukaVysledky::~TfrmVyukaVysledky()
         controller->SetGridDBTableView(nullptr);
     for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewSznVM})
         view->SetDataSource(nullptr);
+    tlSznVMFolders->onFocusedNodeChanged = nullptr;
+    tlSznVMFolders->SetDataSource(nullptr);
 }
 
 void TfrmVyukaVysledky::showEvent(QShowEvent *aEvent)
@@ -491,8 +543,6 @@ void TfrmVyukaVysledky::CreateMaterialList(QWidget *aParent)
 {
     grdSznVM = new TkoGrid(aParent);
     grdSznVM->setObjectName(QStringLiteral("grdSznVM"));
-    grdSznVM->setMaximumWidth(300);
-    grdSznVM->setMinimumWidth(240);
     viewSznVM = grdSznVM->View();
     viewSznVM->setObjectName(QStringLiteral("viewSznVM"));
     GridColumn nazev(QStringLiteral("colSznVMNazev"), QStringLiteral("Nazev"), QString::fromUtf8(_STR_Vy_Nazev));
@@ -548,18 +598,24 @@ TkoFormDataController *TfrmVyukaVysledky::ActiveController() const
     return pgctrlVysledky->currentWidget() == sheetVM ? fdcVMSznVysledky : fdcSznVysledky;
 }
 
-// The second page lists the materials that have evaluated results, published or not, so that a material taken
-// off the list of published ones keeps its results reachable.
+// The second page lists the materials of the focused folder that have evaluated results, published or not, so that
+// a material taken off the list of published ones keeps its results reachable. Without any folder it lists all
+// materials with results.
 void TfrmVyukaVysledky::LoadMaterials()
 {
     const int32_t current = fdcVMList->GetSelectedID();
+    const int32_t folder = FocusedFolderID();
+    QVariantList params{CONST_VMLIST_TYP_Test, false, true};
+    QString sql = QStringLiteral(
+        "SELECT l.ID, l.Nazev, l.Publikovat, l.FolderID, l.UserID, l.Typ FROM sznVMList l WHERE l.Typ <> ? "
+        "AND EXISTS (SELECT 1 FROM sznGVItems g WHERE g.VMListID = l.ID AND g.ForPrint = ? AND g.Vyhodnoceno = ?) ");
+    if (folder >= 0) {
+        sql += QStringLiteral("AND l.FolderID = ? ");
+        params << folder;
+    }
+    sql += QStringLiteral("ORDER BY l.Nazev, l.ID");
     viewSznVM->SetDataSource(nullptr);
-    srcVMList->TakeDataSet(koAppServices->QueryOpen(
-        koVyuka,
-        QStringLiteral("SELECT l.ID, l.Nazev, l.Publikovat, l.FolderID, l.UserID, l.Typ FROM sznVMList l WHERE l.Typ <> ? "
-                       "AND EXISTS (SELECT 1 FROM sznGVItems g WHERE g.VMListID = l.ID AND g.ForPrint = ? AND g.Vyhodnoceno = ?) "
-                       "ORDER BY l.Nazev, l.ID"),
-        QVariantList{CONST_VMLIST_TYP_Test, false, true}));
+    srcVMList->TakeDataSet(koAppServices->QueryOpen(koVyuka, sql, params));
     viewSznVM->SetDataSource(srcVMList);
     viewSznVM->ExpandAll();
     if (current < 0 || !viewSznVM->LocateByID(current)) {
@@ -567,6 +623,14 @@ void TfrmVyukaVysledky::LoadMaterials()
         if (!rows.isEmpty())
             viewSznVM->FocusRow(rows.first());
     }
+}
+
+int32_t TfrmVyukaVysledky::FocusedFolderID() const
+{
+    DataSet *folders = srcVMFolders->GetDataSet();
+    const int row = folders && folders->Active() ? tlSznVMFolders->FocusedNode() : -1;
+    const int field = row >= 0 ? folders->FieldIndex(QStringLiteral("ID")) : -1;
+    return field >= 0 ? folders->ValueAt(row, field).toInt() : -1;
 }
 
 // One statement reads the listed results with the columns the list shows; their questions are read only when

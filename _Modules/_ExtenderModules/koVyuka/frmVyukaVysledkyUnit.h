@@ -19,6 +19,7 @@ class QSplitter;
 class QTabWidget;
 class QWidget;
 class TkoDataSource;
+class TkoDBTreeList;
 class TkoFormDataController;
 class TkoFormSaver;
 class TkoGrid;
@@ -79,6 +80,9 @@ public:
     // The results of the active page (the list of the other page is detached), and the materials with results.
     TkoDataSource *srcGVItems;
     TkoDataSource *srcVMList;
+    // The folders of the materials; the second page lists the materials of the focused folder.
+    TkoDataSource *srcVMFolders;
+    TkoDBTreeList *tlSznVMFolders;
     TkoGrid *grdSznVysledky;
     TkoGrid *grdVMSznVysledky;
     TkoGrid *grdSznVM;
@@ -122,6 +126,8 @@ private:
     TkoGrid *CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController);
     void CreateMaterialList(QWidget *aParent);
     void LoadMaterials();
+    // The ID of the focused folder, -1 when there is none.
+    int32_t FocusedFolderID() const;
     void fdcSznVysledkyLoadEditControls();
     // A whole-number field of a row of the results shown (0 when empty).
     int Number(int aRow, const QString &aField) const;

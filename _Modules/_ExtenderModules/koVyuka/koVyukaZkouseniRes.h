@@ -94,3 +94,4 @@ inline constexpr char _STR_Vy_TiskoveSestavyChybi[] =
 inline constexpr char _STR_Vy_NazevKapitoly[] = "Název kapitoly";
 inline constexpr char _STR_Vy_Zaznamy[] = "&Záznamy";
 inline constexpr char _STR_Vy_VysledkyZkouseniTitle[] = "Výsledky zkoušení";
+inline constexpr char _STR_Vy_Slozka[] = "Složka";

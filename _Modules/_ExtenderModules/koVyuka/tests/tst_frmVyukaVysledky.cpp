@@ -14,6 +14,7 @@
 #include <poppler-qt6.h>
 #include <QTemporaryDir>
 
+#include <koDBTreeList.h>
 #include <koFormDataController.h>
 #include <koGridView.h>
 #include <koGridGroupModel.h>
@@ -240,6 +241,68 @@ TEST_P(ResultsTest, TheSecondPageGroupsTheResultsOfTheClickedMaterialByChapter)
     const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
     if (!folder.isEmpty())
         window.grab().save(QDir(folder).filePath(QStringLiteral("vysledky-skupiny.png")));
+}
+
+// The second page: the folder tree over the materials; clicking a folder lists only its materials with results,
+// and the results follow the material shown.
+TEST_P(ResultsTest, ClickingAFolderListsOnlyItsMaterialsAndTheirResults)
+{
+    const int32_t algebra = insert("sznVMFolders", {{"ParentID", -1}, {"Nazev", "Algebra"}});
+    const int32_t geometrie = insert("sznVMFolders", {{"ParentID", -1}, {"Nazev", "Geometrie"}});
+    const int32_t zlomky = insert("sznVMList", {{"Nazev", "Písemka zlomky"}, {"Typ", 3}, {"Publikovat", true}, {"FolderID", algebra}});
+    const int32_t trojuhelniky =
+        insert("sznVMList", {{"Nazev", "Písemka trojúhelníky"}, {"Typ", 3}, {"Publikovat", true}, {"FolderID", geometrie}});
+    insert("sznVMList", {{"Nazev", "Bez výsledků"}, {"Typ", 3}, {"Publikovat", true}, {"FolderID", geometrie}});
+    const int adam = result(3, zlomky, "Adam", 2, 1, 1, {{2, true}});
+    result(3, trojuhelniky, "Bára", 1, 1, 1, {{1, true}});
+    result(3, trojuhelniky, "Cyril", 0, 1, 1, {{0, true}});
+
+    TfrmVyukaVysledky window;
+    window.resize(1200, 600);
+    window.show();
+    QApplication::processEvents();
+    QTest::mouseClick(window.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
+                      window.pgctrlVysledky->tabBar()->tabRect(1).center());
+    ASSERT_EQ(window.pgctrlVysledky->currentWidget(), window.sheetVM);
+    TkoDBTreeList *tree = window.tlSznVMFolders;
+    ASSERT_EQ(tree->model()->rowCount(), 2);
+    EXPECT_EQ(tree->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Složka"));
+    const auto materials = [&window] {
+        QStringList shown;
+        for (int row : window.viewSznVM->RowsInOrder())
+            shown << window.viewSznVM->DisplayText(row, 0);
+        return shown;
+    };
+    const auto clickFolder = [tree](const QString &aNazev) {
+        for (int i = 0; i < tree->model()->rowCount(); ++i) {
+            const QModelIndex index = tree->model()->index(i, 0);
+            if (index.data().toString() == aNazev) {
+                QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no folder " << aNazev.toStdString();
+    };
+    // The first folder is focused when the window opens.
+    EXPECT_EQ(materials(), QStringList{"Písemka zlomky"});
+    EXPECT_EQ(names(window.viewVMSznVysledky), QStringList{"Adam"});
+
+    clickFolder(QStringLiteral("Geometrie"));
+    EXPECT_EQ(materials(), QStringList{"Písemka trojúhelníky"}) << "only the folder's materials that have results";
+    EXPECT_EQ(window.lblVMName->text(), QStringLiteral("Písemka trojúhelníky"));
+    EXPECT_EQ(names(window.viewVMSznVysledky), (QStringList{"Bára", "Cyril"}));
+    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
+    if (!folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(QStringLiteral("vysledky-slozky.png")));
+
+    clickFolder(QStringLiteral("Algebra"));
+    EXPECT_EQ(materials(), QStringList{"Písemka zlomky"});
+    EXPECT_EQ(window.lblVMName->text(), QStringLiteral("Písemka zlomky"));
+    EXPECT_EQ(names(window.viewVMSznVysledky), QStringList{"Adam"});
+    // The commands act on the results of the material shown.
+    clickRow(window.viewVMSznVysledky, 0);
+    EXPECT_EQ(window.SelectedIDs(), QList<int32_t>{adam});
 }
 
 TEST_P(ResultsTest, DeletesTheSelectedResultsWithTheirQuestionsAndAnswersAfterAsking)
