@@ -201,6 +201,19 @@ protected:
         ASSERT_EQ(m_installed.size(), 1);
     }
 
+    // The settings of a proxy on this computer that asks for a name and password.
+    static TkoUpdateProxy proxyOnPort(int aPort, const QString &aPassword)
+    {
+        TkoUpdateProxy settings;
+        settings.UseProxy = true;
+        settings.Server = QStringLiteral("127.0.0.1");
+        settings.Port = aPort;
+        settings.Authenticate = true;
+        settings.UserName = QStringLiteral("ucitel");
+        settings.Password = aPassword;
+        return settings;
+    }
+
     // Runs the update as the wizard does; the message of the step that refused it.
     QString runUpdate(const TkoUpdateProxy &aProxy = {})
     {
@@ -473,13 +486,7 @@ TEST_P(AutoUpdateTest, DownloadsGoThroughTheProxyWithItsAuthorization)
     site.publish(goodDefinition(site));
     std::unique_ptr<TestHttpProcess> proxy = TestHttpProcess::Proxy(QStringLiteral("ucitel:Tajné heslo"));
     ASSERT_TRUE(proxy->Started());
-    TkoUpdateProxy settings;
-    settings.UseProxy = true;
-    settings.Server = QStringLiteral("127.0.0.1");
-    settings.Port = proxy->Port();
-    settings.Authenticate = true;
-    settings.UserName = QStringLiteral("ucitel");
-    settings.Password = QStringLiteral("spatne");
+    TkoUpdateProxy settings = proxyOnPort(proxy->Port(), QStringLiteral("spatne"));
     const QMap<QString, QByteArray> before = site.installation();
     EXPECT_FALSE(runUpdate(settings).isEmpty()) << "a wrong proxy password";
     EXPECT_EQ(site.installation(), before);
@@ -561,13 +568,7 @@ TEST_P(AutoUpdateTest, AnHttpsUpdateGoesThroughTheProxysTunnel)
     site.publish(goodDefinition(site));
     std::unique_ptr<TestHttpProcess> proxy = TestHttpProcess::Proxy(QStringLiteral("ucitel:heslo"));
     ASSERT_TRUE(proxy->Started());
-    TkoUpdateProxy settings;
-    settings.UseProxy = true;
-    settings.Server = QStringLiteral("127.0.0.1");
-    settings.Port = proxy->Port();
-    settings.Authenticate = true;
-    settings.UserName = QStringLiteral("ucitel");
-    settings.Password = QStringLiteral("heslo");
+    TkoUpdateProxy settings = proxyOnPort(proxy->Port(), QStringLiteral("heslo"));
     const QString message = runUpdate(settings);
     ASSERT_TRUE(message.isEmpty()) << qPrintable(message) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
     const QStringList output = proxy->Output();

@@ -63,6 +63,16 @@ protected:
         m_kitDispatcher = m_kit->manager().koMessageDispatcher();
         m_kit->manager().SetMessageDispatcher(nullptr);
     }
+    // Shows the window at a working size and clicks its second page, that of the other materials.
+    static void showMaterialsPage(TfrmVyukaVysledky &aWindow)
+    {
+        aWindow.resize(1200, 600);
+        aWindow.show();
+        QApplication::processEvents();
+        QTest::mouseClick(aWindow.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
+                          aWindow.pgctrlVysledky->tabBar()->tabRect(1).center());
+    }
+
     void TearDown() override
     {
         if (m_presenter) {
@@ -211,11 +221,7 @@ TEST_P(ResultsTest, TheSecondPageGroupsTheResultsOfTheClickedMaterialByChapter)
                                  QVariantList{QString::fromUtf8(nazev), id});
 
     TfrmVyukaVysledky window;
-    window.resize(1200, 600);
-    window.show();
-    QApplication::processEvents();
-    QTest::mouseClick(window.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
-                      window.pgctrlVysledky->tabBar()->tabRect(1).center());
+    showMaterialsPage(window);
     ASSERT_EQ(window.pgctrlVysledky->currentWidget(), window.sheetVM);
     GridView *materials = window.viewSznVM;
     QStringList shown;
@@ -258,11 +264,7 @@ TEST_P(ResultsTest, ClickingAFolderListsOnlyItsMaterialsAndTheirResults)
     result(3, trojuhelniky, "Cyril", 0, 1, 1, {{0, true}});
 
     TfrmVyukaVysledky window;
-    window.resize(1200, 600);
-    window.show();
-    QApplication::processEvents();
-    QTest::mouseClick(window.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
-                      window.pgctrlVysledky->tabBar()->tabRect(1).center());
+    showMaterialsPage(window);
     ASSERT_EQ(window.pgctrlVysledky->currentWidget(), window.sheetVM);
     TkoDBTreeList *tree = window.tlSznVMFolders;
     ASSERT_EQ(tree->model()->rowCount(), 2);
