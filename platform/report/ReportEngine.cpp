@@ -384,7 +384,7 @@ private:
             newPage(group.resetPageNumber);
         if (group.keepTogether) {
             ensurePage();
-            m_keep.push_back({m_cache.pages.size() - 1, page().items.size(), m_y, m_counts.size(), atPageTop(), page().outline.isEmpty()});
+            m_keep.push_back({m_cache.pages.size() - 1, page().items.size(), m_y, m_counts.size(), atPageTop(), page().outline.isEmpty(), QString()});
         }
         if (!group.header)
             return;

@@ -121,7 +121,7 @@ QByteArray keptRaster(const QTextDocument &document, const QTextImageFormat &for
     return out;
 }
 
-QByteArray pngPicture(const QTextDocument &document, const QTextImageFormat &format, QImage image)
+QByteArray pngPicture(const QTextImageFormat &format, QImage image)
 {
     if (image.isNull()) {
         qWarning("Picture %s left out of the rich text: the document has no image for it",
@@ -158,10 +158,10 @@ QByteArray pictureGroup(const QTextDocument &document, const QTextImageFormat &f
         if (kind == QLatin1String("image")) {
             const QImage image = QImage::fromData(kept);
             if (!image.isNull())
-                return pngPicture(document, format, image);
+                return pngPicture(format, image);
         }
     }
-    return pngPicture(document, format, resourceImage(document, format));
+    return pngPicture(format, resourceImage(document, format));
 }
 
 QByteArray objectGroup(const QTextDocument &document, const QTextImageFormat &format)

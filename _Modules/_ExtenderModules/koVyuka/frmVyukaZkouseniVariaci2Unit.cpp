@@ -891,8 +891,6 @@ void TfrmVyukaZkouseniVariaci2::btnOtazkaNextClick()
         btnOtazkaPrior->setEnabled(false);
         btnOtazkaNext->setEnabled(false);
         const bool exam = TestMode() == omZkouseni;
-        QString zadana;
-        int body = 0;
         if (exam) {
             TkoOtazkaInfo otazka;
             otazka.ID = fieldInt(*m_otazky, QStringLiteral("ID"));

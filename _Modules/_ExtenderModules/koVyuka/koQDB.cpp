@@ -7,15 +7,6 @@
 
 #include <QStringDecoder>
 
-namespace {
-
-QString tr(const char *aText)
-{
-    return QString::fromUtf8(aText);
-}
-
-} // namespace
-
 TkoQDBItem::TkoQDBItem(QObject *aOwner, bool /*aActive*/) : QObject(aOwner) {}
 
 void TkoQDBItem::SetFile(ZipReader *aZip, const QString &aMemberName)
