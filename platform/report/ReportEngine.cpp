@@ -143,11 +143,32 @@ struct ReportEngine::LaidOutDocument
     double height = 0; // points
 };
 
+namespace {
+
+// What a layout depends on: the content, whether it is rich text, the font and the width.
+struct LaidOutKey
+{
+    QByteArray content;
+    ReportFont font;
+    double width = 0;
+    bool rich = false;
+
+    bool operator==(const LaidOutKey &) const = default;
+};
+
+size_t qHash(const LaidOutKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.content, key.font.family, key.font.size, key.font.bold, key.font.italic,
+                      key.font.underline, key.width, key.rich);
+}
+
+} // namespace
+
 struct ReportEngine::LaidOutDocuments
 {
     // Bounds the texts kept for reuse; beyond it every further text is laid out on its own, as it comes.
     static constexpr qsizetype MaxBytes = 64 * 1024 * 1024;
-    QHash<QByteArray, LaidOutDocument> byKey;
+    QHash<LaidOutKey, LaidOutDocument> byKey;
     qsizetype bytes = 0;
     LaidOutDocument last; // not kept
 };
@@ -1219,12 +1240,7 @@ ReportEngine::~ReportEngine() = default;
 
 const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteArray &content, bool rich, const ReportFont &font, double width)
 {
-    // everything the layout depends on, then the content
-    QByteArray key = font.family.toUtf8();
-    key += '\0';
-    key += QByteArray::number(font.size, 'g', 17) + ',' + QByteArray::number(width, 'g', 17) + ','
-         + char('0' + font.bold) + char('0' + font.italic) + char('0' + font.underline) + char('0' + rich) + '\0';
-    key += content;
+    LaidOutKey key{content, font, width, rich};
     auto found = m_documents->byKey.constFind(key);
     if (found != m_documents->byKey.constEnd())
         return *found;
@@ -1232,11 +1248,11 @@ const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteAr
     laidOut.document = reportDocument(content, rich, font, width);
     laidOut.text = laidOut.document->toPlainText();
     laidOut.height = laidOut.document->size().height();
-    if (m_documents->bytes + key.size() > LaidOutDocuments::MaxBytes) {
+    if (m_documents->bytes + content.size() > LaidOutDocuments::MaxBytes) {
         m_documents->last = std::move(laidOut);
         return m_documents->last;
     }
-    m_documents->bytes += key.size();
+    m_documents->bytes += content.size();
     return *m_documents->byKey.insert(key, std::move(laidOut));
 }
 
