@@ -1,4 +1,6 @@
 // Run by hand: build/bench/modules/bench_tisk_variaci. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+// The variations are drawn from a fixed seed, so two builds print the same book: KOLMAR_BOOK_PDF=file.pdf also
+// saves the first book printed as PDF, to compare what two builds print.
 //
 // Book: 30 variations of a material of 3 test chapters × 20 questions generated through the module's wrapper
 // as the printing window does (one run of GenerateVMListVariations) and printed as a book (the shipped
@@ -17,16 +19,20 @@
 #include <koModuleTestKit.h>
 #include <PgCluster.h>
 #include <koReport.h>
+#include <koRandom.h>
 #include <koReportInfo.h>
 #include <koSqlRecordSink.h>
 #include <koVyukaGenerateBank.h>
 
+#include <ReportPdf.h>
 #include <ReportTemplate.h>
 #include <SqlConnection.h>
 
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <QFile>
 
 #include <cmath>
 #include <memory>
@@ -49,6 +55,7 @@ std::unique_ptr<Fixture> fixture(benchmark::State &aState, TestEngine aEngine, i
         aState.SkipWithError("KOLMAR_SKIP_PG");
         return nullptr;
     }
+    koRandomSeed(20261215);
     auto f = std::make_unique<Fixture>();
     f->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("btv%1").arg(++g_number));
     if (!f->kit->ready()) {
@@ -107,6 +114,8 @@ void book(benchmark::State &aState, TestEngine aEngine)
         }
         g_bookPages = int(pages->pages.size());
         aState.PauseTiming();
+        if (const QString pdf = qEnvironmentVariable("KOLMAR_BOOK_PDF"); !pdf.isEmpty() && !QFile::exists(pdf))
+            reportSavePdf(*pages, pdf, {});
         koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVOdp"));
         koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVZad"));
         koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVItemSeq"));

@@ -10,6 +10,7 @@
 #include "koReportResStr.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <QTextDocument>
 
@@ -133,6 +134,44 @@ bool splitsBand(const ReportComponent *component)
 }
 
 } // namespace
+
+// A memo or rich text laid out once: the document is shared, read only, by every item that prints it.
+struct ReportEngine::LaidOutDocument
+{
+    std::shared_ptr<QTextDocument> document;
+    QString text;
+    double height = 0; // points
+};
+
+namespace {
+
+// What a layout depends on: the content, whether it is rich text, the font and the width.
+struct LaidOutKey
+{
+    QByteArray content;
+    ReportFont font;
+    double width = 0;
+    bool rich = false;
+
+    bool operator==(const LaidOutKey &) const = default;
+};
+
+size_t qHash(const LaidOutKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.content, key.font.family, key.font.size, key.font.bold, key.font.italic,
+                      key.font.underline, key.width, key.rich);
+}
+
+} // namespace
+
+struct ReportEngine::LaidOutDocuments
+{
+    // Bounds the texts kept for reuse; beyond it every further text is laid out on its own, as it comes.
+    static constexpr qsizetype MaxBytes = 64 * 1024 * 1024;
+    QHash<LaidOutKey, LaidOutDocument> byKey;
+    qsizetype bytes = 0;
+    LaidOutDocument last; // not kept
+};
 
 class ReportEngine::Run
 {
@@ -798,9 +837,10 @@ private:
             const QByteArray content = c.isDataBound() ? (value.typeId() == QMetaType::QByteArray ? value.toByteArray() : value.toString().toUtf8())
                                                        : c.text.toUtf8();
             item.kind = ReportItemKind::Document;
-            item.document = reportDocument(content, rich, c.font, c.width);
-            item.text = item.document->toPlainText();
-            item.documentHeight = item.document->size().height();
+            const ReportEngine::LaidOutDocument &laidOut = m_engine.laidOutDocument(content, rich, c.font, c.width);
+            item.document = laidOut.document;
+            item.text = laidOut.text;
+            item.documentHeight = laidOut.height;
             const double height = item.documentHeight / PointsPerMm;
             if (c.stretch)
                 item.rect.setHeight(height);
@@ -1191,11 +1231,30 @@ private:
 };
 
 ReportEngine::ReportEngine(Report &report, ReportData &data)
-    : m_report(report), m_data(data), m_printTime(QDateTime::currentDateTime()), m_cache(std::make_unique<ReportPageCache>())
+    : m_report(report), m_data(data), m_printTime(QDateTime::currentDateTime()), m_cache(std::make_unique<ReportPageCache>()),
+      m_documents(std::make_unique<LaidOutDocuments>())
 {
 }
 
 ReportEngine::~ReportEngine() = default;
+
+const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteArray &content, bool rich, const ReportFont &font, double width)
+{
+    LaidOutKey key{content, font, width, rich};
+    auto found = m_documents->byKey.constFind(key);
+    if (found != m_documents->byKey.constEnd())
+        return *found;
+    LaidOutDocument laidOut;
+    laidOut.document = reportDocument(content, rich, font, width);
+    laidOut.text = laidOut.document->toPlainText();
+    laidOut.height = laidOut.document->size().height();
+    if (m_documents->bytes + content.size() > LaidOutDocuments::MaxBytes) {
+        m_documents->last = std::move(laidOut);
+        return m_documents->last;
+    }
+    m_documents->bytes += content.size();
+    return *m_documents->byKey.insert(key, std::move(laidOut));
+}
 
 bool ReportEngine::generate(QString *error)
 {
@@ -1215,10 +1274,12 @@ bool ReportEngine::generate(QString *error)
             counts = run.segmentCounts();
         }
         m_pass = 0;
+        *m_documents = {};
         return true;
     } catch (const koException &failure) {
         m_run = nullptr;
         m_pass = 0;
+        *m_documents = {};
         if (error)
             *error = failure.Message();
         return false;

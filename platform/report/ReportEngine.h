@@ -73,6 +73,9 @@ public:
 
 private:
     class Run;
+    struct LaidOutDocument;
+    struct LaidOutDocuments;
+    const LaidOutDocument &laidOutDocument(const QByteArray &content, bool rich, const ReportFont &font, double width);
     Report &m_report;
     ReportData &m_data;
     ReportEventSink *m_sink = nullptr;
@@ -83,4 +86,7 @@ private:
     Run *m_run = nullptr;
     int m_repetition = 0;
     int m_pass = 0;
+    // The memos and rich texts laid out in this generation, by their content, font and width: the same text
+    // (an answer repeated in every variation of a book, every text in both passes) is laid out once.
+    std::unique_ptr<LaidOutDocuments> m_documents;
 };

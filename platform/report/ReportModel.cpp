@@ -40,7 +40,8 @@ ReportComponent *findInSection(const ReportSection &section, const QString &name
 ReportComponent *findIn(const std::vector<std::unique_ptr<ReportComponent>> &components, const QString &name)
 {
     for (const auto &component : components) {
-        if (component->name.compare(name, Qt::CaseInsensitive) == 0)
+        // names of other lengths never match, even regardless of case; scripts look names up on every row
+        if (component->name.size() == name.size() && component->name.compare(name, Qt::CaseInsensitive) == 0)
             return component.get();
         if (ReportComponent *found = findIn(component->children, name))
             return found;

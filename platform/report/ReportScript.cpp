@@ -296,6 +296,7 @@ void ReportScript::start()
     bindNames();
     m_used = std::chrono::steady_clock::duration::zero();
     m_callees.clear();
+    m_components.clear();
     const QJSValue result = guarded(QStringLiteral("script"), [&] { return m_js->evaluate(m_report.script, QStringLiteral("script")); });
     check(result, QStringLiteral("script"));
     m_started = true;
@@ -305,6 +306,7 @@ void ReportScript::start()
 
 void ReportScript::finish()
 {
+    m_components.clear();
     if (m_started && m_js->globalObject().property(QStringLiteral("GlobalOnDestroy")).isCallable())
         call(QStringLiteral("GlobalOnDestroy"), {});
     m_started = false;
@@ -394,9 +396,25 @@ int ReportScript::Pass() const
     return m_engine ? m_engine->pass() : 0;
 }
 
+ReportComponent *ReportScript::component(const QString &name) const
+{
+    if (!m_engine)
+        return m_report.findComponent(name);
+    if (m_componentsPass != m_engine->pass()) {
+        m_components.clear();
+        m_componentsPass = m_engine->pass();
+    }
+    auto found = m_components.constFind(name);
+    if (found != m_components.constEnd())
+        return *found;
+    ReportComponent *c = m_report.findComponent(name);
+    m_components.insert(name, c);
+    return c;
+}
+
 QVariant ReportScript::componentProperty(const QString &name, const QString &property) const
 {
-    const ReportComponent *c = m_report.findComponent(name);
+    const ReportComponent *c = component(name);
     if (!c)
         return {};
     if (property == u"Visible") return c->visible;
@@ -416,7 +434,7 @@ QVariant ReportScript::componentProperty(const QString &name, const QString &pro
 
 void ReportScript::setComponentProperty(const QString &name, const QString &property, const QVariant &value)
 {
-    ReportComponent *c = m_report.findComponent(name);
+    ReportComponent *c = component(name);
     if (!c)
         return;
     // Lengths and sizes stay within what a template may hold, whatever a script computes.

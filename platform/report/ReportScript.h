@@ -49,7 +49,11 @@ public:
 
     void setTimeLimit(std::chrono::milliseconds limit) { m_limit = limit; }
     // The generating engine, for the page number and repetition (set by whoever generates).
-    void setEngine(ReportEngine *engine) { m_engine = engine; }
+    void setEngine(ReportEngine *engine)
+    {
+        m_engine = engine;
+        m_components.clear();
+    }
     // The bounds of the run (not owned; null: the default bounds).
     void setControl(ReportRunControl *control) { m_control = control; }
     ReportEngine *engine() const { return m_engine; }
@@ -114,6 +118,9 @@ private:
     QJSValue guarded(const QString &where, const std::function<QJSValue()> &run);
     void check(const QJSValue &result, const QString &where);
     void bindNames();
+    // The component of the name (null: none). While an engine generates, the names found are kept for the
+    // pass: scripts set properties on every row, and the engine loads the template again only between passes.
+    ReportComponent *component(const QString &name) const;
 
     Report &m_report;
     ReportData &m_data;
@@ -125,4 +132,6 @@ private:
     std::chrono::steady_clock::duration m_used{}; // script time of this run
     QHash<QString, QJSValue> m_callees;
     bool m_started = false;
+    mutable QHash<QString, ReportComponent *> m_components;
+    mutable int m_componentsPass = 0;
 };

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 // Layout is checked on the page cache: which items are on which page, where, and with what text.
 
@@ -656,4 +657,70 @@ TEST(ReportLayout, ComponentsMovedOrReboundByScriptsPrintAsTheyNowStand)
     EXPECT_NEAR(a[2].second->rect.top(), b[2].second->rect.top(), 0.001);
     EXPECT_NEAR(a[3].second->rect.top() + 6, b[3].second->rect.top(), 0.001);
     EXPECT_EQ(b[3].second->number, std::optional<double>(4)) << "the new field's number";
+}
+
+TEST(ReportLayout, RepeatedTextsShareOneLayoutAndPrintAsEachOnItsOwn)
+{
+    // three answers repeated over the rows, the long one breaking across pages; the same field printed wide,
+    // narrow, larger and as a plain memo
+    QByteArray longRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 ";
+    for (int i = 1; i <= 60; ++i)
+        longRtf += "Odstavec " + QByteArray::number(i) + " odpov\\'ecdi.\\par ";
+    longRtf += "}";
+    const QList<QByteArray> texts = {"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Odpov\\'ec\\'ef {\\b A}\\par}",
+                                     "Prostý text odpovědi B, dost dlouhý, aby se v úzkém sloupci zalomil na více řádků.", longRtf};
+    LayoutRun run(tpl(R"(<body pipeline="sznGVOdp">
+        <band kind="detail" height="8">
+          <dbRichText name="drSiroky" field="Odp1" width="180" height="4" stretch="1"/>
+          <dbRichText name="drUzky" field="Odp1" top="4" width="40" height="4" stretch="1"/>
+          <dbRichText name="drVetsi" field="Odp1" top="8" width="40" height="4" fontSize="14" stretch="1"/>
+          <dbMemo name="dmProsty" field="Odp1" top="12" width="40" height="4" stretch="1"/>
+        </band></body>)"));
+    run.add("sznGVOdp", table({"ID", "Odp1"}, numbered(12, [&](int i) { return QVariantList{i, texts[(i - 1) % 3]}; })));
+    const ReportPageCache &cache = run.generate();
+    ASSERT_GT(cache.pages.size(), 2u);
+
+    std::map<std::pair<QString, int>, const QTextDocument *> shared; // by the component and the text
+    for (const char *name : {"drSiroky", "drUzky", "drVetsi", "dmProsty"}) {
+        const auto items = cache.itemsOf(name);
+        ASSERT_GE(items.size(), 12u) << name;
+        int row = -1;
+        double shown = 0;
+        for (const auto &[page, item] : items) {
+            if (item->documentTop == 0) {
+                ++row;
+                shown = 0;
+            }
+            ASSERT_TRUE(item->document) << name;
+            const int text = row % 3;
+            auto &document = shared[{QString::fromLatin1(name), text}];
+            if (!document)
+                document = item->document.get();
+            EXPECT_EQ(item->document.get(), document) << name << " row " << row << ": one layout per text";
+            // the same as the text laid out on its own
+            const bool rich = QByteArray(name).startsWith("dr");
+            const ReportComponent *component = nullptr;
+            for (const auto &c : run.report.body.band(BandKind::Detail)->components)
+                if (c->name == QLatin1String(name))
+                    component = c.get();
+            ASSERT_TRUE(component);
+            const auto alone = reportDocument(texts[text], rich, component->font, component->width);
+            EXPECT_EQ(item->document->toPlainText(), alone->toPlainText()) << name;
+            EXPECT_NEAR(item->document->size().height(), alone->size().height(), 1e-9) << name << " row " << row;
+            if (item->documentTop == 0 && item->documentHeight < alone->size().height() - 0.01)
+                EXPECT_EQ(text, 2) << name << ": only the long text breaks";
+            EXPECT_NEAR(item->documentTop, shown, 0.01) << name << ": parts continue where the previous ended";
+            shown += item->documentHeight;
+            if (item->documentTop > 0 || item->documentHeight < alone->size().height() - 0.01)
+                continue;
+            EXPECT_EQ(item->text, alone->toPlainText()) << name;
+        }
+        EXPECT_EQ(row, 11) << name;
+    }
+    // every component and every text its own layout
+    std::set<const QTextDocument *> distinct;
+    for (const auto &[key, document] : shared)
+        distinct.insert(document);
+    EXPECT_EQ(distinct.size(), shared.size());
+    EXPECT_EQ(shared.size(), 12u);
 }

@@ -294,3 +294,25 @@ TEST(ReportScript, ScriptsSetVariablesAndReadCalculations)
     EXPECT_EQ(texts(*cache, "varDvojnasobek"), QStringList({"28", "48", "76", "116"}));
     EXPECT_EQ(texts(*cache, "dtNazev").first(), QString("Zlomky")) << "only variables take a value";
 }
+
+TEST(ReportScript, TheSameScriptGeneratesAgainOverTheReloadedTemplate)
+{
+    // the template is loaded again between the passes and after every run: components the script set
+    // before are gone, those it sets now are the ones printed
+    const QByteArray xml = R"(<report version="2">
+  <script>var n = 0; function Radek() { n++; lblPass.Caption = 'průchod ' + Pass(); varRadek.Value = (varRadek.Value || 0) + 1; lblPass.Height = 5 + n % 2; }</script>
+  <body pipeline="sznGVItemSeq">
+    <band kind="detail" height="6" beforePrint="Radek"><label name="lblPass" width="40" height="5"><text>návrh</text></label>
+      <variable name="varRadek" left="40" width="20" height="5"/></band>
+  </body>
+</report>)";
+    ScriptRun run(xml);
+    for (int time = 0; time < 2; ++time) {
+        QString error;
+        const auto cache = run.generate(&error);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(texts(*cache, "lblPass"), QStringList(4, QStringLiteral("průchod 2"))) << time;
+        EXPECT_EQ(texts(*cache, "varRadek"), QStringList({"1", "2", "3", "4"})) << time;
+        EXPECT_EQ(run.report.findComponent("lblPass")->text, QString("návrh")) << "the template as it was after the run";
+    }
+}
