@@ -549,8 +549,9 @@ TEST_P(AutoUpdateTest, AServerWithoutATrustedCertificateIsRefusedAndNothingChang
         const QString message = runUpdate();
         EXPECT_TRUE(message.contains(t(c.message))) << qPrintable(message);
         if (QByteArray(c.message) != "klíč CaCertificates) nelze přečíst"
-            && QByteArray(c.message) != "neobsahuje žádný certifikát")
+            && QByteArray(c.message) != "neobsahuje žádný certifikát") {
             EXPECT_TRUE(message.contains(t("se neprokázal důvěryhodným certifikátem"))) << qPrintable(message);
+        }
         EXPECT_EQ(site.installation(), before);
         EXPECT_TRUE(site.updateFolder().isEmpty()) << qPrintable(site.updateFolder().join(QLatin1Char(' ')));
         EXPECT_EQ(m_kit->installedRows(), m_installed);

@@ -308,8 +308,9 @@ TEST_P(RightsEditorTest, TheSelectedRowsDetailsAreShownOnOpening)
     DataSet *data = focused->GetDataSet();
     // Only the focused view shows a selected row: the one whose details are shown.
     GridView *other = focused == window.viewUsers() ? window.viewGroups() : window.viewUsers();
-    if (focused == window.viewGroups())
+    if (focused == window.viewGroups()) {
         EXPECT_TRUE(other->selectionModel()->selectedIndexes().isEmpty()) << "a user looks selected beside the group's details";
+    }
     EXPECT_FALSE(focused->selectionModel()->selectedIndexes().isEmpty());
     if (focused == window.viewUsers()) {
         EXPECT_EQ(window.lblUserName()->text(), data->ValueAt(row, data->FieldIndex(QStringLiteral("UserName"))).toString());

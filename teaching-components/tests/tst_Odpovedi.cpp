@@ -25,9 +25,9 @@ struct Row
     QString oznaceni1;
     QString odp1;
     bool spravne = false;
-    QString oznaceni2;
-    QString prirOdpSpr;
-    QVariant serOdp;
+    QString oznaceni2 = {};
+    QString prirOdpSpr = {};
+    QVariant serOdp = {};
 };
 
 // The sznGVOdp rows of one question in a memory table, IDs from 11 in the order given.

@@ -111,8 +111,9 @@ TEST(TableDefSchema, OnlyTheIndexOverTheAutoIncFieldIsThePrimaryKey)
         EXPECT_TRUE(schema.indexes[0].primary) << "FF$PRIMARY stays the key";
         EXPECT_EQ(schema.indexes[1].primary, c.keyExpected) << c.fields;
         EXPECT_EQ(schema.indexes[1].unique, c.unique) << c.fields;
-        if (!c.keyExpected)
+        if (!c.keyExpected) {
             EXPECT_TRUE(schema.validate().isEmpty()) << c.fields << ": " << qPrintable(schema.validate());
+        }
     }
 }
 

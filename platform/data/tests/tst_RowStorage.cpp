@@ -21,8 +21,9 @@ TEST(RowBufferTest, RowsKeepTheirValuesAcrossBlocksAndTruncatedRowsComeBackEmpty
         }
         ASSERT_EQ(rows.Count(), count);
         for (size_t i = 0; i < count; ++i) {
-            if (width > 1)
+            if (width > 1) {
                 ASSERT_EQ(rows.Row(i)[0].toString(), QStringLiteral("první %1").arg(i));
+            }
             ASSERT_EQ(rows.Row(i)[width - 1].toString(), QStringLiteral("řádek %1").arg(i));
         }
 

@@ -34,7 +34,7 @@ std::unique_ptr<QTextDocument> read(const QByteArray &aRtf)
     return document;
 }
 
-QString cellText(QTextTable *aTable, const QTextTableCell &aCell)
+QString cellText(const QTextTableCell &aCell)
 {
     QTextCursor cursor = aCell.firstCursorPosition();
     cursor.setPosition(aCell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
@@ -50,7 +50,7 @@ QString tableLayout(QTextTable *aTable)
             const QTextTableCell cell = aTable->cellAt(row, column);
             if (cell.row() == row && cell.column() == column)
                 cells.append(QStringLiteral("%1@%2,%3+%4x%5")
-                                 .arg(cellText(aTable, cell))
+                                 .arg(cellText(cell))
                                  .arg(row)
                                  .arg(column)
                                  .arg(cell.rowSpan())

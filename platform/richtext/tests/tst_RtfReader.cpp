@@ -598,10 +598,12 @@ TEST(RtfReader, RecognisesPicturesByTheirBytesNotByTheirTag)
         }
         EXPECT_EQ(format.stringProperty(koRichText::PictureKind), c.kind) << c.picture.left(40).toStdString();
         EXPECT_EQ(format.hasProperty(koRichText::PictureData), !c.kind.isEmpty());
-        if (c.kind == QLatin1String("png"))
+        if (c.kind == QLatin1String("png")) {
             EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), png);
-        if (c.kind == QLatin1String("jpeg"))
+        }
+        if (c.kind == QLatin1String("jpeg")) {
             EXPECT_EQ(format.property(koRichText::PictureData).toByteArray(), jpeg);
+        }
     }
 }
 

@@ -100,8 +100,9 @@ TEST_P(SqlBackupTest, CopyHoldsTheRowsOfItsMomentWhileAnotherConnectionCommits)
     // counter is outside transactions: it may already count keys others took meanwhile.)
     const qint64 counter =
         copyColumn(targetFile(), "SELECT seq FROM sqlite_sequence WHERE lower(name) = 'szncisla'").value(0).toLongLong();
-    if (GetParam() == Engine::Sqlite)
+    if (GetParam() == Engine::Sqlite) {
         EXPECT_EQ(counter, 500);
+    }
     EXPECT_GE(counter, 500);
     // A plain single file: no log beside it, not in write-ahead-log mode.
     EXPECT_EQ(copyColumn(targetFile(), "PRAGMA journal_mode"), QStringList{QStringLiteral("delete")});

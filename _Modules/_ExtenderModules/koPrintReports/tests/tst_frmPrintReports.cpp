@@ -163,8 +163,9 @@ TEST_P(PrintReportsWindowTest, TheFirstWindowOpensWithANarrowListAWidePreviewAnd
         ASSERT_TRUE(bar && bar->isVisible());
         EXPECT_GE(bar->width(), sizes.at(1) - 2) << "the preview's tool bar spans the preview";
         // It fits the screen it opens on.
-        if (const QScreen *screen = aWindow->screen())
+        if (const QScreen *screen = aWindow->screen()) {
             EXPECT_TRUE(screen->availableGeometry().contains(aWindow->geometry()));
+        }
     });
 }
 

@@ -192,7 +192,7 @@ protected:
         if (m_window && m_window->isVisible() && !m_window->isActiveWindow() && !QApplication::activePopupWidget()
             && (!QApplication::activeModalWidget() || QApplication::activeModalWidget() == m_window)) {
             m_window->activateWindow();
-            QTest::qWaitForWindowActive(m_window, 1000);
+            (void)QTest::qWaitForWindowActive(m_window, 1000);
         }
     }
     void Click(QAction *aItem)
@@ -966,8 +966,9 @@ TEST_P(VyukaVMWindowTest, TestQuestionsArePreviewedAsPrintedInTheViewer)
     const bool quick = typing.elapsed() < TfrmVyukaVM::PreviewDelay;
     ASSERT_EQ(m_window->grdVMItemSeznam->currentItem()->data(0, Qt::UserRole).toInt(), obr);
     ASSERT_TRUE(shows(QStringLiteral("Který obrázek je zelený?"))) << qPrintable(viewerText(viewer));
-    if (quick)
+    if (quick) {
         EXPECT_EQ(m_window->PreviewRuns(), 2) << "the question passed over was not previewed";
+    }
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_window->grdVMItemSeznam; }, 2000))
         << "the focus goes back to the list after the preview";
     const auto pictures = viewer->pages()->itemsOf(QStringLiteral("diObrazek"));
@@ -978,8 +979,9 @@ TEST_P(VyukaVMWindowTest, TestQuestionsArePreviewedAsPrintedInTheViewer)
         const QColor centre = picture->image.pixelColor(picture->image.width() / 2, picture->image.height() / 2);
         EXPECT_EQ(centre, colours[i]) << i;
         EXPECT_DOUBLE_EQ(picture->rect.top(), pictures[0].second->rect.top()) << "three to a row";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GT(picture->rect.left(), pictures[size_t(i - 1)].second->rect.left());
+        }
     }
     QList<bool> obrTicks;
     for (const auto &[page, item] : viewer->pages()->itemsOf(QStringLiteral("dcObrSpravna")))
