@@ -154,7 +154,9 @@ std::unique_ptr<TfrmVyukaZkouseniVariaci2> openWindow(Setup &aSetup)
     return window;
 }
 
-void DalsiOtazka(benchmark::State &aState)
+// Steps through the test, forward to its end and back, as long as the benchmark runs; with aToggle the first
+// choice is ticked or unticked before each step, so that the answer row and the question are written each time.
+void stepThrough(benchmark::State &aState, bool aToggle)
 {
     Setup *s = setup(aState, TestEngine(aState.range(0)));
     if (!s)
@@ -166,6 +168,9 @@ void DalsiOtazka(benchmark::State &aState)
     }
     bool forward = true;
     for (auto _ : aState) {
+        auto *row = aToggle ? qobject_cast<TkoOdpKlas *>(window->pnlVMItemTestOdpovedi->GetOdpovedi(0)) : nullptr;
+        if (row)
+            row->Box()->toggle();
         if (forward && !window->btnOtazkaNext->isEnabled())
             forward = false;
         else if (!forward && !window->btnOtazkaPrior->isEnabled())
@@ -179,35 +184,17 @@ void DalsiOtazka(benchmark::State &aState)
     window->VyhodnotitCurrentVariaci();
     aState.SetLabel(aState.range(0) == 0 ? "SQLite" : "PostgreSQL");
 }
+
+void DalsiOtazka(benchmark::State &aState)
+{
+    stepThrough(aState, false);
+}
 BENCHMARK(DalsiOtazka)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same step with the first choice ticked or unticked each time, so that the answer row and the question
-// are written on every step.
+// The same step with the first choice ticked or unticked each time.
 void DalsiOtazkaSeZmenou(benchmark::State &aState)
 {
-    Setup *s = setup(aState, TestEngine(aState.range(0)));
-    if (!s)
-        return;
-    auto window = openWindow(*s);
-    if (window->FTestGVItemID < 0) {
-        aState.SkipWithError("no test generated");
-        return;
-    }
-    bool forward = true;
-    for (auto _ : aState) {
-        if (auto *row = qobject_cast<TkoOdpKlas *>(window->pnlVMItemTestOdpovedi->GetOdpovedi(0)))
-            row->Box()->toggle();
-        if (forward && !window->btnOtazkaNext->isEnabled())
-            forward = false;
-        else if (!forward && !window->btnOtazkaPrior->isEnabled())
-            forward = true;
-        if (forward)
-            window->btnOtazkaNextClick();
-        else
-            window->btnOtazkaPriorClick();
-    }
-    window->VyhodnotitCurrentVariaci();
-    aState.SetLabel(aState.range(0) == 0 ? "SQLite" : "PostgreSQL");
+    stepThrough(aState, true);
 }
 BENCHMARK(DalsiOtazkaSeZmenou)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -19,6 +19,8 @@
 #include <koPanel.h>
 #include <koTextEdit.h>
 
+#include <koWindowTestTools.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -45,39 +47,6 @@ int shippedRows(const char *aResource)
     for (const QByteArray &line : lines)
         rows += line.trimmed().isEmpty() ? 0 : 1;
     return rows - 1;
-}
-
-// Runs aAct on the modal dialog that the next call shows (the one of that object name, when given), from the event
-// loop; a dialog left open is closed after five seconds, so that no test waits for a person.
-void whenShown(std::function<void(QDialog *)> aAct, const QString &aName = {})
-{
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int aTries) {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || (!aName.isEmpty() && dialog->objectName() != aName)) {
-            if (aTries > 0)
-                QTimer::singleShot(10, [=] { (*poll)(aTries - 1); });
-            return;
-        }
-        QTimer::singleShot(5000, dialog, &QDialog::reject);
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog);
-        QApplication::processEvents();
-        aAct(dialog);
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(300); });
-}
-
-// Types into whatever has the focus, a key at a time, as a person does (letters with diacritics included).
-void typeIntoFocus(const QString &aText)
-{
-    for (const QChar ch : aText) {
-        QWidget *focus = QApplication::focusWidget();
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(focus, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
 }
 
 void pressOnFocus(int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier)
@@ -269,20 +238,20 @@ TEST_P(PSCTest, PostalCodeWindowAddsARecordTypedByAPerson)
 {
     QString title;
     QString header;
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         title = aDialog->windowTitle();
         header = aDialog->findChild<TkoFormHeader *>()->HeaderCaption();
         auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
         pressOnFocus(Qt::Key_N, Qt::ControlModifier);
-        typeIntoFocus(QStringLiteral("Horní Dolní"));
+        koTypeIntoFocus(QStringLiteral("Horní Dolní"));
         pressOnFocus(Qt::Key_Tab);
-        typeIntoFocus(QStringLiteral("79201"));
+        koTypeIntoFocus(QStringLiteral("79201"));
         pressOnFocus(Qt::Key_Tab);
-        typeIntoFocus(QStringLiteral("Brun"));
+        koTypeIntoFocus(QStringLiteral("Brun"));
         pressOnFocus(Qt::Key_Tab);
         pressOnFocus(Qt::Key_Tab);
-        typeIntoFocus(QStringLiteral("Česko"));
+        koTypeIntoFocus(QStringLiteral("Česko"));
         pressOnFocus(Qt::Key_S, Qt::ControlModifier);
         // A picture of the list for a person to look at, when KOLMAR_TEST_OUTPUT names a folder.
         if (const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT"); !folder.isEmpty())
@@ -307,7 +276,7 @@ TEST_P(PSCTest, PostalCodeWindowAddsARecordTypedByAPerson)
 TEST_P(PSCTest, EscapeClosesTheBrowsingWindow)
 {
     bool closed = false;
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
         pressOnFocus(Qt::Key_Escape);
@@ -328,7 +297,7 @@ TEST_P(PSCTest, SelectionWindowReturnsTheChosenRecordOrTheCurrentOne)
     const int32_t zlin = regions->FieldByName(QStringLiteral("ID"))->AsInteger();
 
     bool selectionShown = false;
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         selectionShown = aDialog->findChild<TkoPanel *>(QStringLiteral("pnlSelection"))->isVisible();
         auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 0)).center());
@@ -337,19 +306,19 @@ TEST_P(PSCTest, SelectionWindowReturnsTheChosenRecordOrTheCurrentOne)
     EXPECT_EQ(koPSCIntf->SelectSznKrj(m_caller.get(), south), zlin);
     EXPECT_TRUE(selectionShown);
 
-    whenShown([](QDialog *aDialog) { QTest::keyClick(aDialog, Qt::Key_Escape); });
+    koWhenModalShown([](QDialog *aDialog) { QTest::keyClick(aDialog, Qt::Key_Escape); });
     EXPECT_EQ(koPSCIntf->SelectSznKrj(m_caller.get(), zlin), zlin);
 }
 
 TEST_P(PSCTest, DistrictWindowTakesItsRegionFromTheSelectionWindow)
 {
     exec(QStringLiteral("INSERT INTO pscSznKrj (Kraj) VALUES (?)"), {QStringLiteral("Moravskoslezský kraj")});
-    whenShown([](QDialog *aDialog) {
+    koWhenModalShown([](QDialog *aDialog) {
         auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
         pressOnFocus(Qt::Key_F2);
         // The region's "..." button opens the regions for selection; the one region is taken with Return.
-        whenShown([](QDialog *aRegions) {
+        koWhenModalShown([](QDialog *aRegions) {
             auto *regions = aRegions->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
             QTest::mouseClick(regions->viewport(), Qt::LeftButton, {},
                               regions->visualRect(regions->model()->index(0, 0)).center());

@@ -26,6 +26,8 @@
 #include <frmLoginUnit.h>
 #include <koShellTestSite.h>
 
+#include <koWindowTestTools.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -53,36 +55,6 @@ namespace {
 
 int g_databaseNumber = 0;
 
-void whenShown(std::function<void(QDialog *)> aAct, const QString &aName = {})
-{
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int aTries) {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || (!aName.isEmpty() && dialog->objectName() != aName)) {
-            if (aTries > 0)
-                QTimer::singleShot(10, [=] { (*poll)(aTries - 1); });
-            return;
-        }
-        QTimer::singleShot(8000, dialog, &QDialog::reject);
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog);
-        QApplication::processEvents();
-        aAct(dialog);
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(300); });
-}
-
-void typeIntoFocus(const QString &aText)
-{
-    for (const QChar ch : aText) {
-        QWidget *focus = QApplication::focusWidget();
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(focus, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
 void pressTab()
 {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -99,16 +71,6 @@ void clickRadio(QWidget *aDialog, const char *aName)
 {
     auto *radio = aDialog->findChild<QRadioButton *>(QString::fromLatin1(aName));
     QTest::mouseClick(radio, Qt::LeftButton, Qt::NoModifier, QPoint(8, radio->height() / 2));
-}
-
-// Keeps a picture of the window for a person to look at, when KOLMAR_TEST_OUTPUT names a folder.
-void keepPicture(QWidget *aWindow, const QString &aName)
-{
-    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
-    if (folder.isEmpty())
-        return;
-    QApplication::processEvents();
-    aWindow->grab().save(folder + QLatin1Char('/') + aName + QStringLiteral(".png"));
 }
 
 struct Login
@@ -204,9 +166,9 @@ protected:
     void addEmployee(QDialog *aDialog, const QString &aJmeno, const QString &aPrijmeni, int aGroupID)
     {
         trigger(aDialog, "mnuNew");
-        typeIntoFocus(aJmeno);
+        koTypeIntoFocus(aJmeno);
         pressTab();
-        typeIntoFocus(aPrijmeni);
+        koTypeIntoFocus(aPrijmeni);
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"))->SetEditValue(aGroupID);
         trigger(aDialog, "mnuPost");
     }
@@ -215,12 +177,12 @@ protected:
                     int aTridaID)
     {
         trigger(aDialog, "mnuNew");
-        typeIntoFocus(aJmeno);
+        koTypeIntoFocus(aJmeno);
         pressTab();
-        typeIntoFocus(aPrijmeni);
+        koTypeIntoFocus(aPrijmeni);
         auto *rc = aDialog->findChild<TkoPanelRC *>(QStringLiteral("pnlRodneCislo"));
         rc->dtRodneCislo()->setFocus();
-        typeIntoFocus(aRC);
+        koTypeIntoFocus(aRC);
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtTridaID"))->SetEditValue(aTridaID);
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"))
             ->SetEditValue(groupID(QStringLiteral("Student")));
@@ -357,9 +319,9 @@ TEST_P(EvidenceTest, OnlyAnAdministratorTouchesAdministratorsAtTheServices)
 TEST_P(EvidenceTest, AdministratorCreatesEmployeesClassAndStudentsThroughTheWindows)
 {
     const int teachers = groupID(QStringLiteral("Učitel"));
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         addEmployee(aDialog, QStringLiteral("Jana"), QStringLiteral("Nováková"), teachers);
-        keepPicture(aDialog, QStringLiteral("evidence-zamestnanci"));
+        koKeepPicture(aDialog, QStringLiteral("evidence-zamestnanci"));
         trigger(aDialog, "mnuClose");
     });
     koEvidenceBaseIntf->ShowSznZam(m_caller.get());
@@ -369,14 +331,14 @@ TEST_P(EvidenceTest, AdministratorCreatesEmployeesClassAndStudentsThroughTheWind
     ASSERT_GT(teacherID, 1);
     EXPECT_EQ(userGroup(teacherID), teachers);
 
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         trigger(aDialog, "mnuNew");
-        typeIntoFocus(QStringLiteral("1"));
+        koTypeIntoFocus(QStringLiteral("1"));
         aDialog->findChild<TkoSpinEdit *>(QStringLiteral("dtRocnik"))->setValue(1);
         aDialog->findChild<QLineEdit *>(QStringLiteral("dtOznaceni"))->setFocus();
-        typeIntoFocus(QStringLiteral("A"));
+        koTypeIntoFocus(QStringLiteral("A"));
         trigger(aDialog, "mnuPost");
-        keepPicture(aDialog, QStringLiteral("evidence-tridy"));
+        koKeepPicture(aDialog, QStringLiteral("evidence-tridy"));
         aDialog->close();
     });
     koEvidenceBaseIntf->ShowSznTrid(m_caller.get());
@@ -387,7 +349,7 @@ TEST_P(EvidenceTest, AdministratorCreatesEmployeesClassAndStudentsThroughTheWind
     const int tridaID = trida->FieldByName(QStringLiteral("ID"))->AsInteger();
 
     QStringList messages;
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         addStudent(aDialog, QStringLiteral("Petr"), QStringLiteral("Dvořák Černý"), QStringLiteral("0503150010"),
                    tridaID);
         // A second student with the same number (written with the slash) is refused and stays in editing.
@@ -395,7 +357,7 @@ TEST_P(EvidenceTest, AdministratorCreatesEmployeesClassAndStudentsThroughTheWind
         addStudent(aDialog, QStringLiteral("Pavel"), QStringLiteral("Druhý"), QStringLiteral("050315/0010"), tridaID);
         messages = m_kit->shown().mid(shownBefore);
         EXPECT_TRUE(aDialog->findChild<TkoFormDataController *>()->GetIsEditing());
-        keepPicture(aDialog, QStringLiteral("evidence-studenti"));
+        koKeepPicture(aDialog, QStringLiteral("evidence-studenti"));
         m_answer = mrYes;
         trigger(aDialog, "mnuCancel");
         aDialog->close();
@@ -427,7 +389,7 @@ TEST_P(EvidenceTest, AFailedSaveLeavesNoAccount)
             "CREATE TRIGGER tst_refuse BEFORE INSERT ON sznucitelu FOR EACH ROW EXECUTE FUNCTION tst_refuse()"));
     }
     const int accounts = accountCount();
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         addEmployee(aDialog, QStringLiteral("Jan"), QStringLiteral("Neúspěšný"), groupID(QStringLiteral("Učitel")));
         EXPECT_TRUE(aDialog->findChild<TkoFormDataController *>()->GetIsEditing());
         trigger(aDialog, "mnuCancel");
@@ -453,7 +415,7 @@ TEST_P(EvidenceTest, SpravaCannotMakeOrRemoveAdministratorsInTheWindow)
     const int accounts = accountCount();
     bool adminsOffered = true;
     bool newPasswordVisible = true;
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         auto *groups = aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"));
         adminsOffered = groups->findText(QStringLiteral("Správci")) >= 0;
         newPasswordVisible = aDialog->findChild<QAction *>(QStringLiteral("mnuNewPassword"))->isVisible();
@@ -478,7 +440,7 @@ TEST_P(EvidenceTest, SpravaCannotMakeOrRemoveAdministratorsInTheWindow)
 
 TEST_P(EvidenceTest, DeletingRemovesTheRecordThenItsAccount)
 {
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         addEmployee(aDialog, QStringLiteral("Jan"), QStringLiteral("Odchozí"), groupID(QStringLiteral("Učitel")));
         trigger(aDialog, "mnuDel");
         aDialog->close();
@@ -500,7 +462,7 @@ TEST_P(EvidenceTest, TeacherWithOwnRecordRightSeesOnlyTheOwnRow)
     ASSERT_TRUE(loginAs(QStringLiteral("ucitel"), QStringLiteral("heslo123")));
     int rows = -1;
     bool canAdd = true;
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         rows = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"))->model()->rowCount();
         canAdd = aDialog->findChild<QAction *>(QStringLiteral("mnuNew"))->isEnabled();
         aDialog->close();
@@ -513,27 +475,27 @@ TEST_P(EvidenceTest, TeacherWithOwnRecordRightSeesOnlyTheOwnRow)
 TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
 {
     auto openSettings = [&](std::function<void(QDialog *)> aAct) {
-        whenShown(std::move(aAct));
+        koWhenModalShown(std::move(aAct));
         koEvidenceBaseIntf->ShowNastaveni(m_caller.get());
     };
     bool okEnabledAtFirst = true;
     openSettings([&](QDialog *aDialog) {
         aDialog->findChild<QTabWidget *>(QStringLiteral("pgMain"))->setCurrentIndex(1);
         QApplication::processEvents();
-        keepPicture(aDialog, QStringLiteral("evidence-nastaveni-kazdy"));
+        koKeepPicture(aDialog, QStringLiteral("evidence-nastaveni-kazdy"));
         clickRadio(aDialog, "rbOneLoginAndPass");
         auto *login = aDialog->findChild<QLineEdit *>(QStringLiteral("dtUserLogin"));
         login->selectAll();
         login->setFocus();
-        typeIntoFocus(QStringLiteral("zaci"));
+        koTypeIntoFocus(QStringLiteral("zaci"));
         okEnabledAtFirst = aDialog->findChild<TkoButton *>(QStringLiteral("btnOk"))->isEnabled();
         pressTab();
-        typeIntoFocus(QStringLiteral("tajne"));
+        koTypeIntoFocus(QStringLiteral("tajne"));
         pressTab();
-        typeIntoFocus(QStringLiteral("tajne"));
+        koTypeIntoFocus(QStringLiteral("tajne"));
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtUserGroupID"))
             ->SetEditValue(groupID(QStringLiteral("Student")));
-        keepPicture(aDialog, QStringLiteral("evidence-nastaveni-spolecny"));
+        koKeepPicture(aDialog, QStringLiteral("evidence-nastaveni-spolecny"));
         QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
     });
     EXPECT_FALSE(okEnabledAtFirst);
@@ -560,7 +522,7 @@ TEST_P(EvidenceTest, SharedStudentAccountIsMadeRecreatedAndRemoved)
 
     // A student saved in the shared mode gets no account.
     const int accounts = accountCount();
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         addStudent(aDialog, QStringLiteral("Ema"), QStringLiteral("Bezúčtová"), QStringLiteral("0553150004"), -1);
         aDialog->close();
     });
@@ -611,14 +573,14 @@ static WizardRun runImport(EvidenceTest *aTest, TkoCustomModule *aCaller, bool a
 {
     WizardRun run;
     QApplication::clipboard()->setText(importedList);
-    whenShown([&](QDialog *aList) {
-        whenShown(
+    koWhenModalShown([&](QDialog *aList) {
+        koWhenModalShown(
             [&](QDialog *aWizard) {
                 auto *wizard = aWizard->findChild<TkoWizard *>();
-                keepPicture(aWizard, QStringLiteral("import-1-uvod"));
+                koKeepPicture(aWizard, QStringLiteral("import-1-uvod"));
                 wizard->GoNext();
                 QTest::mouseClick(aWizard->findChild<TkoButton *>(QStringLiteral("btnClipboard")), Qt::LeftButton);
-                keepPicture(aWizard, QStringLiteral("import-2-nacteni"));
+                koKeepPicture(aWizard, QStringLiteral("import-2-nacteni"));
                 wizard->GoNext();
                 auto *group = aWizard->findChild<QComboBox *>(QStringLiteral("dtGroup"));
                 run.adminsOffered = group->findText(QStringLiteral("Správci")) >= 0;
@@ -626,14 +588,14 @@ static WizardRun runImport(EvidenceTest *aTest, TkoCustomModule *aCaller, bool a
                 run.updateByDefault = aWizard->findChild<QRadioButton *>(QStringLiteral("rbUpdate"))->isChecked();
                 if (aReplace)
                     aWizard->findChild<QRadioButton *>(QStringLiteral("rbReplace"))->setChecked(true);
-                keepPicture(aWizard, QStringLiteral("import-3-parametry"));
+                koKeepPicture(aWizard, QStringLiteral("import-3-parametry"));
                 if (aBeforeImport)
                     aBeforeImport();
                 wizard->GoNext();
                 (void)QTest::qWaitFor([&] { return !wizard->Busy() && wizard->ActivePage() != 3; }, 30000);
                 run.finalPage = wizard->ActivePage();
                 if (run.finalPage == 4) {
-                    keepPicture(aWizard, QStringLiteral("import-5-dokonceni"));
+                    koKeepPicture(aWizard, QStringLiteral("import-5-dokonceni"));
                     auto *summary = aWizard->findChild<QTableWidget *>(QStringLiteral("grdSummary"));
                     for (int r = 0; r < summary->rowCount(); ++r) {
                         run.logins << summary->item(r, 4)->text();
@@ -759,9 +721,9 @@ static bool loginAtWindow(TkoModuleTestKit &aKit, QList<Login> aAnswers, QString
             const Login answer = aAnswers.takeFirst();
             QTest::mouseClick(dialog.dtUserName(), Qt::LeftButton);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
-            typeIntoFocus(answer.name);
+            koTypeIntoFocus(answer.name);
             pressTab();
-            typeIntoFocus(answer.password);
+            koTypeIntoFocus(answer.password);
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         QTimer::singleShot(8000, &dialog, [&dialog] { QTest::mouseClick(dialog.btnStorno(), Qt::LeftButton); });
@@ -776,7 +738,7 @@ TEST_P(EvidenceTest, AccountsOfTheListAndTheImportLogInAtTheLoginWindow)
 {
     koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznTrid (Nazev, Rocnik, Oznaceni) VALUES ('3.C', 3, 'C')"));
     const int tridaID = m_kit->rows(QStringLiteral("SELECT ID FROM sznTrid"))[0].value(QStringLiteral("id")).toInt();
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         addStudent(aDialog, QStringLiteral("Karel"), QStringLiteral("Listový"), QStringLiteral("0401010005"), tridaID);
         aDialog->close();
     });
@@ -868,7 +830,7 @@ static void chooseFile(QWidget *aWindow, const char *aButton, const QString &aFi
             poll->deleteLater();
             poll->stop();
             if (!aPicture.isEmpty())
-                keepPicture(dialog, aPicture);
+                koKeepPicture(dialog, aPicture);
             auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
             name->setText(aFile);
             QTest::keyClick(name, Qt::Key_Return);
@@ -900,8 +862,8 @@ TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
     int pageAfterEnter = -1;
     bool focusOnNext = false;
     int finalPage = -1;
-    whenShown([&](QDialog *aList) {
-        whenShown(
+    koWhenModalShown([&](QDialog *aList) {
+        koWhenModalShown(
             [&](QDialog *aWizard) {
                 auto *wizard = aWizard->findChild<TkoWizard *>();
                 auto *preview = aWizard->findChild<QTableWidget *>(QStringLiteral("grdPreview"));
@@ -911,7 +873,7 @@ TEST_P(EvidenceTest, ImportReadsAnExcelWorkbookAndRefusesABrokenOne)
                 previewAfterBroken = preview->isVisible();
                 chooseFile(aWizard, "btnFileImport", good);
                 previewRows = preview->rowCount();
-                keepPicture(aWizard, QStringLiteral("import-2-nacteni-xls"));
+                koKeepPicture(aWizard, QStringLiteral("import-2-nacteni-xls"));
                 // Enter after reading goes on to the parameters (with the focus left on the read button, it
                 // would open the file dialog again).
                 QWidget *focused = aWizard->focusWidget();
@@ -967,8 +929,8 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
     int firstRows = -1;
     int chosenRows = -1;
     QString chosenFirst;
-    whenShown([&](QDialog *aList) {
-        whenShown(
+    koWhenModalShown([&](QDialog *aList) {
+        koWhenModalShown(
             [&](QDialog *aWizard) {
                 aWizard->findChild<TkoWizard *>()->GoNext();
                 auto *preview = aWizard->findChild<QTableWidget *>(QStringLiteral("grdPreview"));
@@ -982,7 +944,7 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
                 QTest::keyClick(tables, Qt::Key_Down);
                 chosenRows = preview->rowCount();
                 chosenFirst = chosenRows > 0 ? preview->item(0, 1)->text() : QString();
-                keepPicture(aWizard, QStringLiteral("import-2-nacteni-access"));
+                koKeepPicture(aWizard, QStringLiteral("import-2-nacteni-access"));
                 aWizard->findChild<TkoWizard *>()->DoCancel();
             },
             QStringLiteral("frmEvidenceBaseSznStudentuImport"));

@@ -15,6 +15,8 @@
 #include <koSettingsStore.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
 
+#include <koWindowTestTools.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -32,46 +34,6 @@ namespace {
 
 int g_databaseNumber = 0;
 const QString userInfoKey = QStringLiteral("Software\\Orvenik\\Kolmar\\ScholixUserInfo");
-
-void whenShown(std::function<void(QDialog *)> aAct)
-{
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int aTries) {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog) {
-            if (aTries > 0)
-                QTimer::singleShot(10, [=] { (*poll)(aTries - 1); });
-            return;
-        }
-        QTimer::singleShot(8000, dialog, &QDialog::reject);
-        dialog->activateWindow();
-        (void)QTest::qWaitForWindowActive(dialog);
-        QApplication::processEvents();
-        aAct(dialog);
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(300); });
-}
-
-// Types into the focused widget, letters with diacritics as the text of a key press.
-void typeIntoFocus(const QString &aText)
-{
-    for (const QChar ch : aText) {
-        QWidget *focus = QApplication::focusWidget();
-        if (ch.unicode() < 0x80)
-            QTest::keyClick(focus, char(ch.unicode()));
-        else
-            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-    }
-}
-
-void keepPicture(QWidget *aWindow, const QString &aName)
-{
-    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
-    if (folder.isEmpty())
-        return;
-    QApplication::processEvents();
-    aWindow->grab().save(folder + QLatin1Char('/') + aName + QStringLiteral(".png"));
-}
 
 class LinkTest : public ::testing::TestWithParam<TestEngine>
 {
@@ -117,7 +79,7 @@ protected:
     int resultRows(const QString &aFrame, std::function<void()> aShow, int aRow, const QString &aPicture = {})
     {
         int rows = -1;
-        whenShown([&](QDialog *aDialog) {
+        koWhenModalShown([&](QDialog *aDialog) {
             auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
             view->setFocus();
             view->setCurrentIndex(view->model()->index(aRow, 0));
@@ -130,7 +92,7 @@ protected:
                 QApplication::processEvents();
                 rows = frame->findChild<QAbstractItemView *>()->model()->rowCount();
                 if (!aPicture.isEmpty())
-                    keepPicture(aDialog, aPicture);
+                    koKeepPicture(aDialog, aPicture);
             }
             aDialog->close();
         });
@@ -142,7 +104,7 @@ protected:
     QStringList resultNames(const QString &aFrame, std::function<void()> aShow, const QString &aText)
     {
         QStringList names{QStringLiteral("(no tab)")};
-        whenShown([&](QDialog *aDialog) {
+        koWhenModalShown([&](QDialog *aDialog) {
             auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
             view->setFocus();
             const QAbstractItemModel *model = view->model();
@@ -211,8 +173,8 @@ TEST_P(LinkTest, OwnAccountsGiveTheStudentAndTheClass)
 TEST_P(LinkTest, SharedAccountAsksForNameAndClassOrReadsThePreset)
 {
     setMode(CONST_PS_OneLoginAndPass);
-    whenShown([&](QDialog *aDialog) {
-        keepPicture(aDialog, QStringLiteral("link-jmeno-a-trida"));
+    koWhenModalShown([&](QDialog *aDialog) {
+        koKeepPicture(aDialog, QStringLiteral("link-jmeno-a-trida"));
         aDialog->findChild<QLineEdit *>(QStringLiteral("dtOsobaFullName"))->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Novak Jan"));
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtZarazeniOznaceni"))->SetEditValue(m_trida);
@@ -224,7 +186,7 @@ TEST_P(LinkTest, SharedAccountAsksForNameAndClassOrReadsThePreset)
     EXPECT_EQ(koVyukaModuleLinkInfo.ZarazeniID, m_trida);
     EXPECT_EQ(koVyukaModuleLinkInfo.ZarazeniOznaceni, QStringLiteral("2.B"));
 
-    whenShown([](QDialog *aDialog) {
+    koWhenModalShown([](QDialog *aDialog) {
         QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnCancel")), Qt::LeftButton);
     });
     EXPECT_FALSE(koVyukaModuleLinkInfoInitialize());
@@ -280,9 +242,9 @@ TEST_P(LinkTest, ExaminedInEachModeStoresThePersonAndClassTheTabsShow)
 
     // The shared account: the pupil types the own name and picks the class.
     setMode(CONST_PS_OneLoginAndPass);
-    whenShown([&](QDialog *aDialog) {
+    koWhenModalShown([&](QDialog *aDialog) {
         aDialog->findChild<QLineEdit *>(QStringLiteral("dtOsobaFullName"))->setFocus();
-        typeIntoFocus(QStringLiteral("Účtu Bez"));
+        koTypeIntoFocus(QStringLiteral("Účtu Bez"));
         aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtZarazeniOznaceni"))->SetEditValue(m_trida);
         QTest::mouseClick(aDialog->findChild<TkoButton *>(QStringLiteral("btnOk")), Qt::LeftButton);
     });
