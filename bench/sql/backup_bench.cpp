@@ -1,13 +1,18 @@
 // The backup of a large SQLite database against copying the closed file, in the same run.
-// - CopyClosedFile (the baseline): the database file copied as a file, 1 MiB at a time, and synced to disk;
+// - CopyClosedFile (the baseline): the database file copied as cp copies it (copy_file_range: the system copies
+//   from cache to cache, no buffer in the program) and synced to disk, as the backup's copy is;
+// - CopyClosedFileReadWrite: the same copied 1 MiB at a time through a buffer (read/write), synced: for comparison;
 // - SqlBackupCopy: SqlBackup::copyToSqlite, the engine's online backup with one read transaction held, into a
 //   new file synced to disk (what a backup writes);
-// - SqlBackupCopyAndVerify: the same and then SqlBackup::verify (the engine's full integrity check of the copy
-//   and the row count of every table), as the backup command runs it;
-// - SqlBackupCopyAndPlainCheck: the same copy, then the same check on a plainly opened connection (default cache,
-//   one system call per page read): what the check cost before it read ahead.
+// - SqlBackupCopyAndVerify: SqlBackup::copyAndVerify, as the backup command runs it: the same copy, the disk
+//   writing it out while SqlBackup::verify reads it back (the engine's integrity check of the copy and the row
+//   count of every table), then the wait until it is on the disk;
+// - SqlBackupCopyThenVerify: copyToSqlite (synced) and then verify: the check after the wait for the disk;
+// - SqlBackupCopyAndPlainCheck: copyToSqlite, then the same check on a plainly opened connection (default
+//   cache, one system call per page read): what the check cost before it read ahead.
 // "ratio" in the report: time over the baseline's. The database has KOLMAR_BENCH_BACKUP_MB megabytes (1024 by
-// default) of rows with a 4 KiB blob and two indexes, made once per run in a temporary folder.
+// default) of rows with a 4 KiB blob and two indexes, made once per run in a temporary folder. The source is
+// read from the system's cache in every case (it was just written, and the baseline reads it first).
 #include "SqlBackup.h"
 #include "SqlConnection.h"
 
@@ -88,15 +93,25 @@ void ensureSource()
     sqlite3_close(db);
 }
 
-void copyFile(const QString &from, const QString &to)
+// The closed file copied as cp copies it: the system copies the bytes itself (cp falls back to read/write where
+// copy_file_range is refused, as here too).
+void copyFile(const QString &from, const QString &to, bool readWrite)
 {
     const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY);
     const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     std::vector<char> buffer(1 << 20);
-    ssize_t n;
-    while ((n = ::read(in, buffer.data(), buffer.size())) > 0) {
-        if (::write(out, buffer.data(), size_t(n)) != n)
-            break;
+    ssize_t n = 0;
+    if (!readWrite) {
+        while ((n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0)) > 0) {
+        }
+    }
+    if (readWrite || n < 0) {
+        ::lseek(in, 0, SEEK_SET);
+        ::lseek(out, 0, SEEK_SET);
+        while ((n = ::read(in, buffer.data(), buffer.size())) > 0) {
+            if (::write(out, buffer.data(), size_t(n)) != n)
+                break;
+        }
     }
     ::fsync(out);
     ::close(in);
@@ -117,7 +132,7 @@ void reportRatio(benchmark::State &state, double seconds)
         state.counters["ratio"] = seconds / baselineSeconds();
 }
 
-void BM_CopyClosedFile(benchmark::State &state)
+void copyClosedFile(benchmark::State &state, bool readWrite)
 {
     ensureSource();
     double total = 0;
@@ -125,13 +140,24 @@ void BM_CopyClosedFile(benchmark::State &state)
         QFile::remove(targetFile());
         QElapsedTimer timer;
         timer.start();
-        copyFile(sourceFile(), targetFile());
+        copyFile(sourceFile(), targetFile(), readWrite);
         const double seconds = timer.nsecsElapsed() / 1e9;
         total += seconds;
         state.SetIterationTime(seconds);
     }
-    baselineSeconds() = total / double(state.iterations());
-    reportRatio(state, baselineSeconds());
+    if (!readWrite)
+        baselineSeconds() = total / double(state.iterations());
+    reportRatio(state, total / double(state.iterations()));
+}
+
+void BM_CopyClosedFile(benchmark::State &state)
+{
+    copyClosedFile(state, false);
+}
+
+void BM_CopyClosedFileReadWrite(benchmark::State &state)
+{
+    copyClosedFile(state, true);
 }
 
 // The check as a plain connection runs it: quick_check, then each table's rows counted.
@@ -159,7 +185,7 @@ void plainCheck(const QString &file, const SqlBackup::RowCounts &expected)
     sqlite3_close(db);
 }
 
-enum class Check { None, Verify, Plain };
+enum class Check { None, Together, Verify, Plain };
 
 void runBackup(benchmark::State &state, Check check)
 {
@@ -167,12 +193,34 @@ void runBackup(benchmark::State &state, Check check)
     std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(sourceFile());
     double total = 0;
     double checking = 0;
+    double phases[3] = {0, 0, 0};
     for (auto _ : state) {
         state.PauseTiming();
         prepareTarget();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
+        if (check == Check::Together) {
+            // Where the time goes: the copy until the check's first read, the check until its last, the wait
+            // for the disk after it.
+            qint64 checkFrom = 0;
+            qint64 checkTo = 0;
+            SqlBackup::copyAndVerify(*conn, targetFile(), [&](const SqlProgress &p) {
+                if (p.tableCount == 0) {
+                    checkTo = timer.nsecsElapsed();
+                    if (checkFrom == 0)
+                        checkFrom = checkTo;
+                }
+                return true;
+            });
+            const double seconds = timer.nsecsElapsed() / 1e9;
+            phases[0] += checkFrom / 1e9;
+            phases[1] += (checkTo - checkFrom) / 1e9;
+            phases[2] += seconds - checkTo / 1e9;
+            total += seconds;
+            state.SetIterationTime(seconds);
+            continue;
+        }
         const SqlBackup::RowCounts counts = SqlBackup::copyToSqlite(*conn, targetFile());
         const qint64 copied = timer.nsecsElapsed();
         if (check == Check::Verify)
@@ -185,9 +233,14 @@ void runBackup(benchmark::State &state, Check check)
         state.SetIterationTime(seconds);
     }
     reportRatio(state, total / double(state.iterations()));
+    if (check == Check::Together) {
+        state.counters["copy_ms"] = 1000 * phases[0] / double(state.iterations());
+        state.counters["check_ms"] = 1000 * phases[1] / double(state.iterations());
+        state.counters["sync_ms"] = 1000 * phases[2] / double(state.iterations());
+    }
     // The check alone over the baseline: the copy's time varies with the disk's other work, the check's (it
     // reads the copy from the page cache) much less.
-    if (check != Check::None && baselineSeconds() > 0) {
+    if (check != Check::None && check != Check::Together && baselineSeconds() > 0) {
         state.counters["check_ms"] = 1000 * checking / double(state.iterations());
         state.counters["check_ratio"] = checking / double(state.iterations()) / baselineSeconds();
     }
@@ -200,6 +253,11 @@ void BM_SqlBackupCopy(benchmark::State &state)
 
 void BM_SqlBackupCopyAndVerify(benchmark::State &state)
 {
+    runBackup(state, Check::Together);
+}
+
+void BM_SqlBackupCopyThenVerify(benchmark::State &state)
+{
     runBackup(state, Check::Verify);
 }
 
@@ -211,7 +269,10 @@ void BM_SqlBackupCopyAndPlainCheck(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_CopyClosedFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyClosedFileReadWrite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopy)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopyAndVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqlBackupCopyThenVerify)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopyAndPlainCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyClosedFile)->Name("BM_CopyClosedFile/again")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SqlBackupCopyAndVerify)->Name("BM_SqlBackupCopyAndVerify/again")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -12,8 +12,19 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <atomic>
+
+#include <linux/io_uring.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#endif
 
 namespace {
 
@@ -111,14 +122,239 @@ SqlBackup::RowCounts countRows(RawDb &db, const QString &file)
     return counts;
 }
 
-// Writes the file's data to the disk.
-void syncFile(const QString &file)
+#ifdef __linux__
+// Asks the system to write a file out to the disk without waiting for it (an io_uring of a few entries: the
+// system does the work on its own, the program goes on). Unavailable where the system refuses io_uring: the
+// caller then does the same work itself, waiting.
+class DiskRequests
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+public:
+    DiskRequests()
+    {
+        io_uring_params params{};
+        m_ring = int(::syscall(__NR_io_uring_setup, Entries, &params));
+        if (m_ring < 0)
+            return;
+        m_params = params;
+        m_sqLength = params.sq_off.array + params.sq_entries * sizeof(unsigned);
+        m_cqLength = params.cq_off.cqes + params.cq_entries * sizeof(io_uring_cqe);
+        m_sqesLength = params.sq_entries * sizeof(io_uring_sqe);
+        m_sq = map(m_sqLength, IORING_OFF_SQ_RING);
+        m_cq = map(m_cqLength, IORING_OFF_CQ_RING);
+        m_sqes = static_cast<io_uring_sqe *>(map(m_sqesLength, IORING_OFF_SQES));
+        if (!m_sq || !m_cq || !m_sqes)
+            close();
+    }
+    ~DiskRequests() { close(); }
+    DiskRequests(const DiskRequests &) = delete;
+    DiskRequests &operator=(const DiskRequests &) = delete;
+
+    bool available() const { return m_ring >= 0; }
+
+    // Starts writing the file's changed pages out (sync_file_range), unless enough such requests are still on
+    // their way. False when it could not be asked.
+    bool startWriteOut(int fd)
+    {
+        collect();
+        if (m_pending >= Entries - 1)
+            return true;
+        return submit(fd, IORING_OP_SYNC_FILE_RANGE, WriteOut);
+    }
+
+    // Starts the full sync of the file (fsync) after every request before it. False when it could not be asked.
+    bool startSync(int fd)
+    {
+        if (!submit(fd, IORING_OP_FSYNC, Sync))
+            return false;
+        m_syncStarted = true;
+        return true;
+    }
+
+    // Waits for the sync started: 0, or the system's error number.
+    int waitForSync()
+    {
+        while (m_syncStarted && m_syncResult > 0) {
+            if (::syscall(__NR_io_uring_enter, m_ring, 0, 1, IORING_ENTER_GETEVENTS, nullptr, 0) < 0 && errno != EINTR)
+                return errno;
+            collect();
+        }
+        return m_syncStarted ? m_syncResult : 0;
+    }
+
+private:
+    static constexpr unsigned Entries = 8;
+    static constexpr __u64 WriteOut = 1;
+    static constexpr __u64 Sync = 2;
+
+    void *map(size_t length, off_t offset)
+    {
+        void *p = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, m_ring, offset);
+        return p == MAP_FAILED ? nullptr : p;
+    }
+
+    template<typename T> T *at(void *ring, __u32 offset) { return reinterpret_cast<T *>(static_cast<char *>(ring) + offset); }
+
+    bool submit(int fd, __u8 opcode, __u64 what)
+    {
+        if (m_ring < 0)
+            return false;
+        auto *tail = at<std::atomic<unsigned>>(m_sq, m_params.sq_off.tail);
+        const unsigned mask = *at<unsigned>(m_sq, m_params.sq_off.ring_mask);
+        const unsigned slot = tail->load(std::memory_order_relaxed) & mask;
+        io_uring_sqe &entry = m_sqes[slot];
+        std::memset(&entry, 0, sizeof entry);
+        entry.opcode = opcode;
+        entry.fd = fd;
+        // Done by the system's workers (the calls block), the sync after everything asked before it.
+        entry.flags = IOSQE_ASYNC | (what == Sync ? IOSQE_IO_DRAIN : 0);
+        entry.user_data = what;
+        if (opcode == IORING_OP_SYNC_FILE_RANGE)
+            entry.sync_range_flags = SYNC_FILE_RANGE_WRITE;
+        at<unsigned>(m_sq, m_params.sq_off.array)[slot] = slot;
+        tail->store(tail->load(std::memory_order_relaxed) + 1, std::memory_order_release);
+        if (::syscall(__NR_io_uring_enter, m_ring, 1, 0, 0, nullptr, 0) != 1) {
+            close();
+            return false;
+        }
+        ++m_pending;
+        if (what == Sync)
+            m_syncResult = 1;
+        return true;
+    }
+
+    // Takes the answers that have come.
+    void collect()
+    {
+        if (m_ring < 0)
+            return;
+        auto *head = at<std::atomic<unsigned>>(m_cq, m_params.cq_off.head);
+        const unsigned tail = at<std::atomic<unsigned>>(m_cq, m_params.cq_off.tail)->load(std::memory_order_acquire);
+        const unsigned mask = *at<unsigned>(m_cq, m_params.cq_off.ring_mask);
+        unsigned h = head->load(std::memory_order_relaxed);
+        for (; h != tail; ++h) {
+            const io_uring_cqe &answer = at<io_uring_cqe>(m_cq, m_params.cq_off.cqes)[h & mask];
+            if (answer.user_data == Sync)
+                m_syncResult = answer.res < 0 ? -answer.res : 0;
+            --m_pending;
+        }
+        head->store(h, std::memory_order_release);
+    }
+
+    void close()
+    {
+        if (m_sqes)
+            ::munmap(m_sqes, m_sqesLength);
+        if (m_cq)
+            ::munmap(m_cq, m_cqLength);
+        if (m_sq)
+            ::munmap(m_sq, m_sqLength);
+        m_sq = m_cq = nullptr;
+        m_sqes = nullptr;
+        if (m_ring >= 0)
+            ::close(m_ring);
+        m_ring = -1;
+    }
+
+    int m_ring = -1;
+    io_uring_params m_params{};
+    void *m_sq = nullptr;
+    void *m_cq = nullptr;
+    io_uring_sqe *m_sqes = nullptr;
+    size_t m_sqLength = 0;
+    size_t m_cqLength = 0;
+    size_t m_sqesLength = 0;
+    unsigned m_pending = 0;
+    bool m_syncStarted = false;
+    int m_syncResult = 0;
+};
+#endif
+
+// The copy's file from before its first page is written until its data are on the disk. The disk writes while
+// the copy goes on and while it is checked (the system is asked to write out and to sync without the program
+// waiting), so that little is left to wait for at the end. Every request and the final wait are on this one
+// descriptor: a failed write to the disk is reported to it whoever started that write.
+class DiskWriter
+{
+public:
+    DiskWriter() = default;
+    ~DiskWriter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    DiskWriter(const DiskWriter &) = delete;
+    DiskWriter &operator=(const DiskWriter &) = delete;
+
+    // Takes the file once it exists, before anything is written into it.
+    void open(const QString &file)
+    {
+        m_file = file;
+        m_fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0)
+            throw koDBException(tr(_STR_BackupFailed).arg(file, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+
+    // Starts writing what has been written into the file so far to the disk.
+    void start()
+    {
+#ifdef __linux__
+        if (m_fd >= 0 && !m_requests.startWriteOut(m_fd))
+            ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    }
+
+    // The file is complete: starts its sync, to be waited for by finish().
+    void startSync()
+    {
+#ifdef __linux__
+        if (m_fd >= 0)
+            m_requests.startSync(m_fd);
+#endif
+    }
+
+    // Waits until every byte of the file is on the disk; koDBException when the system reports a failed write.
+    void finish()
+    {
+        if (m_fd < 0)
+            return;
+        int failure = 0;
+#ifdef __linux__
+        failure = m_requests.waitForSync();
+#endif
+        if (failure == 0) {
+            // Nothing or little is left by now; this also covers a system without the sync ahead.
+            while (::fsync(m_fd) != 0) {
+                if (errno != EINTR) {
+                    failure = errno;
+                    break;
+                }
+            }
+        }
+        if (failure != 0)
+            throw koDBException(tr(_STR_BackupFailed).arg(m_file, QString::fromLocal8Bit(std::strerror(failure))));
+    }
+
+private:
+    QString m_file;
+    int m_fd = -1;
+#ifdef __linux__
+    DiskRequests m_requests;
+#endif
+};
+
+// The copy of an SQLite file through the engine's online backup.
+SqlBackup::RowCounts copySqliteFile(const QString &sourceFile, const QString &targetFile,
+                                    const SqlProgressFn &progress, DiskWriter &disk);
+// The copy of a server's tables into a new SQLite file.
+SqlBackup::RowCounts copyTables(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress,
+                                DiskWriter &disk);
+
+SqlBackup::RowCounts copyInto(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress,
+                              DiskWriter &disk)
+{
+    if (source.dialect().driverName() == QLatin1String("QSQLITE"))
+        return copySqliteFile(source.databaseName(), targetFile, progress, disk);
+    return copyTables(source, targetFile, progress, disk);
 }
 
 } // namespace
@@ -126,15 +362,29 @@ void syncFile(const QString &file)
 SqlBackup::RowCounts SqlBackup::copyToSqlite(SqlConnection &source, const QString &targetFile,
                                              const SqlProgressFn &progress)
 {
-    if (source.dialect().driverName() == QLatin1String("QSQLITE"))
-        return copySqliteFile(source.databaseName(), targetFile, progress);
-    return copyTables(source, targetFile, progress);
+    DiskWriter disk;
+    const RowCounts counts = copyInto(source, targetFile, progress, disk);
+    disk.finish();
+    return counts;
 }
 
-SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const QString &targetFile,
-                                               const SqlProgressFn &progress)
+SqlBackup::RowCounts SqlBackup::copyAndVerify(SqlConnection &source, const QString &targetFile,
+                                              const SqlProgressFn &progress)
 {
-    RowCounts counts;
+    DiskWriter disk;
+    const RowCounts counts = copyInto(source, targetFile, progress, disk);
+    // The disk goes on writing the copy out while the check reads it back from the system's cache.
+    verify(targetFile, counts, progress);
+    disk.finish();
+    return counts;
+}
+
+namespace {
+
+SqlBackup::RowCounts copySqliteFile(const QString &sourceFile, const QString &targetFile,
+                                    const SqlProgressFn &progress, DiskWriter &disk)
+{
+    SqlBackup::RowCounts counts;
     {
         // A connection of its own, so that the program's connection keeps working while the copy runs.
         // Its pages are read in the order of the file: read ahead (see verify()).
@@ -147,6 +397,7 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
 
         // Pages are written from the first to the last: gathered into large writes.
         RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, sqlWriteBehindVfsName());
+        disk.open(targetFile);
         // The file only becomes the copy once it has been checked and renamed: no journal is needed while it is
         // written; the data reaches the disk at the end.
         dst.exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
@@ -166,6 +417,7 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
             }
             if (rc != SQLITE_OK && rc != SQLITE_DONE)
                 break;
+            disk.start();
             info.recordCount = sqlite3_backup_pagecount(backup);
             info.recordsDone = info.recordCount - sqlite3_backup_remaining(backup);
             if (progress && !progress(info)) {
@@ -185,24 +437,26 @@ SqlBackup::RowCounts SqlBackup::copySqliteFile(const QString &sourceFile, const 
     {
         // The pages came with the source's header, which may name the write-ahead log: the copy becomes one
         // plain file again.
+        // The disk is waited for once, at the end (DiskWriter), not at each change of the header here.
         RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-        if (const QString failure = dst.exec("PRAGMA journal_mode=DELETE"); !failure.isEmpty())
+        if (const QString failure = dst.exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE"); !failure.isEmpty())
             throw koDBException(tr(_STR_BackupFailed).arg(targetFile, failure));
     }
-    syncFile(targetFile);
+    disk.startSync();
     return counts;
 }
 
-SqlBackup::RowCounts SqlBackup::copyTables(SqlConnection &source, const QString &targetFile,
-                                           const SqlProgressFn &progress)
+SqlBackup::RowCounts copyTables(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress,
+                                DiskWriter &disk)
 {
-    RowCounts counts;
+    SqlBackup::RowCounts counts;
     // A session of its own: the program's connection keeps its transactions, and this one sees one moment.
     std::unique_ptr<SqlConnection> src = source.openAnother();
     src->execDirect(QStringLiteral("START TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY"));
     const SqlDialect &sd = src->dialect();
     {
         std::unique_ptr<SqlConnection> dst = SqlConnection::openSqlite(targetFile);
+        disk.open(targetFile);
         const SqlDialect &dd = dst->dialect();
         dst->execDirect(QStringLiteral("PRAGMA synchronous=OFF"));
         const QStringList tables = src->tableNames();
@@ -254,6 +508,7 @@ SqlBackup::RowCounts SqlBackup::copyTables(SqlConnection &source, const QString 
             if (const SqlFieldSchema *autoInc = schema.autoIncField())
                 dd.setAutoIncCounter(*dst, table, autoInc->name, sd.autoIncCounter(*src, table, autoInc->name));
             dst->transactionCommit();
+            disk.start();
             counts.insert(dd.storedName(table), copied);
             info.recordsDone = copied;
             info.tableDone = true;
@@ -265,20 +520,41 @@ SqlBackup::RowCounts SqlBackup::copyTables(SqlConnection &source, const QString 
     }
     {
         RawDb dst(targetFile, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
-        if (const QString failure = dst.exec("PRAGMA journal_mode=DELETE"); !failure.isEmpty())
+        if (const QString failure = dst.exec("PRAGMA synchronous=OFF; PRAGMA journal_mode=DELETE"); !failure.isEmpty())
             throw koDBException(tr(_STR_BackupFailed).arg(targetFile, failure));
     }
-    syncFile(targetFile);
+    disk.startSync();
     return counts;
 }
 
-void SqlBackup::verify(const QString &copyFile, const RowCounts &expected)
+} // namespace
+
+void SqlBackup::verify(const QString &copyFile, const RowCounts &expected, const SqlProgressFn &progress)
 {
     // The check reads every page once, mostly in the order of the file: read ahead a megabyte at a time rather
     // than one system call per page (the plain reading took most of the check's time).
     RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sqlReadAheadVfsName());
+    // The check is one statement: the progress is told of each megabyte it reads.
+    struct Watch
+    {
+        const SqlProgressFn *progress;
+        SqlProgress info;
+        bool cancelled = false;
+    } watch{&progress, {}};
+    const auto observe = [](void *context, long long bytesRead, long long fileSize) {
+        auto *w = static_cast<Watch *>(context);
+        w->info.recordCount = fileSize;
+        w->info.recordsDone = std::min(bytesRead, fileSize);
+        w->cancelled = !(*w->progress)(w->info);
+        return !w->cancelled;
+    };
+    if (progress)
+        sqlReadAheadObserve(db.handle(), observe, &watch);
     QString failure;
     const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
+    sqlReadAheadObserve(db.handle(), nullptr, nullptr);
+    if (watch.cancelled)
+        throw koDBException(tr(_STR_Cancelled));
     if (!failure.isEmpty())
         throw koDBException(tr(_STR_BackupDamaged).arg(copyFile, failure));
     if (problems != QStringList{QStringLiteral("ok")})

@@ -12,7 +12,7 @@
 //   transaction open for the whole copy, so that commits of others neither restart nor tear the copy.
 // - PostgreSQL: tables, indexes, rows and AutoInc counters read inside one read-only repeatable-read
 //   transaction on a connection of its own, written into an SQLite database of the same tables.
-// The copy is not trusted until verify() has read it back.
+// The copy is not trusted until verify() has read it back (copyAndVerify() does both).
 class KOSQL_EXPORT SqlBackup
 {
 public:
@@ -22,18 +22,22 @@ public:
     // Writes the copy of `source` into `targetFile`, which must not exist or be an empty file (its mode is
     // kept: create it owner-only beforehand). The progress callback gets the table (or, on SQLite, the pages)
     // done so far and may cancel with false (koDBException with _STR_Cancelled). The copy ends as a plain
-    // single file (no log files beside it). Raises koDBException on any failure; the partial file is the
-    // caller's to remove.
+    // single file (no log files beside it), on the disk. Raises koDBException on any failure (a failed write to
+    // the disk included); the partial file is the caller's to remove.
     static RowCounts copyToSqlite(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress = {});
 
     // Reads the copy back: the engine's integrity check of every page (PRAGMA quick_check: the structure of
     // every table and index, the records and their constraints; it leaves out only comparing each index's
     // entries with its table's, which a page-by-page copy cannot make differ from the source) must pass and
     // every table must hold the expected number of rows (and no table may be missing). Raises koDBException
-    // with what was found.
-    static void verify(const QString &copyFile, const RowCounts &expected);
+    // with what was found. The progress callback is called while the check reads the copy (`recordsDone` of
+    // `recordCount`: bytes read so far, roughly) and may cancel with false.
+    static void verify(const QString &copyFile, const RowCounts &expected, const SqlProgressFn &progress = {});
 
-private:
-    static RowCounts copySqliteFile(const QString &sourceFile, const QString &targetFile, const SqlProgressFn &progress);
-    static RowCounts copyTables(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress);
+    // What a backup runs: copyToSqlite(), then verify(), and only then waits until the copy is on the disk; the
+    // disk writes the copy out while the check reads it (the check reads what the system holds for the file,
+    // before or after it reached the disk alike, and a failed write is reported by the wait). The progress
+    // callback gets the copy's steps, then the check's (`tableName` empty and `tableCount` 0 while checking).
+    // Raises koDBException on any failure; the partial file is the caller's to remove.
+    static RowCounts copyAndVerify(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress = {});
 };

@@ -36,6 +36,19 @@ struct WindowFile
     char *pending;
     sqlite3_int64 pendingStart;
     int pendingLength;
+    // Told of every window read (see sqlReadAheadObserve()).
+    SqlReadAheadObserver observer;
+    void *observerContext;
+    sqlite3_int64 bytesReadAhead;
+};
+
+// The file control that sets a file's observer: an operation code of this program's own, far from the engine's.
+constexpr int ObserveOp = 0x4b4f0001;
+
+struct Observer
+{
+    SqlReadAheadObserver observer;
+    void *context;
 };
 
 WindowFile *of(sqlite3_file *aFile)
@@ -105,6 +118,11 @@ int xRead(sqlite3_file *aFile, void *aBuffer, int aAmount, sqlite3_int64 aOffset
             if (done == length) {
                 file->windowStart = start;
                 file->windowLength = length;
+                file->bytesReadAhead += length;
+                if (file->observer && !file->observer(file->observerContext, file->bytesReadAhead, size)) {
+                    forget(file);
+                    return SQLITE_IOERR_READ;
+                }
             }
         }
     }
@@ -192,6 +210,14 @@ int xCheckReservedLock(sqlite3_file *aFile, int *aResult)
 
 int xFileControl(sqlite3_file *aFile, int aOp, void *aArg)
 {
+    if (aOp == ObserveOp) {
+        WindowFile *file = of(aFile);
+        if (!file->window)
+            return SQLITE_NOTFOUND;
+        file->observer = static_cast<Observer *>(aArg)->observer;
+        file->observerContext = static_cast<Observer *>(aArg)->context;
+        return SQLITE_OK;
+    }
     if (const int rc = flush(of(aFile)); rc != SQLITE_OK)
         return rc;
     sqlite3_file *real = of(aFile)->real;
@@ -355,4 +381,14 @@ const char *sqlReadAheadVfsName()
 const char *sqlWriteBehindVfsName()
 {
     return registerVfs() ? g_writeVfs.zName : nullptr;
+}
+
+bool sqlReadAheadObserve(sqlite3 *db, SqlReadAheadObserver observer, void *context)
+{
+    sqlite3_vfs *vfs = nullptr;
+    if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK
+        || (vfs != &g_vfs && vfs != &g_writeVfs))
+        return false;
+    Observer arg{observer, context};
+    return sqlite3_file_control(db, "main", ObserveOp, &arg) == SQLITE_OK;
 }
