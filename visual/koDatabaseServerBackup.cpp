@@ -97,17 +97,22 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
         for (int i = 0; i < copies.size(); ++i) {
             const Copy &c = copies.at(i);
             createPrivateFile(c.partName, folder);
-            const SqlBackup::RowCounts counts =
-                SqlBackup::copyToSqlite(Connection(c.system), c.partName, [&](const SqlProgress &p) {
-                    if (!progress)
-                        return true;
-                    const double part = p.tableDone && p.tablesDone >= p.tableCount ? 1.0
+            // Of each database's share of the percent, the copy takes the most, its check (the read back of
+            // the whole file) the rest.
+            constexpr double CopyShare = 0.7;
+            SqlBackup::copyAndVerify(Connection(c.system), c.partName, [&](const SqlProgress &p) {
+                if (!progress)
+                    return true;
+                double part;
+                if (p.tableCount == 0) // the check
+                    part = CopyShare + (1 - CopyShare) * (p.recordCount > 0 ? double(p.recordsDone) / double(p.recordCount) : 0.0);
+                else
+                    part = CopyShare * (p.tableDone && p.tablesDone >= p.tableCount ? 1.0
                                         : p.recordCount > 0 && p.tableCount <= 1
                                             ? double(p.recordsDone) / double(p.recordCount)
-                                            : p.tableCount > 0 ? double(p.tablesDone) / p.tableCount : 0.0;
-                    return progress(int((i + part) * 100.0 / copies.size()));
-                });
-            SqlBackup::verify(c.partName, counts);
+                                            : double(p.tablesDone) / p.tableCount);
+                return progress(int((i + part) * 100.0 / copies.size()));
+            });
         }
         for (const Copy &c : copies) {
             if (std::rename(QFile::encodeName(c.partName).constData(), QFile::encodeName(c.finalName).constData()) != 0)

@@ -40,6 +40,7 @@ struct WindowFile
     SqlReadAheadObserver observer;
     void *observerContext;
     sqlite3_int64 bytesReadAhead;
+    bool refused;
 };
 
 // The file control that sets a file's observer: an operation code of this program's own, far from the engine's.
@@ -119,12 +120,15 @@ int xRead(sqlite3_file *aFile, void *aBuffer, int aAmount, sqlite3_int64 aOffset
                 file->windowStart = start;
                 file->windowLength = length;
                 file->bytesReadAhead += length;
-                if (file->observer && !file->observer(file->observerContext, file->bytesReadAhead, size)) {
-                    forget(file);
-                    return SQLITE_IOERR_READ;
-                }
+                if (file->observer && !file->observer(file->observerContext, file->bytesReadAhead, size))
+                    file->refused = true;
             }
         }
+    }
+    // Refused by the observer: this read and every one after it fail, so that the statement ends soon.
+    if (file->refused) {
+        forget(file);
+        return SQLITE_IOERR_READ;
     }
     file->lastStart = aOffset;
     file->lastEnd = end;
@@ -216,6 +220,8 @@ int xFileControl(sqlite3_file *aFile, int aOp, void *aArg)
             return SQLITE_NOTFOUND;
         file->observer = static_cast<Observer *>(aArg)->observer;
         file->observerContext = static_cast<Observer *>(aArg)->context;
+        file->bytesReadAhead = 0;
+        file->refused = false;
         return SQLITE_OK;
     }
     if (const int rc = flush(of(aFile)); rc != SQLITE_OK)

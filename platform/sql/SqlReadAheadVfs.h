@@ -17,7 +17,7 @@ KOSQL_EXPORT const char *sqlWriteBehindVfsName();
 
 // Called on each read ahead of a connection's main database file opened through the VFS above: the bytes read
 // ahead so far (they may pass the size where parts are read twice) and the file's size. False makes that read
-// fail (SQLITE_IOERR_READ): the statement ends.
+// fail (SQLITE_IOERR_READ), and every read after it until the observer is set again: the statement ends.
 using SqlReadAheadObserver = bool (*)(void *context, long long bytesRead, long long fileSize);
 
 // Sets (or with nullptr clears) the observer of `db`'s main database; false when that file is not read ahead.

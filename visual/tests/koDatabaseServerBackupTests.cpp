@@ -102,6 +102,47 @@ TEST_P(BackupTest, AFailedBackupLeavesThePreviousOneAndNoPartialFiles)
     EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files).size(), 2);
 }
 
+// Scribbles over the pages of a copy being written (past its header), where they are at the end of the copy: in
+// the file and, when they still wait in its log, in the log.
+void damageCopy(const QString &file)
+{
+    for (const QString &name : {file, file + QStringLiteral("-wal")}) {
+        QFile f(name);
+        if (f.size() > 4096 + 64 && f.open(QIODevice::ReadWrite)) {
+            f.seek(name == file ? f.size() / 2 / 4096 * 4096 : 64);
+            f.write(QByteArray(int(std::min<qint64>(f.size() - f.pos(), 16 * 4096)), '\x5a'));
+        }
+    }
+}
+
+TEST_P(BackupTest, ACopyDamagedBeforeItsCheckFailsTheBackupAndNoFileTakesTheFinalName)
+{
+    // Damaged after the Data copy was written and before it was read back: the check finds it.
+    const auto damageAtTheCopysEnd = [this](bool &damaged) {
+        return [this, &damaged](int aPercent) {
+            if (!damaged && aPercent >= 35) {
+                damageCopy(copyOf(false) + QStringLiteral(".part"));
+                damaged = true;
+            }
+            return true;
+        };
+    };
+    bool damaged = false;
+    EXPECT_THROW(server().BackupTo(m_target.path(), damageAtTheCopysEnd(damaged)), koException);
+    EXPECT_TRUE(damaged);
+    EXPECT_TRUE(QDir(m_target.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // With an earlier backup in the folder: it stays as it was.
+    server().BackupTo(m_target.path());
+    server().Connection(false).exec(QStringLiteral("INSERT INTO tblZaci (ID, Jmeno) VALUES (?, ?)"), {51, t("Nový")});
+    damaged = false;
+    EXPECT_THROW(server().BackupTo(m_target.path(), damageAtTheCopysEnd(damaged)), koException);
+    EXPECT_TRUE(damaged);
+    EXPECT_EQ(firstValue(copyOf(false), "PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(firstValue(copyOf(false), "SELECT COUNT(*) FROM tblZaci"), QStringLiteral("50"));
+    EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_P(BackupTest, AMissingOrUnwritableFolderIsRefused)
 {
     EXPECT_THROW(server().BackupTo(m_target.filePath(QStringLiteral("chybi"))), koException);

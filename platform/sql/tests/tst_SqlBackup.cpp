@@ -140,6 +140,54 @@ TEST_P(SqlBackupTest, ACorruptedCopyFailsTheIntegrityCheck)
     EXPECT_THROW(SqlBackup::verify(targetFile(), counts), koDBException);
 }
 
+// The backup's way: the check reads the copy back while the disk writes it. A copy damaged after it was written
+// (its pages scribbled over, in the file and in its log where they still wait there) is refused; the check
+// tells its progress and may be cancelled.
+TEST_P(SqlBackupTest, CopyAndVerifyRefusesACopyDamagedAfterItWasWritten)
+{
+    insertRows(*conn, 1, 3000);
+    const SqlBackup::RowCounts good = SqlBackup::copyAndVerify(*conn, targetFile());
+    EXPECT_EQ(copyColumn(targetFile(), "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(copyColumn(targetFile(), "SELECT COUNT(*) FROM sznCisla"), QStringList{QStringLiteral("3000")});
+    EXPECT_EQ(good.size(), 2);
+
+    QFile::remove(targetFile());
+    bool damaged = false;
+    try {
+        SqlBackup::copyAndVerify(*conn, targetFile(), [&](const SqlProgress &p) {
+            const bool copied = p.tableCount > 0 && p.tableDone && p.tablesDone == p.tableCount;
+            const bool sqliteCopied = GetParam() == Engine::Sqlite && p.recordCount > 0 && p.recordsDone == p.recordCount;
+            if (!damaged && p.tableCount > 0 && (copied || sqliteCopied)) {
+                for (const QString &name : {targetFile(), targetFile() + QStringLiteral("-wal")}) {
+                    QFile f(name);
+                    if (f.size() > 8192 && f.open(QIODevice::ReadWrite)) {
+                        f.seek(name == targetFile() ? f.size() / 2 / 4096 * 4096 : 64);
+                        f.write(QByteArray(int(std::min<qint64>(f.size() - f.pos(), 16 * 4096)), '\x5a'));
+                    }
+                }
+                damaged = true;
+            }
+            return true;
+        });
+        ADD_FAILURE() << "a damaged copy passed";
+    } catch (const koDBException &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("neprošla kontrolou"))) << error.what();
+    }
+    EXPECT_TRUE(damaged);
+
+    QFile::remove(targetFile());
+    int checkSteps = 0;
+    EXPECT_THROW(SqlBackup::copyAndVerify(*conn, targetFile(),
+                                          [&](const SqlProgress &p) {
+                                              if (p.tableCount > 0)
+                                                  return true;
+                                              EXPECT_LE(p.recordsDone, p.recordCount);
+                                              return ++checkSteps < 2;
+                                          }),
+                 koDBException);
+    EXPECT_EQ(checkSteps, 2) << "the check told its progress and stopped when cancelled";
+}
+
 TEST_P(SqlBackupTest, CancelRaises)
 {
     insertRows(*conn, 1, 20);
