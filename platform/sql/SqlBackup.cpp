@@ -123,9 +123,9 @@ SqlBackup::RowCounts countRows(RawDb &db, const QString &file)
 }
 
 #ifdef __linux__
-// Asks the system to write a file out to the disk without waiting for it (an io_uring of a few entries: the
-// system does the work on its own, the program goes on). Unavailable where the system refuses io_uring: the
-// caller then does the same work itself, waiting.
+// Asks the system to write a file out to the disk and to sync it without waiting for it (an io_uring of a few
+// entries: the system's own workers do it while the program goes on). Unavailable where the system refuses
+// io_uring: the caller then does the same work itself, waiting.
 class DiskRequests
 {
 public:
@@ -149,42 +149,44 @@ public:
     DiskRequests(const DiskRequests &) = delete;
     DiskRequests &operator=(const DiskRequests &) = delete;
 
-    bool available() const { return m_ring >= 0; }
-
-    // Starts writing the file's changed pages out (sync_file_range), unless enough such requests are still on
-    // their way. False when it could not be asked.
+    // Starts writing the file's changed pages out (sync_file_range) and, unless a sync is still on its way, a
+    // sync of what was written so far: the disk's own cache is emptied while the copy goes on, not all at the
+    // end. False when it could not be asked (the caller writes out itself).
     bool startWriteOut(int fd)
     {
-        collect();
-        if (m_pending >= Entries - 1)
-            return true;
-        return submit(fd, IORING_OP_SYNC_FILE_RANGE, WriteOut);
-    }
-
-    // Starts the full sync of the file (fsync) after every request before it. False when it could not be asked.
-    bool startSync(int fd)
-    {
-        if (!submit(fd, IORING_OP_FSYNC, Sync))
+        if (!usable())
             return false;
-        m_syncStarted = true;
+        collect();
+        if (m_pending + 2 > Entries)
+            return true; // enough is on its way
+        if (!submit(fd, IORING_OP_SYNC_FILE_RANGE, WriteOut, false))
+            return false;
+        if (m_syncs == 0)
+            submit(fd, IORING_OP_FSYNC, Sync, false);
         return true;
     }
 
-    // Waits for the sync started: 0, or the system's error number.
-    int waitForSync()
+    // Starts the final sync of the file, after every request before it. False when it could not be asked.
+    bool startSync(int fd) { return usable() && submit(fd, IORING_OP_FSYNC, Sync, true); }
+
+    // Waits for every sync asked: 0, or the system's error number of the first that failed (a failed write is
+    // reported once, to whichever sync comes first after it).
+    int waitForSyncs()
     {
-        while (m_syncStarted && m_syncResult > 0) {
+        while (m_syncs > 0) {
             if (::syscall(__NR_io_uring_enter, m_ring, 0, 1, IORING_ENTER_GETEVENTS, nullptr, 0) < 0 && errno != EINTR)
                 return errno;
             collect();
         }
-        return m_syncStarted ? m_syncResult : 0;
+        return m_syncFailure;
     }
 
 private:
     static constexpr unsigned Entries = 8;
     static constexpr __u64 WriteOut = 1;
     static constexpr __u64 Sync = 2;
+
+    bool usable() const { return m_ring >= 0 && !m_broken; }
 
     void *map(size_t length, off_t offset)
     {
@@ -194,10 +196,8 @@ private:
 
     template<typename T> T *at(void *ring, __u32 offset) { return reinterpret_cast<T *>(static_cast<char *>(ring) + offset); }
 
-    bool submit(int fd, __u8 opcode, __u64 what)
+    bool submit(int fd, __u8 opcode, __u64 what, bool afterEverything)
     {
-        if (m_ring < 0)
-            return false;
         auto *tail = at<std::atomic<unsigned>>(m_sq, m_params.sq_off.tail);
         const unsigned mask = *at<unsigned>(m_sq, m_params.sq_off.ring_mask);
         const unsigned slot = tail->load(std::memory_order_relaxed) & mask;
@@ -205,36 +205,38 @@ private:
         std::memset(&entry, 0, sizeof entry);
         entry.opcode = opcode;
         entry.fd = fd;
-        // Done by the system's workers (the calls block), the sync after everything asked before it.
-        entry.flags = IOSQE_ASYNC | (what == Sync ? IOSQE_IO_DRAIN : 0);
+        // Done by the system's workers (the calls block).
+        entry.flags = IOSQE_ASYNC | (afterEverything ? IOSQE_IO_DRAIN : 0);
         entry.user_data = what;
         if (opcode == IORING_OP_SYNC_FILE_RANGE)
             entry.sync_range_flags = SYNC_FILE_RANGE_WRITE;
         at<unsigned>(m_sq, m_params.sq_off.array)[slot] = slot;
         tail->store(tail->load(std::memory_order_relaxed) + 1, std::memory_order_release);
         if (::syscall(__NR_io_uring_enter, m_ring, 1, 0, 0, nullptr, 0) != 1) {
-            close();
+            // Nothing more is asked; what is on its way is still waited for.
+            m_broken = true;
             return false;
         }
         ++m_pending;
         if (what == Sync)
-            m_syncResult = 1;
+            ++m_syncs;
         return true;
     }
 
     // Takes the answers that have come.
     void collect()
     {
-        if (m_ring < 0)
-            return;
         auto *head = at<std::atomic<unsigned>>(m_cq, m_params.cq_off.head);
         const unsigned tail = at<std::atomic<unsigned>>(m_cq, m_params.cq_off.tail)->load(std::memory_order_acquire);
         const unsigned mask = *at<unsigned>(m_cq, m_params.cq_off.ring_mask);
         unsigned h = head->load(std::memory_order_relaxed);
         for (; h != tail; ++h) {
             const io_uring_cqe &answer = at<io_uring_cqe>(m_cq, m_params.cq_off.cqes)[h & mask];
-            if (answer.user_data == Sync)
-                m_syncResult = answer.res < 0 ? -answer.res : 0;
+            if (answer.user_data == Sync) {
+                --m_syncs;
+                if (answer.res < 0 && m_syncFailure == 0)
+                    m_syncFailure = -answer.res;
+            }
             --m_pending;
         }
         head->store(h, std::memory_order_release);
@@ -264,8 +266,9 @@ private:
     size_t m_cqLength = 0;
     size_t m_sqesLength = 0;
     unsigned m_pending = 0;
-    bool m_syncStarted = false;
-    int m_syncResult = 0;
+    unsigned m_syncs = 0;
+    int m_syncFailure = 0;
+    bool m_broken = false;
 };
 #endif
 
@@ -319,7 +322,7 @@ public:
             return;
         int failure = 0;
 #ifdef __linux__
-        failure = m_requests.waitForSync();
+        failure = m_requests.waitForSyncs();
 #endif
         if (failure == 0) {
             // Nothing or little is left by now; this also covers a system without the sync ahead.

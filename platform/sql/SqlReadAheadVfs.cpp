@@ -10,10 +10,14 @@
 namespace {
 
 // Bytes read at once where the reads go through the file in one direction, and how far from the previous read
-// a read may start and still count as going on (the pages of other tables and indexes lie between). The
-// engine's check walks the cells of a page from the last one: its reads mostly go backwards.
+// a read may start and still count as going on (a few pages of other tables and indexes may lie between). The
+// engine's check walks the cells of a page from the last one: its reads mostly go backwards. A wider gap reads
+// windows for scattered pages (an index's pages spread among its table's) of which one page is used: the check
+// of a 1 GB table with two indexes read four times the file's size with a 256 KiB gap, once with this one, and a
+// window pays off only where a good part of it is used (a single page read costs a system call, a window its
+// copy from the system's cache).
 constexpr int WindowBytes = 1 << 20;
-constexpr sqlite3_int64 ForwardGap = 256 * 1024;
+constexpr sqlite3_int64 ForwardGap = 16 * 1024;
 // The system's VFS reads and writes less than 128 KiB at a time: the window passes through in pieces.
 constexpr int Piece = 64 * 1024;
 
