@@ -100,6 +100,7 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
             // Of each database's share of the percent, the copy takes the most, its check (the read back of
             // the whole file) the rest.
             constexpr double CopyShare = 0.7;
+            int told = -1;
             SqlBackup::copyAndVerify(Connection(c.system), c.partName, [&](const SqlProgress &p) {
                 if (!progress)
                     return true;
@@ -111,7 +112,12 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
                                         : p.recordCount > 0 && p.tableCount <= 1
                                             ? double(p.recordsDone) / double(p.recordCount)
                                             : double(p.tablesDone) / p.tableCount);
-                return progress(int((i + part) * 100.0 / copies.size()));
+                // The window is told when its percent moves (it repaints each time).
+                const int percent = int((i + part) * 100.0 / copies.size());
+                if (percent == told)
+                    return true;
+                told = percent;
+                return progress(percent);
             });
         }
         for (const Copy &c : copies) {

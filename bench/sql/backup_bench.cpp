@@ -5,8 +5,9 @@
 // - SqlBackupCopy: SqlBackup::copyToSqlite, the engine's online backup with one read transaction held, into a
 //   new file synced to disk (what a backup writes);
 // - SqlBackupCopyAndVerify: SqlBackup::copyAndVerify, as the backup command runs it: the same copy, the disk
-//   writing it out while SqlBackup::verify reads it back (the engine's integrity check of the copy and the row
-//   count of every table), then the wait until it is on the disk;
+//   writing it out and syncing it while the copy goes on and while SqlBackup::verify reads it back (the
+//   engine's integrity check of the copy and the row count of every table), then the wait until it is on the
+//   disk; copy_ms, check_ms and sync_ms tell the three apart;
 // - SqlBackupCopyThenVerify: copyToSqlite (synced) and then verify: the check after the wait for the disk;
 // - SqlBackupCopyAndPlainCheck: copyToSqlite, then the same check on a plainly opened connection (default
 //   cache, one system call per page read): what the check cost before it read ahead.

@@ -537,15 +537,19 @@ void SqlBackup::verify(const QString &copyFile, const RowCounts &expected, const
     // The check reads every page once, mostly in the order of the file: read ahead a megabyte at a time rather
     // than one system call per page (the plain reading took most of the check's time).
     RawDb db(copyFile, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, sqlReadAheadVfsName());
-    // The check is one statement: the progress is told of each megabyte it reads.
+    // The check is one statement: the progress is told as it reads, about as often as by the copy's steps.
     struct Watch
     {
         const SqlProgressFn *progress;
         SqlProgress info;
+        long long told = -1;
         bool cancelled = false;
     } watch{&progress, {}};
     const auto observe = [](void *context, long long bytesRead, long long fileSize) {
         auto *w = static_cast<Watch *>(context);
+        if (w->told >= 0 && bytesRead - w->told < PagesPerStep * 4096LL)
+            return true;
+        w->told = bytesRead;
         w->info.recordCount = fileSize;
         w->info.recordsDone = std::min(bytesRead, fileSize);
         w->cancelled = !(*w->progress)(w->info);

@@ -182,10 +182,11 @@ TEST_P(SqlBackupTest, CopyAndVerifyRefusesACopyDamagedAfterItWasWritten)
                                               if (p.tableCount > 0)
                                                   return true;
                                               EXPECT_LE(p.recordsDone, p.recordCount);
-                                              return ++checkSteps < 2;
+                                              ++checkSteps;
+                                              return false;
                                           }),
                  koDBException);
-    EXPECT_EQ(checkSteps, 2) << "the check told its progress and stopped when cancelled";
+    EXPECT_EQ(checkSteps, 1) << "the check told its progress and stopped when cancelled";
 }
 
 TEST_P(SqlBackupTest, CancelRaises)
