@@ -234,8 +234,11 @@ private:
             const io_uring_cqe &answer = at<io_uring_cqe>(m_cq, m_params.cq_off.cqes)[h & mask];
             if (answer.user_data == Sync) {
                 --m_syncs;
-                if (answer.res < 0 && m_syncFailure == 0)
-                    m_syncFailure = -answer.res;
+                // A system that cannot do the request (an older one) is no failed write: the final fsync
+                // waits then.
+                const int failure = -answer.res;
+                if (failure > 0 && failure != EINVAL && failure != EOPNOTSUPP && m_syncFailure == 0)
+                    m_syncFailure = failure;
             }
             --m_pending;
         }
