@@ -13,7 +13,9 @@
 //   cache, one system call per page read): what the check cost before it read ahead.
 // "ratio" in the report: time over the baseline's. The database has KOLMAR_BENCH_BACKUP_MB megabytes (1024 by
 // default) of rows with a 4 KiB blob and two indexes, made once per run in a temporary folder. The source is
-// read from the system's cache in every case (it was just written, and the baseline reads it first).
+// read from the system's cache in every case (it was just written, and the baseline reads it first), unless
+// KOLMAR_BENCH_BACKUP_COLD=1: then the system drops the source's pages from its cache before each copy, and
+// every copy reads it from the disk.
 #include "SqlBackup.h"
 #include "SqlConnection.h"
 
@@ -119,6 +121,17 @@ void copyFile(const QString &from, const QString &to, bool readWrite)
     ::close(out);
 }
 
+// With KOLMAR_BENCH_BACKUP_COLD=1, the source's pages leave the system's cache (they are all on the disk).
+void evictSource()
+{
+    if (qgetenv("KOLMAR_BENCH_BACKUP_COLD") != "1")
+        return;
+    const int fd = ::open(QFile::encodeName(sourceFile()).constData(), O_RDONLY);
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+}
+
 void prepareTarget()
 {
     QFile::remove(targetFile());
@@ -139,6 +152,7 @@ void copyClosedFile(benchmark::State &state, bool readWrite)
     double total = 0;
     for (auto _ : state) {
         QFile::remove(targetFile());
+        evictSource();
         QElapsedTimer timer;
         timer.start();
         copyFile(sourceFile(), targetFile(), readWrite);
@@ -198,6 +212,7 @@ void runBackup(benchmark::State &state, Check check)
     for (auto _ : state) {
         state.PauseTiming();
         prepareTarget();
+        evictSource();
         state.ResumeTiming();
         QElapsedTimer timer;
         timer.start();
