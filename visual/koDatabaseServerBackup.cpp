@@ -8,6 +8,7 @@
 #include "koException.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -101,6 +102,7 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
             // the whole file) the rest.
             constexpr double CopyShare = 0.7;
             int told = -1;
+            QElapsedTimer sinceTold;
             SqlBackup::copyAndVerify(Connection(c.system), c.partName, [&](const SqlProgress &p) {
                 if (!progress)
                     return true;
@@ -112,11 +114,13 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
                                         : p.recordCount > 0 && p.tableCount <= 1
                                             ? double(p.recordsDone) / double(p.recordCount)
                                             : double(p.tablesDone) / p.tableCount);
-                // The window is told when its percent moves (it repaints each time).
+                // The window is told when its percent moves (it repaints each time), and now and then while the
+                // percent stands (the wait for a slow disk), so that it keeps answering.
                 const int percent = int((i + part) * 100.0 / copies.size());
-                if (percent == told)
+                if (percent == told && sinceTold.isValid() && sinceTold.elapsed() < 250)
                     return true;
                 told = percent;
+                sinceTold.start();
                 return progress(percent);
             });
         }

@@ -22,6 +22,7 @@
 #include <atomic>
 
 #include <linux/io_uring.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #endif
@@ -170,13 +171,17 @@ public:
     bool startSync(int fd) { return usable() && submit(fd, IORING_OP_FSYNC, Sync, true); }
 
     // Waits for every sync asked: 0, or the system's error number of the first that failed (a failed write is
-    // reported once, to whichever sync comes first after it).
-    int waitForSyncs()
+    // reported once, to whichever sync comes first after it). `waiting` is called every tenth of a second of
+    // the wait (a slow disk may take long) and may cancel with false (-1 then).
+    int waitForSyncs(const std::function<bool()> &waiting)
     {
         while (m_syncs > 0) {
-            if (::syscall(__NR_io_uring_enter, m_ring, 0, 1, IORING_ENTER_GETEVENTS, nullptr, 0) < 0 && errno != EINTR)
+            pollfd ring{m_ring, POLLIN, 0};
+            if (::poll(&ring, 1, 100) < 0 && errno != EINTR)
                 return errno;
             collect();
+            if (m_syncs > 0 && waiting && !waiting())
+                return -1;
         }
         return m_syncFailure;
     }
@@ -319,13 +324,19 @@ public:
     }
 
     // Waits until every byte of the file is on the disk; koDBException when the system reports a failed write.
-    void finish()
+    // The progress callback is called now and then while the disk is waited for (`recordsDone` equal to
+    // `recordCount`, as at the check's end) and may cancel with false.
+    void finish(const SqlProgressFn &progress = {})
     {
         if (m_fd < 0)
             return;
         int failure = 0;
 #ifdef __linux__
-        failure = m_requests.waitForSyncs();
+        SqlProgress info;
+        info.recordCount = info.recordsDone = 1;
+        failure = m_requests.waitForSyncs([&progress, &info] { return !progress || progress(info); });
+        if (failure < 0)
+            throw koDBException(tr(_STR_Cancelled));
 #endif
         if (failure == 0) {
             // Nothing or little is left by now; this also covers a system without the sync ahead.
@@ -381,7 +392,7 @@ SqlBackup::RowCounts SqlBackup::copyAndVerify(SqlConnection &source, const QStri
     const RowCounts counts = copyInto(source, targetFile, progress, disk);
     // The disk goes on writing the copy out while the check reads it back from the system's cache.
     verify(targetFile, counts, progress);
-    disk.finish();
+    disk.finish(progress);
     return counts;
 }
 

@@ -37,7 +37,8 @@ public:
     // What a backup runs: copyToSqlite(), then verify(), and only then waits until the copy is on the disk; the
     // disk writes the copy out while the check reads it (the check reads what the system holds for the file,
     // before or after it reached the disk alike, and a failed write is reported by the wait). The progress
-    // callback gets the copy's steps, then the check's (`tableName` empty and `tableCount` 0 while checking).
+    // callback gets the copy's steps, then the check's (`tableName` empty and `tableCount` 0 while checking and
+    // while the disk is waited for).
     // Raises koDBException on any failure; the partial file is the caller's to remove.
     static RowCounts copyAndVerify(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress = {});
 };
