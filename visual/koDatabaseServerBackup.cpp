@@ -108,7 +108,8 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
                     return true;
                 double part;
                 if (p.tableCount == 0) // the check
-                    part = CopyShare + (1 - CopyShare) * (p.recordCount > 0 ? double(p.recordsDone) / double(p.recordCount) : 0.0);
+                    part = CopyShare
+                           + (1 - CopyShare) * (p.recordCount > 0 ? double(p.recordsDone) / double(p.recordCount) : 0.0);
                 else
                     part = CopyShare * (p.tableDone && p.tablesDone >= p.tableCount ? 1.0
                                         : p.recordCount > 0 && p.tableCount <= 1

@@ -199,7 +199,10 @@ private:
         return p == MAP_FAILED ? nullptr : p;
     }
 
-    template<typename T> T *at(void *ring, __u32 offset) { return reinterpret_cast<T *>(static_cast<char *>(ring) + offset); }
+    template<typename T> T *at(void *ring, __u32 offset)
+    {
+        return reinterpret_cast<T *>(static_cast<char *>(ring) + offset);
+    }
 
     bool submit(int fd, __u8 opcode, __u64 what, bool afterEverything)
     {

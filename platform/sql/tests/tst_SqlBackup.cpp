@@ -156,7 +156,8 @@ TEST_P(SqlBackupTest, CopyAndVerifyRefusesACopyDamagedAfterItWasWritten)
     try {
         SqlBackup::copyAndVerify(*conn, targetFile(), [&](const SqlProgress &p) {
             const bool copied = p.tableCount > 0 && p.tableDone && p.tablesDone == p.tableCount;
-            const bool sqliteCopied = GetParam() == Engine::Sqlite && p.recordCount > 0 && p.recordsDone == p.recordCount;
+            const bool sqliteCopied =
+                GetParam() == Engine::Sqlite && p.recordCount > 0 && p.recordsDone == p.recordCount;
             if (!damaged && p.tableCount > 0 && (copied || sqliteCopied)) {
                 for (const QString &name : {targetFile(), targetFile() + QStringLiteral("-wal")}) {
                     QFile f(name);
