@@ -215,6 +215,7 @@ void TkoTreeDataController::ReloadTree()
             next.parent->addChild(node);
         else
             topItems << node;
+        // A row put on the stack is asked for from memory at once, so it is at hand when its turn comes.
         for (int c = start[row + 1] - 1; c >= start[row]; --c) {
             const size_t child = size_t(children[size_t(c)]);
             __builtin_prefetch(&ids[child]);
