@@ -18,6 +18,10 @@ std::vector<int> AcyclicParents(std::vector<int> parents)
     for (int start = 0; start < count; ++start) {
         if (state[size_t(start)] != Open)
             continue;
+        if (const int up = parents[size_t(start)]; up < 0 || up >= count || state[size_t(up)] == Settled) {
+            state[size_t(start)] = Settled; // the usual case: a top node, or a parent already settled
+            continue;
+        }
         int row = start;
         while (row >= 0 && row < count && state[size_t(row)] == Open) {
             state[size_t(row)] = OnPath;
