@@ -7,28 +7,50 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
 
-// A node of the controller: the record's IDs live in the node itself, its caption is the node's text, so a
-// reload of many nodes makes no block per node beyond what the tree widget makes for any node.
+// The captions of one reload in row order, shared by its nodes. A node holds its row, so making and freeing the
+// nodes of a large tree, which happens in tree order, never reaches into the texts, which lie in row order.
+using Captions = std::vector<QString>;
+
+// A node of the controller: the record's IDs live in the node itself and its caption is read from the reload's
+// captions, so a reload of many nodes makes no block per node beyond what the tree widget makes for any node.
+// A caption set on the node itself (setText) replaces the record's.
 class RecordNode : public QTreeWidgetItem
 {
 public:
     static constexpr int Type = QTreeWidgetItem::UserType + 77;
-    RecordNode(const QString &caption, int32_t id, int32_t parentID)
-        : QTreeWidgetItem(Type), m_id(id), m_parentID(parentID)
+    RecordNode(const std::shared_ptr<const Captions> &captions, int row, int32_t id, int32_t parentID)
+        : QTreeWidgetItem(Type), m_captions(captions), m_row(row), m_id(id), m_parentID(parentID)
     {
-        setText(0, caption);
     }
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole) && !m_captionSet)
+            return (*m_captions)[size_t(m_row)];
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant &value) override
+    {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+            m_captionSet = true;
+        QTreeWidgetItem::setData(column, role, value);
+    }
+
+    std::shared_ptr<const Captions> m_captions;
+    int m_row;
     int32_t m_id;
     int32_t m_parentID;
+    bool m_captionSet = false;
 };
 
+// A clone made by QTreeWidgetItem::clone() has the node's type but is a plain item, hence the cast that checks.
 const RecordNode *RecordNodeOf(const QTreeWidgetItem *node)
 {
-    return node && node->type() == RecordNode::Type ? static_cast<const RecordNode *>(node) : nullptr;
+    return node && node->type() == RecordNode::Type ? dynamic_cast<const RecordNode *>(node) : nullptr;
 }
 
 // The row of each row's parent: the first row with the parent ID, or -1. IDs that lie close together (the usual
@@ -126,17 +148,17 @@ void TkoTreeDataController::ReloadTree()
     // Rows in order, then the parent of each: the first node with the parent ID, cut where it closes a cycle.
     std::vector<int32_t> ids;
     std::vector<int32_t> parentIDs;
-    std::vector<QString> captions;
+    auto captions = std::make_shared<Captions>();
     ids.reserve(size_t(ds->RecordCount()));
     parentIDs.reserve(size_t(ds->RecordCount()));
-    captions.reserve(size_t(ds->RecordCount()));
+    captions->reserve(size_t(ds->RecordCount()));
     ds->DisableControls();
     try {
         ds->First();
         while (!ds->Eof()) {
             ids.push_back(idField->AsInteger());
             parentIDs.push_back(parentField->AsInteger());
-            captions.push_back(captionField->AsString());
+            captions->push_back(captionField->AsString());
             ds->Next();
         }
     } catch (...) {
@@ -165,43 +187,43 @@ void TkoTreeDataController::ReloadTree()
                 top.push_back(i);
         }
     }
-    // Nodes are made and linked in display order (depth first): a node linked to its parent has no children yet,
-    // so linking never walks a subtree, and the nodes lie in memory in the order the tree is walked and freed.
-    std::vector<int> order;
-    order.reserve(size_t(count));
-    std::vector<int> stack(top.rbegin(), top.rend());
-    while (!stack.empty()) {
-        const int row = stack.back();
-        stack.pop_back();
-        order.push_back(row);
-        for (int c = start[size_t(row) + 1] - 1; c >= start[size_t(row)]; --c)
-            stack.push_back(children[size_t(c)]);
-    }
-
     QTreeWidget *tree = m_treeView;
     const QSignalBlocker blocker(tree);
     tree->setUpdatesEnabled(false);
     tree->clear();
-    std::vector<QTreeWidgetItem *> items(static_cast<size_t>(count));
-    for (int row : order) {
-        // A copy of its own, made here, keeps the caption next to its node.
-        const QString &caption = captions[size_t(row)];
-        items[size_t(row)] = new RecordNode(QString(caption.constData(), caption.size()), ids[size_t(row)],
-                                            parentIDs[size_t(row)]);
-    }
-    QList<QTreeWidgetItem *> kids;
-    for (int row : order) {
-        if (start[size_t(row)] == start[size_t(row) + 1])
-            continue;
-        kids.clear();
-        for (int c = start[size_t(row)]; c < start[size_t(row) + 1]; ++c)
-            kids << items[size_t(children[size_t(c)])];
-        items[size_t(row)]->addChildren(kids);
-    }
+    // Nodes are made in display order (depth first), each linked to its parent as it is made: the node has no
+    // children yet, so linking never walks a subtree; the parent lies on the path just walked, so it is at hand;
+    // and the nodes lie in memory in the order the tree is walked and freed. The caption is the data set's own
+    // text, shared, not copied.
+    struct Pending {
+        int row;
+        QTreeWidgetItem *parent;
+    };
+    std::vector<Pending> stack;
+    stack.reserve(size_t(count));
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        stack.push_back({*it, nullptr});
     QList<QTreeWidgetItem *> topItems;
     topItems.reserve(qsizetype(top.size()));
-    for (int row : top)
-        topItems << items[size_t(row)];
+    const std::shared_ptr<const Captions> shared = std::move(captions);
+    while (!stack.empty()) {
+        const Pending next = stack.back();
+        stack.pop_back();
+        const size_t row = size_t(next.row);
+        auto *node = new RecordNode(shared, int(row), ids[row], parentIDs[row]);
+        if (next.parent)
+            next.parent->addChild(node);
+        else
+            topItems << node;
+        // A row put on the stack is asked for from memory at once, so it is at hand when its turn comes.
+        for (int c = start[row + 1] - 1; c >= start[row]; --c) {
+            const size_t child = size_t(children[size_t(c)]);
+            __builtin_prefetch(&ids[child]);
+            __builtin_prefetch(&parentIDs[child]);
+            __builtin_prefetch(&start[child]);
+            stack.push_back({int(child), node});
+        }
+    }
     tree->addTopLevelItems(topItems);
     tree->setUpdatesEnabled(true);
 }

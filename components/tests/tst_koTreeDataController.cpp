@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 class Folders : public MemTable
@@ -152,4 +154,35 @@ TEST_F(TreeDataControllerTest, TenThousandNodesChildBeforeParent)
     for (QTreeWidgetItem *p = deep->parent(); p; p = p->parent())
         ++depth;
     EXPECT_EQ(depth, 99);
+}
+
+TEST_F(TreeDataControllerTest, CaptionsComeFromTheRowsUnlessANodeIsRenamed)
+{
+    folders.Add(1, -1, QStringLiteral("Matematika"));
+    folders.Add(2, 1, QStringLiteral("Zlomky"));
+    folders.Add(3, -1, QStringLiteral("Fyzika"));
+    Bind();
+    QTreeWidgetItem *zlomky = controller.FindNodeByID(2);
+    ASSERT_NE(zlomky, nullptr);
+    zlomky->setText(0, QStringLiteral("Desetinná čísla"));
+    EXPECT_EQ(tree.model()->data(tree.indexFromItem(zlomky)).toString(), QStringLiteral("Desetinná čísla"));
+    EXPECT_EQ(TkoTreeDataController::RecordOf(zlomky).Caption, QStringLiteral("Desetinná čísla"));
+    EXPECT_EQ(TkoTreeDataController::RecordOf(zlomky).ID, 2);
+
+    // The nodes keep their captions when the rows change or go, until the next reload shows the rows.
+    folders.First();
+    folders.Edit();
+    folders.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Algebra"));
+    folders.Post();
+    EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("Matematika"), QStringLiteral(".Desetinná čísla"),
+                                        QStringLiteral("Fyzika")}));
+    controller.ReloadTree();
+    EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("Algebra"), QStringLiteral(".Zlomky"), QStringLiteral("Fyzika")}));
+    folders.EmptyTable();
+    EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("Algebra"), QStringLiteral(".Zlomky"), QStringLiteral("Fyzika")}));
+    // A node taken out of the tree outlives the tree and the controller with its caption.
+    std::unique_ptr<QTreeWidgetItem> taken(tree.takeTopLevelItem(1));
+    ASSERT_NE(taken, nullptr);
+    tree.clear();
+    EXPECT_EQ(taken->text(0), QStringLiteral("Fyzika"));
 }

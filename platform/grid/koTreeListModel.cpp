@@ -159,8 +159,11 @@ void TreeListModel::Build()
         return;
     const int keyField = ds->FieldIndex(m_keyField);
     const int parentField = ds->FieldIndex(m_parentField);
-    m_parent = keyField < 0 || parentField < 0 ? std::vector<int>(size_t(rows), -1)
-                                               : AcyclicParents(ParentRows(ds, rows, keyField, parentField));
+    m_parent.assign(size_t(rows), -1);
+    if (keyField >= 0 && parentField >= 0) {
+        ParentRows(ds, rows, keyField, parentField);
+        m_parent = AcyclicParents(std::move(m_parent));
+    }
 
     // Children by one counting pass over the parents: each list keeps the dataset's order.
     m_childStart.assign(size_t(rows) + 1, 0);
@@ -171,16 +174,24 @@ void TreeListModel::Build()
         m_childStart[r + 1] += m_childStart[r];
     m_children.resize(size_t(m_childStart.back()));
     m_top.reserve(size_t(rows) - m_children.size());
-    std::vector<int> fill(m_childStart.begin(), m_childStart.end() - 1);
+    // Each row's position under its parent is where the pass puts it: rows come in order, so positions are
+    // written in order too. Sorted children get their positions again after sorting.
+    m_position.resize(size_t(rows));
+    std::vector<int> &fill = m_fillScratch;
+    fill.assign(m_childStart.begin(), m_childStart.end() - 1);
     for (int r = 0; r < rows; ++r) {
         const int parent = m_parent[size_t(r)];
-        if (parent >= 0)
-            m_children[size_t(fill[size_t(parent)]++)] = r;
-        else
+        if (parent >= 0) {
+            const int at = fill[size_t(parent)]++;
+            m_children[size_t(at)] = r;
+            m_position[size_t(r)] = at - m_childStart[size_t(parent)];
+        } else {
+            m_position[size_t(r)] = int(m_top.size());
             m_top.push_back(r);
+        }
     }
-
-    m_position.resize(size_t(rows));
+    if (m_sortKeys.isEmpty())
+        return;
     SortChildren(m_top);
     for (size_t i = 0; i < m_top.size(); ++i)
         m_position[size_t(m_top[i])] = int(i);
@@ -193,12 +204,12 @@ void TreeListModel::Build()
     }
 }
 
-// The parent row of each row (-1 for none): the first row whose key matches the row's parent value, unless
-// that value is the root value.
-std::vector<int> TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, int parentField)
+// The parent row of each row into m_parent (which holds -1 for each row): the first row whose key matches the
+// row's parent value, unless that value is the root value.
+void TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, int parentField)
 {
-    std::vector<int> parents(size_t(rows), -1);
-    std::vector<qint64> parentKeys;
+    std::vector<int> &parents = m_parent;
+    std::vector<qint64> &parentKeys = m_parentKeyScratch;
     if (IndexIntegerKeys(ds, rows, keyField, parentField, parentKeys)) {
         qint64 root = 0;
         const bool rootIsInteger = IntegerOf(m_rootValue, root);
@@ -207,7 +218,7 @@ std::vector<int> TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, 
             if (parent != NoParentKey && (!rootIsInteger || parent != root))
                 parents[size_t(r)] = RowOfIntegerKey(parent);
         }
-        return parents;
+        return;
     }
     IndexTextKeys(ds, rows, keyField);
     const QString root = m_rootValue.toString();
@@ -216,7 +227,6 @@ std::vector<int> TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, 
         if (parentValue.isValid() && parentValue.toString() != root)
             parents[size_t(r)] = m_rowByTextKey.value(parentValue.toString(), -1);
     }
-    return parents;
 }
 
 // Integer keys and parents (the usual ID columns) are matched as numbers, without a text per row, in one pass
@@ -227,15 +237,30 @@ bool TreeListModel::IndexIntegerKeys(DataSet *ds, int rows, int keyField, int pa
 {
     if (!IsIntegerField(ds, keyField) || !IsIntegerField(ds, parentField))
         return false;
-    std::vector<qint64> keys(static_cast<size_t>(rows));
+    std::vector<qint64> &keys = m_keyScratch;
+    keys.resize(size_t(rows));
     parentKeys.resize(size_t(rows));
-    for (int r = 0; r < rows; ++r) {
-        const QVariant &key = ds->RawValueAt(r, keyField);
-        const QVariant &parent = ds->RawValueAt(r, parentField);
-        if (!IsInteger(key) || (parent.isValid() && !IsInteger(parent)))
-            return false;
-        keys[size_t(r)] = IntegerIn(key);
-        parentKeys[size_t(r)] = parent.isValid() ? IntegerIn(parent) : NoParentKey;
+    // Rows are read a batch at a time: first where each row's values lie, then the values, so the memory reads of
+    // a batch's rows overlap instead of following one another.
+    constexpr int Batch = 64;
+    const QVariant *keyAt[Batch];
+    const QVariant *parentAt[Batch];
+    for (int first = 0; first < rows; first += Batch) {
+        const int n = std::min(Batch, rows - first);
+        for (int i = 0; i < n; ++i) {
+            keyAt[i] = &ds->RawValueAt(first + i, keyField);
+            parentAt[i] = &ds->RawValueAt(first + i, parentField);
+            __builtin_prefetch(keyAt[i]);
+            __builtin_prefetch(parentAt[i]);
+        }
+        for (int i = 0; i < n; ++i) {
+            const QVariant &key = *keyAt[i];
+            const QVariant &parent = *parentAt[i];
+            if (!IsInteger(key) || (parent.isValid() && !IsInteger(parent)))
+                return false;
+            keys[size_t(first + i)] = IntegerIn(key);
+            parentKeys[size_t(first + i)] = parent.isValid() ? IntegerIn(parent) : NoParentKey;
+        }
     }
     const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
     m_integerKeys = true;

@@ -52,6 +52,8 @@ public:
     int RowOfKey(const QString &key) const;
     // Every node in display order, depth first.
     std::vector<int> DepthFirst() const;
+    // The indexes held as persistent (by the view: the open nodes among them).
+    QModelIndexList PersistentIndexes() const { return persistentIndexList(); }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -67,7 +69,7 @@ public:
 private:
     void Rebuild();
     void Build();
-    std::vector<int> ParentRows(DataSet *ds, int rows, int keyField, int parentField);
+    void ParentRows(DataSet *ds, int rows, int keyField, int parentField);
     static constexpr qint64 NoParentKey = std::numeric_limits<qint64>::min();
     bool IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField, std::vector<qint64> &parentKeys);
     void IndexTextKeys(DataSet *ds, int rows, int keyField);
@@ -96,4 +98,8 @@ private:
     std::vector<int> m_rowByKey;
     QHash<qint64, int> m_rowByIntegerKey;
     QHash<QString, int> m_rowByTextKey;
+    // Working space of a rebuild, kept so that the next rebuild of a large tree reuses its memory.
+    std::vector<qint64> m_keyScratch;
+    std::vector<qint64> m_parentKeyScratch;
+    std::vector<int> m_fillScratch;
 };

@@ -339,9 +339,9 @@ void TreeListView::SaveExpanded()
     for (const QString &key : std::as_const(m_expanded))
         if (m_tree->RowOfKey(key) < 0)
             expanded.insert(key);
-    const int rows = m_tree->NodeCount();
-    for (int row = 0; row < rows; ++row)
-        if (HasChildren(row) && isExpanded(m_tree->IndexOfRow(row)))
+    // The view holds each open node by a persistent index, so only the rows of those need asking, not every row.
+    for (const QModelIndex &index : m_tree->PersistentIndexes())
+        if (const int row = m_tree->RowOf(index); HasChildren(row) && isExpanded(m_tree->IndexOfRow(row)))
             expanded.insert(m_tree->KeyOf(row).toString());
     m_expanded = std::move(expanded);
 }

@@ -147,6 +147,36 @@ TEST_F(TreeListTest, SiblingsSortInCzechOrder)
                                      QStringLiteral("Chemie")}));
 }
 
+TEST_F(TreeListTest, ARebuildKeepsOpenNodesUnderAClosedParentAndThePlaceOfEachNode)
+{
+    TreeListModel *model = tree.TreeModel();
+    const auto placesAgree = [&] {
+        for (int row : tree.DepthFirst()) {
+            const QModelIndex index = model->IndexOfRow(row);
+            if (model->index(index.row(), 0, index.parent()) != index)
+                return false;
+        }
+        return true;
+    };
+    units.Add(10, 1, QStringLiteral("Chemie"));
+    units.Add(11, 10, QStringLiteral("Prvky"));
+    units.Locate(QStringLiteral("ID"), 5); // a top node: following the cursor opens nothing
+    tree.collapseAll();
+    tree.expand(model->IndexOfRow(RowOfId(2)));  // open under a closed parent
+    tree.expand(model->IndexOfRow(RowOfId(10))); // the same
+    EXPECT_TRUE(placesAgree());
+    model->SetRootValue(-1); // builds the tree again
+    EXPECT_FALSE(tree.isExpanded(model->IndexOfRow(RowOfId(1))));
+    EXPECT_TRUE(tree.isExpanded(model->IndexOfRow(RowOfId(2))));
+    EXPECT_TRUE(tree.isExpanded(model->IndexOfRow(RowOfId(10))));
+    EXPECT_TRUE(placesAgree());
+    tree.SetSortKeys({{0, Qt::DescendingOrder}});
+    EXPECT_EQ(model->IndexOfRow(RowOfId(10)).row(), 0) << "Chemie first of Matematika's children when sorted downwards";
+    EXPECT_EQ(model->IndexOfRow(RowOfId(3)).row(), 1);
+    EXPECT_TRUE(placesAgree());
+    EXPECT_TRUE(tree.isExpanded(model->IndexOfRow(RowOfId(10))));
+}
+
 TEST_F(TreeListTest, IncrementalSearchOpensTheNodesAboveTheMatch)
 {
     tree.SetIncSearchColumn(0);
