@@ -60,7 +60,12 @@ GridView::GridView(QWidget *parent)
         FollowDataSet();
     });
     connect(m_group, &QAbstractItemModel::rowsRemoved, this, [this] { FollowDataSet(); });
-    connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
+    connect(m_group, &QAbstractItemModel::rowsAboutToBeMoved, this, &GridView::PrepareRowMove);
+    connect(m_group, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex &from, int first, int, const QModelIndex &to, int destination) {
+                PlaceMovedRow(from, first, to, destination);
+                FollowDataSet();
+            });
     connect(m_group, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridView::SaveExpanded);
     connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] {
         RestoreExpanded();
