@@ -220,6 +220,7 @@ private:
     void SaveExpanded();
     void RestoreExpanded();
     void SpanGroupRows(const QModelIndex &parent);
+    void OpenFocusedGroups();
     // A record moving within its group or to another one: the laid-out rows follow it in place.
     void PrepareRowMove(const QModelIndex &from, int first, int last, const QModelIndex &to);
     void PlaceMovedRow(const QModelIndex &from, int first, const QModelIndex &to, int destination);
