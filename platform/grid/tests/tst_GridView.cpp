@@ -776,17 +776,23 @@ TEST_F(GridViewTest, ARecordEditedInTheFormShowsInItsNewPlaceInTheGroupedGrid)
             QLineEdit *field;
             const char *typed;
             int groupsAfter;
+            int moves;    // rows the model moves: one record at most, none when it stays
+            int regroups; // a group that comes or goes regroups as a layout change
             const char *closedGroup = nullptr; // a group closed before the edit
         };
         const Case cases[] = {
-            {"stays put", "Žák 07", name, "Žák 07a", 3},
-            {"moves within its group", "Žák 04", name, "Žák 99", 3},
-            {"moves to a group after its own", "Žák 10", group, "C", 3},
-            {"moves to a group before its own", "Žák 08", group, "A", 3},
-            {"moves into a closed group", "Žák 13", group, "C", 3, "C"},
-            {"makes a new group", "Žák 16", group, "D", 4},
-            {"empties its group", "Žák 16", group, "B", 3},
+            {"stays put", "Žák 07", name, "Žák 07a", 3, 0, 0},
+            {"moves within its group", "Žák 04", name, "Žák 99", 3, 1, 0},
+            {"moves to a group after its own", "Žák 10", group, "C", 3, 1, 0},
+            {"moves to a group before its own", "Žák 08", group, "A", 3, 1, 0},
+            {"moves into a closed group", "Žák 13", group, "C", 3, 1, 0, "C"},
+            {"makes a new group", "Žák 16", group, "D", 4, 0, 1},
+            {"empties its group", "Žák 16", group, "B", 3, 0, 1},
         };
+        QSignalSpy moved(groups, &QAbstractItemModel::rowsMoved);
+        QSignalSpy regrouped(groups, &QAbstractItemModel::layoutChanged);
+        QSignalSpy inserted(groups, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(groups, &QAbstractItemModel::rowsRemoved);
         for (const Case &c : cases) {
             SCOPED_TRACE(c.what);
             for (int r = 0; r < groups->rowCount(); ++r)
@@ -795,11 +801,16 @@ TEST_F(GridViewTest, ARecordEditedInTheFormShowsInItsNewPlaceInTheGroupedGrid)
                                                                   != QString::fromUtf8(c.closedGroup));
             QApplication::processEvents();
             pick(QString::fromUtf8(c.record));
+            for (QSignalSpy *spy : {&moved, &regrouped, &inserted, &removed})
+                spy->clear();
             ASSERT_EQ(people.ValueAt(people.CurrentRow(), 1).toString(), QString::fromUtf8(c.record));
             type(c.field, QString::fromUtf8(c.typed));
             const QString edited = c.field == name ? QString::fromUtf8(c.typed) : QString::fromUtf8(c.record);
             EXPECT_EQ(people.ValueAt(people.CurrentRow(), c.field == name ? 1 : 3).toString(), QString::fromUtf8(c.typed));
             EXPECT_EQ(groups->rowCount(), c.groupsAfter);
+            EXPECT_EQ(moved.count(), c.moves);
+            EXPECT_EQ(regrouped.count(), c.regroups);
+            EXPECT_EQ(inserted.count() + removed.count(), 0);
             // The focus stays on the edited record and the cursor with it; a closed group opens to show it.
             EXPECT_EQ(grid->currentIndex().siblingAtColumn(nameColumn).data().toString(), edited);
             EXPECT_EQ(grid->FocusedRow(), people.CurrentRow());
