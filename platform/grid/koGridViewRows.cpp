@@ -47,8 +47,9 @@ void GridView::PrepareRowMove(const QModelIndex &from, int first, int last, cons
                        && d->hiddenIndexes.isEmpty();
 }
 
-// After the move: the rows under the one or two parents are set right and the full layout is called off. Until
-// the view's own handler has asked for that layout (it runs first), the rows are not touched.
+// After the move: the rows under the one or two parents are set right and the full layout is called off. The
+// view's own handler runs first and asks for that layout; when it has not, or the layout ran already, nothing is
+// touched.
 void GridView::PlaceMovedRow(const QModelIndex &from, int first, const QModelIndex &to, int destination)
 {
     QTreeViewPrivate *d = TreeOf(d_ptr.data());
@@ -66,7 +67,7 @@ void GridView::PlaceMovedRow(const QModelIndex &from, int first, const QModelInd
         return; // the layout that is due lays everything out again
     LayoutTimerOf(*d).stop();
     d->delayedPendingLayout = false;
-    d->lastViewedItem = std::clamp(d->lastViewedItem, 0, int(d->viewItems.size()) - 1);
+    d->lastViewedItem = std::max(0, std::min(d->lastViewedItem, int(d->viewItems.size()) - 1));
     updateGeometries();
     viewport()->update();
 }
