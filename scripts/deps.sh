@@ -9,6 +9,7 @@ packages=(
     qt6-image-formats-plugins qt6-translations-l10n fonts-liberation libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     libfreexl-dev libshp-dev mdbtools-dev libreadstat-dev
     openssl
+    qt6-base-private-dev
 )
 # A machine that has them all (a second run) needs neither root nor the network.
 missing=()

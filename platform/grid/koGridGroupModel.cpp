@@ -532,6 +532,27 @@ QModelIndex GridGroupModel::parent(const QModelIndex &child) const
     return createIndex(parent->row, 0, parent->parent);
 }
 
+// Siblings share their parent, which an index's internal id names (a group node, a record's handle or none): a
+// sibling is made from it without looking the parent up.
+QModelIndex GridGroupModel::sibling(int row, int column, const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this || row < 0 || column < 0)
+        return {};
+    if (row == index.row() && column == index.column())
+        return index;
+    if (column != index.column() && column >= columnCount())
+        return {};
+    if (row != index.row()) {
+        // Records and groups count their rows in the node that is their parent; child rows ask their record.
+        const auto *node = Grouped() && !IsChildRow(index) ? static_cast<const Node *>(index.internalPointer()) : nullptr;
+        const size_t rows = !node ? size_t(rowCount(parent(index)))
+                                  : Leaves(node) ? node->rows.size() : node->groups.size();
+        if (size_t(row) >= rows)
+            return {};
+    }
+    return createIndex(row, column, index.internalId());
+}
+
 int GridGroupModel::rowCount(const QModelIndex &parent) const
 {
     if (!m_source)

@@ -60,11 +60,18 @@ GridView::GridView(QWidget *parent)
         FollowDataSet();
     });
     connect(m_group, &QAbstractItemModel::rowsRemoved, this, [this] { FollowDataSet(); });
-    connect(m_group, &QAbstractItemModel::rowsMoved, this, [this] { FollowDataSet(); });
+    connect(m_group, &QAbstractItemModel::rowsAboutToBeMoved, this, &GridView::PrepareRowMove);
+    connect(m_group, &QAbstractItemModel::rowsMoved, this,
+            [this](const QModelIndex &from, int first, int, const QModelIndex &to, int destination) {
+                PlaceMovedRow(from, first, to, destination);
+                FollowDataSet();
+                OpenFocusedGroups();
+            });
     connect(m_group, &QAbstractItemModel::layoutAboutToBeChanged, this, &GridView::SaveExpanded);
     connect(m_group, &QAbstractItemModel::layoutChanged, this, [this] {
         RestoreExpanded();
         FollowDataSet();
+        OpenFocusedGroups();
     });
     m_sort->onFilterChanged = [this] {
         RefreshFilterPanel();
@@ -444,6 +451,14 @@ void GridView::RestoreExpanded()
         }
     };
     walk({});
+}
+
+// A focused record that a change took into a closed or new group stays in sight: its groups open.
+void GridView::OpenFocusedGroups()
+{
+    for (QModelIndex p = currentIndex().parent(); p.isValid() && m_group->IsGroupRow(p); p = p.parent())
+        if (!isExpanded(p))
+            expand(p);
 }
 
 // Group rows show their caption across the row. The view keeps spans by index, so rows that shift under an

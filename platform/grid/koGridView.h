@@ -220,6 +220,11 @@ private:
     void SaveExpanded();
     void RestoreExpanded();
     void SpanGroupRows(const QModelIndex &parent);
+    void OpenFocusedGroups();
+    // A record moving within its group or to another one: the laid-out rows follow it in place.
+    void PrepareRowMove(const QModelIndex &from, int first, int last, const QModelIndex &to);
+    void PlaceMovedRow(const QModelIndex &from, int first, const QModelIndex &to, int destination);
+    bool RelinkRows(const QModelIndex &parent, int from, int to, int change);
     QModelIndex IndexOfDataRow(int row, int column = 0) const;
     bool SameAsAbove(const QModelIndex &index) const;
     int DataRowOf(const QModelIndex &index) const;
@@ -251,6 +256,7 @@ private:
     int m_previewMaxLines = 3;
     GridNestedLevel *m_nested = nullptr;
     QPointer<GridView> m_nestedIn; // the master this view is nested in
+    bool m_rowMoveInPlace = false; // while the model moves a row: the laid-out rows follow it in place
     int PreviewHeight(const QModelIndex &index) const;
     int PreviewLeft(const QModelIndex &index) const;
 };

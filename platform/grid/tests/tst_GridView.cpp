@@ -656,6 +656,186 @@ TEST_F(GridViewTest, AGroupedGridTakesPostsAppendsAndDeletesInPlace)
     view.viewport()->grab().save(ShotPath(QStringLiteral("grid_grouped_in_place")));
 }
 
+namespace {
+
+// A line for a row as the grid shows it: group rows with their caption and record count, records with their name,
+// indented by their level.
+QString ShownLine(const GridView &view, const QModelIndex &index, int nameColumn)
+{
+    int depth = 0;
+    for (QModelIndex p = index.parent(); p.isValid(); p = p.parent())
+        ++depth;
+    const GridGroupModel &model = *view.GroupModel();
+    const QString text = model.IsGroupRow(index)
+                             ? index.data().toString() + QStringLiteral(" (%1)").arg(model.RecordCount(index))
+                             : index.siblingAtColumn(nameColumn).data().toString();
+    return QString(depth * 2, QLatin1Char(' ')) + text;
+}
+
+// The rows the view has laid out, top to bottom (the rows below each other as the keys walk them), each checked
+// against the place the view draws it at.
+QStringList ViewRows(const GridView &view, int nameColumn)
+{
+    QStringList lines;
+    int y = -1;
+    for (QModelIndex i = view.GroupModel()->index(0, 0); i.isValid(); i = view.indexBelow(i)) {
+        const QRect r = view.visualRect(i);
+        if (y >= 0 && r.top() != y)
+            lines << QStringLiteral("(drawn at %1, expected at %2)").arg(r.top()).arg(y);
+        if (view.viewport()->rect().contains(r.center()) && view.indexAt(r.center()).siblingAtColumn(0) != i)
+            lines << QStringLiteral("(another row under the mouse)");
+        y = r.bottom() + 1;
+        lines << ShownLine(view, i, nameColumn);
+    }
+    return lines;
+}
+
+// The rows the view should show: every group row and, under the open ones, their rows.
+QStringList ModelRows(const GridView &view, int nameColumn, const QModelIndex &parent = {})
+{
+    QStringList lines;
+    const GridGroupModel &model = *view.GroupModel();
+    for (int r = 0; r < model.rowCount(parent); ++r) {
+        const QModelIndex i = model.index(r, 0, parent);
+        lines << ShownLine(view, i, nameColumn);
+        if (model.IsGroupRow(i) && view.isExpanded(i))
+            lines << ModelRows(view, nameColumn, i);
+    }
+    return lines;
+}
+
+} // namespace
+
+// A person picks a record in a grouped grid, types a new name or class into the form's field and presses Enter;
+// the grid shows the record where its values put it, with the focus on it, whichever way it moved.
+TEST_F(GridViewTest, ARecordEditedInTheFormShowsInItsNewPlaceInTheGroupedGrid)
+{
+    // By class alone, and by class and then activity: records move between groups of the deepest level.
+    for (const bool twoLevels : {false, true}) {
+        SCOPED_TRACE(twoLevels ? "two levels" : "one level");
+        GridFixtureTable people;
+        people.Add(QStringLiteral("Čermák"), 9, QStringLiteral("B"));
+        people.Add(QStringLiteral("Adámek"), 10, QStringLiteral("A"));
+        people.Add(QStringLiteral("Chalupa"), 3, QStringLiteral("B"), false);
+        people.Add(QStringLiteral("Dvořák"), 7, QStringLiteral("A"));
+        people.Add(QStringLiteral("Hrubý"), 1, QStringLiteral("C"));
+        for (int i = 0; i < 24; ++i)
+            people.Add(QStringLiteral("Žák %1").arg(i, 2, 10, QLatin1Char('0')), i, QString(QLatin1Char('A' + i % 3)), i % 2);
+        DataSource peopleSource;
+        peopleSource.SetDataSet(&people);
+        QWidget window;
+        auto *grid = new GridView(&window);
+        auto *name = new QLineEdit(&window);
+        auto *group = new QLineEdit(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(grid);
+        layout->addWidget(name);
+        layout->addWidget(group);
+        // The form's fields write the focused record when Enter is pressed.
+        for (auto [edit, field] : {std::pair{name, "Jmeno"}, std::pair{group, "Trida"}})
+            QObject::connect(edit, &QLineEdit::returnPressed, &window, [&people, edit = edit, field = field] {
+                people.Edit();
+                people.FieldByName(QString::fromLatin1(field))->SetAsString(edit->text());
+                people.Post();
+            });
+        grid->SetDataSource(&peopleSource);
+        const int nameColumn = grid->ColumnIndex(QStringLiteral("Jmeno"));
+        QList<int> groupColumns{grid->ColumnIndex(QStringLiteral("Trida"))};
+        if (twoLevels)
+            groupColumns << grid->ColumnIndex(QStringLiteral("Aktivni"));
+        grid->SetGroupColumns(groupColumns);
+        grid->SetSortKeys({{nameColumn, Qt::AscendingOrder}});
+        grid->expandAll();
+        window.resize(600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        GridGroupModel *groups = grid->GroupModel();
+
+        auto type = [&](QLineEdit *edit, const QString &text) {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            edit->setFocus(); // the offscreen platform does not activate the window
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            for (const QChar ch : text)
+                if (ch.unicode() < 128)
+                    QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+                else // a Czech letter typed on a Czech keyboard: a key event that carries the letter
+                    QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(ch), {});
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        };
+        auto pick = [&](const QString &who) {
+            int row = -1;
+            for (int r = 0; r < people.RecordCount(); ++r)
+                if (people.ValueAt(r, 1).toString() == who)
+                    row = r;
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->CellRect(row, nameColumn).center());
+        };
+
+        struct Case {
+            const char *what;
+            const char *record;
+            QLineEdit *field;
+            const char *typed;
+            int groupsAfter;
+            int moves;    // rows the model moves: one record at most, none when it stays
+            int regroups; // a group that comes or goes regroups as a layout change
+            const char *closedGroup = nullptr; // a group closed before the edit
+        };
+        const Case cases[] = {
+            {"stays put", "Žák 07", name, "Žák 07a", 3, 0, 0},
+            {"moves within its group", "Žák 04", name, "Žák 99", 3, 1, 0},
+            {"moves to a group after its own", "Žák 10", group, "C", 3, 1, 0},
+            {"moves to a group before its own", "Žák 08", group, "A", 3, 1, 0},
+            {"moves into a closed group", "Žák 13", group, "C", 3, 1, 0, "C"},
+            {"makes a new group", "Žák 16", group, "D", 4, 0, 1},
+            {"empties its group", "Žák 16", group, "B", 3, 0, 1},
+        };
+        QSignalSpy moved(groups, &QAbstractItemModel::rowsMoved);
+        QSignalSpy regrouped(groups, &QAbstractItemModel::layoutChanged);
+        QSignalSpy inserted(groups, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(groups, &QAbstractItemModel::rowsRemoved);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.what);
+            for (int r = 0; r < groups->rowCount(); ++r)
+                grid->setExpanded(groups->index(r, 0), !c.closedGroup
+                                                           || groups->index(r, 0).data(GridRole::GroupPath).toString()
+                                                                  != QString::fromUtf8(c.closedGroup));
+            QApplication::processEvents();
+            pick(QString::fromUtf8(c.record));
+            for (QSignalSpy *spy : {&moved, &regrouped, &inserted, &removed})
+                spy->clear();
+            ASSERT_EQ(people.ValueAt(people.CurrentRow(), 1).toString(), QString::fromUtf8(c.record));
+            type(c.field, QString::fromUtf8(c.typed));
+            const QString edited = c.field == name ? QString::fromUtf8(c.typed) : QString::fromUtf8(c.record);
+            EXPECT_EQ(people.ValueAt(people.CurrentRow(), c.field == name ? 1 : 3).toString(), QString::fromUtf8(c.typed));
+            EXPECT_EQ(groups->rowCount(), c.groupsAfter);
+            EXPECT_EQ(moved.count(), c.moves);
+            EXPECT_EQ(regrouped.count(), c.regroups);
+            EXPECT_EQ(inserted.count() + removed.count(), 0);
+            // The focus stays on the edited record and the cursor with it; a closed group opens to show it.
+            EXPECT_EQ(grid->currentIndex().siblingAtColumn(nameColumn).data().toString(), edited);
+            EXPECT_EQ(grid->FocusedRow(), people.CurrentRow());
+            QApplication::processEvents();
+            const QStringList shown = ViewRows(*grid, nameColumn);
+            EXPECT_EQ(shown, ModelRows(*grid, nameColumn));
+            const QString focusedLine = ShownLine(*grid, grid->currentIndex().siblingAtColumn(0), nameColumn);
+            EXPECT_TRUE(shown.contains(focusedLine)) << focusedLine.toStdString();
+            for (int r = 0; r < groups->rowCount(); ++r)
+                EXPECT_TRUE(grid->isFirstColumnSpanned(r, {})) << r;
+            // Laid out afresh, the view shows the same rows.
+            grid->doItemsLayout();
+            EXPECT_EQ(ViewRows(*grid, nameColumn), shown);
+        }
+        // B lost two records to C and C one to A; the record that made a group of its own came back to B.
+        QStringList counts;
+        for (int r = 0; r < groups->rowCount(); ++r)
+            counts << groups->index(r, 0).data(GridRole::GroupPath).toString()
+                          + QString::number(groups->RecordCount(groups->index(r, 0)));
+        EXPECT_EQ(counts, QStringList({QStringLiteral("A11"), QStringLiteral("B8"), QStringLiteral("C10")}));
+        window.grab().save(ShotPath(QStringLiteral("grid_grouped_after_edits")));
+
+    }
+}
+
 TEST_F(GridViewTest, APreviewRowShowsItsColumnUnderEachRecordAcrossTheColumns)
 {
     const int note = Col("Poznamka");
