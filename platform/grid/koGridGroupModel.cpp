@@ -1,6 +1,7 @@
 #include "koGridGroupModel.h"
 
 #include "koGridDataModel.h"
+#include "koGridResStr.h"
 #include "koGridSortFilterModel.h"
 
 #include <QHash>
@@ -347,7 +348,11 @@ std::unique_ptr<GridGroupModel::Node> GridGroupModel::NewGroup(Node *parent, int
     node->row = row;
     node->value = value;
     const QString caption = m_source->headerData(m_groupColumns[level], Qt::Horizontal).toString();
-    node->text = caption + QStringLiteral(" : ") + sourceCell.data(Qt::DisplayRole).toString();
+    // A check box shows no text of its own: its group says which of the two values it holds.
+    const QVariant check = sourceCell.data(Qt::CheckStateRole);
+    const QString shown = check.isValid() ? QString::fromUtf8(check.toInt() == Qt::Checked ? _STR_GridTrue : _STR_GridFalse)
+                                          : sourceCell.data(Qt::DisplayRole).toString();
+    node->text = caption + QStringLiteral(" : ") + shown;
     node->path = (parent->path.isEmpty() ? QString() : parent->path + kPathSeparator) + value;
     return node;
 }

@@ -272,6 +272,14 @@ TEST_F(GridModels, GroupsFollowTheGroupingColumns)
     const QModelIndex b3 = group.index(1, 0, group.index(1, 0));
     EXPECT_EQ(group.RecordCount(b3), 2);
     EXPECT_EQ(group.rowCount(b3), 2);
+
+    // A check box column's groups say which value they hold.
+    table.Add(QStringLiteral("Emil"), 4, QStringLiteral("A"), false);
+    sort.SetSortKeys({{Col("Aktivni"), Qt::AscendingOrder}});
+    group.SetGroupColumns({Col("Aktivni")});
+    ASSERT_EQ(group.rowCount(), 2);
+    EXPECT_EQ(group.index(0, 0).data().toString(), QStringLiteral("Aktivni : Ne"));
+    EXPECT_EQ(group.index(1, 0).data().toString(), QStringLiteral("Aktivni : Ano"));
 }
 
 TEST_F(GridModels, LookupColumnsShowAndSortByTheTextOfTheOtherDataSet)
