@@ -177,8 +177,16 @@ SqlConnection::SqlConnection(QSqlDatabase db, const SqlDialect &dialect)
 
 void SqlConnection::startWarmUp()
 {
-    if (m_client && !m_warmUpTimer && QAbstractEventDispatcher::instance(thread()))
+    stopWarmUp();
+    if (m_client && QAbstractEventDispatcher::instance(thread()))
         m_warmUpTimer = startTimer(0);
+}
+
+void SqlConnection::stopWarmUp()
+{
+    if (m_warmUpTimer)
+        killTimer(m_warmUpTimer);
+    m_warmUpTimer = 0;
     m_warmUpWaiting = false;
 }
 
@@ -188,8 +196,12 @@ void SqlConnection::timerEvent(QTimerEvent *event)
         QObject::timerEvent(event);
         return;
     }
-    // A transaction (or a lost connection) is waited out at a slower pace; nothing is read inside one.
-    const bool wait = m_depth > 0 || m_lost || !m_client;
+    if (m_lost || !m_client) {
+        stopWarmUp(); // opened again, the connection starts it anew
+        return;
+    }
+    // A transaction is waited out at a slower pace: nothing is read inside one.
+    const bool wait = m_depth > 0;
     if (wait != m_warmUpWaiting) {
         killTimer(m_warmUpTimer);
         m_warmUpTimer = startTimer(wait ? WarmUpWaitMs : 0);
@@ -203,10 +215,8 @@ void SqlConnection::timerEvent(QTimerEvent *event)
     } catch (...) {
         more = false; // only ever a head start: nothing to report
     }
-    if (!more) {
-        killTimer(m_warmUpTimer);
-        m_warmUpTimer = 0;
-    }
+    if (!more)
+        stopWarmUp();
 }
 
 SqlConnection::~SqlConnection()

@@ -192,8 +192,9 @@ private:
     void worked();
     [[noreturn]] void raiseTransactionLost();
     int runDirect(const QString &sql);
-    // Starts the client's warm-up steps from the event loop (where the thread has one).
+    // Starts the client's warm-up steps from the event loop (where the thread has one), or stops them.
     void startWarmUp();
+    void stopWarmUp();
 
     QString m_name;
     const SqlDialect *m_dialect;
