@@ -13,7 +13,8 @@
 // - FirstAndLaterOpen50k runs OpenWalk50k's work in fresh processes of this program (the first open of a
 //   table happens once per program run): each child opens the connection (connect_ms), opens and walks the
 //   table once (first_ms) and then five more times (later_ms, their median); the counters are the medians over
-//   the children, first/later their ratio and page_faults the minor faults of a child's six opens. The second
+//   the children, first/later their ratio (child_first/later: the median of each child's own ratio, steadier
+//   on a busy machine) and page_faults the minor faults of a child's six opens. The second
 //   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is. The
 //   third argument 1 lets the event loop run for IdleBeforeOpenMs between the connection and the first open,
 //   as a program does while a person looks at its window and clicks to the table; the connection's warm-up
@@ -332,7 +333,7 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     const bool idle = state.range(2) != 0;
     if (idle)
         where += QStringLiteral("\nidle");
-    QList<double> firsts, laters, faults, connects, warms, idleFaults, pauses;
+    QList<double> firsts, laters, ratios, faults, connects, warms, idleFaults, pauses;
     for (auto _ : state) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -349,6 +350,7 @@ void FirstAndLaterOpen50k(benchmark::State &state)
             later << values.value(i).toDouble();
         firsts << values.value(0).toDouble();
         laters << median(later);
+        ratios << (laters.last() > 0 ? firsts.last() / laters.last() : 0);
         faults << values.value(7).toDouble();
         connects << values.value(8).toDouble();
         warms << values.value(9).toDouble();
@@ -361,6 +363,7 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     state.counters["page_faults"] = median(faults);
     state.counters["connect_ms"] = median(connects);
     state.counters["first/later"] = later > 0 ? first / later : 0;
+    state.counters["child_first/later"] = median(ratios);
     state.counters["worst_first/later"] = laters.isEmpty() ? 0 : *std::max_element(firsts.begin(), firsts.end()) / median(laters);
     if (idle) {
         state.counters["warm_ms"] = median(warms);
