@@ -38,7 +38,7 @@ public:
     // has nothing to do. The step reads under a read transaction of its own, so the file cannot shrink under
     // it.
     bool warmUpStep() override;
-    static constexpr qint64 WarmUpSliceBytes = qint64(2) << 20;
+    static constexpr qint64 WarmUpSliceBytes = qint64(1) << 20;
 
 private:
     struct StatementDeleter
