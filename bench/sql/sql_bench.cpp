@@ -303,7 +303,8 @@ int openChild(const QString &aWhere)
         sum += openWalk50k(c.get());
         times << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 3);
     }
-    std::printf("%s %lld %ld %.3f %.3f %ld %.3f\n", qPrintable(times.join(QLatin1Char(' '))), static_cast<long long>(sum),
+    std::printf("%s %lld %ld %.3f %.3f %ld %.3f\n", qPrintable(times.join(QLatin1Char(' '))),
+                static_cast<long long>(sum),
                 minorFaults() - faultsBefore, connectMs, warmMs, idleFaults, longestPauseMs);
     return 0;
 }
@@ -749,7 +750,8 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)
+    ->UseRealTime();
 BENCHMARK(OpenWalk50kMemos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kMemosC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -282,7 +282,8 @@ bool SqlSqliteClient::warmUpStep()
         return false;
     bool more = false;
     std::vector<unsigned char> resident(size_t((length + systemPage - 1) / systemPage));
-    if (reinterpret_cast<quintptr>(mapped) % quintptr(systemPage) == 0 && mincore(mapped, size_t(length), resident.data()) == 0) {
+    if (reinterpret_cast<quintptr>(mapped) % quintptr(systemPage) == 0
+        && mincore(mapped, size_t(length), resident.data()) == 0) {
         const volatile unsigned char *bytes = static_cast<const unsigned char *>(mapped);
         unsigned char sum = 0;
         for (size_t i = 0; i < resident.size(); ++i) {

@@ -353,7 +353,8 @@ protected:
     sqlite3 *open()
     {
         sqlite3 *db = nullptr;
-        EXPECT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
         sqlite3_busy_timeout(db, SqlSqliteDialect::BusyTimeoutMs);
         m_open.push_back(db);
         return db;
