@@ -11,10 +11,16 @@
 //   column; the twin runs one SELECT of all columns per page;
 // - Filter10k filters the open table in memory, its twin runs a SELECT per value.
 // - FirstAndLaterOpen50k runs OpenWalk50k's work in fresh processes of this program (the first open of a
-//   table happens once per program run): each child opens the connection, opens and walks the table once
-//   (first_ms) and then five more times (later_ms, their median); the counters are the medians over the
-//   children, first/later their ratio and page_faults the minor faults of a child's six opens. The second
-//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is.
+//   table happens once per program run): each child opens the connection (connect_ms), opens and walks the
+//   table once (first_ms) and then five more times (later_ms, their median); the counters are the medians over
+//   the children, first/later their ratio (child_first/later: the median of each child's own ratio, steadier
+//   on a busy machine) and page_faults the minor faults of a child's six opens. The second
+//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is. The
+//   third argument 1 lets the event loop run for IdleBeforeOpenMs between the connection and the first open,
+//   as a program does while a person looks at its window and clicks to the table; the connection's warm-up
+//   runs then: warm_ms is when it was over, counted from the connection (-1: not yet at the open), idle_faults the
+//   minor faults meanwhile and longest_pause_ms the longest time the event loop was kept busy at once (what a
+//   person could feel). With 0 the table is opened at once, so the first open pays for everything.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
 // The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
 // the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
@@ -32,9 +38,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -243,28 +251,61 @@ qint64 openWalk50k(SqlConnection *c)
 }
 
 constexpr char OpenChildVariable[] = "KOLMAR_SQL_BENCH_OPEN_CHILD";
+constexpr int IdleBeforeOpenMs = 300;
+
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 // A child process: connects as the parent says ("sqlite <file>" or "pg <socket folder> <port> <database>
-// <user>"), then prints the time of the first open and walk and of five later ones, in milliseconds.
+// <user>", then the options "prepared" and "idle"), then prints the times of the first open and walk and of
+// five later ones, in milliseconds, the checksum, the minor faults of the opens, the time of the connection,
+// the time its warm-up took, the minor faults while idle and the longest pause of the event loop meanwhile.
 int openChild(const QString &aWhere)
 {
     const QStringList where = aWhere.split(QLatin1Char('\n'));
+    QElapsedTimer connecting;
+    connecting.start();
     std::unique_ptr<SqlConnection> c = where.value(0) == QLatin1String("sqlite")
                                            ? SqlConnection::openSqlite(where.value(1))
                                            : SqlConnection::openPostgres(where.value(1), where.value(2).toInt(), where.value(3), where.value(4));
+    const double connectMs = double(connecting.nsecsElapsed()) / 1e6;
+    double warmMs = 0, longestPauseMs = 0;
+    long idleFaults = 0;
+    if (where.contains(QLatin1String("idle"))) {
+        const long faultsBefore = minorFaults();
+        QEventLoop loop;
+        QTimer pulse; // fires whenever the event loop is free: the gaps between its turns are the pauses
+        QElapsedTimer sincePulse;
+        sincePulse.start();
+        QObject::connect(&pulse, &QTimer::timeout, &loop, [&] {
+            longestPauseMs = std::max(longestPauseMs, double(sincePulse.nsecsElapsed()) / 1e6);
+            if (!c->warmingUp() && warmMs == 0)
+                warmMs = double(connecting.nsecsElapsed()) / 1e6 - connectMs;
+            sincePulse.start();
+        });
+        pulse.start(0);
+        QTimer::singleShot(IdleBeforeOpenMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        idleFaults = minorFaults() - faultsBefore;
+        if (c->warmingUp())
+            warmMs = -1; // not over when the table was opened
+    }
     QStringList times;
     qint64 sum = 0;
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
+    const long faultsBefore = minorFaults();
     for (int i = 0; i < 6; ++i) {
         QElapsedTimer clock;
         clock.start();
         sum += openWalk50k(c.get());
         times << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 3);
     }
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("%s %lld %ld\n", qPrintable(times.join(QLatin1Char(' '))), static_cast<long long>(sum), usage.ru_minflt - before.ru_minflt);
+    std::printf("%s %lld %ld %.3f %.3f %ld %.3f\n", qPrintable(times.join(QLatin1Char(' '))),
+                static_cast<long long>(sum),
+                minorFaults() - faultsBefore, connectMs, warmMs, idleFaults, longestPauseMs);
     return 0;
 }
 
@@ -290,7 +331,10 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     }
     if (state.range(1))
         where += QStringLiteral("\nprepared");
-    QList<double> firsts, laters, faults;
+    const bool idle = state.range(2) != 0;
+    if (idle)
+        where += QStringLiteral("\nidle");
+    QList<double> firsts, laters, ratios, faults, connects, warms, idleFaults, pauses;
     for (auto _ : state) {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -301,20 +345,32 @@ void FirstAndLaterOpen50k(benchmark::State &state)
             state.SkipWithError("the child process failed");
             return;
         }
-        const QStringList times = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+        const QStringList values = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
         QList<double> later;
         for (int i = 1; i < 6; ++i)
-            later << times.value(i).toDouble();
-        firsts << times.value(0).toDouble();
-        faults << times.value(7).toDouble();
+            later << values.value(i).toDouble();
+        firsts << values.value(0).toDouble();
         laters << median(later);
+        ratios << (laters.last() > 0 ? firsts.last() / laters.last() : 0);
+        faults << values.value(7).toDouble();
+        connects << values.value(8).toDouble();
+        warms << values.value(9).toDouble();
+        idleFaults << values.value(10).toDouble();
+        pauses << values.value(11).toDouble();
     }
     const double first = median(firsts), later = median(laters);
     state.counters["first_ms"] = first;
     state.counters["later_ms"] = later;
     state.counters["page_faults"] = median(faults);
+    state.counters["connect_ms"] = median(connects);
     state.counters["first/later"] = later > 0 ? first / later : 0;
+    state.counters["child_first/later"] = median(ratios);
     state.counters["worst_first/later"] = laters.isEmpty() ? 0 : *std::max_element(firsts.begin(), firsts.end()) / median(laters);
+    if (idle) {
+        state.counters["warm_ms"] = median(warms);
+        state.counters["idle_faults"] = median(idleFaults);
+        state.counters["longest_pause_ms"] = *std::max_element(pauses.begin(), pauses.end());
+    }
 }
 
 void OpenWalk50kC(benchmark::State &state)
@@ -694,7 +750,8 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)
+    ->UseRealTime();
 BENCHMARK(OpenWalk50kMemos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kMemosC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -719,7 +776,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
     // A child asked for a prepared heap gets it as the program's start does, before the application object.
-    if (qEnvironmentVariable(OpenChildVariable).endsWith(QLatin1String("\nprepared")))
+    if (qEnvironmentVariable(OpenChildVariable).split(QLatin1Char('\n')).contains(QLatin1String("prepared")))
         koPrepareHeap();
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsSet(OpenChildVariable))

@@ -66,4 +66,8 @@ public:
     // that cost a system call: there a loss costs the transaction whenever it is seen, and the failure of the
     // statement sent into it is checked in full.
     virtual bool connectionLost(bool insideTransaction, QString &reason) = 0;
+    // One short step of the work that makes the first reading of a program run as fast as the later ones, done
+    // while the program waits for a person (the connection calls it from the event loop, outside transactions).
+    // True while there is more to do.
+    virtual bool warmUpStep() { return false; }
 };

@@ -3,6 +3,7 @@
 #include "koException.h"
 #include "koSqlStrings.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAtomicInt>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -10,8 +11,12 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTimerEvent>
 
 namespace {
+
+// How often the warm-up looks again whether an open transaction has ended (milliseconds).
+constexpr int WarmUpWaitMs = 100;
 
 QString nextConnectionName()
 {
@@ -167,6 +172,51 @@ SqlConnection::SqlConnection(QSqlDatabase db, const SqlDialect &dialect)
     : m_name(db.connectionName()), m_dialect(&dialect), m_client(dialect.createClient(db)), m_outageKey(outageKey(db)),
       m_outageSeen(g_outagesTold)
 {
+    startWarmUp();
+}
+
+void SqlConnection::startWarmUp()
+{
+    stopWarmUp();
+    if (m_client && QAbstractEventDispatcher::instance(thread()))
+        m_warmUpTimer = startTimer(0);
+}
+
+void SqlConnection::stopWarmUp()
+{
+    if (m_warmUpTimer)
+        killTimer(m_warmUpTimer);
+    m_warmUpTimer = 0;
+    m_warmUpWaiting = false;
+}
+
+void SqlConnection::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_warmUpTimer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (m_lost || !m_client) {
+        stopWarmUp(); // opened again, the connection starts it anew
+        return;
+    }
+    // A transaction is waited out at a slower pace: nothing is read inside one.
+    const bool wait = m_depth > 0;
+    if (wait != m_warmUpWaiting) {
+        killTimer(m_warmUpTimer);
+        m_warmUpTimer = startTimer(wait ? WarmUpWaitMs : 0);
+        m_warmUpWaiting = wait;
+    }
+    if (wait)
+        return;
+    bool more = false;
+    try {
+        more = m_client->warmUpStep();
+    } catch (...) {
+        more = false; // only ever a head start: nothing to report
+    }
+    if (!more)
+        stopWarmUp();
 }
 
 SqlConnection::~SqlConnection()
@@ -292,6 +342,7 @@ void SqlConnection::reopen()
         raiseLost(_STR_ReconnectFailed, reasons(failed.reason));
     }
     m_client = m_dialect->createClient(db);
+    startWarmUp();
     m_lost = false;
     m_lostReason.clear();
     worked();

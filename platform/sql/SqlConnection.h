@@ -140,11 +140,18 @@ public:
     void unregisterDataSet(SqlDataSetLink *link);
     int dataSetCount() const { return m_dataSets.size(); }
 
+    // Whether the engine's client still has work to do ahead for the first readings of this program run (see
+    // SqlClient::warmUpStep); the connection does it in short steps whenever the event loop is free.
+    bool warmingUp() const { return m_warmUpTimer != 0; }
+
 signals:
     // Emitted at the start of the destructor, before the datasets are detached.
     void closing();
     // Emitted when a lost connection has been opened again.
     void reopened();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     // What a failing statement was doing, for the message when the connection turns out lost.
@@ -185,6 +192,9 @@ private:
     void worked();
     [[noreturn]] void raiseTransactionLost();
     int runDirect(const QString &sql);
+    // Starts the client's warm-up steps from the event loop (where the thread has one), or stops them.
+    void startWarmUp();
+    void stopWarmUp();
 
     QString m_name;
     const SqlDialect *m_dialect;
@@ -206,6 +216,9 @@ private:
     QString m_outageKey;
     // How many outages had been told when this connection last worked (opened, or ran a statement).
     int m_outageSeen = 0;
+    // The timer of the warm-up steps (0 when there is none) and whether it waits out an open transaction.
+    int m_warmUpTimer = 0;
+    bool m_warmUpWaiting = false;
 };
 
 // The part of a dataset that the connection knows: detach() closes the dataset and forgets the connection.

@@ -1,13 +1,20 @@
 #include "SqlSqliteClient.h"
 
 #include "SqlDialect.h"
+#include "SqlSqliteDialect.h"
 #include "koSqlStrings.h"
 
 #include <QDateTime>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -228,6 +235,72 @@ bool SqlSqliteClient::connectionLost(bool insideTransaction, QString &reason)
         return false;
     reason = QString::fromUtf8(_STR_DatabaseFileMissing).arg(QString::fromUtf8(sqlite3_db_filename(m_handle, "main")));
     return true;
+}
+
+bool SqlSqliteClient::warmUpStep()
+{
+#ifdef __linux__
+    const qint64 from = m_warmUpOffset;
+    m_warmUpOffset = -1; // over, unless this step finds more to do
+    if (from < 0 || !m_handle)
+        return false;
+    sqlite3_file *file = nullptr;
+    if (sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods || file->pMethods->iVersion < 3 || !file->pMethods->xFetch || !file->pMethods->xUnfetch)
+        return false;
+    // A statement stepped to its row holds a read transaction until it is finalized: meanwhile the file keeps
+    // every page of that snapshot of the database. A step never waits for another program's lock (with a
+    // rollback journal a writer's lock keeps readers out): the warm-up ends instead.
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA page_count", -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    const OwnedStatement count(raw);
+    sqlite3_busy_timeout(m_handle, 0);
+    const int counted = sqlite3_step(raw);
+    sqlite3_busy_timeout(m_handle, SqlSqliteDialect::BusyTimeoutMs);
+    if (counted != SQLITE_ROW)
+        return false;
+    qint64 end = sqlite3_column_int64(raw, 0);
+    if (sqlite3_prepare_v2(m_handle, "PRAGMA page_size", -1, &raw, nullptr) != SQLITE_OK)
+        return false;
+    const OwnedStatement pageSize(raw);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return false;
+    end *= sqlite3_column_int64(raw, 0);
+    // Pages written since the last checkpoint may be only in the write-ahead log, not yet in the file.
+    sqlite3_int64 fileSize = 0;
+    if (file->pMethods->xFileSize(file, &fileSize) != SQLITE_OK)
+        return false;
+    end = std::min<qint64>(end, fileSize);
+    const long systemPage = sysconf(_SC_PAGESIZE);
+    if (systemPage <= 0 || from >= end)
+        return false;
+    const qint64 length = std::min(WarmUpSliceBytes, end - from);
+    void *mapped = nullptr;
+    // Nothing comes when the file has no memory map (or it does not reach that far).
+    if (file->pMethods->xFetch(file, from, int(length), &mapped) != SQLITE_OK || !mapped)
+        return false;
+    bool more = false;
+    std::vector<unsigned char> resident(size_t((length + systemPage - 1) / systemPage));
+    if (reinterpret_cast<quintptr>(mapped) % quintptr(systemPage) == 0
+        && mincore(mapped, size_t(length), resident.data()) == 0) {
+        const volatile unsigned char *bytes = static_cast<const unsigned char *>(mapped);
+        unsigned char sum = 0;
+        for (size_t i = 0; i < resident.size(); ++i) {
+            if (resident[i] & 1)
+                sum += bytes[i * size_t(systemPage)];
+        }
+        m_warmUpSum = sum;
+        m_warmUpOffset = from + length;
+        more = m_warmUpOffset < end;
+    }
+    file->pMethods->xUnfetch(file, from, mapped);
+    if (!more)
+        m_warmUpOffset = -1;
+    return more;
+#else
+    return false;
+#endif
 }
 
 namespace {

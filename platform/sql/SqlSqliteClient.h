@@ -30,6 +30,15 @@ public:
     void forgetStatements() override;
     // The database file moved, deleted or unreadable at its path (checked outside transactions only).
     bool connectionLost(bool insideTransaction, QString &reason) override;
+    // Touches the pages of the database file's memory map that the system holds in memory, WarmUpSliceBytes
+    // of the file per step, so that the first reading of a table does not pay for it: the first access of a
+    // process to each page of a mapped file costs a few microseconds (far more on some virtual machines),
+    // which on a table of tens of megabytes was a large part of its first opening. Pages not in memory are
+    // left alone (no disk reads); a file without a memory map (on a network share, read-only foreign files)
+    // has nothing to do. The step reads under a read transaction of its own, so the file cannot shrink under
+    // it.
+    bool warmUpStep() override;
+    static constexpr qint64 WarmUpSliceBytes = qint64(1) << 20;
 
 private:
     struct StatementDeleter
@@ -52,4 +61,8 @@ private:
     // The texts and bytes bound to the statement being run, kept until its bindings are cleared, so the engine
     // reads them in place instead of copying each.
     std::vector<QByteArray> m_bound;
+    // Where the next warm-up step begins in the database file; -1 when the warm-up is over.
+    qint64 m_warmUpOffset = 0;
+    // What the warm-up read (kept, so that the reads are not left out).
+    unsigned char m_warmUpSum = 0;
 };

@@ -5,7 +5,9 @@
 
 #include "koException.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 
 namespace {
@@ -34,6 +36,27 @@ protected:
         return result;
     }
 };
+
+// The connection's warm-up (see SqlClient::warmUpStep) runs from the event loop: never inside a
+// transaction, whose work stays as the transaction leaves it, and to its end once the transaction is over.
+TEST_P(SqlConnectionTest, WarmUpWaitsOutTransactionsAndEnds)
+{
+    insert("a");
+    conn->transactionStart();
+    insert("b");
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 250)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(conn->warmingUp());
+    EXPECT_EQ(names(), (QStringList{"a", "b"}));
+    conn->transactionRollback();
+    clock.start();
+    while (conn->warmingUp() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(conn->warmingUp());
+    EXPECT_EQ(names(), QStringList{"a"});
+}
 
 TEST_P(SqlConnectionTest, InnerRollbackKeepsOuterWork)
 {

@@ -1,12 +1,17 @@
 // Two programs on one embedded database (koAdmin beside koKlient): a write transaction waits for the other
 // program's instead of failing with "database is locked".
 #include "SqlConnection.h"
+#include "SqlSqliteClient.h"
 #include "SqlSqliteDialect.h"
 #include "SqlStructure.h"
 #include "SqlTestFixture.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -288,6 +293,188 @@ TEST(SqliteConnection, WaitsTenSecondsForAnotherConnectionsLock)
     std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(dir.filePath(QStringLiteral("t.sqlite")));
     EXPECT_EQ(SqlSqliteDialect::BusyTimeoutMs, 10000);
     EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA busy_timeout")).toInt(), SqlSqliteDialect::BusyTimeoutMs);
+}
+
+// ---------------------------------------------------------------- warm-up of the memory map
+
+// The bytes of `file` mapped into this process that are resident in its page tables (the memory maps of
+// the file added up), from the system's account of the process's memory.
+qint64 mappedResidentBytes(const QString &file)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray path = QFileInfo(file).canonicalFilePath().toUtf8();
+    qint64 total = 0;
+    bool inFile = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words[0].contains('-') && !words[0].endsWith(':'))
+            inFile = words.size() >= 6 && words[5] == path;
+        else if (inFile && words.value(0) == "Rss:")
+            total += words.value(1).toLongLong() * 1024;
+    }
+    return total;
+}
+
+void rawExec(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << " in " << sql;
+}
+
+// A database file of 4,000 rows of 2,000 bytes, its log moved into it.
+class SqliteWarmUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_file = m_dir.filePath(QStringLiteral("warm.sqlite"));
+        sqlite3 *db = open();
+        rawExec(db, "PRAGMA journal_mode=WAL");
+        rawExec(db, "CREATE TABLE t(x BLOB)");
+        rawExec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4000) "
+                    "INSERT INTO t SELECT randomblob(2000) FROM n");
+        rawExec(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+        m_size = QFileInfo(m_file).size();
+    }
+    void TearDown() override
+    {
+        m_client.reset();
+        for (sqlite3 *db : m_open)
+            sqlite3_close(db);
+        if (QSqlDatabase::contains(m_name)) {
+            QSqlDatabase::database(m_name, false).close();
+            QSqlDatabase::removeDatabase(m_name);
+        }
+    }
+    // A connection of its own through the engine's library.
+    sqlite3 *open()
+    {
+        sqlite3 *db = nullptr;
+        EXPECT_EQ(sqlite3_open_v2(m_file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+                  SQLITE_OK);
+        sqlite3_busy_timeout(db, SqlSqliteDialect::BusyTimeoutMs);
+        m_open.push_back(db);
+        return db;
+    }
+    // The engine's client on a connection of Qt's driver set up as the layer sets up its own (memory map
+    // included); `handle` gets its engine connection.
+    SqlClient &client(sqlite3 *&handle)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_file);
+        db.setConnectOptions(SqlSqliteDialect().connectOptions());
+        EXPECT_TRUE(db.open());
+        handle = *static_cast<sqlite3 *const *>(db.driver()->handle().constData());
+        m_client = SqlSqliteDialect().createClient(db);
+        return *m_client;
+    }
+    static int steps(SqlClient &client)
+    {
+        int n = 1;
+        while (client.warmUpStep() && n < 1000)
+            ++n;
+        return n;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_file;
+    const QString m_name = QStringLiteral("warmUpTest");
+    qint64 m_size = 0;
+    std::vector<sqlite3 *> m_open;
+    std::unique_ptr<SqlClient> m_client;
+};
+
+TEST_F(SqliteWarmUp, TouchesTheWholeMappedFileInSteps)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "the warm-up touches memory maps on Linux only";
+#endif
+    ASSERT_GT(m_size, 3 * SqlSqliteClient::WarmUpSliceBytes);
+    sqlite3 *db = nullptr;
+    SqlClient &warm = client(db);
+    EXPECT_LT(mappedResidentBytes(m_file), m_size / 2) << "nothing has read the table yet";
+    EXPECT_EQ(steps(warm), int((m_size + SqlSqliteClient::WarmUpSliceBytes - 1) / SqlSqliteClient::WarmUpSliceBytes));
+    EXPECT_GE(mappedResidentBytes(m_file), m_size * 9 / 10);
+    EXPECT_FALSE(warm.warmUpStep()) << "once over, the warm-up stays over";
+}
+
+TEST_F(SqliteWarmUp, AFileWithoutMemoryMapHasNothingToWarm)
+{
+    sqlite3 *db = nullptr;
+    SqlClient &warm = client(db);
+    rawExec(db, "PRAGMA mmap_size=0"); // as on a network share
+    EXPECT_FALSE(warm.warmUpStep());
+    EXPECT_EQ(mappedResidentBytes(m_file), 0);
+}
+
+// Another program empties the table and shrinks the file between two steps: the mapping still reaches past
+// the file's new end, and touching a page there would end the program with a signal.
+TEST_F(SqliteWarmUp, StopsWhereAFileShrunkByAnotherConnectionEnds)
+{
+    sqlite3 *db = nullptr;
+    SqlClient &warm = client(db);
+    ASSERT_TRUE(warm.warmUpStep());
+    sqlite3 *other = open();
+    rawExec(other, "DELETE FROM t WHERE rowid > 100");
+    rawExec(other, "VACUUM");
+    rawExec(other, "PRAGMA wal_checkpoint(TRUNCATE)");
+    ASSERT_LT(QFileInfo(m_file).size(), SqlSqliteClient::WarmUpSliceBytes);
+    EXPECT_FALSE(warm.warmUpStep());
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*), SUM(LENGTH(x)) FROM t", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 100);
+    EXPECT_EQ(sqlite3_column_int(stmt, 1), 200000);
+    sqlite3_finalize(stmt);
+}
+
+// With a rollback journal a writer's lock keeps readers out: the step gives up at once instead of waiting
+// the ten seconds a statement waits, and the connection waits as long as before for its own statements.
+TEST_F(SqliteWarmUp, NeverWaitsForAnotherConnectionsLock)
+{
+    rawExec(m_open.front(), "PRAGMA journal_mode=DELETE");
+    sqlite3 *db = nullptr;
+    SqlClient &warm = client(db);
+    rawExec(db, "PRAGMA journal_mode=DELETE"); // the client asked for the log
+    sqlite3 *writer = open();
+    rawExec(writer, "BEGIN EXCLUSIVE");
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(warm.warmUpStep());
+    EXPECT_LT(clock.elapsed(), 1000);
+    rawExec(writer, "COMMIT");
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), SqlSqliteDialect::BusyTimeoutMs);
+    sqlite3_finalize(stmt);
+}
+
+// The connection does the steps from the event loop: not while a transaction is open, and to the end
+// once it has closed; the file's pages are then mapped in this process.
+TEST_F(SqliteWarmUp, TheConnectionWarmsUpWhileTheEventLoopIsFreeOutsideTransactions)
+{
+    std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(m_file);
+    EXPECT_TRUE(conn->warmingUp());
+    conn->transactionStart();
+    conn->exec(QStringLiteral("INSERT INTO t (x) VALUES (?)"), {QByteArray(10, 'x')});
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents();
+    EXPECT_TRUE(conn->warmingUp());
+    conn->transactionCommit();
+    clock.start();
+    while (conn->warmingUp() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(conn->warmingUp());
+#ifdef __linux__
+    EXPECT_GE(mappedResidentBytes(m_file), m_size * 9 / 10);
+#endif
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 4001);
 }
 
 } // namespace
