@@ -186,23 +186,35 @@ void collect(const ReportSection &section, QStringList &components, QStringList 
     }
 }
 
-const char kBinder[] = R"((function (host, components, bands, pipelines, global) {
-    const define = function (names, properties, get, set) {
+// What a script assigns to components and bands is kept in order in `pending` and handed over in one call
+// (a call from the script into the host costs far more than the assignment): before anything reads a
+// property, before a host function runs and when the script returns to the engine.
+const char kPending[] = R"((function (host) {
+    const pending = [];
+    const flush = function () {
+        if (pending.length > 0)
+            host.setProperties(pending.splice(0, pending.length));
+    };
+    return { pending: pending, flush: flush };
+}))";
+
+const char kBinder[] = R"((function (host, components, bands, pipelines, global, pending, flush) {
+    const define = function (names, properties, kind, get) {
         for (const name of names) {
             const object = {};
             for (const property of properties)
                 Object.defineProperty(object, property, {
-                    get: function () { return get(name, property); },
-                    set: function (value) { set(name, property, value); }
+                    get: function () { flush(); return get(name, property); },
+                    set: function (value) { pending.push(kind, name, property, value); }
                 });
             global[name] = object;
         }
     };
     define(components, ['Visible', 'Caption', 'Left', 'Top', 'Width', 'Height', 'DataField', 'FontSize', 'FontBold',
-                        'FontItalic', 'FontUnderline', 'Value'],
-           function (n, p) { return host.componentProperty(n, p); }, function (n, p, v) { host.setComponentProperty(n, p, v); });
-    define(bands, ['Visible', 'Height', 'RepeatCount'],
-           function (n, p) { return host.bandProperty(n, p); }, function (n, p, v) { host.setBandProperty(n, p, v); });
+                        'FontItalic', 'FontUnderline', 'Value'], 0,
+           function (n, p) { return host.componentProperty(n, p); });
+    define(bands, ['Visible', 'Height', 'RepeatCount'], 1,
+           function (n, p) { return host.bandProperty(n, p); });
     for (const name of pipelines)
         global[name] = new Proxy({}, {
             get: function (target, field) {
@@ -212,9 +224,9 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global)
                 return host.fieldValue(name, field);
             }
         });
-    global.CurrentPage = function () { return host.CurrentPage(); };
-    global.CurrentRepetition = function () { return host.CurrentRepetition(); };
-    global.Pass = function () { return host.Pass(); };
+    global.CurrentPage = function () { flush(); return host.CurrentPage(); };
+    global.CurrentRepetition = function () { flush(); return host.CurrentRepetition(); };
+    global.Pass = function () { flush(); return host.Pass(); };
 }))";
 
 } // namespace
@@ -223,6 +235,11 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     : QObject(parent), m_report(report), m_data(data), m_js(std::make_unique<QJSEngine>()),
       m_watchdog(std::make_unique<ReportScriptWatchdog>(m_js.get()))
 {
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    m_host = m_js->newQObject(this);
+    const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
+    m_pending = pending.property(QStringLiteral("pending"));
+    m_flush = pending.property(QStringLiteral("flush"));
 }
 
 ReportScript::~ReportScript() = default;
@@ -249,8 +266,9 @@ void ReportScript::addFunctions(QObject *provider, const QStringList &names)
     QJSValue object = m_js->newQObject(provider);
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
     for (const QString &name : names) {
-        QJSValue forward = m_js->evaluate(QStringLiteral("(function (o, n) { return function () { return o[n].apply(o, arguments); }; })"));
-        m_js->globalObject().setProperty(name, forward.call({object, name}));
+        // what the script assigned so far is in place before the function runs (it may read components)
+        QJSValue forward = m_js->evaluate(QStringLiteral("(function (o, n, flush) { return function () { flush(); return o[n].apply(o, arguments); }; })"));
+        m_js->globalObject().setProperty(name, forward.call({object, name, m_flush}));
     }
 }
 
@@ -285,9 +303,8 @@ void ReportScript::bindNames()
     pipelines << m_data.dataSetNames();
     pipelines.removeDuplicates();
     QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-    check(binder.call({m_js->newQObject(this), m_js->toScriptValue(components), m_js->toScriptValue(bands),
-                       m_js->toScriptValue(pipelines), m_js->globalObject()}),
+    check(binder.call({m_host, m_js->toScriptValue(components), m_js->toScriptValue(bands),
+                       m_js->toScriptValue(pipelines), m_js->globalObject(), m_pending, m_flush}),
           QStringLiteral("init"));
 }
 
@@ -297,7 +314,7 @@ void ReportScript::start()
     m_used = std::chrono::steady_clock::duration::zero();
     m_callees.clear();
     m_components.clear();
-    const QJSValue result = guarded(QStringLiteral("script"), [&] { return m_js->evaluate(m_report.script, QStringLiteral("script")); });
+    const QJSValue result = guarded(QStringLiteral("script"), [&] { return flushed(m_js->evaluate(m_report.script, QStringLiteral("script"))); });
     check(result, QStringLiteral("script"));
     m_started = true;
     if (m_js->globalObject().property(QStringLiteral("GlobalOnCreate")).isCallable())
@@ -346,9 +363,29 @@ QJSValue ReportScript::call(const QString &function, const QJSValueList &argumen
     QJSValue callee = *cached;
     if (!callee.isCallable())
         reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
-    const QJSValue result = guarded(function, [&] { return callee.call(arguments); });
+    const QJSValue result = guarded(function, [&] { return flushed(callee.call(arguments)); });
     check(result, function);
     return result;
+}
+
+QJSValue ReportScript::flushed(const QJSValue &result)
+{
+    // An error of the script leaves what it assigned before in place, as each assignment once took effect
+    // at once; the flush's own error (none is expected) is reported when the script's result is not one.
+    const QJSValue flush = m_flush.call();
+    return result.isError() || !flush.isError() ? result : flush;
+}
+
+void ReportScript::setProperties(const QVariantList &assignments)
+{
+    for (qsizetype i = 0; i + 3 < assignments.size(); i += 4) {
+        const QString name = assignments[i + 1].toString();
+        const QString property = assignments[i + 2].toString();
+        if (assignments[i].toInt() == 0)
+            setComponentProperty(name, property, assignments[i + 3]);
+        else
+            setBandProperty(name, property, assignments[i + 3]);
+    }
 }
 
 void ReportScript::check(const QJSValue &result, const QString &where)
@@ -376,7 +413,7 @@ QJSValue ReportScript::evaluate(const QString &program)
     if (!m_started)
         bindNames();
     m_callees.clear();
-    const QJSValue result = guarded(QStringLiteral("eval"), [&] { return m_js->evaluate(program); });
+    const QJSValue result = guarded(QStringLiteral("eval"), [&] { return flushed(m_js->evaluate(program)); });
     check(result, QStringLiteral("eval"));
     return result;
 }
