@@ -18,6 +18,7 @@
 // against one SELECT of all their generated questions through libsqlite3 or libpq. Goal: at most 5×.
 #include <dmVyukaGenerovaniVariaciUnit.h>
 #include <frmVyukaTiskVariaciVyhTab.h>
+#include <koVyukaUnit.h>
 #include <repVyukaVariaceUnit.h>
 
 #include <koApplicationServices.h>
@@ -25,6 +26,7 @@
 #include <koDataSet.h>
 #include <koDatabaseServer.h>
 #include <koModuleTestKit.h>
+#include <koProgressIntfUnit.h>
 #include <PgCluster.h>
 #include <koReport.h>
 #include <koRandom.h>
@@ -119,6 +121,16 @@ int savePdf(const ReportPageCache &aPages, const QTemporaryDir &aDir)
     return QFile(file).size() > 0 ? int(aPages.pages.size()) : 0;
 }
 
+// As the printing window generates them: all 30 in one run of the wrapper, under the window's progress bar.
+QStringList generate30(int32_t aMaterial)
+{
+    TkoProgressScope progress(koVyuka, QStringLiteral("Generují se variace"), 30);
+    QStringList ids;
+    for (int32_t id : GenerateVMListVariations(aMaterial, 30, [&progress] { progress.Step(); }))
+        ids << QString::number(id);
+    return ids;
+}
+
 void book(benchmark::State &aState, TestEngine aEngine, bool aPdf)
 {
     auto f = fixture(aState, aEngine, 3, 20);
@@ -127,10 +139,7 @@ void book(benchmark::State &aState, TestEngine aEngine, bool aPdf)
     QTemporaryDir dir;
     int pages = 0;
     for (auto _ : aState) {
-        // As the printing window generates them: all 30 in one run of the wrapper.
-        QStringList ids;
-        for (int32_t id : GenerateVMListVariations(f->material, 30))
-            ids << QString::number(id);
+        const QStringList ids = generate30(f->material);
         TrepVyukaTiskVariaci form;
         auto cache = printReport(*f, *form.koReport, ids.join(u';'));
         if (!cache) {
@@ -159,7 +168,7 @@ void generateOnly(benchmark::State &aState, TestEngine aEngine)
     if (!f)
         return;
     for (auto _ : aState) {
-        benchmark::DoNotOptimize(GenerateVMListVariations(f->material, 30));
+        benchmark::DoNotOptimize(generate30(f->material));
         aState.PauseTiming();
         deleteVariations();
         aState.ResumeTiming();
@@ -176,9 +185,7 @@ void plainTable(benchmark::State &aState, TestEngine aEngine, bool aPdf)
     auto f = fixture(aState, aEngine, 3, 20);
     if (!f)
         return;
-    QStringList ids;
-    for (int32_t id : GenerateVMListVariations(f->material, 30))
-        ids << QString::number(id);
+    const QStringList ids = generate30(f->material);
     int bookPages = 0;
     {
         TrepVyukaTiskVariaci form;
