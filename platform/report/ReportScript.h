@@ -114,8 +114,8 @@ public:
     Q_INVOKABLE QVariant bandProperty(const QString &name, const QString &property) const;
     Q_INVOKABLE void setBandProperty(const QString &name, const QString &property, const QVariant &value);
     Q_INVOKABLE QVariant fieldValue(const QString &pipeline, const QString &field) const;
-    // Assignments the script made, in order: kind (0 component, 1 band), name, property, value.
-    Q_INVOKABLE void setProperties(const QVariantList &assignments);
+    // Assignments the script made, in order, as one text (see the binding in ReportScript.cpp).
+    Q_INVOKABLE void setProperties(const QString &assignments);
     Q_INVOKABLE int recordNo(const QString &pipeline) const;
     Q_INVOKABLE int recordCount(const QString &pipeline) const;
 
@@ -137,8 +137,10 @@ private:
     std::unique_ptr<QJSEngine> m_js;
     std::unique_ptr<ReportScriptWatchdog> m_watchdog;
     QJSValue m_host;    // this object as the script sees it
-    QJSValue m_pending; // assignments not handed over yet
+    QJSValue m_pending; // the text of the assignments not handed over yet
     QJSValue m_flush;   // hands them over
+    QJSValue m_run0;    // runs an event's function without or with one argument, then hands them over
+    QJSValue m_run1;
     std::chrono::milliseconds m_limit{10000};
     ReportRunControl *m_control = nullptr;
     std::chrono::steady_clock::duration m_used{}; // script time of this run
