@@ -39,7 +39,7 @@ private:
     void use(Units units);
     DeviceFont &deviceFont(const ReportFont &font);
     void setFont(DeviceFont &font);
-    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
+    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect, double &left);
     void paintText(const ReportItem &item);
 
     QPainter &m_painter;
