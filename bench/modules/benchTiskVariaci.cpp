@@ -4,13 +4,15 @@
 //
 // Book: a material of 3 test chapters × 20 questions (4 answers each), on SQLite and PostgreSQL.
 //   BM_BookOf30VariationsPrinted*: 30 variations generated through the module's wrapper as the printing window
-//     does (one run of GenerateVMListVariations, which writes them to the database), the shipped book template
-//     laid out into pages and the pages written to a PDF file (reportSavePdf into a temporary folder). The
-//     goal: at most 2× the baseline below.
+//     does (one run of GenerateVMListVariations under the window's progress bar, which writes them to the
+//     database and repaints the bar at most every 15 ms), the shipped book template laid out into pages and the
+//     pages written to a PDF file (reportSavePdf into a temporary folder). The goal: at most 2× the baseline.
 //   BM_PlainTablePrinted*: the baseline. The report engine over one plain table of the same 30 generated
-//     variations (a one-view template: each line the answer's ID, its letter and its rich text from sznGVOdp),
-//     as many lines per page as give exactly the book's page count, laid out and written to a PDF file the
-//     same way. The counters "pages" of both are the pages written; they are equal.
+//     variations (a one-view template: each line an answer's ID, its letter and its rich text from sznGVOdp)
+//     laid out and written to a PDF file the same way. The book over these variations is laid out once
+//     beforehand (not timed) for its page count; each page holds the answers divided by that count, rounded
+//     down, and the view takes that many pages' worth of answers (ORDER BY ID LIMIT), so the table prints
+//     exactly the book's page count. The counters "pages" of both are the pages written; they are equal.
 //   BM_BookOf30Variations* and BM_PlainTableSamePages*: the same two without the PDF (generation and layout
 //     into the page cache only), and BM_Generate30Variations* the generation alone: they show where the time
 //     of the printed book goes.
