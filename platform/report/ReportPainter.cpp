@@ -5,7 +5,6 @@
 #include "ReportPipeline.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QTextDocument>
 
@@ -262,7 +261,6 @@ ReportPagePainter::ReportPagePainter(QPainter &painter, double unitsPerMm)
     : m_painter(painter)
     , m_unitsPerMm(unitsPerMm)
     , m_deviceDpi(painter.device() ? painter.device()->logicalDpiY() : 72)
-    , m_exactPlacement(painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Pdf)
 {
 }
 
@@ -356,18 +354,16 @@ void ReportPagePainter::setFont(DeviceFont &font)
     font.measured = true;
 }
 
-// A text of one line that surely fits its frame goes to the painter as a line at its baseline (the painter
-// holds the text's font): laid out as a paragraph it would come out the same, after line breaking and a check
-// for clipping that such a text never needs. The width is bounded from above by the characters' own advances
-// with room to spare (kerning), or else measured; anything else (other characters, line breaks, wrapping,
-// underlines) is laid out. The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
-// On a PDF, a right-aligned or centred text starts where the layout puts it: the frame's width less the text's
-// advance (all of it, or half of it), measured as the layout measures a line; a space at either end (which a
-// line leaves out of its advance) sends the text to the layout. `left` gets the start.
-bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect, double &left)
+// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline
+// (the painter holds the text's font):
+// laid out as a paragraph it would come out the same, after line breaking and a check for clipping that such
+// a text never needs. The width is bounded from above by the characters' own advances with room to spare
+// (kerning); anything else (other characters, line breaks, wrapping, other alignments, underlines) is laid out.
+// The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
+bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect)
 {
-    if (item.wordWrap || item.text.isEmpty() || font.decorated || m_painter.layoutDirection() == Qt::RightToLeft
-        || font.lineHeight > rect.height() - 0.01)
+    if (item.alignment != TextAlignment::Left || item.wordWrap || item.text.isEmpty() || font.decorated
+        || m_painter.layoutDirection() == Qt::RightToLeft || font.lineHeight > rect.height() - 0.01)
         return false;
     double width = 0;
     for (const QChar c : item.text) {
@@ -383,26 +379,7 @@ bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, 
             return false;
         width += advance;
     }
-    // Past the bound the text is measured as the layout measures it (short labels in narrow frames): it fits
-    // when it leaves room to spare, as the layout would not clip it then.
-    double advance = -1;
-    if (width * 1.1 + font.em > rect.width()) {
-        if (!m_exactPlacement)
-            return false;
-        advance = QFontMetricsF(m_painter.font()).horizontalAdvance(item.text);
-        if (advance > rect.width() - 1)
-            return false;
-    }
-    left = rect.left();
-    if (item.alignment == TextAlignment::Left)
-        return true;
-    if (!m_exactPlacement || item.text.front() == u' ' || item.text.back() == u' ')
-        return false;
-    if (advance < 0)
-        advance = QFontMetricsF(m_painter.font()).horizontalAdvance(item.text);
-    const double offset = item.alignment == TextAlignment::Right ? rect.width() - advance : (rect.width() - advance) / 2;
-    left = rect.x() + offset;
-    return true;
+    return width * 1.1 + font.em <= rect.width();
 }
 
 void ReportPagePainter::paintText(const ReportItem &item)
@@ -416,14 +393,13 @@ void ReportPagePainter::paintText(const ReportItem &item)
         m_blackPen = true;
     }
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
-    double left = 0;
-    if (!fitsOnItsLine(font, item, rect, left)) {
+    if (!fitsOnItsLine(font, item, rect)) {
         m_painter.drawText(rect, alignmentFlags(item), item.text);
         return;
     }
     // positions in 1/64 units as the laid-out line has them
     const int top = int(rect.top() * 64);
-    m_painter.drawText(QPointF(left, double(top + font.ascent) / 64), item.text);
+    m_painter.drawText(QPointF(rect.left(), double(top + font.ascent) / 64), item.text);
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

@@ -39,15 +39,12 @@ private:
     void use(Units units);
     DeviceFont &deviceFont(const ReportFont &font);
     void setFont(DeviceFont &font);
-    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect, double &left);
+    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
 
     QPainter &m_painter;
     const double m_unitsPerMm;
     const int m_deviceDpi;
-    // A PDF places a text where it is asked to; a raster device snaps a line's glyphs to its pixels otherwise
-    // than a laid-out paragraph's, so there only left-aligned texts at a frame's edge go the short way.
-    const bool m_exactPlacement;
     QTransform m_base;
     QTransform m_points;
     Units m_units = Units::Unset;
