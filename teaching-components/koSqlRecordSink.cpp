@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -41,11 +42,21 @@ TkoSqlRecordSink::TkoSqlRecordSink(SqlConnection &aConn) : m_conn(aConn)
 
 QVariant TkoSqlRecordSink::Stored(const QString &aTable, const TkoFieldValue &aValue) const
 {
+    return Stored(TableTypes(aTable), aValue);
+}
+
+const QHash<QString, SqlFieldType> *TkoSqlRecordSink::TableTypes(const QString &aTable) const
+{
     const auto table = m_types.constFind(aTable.toLower());
-    if (table == m_types.constEnd())
+    return table == m_types.constEnd() ? nullptr : &*table;
+}
+
+QVariant TkoSqlRecordSink::Stored(const QHash<QString, SqlFieldType> *aTypes, const TkoFieldValue &aValue) const
+{
+    if (!aTypes)
         return aValue.Value;
-    const auto type = table->constFind(aValue.Name.toLower());
-    return type == table->constEnd() ? aValue.Value : m_conn.dialect().toDb(*type, aValue.Value);
+    const auto type = aTypes->constFind(aValue.Name.toLower());
+    return type == aTypes->constEnd() ? aValue.Value : m_conn.dialect().toDb(*type, aValue.Value);
 }
 
 int32_t TkoSqlRecordSink::Append(const QString &aTable, const TkoFieldValues &aValues)
@@ -109,14 +120,25 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     row += QLatin1Char(')');
     QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dialect.quote(aTable), names.join(QStringLiteral(", ")));
     sql.reserve(sql.size() + aCount * (row.size() + 2) + 64);
+    // The rows name the same fields in the same order: each column's stored type is looked up once.
+    const QHash<QString, SqlFieldType> *types = TableTypes(aTable);
+    std::vector<const SqlFieldType *> columnTypes(size_t(first.size()), nullptr);
+    if (types)
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            const auto type = types->constFind(first[i].Name.toLower());
+            if (type != types->constEnd())
+                columnTypes[size_t(i)] = &*type;
+        }
+    const SqlDialect &stored = m_conn.dialect();
     QVariantList params;
     params.reserve(aCount * first.size());
     for (qsizetype r = 0; r < aCount; ++r) {
         if (r > 0)
             sql += QStringLiteral(", ");
         sql += row;
-        for (const TkoFieldValue &value : aRows[r])
-            params << Stored(aTable, value);
+        const TkoFieldValues &values = aRows[r];
+        for (qsizetype i = 0; i < values.size(); ++i)
+            params << (columnTypes[size_t(i)] ? stored.toDb(*columnTypes[size_t(i)], values[i].Value) : values[i].Value);
     }
     if (distinct < 0) {
         m_conn.exec(sql, params);

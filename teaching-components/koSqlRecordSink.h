@@ -31,6 +31,9 @@ private:
     void AppendRun(const QString &aTable, const TkoFieldValues *aRows, qsizetype aCount, const QString &aDistinctField,
                    QList<int32_t> &aIDs);
     QVariant Stored(const QString &aTable, const TkoFieldValue &aValue) const;
+    // The column types of a table (null: a table the catalogue did not list) and a value stored by them.
+    const QHash<QString, SqlFieldType> *TableTypes(const QString &aTable) const;
+    QVariant Stored(const QHash<QString, SqlFieldType> *aTypes, const TkoFieldValue &aValue) const;
 
     SqlConnection &m_conn;
     QHash<QString, QHash<QString, SqlFieldType>> m_types; // lower-case table -> lower-case field -> type

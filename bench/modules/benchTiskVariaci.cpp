@@ -2,14 +2,25 @@
 // The variations are drawn from a fixed seed, so two builds print the same book: KOLMAR_BOOK_PDF=file.pdf also
 // saves the first book printed as PDF, to compare what two builds print.
 //
-// Book: 30 variations of a material of 3 test chapters × 20 questions generated through the module's wrapper
-// as the printing window does (one run of GenerateVMListVariations) and printed as a book (the shipped
-// template into pages), against the report engine printing the same number of pages from one plain table (a
-// one-view template over the generated questions). Goal: at most 2×.
+// Book: a material of 3 test chapters × 20 questions (4 answers each), on SQLite and PostgreSQL.
+//   BM_BookOf30VariationsPrinted*: 30 variations generated through the module's wrapper as the printing window
+//     does (one run of GenerateVMListVariations under the window's progress bar, which writes them to the
+//     database and repaints the bar at most every 15 ms), the shipped book template laid out into pages and the
+//     pages written to a PDF file (reportSavePdf into a temporary folder). The goal: at most 2× the baseline.
+//   BM_PlainTablePrinted*: the baseline. The report engine over one plain table of the same 30 generated
+//     variations (a one-view template: each line an answer's ID, its letter and its rich text from sznGVOdp)
+//     laid out and written to a PDF file the same way. The book over these variations is laid out once
+//     beforehand (not timed) for its page count; each page holds the answers divided by that count, rounded
+//     down, and the view takes that many pages' worth of answers (ORDER BY ID LIMIT), so the table prints
+//     exactly the book's page count. The counters "pages" of both are the pages written; they are equal.
+//   BM_BookOf30Variations* and BM_PlainTableSamePages*: the same two without the PDF (generation and layout
+//     into the page cache only), and BM_Generate30Variations* the generation alone: they show where the time
+//     of the printed book goes.
 // Evaluation table: the table of 99 printed variations × 2 chapters × 30 questions rebuilt (PrepareVyhTab),
 // against one SELECT of all their generated questions through libsqlite3 or libpq. Goal: at most 5×.
 #include <dmVyukaGenerovaniVariaciUnit.h>
 #include <frmVyukaTiskVariaciVyhTab.h>
+#include <koVyukaUnit.h>
 #include <repVyukaVariaceUnit.h>
 
 #include <koApplicationServices.h>
@@ -17,6 +28,7 @@
 #include <koDataSet.h>
 #include <koDatabaseServer.h>
 #include <koModuleTestKit.h>
+#include <koProgressIntfUnit.h>
 #include <PgCluster.h>
 #include <koReport.h>
 #include <koRandom.h>
@@ -33,6 +45,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -94,36 +107,59 @@ std::unique_ptr<ReportPageCache> printReport(Fixture &aFixture, TkoReport &aRepo
     return error.isEmpty() ? std::move(pages) : nullptr;
 }
 
-int g_bookPages = 0;
+// Deletes every generated variation, for the next round to generate them again.
+void deleteVariations()
+{
+    for (const char *table : {"sznGVOdp", "sznGVZad", "sznGVItemSeq", "sznGVItems", "sznGVLists"})
+        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+}
 
-void book(benchmark::State &aState, TestEngine aEngine)
+// Writes the pages to a PDF file in the folder; the number of pages written (0: failed).
+int savePdf(const ReportPageCache &aPages, const QTemporaryDir &aDir)
+{
+    const QString file = aDir.filePath(QStringLiteral("tisk.pdf"));
+    if (!reportSavePdf(aPages, file, {}))
+        return 0;
+    return QFile(file).size() > 0 ? int(aPages.pages.size()) : 0;
+}
+
+// As the printing window generates them: all 30 in one run of the wrapper, under the window's progress bar.
+QStringList generate30(int32_t aMaterial)
+{
+    TkoProgressScope progress(koVyuka, QStringLiteral("Generují se variace"), 30);
+    QStringList ids;
+    for (int32_t id : GenerateVMListVariations(aMaterial, 30, [&progress] { progress.Step(); }))
+        ids << QString::number(id);
+    return ids;
+}
+
+void book(benchmark::State &aState, TestEngine aEngine, bool aPdf)
 {
     auto f = fixture(aState, aEngine, 3, 20);
     if (!f)
         return;
+    QTemporaryDir dir;
+    int pages = 0;
     for (auto _ : aState) {
-        // As the printing window generates them: all 30 in one run of the wrapper.
-        QStringList ids;
-        for (int32_t id : GenerateVMListVariations(f->material, 30))
-            ids << QString::number(id);
+        const QStringList ids = generate30(f->material);
         TrepVyukaTiskVariaci form;
-        auto pages = printReport(*f, *form.koReport, ids.join(u';'));
-        if (!pages) {
+        auto cache = printReport(*f, *form.koReport, ids.join(u';'));
+        if (!cache) {
             aState.SkipWithError("the book was not printed");
             return;
         }
-        g_bookPages = int(pages->pages.size());
+        pages = aPdf ? savePdf(*cache, dir) : int(cache->pages.size());
+        if (pages == 0) {
+            aState.SkipWithError("the book was not written");
+            return;
+        }
         aState.PauseTiming();
         if (const QString pdf = qEnvironmentVariable("KOLMAR_BOOK_PDF"); !pdf.isEmpty() && !QFile::exists(pdf))
-            reportSavePdf(*pages, pdf, {});
-        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVOdp"));
-        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVZad"));
-        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVItemSeq"));
-        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVItems"));
-        koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznGVLists"));
+            reportSavePdf(*cache, pdf, {});
+        deleteVariations();
         aState.ResumeTiming();
     }
-    aState.counters["pages"] = g_bookPages;
+    aState.counters["pages"] = pages;
     dmVyukaGenerovaniVariaciDestroy();
 }
 
@@ -134,49 +170,63 @@ void generateOnly(benchmark::State &aState, TestEngine aEngine)
     if (!f)
         return;
     for (auto _ : aState) {
-        benchmark::DoNotOptimize(GenerateVMListVariations(f->material, 30));
+        benchmark::DoNotOptimize(generate30(f->material));
         aState.PauseTiming();
-        for (const char *table : {"sznGVOdp", "sznGVZad", "sznGVItemSeq", "sznGVItems", "sznGVLists"})
-            koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        deleteVariations();
         aState.ResumeTiming();
     }
     dmVyukaGenerovaniVariaciDestroy();
 }
 
-// The engine over one plain table: the answer rows, one line each, as many lines per page as give the book's
-// page count.
-void plainTable(benchmark::State &aState, TestEngine aEngine)
+// The engine over one plain table: the answer rows of the same 30 variations, one line each (ID, letter, rich
+// text), a fixed number of lines per page. The book over these variations is laid out once first (not timed)
+// to learn its page count; the lines per page are as many as the rows allow for that count of full pages, and
+// the table takes that many rows, so both print the same number of pages.
+void plainTable(benchmark::State &aState, TestEngine aEngine, bool aPdf)
 {
     auto f = fixture(aState, aEngine, 3, 20);
     if (!f)
         return;
-    QStringList ids;
-    for (int i = 0; i < 30; ++i)
-        ids << QString::number(GenerateVMListVariation(f->material));
+    const QStringList ids = generate30(f->material);
+    int bookPages = 0;
+    {
+        TrepVyukaTiskVariaci form;
+        auto cache = printReport(*f, *form.koReport, ids.join(u';'));
+        bookPages = cache ? int(cache->pages.size()) : 0;
+    }
     const int rows = f->kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp"))[0].value("n").toInt();
-    const int pages = g_bookPages > 0 ? g_bookPages : 150;
-    const double perPage = std::ceil(double(rows) / pages);
-    const double height = 257.0 / perPage;
+    const int perPage = bookPages > 0 ? rows / bookPages : 0;
+    if (perPage < 1) {
+        aState.SkipWithError("the book was not printed");
+        return;
+    }
+    // the band's height leaves room for exactly perPage lines on the page's 257 mm of body
+    const double height = std::floor(257.0 / perPage * 1000.0) / 1000.0;
     const QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"2\" name=\"koReport\" documentName=\"Tabulka\">\n"
-        " <view name=\"Query_sznGVOdp\" pipeline=\"sznGVOdp\"><sql>SELECT ID, GVZadID, Oznaceni1, Odp1 FROM sznGVOdp ORDER BY ID</sql></view>\n"
+        " <view name=\"Query_sznGVOdp\" pipeline=\"sznGVOdp\"><sql>SELECT ID, GVZadID, Oznaceni1, Odp1 FROM sznGVOdp ORDER BY ID LIMIT %2</sql></view>\n"
         " <body pipeline=\"sznGVOdp\">\n  <band kind=\"detail\" height=\"%1\">\n"
         "   <dbText name=\"dtID\" field=\"ID\" width=\"20\" height=\"%1\" fontSize=\"6\"/>\n"
         "   <dbText name=\"dtOznaceni\" field=\"Oznaceni1\" left=\"20\" width=\"10\" height=\"%1\" fontSize=\"6\"/>\n"
         "   <dbRichText name=\"dtOdp\" field=\"Odp1\" left=\"30\" width=\"150\" height=\"%1\"/>\n"
-        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3);
+        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3).arg(perPage * bookPages);
     TkoReport report;
     QString error;
     if (!ReportTemplate::load(xml.toUtf8(), report.Template(), &error)) {
         aState.SkipWithError(qPrintable(error));
         return;
     }
-    int made = 0;
+    QTemporaryDir dir;
+    int pages = 0;
     for (auto _ : aState) {
-        auto result = printReport(*f, report, QString());
-        made = result ? int(result->pages.size()) : 0;
+        auto cache = printReport(*f, report, QString());
+        pages = !cache ? 0 : aPdf ? savePdf(*cache, dir) : int(cache->pages.size());
+        if (pages != bookPages) {
+            aState.SkipWithError(qPrintable(QStringLiteral("%1 pages, the book %2").arg(pages).arg(bookPages)));
+            return;
+        }
     }
-    aState.counters["pages"] = made;
+    aState.counters["pages"] = pages;
     dmVyukaGenerovaniVariaciDestroy();
 }
 
@@ -256,12 +306,16 @@ void selectPostgres(benchmark::State &aState)
     dmVyukaGenerovaniVariaciDestroy();
 }
 
-void BM_BookOf30VariationsSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite); }
-void BM_PlainTableSamePagesSqlite(benchmark::State &s) { plainTable(s, TestEngine::Sqlite); }
+void BM_BookOf30VariationsPrintedSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite, true); }
+void BM_PlainTablePrintedSqlite(benchmark::State &s) { plainTable(s, TestEngine::Sqlite, true); }
+void BM_BookOf30VariationsSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite, false); }
+void BM_PlainTableSamePagesSqlite(benchmark::State &s) { plainTable(s, TestEngine::Sqlite, false); }
 void BM_Generate30VariationsSqlite(benchmark::State &s) { generateOnly(s, TestEngine::Sqlite); }
 void BM_Generate30VariationsPostgres(benchmark::State &s) { generateOnly(s, TestEngine::Postgres); }
-void BM_BookOf30VariationsPostgres(benchmark::State &s) { book(s, TestEngine::Postgres); }
-void BM_PlainTableSamePagesPostgres(benchmark::State &s) { plainTable(s, TestEngine::Postgres); }
+void BM_BookOf30VariationsPrintedPostgres(benchmark::State &s) { book(s, TestEngine::Postgres, true); }
+void BM_PlainTablePrintedPostgres(benchmark::State &s) { plainTable(s, TestEngine::Postgres, true); }
+void BM_BookOf30VariationsPostgres(benchmark::State &s) { book(s, TestEngine::Postgres, false); }
+void BM_PlainTableSamePagesPostgres(benchmark::State &s) { plainTable(s, TestEngine::Postgres, false); }
 void BM_VyhTab99Sqlite(benchmark::State &s) { vyhTab(s, TestEngine::Sqlite); }
 void BM_SelectAllQuestionsLibsqlite3(benchmark::State &s) { selectSqlite(s); }
 void BM_VyhTab99Postgres(benchmark::State &s) { vyhTab(s, TestEngine::Postgres); }
@@ -269,9 +323,13 @@ void BM_SelectAllQuestionsLibpq(benchmark::State &s) { selectPostgres(s); }
 
 } // namespace
 
+BENCHMARK(BM_BookOf30VariationsPrintedSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainTablePrintedSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BookOf30VariationsSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainTableSamePagesSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Generate30VariationsSqlite)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BookOf30VariationsPrintedPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_PlainTablePrintedPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BookOf30VariationsPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PlainTableSamePagesPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_Generate30VariationsPostgres)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

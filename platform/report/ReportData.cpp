@@ -396,14 +396,17 @@ void ReportData::open(const Report &report, SqlConnection *connection, ReportRun
     ReportRunControl &run = control ? *control : standalone;
     m_rowsRead = 0;
     for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
-        if (it.value().second)
+        if (it.value().second) {
             m_pipelines.push_back(readDataSet(it.value().first, it.value().second));
+            m_byName.clear();
+        }
     for (const ReportView &view : report.views) {
         if (pipeline(view.pipeline))
             continue;
         if (!connection)
             reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, QString()));
         m_pipelines.push_back(readView(view, connection, run));
+        m_byName.clear();
     }
     for (const ReportView &view : report.views) {
         if (view.master.isEmpty())
@@ -426,14 +429,23 @@ void ReportData::open(const Report &report, SqlConnection *connection, ReportRun
 
 void ReportData::close()
 {
+    m_byName.clear();
     m_pipelines.clear();
 }
 
 ReportPipeline *ReportData::pipeline(const QString &name) const
 {
+    // Scripts name pipelines on every row: a name found once is found again by its exact spelling until the
+    // pipelines change.
+    const auto known = m_byName.constFind(name);
+    if (known != m_byName.constEnd())
+        return *known;
     for (const auto &pipeline : m_pipelines)
-        if (pipeline->name().compare(name, Qt::CaseInsensitive) == 0)
+        if (pipeline->name().compare(name, Qt::CaseInsensitive) == 0) {
+            if (m_byName.size() < 1024)
+                m_byName.insert(name, pipeline.get());
             return pipeline.get();
+        }
     return nullptr;
 }
 

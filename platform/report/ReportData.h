@@ -76,5 +76,6 @@ private:
     QHash<QString, QList<qint64>> m_criteria;                 // by lower-case name
     QSet<QString> m_noRows;                                   // lower-case names of pipelines that select nothing
     std::vector<std::unique_ptr<ReportPipeline>> m_pipelines;
+    mutable QHash<QString, ReportPipeline *> m_byName; // names found, as spelt (cleared when m_pipelines change)
     qint64 m_rowsRead = 0; // by the views of the current opening
 };

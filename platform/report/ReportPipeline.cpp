@@ -17,10 +17,18 @@ ReportPipeline::ReportPipeline(const QString &name, const QStringList &fieldName
 
 int ReportPipeline::fieldIndex(const QString &field) const
 {
-    for (int i = 0; i < m_fieldNames.size(); ++i)
+    // Scripts ask for fields by name on every row: a name once asked is found by its exact spelling (the
+    // field names never change). A script that asks for endless names only fills the table so far.
+    const auto known = m_fieldLookup.constFind(field);
+    if (known != m_fieldLookup.constEnd())
+        return *known;
+    int index = -1;
+    for (int i = 0; i < m_fieldNames.size() && index < 0; ++i)
         if (m_fieldNames[i].compare(field, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+            index = i;
+    if (m_fieldLookup.size() < MaxFieldLookups)
+        m_fieldLookup.insert(field, index);
+    return index;
 }
 
 QString ReportPipeline::keyOf(const QVariantList &row, const QList<int> &fields)

@@ -52,8 +52,11 @@ private:
     int visibleRow(int position) const { return m_master ? m_visible[size_t(position)] : position; }
     static QString keyOf(const QVariantList &row, const QList<int> &fields);
 
+    static constexpr qsizetype MaxFieldLookups = 1024;
+
     QString m_name;
     QStringList m_fieldNames;
+    mutable QHash<QString, int> m_fieldLookup; // names asked, as spelt, with their index (-1: none)
     std::vector<QVariantList> m_rows;
     ReportPipeline *m_master = nullptr;
     QList<int> m_masterFields;

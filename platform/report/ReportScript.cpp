@@ -186,35 +186,79 @@ void collect(const ReportSection &section, QStringList &components, QStringList 
     }
 }
 
-const char kBinder[] = R"((function (host, components, bands, pipelines, global) {
-    const define = function (names, properties, get, set) {
+// What a script assigns to components and bands is kept in order and handed over in one call (a call from the
+// script into the host costs far more than the assignment): before anything reads a property, before a host
+// function runs and when the script returns to the engine. The assignments wait as one text (see
+// ReportScript::setProperties); a value that text does not carry exactly (an object, null, undefined, a
+// number that is not finite or is -0) and every variable's Value go over at once as they always did, after
+// those waiting.
+//
+// The host's methods are taken from it once: each lookup on the host object makes a new function object.
+const char kPending[] = R"((function (host) {
+    const queue = { text: '' };
+    const setProperties = host.setProperties;
+    const flush = function () {
+        if (queue.text.length > 0) {
+            const text = queue.text;
+            queue.text = '';
+            setProperties.call(host, text);
+        }
+    };
+    // An event's function run and what it assigned handed over, with one call from the host.
+    const run0 = function (f) { try { return f(); } finally { flush(); } };
+    const run1 = function (f, a) { try { return f(a); } finally { flush(); } };
+    return { queue: queue, flush: flush, run0: run0, run1: run1 };
+}))";
+
+const char kBinder[] = R"((function (host, components, bands, pipelines, global, queue, flush) {
+    const define = function (names, properties, kind, get, set) {
         for (const name of names) {
             const object = {};
-            for (const property of properties)
+            for (const property of properties) {
+                const head = kind + name + '\u0001' + property + '\u0001';
                 Object.defineProperty(object, property, {
-                    get: function () { return get(name, property); },
-                    set: function (value) { set(name, property, value); }
+                    get: function () { flush(); return get(name, property); },
+                    set: function (value) {
+                        const type = typeof value;
+                        if (property === 'Value' || !(type === 'string' || type === 'boolean'
+                                || (type === 'number' && isFinite(value) && !Object.is(value, -0)))) {
+                            flush();
+                            set(name, property, value);
+                        } else if (type === 'string') {
+                            queue.text += head + 's' + value.length + ';' + value;
+                        } else if (type === 'boolean') {
+                            queue.text += head + (value ? 'T' : 'F');
+                        } else {
+                            queue.text += head + 'n' + value + ';';
+                        }
+                    }
                 });
+            }
             global[name] = object;
         }
     };
+    const componentProperty = host.componentProperty, setComponentProperty = host.setComponentProperty;
+    const bandProperty = host.bandProperty, setBandProperty = host.setBandProperty;
+    const recordNo = host.recordNo, recordCount = host.recordCount, fieldValue = host.fieldValue;
+    const currentPage = host.CurrentPage, currentRepetition = host.CurrentRepetition, pass = host.Pass;
     define(components, ['Visible', 'Caption', 'Left', 'Top', 'Width', 'Height', 'DataField', 'FontSize', 'FontBold',
-                        'FontItalic', 'FontUnderline', 'Value'],
-           function (n, p) { return host.componentProperty(n, p); }, function (n, p, v) { host.setComponentProperty(n, p, v); });
-    define(bands, ['Visible', 'Height', 'RepeatCount'],
-           function (n, p) { return host.bandProperty(n, p); }, function (n, p, v) { host.setBandProperty(n, p, v); });
+                        'FontItalic', 'FontUnderline', 'Value'], 'c',
+           function (n, p) { return componentProperty.call(host, n, p); },
+           function (n, p, v) { setComponentProperty.call(host, n, p, v); });
+    define(bands, ['Visible', 'Height', 'RepeatCount'], 'b',
+           function (n, p) { return bandProperty.call(host, n, p); }, function (n, p, v) { setBandProperty.call(host, n, p, v); });
     for (const name of pipelines)
         global[name] = new Proxy({}, {
             get: function (target, field) {
                 if (typeof field !== 'string') return undefined;
-                if (field === 'RecordNo') return host.recordNo(name);
-                if (field === 'RecordCount') return host.recordCount(name);
-                return host.fieldValue(name, field);
+                if (field === 'RecordNo') return recordNo.call(host, name);
+                if (field === 'RecordCount') return recordCount.call(host, name);
+                return fieldValue.call(host, name, field);
             }
         });
-    global.CurrentPage = function () { return host.CurrentPage(); };
-    global.CurrentRepetition = function () { return host.CurrentRepetition(); };
-    global.Pass = function () { return host.Pass(); };
+    global.CurrentPage = function () { flush(); return currentPage.call(host); };
+    global.CurrentRepetition = function () { flush(); return currentRepetition.call(host); };
+    global.Pass = function () { flush(); return pass.call(host); };
 }))";
 
 } // namespace
@@ -223,6 +267,13 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     : QObject(parent), m_report(report), m_data(data), m_js(std::make_unique<QJSEngine>()),
       m_watchdog(std::make_unique<ReportScriptWatchdog>(m_js.get()))
 {
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    m_host = m_js->newQObject(this);
+    const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
+    m_pending = pending.property(QStringLiteral("queue"));
+    m_flush = pending.property(QStringLiteral("flush"));
+    m_run0 = pending.property(QStringLiteral("run0"));
+    m_run1 = pending.property(QStringLiteral("run1"));
 }
 
 ReportScript::~ReportScript() = default;
@@ -249,8 +300,9 @@ void ReportScript::addFunctions(QObject *provider, const QStringList &names)
     QJSValue object = m_js->newQObject(provider);
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
     for (const QString &name : names) {
-        QJSValue forward = m_js->evaluate(QStringLiteral("(function (o, n) { return function () { return o[n].apply(o, arguments); }; })"));
-        m_js->globalObject().setProperty(name, forward.call({object, name}));
+        // what the script assigned so far is in place before the function runs (it may read components)
+        QJSValue forward = m_js->evaluate(QStringLiteral("(function (o, n, flush) { const m = o[n]; return function () { flush(); return m.apply(o, arguments); }; })"));
+        m_js->globalObject().setProperty(name, forward.call({object, name, m_flush}));
     }
 }
 
@@ -285,9 +337,8 @@ void ReportScript::bindNames()
     pipelines << m_data.dataSetNames();
     pipelines.removeDuplicates();
     QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
-    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
-    check(binder.call({m_js->newQObject(this), m_js->toScriptValue(components), m_js->toScriptValue(bands),
-                       m_js->toScriptValue(pipelines), m_js->globalObject()}),
+    check(binder.call({m_host, m_js->toScriptValue(components), m_js->toScriptValue(bands),
+                       m_js->toScriptValue(pipelines), m_js->globalObject(), m_pending, m_flush}),
           QStringLiteral("init"));
 }
 
@@ -297,7 +348,7 @@ void ReportScript::start()
     m_used = std::chrono::steady_clock::duration::zero();
     m_callees.clear();
     m_components.clear();
-    const QJSValue result = guarded(QStringLiteral("script"), [&] { return m_js->evaluate(m_report.script, QStringLiteral("script")); });
+    const QJSValue result = guarded(QStringLiteral("script"), [&] { return flushed(m_js->evaluate(m_report.script, QStringLiteral("script"))); });
     check(result, QStringLiteral("script"));
     m_started = true;
     if (m_js->globalObject().property(QStringLiteral("GlobalOnCreate")).isCallable())
@@ -346,9 +397,63 @@ QJSValue ReportScript::call(const QString &function, const QJSValueList &argumen
     QJSValue callee = *cached;
     if (!callee.isCallable())
         reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
-    const QJSValue result = guarded(function, [&] { return callee.call(arguments); });
+    const QJSValue result = guarded(function, [&] {
+        if (arguments.isEmpty())
+            return m_run0.call({callee});
+        if (arguments.size() == 1)
+            return m_run1.call({callee, arguments[0]});
+        return flushed(callee.call(arguments));
+    });
     check(result, function);
     return result;
+}
+
+QJSValue ReportScript::flushed(const QJSValue &result)
+{
+    // An error of the script leaves what it assigned before in place, as each assignment once took effect
+    // at once; the flush's own error (none is expected) is reported when the script's result is not one.
+    const QJSValue flush = m_flush.call();
+    return result.isError() || !flush.isError() ? result : flush;
+}
+
+void ReportScript::setProperties(const QString &assignments)
+{
+    // Each assignment: 'c' (component) or 'b' (band), the name, U+0001, the property, U+0001, then the value:
+    // 's' length ';' text, 'T' or 'F', or 'n' number ';' (the script's own shortest text of the number, which
+    // reads back as the same number). Names come from the template, which cannot hold U+0001.
+    const QStringView all(assignments);
+    qsizetype at = 0;
+    while (at < all.size()) {
+        const bool band = all[at] == u'b';
+        const qsizetype nameEnd = all.indexOf(u'\x01', at + 1);
+        const qsizetype propertyEnd = nameEnd < 0 ? -1 : all.indexOf(u'\x01', nameEnd + 1);
+        if (propertyEnd < 0 || propertyEnd + 1 >= all.size())
+            return;
+        const QString name = all.sliced(at + 1, nameEnd - at - 1).toString();
+        const QString property = all.sliced(nameEnd + 1, propertyEnd - nameEnd - 1).toString();
+        const QChar type = all[propertyEnd + 1];
+        at = propertyEnd + 2;
+        QVariant value;
+        if (type == u'T' || type == u'F') {
+            value = type == u'T';
+        } else {
+            const qsizetype end = all.indexOf(u';', at);
+            if (end < 0)
+                return;
+            if (type == u's') {
+                const qsizetype length = all.sliced(at, end - at).toLongLong();
+                value = all.sliced(end + 1, length).toString();
+                at = end + 1 + length;
+            } else {
+                value = all.sliced(at, end - at).toDouble();
+                at = end + 1;
+            }
+        }
+        if (band)
+            setBandProperty(name, property, value);
+        else
+            setComponentProperty(name, property, value);
+    }
 }
 
 void ReportScript::check(const QJSValue &result, const QString &where)
@@ -376,7 +481,7 @@ QJSValue ReportScript::evaluate(const QString &program)
     if (!m_started)
         bindNames();
     m_callees.clear();
-    const QJSValue result = guarded(QStringLiteral("eval"), [&] { return m_js->evaluate(program); });
+    const QJSValue result = guarded(QStringLiteral("eval"), [&] { return flushed(m_js->evaluate(program)); });
     check(result, QStringLiteral("eval"));
     return result;
 }

@@ -31,6 +31,11 @@ class ReportScriptWatchdog;
 //   - functions another layer adds with addFunctions (the system's own report functions).
 // The engine has no file, network or module loading: QJSEngine offers none unless it is given them.
 //
+// What a script assigns to components and bands takes effect in the order assigned, at the latest when the
+// script next reads a component's or band's property, calls a function of the host (CurrentPage, the
+// added functions) or returns to the engine: the assignments are handed over together, which costs far
+// less than a call into the host for each.
+//
 // The function an event names is looked up the first time it runs in a run (after start), and that function
 // serves the event for the rest of the run: a script that later assigns another function to the name
 // changes nothing until the next run (or evaluate).
@@ -109,6 +114,8 @@ public:
     Q_INVOKABLE QVariant bandProperty(const QString &name, const QString &property) const;
     Q_INVOKABLE void setBandProperty(const QString &name, const QString &property, const QVariant &value);
     Q_INVOKABLE QVariant fieldValue(const QString &pipeline, const QString &field) const;
+    // Assignments the script made, in order, as one text (see the binding in ReportScript.cpp).
+    Q_INVOKABLE void setProperties(const QString &assignments);
     Q_INVOKABLE int recordNo(const QString &pipeline) const;
     Q_INVOKABLE int recordCount(const QString &pipeline) const;
 
@@ -117,6 +124,8 @@ private:
     // Runs a piece of the script under the watchdog and raises when it was stopped.
     QJSValue guarded(const QString &where, const std::function<QJSValue()> &run);
     void check(const QJSValue &result, const QString &where);
+    // Hands the script's pending assignments over (see setProperties); the result, or the flush's error.
+    QJSValue flushed(const QJSValue &result);
     void bindNames();
     // The component of the name (null: none). While an engine generates, the names found are kept for the
     // pass: scripts set properties on every row, and the engine loads the template again only between passes.
@@ -127,6 +136,11 @@ private:
     ReportEngine *m_engine = nullptr;
     std::unique_ptr<QJSEngine> m_js;
     std::unique_ptr<ReportScriptWatchdog> m_watchdog;
+    QJSValue m_host;    // this object as the script sees it
+    QJSValue m_pending; // the text of the assignments not handed over yet
+    QJSValue m_flush;   // hands them over
+    QJSValue m_run0;    // runs an event's function without or with one argument, then hands them over
+    QJSValue m_run1;
     std::chrono::milliseconds m_limit{10000};
     ReportRunControl *m_control = nullptr;
     std::chrono::steady_clock::duration m_used{}; // script time of this run

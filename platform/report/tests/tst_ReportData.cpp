@@ -206,6 +206,55 @@ TEST_P(ReportDataTest, ATemplateRunsUnchangedOnEitherEngine)
                                                         "Kapitola 1.1", "Kapitola 1.2", "10", "Kapitola 3.1", "Kapitola 3.2", "22"}));
 }
 
+TEST(ReportDataNames, PipelinesAndFieldsFoundByAnySpellingAndNeverAFormerOpeningsOne)
+{
+    // names found once are found again quickly; what they find must be today's pipeline and field
+    const auto table = [](const char *field, int value) {
+        auto t = std::make_unique<MemTable>();
+        t->AddFieldDef("ID", FieldType::Integer);
+        t->AddFieldDef(field, FieldType::Integer);
+        t->CreateDataSet();
+        t->Append();
+        t->FieldByName("ID")->SetValue(1);
+        t->FieldByName(field)->SetValue(value);
+        t->Post();
+        return t;
+    };
+    Report report;
+    ReportData data;
+    auto first = table("Typ", 7);
+    data.addDataSet("sznGVZad", first.get());
+    data.open(report, nullptr);
+    ReportPipeline *zad = data.pipeline("sznGVZad");
+    ASSERT_NE(zad, nullptr);
+    EXPECT_EQ(data.pipeline("SZNGVZAD"), zad);
+    EXPECT_EQ(data.pipeline("sznGVZad"), zad) << "found again";
+    EXPECT_EQ(data.pipeline("sznGVOdp"), nullptr);
+    for (const char *name : {"typ", "TYP", "typ", "Typ"})
+        EXPECT_EQ(zad->fieldIndex(name), 1) << name;
+    for (int time = 0; time < 2; ++time) {
+        EXPECT_EQ(zad->fieldIndex("Typ2"), -1);
+        EXPECT_EQ(zad->fieldIndex(""), -1);
+        EXPECT_EQ(zad->fieldIndex("id"), 0);
+    }
+
+    // opened again over other data: the names lead to the new pipeline and its own fields
+    auto second = table("Vysledek", 9);
+    data.addDataSet("sznGVZad", second.get());
+    data.addDataSet("sznGVOdp", first.get());
+    data.open(report, nullptr);
+    ReportPipeline *again = data.pipeline("sznGVZad");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(data.pipeline("SZNGVZAD"), again);
+    EXPECT_NE(data.pipeline("sznGVOdp"), nullptr) << "a name not found before is found now";
+    EXPECT_EQ(again->fieldIndex("typ"), -1);
+    EXPECT_EQ(again->fieldIndex("VYSLEDEK"), 1);
+    again->first();
+    EXPECT_EQ(again->value(again->fieldIndex("Vysledek")).toInt(), 9);
+    data.close();
+    EXPECT_EQ(data.pipeline("sznGVZad"), nullptr) << "nothing after closing";
+}
+
 TEST(ReportDataFormat, DisplayFormatsOfTheShippedReports)
 {
     const struct

@@ -169,6 +169,21 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         {"Podtržený", font("Arial", 10, false, false, true), 60, 5, TextAlignment::Left},
         {"První řádek\ndruhý řádek", font("Arial", 10), 60, 10, TextAlignment::Left},
         {"Tabulátor\tuprostřed", font("Arial", 10), 60, 5, TextAlignment::Left},
+        // right-aligned and centred texts start where the layout starts them, kerning and odd widths included
+        {"Kurzíva AVAWAV Ty Te Yo", font("Times New Roman", 11, false, true), 87.3, 6, TextAlignment::Right},
+        {"Žluťoučký kůň 49 000", font("Arial", 8, true, true), 55.7, 4, TextAlignment::Right},
+        {"1234567", font("Arial", 8, true, true), 180, 4, TextAlignment::Right},
+        {"Variace č.", font("Arial", 8, true, true), 22, 4.5, TextAlignment::Right},
+        {"Tučně uprostřed ďábelské ódy", font("Arial", 13, true), 61.1, 6, TextAlignment::Center},
+        {"VARIACE", font("Arial", 16, true), 60, 8, TextAlignment::Center},
+        {"Mezera na konci ", font("Arial", 10), 60, 5, TextAlignment::Right},
+        {" mezera na začátku", font("Arial", 10), 60, 5, TextAlignment::Center},
+        {"Příliš dlouhý text vpravo v úzkém rámečku", font("Arial", 10), 20, 5, TextAlignment::Right},
+        // short labels in frames just wide enough, and just too narrow
+        {"A)", font("Arial", 10, true), 7, 5, TextAlignment::Left},
+        {"WW)", font("Arial", 10, true), 7.2, 5, TextAlignment::Left},
+        {"WW)", font("Arial", 10, true), 6.6, 5, TextAlignment::Left},
+        {"12.", font("Arial", 8, true), 5, 5, TextAlignment::Right},
     };
     ReportPageCache cache;
     cache.documentName = "Texty";
@@ -196,7 +211,7 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
             painter.setFont(device);
             const int align = c.alignment == TextAlignment::Right ? Qt::AlignRight : c.alignment == TextAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
             painter.drawText(QRectF(10 * unitsPerMm, top * unitsPerMm, c.width * unitsPerMm, c.height * unitsPerMm), Qt::AlignTop | align, item.text);
-            top += 15;
+            top += 10.5;
         }
     }
     const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
@@ -216,13 +231,13 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
             for (int x = 0; x < shown.width(); x += 2)
                 ink += qGray(shown.pixel(x, y)) < 128;
         EXPECT_GT(ink, 20) << c.text;
-        top += 15;
+        top += 10.5;
     }
     EXPECT_TRUE(written->page(0)->text(QRectF()).contains("Študent Příjmení 49000"));
 
     // the preview and the PNG pages draw on images the same way
     const double dotsPerMm = 8;
-    QImage painted(QSize(int(210 * dotsPerMm), int(220 * dotsPerMm)), QImage::Format_RGB32);
+    QImage painted(QSize(int(210 * dotsPerMm), int(297 * dotsPerMm)), QImage::Format_RGB32);
     painted.fill(Qt::white);
     QImage drawn = painted;
     {

@@ -35,6 +35,18 @@ public:
     QString lastQuestion;
 };
 
+// A function another layer would add that looks at a component itself, as the engine sees it.
+class Watcher : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE void Look(const QString &name)
+    {
+        seen << ReportScript::running()->componentProperty(name, QStringLiteral("Caption")).toString();
+    }
+    QStringList seen;
+};
+
 std::unique_ptr<MemTable> chapters()
 {
     auto table = std::make_unique<MemTable>();
@@ -219,6 +231,59 @@ TEST(ReportScript, ScriptsReachNoFilesNetworkOrModules)
         loaded = QString("refused");
     }
     EXPECT_NE(loaded.toString(), QString("42")) << "a module file was loaded";
+}
+
+TEST(ReportScript, AssignmentsAreInPlaceWhenReadWhenAFunctionOfTheHostRunsAndWhenTheScriptReturns)
+{
+    // assignments are handed to the engine together: none may be missing or out of order where the script,
+    // a function of the host or the engine looks
+    const QByteArray xml = R"(<report version="2">
+  <script>function Radek() {
+    lblA.Caption = 'x' + sznGVItemSeq.ItemID;
+    lblA.Height = 7;
+    Look('lblA');
+    lblB.Caption = lblA.Caption + '/' + lblA.Height;
+    Radky.Height = 9;
+    lblC.Caption = 'první';
+    lblC.Caption = String(Radky.Height);
+    lblA.Caption = lblA.Caption + '!';
+    lblD.Visible = sznGVItemSeq.Typ == 0;
+    lblD.Visible = !lblD.Visible;
+    lblE.Caption = 'a\u0001b;c 2;\nž😀';
+    lblF.Caption = [1 / 3, 1e21, -5, 0.1, 12].map(function (n) { lblF.Caption = n; return lblF.Caption; }).join('|');
+    lblG.Visible = 'false';
+    lblH.Visible = 0;
+    lblE.Height = '4.5';
+  }</script>
+  <body pipeline="sznGVItemSeq">
+    <band kind="detail" name="Radky" height="6" beforePrint="Radek"><label name="lblA" width="40" height="5"/>
+      <label name="lblB" left="40" width="40" height="5"/><label name="lblC" left="80" width="40" height="5"/>
+      <label name="lblD" left="120" width="40" height="5"><text>D</text></label>
+      <label name="lblE" left="160" width="40" height="5"/><label name="lblF" left="200" width="40" height="5"/>
+      <label name="lblG" left="240" width="40" height="5"><text>G</text></label>
+      <label name="lblH" left="280" width="40" height="5"><text>H</text></label></band>
+  </body>
+</report>)";
+    ScriptRun run(xml);
+    Watcher watcher;
+    run.script->addFunctions(&watcher, {"Look"});
+    QString error;
+    const auto cache = run.generate(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(watcher.seen.mid(watcher.seen.size() - 4), QStringList({"x10", "x11", "x10", "x12"})) << "a host function sees what was assigned before it";
+    EXPECT_EQ(texts(*cache, "lblA"), QStringList({"x10!", "x11!", "x10!", "x12!"})) << "the last assignment counts";
+    EXPECT_EQ(texts(*cache, "lblB"), QStringList({"x10/7", "x11/7", "x10/7", "x12/7"})) << "read back in the same event";
+    EXPECT_EQ(texts(*cache, "lblC"), QStringList(4, QStringLiteral("9"))) << "a band's assignment read back";
+    EXPECT_EQ(texts(*cache, "lblD"), QStringList({"D"})) << "only Rovnice (Typ 1) shows lblD";
+    // values of every kind arrive as the script gave them
+    EXPECT_EQ(texts(*cache, "lblE").value(0), QString::fromUtf8("a\x01" "b;c 2;\nž😀"));
+    EXPECT_EQ(texts(*cache, "lblF").value(0), QString("0.3333333333333333|1e+21|-5|0.1|12"));
+    EXPECT_TRUE(texts(*cache, "lblG").isEmpty()) << "the text 'false' hides";
+    EXPECT_TRUE(texts(*cache, "lblH").isEmpty()) << "0 hides";
+    EXPECT_NEAR(cache->itemsOf("lblE")[0].second->rect.height(), 4.5, 1e-9) << "a length given as text";
+    const auto rows = cache->itemsOf("lblA");
+    EXPECT_NEAR(rows[1].second->rect.top() - rows[0].second->rect.top(), 9, 1e-9) << "the band height assigned";
+    EXPECT_NEAR(rows[0].second->rect.height(), 7, 1e-9);
 }
 
 #include "tst_ReportScript.moc"
