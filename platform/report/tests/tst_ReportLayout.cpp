@@ -707,8 +707,9 @@ TEST(ReportLayout, RepeatedTextsShareOneLayoutAndPrintAsEachOnItsOwn)
             const auto alone = reportDocument(texts[text], rich, component->font, component->width);
             EXPECT_EQ(item->document->toPlainText(), alone->toPlainText()) << name;
             EXPECT_NEAR(item->document->size().height(), alone->size().height(), 1e-9) << name << " row " << row;
-            if (item->documentTop == 0 && item->documentHeight < alone->size().height() - 0.01)
+            if (item->documentTop == 0 && item->documentHeight < alone->size().height() - 0.01) {
                 EXPECT_EQ(text, 2) << name << ": only the long text breaks";
+            }
             EXPECT_NEAR(item->documentTop, shown, 0.01) << name << ": parts continue where the previous ended";
             shown += item->documentHeight;
             if (item->documentTop > 0 || item->documentHeight < alone->size().height() - 0.01)
