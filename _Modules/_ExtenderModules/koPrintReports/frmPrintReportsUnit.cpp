@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -34,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 TfrmPrintReports *frmPrintReports = nullptr;
@@ -322,6 +324,10 @@ void TfrmPrintReports::showEvent(QShowEvent *aEvent)
     if (!m_loading)
         return;
     m_tree->expandAll();
+    // The list is widened to show its longest report name whole, up to under half of the window.
+    const int names = static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(0) + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
+    if (m_splitter->Position() < names)
+        m_splitter->SetPosition(std::min(names, width() * 45 / 100));
     m_tree->FocusTopNode();
     m_dm->memtblOriginalReports().First();
     UpdateControls();

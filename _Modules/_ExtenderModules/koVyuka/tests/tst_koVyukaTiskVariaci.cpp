@@ -957,6 +957,8 @@ TEST_P(TiskVariaciTest, VariationsArePrintedThroughThePrintReportsWindow)
         auto *tree = aWindow->findChild<TkoDBTreeList *>(QStringLiteral("tlReports"));
         ASSERT_TRUE(tree);
         ASSERT_GT(tree->GetDataSet()->RecordCount(), 0);
+        // The longest name, the key's, is shown whole.
+        EXPECT_GE(tree->viewport()->width(), static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0));
         // The first report reached with the keys from the first row of the tree, the others by a click on their
         // row; each exported with Ctrl+E.
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(tree->model()->index(0, 0)).center());
