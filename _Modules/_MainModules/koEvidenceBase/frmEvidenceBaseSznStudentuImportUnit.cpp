@@ -456,6 +456,10 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
             grdPreview->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
     grdPreview->resizeColumnsToContents();
+    // Sizing the columns to their contents takes the last one out of its stretch until the grid is resized (a
+    // second list read into the shown grid kept a gap on the right): stretched again here.
+    grdPreview->horizontalHeader()->setStretchLastSection(false);
+    grdPreview->horizontalHeader()->setStretchLastSection(true);
     grdPreview->setVisible(true);
     findChild<QLabel *>(QStringLiteral("lblFound"))->setVisible(true);
     if (!problems.isEmpty()) {

@@ -33,6 +33,7 @@
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QTableWidget>
 #include <QAction>
 #include <QApplication>
@@ -929,6 +930,8 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
     int firstRows = -1;
     int chosenRows = -1;
     QString chosenFirst;
+    int lastColumnEnd = -1;
+    int gridWidth = -1;
     koWhenModalShown([&](QDialog *aList) {
         koWhenModalShown(
             [&](QDialog *aWizard) {
@@ -944,6 +947,10 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
                 QTest::keyClick(tables, Qt::Key_Down);
                 chosenRows = preview->rowCount();
                 chosenFirst = chosenRows > 0 ? preview->item(0, 1)->text() : QString();
+                const QHeaderView *columns = preview->horizontalHeader();
+                const int last = columns->count() - 1;
+                lastColumnEnd = columns->sectionViewportPosition(last) + columns->sectionSize(last);
+                gridWidth = preview->viewport()->width();
                 koKeepPicture(aWizard, QStringLiteral("import-2-nacteni-access"));
                 aWizard->findChild<TkoWizard *>()->DoCancel();
             },
@@ -956,6 +963,7 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
     EXPECT_EQ(firstRows, 1);
     EXPECT_EQ(chosenRows, 3);
     EXPECT_EQ(chosenFirst, QStringLiteral("Nováková"));
+    EXPECT_EQ(lastColumnEnd, gridWidth) << "the last column fills the grid after another table is read";
     EXPECT_EQ(rowCount("sznStudentu"), 0);
 }
 
