@@ -100,7 +100,18 @@ if [ "${#pending[@]}" -gt 0 ]; then
             name="${pending[$i]}"
             prefix="Skript, řádek $((i + 1)): "
             if [ "$status" -ne 0 ] && grep -vxF -- "${prefix}INSTALL $name" "$round_log" | grep -qF -- "$prefix"; then
-                left+=("$name")
+                # A module the database already has (its list of installed packages was lost, or Kolmar.ini
+                # changed) is refused as loaded already: it is there, not failed.
+                if awk -v start="${prefix}INSTALL $name" '
+                       $0 == start { on = 1; next }
+                       on && index($0, "Skript, řádek ") == 1 { exit }
+                       on && index($0, " je již načten;") { found = 1 }
+                       END { exit !found }' "$round_log"; then
+                    echo "$name" >>"$marker"
+                    echo "Modul $name už byl nainstalován"
+                else
+                    left+=("$name")
+                fi
             else
                 echo "$name" >>"$marker"
                 echo "Nainstalován modul $name"
