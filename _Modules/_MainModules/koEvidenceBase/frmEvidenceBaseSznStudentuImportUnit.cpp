@@ -88,6 +88,15 @@ QTableWidget *table(QWidget *aParent, const QString &aName)
     return grid;
 }
 
+// Columns as wide as their contents, the last one filling the rest. Sizing the columns to their contents takes the
+// last one out of its stretch until the grid is resized (a grid filled while shown kept a gap on the right).
+void fitColumns(QTableWidget *aGrid)
+{
+    aGrid->resizeColumnsToContents();
+    aGrid->horizontalHeader()->setStretchLastSection(false);
+    aGrid->horizontalHeader()->setStretchLastSection(true);
+}
+
 QLabel *note(const QString &aText, QWidget *aParent)
 {
     auto *label = new QLabel(aText, aParent);
@@ -455,11 +464,7 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
         for (int c = 0; c < cCount; ++c)
             grdPreview->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    grdPreview->resizeColumnsToContents();
-    // Sizing the columns to their contents takes the last one out of its stretch until the grid is resized (a
-    // second list read into the shown grid kept a gap on the right): stretched again here.
-    grdPreview->horizontalHeader()->setStretchLastSection(false);
-    grdPreview->horizontalHeader()->setStretchLastSection(true);
+    fitColumns(grdPreview);
     grdPreview->setVisible(true);
     findChild<QLabel *>(QStringLiteral("lblFound"))->setVisible(true);
     if (!problems.isEmpty()) {
@@ -668,7 +673,7 @@ void TfrmEvidenceBaseSznStudentuImport::ShowSummary()
         for (int c = 0; c < 6; ++c)
             grdSummary->setItem(r, c, new QTableWidgetItem(cells[c]));
     }
-    grdSummary->resizeColumnsToContents();
+    fitColumns(grdSummary);
     const bool anyLogin = std::any_of(m_imported.cbegin(), m_imported.cend(),
                                       [](const TkoImportedStudent &s) { return !s.Login.isEmpty(); });
     m_printed = !anyLogin;

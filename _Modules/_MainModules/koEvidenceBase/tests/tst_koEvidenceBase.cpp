@@ -555,6 +555,14 @@ const QString importedList = QStringLiteral(
     "Známá\tStará\t0553150015\t2.B\n"
     "Svobodová\tEva\t\t\n");
 
+// The room a grid leaves on the right of its last column (0 when the last column fills the grid).
+int gapAfterLastColumn(const QTableWidget *aGrid)
+{
+    const QHeaderView *columns = aGrid->horizontalHeader();
+    const int last = columns->count() - 1;
+    return aGrid->viewport()->width() - (columns->sectionViewportPosition(last) + columns->sectionSize(last));
+}
+
 struct WizardRun
 {
     QStringList logins;
@@ -563,6 +571,7 @@ struct WizardRun
     QString defaultGroup;
     bool updateByDefault = false;
     int finalPage = -1;
+    int summaryGap = -1;
 };
 
 } // namespace
@@ -598,6 +607,7 @@ static WizardRun runImport(EvidenceTest *aTest, TkoCustomModule *aCaller, bool a
                 if (run.finalPage == 4) {
                     koKeepPicture(aWizard, QStringLiteral("import-5-dokonceni"));
                     auto *summary = aWizard->findChild<QTableWidget *>(QStringLiteral("grdSummary"));
+                    run.summaryGap = gapAfterLastColumn(summary);
                     for (int r = 0; r < summary->rowCount(); ++r) {
                         run.logins << summary->item(r, 4)->text();
                         run.passwords << summary->item(r, 5)->text();
@@ -627,6 +637,7 @@ TEST_P(EvidenceTest, ImportAddsNewStudentsWithClassesAndWorkingLogins)
     EXPECT_EQ(run.defaultGroup, QStringLiteral("Student"));
     EXPECT_TRUE(run.updateByDefault);
     ASSERT_EQ(run.finalPage, 4);
+    EXPECT_EQ(run.summaryGap, 0) << "the last column fills the summary";
     // The known birth number (written the other way) is skipped; four new students.
     EXPECT_EQ(rowCount("sznStudentu"), 5);
     ASSERT_EQ(run.logins.size(), 4);
@@ -930,8 +941,7 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
     int firstRows = -1;
     int chosenRows = -1;
     QString chosenFirst;
-    int lastColumnEnd = -1;
-    int gridWidth = -1;
+    int previewGap = -1;
     koWhenModalShown([&](QDialog *aList) {
         koWhenModalShown(
             [&](QDialog *aWizard) {
@@ -947,10 +957,7 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
                 QTest::keyClick(tables, Qt::Key_Down);
                 chosenRows = preview->rowCount();
                 chosenFirst = chosenRows > 0 ? preview->item(0, 1)->text() : QString();
-                const QHeaderView *columns = preview->horizontalHeader();
-                const int last = columns->count() - 1;
-                lastColumnEnd = columns->sectionViewportPosition(last) + columns->sectionSize(last);
-                gridWidth = preview->viewport()->width();
+                previewGap = gapAfterLastColumn(preview);
                 koKeepPicture(aWizard, QStringLiteral("import-2-nacteni-access"));
                 aWizard->findChild<TkoWizard *>()->DoCancel();
             },
@@ -963,7 +970,7 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
     EXPECT_EQ(firstRows, 1);
     EXPECT_EQ(chosenRows, 3);
     EXPECT_EQ(chosenFirst, QStringLiteral("Nováková"));
-    EXPECT_EQ(lastColumnEnd, gridWidth) << "the last column fills the grid after another table is read";
+    EXPECT_EQ(previewGap, 0) << "the last column fills the grid after another table is read";
     EXPECT_EQ(rowCount("sznStudentu"), 0);
 }
 
