@@ -21,6 +21,7 @@
 #include <koDataSet.h>
 #include <koEvidenceBaseIntfUnit.h>
 #include <koPasswords.h>
+#include <koWindowTestTools.h>
 #include <koWizard.h>
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,6 @@
 #include <QDialog>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 
@@ -51,22 +51,8 @@ int g_number = 0;
 const char *const surnames[] = {"Novák", "Svoboda", "Dvořák", "Černý", "Procházka", "Kučera", "Veselý", "Horák",
                                 "Němec", "Pokorný", "Marek", "Pospíšil", "Hájek", "Jelínek", "Král", "Růžička"};
 
-// Acts on the next modal dialog (of that object name, when one is given) once it is shown.
-void whenShown(std::function<void(QDialog *)> aAct, const QString &aName = {})
-{
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int aTries) {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog || (!aName.isEmpty() && dialog->objectName() != aName)) {
-            if (aTries > 0)
-                QTimer::singleShot(10, [=] { (*poll)(aTries - 1); });
-            return;
-        }
-        QApplication::processEvents();
-        aAct(dialog);
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(500); });
-}
+// The dialogs stay open for the whole run of a benchmark: they are closed by the benchmark itself.
+constexpr int WholeRunMs = 24 * 3600 * 1000;
 
 std::unique_ptr<TkoCustomModule> caller()
 {
@@ -125,14 +111,14 @@ void importStudents(benchmark::State &aState, TestEngine aEngine)
         return;
     const auto module = caller();
     QApplication::clipboard()->setText(importedList());
-    whenShown([&](QDialog *aList) {
+    koWhenModalShown([&](QDialog *aList) {
         for (auto _ : aState) {
             aState.PauseTiming();
             // Each import starts from an empty list and only the administrator's account.
             koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznStudentu"));
             kit->server().Connection(true).exec(QStringLiteral("DELETE FROM tblSznUsers WHERE ID > 1"));
             bool imported = false;
-            whenShown(
+            koWhenModalShown(
                 [&](QDialog *aWizard) {
                     auto *wizard = aWizard->findChild<TkoWizard *>();
                     wizard->GoNext();
@@ -149,7 +135,7 @@ void importStudents(benchmark::State &aState, TestEngine aEngine)
                     else
                         wizard->DoCancel();
                 },
-                QStringLiteral("frmEvidenceBaseSznStudentuImport"));
+                QStringLiteral("frmEvidenceBaseSznStudentuImport"), WholeRunMs);
             aList->findChild<QAction *>(QStringLiteral("mnuImport"))->trigger();
             const int students = koAppServices
                                      ->QueryOpen(nullptr, QStringLiteral("SELECT COUNT(*) AS N FROM sznStudentu "
@@ -163,7 +149,7 @@ void importStudents(benchmark::State &aState, TestEngine aEngine)
             aState.ResumeTiming();
         }
         aList->close();
-    });
+    }, {}, WholeRunMs);
     koEvidenceBaseIntf->ShowSznStud(module.get());
     aState.counters["students"] = ImportedStudents;
 }
@@ -223,7 +209,7 @@ void moveThroughStudents(benchmark::State &aState, TestEngine aEngine)
         return;
     fillStudents();
     const auto module = caller();
-    whenShown([&](QDialog *aList) {
+    koWhenModalShown([&](QDialog *aList) {
         auto *view = aList->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
         QWidget *frame = aList->findChild<QWidget *>(QStringLiteral("frameVyukaEvidenceLinkVysledkyStudent"));
         if (!view || !frame) {
@@ -247,7 +233,7 @@ void moveThroughStudents(benchmark::State &aState, TestEngine aEngine)
             aState.SkipWithError(
                 qPrintable(QStringLiteral("%1 results shown in %2 steps").arg(shown).arg(aState.iterations())));
         aList->close();
-    });
+    }, {}, WholeRunMs);
     koEvidenceBaseIntf->ShowSznStud(module.get());
     aState.counters["students"] = ListedStudents;
 }
