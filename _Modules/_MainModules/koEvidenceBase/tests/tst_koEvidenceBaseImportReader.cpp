@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include <random>
+#include <span>
 
 namespace {
 
@@ -183,6 +184,30 @@ QString written(const QTemporaryDir &aDir, const char *aName, const QByteArray &
     return path;
 }
 
+// A file the reader must refuse, and what its message must say.
+struct RefusedFile
+{
+    const char *name;
+    QByteArray data;
+    const char *says;
+};
+
+// Every file refused with the import's message, which says what is wrong.
+void expectRefused(const QTemporaryDir &aDir, std::span<const RefusedFile> aCases)
+{
+    for (const RefusedFile &c : aCases) {
+        try {
+            const TkoImportTable table = koReadStudentList(written(aDir, c.name, c.data));
+            ADD_FAILURE() << c.name << " was read: " << table.Rows.size() << " rows";
+        } catch (const koException &error) {
+            const QString message = QString::fromUtf8(error.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor se seznamem studentů nelze načíst: ")))
+                << c.name << ": " << error.what();
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.what();
+        }
+    }
+}
+
 void expectFiveStudents(const TkoImportTable &aTable, const char *aFormat, const QStringList &aHeaders = headers)
 {
     SCOPED_TRACE(aFormat);
@@ -263,12 +288,7 @@ TEST(StudentListReader, HostileHtmlAndXmlGiveOneClearMessage)
         manyXmlFields += "<f" + QByteArray::number(i) + ">x</f" + QByteArray::number(i) + ">";
     manyXmlFields += "</s></studenti>";
     const QByteArray hugeHtml = QByteArray("<table>") + QByteArray(koImportMaxFileSize, ' ') + "</table>";
-    const struct
-    {
-        const char *name;
-        QByteArray data;
-        const char *says;
-    } cases[] = {
+    const RefusedFile cases[] = {
         {"truncated.html", htmlOf().left(htmlOf().size() * 2 / 3), "není úplná"},
         {"cut-in-tag.html", QByteArray("<table><tr><td>Příjmení</td></tr><tr><td"), "není úplná"},
         {"notable.html", QByteArray("<html><body><p>Seznam studentů bude doplněn.</p></body></html>"),
@@ -291,17 +311,7 @@ TEST(StudentListReader, HostileHtmlAndXmlGiveOneClearMessage)
         {"fields.xml", manyXmlFields, "100 různých"},
         {"empty.xml", QByteArray("  \n"), "platné XML"},
         {"text.xml", QByteArray("Příjmení;Jméno\nNovák;Jan\n"), "platné XML"}};
-    for (const auto &c : cases) {
-        try {
-            const TkoImportTable table = koReadStudentList(written(dir, c.name, c.data));
-            ADD_FAILURE() << c.name << " was read: " << table.Rows.size() << " rows";
-        } catch (const koException &error) {
-            const QString message = QString::fromUtf8(error.what());
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor se seznamem studentů nelze načíst: ")))
-                << c.name << ": " << error.what();
-            EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.what();
-        }
-    }
+    expectRefused(dir, cases);
 }
 
 TEST(StudentListReader, HtmlTablesAsBrowsersShowThem)
@@ -674,12 +684,7 @@ TEST(StudentListReader, BrokenBinaryFilesGiveOneClearMessage)
     // The same, its definition claiming a single row: the rows really read are bounded too.
     QByteArray manyMdbUncounted = manyMdb;
     manyMdbUncounted.replace(4 * 4096 + 16, 4, QByteArray("\x01\x00\x00\x00", 4));
-    const struct
-    {
-        const char *name;
-        QByteArray data;
-        const char *says;
-    } cases[] = {
+    const RefusedFile cases[] = {
         {"truncated.xls", xls.left(xls.size() * 2 / 3), "sešit Excelu"},
         {"garbage.xls", garbage(xls.left(8), 8192), "sešit Excelu"},
         {"empty.xls", QByteArray(), "prázdný"},
@@ -706,17 +711,7 @@ TEST(StudentListReader, BrokenBinaryFilesGiveOneClearMessage)
         {"garbage.accdb", garbage(QByteArray("\x00\x01\x00\x00Standard ACE DB\x00\x02\x00\x00\x00", 24), 4096 * 4),
          "Access"},
     };
-    for (const auto &c : cases) {
-        try {
-            const TkoImportTable table = koReadStudentList(written(dir, c.name, c.data));
-            ADD_FAILURE() << c.name << " was read: " << table.Rows.size() << " rows";
-        } catch (const koException &error) {
-            const QString message = QString::fromUtf8(error.what());
-            EXPECT_TRUE(message.startsWith(QStringLiteral("Soubor se seznamem studentů nelze načíst: ")))
-                << c.name << ": " << error.what();
-            EXPECT_TRUE(message.contains(QString::fromUtf8(c.says))) << c.name << ": " << error.what();
-        }
-    }
+    expectRefused(dir, cases);
     EXPECT_THROW(koAccessTableNames(written(dir, "names.mdb", jetGarbage())), koException);
     EXPECT_THROW(koReadXls(dir.filePath(QStringLiteral("missing.xls"))), koException);
 }
