@@ -54,15 +54,11 @@ QString newGuid()
 std::unique_ptr<TkoModuleTestKit> installedKit(benchmark::State &aState)
 {
     auto kit = std::make_unique<TkoModuleTestKit>(TestEngine::Sqlite, QStringLiteral("bar%1").arg(++g_number));
-    if (!kit->ready()) {
-        aState.SkipWithError(qPrintable(kit->skipReason()));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koVyuka.so")};
+    if (const QString why = kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return nullptr;
     }
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
-        if (!kit->manager().InstallModule(QString::fromLatin1(package))) {
-            aState.SkipWithError(package);
-            return nullptr;
-        }
     return kit;
 }
 

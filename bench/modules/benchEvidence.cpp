@@ -69,20 +69,15 @@ std::unique_ptr<TkoModuleTestKit> makeKit(benchmark::State &aState, TestEngine a
         return nullptr;
     }
     auto kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("bev%1").arg(++g_number));
-    if (!kit->ready()) {
-        aState.SkipWithError(qPrintable(kit->skipReason()));
-        return nullptr;
-    }
     QStringList packages{QStringLiteral("koProgress.so"), QStringLiteral("koEvidenceBase.so")};
     if (aWithLink)
         packages = QStringList{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"),
                                QStringLiteral("koVyuka.so"), QStringLiteral("koEvidenceBase.so"),
                                QStringLiteral("koVyukaEvidenceLink.so")};
-    for (const QString &package : std::as_const(packages))
-        if (!kit->manager().InstallModule(package)) {
-            aState.SkipWithError(qPrintable(package));
-            return nullptr;
-        }
+    if (const QString why = kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
+        return nullptr;
+    }
     if (!kit->manager().Login()) {
         aState.SkipWithError("login");
         return nullptr;

@@ -41,8 +41,7 @@ Library &library()
     // The databases and the loaded modules go while the application object still exists.
     qAddPostRoutine([] { lib.kit.reset(); });
     lib.kit = std::make_unique<TkoModuleTestKit>(TestEngine::Sqlite, QStringLiteral("bimg"));
-    if (!lib.kit->ready() || !lib.kit->manager().InstallModule(QStringLiteral("koProgress.so"))
-        || !lib.kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
+    if (!lib.kit->installPackages({QStringLiteral("koProgress.so"), QStringLiteral("koTextAndMedia.so")}).isEmpty())
         return lib;
     for (int i = 0; i < DistinctPhotos; ++i)
         lib.photos.append(koTestPhonePhoto(i));

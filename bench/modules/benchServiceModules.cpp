@@ -84,8 +84,8 @@ void valueStore(benchmark::State &aState, TestEngine aEngine, bool aStrings)
         return;
     }
     TkoModuleTestKit kit(aEngine, QStringLiteral("bvs%1").arg(++g_number));
-    if (!kit.ready() || !kit.manager().InstallModule(QStringLiteral("koValueStore.so"))) {
-        aState.SkipWithError(qPrintable(kit.skipReason()));
+    if (const QString why = kit.installPackages({QStringLiteral("koValueStore.so")}); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return;
     }
     const auto caller = callerModule();
@@ -116,8 +116,8 @@ void bareStatements(benchmark::State &aState, TestEngine aEngine)
         return;
     }
     TkoModuleTestKit kit(aEngine, QStringLiteral("bvsb%1").arg(++g_number));
-    if (!kit.ready() || !kit.manager().InstallModule(QStringLiteral("koValueStore.so"))) {
-        aState.SkipWithError(qPrintable(kit.skipReason()));
+    if (const QString why = kit.installPackages({QStringLiteral("koValueStore.so")}); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return;
     }
     const auto caller = callerModule();

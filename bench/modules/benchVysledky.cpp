@@ -94,15 +94,11 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine, Kind aKind)
     auto s = std::make_unique<Setup>();
     s->engine = aEngine;
     s->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("bvy%1").arg(++g_number));
-    if (!s->kit->ready()) {
-        aState.SkipWithError(qPrintable(s->kit->skipReason()));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koVyuka.so")};
+    if (const QString why = s->kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return nullptr;
     }
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
-        if (!s->kit->manager().InstallModule(QString::fromLatin1(package))) {
-            aState.SkipWithError(package);
-            return nullptr;
-        }
     koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznVMList (Nazev, Typ, Publikovat) VALUES (?, ?, ?)"),
                              QVariantList{QStringLiteral("Test"), CONST_VMLIST_TYP_Test, true});
     const auto list = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MAX(ID) AS ID FROM sznVMList"));

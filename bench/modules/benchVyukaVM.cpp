@@ -56,15 +56,12 @@ std::unique_ptr<Fixture> makeFixture(benchmark::State &aState, TestEngine aEngin
     }
     auto fixture = std::make_unique<Fixture>();
     fixture->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("bvm%1").arg(++g_number));
-    if (!fixture->kit->ready()) {
-        aState.SkipWithError(qPrintable(fixture->kit->skipReason()));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koTextAndMedia.so"),
+                               QStringLiteral("koVyuka.so")};
+    if (const QString why = fixture->kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return nullptr;
     }
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koTextAndMedia.so", "koVyuka.so"})
-        if (!fixture->kit->manager().InstallModule(QString::fromLatin1(package))) {
-            aState.SkipWithError(package);
-            return nullptr;
-        }
     if (aEngine == TestEngine::Sqlite)
         fixture->file = fixture->kit->server().Connection(false).databaseName();
     const auto newID = [](const QString &aSQL, const QVariantList &aParams) {
@@ -232,15 +229,12 @@ std::unique_ptr<PreviewFixture> makePreviewFixture(benchmark::State &aState, int
 {
     auto fixture = std::make_unique<PreviewFixture>();
     fixture->kit = std::make_unique<TkoModuleTestKit>(TestEngine::Sqlite, QStringLiteral("bvp%1").arg(++g_number));
-    if (!fixture->kit->ready()) {
-        aState.SkipWithError(qPrintable(fixture->kit->skipReason()));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koTextAndMedia.so"),
+                               QStringLiteral("koPrintReports.so"), QStringLiteral("koVyuka.so")};
+    if (const QString why = fixture->kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return nullptr;
     }
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koTextAndMedia.so", "koPrintReports.so", "koVyuka.so"})
-        if (!fixture->kit->manager().InstallModule(QString::fromLatin1(package))) {
-            aState.SkipWithError(package);
-            return nullptr;
-        }
     fixture->file = fixture->kit->server().Connection(false).databaseName();
     const auto stored = [](const QString &aText) {
         TkoRichMemo memo;

@@ -99,15 +99,11 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine)
         }
     auto s = std::make_unique<Setup>();
     s->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("bzk%1").arg(++g_number));
-    if (!s->kit->ready()) {
-        aState.SkipWithError(qPrintable(s->kit->skipReason()));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koVyuka.so")};
+    if (const QString why = s->kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return nullptr;
     }
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
-        if (!s->kit->manager().InstallModule(QString::fromLatin1(package))) {
-            aState.SkipWithError(package);
-            return nullptr;
-        }
     s->link = std::make_unique<TkoVyukaModuleLink>();
     s->link->OnModuleLinkInfoRequired = [](QObject *, TkoVyukaModuleLinkInfo &aInfo) {
         aInfo.OsobaFullName = QStringLiteral("Jan Novák");

@@ -64,6 +64,16 @@ TkoModuleTestKit::~TkoModuleTestKit()
     koSetMessagePresenter(std::move(m_previousPresenter));
 }
 
+QString TkoModuleTestKit::installPackages(const QStringList &aPackages)
+{
+    if (!ready())
+        return skipReason();
+    for (const QString &package : aPackages)
+        if (!m_manager->InstallModule(package))
+            return package + QStringLiteral(": ") + m_shown.join(QLatin1Char('\n'));
+    return {};
+}
+
 TkoCustomModule *TkoModuleTestKit::module(const QString &aName) const
 {
     return m_manager->koModuleCollection().GetModuleByName(aName);

@@ -30,6 +30,10 @@ public:
     TkoLoginAndRights &login() { return m_login; }
     // "caption | text" of every message shown, in order.
     QStringList &shown() { return m_shown; }
+    // Installs the packages in order from the Modules folder. Empty when the databases are ready and every
+    // package is installed; else why not (the databases' skip reason, or the package that failed with the
+    // messages shown so far).
+    QString installPackages(const QStringList &aPackages);
     // The loaded module of that name, or none.
     TkoCustomModule *module(const QString &aName) const;
 
