@@ -20,7 +20,11 @@
 //   as a program does while a person looks at its window and clicks to the table; the connection's warm-up
 //   runs then: warm_ms is when it was over, counted from the connection (-1: not yet at the open), idle_faults the
 //   minor faults meanwhile and longest_pause_ms the longest time the event loop was kept busy at once (what a
-//   person could feel). With 0 the table is opened at once, so the first open pays for everything.
+//   person could feel). With 0 the table is opened at once, so the first open pays for everything. The fourth
+//   argument (SQLite only) is how the system holds the database file in its cache: 0 as the filling left it
+//   (written page by page, in small pages), 1 dropped from the cache after the filling and read back from
+//   the disk by one earlier program run (a child not counted), as a database is in memory when a program run
+//   before this one read it; the runs with 1 come last, the file stays in the cache as they left it.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
 // The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
 // the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
@@ -50,11 +54,14 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -81,6 +88,7 @@ QTemporaryDir &tempDir()
 
 std::unique_ptr<SqlConnection> conns[2];
 QString pgDatabase;
+bool filled[2] = {};
 
 // One connection per engine for the whole run, with the tables filled once.
 SqlConnection *connection(int engine)
@@ -97,6 +105,8 @@ SqlConnection *connection(int engine)
         conns[1] = SqlConnection::openPostgres(pg.socketDir(), pg.port(), pgDatabase, pg.userName());
     }
     SqlConnection &c = *conns[engine];
+    if (std::exchange(filled[engine], true))
+        return &c; // opened again (see readBackSqliteFile())
     const QByteArray memo(300, 'm');
     // Every row has a date-time of its own (a minute and a bit apart, across a change of summer time), so
     // that no reader gains from rows repeating a value.
@@ -317,6 +327,36 @@ double median(QList<double> values)
     return values.size() % 2 ? values[values.size() / 2] : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
 }
 
+// Runs one child as the parent says and reads its output; empty when it failed.
+QStringList runOpenChild(const QString &aWhere)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(OpenChildVariable), aWhere);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+}
+
+// Drops the SQLite database file from the system's cache and lets one child read it back from the disk. The
+// system keeps pages that a process maps: this program's own connections to the file are closed first (they
+// open again when used). False when the file could not be dropped or the child failed.
+bool readBackSqliteFile(const QString &aWhere)
+{
+    conns[0].reset();
+    if (rawSqlite) {
+        sqlite3_close(rawSqlite);
+        rawSqlite = nullptr;
+    }
+    QFile file(tempDir().filePath("bench.sqlite"));
+    if (!file.open(QIODevice::ReadOnly) || fdatasync(file.handle()) != 0
+        || posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED) != 0)
+        return false;
+    return !runOpenChild(aWhere).isEmpty();
+}
+
 void FirstAndLaterOpen50k(benchmark::State &state)
 {
     SqlConnection *c;
@@ -332,20 +372,19 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     if (state.range(1))
         where += QStringLiteral("\nprepared");
     const bool idle = state.range(2) != 0;
+    if (state.range(3) && !readBackSqliteFile(where)) {
+        state.SkipWithError("the database file was not read back");
+        return;
+    }
     if (idle)
         where += QStringLiteral("\nidle");
     QList<double> firsts, laters, ratios, faults, connects, warms, idleFaults, pauses;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(OpenChildVariable), where);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        const QStringList values = runOpenChild(where);
+        if (values.isEmpty()) {
             state.SkipWithError("the child process failed");
             return;
         }
-        const QStringList values = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
         QList<double> later;
         for (int i = 1; i < 6; ++i)
             later << values.value(i).toDouble();
@@ -750,8 +789,8 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)
-    ->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0}})->Args({0, 1, 0, 1})->Args({0, 1, 1, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(OpenWalk50kMemos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kMemosC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
