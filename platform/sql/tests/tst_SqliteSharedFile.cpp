@@ -472,6 +472,8 @@ TEST_F(SqliteWarmUp, TheMemoryMapOfALocalFileIsAdvisedForHugePages)
     EXPECT_EQ(rows, 7000);
     EXPECT_EQ(bytes, 4000 * 2000 + 3000 * 3000);
     EXPECT_GE(mappedResidentBytes(m_file), m_size) << "the grown file is read through the map as well";
+    for (const QByteArray &map : mapFlags(m_file))
+        EXPECT_TRUE(map.split(' ').contains("hg")) << "mapped again when the file grew: " << map.constData();
 }
 
 // The engine falls back to reading through system calls when its map fails: the replaced call hands a failed
