@@ -24,7 +24,8 @@
 //   argument (SQLite only) is how the system holds the database file in its cache: 0 as the filling left it
 //   (written page by page, in small pages), 1 dropped from the cache after the filling and read back from
 //   the disk by one earlier program run (a child not counted), as a database is in memory when a program run
-//   before this one read it; the runs with 1 come last, the file stays in the cache as they left it.
+//   before this one read it (left_in_cache_pct: the share of its pages the drop left in the cache); the runs
+//   with 1 come last, the file stays in the cache as they left it.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
 // The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
 // the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
@@ -55,6 +56,7 @@
 #include <cstdio>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -62,6 +64,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -342,8 +345,9 @@ QStringList runOpenChild(const QString &aWhere)
 
 // Drops the SQLite database file from the system's cache and lets one child read it back from the disk. The
 // system keeps pages that a process maps: this program's own connections to the file are closed first (they
-// open again when used). False when the file could not be dropped or the child failed.
-bool readBackSqliteFile(const QString &aWhere)
+// open again when used). Returns the percentage of the file's pages still in the cache after the drop (what
+// the child did not have to read), -1 when the file could not be dropped or the child failed.
+double readBackSqliteFile(const QString &aWhere)
 {
     conns[0].reset();
     if (rawSqlite) {
@@ -353,8 +357,20 @@ bool readBackSqliteFile(const QString &aWhere)
     QFile file(tempDir().filePath("bench.sqlite"));
     if (!file.open(QIODevice::ReadOnly) || fdatasync(file.handle()) != 0
         || posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED) != 0)
-        return false;
-    return !runOpenChild(aWhere).isEmpty();
+        return -1;
+    // Which pages are in the cache, from a map of the file that touches none of them.
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t size = size_t(file.size());
+    void *map = size > 0 && page > 0 ? mmap(nullptr, size, PROT_READ, MAP_SHARED, file.handle(), 0) : MAP_FAILED;
+    if (map == MAP_FAILED)
+        return -1;
+    std::vector<unsigned char> resident((size + size_t(page) - 1) / size_t(page));
+    const bool counted = mincore(map, size, resident.data()) == 0;
+    munmap(map, size);
+    if (!counted || runOpenChild(aWhere).isEmpty())
+        return -1;
+    return 100.0 * double(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }))
+           / double(resident.size());
 }
 
 void FirstAndLaterOpen50k(benchmark::State &state)
@@ -372,9 +388,13 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     if (state.range(1))
         where += QStringLiteral("\nprepared");
     const bool idle = state.range(2) != 0;
-    if (state.range(3) && !readBackSqliteFile(where)) {
-        state.SkipWithError("the database file was not read back");
-        return;
+    if (state.range(3)) {
+        const double leftInCache = readBackSqliteFile(where);
+        if (leftInCache < 0) {
+            state.SkipWithError("the database file was not read back");
+            return;
+        }
+        state.counters["left_in_cache_pct"] = leftInCache;
     }
     if (idle)
         where += QStringLiteral("\nidle");
