@@ -20,7 +20,12 @@
 //   as a program does while a person looks at its window and clicks to the table; the connection's warm-up
 //   runs then: warm_ms is when it was over, counted from the connection (-1: not yet at the open), idle_faults the
 //   minor faults meanwhile and longest_pause_ms the longest time the event loop was kept busy at once (what a
-//   person could feel). With 0 the table is opened at once, so the first open pays for everything.
+//   person could feel). With 0 the table is opened at once, so the first open pays for everything. The fourth
+//   argument (SQLite only) is how the system holds the database file in its cache: 0 as the filling left it
+//   (written page by page, in small pages), 1 dropped from the cache after the filling and read back from
+//   the disk by one earlier program run (a child not counted), as a database is in memory when a program run
+//   before this one read it (left_in_cache_pct: the share of its pages the drop left in the cache); the runs
+//   with 1 come last, the file stays in the cache as they left it.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
 // The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
 // the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
@@ -50,11 +55,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -81,6 +91,7 @@ QTemporaryDir &tempDir()
 
 std::unique_ptr<SqlConnection> conns[2];
 QString pgDatabase;
+bool filled[2] = {};
 
 // One connection per engine for the whole run, with the tables filled once.
 SqlConnection *connection(int engine)
@@ -97,6 +108,8 @@ SqlConnection *connection(int engine)
         conns[1] = SqlConnection::openPostgres(pg.socketDir(), pg.port(), pgDatabase, pg.userName());
     }
     SqlConnection &c = *conns[engine];
+    if (std::exchange(filled[engine], true))
+        return &c; // opened again (see readBackSqliteFile())
     const QByteArray memo(300, 'm');
     // Every row has a date-time of its own (a minute and a bit apart, across a change of summer time), so
     // that no reader gains from rows repeating a value.
@@ -317,6 +330,49 @@ double median(QList<double> values)
     return values.size() % 2 ? values[values.size() / 2] : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
 }
 
+// Runs one child as the parent says and reads its output; empty when it failed.
+QStringList runOpenChild(const QString &aWhere)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(OpenChildVariable), aWhere);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    if (!child.waitForFinished(120000) || child.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
+}
+
+// Drops the SQLite database file from the system's cache and lets one child read it back from the disk. The
+// system keeps pages that a process maps: this program's own connections to the file are closed first (they
+// open again when used). Returns the percentage of the file's pages still in the cache after the drop (what
+// the child did not have to read), -1 when the file could not be dropped or the child failed.
+double readBackSqliteFile(const QString &aWhere)
+{
+    conns[0].reset();
+    if (rawSqlite) {
+        sqlite3_close(rawSqlite);
+        rawSqlite = nullptr;
+    }
+    QFile file(tempDir().filePath("bench.sqlite"));
+    if (!file.open(QIODevice::ReadOnly) || fdatasync(file.handle()) != 0
+        || posix_fadvise(file.handle(), 0, 0, POSIX_FADV_DONTNEED) != 0)
+        return -1;
+    // Which pages are in the cache, from a map of the file that touches none of them.
+    const long page = sysconf(_SC_PAGESIZE);
+    const size_t size = size_t(file.size());
+    void *map = size > 0 && page > 0 ? mmap(nullptr, size, PROT_READ, MAP_SHARED, file.handle(), 0) : MAP_FAILED;
+    if (map == MAP_FAILED)
+        return -1;
+    std::vector<unsigned char> resident((size + size_t(page) - 1) / size_t(page));
+    const bool counted = mincore(map, size, resident.data()) == 0;
+    munmap(map, size);
+    if (!counted || runOpenChild(aWhere).isEmpty())
+        return -1;
+    return 100.0 * double(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }))
+           / double(resident.size());
+}
+
 void FirstAndLaterOpen50k(benchmark::State &state)
 {
     SqlConnection *c;
@@ -332,20 +388,23 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     if (state.range(1))
         where += QStringLiteral("\nprepared");
     const bool idle = state.range(2) != 0;
+    if (state.range(3)) {
+        const double leftInCache = readBackSqliteFile(where);
+        if (leftInCache < 0) {
+            state.SkipWithError("the database file was not read back");
+            return;
+        }
+        state.counters["left_in_cache_pct"] = leftInCache;
+    }
     if (idle)
         where += QStringLiteral("\nidle");
     QList<double> firsts, laters, ratios, faults, connects, warms, idleFaults, pauses;
     for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QLatin1String(OpenChildVariable), where);
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {});
-        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+        const QStringList values = runOpenChild(where);
+        if (values.isEmpty()) {
             state.SkipWithError("the child process failed");
             return;
         }
-        const QStringList values = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
         QList<double> later;
         for (int i = 1; i < 6; ++i)
             later << values.value(i).toDouble();
@@ -750,8 +809,8 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(7)
-    ->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0}})->Args({0, 1, 0, 1})->Args({0, 1, 1, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(OpenWalk50kMemos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kMemosC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(LocateById)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "SqlConnection.h"
 #include "SqlSqliteClient.h"
+#include "SqlSqliteMap.h"
 
 #include "koSqlStrings.h"
 
@@ -81,8 +82,10 @@ void tuneReads(sqlite3 *handle)
                                     SqlSqliteDialect::MaxPageCacheBytes);
     setPragma(handle, "PRAGMA cache_size=-" + QByteArray::number(cache / 1024));
     const QStorageInfo storage(QFileInfo(path).absolutePath());
-    if (storage.isValid() && !SqlSqliteDialect::isNetworkFileSystem(storage.fileSystemType()))
+    if (storage.isValid() && !SqlSqliteDialect::isNetworkFileSystem(storage.fileSystemType())) {
+        sqlSqliteMapsInLargePages();
         setPragma(handle, "PRAGMA mmap_size=" + QByteArray::number(SqlSqliteDialect::MemoryMapBytes));
+    }
 }
 
 // A read-only file is one from outside (local files of exchange archives): the engine's defensive settings,

@@ -12,7 +12,8 @@ public:
     static constexpr int BusyTimeoutMs = 10000;
     // Reading: a connection's page cache holds the database file and a quarter more, within these limits (the
     // engine's default of 2 MiB reads a large table from the file again on every pass). Where the file lies on
-    // this machine, it is also read through a memory map of up to MemoryMapBytes.
+    // this machine, it is also read through a memory map of up to MemoryMapBytes, advised for huge pages (see
+    // sqlSqliteMapsInLargePages()).
     static constexpr qint64 MinPageCacheBytes = qint64(64) << 20;
     static constexpr qint64 MaxPageCacheBytes = qint64(512) << 20;
     static constexpr qint64 MemoryMapBytes = qint64(1) << 30;

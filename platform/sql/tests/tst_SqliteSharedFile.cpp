@@ -3,6 +3,7 @@
 #include "SqlConnection.h"
 #include "SqlSqliteClient.h"
 #include "SqlSqliteDialect.h"
+#include "SqlSqliteMap.h"
 #include "SqlStructure.h"
 #include "SqlTestFixture.h"
 
@@ -17,8 +18,13 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace {
 
@@ -317,6 +323,25 @@ qint64 mappedResidentBytes(const QString &file)
     return total;
 }
 
+// The flags the system keeps for each memory map of `file` in this process (the "VmFlags" line of each).
+QList<QByteArray> mapFlags(const QString &file)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    QList<QByteArray> flags;
+    if (!smaps.open(QIODevice::ReadOnly))
+        return flags;
+    const QByteArray path = QFileInfo(file).canonicalFilePath().toUtf8();
+    bool inFile = false;
+    for (const QByteArray &line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.size() >= 5 && words[0].contains('-') && !words[0].endsWith(':'))
+            inFile = words.size() >= 6 && words[5] == path;
+        else if (inFile && words.value(0) == "VmFlags:")
+            flags << line.simplified().mid(9);
+    }
+    return flags;
+}
+
 void rawExec(sqlite3 *db, const char *sql)
 {
     char *error = nullptr;
@@ -408,6 +433,74 @@ TEST_F(SqliteWarmUp, AFileWithoutMemoryMapHasNothingToWarm)
     rawExec(db, "PRAGMA mmap_size=0"); // as on a network share
     EXPECT_FALSE(warm.warmUpStep());
     EXPECT_EQ(mappedResidentBytes(m_file), 0);
+}
+
+// The layer's connection maps a local file with the advice for huge pages, and reads through that map what
+// was written, also after another connection has grown the file past the part mapped first.
+TEST_F(SqliteWarmUp, TheMemoryMapOfALocalFileIsAdvisedForHugePages)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "the advice exists on Linux only";
+#endif
+    if (!QFileInfo::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "the system has no transparent huge pages";
+    sqlite3 *db = nullptr;
+    client(db);
+    ASSERT_TRUE(sqlSqliteMapsInLargePages());
+    const auto readAll = [db](int &rows, qint64 &bytes) {
+        sqlite3_stmt *stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*), SUM(LENGTH(x)), SUM(unicode(x)) FROM t", -1, &stmt, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        rows = sqlite3_column_int(stmt, 0);
+        bytes = sqlite3_column_int64(stmt, 1);
+        sqlite3_finalize(stmt);
+    };
+    int rows = 0;
+    qint64 bytes = 0;
+    readAll(rows, bytes);
+    EXPECT_EQ(rows, 4000);
+    EXPECT_EQ(bytes, 4000 * 2000);
+    const QList<QByteArray> flags = mapFlags(m_file);
+    ASSERT_FALSE(flags.isEmpty()) << "the file is read through a memory map";
+    for (const QByteArray &map : flags)
+        EXPECT_TRUE(map.split(' ').contains("hg")) << map.constData();
+    rawExec(m_open.front(), "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                            "INSERT INTO t SELECT zeroblob(3000) FROM n");
+    rawExec(m_open.front(), "PRAGMA wal_checkpoint(TRUNCATE)");
+    readAll(rows, bytes);
+    EXPECT_EQ(rows, 7000);
+    EXPECT_EQ(bytes, 4000 * 2000 + 3000 * 3000);
+    EXPECT_GE(mappedResidentBytes(m_file), m_size) << "the grown file is read through the map as well";
+    for (const QByteArray &map : mapFlags(m_file))
+        EXPECT_TRUE(map.split(' ').contains("hg")) << "mapped again when the file grew: " << map.constData();
+}
+
+// The engine falls back to reading through system calls when its map fails: the replaced call hands a failed
+// map back as it came, and a map that works is a map as before.
+TEST(SqliteMapHook, PassesFailedMapsBackAndMapsAsBefore)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "the advice exists on Linux only";
+#else
+    if (!sqlSqliteMapsInLargePages())
+        GTEST_SKIP() << "the engine's VFS has no hook for its system calls";
+    sqlite3_vfs *vfs = sqlite3_vfs_find(nullptr);
+    ASSERT_NE(vfs, nullptr);
+    using MapCall = void *(*)(void *, size_t, int, int, int, off_t);
+    const auto map = reinterpret_cast<MapCall>(vfs->xGetSystemCall(vfs, "mmap"));
+    ASSERT_NE(map, nullptr);
+    EXPECT_NE(reinterpret_cast<void *>(map), reinterpret_cast<void *>(&::mmap)) << "the hook is in place";
+    constexpr size_t Length = size_t(4) << 20;
+    errno = 0;
+    EXPECT_EQ(map(nullptr, Length, PROT_READ, MAP_SHARED, -1, 0), MAP_FAILED);
+    EXPECT_EQ(errno, EBADF);
+    void *anonymous = map(nullptr, Length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(anonymous, MAP_FAILED);
+    static_cast<char *>(anonymous)[Length - 1] = 7;
+    EXPECT_EQ(static_cast<char *>(anonymous)[Length - 1], 7);
+    EXPECT_EQ(munmap(anonymous, Length), 0);
+#endif
 }
 
 // Another program empties the table and shrinks the file between two steps: the mapping still reaches past
