@@ -25,8 +25,8 @@ constexpr size_t HugePageBytes = size_t(2) << 20;
 void *mapInLargePages(void *address, size_t length, int protection, int flags, int fd, off_t offset)
 {
     void *mapped = g_engineMap(address, length, protection, flags, fd, offset);
-    // Only ever advice: a map it is refused for reads the same. A failed map goes back as it came (MAP_FAILED
-    // and its errno), so that the engine reads through system calls instead.
+    // Advice only: where the system refuses it, the map reads the same. A failed map goes back as it came
+    // (MAP_FAILED and its errno), so that the engine reads through system calls instead.
     if (mapped != MAP_FAILED && length >= HugePageBytes) {
         const int error = errno;
         madvise(mapped, length, MADV_HUGEPAGE);
