@@ -1025,6 +1025,58 @@ TEST_P(TiskVariaciTest, VariationsArePrintedThroughThePrintReportsWindow)
     }
 }
 
+TEST_P(TiskVariaciTest, OpenQuestionsShowWhatTheirOwnChapterAsksInBothPrintouts)
+{
+    // two chapters of open questions that show different parts: the first its hints and results, the second
+    // its solutions only; the test chapter between them shows none of them
+    const int32_t unit = m_bank->TemCelek();
+    m_bank->Priklad(unit);
+    m_bank->Priklad(unit);
+    m_bank->Otazky(unit, 0, 2, 3);
+    material = m_bank->Material(CONST_VMLIST_TYP_PrikladyTest, QStringLiteral("Dvě sady příkladů"));
+    folder = insert(QStringLiteral("sznVMFolders"), {{"ParentID", -1}, {"Nazev", "Písemky"}});
+    exec(QStringLiteral("UPDATE sznVMList SET FolderID = ? WHERE ID = ?"), {folder, material});
+    struct Chapter
+    {
+        int order;
+        bool navod, reseni, vysledek;
+    };
+    for (const Chapter &chapter : {Chapter{1, true, false, true}, Chapter{3, false, true, false}}) {
+        const int32_t prk = m_bank->Kapitola(material, 1, chapter.order);
+        exec(QStringLiteral("UPDATE sznVMItems SET TXTPRKShowText2 = ?, TXTPRKShowText3 = ?, TXTPRKShowText4 = ? WHERE ID = ?"),
+             {chapter.navod, chapter.reseni, chapter.vysledek, prk});
+        TkoVyukaBank::PrkRule rule;
+        rule.TemCelekID = unit;
+        rule.Pocet = 2;
+        m_bank->PravidloPrk(prk, rule);
+    }
+    const int32_t tst = m_bank->Kapitola(material, 2, 2);
+    TkoVyukaBank::TstRule tstRule;
+    tstRule.TemCelekID = unit;
+    tstRule.Pocty = {2, 0, 0, 0, 0};
+    m_bank->PravidloTst(tst, tstRule);
+
+    openWindow();
+    typeCount(2);
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(m_printed.size(), 2u);
+    for (const Printed &printed : m_printed) {
+        SCOPED_TRACE(printed.documentName.toStdString());
+        ASSERT_TRUE(printed.pages);
+        const ReportPageCache &pages = *printed.pages;
+        // two variations, two open questions in each chapter: the hints and results of the first chapter's
+        // four, the solutions of the second chapter's four
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblNavod")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblVysledek")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblReseni")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKNavod")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKReseni")).size(), 4u);
+        // the test's questions show their answers, none of the open questions' parts
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtKlasOdp1")).size(), 2u * 2u * 3u);
+    }
+}
+
 TEST(VyukaVariaceTemplates, ShippedTemplatesLoadAndKeepTheirModelThroughACopy)
 {
     const std::vector<std::pair<std::shared_ptr<TrepVyukaVariaceForm>, QString>> forms{
