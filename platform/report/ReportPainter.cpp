@@ -308,11 +308,39 @@ void ReportPagePainter::paint(const ReportItem &item)
         use(Units::Device);
         paintChart(m_painter, item, m_unitsPerMm);
         break;
+    case ReportItemKind::Document:
+        use(Units::Points);
+        if (!paintWholeDocument(item))
+            ::paintItem(m_painter, item);
+        break;
     default:
         use(Units::Points);
         ::paintItem(m_painter, item);
         break;
     }
+}
+
+// A rich text shown whole (not the part of one that breaks across pages) and within its frame needs neither a
+// clip nor the painter's state saved around it: it is drawn in place, and the next item sets the transform,
+// font and pen it needs. In a PDF each clip and each saved state costs the page a new graphics state, and
+// rich texts are most of a page's items. Returns false for a text that needs the clip (drawn by paintItem).
+bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
+{
+    if (!item.document || item.documentTop > 0)
+        return false;
+    const QRectF rect = points(item.rect);
+    const QSizeF size = item.document->documentLayout()->documentSize();
+    if (size.height() > item.documentHeight + 0.001 || size.width() > rect.width() + 0.001)
+        return false;
+    m_painter.translate(rect.left(), rect.top());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, rect.width(), item.documentHeight);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    item.document->documentLayout()->draw(&m_painter, context);
+    m_units = Units::Unset;
+    m_font = nullptr;
+    m_blackPen = false;
+    return true;
 }
 
 void ReportPagePainter::use(Units units)

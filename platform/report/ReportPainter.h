@@ -41,6 +41,7 @@ private:
     void setFont(DeviceFont &font);
     bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
+    bool paintWholeDocument(const ReportItem &item);
 
     QPainter &m_painter;
     const double m_unitsPerMm;

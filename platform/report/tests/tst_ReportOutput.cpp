@@ -15,6 +15,7 @@
 #include "koRichTextObjects.h"
 #include "koRtfReader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -259,6 +260,101 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         const QRect strip = QRectF(0, (item.rect.top() - 3) * dotsPerMm, painted.width(), 15 * dotsPerMm).toRect();
         EXPECT_TRUE(painted.copy(strip) == drawn.copy(strip)) << item.text.toStdString();
     }
+}
+
+// Rich texts shown whole are drawn without a clip of their own; they must come out as a clipped drawing does,
+// and so must the parts of one broken across pages, one cut by its frame and one wider than its frame, which
+// keep their clip. A text after each checks that the state a rich text leaves does not change the next item.
+TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
+{
+    ReportFont font;
+    font.family = QStringLiteral("Arial");
+    font.size = 10;
+    ReportFont bold = font;
+    bold.bold = true;
+    bold.size = 8;
+    const struct
+    {
+        const char *text;
+        double width; // mm
+        double frame; // the frame's height in mm (0: as tall as the text)
+        double top;   // the part shown starts this many points into the text
+    } cases[] = {
+        {"K0", 165, 0, 0},
+        {"Žluťoučký kůň úpěl ďábelské ódy", 60, 0, 0},
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 0},
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 5, 0},                   // cut by its frame
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 11},                  // the part after a page break
+        {"Nerozdělitelnéslovodelšínežrámečekkterýhodrží", 20, 0, 0},           // wider than its frame
+    };
+    ReportPageCache cache;
+    cache.documentName = "Texty";
+    cache.pages.emplace_back();
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double unitsPerMm = 600 / 25.4;
+        double top = 10;
+        for (const auto &c : cases) {
+            ReportItem item;
+            item.kind = ReportItemKind::Document;
+            item.document = reportDocument(QByteArray(c.text), false, font, c.width);
+            const double whole = item.document->size().height();
+            item.documentTop = c.top;
+            item.documentHeight = c.frame > 0 ? c.frame * PointsPerMm : whole - c.top;
+            item.rect = QRectF(10, top, c.width, item.documentHeight / PointsPerMm);
+            cache.pages.front().items.push_back(item);
+            // as every rich text was drawn: in points, translated to its part and clipped to it
+            painter.save();
+            painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+            painter.translate(item.rect.left() * PointsPerMm, item.rect.top() * PointsPerMm - item.documentTop);
+            const QRectF clip(0, item.documentTop, item.rect.width() * PointsPerMm, item.documentHeight);
+            painter.setClipRect(clip, Qt::IntersectClip);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = clip;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            item.document->documentLayout()->draw(&painter, context);
+            painter.restore();
+            ReportItem after;
+            after.text = QStringLiteral("B)");
+            after.font = bold;
+            after.rect = QRectF(10, top + 16, 7, 5);
+            cache.pages.front().items.push_back(after);
+            QFont device = reportQFont(bold);
+            device.setPointSizeF(bold.size * unitsPerMm * 25.4 / writer.logicalDpiY());
+            painter.setFont(device);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(10 * unitsPerMm, (top + 16) * unitsPerMm, 7 * unitsPerMm, 5 * unitsPerMm), Qt::AlignTop | Qt::AlignLeft, after.text);
+            top += 24;
+        }
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 300;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    double top = 10;
+    for (const auto &c : cases) {
+        const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
+        EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.text << " at " << c.top;
+        int ink = 0;
+        for (int y = strip.top(); y < strip.bottom(); ++y)
+            for (int x = 0; x < shown.width(); x += 2)
+                ink += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 20) << c.text;
+        top += 24;
+    }
+    const QString text = written->page(0)->text(QRectF());
+    EXPECT_TRUE(text.contains(QStringLiteral("Žluťoučký kůň"))) << text.toStdString();
 }
 
 TEST(ReportOutput, EncryptedPdfAllowsPrintingAndCopyingAndOpensOnlyWithItsPassword)
