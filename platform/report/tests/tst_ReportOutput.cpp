@@ -357,6 +357,108 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
     EXPECT_TRUE(text.contains(QStringLiteral("Žluťoučký kůň"))) << text.toStdString();
 }
 
+// A page draws its black rich texts after the texts and lines around them; it must look as its items drawn one
+// by one in their order: a shape drawn over a rich text covers it, a text drawn over a rich text with a
+// background stays on top, and texts, lines and black rich texts side by side show as they are.
+TEST(ReportOutput, PdfPageLooksAsItsItemsDrawnInTheirOrder)
+{
+    ReportFont font;
+    font.family = QStringLiteral("Arial");
+    font.size = 10;
+    const auto document = [&](const QString &html, double width) {
+        auto result = std::make_shared<QTextDocument>();
+        result->documentLayout()->setPaintDevice(reportMeasureDevice());
+        result->setDocumentMargin(0);
+        result->setDefaultFont(reportQFont(font));
+        result->setHtml(html);
+        result->setTextWidth(width * PointsPerMm);
+        return result;
+    };
+    const auto richText = [&](const std::shared_ptr<QTextDocument> &aDocument, double left, double top, double width) {
+        ReportItem item;
+        item.kind = ReportItemKind::Document;
+        item.document = aDocument;
+        item.documentHeight = aDocument->size().height();
+        item.rect = QRectF(left, top, width, item.documentHeight / PointsPerMm);
+        return item;
+    };
+    const auto text = [&](const QString &aText, double left, double top, double width) {
+        ReportItem item;
+        item.text = aText;
+        item.font = font;
+        item.rect = QRectF(left, top, width, 5);
+        return item;
+    };
+    const auto shape = [](const QRectF &rect, const QString &fill) {
+        ReportItem item;
+        item.kind = ReportItemKind::Shape;
+        item.rect = rect;
+        item.fillColor = fill;
+        return item;
+    };
+    const auto line = [](double left, double top, double width) {
+        ReportItem item;
+        item.kind = ReportItemKind::Line;
+        item.rect = QRectF(left, top, width, 0.3);
+        item.penWidth = 0.3;
+        return item;
+    };
+    const auto black = document(QStringLiteral("Černý text odpovědi"), 80);
+    ReportPageCache cache;
+    cache.documentName = "Pořadí";
+    cache.pages.emplace_back();
+    std::vector<ReportItem> &items = cache.pages.front().items;
+    // answers: a label and its black rich text side by side, a line under them
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(text(QStringLiteral("%1)").arg(QChar(u'A' + i)), 10, 10 + i * 6, 7));
+        items.push_back(richText(black, 17, 10 + i * 6, 80));
+    }
+    items.push_back(line(10, 35, 100));
+    // a black rich text covered by a grey box drawn after it, then a text on the box
+    items.push_back(richText(document(QStringLiteral("Zakrytý text"), 60), 10, 45, 60));
+    items.push_back(shape(QRectF(8, 43, 70, 10), QStringLiteral("#e6e6e6")));
+    items.push_back(text(QStringLiteral("Pole"), 50, 46, 25));
+    // a rich text with a yellow background and red letters, a black text drawn over it
+    items.push_back(richText(document(QStringLiteral("<span style=\"background-color:#ffff00; color:#ff0000\">Žlutý podklad s červeným písmem</span>"), 80), 10, 60, 80));
+    items.push_back(text(QStringLiteral("Přes podklad"), 14, 60, 50));
+    items.push_back(richText(black, 17, 70, 80));
+
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        for (const ReportItem &item : items)
+            reportPaintItem(painter, item, 600 / 25.4);
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 200;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    const QRect area = QRectF(0, 0, 120 * dpi / 25.4, 90 * dpi / 25.4).toRect();
+    EXPECT_TRUE(shown.copy(area) == meant.copy(area));
+    // the covered text does not show through the box; the text over the yellow background does
+    const auto dark = [&](const QRectF &mm) {
+        int count = 0;
+        const QRect r = QRectF(mm.left() * dpi / 25.4, mm.top() * dpi / 25.4, mm.width() * dpi / 25.4, mm.height() * dpi / 25.4).toRect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                count += qGray(shown.pixel(x, y)) < 60;
+        return count;
+    };
+    EXPECT_EQ(dark(QRectF(8, 43, 40, 10)), 0) << "the covered text shows through the box";
+    EXPECT_GT(dark(QRectF(50, 46, 25, 5)), 20);
+    EXPECT_GT(dark(QRectF(14, 60, 30, 5)), 20) << "the black text over the background";
+    EXPECT_TRUE(written->page(0)->text(QRectF()).contains(QStringLiteral("Černý text odpovědi")));
+}
+
 TEST(ReportOutput, EncryptedPdfAllowsPrintingAndCopyingAndOpensOnlyWithItsPassword)
 {
     const auto pages = studentList(10);
