@@ -476,30 +476,36 @@ private:
         const size_t lastPage = m_cache.pages.size() - 1;
         if (lastPage == mark.page || mark.atTop || !m_pageOpen || m_counts.size() != mark.segments)
             return;
+        const auto partTop = [&](size_t p) { return p == mark.page ? mark.y : m_pageBodyTops[p]; };
+        double height = 0;
+        for (size_t p = mark.page; p <= lastPage; ++p)
+            height += (p == lastPage ? m_y : m_pageBodyEnds[p]) - partTop(p);
+        if (height > m_bodyBottom - m_pageBodyTops.back() + Epsilon)
+            return; // taller than a page: it stays broken
+        // take the group off its pages: its items move (the pages after the first are dropped, the first keeps
+        // what precedes the group and its page bands)
         std::vector<ReportItem> moved;
-        double height = 0; // where the current page's part starts within the group
+        double offset = 0; // where the current page's part starts within the group
         for (size_t p = mark.page; p <= lastPage; ++p) {
-            const std::vector<ReportItem> &items = m_cache.pages[p].items;
-            const double top = p == mark.page ? mark.y : m_pageBodyTops[p];
-            const double bottom = p == lastPage ? m_y : m_pageBodyEnds[p];
+            std::vector<ReportItem> &items = m_cache.pages[p].items;
+            const double top = partTop(p);
             for (size_t i = p == mark.page ? mark.item : 0; i < items.size(); ++i) {
                 if (items[i].pageBand)
                     continue;
-                ReportItem item = items[i];
-                item.rect.translate(0, height - top);
-                moved.push_back(std::move(item));
+                moved.push_back(std::move(items[i]));
+                moved.back().rect.translate(0, offset - top);
             }
-            height += bottom - top;
+            offset += (p == lastPage ? m_y : m_pageBodyEnds[p]) - top;
         }
-        if (height > m_bodyBottom - m_pageBodyTops.back() + Epsilon)
-            return; // taller than a page: it stays broken
-        // take the group off its pages
         std::vector<ReportItem> &start = m_cache.pages[mark.page].items;
-        std::vector<ReportItem> kept(start.begin(), start.begin() + std::ptrdiff_t(mark.item));
+        size_t kept = mark.item;
         for (size_t i = mark.item; i < start.size(); ++i)
-            if (start[i].pageBand)
-                kept.push_back(start[i]);
-        start = std::move(kept);
+            if (start[i].pageBand) {
+                if (kept != i)
+                    start[kept] = std::move(start[i]);
+                ++kept;
+            }
+        start.erase(start.begin() + std::ptrdiff_t(kept), start.end());
         if (mark.outlineFree)
             m_cache.pages[mark.page].outline.clear();
         const size_t removed = lastPage - mark.page;

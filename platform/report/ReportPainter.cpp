@@ -7,6 +7,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <array>
 #include <cmath>
@@ -266,12 +267,62 @@ ReportPagePainter::ReportPagePainter(QPainter &painter, double unitsPerMm)
 
 ReportPagePainter::~ReportPagePainter() = default;
 
+// Rich texts drawn whole in black wait until the texts and lines after them are drawn, and are then drawn one
+// after another: texts are drawn in device units and rich texts in points, and each change between the two
+// costs a PDF page a new graphics state. Black drawn over black shows the same in either order; anything else
+// (a shape, a picture, a rich text of other colours) draws the waiting ones first, so it covers them as before.
 void ReportPagePainter::paintPage(const ReportPage &page)
 {
     begin();
-    for (const ReportItem &item : page.items)
+    std::vector<const ReportItem *> waiting;
+    const auto drawWaiting = [&] {
+        for (const ReportItem *item : waiting)
+            paint(*item);
+        waiting.clear();
+    };
+    for (const ReportItem &item : page.items) {
+        if (item.kind == ReportItemKind::Document && isWholeBlackDocument(item)) {
+            waiting.push_back(&item);
+            continue;
+        }
+        if (item.kind != ReportItemKind::Text && item.kind != ReportItemKind::Line)
+            drawWaiting();
         paint(item);
+    }
+    drawWaiting();
     m_painter.restore();
+}
+
+// A rich text shown whole within its frame (see paintWholeDocument) whose every part is black on no background:
+// no colour, no background, no picture, no frame or table of its own.
+bool ReportPagePainter::isWholeBlackDocument(const ReportItem &item)
+{
+    if (!item.document || item.documentTop > 0)
+        return false;
+    const QSizeF size = item.document->documentLayout()->documentSize();
+    if (size.height() > item.documentHeight + 0.001 || size.width() > item.rect.width() * PointsPerMm + 0.001)
+        return false;
+    const QTextDocument *document = item.document.get();
+    const auto known = m_blackDocuments.find(document);
+    if (known != m_blackDocuments.end())
+        return known->second;
+    bool black = document->rootFrame()->childFrames().isEmpty();
+    const QColor ink(Qt::black);
+    const auto plainOrBlack = [&](const QBrush &brush) { return brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color() == ink); };
+    for (const QTextFormat &format : document->allFormats()) {
+        if (!black)
+            break;
+        if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+            black = false;
+        else if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
+            black = false;
+        else if (format.hasProperty(QTextFormat::ForegroundBrush) && !plainOrBlack(format.foreground()))
+            black = false;
+        else if (format.hasProperty(QTextFormat::TextUnderlineColor) && format.toCharFormat().underlineColor() != ink)
+            black = false;
+    }
+    m_blackDocuments.emplace(document, black);
+    return black;
 }
 
 void ReportPagePainter::paintItem(const ReportItem &item)
@@ -308,11 +359,39 @@ void ReportPagePainter::paint(const ReportItem &item)
         use(Units::Device);
         paintChart(m_painter, item, m_unitsPerMm);
         break;
+    case ReportItemKind::Document:
+        use(Units::Points);
+        if (!paintWholeDocument(item))
+            ::paintItem(m_painter, item);
+        break;
     default:
         use(Units::Points);
         ::paintItem(m_painter, item);
         break;
     }
+}
+
+// A rich text shown whole (not the part of one that breaks across pages) and within its frame needs neither a
+// clip nor the painter's state saved around it: it is drawn in place, and the next item sets the transform,
+// font and pen it needs. In a PDF each clip and each saved state costs the page a new graphics state, and
+// rich texts are most of a page's items. Returns false for a text that needs the clip (drawn by paintItem).
+bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
+{
+    if (!item.document || item.documentTop > 0)
+        return false;
+    const QRectF rect = points(item.rect);
+    const QSizeF size = item.document->documentLayout()->documentSize();
+    if (size.height() > item.documentHeight + 0.001 || size.width() > rect.width() + 0.001)
+        return false;
+    m_painter.translate(rect.left(), rect.top());
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = QRectF(0, 0, rect.width(), item.documentHeight);
+    context.palette.setColor(QPalette::Text, Qt::black);
+    item.document->documentLayout()->draw(&m_painter, context);
+    m_units = Units::Unset;
+    m_font = nullptr;
+    m_blackPen = false;
+    return true;
 }
 
 void ReportPagePainter::use(Units units)

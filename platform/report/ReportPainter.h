@@ -7,9 +7,11 @@
 #include <QTransform>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class QPainter;
+class QTextDocument;
 
 // Draws a generated page; every output (preview, printer, PDF, PNG) replays the cache through it, so they
 // all show the same thing. The painter's device units per millimetre are given; texts stay texts.
@@ -41,6 +43,8 @@ private:
     void setFont(DeviceFont &font);
     bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
+    bool paintWholeDocument(const ReportItem &item);
+    bool isWholeBlackDocument(const ReportItem &item);
 
     QPainter &m_painter;
     const double m_unitsPerMm;
@@ -51,4 +55,6 @@ private:
     std::vector<std::unique_ptr<DeviceFont>> m_fonts;
     DeviceFont *m_font = nullptr; // the font the painter holds
     bool m_blackPen = false;      // and whether its pen is the texts' black
+    // rich texts known to be all black or not (a painter serves the pages of one cache, which keeps them)
+    std::unordered_map<const QTextDocument *, bool> m_blackDocuments;
 };

@@ -53,9 +53,15 @@ TkoProgressBar *TfrmProgress::Bar(int aIndex) const
 
 void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
 {
-    auto *bar = new TkoProgressBar(m_panel);
+    // A closed bar is kept hidden for the next one: a loop opens and closes an inner bar for every item.
+    TkoProgressBar *bar = nullptr;
+    while (!bar && !m_spare.isEmpty())
+        bar = m_spare.takeLast().data();
+    if (!bar) {
+        bar = new TkoProgressBar(m_panel);
+        bar->SetCaptionSpacing(1);
+    }
     bar->setGeometry(16, m_header->height() + m_progressCount * 30 + 36, width() - 32, bar->height());
-    bar->SetCaptionSpacing(1);
     bar->Caption()->setText(aCaption);
     bar->setRange(0, aMaxValue);
     bar->setValue(0);
@@ -88,7 +94,11 @@ void TfrmProgress::StepIt()
 void TfrmProgress::CloseProgress()
 {
     if (m_progressCount > 0) {
-        delete m_bars.takeLast().data();
+        if (TkoProgressBar *bar = m_bars.takeLast().data()) {
+            bar->hide();
+            bar->setObjectName(QString());
+            m_spare.append(bar);
+        }
         --m_progressCount;
         if (m_progressCount > 0)
             RefreshSoon(false);

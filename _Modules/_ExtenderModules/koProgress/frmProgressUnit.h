@@ -45,6 +45,8 @@ private:
     int m_progressCount = 0;
     // The open bars in order of opening, so that a step needs no search by name.
     QList<QPointer<TkoProgressBar>> m_bars;
+    // Closed bars, hidden and unnamed, for the next bars to open.
+    QList<QPointer<TkoProgressBar>> m_spare;
     QElapsedTimer m_sinceRefresh;
 };
 

@@ -15,6 +15,7 @@
 #include "koRichTextObjects.h"
 #include "koRtfReader.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
@@ -259,6 +260,203 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         const QRect strip = QRectF(0, (item.rect.top() - 3) * dotsPerMm, painted.width(), 15 * dotsPerMm).toRect();
         EXPECT_TRUE(painted.copy(strip) == drawn.copy(strip)) << item.text.toStdString();
     }
+}
+
+// Rich texts shown whole are drawn without a clip of their own; they must come out as a clipped drawing does,
+// and so must the parts of one broken across pages, one cut by its frame and one wider than its frame, which
+// keep their clip. A text after each checks that the state a rich text leaves does not change the next item.
+TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
+{
+    ReportFont font;
+    font.family = QStringLiteral("Arial");
+    font.size = 10;
+    ReportFont bold = font;
+    bold.bold = true;
+    bold.size = 8;
+    const struct
+    {
+        const char *text;
+        double width; // mm
+        double frame; // the frame's height in mm (0: as tall as the text)
+        double top;   // the part shown starts this many points into the text
+    } cases[] = {
+        {"K0", 165, 0, 0},
+        {"Žluťoučký kůň úpěl ďábelské ódy", 60, 0, 0},
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 0},
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 5, 0},                   // cut by its frame
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 11},                  // the part after a page break
+        {"Nerozdělitelnéslovodelšínežrámečekkterýhodrží", 20, 0, 0},           // wider than its frame
+    };
+    ReportPageCache cache;
+    cache.documentName = "Texty";
+    cache.pages.emplace_back();
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double unitsPerMm = 600 / 25.4;
+        double top = 10;
+        for (const auto &c : cases) {
+            ReportItem item;
+            item.kind = ReportItemKind::Document;
+            item.document = reportDocument(QByteArray(c.text), false, font, c.width);
+            const double whole = item.document->size().height();
+            item.documentTop = c.top;
+            item.documentHeight = c.frame > 0 ? c.frame * PointsPerMm : whole - c.top;
+            item.rect = QRectF(10, top, c.width, item.documentHeight / PointsPerMm);
+            cache.pages.front().items.push_back(item);
+            // as every rich text was drawn: in points, translated to its part and clipped to it
+            painter.save();
+            painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+            painter.translate(item.rect.left() * PointsPerMm, item.rect.top() * PointsPerMm - item.documentTop);
+            const QRectF clip(0, item.documentTop, item.rect.width() * PointsPerMm, item.documentHeight);
+            painter.setClipRect(clip, Qt::IntersectClip);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.clip = clip;
+            context.palette.setColor(QPalette::Text, Qt::black);
+            item.document->documentLayout()->draw(&painter, context);
+            painter.restore();
+            ReportItem after;
+            after.text = QStringLiteral("B)");
+            after.font = bold;
+            after.rect = QRectF(10, top + 16, 7, 5);
+            cache.pages.front().items.push_back(after);
+            QFont device = reportQFont(bold);
+            device.setPointSizeF(bold.size * unitsPerMm * 25.4 / writer.logicalDpiY());
+            painter.setFont(device);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(10 * unitsPerMm, (top + 16) * unitsPerMm, 7 * unitsPerMm, 5 * unitsPerMm), Qt::AlignTop | Qt::AlignLeft, after.text);
+            top += 24;
+        }
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 300;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    double top = 10;
+    for (const auto &c : cases) {
+        const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
+        EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.text << " at " << c.top;
+        int ink = 0;
+        for (int y = strip.top(); y < strip.bottom(); ++y)
+            for (int x = 0; x < shown.width(); x += 2)
+                ink += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 20) << c.text;
+        top += 24;
+    }
+    const QString text = written->page(0)->text(QRectF());
+    EXPECT_TRUE(text.contains(QStringLiteral("Žluťoučký kůň"))) << text.toStdString();
+}
+
+// A page draws its black rich texts after the texts and lines around them; it must look as its items drawn one
+// by one in their order: a shape drawn over a rich text covers it, a text drawn over a rich text with a
+// background stays on top, and texts, lines and black rich texts side by side show as they are.
+TEST(ReportOutput, PdfPageLooksAsItsItemsDrawnInTheirOrder)
+{
+    ReportFont font;
+    font.family = QStringLiteral("Arial");
+    font.size = 10;
+    const auto document = [&](const QString &html, double width) {
+        auto result = std::make_shared<QTextDocument>();
+        result->documentLayout()->setPaintDevice(reportMeasureDevice());
+        result->setDocumentMargin(0);
+        result->setDefaultFont(reportQFont(font));
+        result->setHtml(html);
+        result->setTextWidth(width * PointsPerMm);
+        return result;
+    };
+    const auto richText = [&](const std::shared_ptr<QTextDocument> &aDocument, double left, double top, double width) {
+        ReportItem item;
+        item.kind = ReportItemKind::Document;
+        item.document = aDocument;
+        item.documentHeight = aDocument->size().height();
+        item.rect = QRectF(left, top, width, item.documentHeight / PointsPerMm);
+        return item;
+    };
+    const auto text = [&](const QString &aText, double left, double top, double width) {
+        ReportItem item;
+        item.text = aText;
+        item.font = font;
+        item.rect = QRectF(left, top, width, 5);
+        return item;
+    };
+    const auto shape = [](const QRectF &rect, const QString &fill) {
+        ReportItem item;
+        item.kind = ReportItemKind::Shape;
+        item.rect = rect;
+        item.fillColor = fill;
+        return item;
+    };
+    const auto line = [](double left, double top, double width) {
+        ReportItem item;
+        item.kind = ReportItemKind::Line;
+        item.rect = QRectF(left, top, width, 0.3);
+        item.penWidth = 0.3;
+        return item;
+    };
+    const auto black = document(QStringLiteral("Černý text odpovědi"), 80);
+    ReportPageCache cache;
+    cache.documentName = "Pořadí";
+    cache.pages.emplace_back();
+    std::vector<ReportItem> &items = cache.pages.front().items;
+    // answers: a label and its black rich text side by side, a line under them
+    for (int i = 0; i < 4; ++i) {
+        items.push_back(text(QStringLiteral("%1)").arg(QChar(u'A' + i)), 10, 10 + i * 6, 7));
+        items.push_back(richText(black, 17, 10 + i * 6, 80));
+    }
+    items.push_back(line(10, 35, 100));
+    // a black rich text covered by a grey box drawn after it, then a text on the box
+    items.push_back(richText(document(QStringLiteral("Zakrytý text"), 60), 10, 45, 60));
+    items.push_back(shape(QRectF(8, 43, 70, 10), QStringLiteral("#e6e6e6")));
+    items.push_back(text(QStringLiteral("Pole"), 50, 46, 25));
+    // a rich text with a yellow background and red letters, a black text drawn over it
+    items.push_back(richText(document(QStringLiteral("<span style=\"background-color:#ffff00; color:#ff0000\">Žlutý podklad s červeným písmem</span>"), 80), 10, 60, 80));
+    items.push_back(text(QStringLiteral("Přes podklad"), 14, 60, 50));
+    items.push_back(richText(black, 17, 70, 80));
+
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        for (const ReportItem &item : items)
+            reportPaintItem(painter, item, 600 / 25.4);
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 200;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    const QRect area = QRectF(0, 0, 120 * dpi / 25.4, 90 * dpi / 25.4).toRect();
+    EXPECT_TRUE(shown.copy(area) == meant.copy(area));
+    // the covered text does not show through the box; the text over the yellow background does
+    const auto dark = [&](const QRectF &mm) {
+        int count = 0;
+        const QRect r = QRectF(mm.left() * dpi / 25.4, mm.top() * dpi / 25.4, mm.width() * dpi / 25.4, mm.height() * dpi / 25.4).toRect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                count += qGray(shown.pixel(x, y)) < 60;
+        return count;
+    };
+    EXPECT_EQ(dark(QRectF(8, 43, 40, 10)), 0) << "the covered text shows through the box";
+    EXPECT_GT(dark(QRectF(50, 46, 25, 5)), 20);
+    EXPECT_GT(dark(QRectF(14, 60, 30, 5)), 20) << "the black text over the background";
+    EXPECT_TRUE(written->page(0)->text(QRectF()).contains(QStringLiteral("Černý text odpovědi")));
 }
 
 TEST(ReportOutput, EncryptedPdfAllowsPrintingAndCopyingAndOpensOnlyWithItsPassword)

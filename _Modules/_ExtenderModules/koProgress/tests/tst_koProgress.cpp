@@ -109,6 +109,22 @@ TEST_P(ProgressTest, StepAndCloseActOnTheNewestBar)
     koProgressIntf->StepIt(c);
     EXPECT_EQ(bars().at(0)->value(), 1);
     EXPECT_EQ(bars().at(0)->Caption()->text(), QStringLiteral("První"));
+    // A bar opened after one closed starts afresh in the closed one's place, whatever that one showed.
+    koProgressIntf->New(c, QStringLiteral("Třetí"), 4);
+    ASSERT_EQ(bars().size(), 2);
+    QPointer<TkoProgressBar> third = bars().at(1);
+    EXPECT_EQ(third->value(), 0);
+    EXPECT_EQ(third->maximum(), 4);
+    EXPECT_EQ(third->Caption()->text(), QStringLiteral("Třetí"));
+    EXPECT_TRUE(third->isVisible());
+    EXPECT_TRUE(third->Caption()->isVisible());
+    EXPECT_EQ(third->y(), bars().at(0)->y() + 30);
+    koProgressIntf->StepIt(c);
+    EXPECT_EQ(third->value(), 1);
+    EXPECT_EQ(bars().at(0)->value(), 1);
+    koProgressIntf->Close(c);
+    ASSERT_EQ(bars().size(), 1);
+    EXPECT_TRUE(!third || !third->isVisible()) << "a closed bar no longer shows";
     // Closing the last bar frees the window; the next New makes a fresh one with one bar.
     koProgressIntf->Close(c);
     EXPECT_EQ(progressWindow(), nullptr);

@@ -1025,6 +1025,114 @@ TEST_P(TiskVariaciTest, VariationsArePrintedThroughThePrintReportsWindow)
     }
 }
 
+TEST_P(TiskVariaciTest, OpenQuestionsShowWhatTheirOwnChapterAsksInBothPrintouts)
+{
+    // two chapters of open questions that show different parts: the first its hints and results, the second
+    // its solutions only; the test chapter between them shows none of them
+    const int32_t unit = m_bank->TemCelek();
+    m_bank->Priklad(unit);
+    m_bank->Priklad(unit);
+    m_bank->Otazky(unit, 0, 2, 3);
+    material = m_bank->Material(CONST_VMLIST_TYP_PrikladyTest, QStringLiteral("Dvě sady příkladů"));
+    folder = insert(QStringLiteral("sznVMFolders"), {{"ParentID", -1}, {"Nazev", "Písemky"}});
+    exec(QStringLiteral("UPDATE sznVMList SET FolderID = ? WHERE ID = ?"), {folder, material});
+    struct Chapter
+    {
+        int order;
+        bool navod, reseni, vysledek;
+    };
+    for (const Chapter &chapter : {Chapter{1, true, false, true}, Chapter{3, false, true, false}}) {
+        const int32_t prk = m_bank->Kapitola(material, 1, chapter.order);
+        exec(QStringLiteral("UPDATE sznVMItems SET TXTPRKShowText2 = ?, TXTPRKShowText3 = ?, TXTPRKShowText4 = ? WHERE ID = ?"),
+             {chapter.navod, chapter.reseni, chapter.vysledek, prk});
+        TkoVyukaBank::PrkRule rule;
+        rule.TemCelekID = unit;
+        rule.Pocet = 2;
+        m_bank->PravidloPrk(prk, rule);
+    }
+    const int32_t tst = m_bank->Kapitola(material, 2, 2);
+    TkoVyukaBank::TstRule tstRule;
+    tstRule.TemCelekID = unit;
+    tstRule.Pocty = {2, 0, 0, 0, 0};
+    m_bank->PravidloTst(tst, tstRule);
+
+    openWindow();
+    typeCount(2);
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(m_printed.size(), 2u);
+    for (const Printed &printed : m_printed) {
+        SCOPED_TRACE(printed.documentName.toStdString());
+        ASSERT_TRUE(printed.pages);
+        const ReportPageCache &pages = *printed.pages;
+        // two variations, two open questions in each chapter: the hints and results of the first chapter's
+        // four, the solutions of the second chapter's four
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblNavod")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblVysledek")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblReseni")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKNavod")).size(), 4u);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKReseni")).size(), 4u);
+        // the test's questions show their answers, none of the open questions' parts
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtKlasOdp1")).size(), 2u * 2u * 3u);
+    }
+}
+
+TEST_P(TiskVariaciTest, QuestionsOfMixedKindsShowTheirOwnAnswerListsInBothPrintouts)
+{
+    // a test chapter of choice, matching and ordering questions drawn in random order, after an open chapter
+    const int32_t unit = m_bank->TemCelek();
+    m_bank->Priklad(unit);
+    m_bank->Otazky(unit, 0, 3, 2);
+    m_bank->Otazky(unit, 2, 3, 3);
+    m_bank->Otazky(unit, 3, 3, 4);
+    material = m_bank->Material(CONST_VMLIST_TYP_PrikladyTest, QStringLiteral("Smíšený test"));
+    folder = insert(QStringLiteral("sznVMFolders"), {{"ParentID", -1}, {"Nazev", "Testy"}});
+    exec(QStringLiteral("UPDATE sznVMList SET FolderID = ? WHERE ID = ?"), {folder, material});
+    const int32_t prk = m_bank->Kapitola(material, 1, 1);
+    TkoVyukaBank::PrkRule prkRule;
+    prkRule.TemCelekID = unit;
+    prkRule.Pocet = 1;
+    m_bank->PravidloPrk(prk, prkRule);
+    const int32_t tst = m_bank->Kapitola(material, 2, 2, false);
+    TkoVyukaBank::TstRule rule;
+    rule.TemCelekID = unit;
+    rule.Pocty = {3, 0, 3, 3, 0};
+    m_bank->PravidloTst(tst, rule);
+
+    openWindow();
+    typeCount(3);
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(m_printed.size(), 2u);
+    // the answers each list should show, from the generated rows
+    const auto answers = [this](int aTyp) {
+        return size_t(m_kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp INNER JOIN sznGVZad ON sznGVZad.ID = sznGVOdp.GVZadID "
+                                                 "WHERE sznGVZad.Typ = ?"),
+                                  {aTyp})[0].value("n").toInt());
+    };
+    ASSERT_EQ(answers(0), 3u * 3u * 2u);
+    ASSERT_EQ(answers(2), 3u * 3u * 3u);
+    ASSERT_EQ(answers(3), 3u * 3u * 4u);
+    // the kinds alternate in the drawn order (else the test would not tell lists set once from lists set anew)
+    const QList<QVariantMap> kinds = m_kit->rows(QStringLiteral("SELECT Typ FROM sznGVZad WHERE Typ >= 0 ORDER BY GVItemID, ID"));
+    int changes = 0;
+    for (int i = 1; i < kinds.size(); ++i)
+        changes += kinds[i].value("typ") != kinds[i - 1].value("typ");
+    EXPECT_GE(changes, 6);
+    for (const Printed &printed : m_printed) {
+        SCOPED_TRACE(printed.documentName.toStdString());
+        ASSERT_TRUE(printed.pages);
+        const ReportPageCache &pages = *printed.pages;
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtKlasOdp1")).size(), answers(0));
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPrirOdp1")).size(), answers(2));
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPrirOdp2")).size(), answers(2));
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtSerOdp1")).size(), answers(3));
+        // the open question of each variation shows no answer list and no hint (its chapter asks for none)
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtZadani")).size(), 3u * 10u);
+        EXPECT_TRUE(pages.itemsOf(QStringLiteral("lblNavod")).empty());
+    }
+}
+
 TEST(VyukaVariaceTemplates, ShippedTemplatesLoadAndKeepTheirModelThroughACopy)
 {
     const std::vector<std::pair<std::shared_ptr<TrepVyukaVariaceForm>, QString>> forms{
