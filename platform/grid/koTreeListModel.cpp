@@ -336,7 +336,14 @@ void TreeListModel::LinkIntegerKeys(int rows, const Key *keys, const Key *parent
     qint64 root = 0;
     const bool rootIsInteger = IntegerOf(m_rootValue, root);
     int *const parents = m_parent.data();
+    constexpr int Ahead = 16; // the table entry of a parent some rows ahead is asked for from memory in time
+    const bool dense = !m_rowByKey.empty();
     for (int r = 0; r < rows; ++r) {
+        if (dense && r + Ahead < rows) {
+            const quint64 slot = quint64(qint64(parentKeys[r + Ahead]) - m_firstKey);
+            if (slot < m_rowByKey.size())
+                __builtin_prefetch(&m_rowByKey[size_t(slot)]);
+        }
         const Key parent = parentKeys[r];
         parents[r] = parent == NoParentKey<Key> || (rootIsInteger && parent == root) ? -1 : RowOfIntegerKey(parent);
     }
