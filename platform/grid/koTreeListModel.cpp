@@ -238,7 +238,6 @@ void TreeListModel::Build()
     // children (rows come in order, so each list keeps the dataset's order); then each row is put at its
     // parent's start plus its place. Sorted children get their positions again after sorting.
     m_childStart.assign(size_t(rows) + 1, 0);
-    m_position.resize(size_t(rows));
     int topCount = 0;
     // The parents of a random tree lie anywhere: each pass asks for the parent's entry some rows ahead, so the
     // memory reads of a large tree overlap instead of following one another.
@@ -340,7 +339,7 @@ void TreeListModel::LinkIntegerKeys(int rows, const Key *keys, const Key *parent
     const bool dense = !m_rowByKey.empty();
     for (int r = 0; r < rows; ++r) {
         if (dense && r + Ahead < rows) {
-            const quint64 slot = quint64(qint64(parentKeys[r + Ahead]) - m_firstKey);
+            const quint64 slot = quint64(qint64(parentKeys[r + Ahead])) - quint64(m_firstKey);
             if (slot < m_rowByKey.size())
                 __builtin_prefetch(&m_rowByKey[size_t(slot)]);
         }
@@ -361,9 +360,10 @@ void TreeListModel::IndexTextKeys(DataSet *ds, int rows, int keyField)
 
 int TreeListModel::RowOfIntegerKey(qint64 key) const
 {
-    if (!m_rowByKey.empty())
-        return key >= m_firstKey && quint64(key - m_firstKey) < m_rowByKey.size() ? m_rowByKey[size_t(key - m_firstKey)]
-                                                                                 : -1;
+    if (!m_rowByKey.empty()) {
+        const quint64 slot = quint64(key) - quint64(m_firstKey); // a key below the first wraps to a large slot
+        return key >= m_firstKey && slot < m_rowByKey.size() ? m_rowByKey[size_t(slot)] : -1;
+    }
     return m_rowByIntegerKey.value(key, -1);
 }
 
