@@ -6,19 +6,19 @@
 
 namespace {
 
-constexpr size_t SpareHeaders = 32;
+// Rows added one by one get their headers and values in blocks that grow with the rows added so far: a small
+// table stays small, a large one makes a block per thousand rows or so.
+constexpr size_t FirstBlockRows = 16;
+constexpr size_t LargestBlockRows = 1024;
 
 } // namespace
 
 void RowStore::Clear()
 {
-    if (m_singles > 0) {
-        for (const Headers &headers : m_headers)
-            for (size_t i = 0; i < headers.count; ++i)
-                if (headers.rows[i].single)
-                    delete[] headers.rows[i].values;
-    }
-    m_singles = 0;
+    m_nextValues = m_endValues = nullptr;
+    m_width = 0;
+    m_added = 0;
+    m_spareValues.clear();
     m_spare.clear();
     m_headers.clear();
     m_blocks.clear();
@@ -46,28 +46,42 @@ void RowStore::Adopt(RowBuffer &loaded, std::vector<DataRow *> &rows)
 
 DataRow *RowStore::New(int width)
 {
+    const size_t blockRows = std::clamp(m_added, FirstBlockRows, LargestBlockRows);
     if (m_spare.empty()) {
-        Headers headers{std::make_unique<DataRow[]>(SpareHeaders), SpareHeaders};
-        for (size_t i = SpareHeaders; i-- > 0;)
+        Headers headers{std::make_unique<DataRow[]>(blockRows), blockRows};
+        for (size_t i = blockRows; i-- > 0;)
             m_spare.push_back(&headers.rows[i]);
         m_headers.push_back(std::move(headers));
     }
     DataRow *row = m_spare.back();
-    row->values = new QVariant[size_t(std::max(1, width))];
-    row->single = true;
     m_spare.pop_back();
-    ++m_singles;
+    const size_t w = size_t(std::max(1, width));
+    if (w != m_width) { // the rows' width changed (the table was made anew): blocks of the new width
+        m_width = w;
+        m_nextValues = m_endValues = nullptr;
+        m_spareValues.clear();
+    }
+    if (!m_spareValues.empty()) {
+        row->values = m_spareValues.back();
+        m_spareValues.pop_back();
+    } else {
+        if (m_nextValues == m_endValues) {
+            m_blocks.push_back(std::make_unique<QVariant[]>(blockRows * w));
+            m_nextValues = m_blocks.back().get();
+            m_endValues = m_nextValues + blockRows * w;
+        }
+        row->values = m_nextValues;
+        m_nextValues += w;
+        ++m_added;
+    }
     return row;
 }
 
 void RowStore::Release(DataRow *row, int width)
 {
-    if (row->single) {
-        delete[] row->values;
-        --m_singles;
-    } else {
-        std::fill_n(row->values, width, QVariant());
-    }
+    std::fill_n(row->values, width, QVariant());
+    if (size_t(std::max(1, width)) == m_width)
+        m_spareValues.push_back(row->values);
     *row = DataRow();
     m_spare.push_back(row);
 }

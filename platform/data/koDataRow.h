@@ -15,13 +15,13 @@ struct DataRow {
     quint64 fetched = 0;
     int viewPos = -1;     // position among the visible rows, valid while viewGen matches the dataset's
     quint32 viewGen = 0;
-    bool single = false;  // the values were allocated for this row alone (not in a loaded block)
 };
 
 // Owns the rows of a DataSet. Rows loaded together keep the provider's blocks of values and share one array
-// of headers, so loading and dropping 50,000 rows costs a few dozen allocations instead of three per row; a
-// row added on its own gets its values to itself. A removed row's values are cleared at once; its place in a
-// shared block is given back when all rows are dropped.
+// of headers, so loading and dropping 50,000 rows costs a few dozen allocations instead of three per row. Rows
+// added one by one take their values from blocks of their own, one after another, so that they too lie in
+// memory in the order they were added and a walk over them reads memory in order. A removed row's values are
+// cleared at once; its place is taken by the next row added and given back when all rows are dropped.
 class RowStore
 {
 public:
@@ -33,7 +33,7 @@ public:
     void Clear();
     // Takes over the rows of `loaded` (emptying it) and appends their headers to `rows`.
     void Adopt(RowBuffer &loaded, std::vector<DataRow *> &rows);
-    // A row of `width` NULL values of its own.
+    // A row of `width` NULL values.
     DataRow *New(int width);
     void Release(DataRow *row, int width);
 
@@ -45,5 +45,10 @@ private:
     std::vector<std::unique_ptr<QVariant[]>> m_blocks;
     std::vector<Headers> m_headers;
     std::vector<DataRow *> m_spare; // headers of released rows, taken again by New
-    size_t m_singles = 0;
+    // Values for rows added one by one: the rest of the last block, and the places of released rows.
+    QVariant *m_nextValues = nullptr;
+    QVariant *m_endValues = nullptr;
+    size_t m_width = 0;
+    size_t m_added = 0; // rows given values from the blocks so far
+    std::vector<QVariant *> m_spareValues;
 };

@@ -443,6 +443,13 @@ const QVariant &DataSet::RawValueAt(int row, int field)
     return FetchedValue(*m_view[row], field);
 }
 
+void DataSet::PrefetchRows(int first, int count) const
+{
+    const int end = int(std::min(m_view.size(), size_t(std::max(0, first)) + size_t(std::max(0, count))));
+    for (int row = std::max(0, first); row < end; ++row)
+        __builtin_prefetch(m_view[size_t(row)]);
+}
+
 Bookmark DataSet::BookmarkAt(int row) const
 {
     if (row < 0 || size_t(row) >= m_view.size())

@@ -154,6 +154,9 @@ public:
     QVariant ValueAt(int row, int field);
     // The same in canonical form (koDataProvider.h): Currency scaled by 10000.
     const QVariant &RawValueAt(int row, int field);
+    // Asks memory for the visible rows from `first` on ahead of RawValueAt, so that a walk over many rows
+    // overlaps their memory reads.
+    void PrefetchRows(int first, int count) const;
     Bookmark BookmarkAt(int row) const;
     int CurrentRow() const { return m_cur; } // 0-based; -1 when empty
 

@@ -10,6 +10,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <limits>
 
 TreeListModel::TreeListModel(GridDataModel *source, QObject *parent) : QAbstractItemModel(parent), m_source(source)
 {
@@ -111,18 +112,81 @@ bool IsInteger(const QVariant &v)
     }
 }
 
-qint64 IntegerIn(const QVariant &v)
+enum class ValueKind { Null, Integer, Other };
+
+// The integer a value holds, read through QVariant's inline code only: a rebuild reads two values a row.
+ValueKind IntegerValue(const QVariant &v, qint64 &out)
 {
-    switch (v.typeId()) {
+    switch (v.data_ptr().type().id()) {
+    case QMetaType::UnknownType:
+        return ValueKind::Null;
     case QMetaType::Int:
-        return *static_cast<const int *>(v.constData());
+        out = *static_cast<const int *>(v.constData());
+        return ValueKind::Integer;
     case QMetaType::LongLong:
-        return *static_cast<const qlonglong *>(v.constData());
+        out = *static_cast<const qlonglong *>(v.constData());
+        return ValueKind::Integer;
     case QMetaType::UInt:
-        return *static_cast<const uint *>(v.constData());
+        out = *static_cast<const uint *>(v.constData());
+        return ValueKind::Integer;
+    case QMetaType::Short:
+        out = *static_cast<const short *>(v.constData());
+        return ValueKind::Integer;
+    case QMetaType::UShort:
+        out = *static_cast<const ushort *>(v.constData());
+        return ValueKind::Integer;
     default:
-        return v.toLongLong();
+        return ValueKind::Other;
     }
+}
+
+// Integer keys are read into arrays of Key: ints when they fit (the usual ID columns), else 64-bit integers.
+// The smallest Key stands for "no parent" and so is no key itself.
+template <typename Key>
+constexpr Key NoParentKey = std::numeric_limits<Key>::min();
+
+enum class KeysRead { Done, TooWide, NotIntegers };
+
+// The key and the parent key of each row, while every key is an integer and every parent an integer or NULL.
+// Rows are read a batch at a time, with memory asked for ahead: the rows of the batch after next, and the values
+// of the next batch, so that the memory reads of a large data set overlap with the work on the rows at hand.
+template <typename Key>
+KeysRead ReadIntegerKeys(DataSet *ds, int rows, int keyField, int parentField, Key *keys, Key *parentKeys)
+{
+    auto fits = [](qint64 v) { return v > qint64(NoParentKey<Key>) && v <= qint64(std::numeric_limits<Key>::max()); };
+    constexpr int Batch = 32;
+    const QVariant *at[2][2 * Batch];
+    auto locate = [&](int first, const QVariant **values) {
+        ds->PrefetchRows(first + Batch, Batch);
+        for (int i = 0; i < Batch && first + i < rows; ++i) {
+            values[2 * i] = &ds->RawValueAt(first + i, keyField);
+            values[2 * i + 1] = &ds->RawValueAt(first + i, parentField);
+            __builtin_prefetch(values[2 * i]);
+            __builtin_prefetch(values[2 * i + 1]);
+        }
+    };
+    ds->PrefetchRows(0, Batch);
+    locate(0, at[0]);
+    for (int first = 0, b = 0; first < rows; first += Batch, b ^= 1) {
+        if (first + Batch < rows)
+            locate(first + Batch, at[b ^ 1]);
+        const QVariant **values = at[b];
+        const int n = std::min(Batch, rows - first);
+        for (int i = 0; i < n; ++i) {
+            qint64 key = 0;
+            qint64 parent = 0;
+            if (IntegerValue(*values[2 * i], key) != ValueKind::Integer)
+                return KeysRead::NotIntegers;
+            const ValueKind parentKind = IntegerValue(*values[2 * i + 1], parent);
+            if (parentKind == ValueKind::Other)
+                return KeysRead::NotIntegers;
+            if (!fits(key) || (parentKind == ValueKind::Integer && !fits(parent)))
+                return KeysRead::TooWide;
+            keys[first + i] = Key(key);
+            parentKeys[first + i] = parentKind == ValueKind::Integer ? Key(parent) : NoParentKey<Key>;
+        }
+    }
+    return KeysRead::Done;
 }
 
 // The integer a value stands for when its text is that integer's text (keys are matched by their text).
@@ -144,10 +208,6 @@ bool IntegerOf(const QVariant &v, qint64 &out)
 
 void TreeListModel::Build()
 {
-    m_parent.clear();
-    m_position.clear();
-    m_childStart.clear();
-    m_children.clear();
     m_top.clear();
     m_integerKeys = false;
     m_rowByKey.clear();
@@ -155,40 +215,55 @@ void TreeListModel::Build()
     m_rowByTextKey.clear();
     DataSet *ds = m_source->GetDataSet();
     const int rows = m_source->rowCount();
-    if (!ds || rows == 0)
+    if (!ds || rows == 0) {
+        m_parent.clear();
+        m_position.clear();
+        m_childStart.clear();
+        m_children.clear();
         return;
+    }
     const int keyField = ds->FieldIndex(m_keyField);
     const int parentField = ds->FieldIndex(m_parentField);
-    m_parent.assign(size_t(rows), -1);
+    // Every entry of the row arrays is written below: resized, they keep the last rebuild's memory as it is.
+    m_parent.resize(size_t(rows));
+    m_position.resize(size_t(rows));
     if (keyField >= 0 && parentField >= 0) {
         ParentRows(ds, rows, keyField, parentField);
         m_parent = AcyclicParents(std::move(m_parent));
+    } else {
+        std::fill(m_parent.begin(), m_parent.end(), -1);
     }
 
-    // Children by one counting pass over the parents: each list keeps the dataset's order.
+    // Children by one counting pass over the parents, which also gives each row its place among its parent's
+    // children (rows come in order, so each list keeps the dataset's order); then each row is put at its
+    // parent's start plus its place. Sorted children get their positions again after sorting.
     m_childStart.assign(size_t(rows) + 1, 0);
-    for (int parent : m_parent)
-        if (parent >= 0)
-            ++m_childStart[size_t(parent) + 1];
+    int topCount = 0;
+    // The parents of a random tree lie anywhere: each pass asks for the parent's entry some rows ahead, so the
+    // memory reads of a large tree overlap instead of following one another.
+    constexpr int Ahead = 16;
+    const int *const parentOf = m_parent.data();
+    for (int r = 0; r < rows; ++r) {
+        if (r + Ahead < rows && parentOf[r + Ahead] >= 0)
+            __builtin_prefetch(&m_childStart[size_t(parentOf[r + Ahead]) + 1], 1);
+        const int parent = parentOf[r];
+        m_position[size_t(r)] = parent >= 0 ? m_childStart[size_t(parent) + 1]++ : topCount++;
+    }
     for (size_t r = 0; r < size_t(rows); ++r)
         m_childStart[r + 1] += m_childStart[r];
     m_children.resize(size_t(m_childStart.back()));
-    m_top.reserve(size_t(rows) - m_children.size());
-    // Each row's position under its parent is where the pass puts it: rows come in order, so positions are
-    // written in order too. Sorted children get their positions again after sorting.
-    m_position.resize(size_t(rows));
-    std::vector<int> &fill = m_fillScratch;
-    fill.assign(m_childStart.begin(), m_childStart.end() - 1);
+    m_top.resize(size_t(topCount));
     for (int r = 0; r < rows; ++r) {
-        const int parent = m_parent[size_t(r)];
-        if (parent >= 0) {
-            const int at = fill[size_t(parent)]++;
-            m_children[size_t(at)] = r;
-            m_position[size_t(r)] = at - m_childStart[size_t(parent)];
-        } else {
-            m_position[size_t(r)] = int(m_top.size());
-            m_top.push_back(r);
-        }
+        if (r + 2 * Ahead < rows && parentOf[r + 2 * Ahead] >= 0)
+            __builtin_prefetch(&m_childStart[size_t(parentOf[r + 2 * Ahead])]);
+        if (r + Ahead < rows && parentOf[r + Ahead] >= 0)
+            __builtin_prefetch(&m_children[size_t(m_childStart[size_t(parentOf[r + Ahead])] + m_position[size_t(r + Ahead)])], 1);
+        const int parent = parentOf[r];
+        const int at = m_position[size_t(r)];
+        if (parent >= 0)
+            m_children[size_t(m_childStart[size_t(parent)] + at)] = r;
+        else
+            m_top[size_t(at)] = r;
     }
     if (m_sortKeys.isEmpty())
         return;
@@ -204,83 +279,73 @@ void TreeListModel::Build()
     }
 }
 
-// The parent row of each row into m_parent (which holds -1 for each row): the first row whose key matches the
-// row's parent value, unless that value is the root value.
+// The parent row of each row into m_parent: the first row whose key matches the row's parent value, unless
+// that value is the root value; -1 for none.
 void TreeListModel::ParentRows(DataSet *ds, int rows, int keyField, int parentField)
 {
-    std::vector<int> &parents = m_parent;
-    std::vector<qint64> &parentKeys = m_parentKeyScratch;
-    if (IndexIntegerKeys(ds, rows, keyField, parentField, parentKeys)) {
-        qint64 root = 0;
-        const bool rootIsInteger = IntegerOf(m_rootValue, root);
-        for (int r = 0; r < rows; ++r) {
-            const qint64 parent = parentKeys[size_t(r)];
-            if (parent != NoParentKey && (!rootIsInteger || parent != root))
-                parents[size_t(r)] = RowOfIntegerKey(parent);
+    if (IsIntegerField(ds, keyField) && IsIntegerField(ds, parentField)) {
+        // Keys that fit in an int are read straight into the row arrays (m_position gets the positions later),
+        // so a large tree walks no wider working space; wider keys get working space of their own.
+        switch (ReadIntegerKeys<int>(ds, rows, keyField, parentField, m_position.data(), m_parent.data())) {
+        case KeysRead::Done:
+            LinkIntegerKeys<int>(rows, m_position.data(), m_parent.data());
+            return;
+        case KeysRead::TooWide:
+            m_keyScratch.resize(size_t(rows));
+            m_parentKeyScratch.resize(size_t(rows));
+            if (ReadIntegerKeys<qint64>(ds, rows, keyField, parentField, m_keyScratch.data(), m_parentKeyScratch.data())
+                == KeysRead::Done) {
+                LinkIntegerKeys<qint64>(rows, m_keyScratch.data(), m_parentKeyScratch.data());
+                return;
+            }
+            break;
+        case KeysRead::NotIntegers:
+            break;
         }
-        return;
     }
+    std::fill(m_parent.begin(), m_parent.end(), -1);
     IndexTextKeys(ds, rows, keyField);
     const QString root = m_rootValue.toString();
     for (int r = 0; r < rows; ++r) {
         const QVariant parentValue = ds->ValueAt(r, parentField);
         if (parentValue.isValid() && parentValue.toString() != root)
-            parents[size_t(r)] = m_rowByTextKey.value(parentValue.toString(), -1);
+            m_parent[size_t(r)] = m_rowByTextKey.value(parentValue.toString(), -1);
     }
 }
 
-// Integer keys and parents (the usual ID columns) are matched as numbers, without a text per row, in one pass
-// over the rows that also gives each row's parent key (NoParentKey for none). False when a key or a parent value
-// is not an integer; nothing is indexed then.
-bool TreeListModel::IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField,
-                                     std::vector<qint64> &parentKeys)
+// Integer keys and parents (the usual ID columns) are matched as numbers, without a text per row: rows by key in
+// a table indexed by key when the keys lie close together, else in a hash; then each row's parent row into
+// m_parent, which may hold the parent keys themselves (each is read before its place is written).
+template <typename Key>
+void TreeListModel::LinkIntegerKeys(int rows, const Key *keys, const Key *parentKeys)
 {
-    if (!IsIntegerField(ds, keyField) || !IsIntegerField(ds, parentField))
-        return false;
-    std::vector<qint64> &keys = m_keyScratch;
-    keys.resize(size_t(rows));
-    parentKeys.resize(size_t(rows));
-    // Rows are read a batch at a time: first where each row's values lie, then the values, so the memory reads of
-    // a batch's rows overlap instead of following one another.
-    constexpr int Batch = 64;
-    const QVariant *keyAt[Batch];
-    const QVariant *parentAt[Batch];
-    for (int first = 0; first < rows; first += Batch) {
-        const int n = std::min(Batch, rows - first);
-        for (int i = 0; i < n; ++i) {
-            keyAt[i] = &ds->RawValueAt(first + i, keyField);
-            parentAt[i] = &ds->RawValueAt(first + i, parentField);
-            __builtin_prefetch(keyAt[i]);
-            __builtin_prefetch(parentAt[i]);
-        }
-        for (int i = 0; i < n; ++i) {
-            const QVariant &key = *keyAt[i];
-            const QVariant &parent = *parentAt[i];
-            if (!IsInteger(key) || (parent.isValid() && !IsInteger(parent)))
-                return false;
-            keys[size_t(first + i)] = IntegerIn(key);
-            parentKeys[size_t(first + i)] = parent.isValid() ? IntegerIn(parent) : NoParentKey;
-        }
-    }
-    const auto [low, high] = std::minmax_element(keys.begin(), keys.end());
+    const auto [low, high] = std::minmax_element(keys, keys + rows);
     m_integerKeys = true;
     m_firstKey = *low;
-    const bool dense = quint64(*high - *low) <= quint64(rows) * 4 + 64;
-    if (dense)
-        m_rowByKey.assign(size_t(*high - *low) + 1, -1);
-    else
+    // Rows are indexed from the last to the first, so the first of several rows with a key is the one kept.
+    if (quint64(qint64(*high) - qint64(*low)) <= quint64(rows) * 4 + 64) {
+        m_rowByKey.assign(size_t(qint64(*high) - qint64(*low)) + 1, -1);
+        for (int r = rows - 1; r >= 0; --r)
+            m_rowByKey[size_t(qint64(keys[r]) - m_firstKey)] = r;
+    } else {
         m_rowByIntegerKey.reserve(rows);
-    for (int r = 0; r < rows; ++r) {
-        const qint64 k = keys[size_t(r)];
-        if (dense) {
-            int &slot = m_rowByKey[size_t(k - m_firstKey)];
-            if (slot < 0)
-                slot = r;
-        } else if (!m_rowByIntegerKey.contains(k)) {
-            m_rowByIntegerKey.insert(k, r);
-        }
+        for (int r = rows - 1; r >= 0; --r)
+            m_rowByIntegerKey.insert(keys[r], r);
     }
-    return true;
+    qint64 root = 0;
+    const bool rootIsInteger = IntegerOf(m_rootValue, root);
+    int *const parents = m_parent.data();
+    constexpr int Ahead = 16; // the table entry of a parent some rows ahead is asked for from memory in time
+    const bool dense = !m_rowByKey.empty();
+    for (int r = 0; r < rows; ++r) {
+        if (dense && r + Ahead < rows) {
+            const quint64 slot = quint64(qint64(parentKeys[r + Ahead])) - quint64(m_firstKey);
+            if (slot < m_rowByKey.size())
+                __builtin_prefetch(&m_rowByKey[size_t(slot)]);
+        }
+        const Key parent = parentKeys[r];
+        parents[r] = parent == NoParentKey<Key> || (rootIsInteger && parent == root) ? -1 : RowOfIntegerKey(parent);
+    }
 }
 
 void TreeListModel::IndexTextKeys(DataSet *ds, int rows, int keyField)
@@ -295,9 +360,10 @@ void TreeListModel::IndexTextKeys(DataSet *ds, int rows, int keyField)
 
 int TreeListModel::RowOfIntegerKey(qint64 key) const
 {
-    if (!m_rowByKey.empty())
-        return key >= m_firstKey && quint64(key - m_firstKey) < m_rowByKey.size() ? m_rowByKey[size_t(key - m_firstKey)]
-                                                                                 : -1;
+    if (!m_rowByKey.empty()) {
+        const quint64 slot = quint64(key) - quint64(m_firstKey); // a key below the first wraps to a large slot
+        return key >= m_firstKey && slot < m_rowByKey.size() ? m_rowByKey[size_t(slot)] : -1;
+    }
     return m_rowByIntegerKey.value(key, -1);
 }
 

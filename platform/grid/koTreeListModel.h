@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QVariant>
 
-#include <limits>
 #include <span>
 #include <vector>
 
@@ -70,8 +69,8 @@ private:
     void Rebuild();
     void Build();
     void ParentRows(DataSet *ds, int rows, int keyField, int parentField);
-    static constexpr qint64 NoParentKey = std::numeric_limits<qint64>::min();
-    bool IndexIntegerKeys(DataSet *ds, int rows, int keyField, int parentField, std::vector<qint64> &parentKeys);
+    template <typename Key>
+    void LinkIntegerKeys(int rows, const Key *keys, const Key *parentKeys);
     void IndexTextKeys(DataSet *ds, int rows, int keyField);
     int RowOfIntegerKey(qint64 key) const;
     void SortChildren(std::span<int> children) const;
@@ -101,5 +100,4 @@ private:
     // Working space of a rebuild, kept so that the next rebuild of a large tree reuses its memory.
     std::vector<qint64> m_keyScratch;
     std::vector<qint64> m_parentKeyScratch;
-    std::vector<int> m_fillScratch;
 };

@@ -1,4 +1,5 @@
 #include "koDataSet.h"
+#include "koMemTable.h"
 #include "koRowBuffer.h"
 #include "testProvider.h"
 
@@ -141,4 +142,68 @@ TEST(RowStorageTest, ADeletedRowLetsGoOfItsValuesAtOnce)
     ds.Delete();
     EXPECT_TRUE(picture.isDetached()) << "the deleted row still holds its megabyte until the dataset closes";
     EXPECT_EQ(ds.RecordCount(), 2);
+}
+
+TEST(RowStorageTest, RowsAddedOneByOneKeepTheirValuesAndTheirPlacesAreTakenAgainEmpty)
+{
+    // Enough rows to fill blocks of every size; every third row is deleted and as many rows come again, which
+    // take the deleted rows' places: they start from NULLs, and a deleted row's picture is let go at once.
+    MemTable table;
+    table.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    table.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 40);
+    table.AddFieldDef(QStringLiteral("Obsah"), FieldType::Blob);
+    table.CreateDataSet();
+    const int rows = 3000;
+    const QByteArray picture(1 << 16, 'p');
+    const QByteArray own(1 << 16, 'o'); // row 3's picture, which no other row shares
+    QStringList expected;
+    for (int i = 1; i <= rows; ++i) {
+        table.Append();
+        table.FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+        table.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Žák %1").arg(i));
+        table.FieldByName(QStringLiteral("Obsah"))->SetAsBytes(i == 3 ? own : picture);
+        table.Post();
+        if (i % 3 != 0)
+            expected << QStringLiteral("%1:Žák %1").arg(i);
+    }
+    ASSERT_FALSE(own.isDetached());
+    for (int i = 3; i <= rows; i += 3) {
+        ASSERT_TRUE(table.Locate(QStringLiteral("ID"), i));
+        table.Delete();
+        if (i == 3) {
+            EXPECT_TRUE(own.isDetached()) << "a deleted row lets go of its values at once";
+        }
+    }
+    for (int i = rows + 1; i <= rows + rows / 3; ++i) {
+        table.Append();
+        table.FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+        table.Post();
+        expected << QStringLiteral("%1:").arg(i);
+    }
+    EXPECT_EQ(Contents(table), expected);
+    int withPicture = 0;
+    for (table.First(); !table.Eof(); table.Next()) {
+        const bool added = table.FieldByName(QStringLiteral("ID"))->AsInteger() > rows;
+        EXPECT_EQ(table.FieldByName(QStringLiteral("Obsah"))->IsNull(), added);
+        EXPECT_EQ(table.FieldByName(QStringLiteral("Nazev"))->IsNull(), added);
+        withPicture += added ? 0 : 1;
+    }
+    EXPECT_EQ(withPicture, rows - rows / 3);
+
+    // Made anew with other fields, the table starts empty and its rows take the new width.
+    table.Close();
+    table.ClearDefs();
+    table.AddFieldDef(QStringLiteral("ID"), FieldType::Integer);
+    table.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 40);
+    table.CreateDataSet();
+    EXPECT_TRUE(table.IsEmpty());
+    EXPECT_TRUE(picture.isDetached()) << "the dropped rows let go of their pictures";
+    for (int i = 1; i <= 40; ++i) {
+        table.Append();
+        table.FieldByName(QStringLiteral("ID"))->SetAsInteger(i);
+        table.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("Nový %1").arg(i));
+        table.Post();
+    }
+    EXPECT_EQ(Contents(table).first(), QStringLiteral("1:Nový 1"));
+    EXPECT_EQ(Contents(table).last(), QStringLiteral("40:Nový 40"));
 }

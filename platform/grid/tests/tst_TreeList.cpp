@@ -17,6 +17,12 @@
 #include <QMimeData>
 #include <QTest>
 
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <random>
+#include <span>
+
 namespace {
 
 // Thematic units in folders: ID, ParentID, Nazev.
@@ -447,5 +453,134 @@ TEST(TreeListKeys, KeysOfEveryKindBuildTheTreeAndKeepOpenNodesOpen)
         tree.TreeModel()->SetRootValue(c.root); // builds the tree again
         EXPECT_FALSE(tree.isExpanded(model->IndexOfRow(1))) << c.what << ": a closed node stays closed";
         EXPECT_TRUE(tree.isExpanded(model->IndexOfRow(0))) << c.what;
+    }
+}
+
+namespace {
+
+// The tree a table should show, worked out the plain way: each row under the first row holding its parent
+// value (none for NULL, the root value or a value no row holds), rows taken in their order and each refused a
+// parent that lies below it; children and top nodes in the table's order.
+struct ExpectedTree {
+    std::vector<int> parent;
+    std::vector<std::vector<int>> children; // children[0]: the top nodes; children[r + 1]: those of row r
+};
+
+ExpectedTree ExpectedTreeOf(DataSet &table, qint64 root)
+{
+    const int rows = table.RecordCount();
+    std::map<qint64, int> firstWithKey;
+    for (int r = rows - 1; r >= 0; --r)
+        firstWithKey[table.ValueAt(r, 0).toLongLong()] = r;
+    ExpectedTree tree{std::vector<int>(size_t(rows), -1), std::vector<std::vector<int>>(size_t(rows) + 1)};
+    for (int r = 0; r < rows; ++r) {
+        const QVariant value = table.ValueAt(r, 1);
+        int parent = -1;
+        if (!value.isNull() && value.toLongLong() != root)
+            if (const auto it = firstWithKey.find(value.toLongLong()); it != firstWithKey.end())
+                parent = it->second;
+        for (int up = parent; up >= 0; up = tree.parent[size_t(up)])
+            if (up == r) {
+                parent = -1;
+                break;
+            }
+        tree.parent[size_t(r)] = parent;
+    }
+    for (int r = 0; r < rows; ++r)
+        tree.children[size_t(tree.parent[size_t(r)] + 1)].push_back(r);
+    return tree;
+}
+
+// Compares the model with the expected tree: parents, children in order, and each node's index.
+void ExpectTree(const TreeListModel &model, const ExpectedTree &expected, const char *what)
+{
+    ASSERT_EQ(model.NodeCount(), int(expected.parent.size())) << what;
+    for (int r = -1; r < model.NodeCount(); ++r) {
+        const std::span<const int> children = model.ChildrenOf(r);
+        ASSERT_EQ(std::vector<int>(children.begin(), children.end()), expected.children[size_t(r + 1)])
+            << what << ", children of row " << r;
+        const QModelIndex parentIndex = r < 0 ? QModelIndex() : model.IndexOfRow(r);
+        for (size_t i = 0; i < children.size(); ++i) {
+            const QModelIndex child = model.index(int(i), 0, parentIndex);
+            ASSERT_EQ(model.RowOf(child), children[i]) << what;
+            ASSERT_EQ(model.IndexOfRow(children[i]), child) << what;
+            ASSERT_EQ(model.parent(child), parentIndex) << what;
+            ASSERT_EQ(model.ParentOf(children[i]), r) << what;
+        }
+    }
+}
+
+} // namespace
+
+TEST(TreeListKeys, RandomForestsOfEveryKeyWidthMatchThePlainReading)
+{
+    // Keys shuffled so that parents come after their children as often as before; parents that name no row,
+    // NULL parents, the root value, a row of its own, cycles of any length and keys held by two rows. Keys
+    // close together, far apart, wider than an int, and one at the smallest int.
+    const struct {
+        const char *what;
+        FieldType type;
+        qint64 scale;  // key of the i-th node: i * scale + offset
+        qint64 offset;
+        bool smallest; // one key at the smallest int
+    } cases[] = {
+        {"close integers", FieldType::Integer, 1, 0, false},
+        {"integers far apart", FieldType::Integer, 1000003, -400000000, false},
+        {"integers wider than an int", FieldType::LargeInt, 1, qint64(5000000000), false},
+        {"a key at the smallest int", FieldType::Integer, 1, 0, true},
+    };
+    const qint64 root = -1;
+    for (const auto &c : cases) {
+        std::mt19937 random(23);
+        const int rows = 600;
+        std::vector<qint64> keys(rows);
+        for (int i = 0; i < rows; ++i)
+            keys[size_t(i)] = qint64(i + 1) * c.scale + c.offset;
+        std::shuffle(keys.begin(), keys.end(), random);
+        keys[10] = keys[20]; // two rows with one key: the first one is the parent of their children
+        if (c.smallest)
+            keys[5] = std::numeric_limits<int>::min();
+        MemTable table;
+        table.AddFieldDef(QStringLiteral("ID"), c.type);
+        table.AddFieldDef(QStringLiteral("ParentID"), c.type);
+        table.CreateDataSet();
+        auto add = [&](qint64 key, const QVariant &parent) {
+            table.Append();
+            table.FieldByName(QStringLiteral("ID"))->SetValue(key);
+            table.FieldByName(QStringLiteral("ParentID"))->SetValue(parent);
+            table.Post();
+        };
+        for (int i = 0; i < rows; ++i) {
+            const int kind = int(random() % 20);
+            QVariant parent = keys[random() % rows];
+            if (kind == 0)
+                parent = QVariant();
+            else if (kind == 1)
+                parent = root;
+            else if (kind == 2)
+                parent = keys[size_t(i)];
+            else if (kind == 3)
+                parent = qint64(2000000000); // names no row
+            add(keys[size_t(i)], parent);
+        }
+        DataSource source;
+        source.SetDataSet(&table);
+        TreeListView view;
+        view.AddColumn(GridColumn(QStringLiteral("ID"), QStringLiteral("ID"), QStringLiteral("ID")));
+        view.SetKeyField(QStringLiteral("ID"));
+        view.SetParentField(QStringLiteral("ParentID"));
+        view.SetRootValue(root);
+        view.SetDataSource(&source);
+        ExpectTree(*view.TreeModel(), ExpectedTreeOf(table, root), c.what);
+        EXPECT_EQ(view.TreeModel()->RowOfKey(QString::number(keys[20])), 10) << c.what;
+
+        // The tree is built again as rows go and come: every fifth row deleted, then new rows under old ones.
+        for (int i = 0; i < rows; i += 5) {
+            ASSERT_TRUE(table.Locate(QStringLiteral("ID"), keys[size_t(i)]));
+            table.Delete();
+        }
+        for (int i = 0; i < 50; ++i)
+            add(qint64(rows + 1 + i) * c.scale + c.offset, keys[random() % rows]);
+        ExpectTree(*view.TreeModel(), ExpectedTreeOf(table, root), c.what);
     }
 }
