@@ -71,15 +71,11 @@ std::unique_ptr<Fixture> fixture(benchmark::State &aState, TestEngine aEngine, i
     koRandomSeed(20261215);
     auto f = std::make_unique<Fixture>();
     f->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("btv%1").arg(++g_number));
-    if (!f->kit->ready()) {
-        aState.SkipWithError(qPrintable(f->kit->skipReason()));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koVyuka.so")};
+    if (const QString why = f->kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return nullptr;
     }
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
-        if (!f->kit->manager().InstallModule(QString::fromLatin1(package))) {
-            aState.SkipWithError(package);
-            return nullptr;
-        }
     f->sink = std::make_unique<TkoSqlRecordSink>(f->kit->server().Connection(false));
     f->bank = std::make_unique<TkoVyukaBank>(*f->sink);
     f->material = f->bank->Material(2, QStringLiteral("Velký test"));
