@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -297,32 +298,36 @@ void ReportPagePainter::paintPage(const ReportPage &page)
 // no colour, no background, no picture, no frame or table of its own.
 bool ReportPagePainter::isWholeBlackDocument(const ReportItem &item)
 {
-    if (!item.document || item.documentTop > 0)
-        return false;
-    const QSizeF size = item.document->documentLayout()->documentSize();
-    if (size.height() > item.documentHeight + 0.001 || size.width() > item.rect.width() * PointsPerMm + 0.001)
+    if (!showsWhole(item))
         return false;
     const QTextDocument *document = item.document.get();
     const auto known = m_blackDocuments.find(document);
     if (known != m_blackDocuments.end())
         return known->second;
-    bool black = document->rootFrame()->childFrames().isEmpty();
     const QColor ink(Qt::black);
-    const auto plainOrBlack = [&](const QBrush &brush) { return brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color() == ink); };
-    for (const QTextFormat &format : document->allFormats()) {
-        if (!black)
-            break;
-        if (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
-            black = false;
-        else if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject)
-            black = false;
-        else if (format.hasProperty(QTextFormat::ForegroundBrush) && !plainOrBlack(format.foreground()))
-            black = false;
-        else if (format.hasProperty(QTextFormat::TextUnderlineColor) && format.toCharFormat().underlineColor() != ink)
-            black = false;
-    }
+    const auto plainOrBlack = [&](const QBrush &brush) {
+        return brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color() == ink);
+    };
+    const auto blackFormat = [&](const QTextFormat &format) {
+        return !(format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+               && !format.isImageFormat() && format.objectType() == QTextFormat::NoObject
+               && !(format.hasProperty(QTextFormat::ForegroundBrush) && !plainOrBlack(format.foreground()))
+               && !(format.hasProperty(QTextFormat::TextUnderlineColor) && format.toCharFormat().underlineColor() != ink);
+    };
+    const QList<QTextFormat> formats = document->allFormats();
+    const bool black = document->rootFrame()->childFrames().isEmpty()
+                       && std::all_of(formats.cbegin(), formats.cend(), blackFormat);
     m_blackDocuments.emplace(document, black);
     return black;
+}
+
+// A rich text from its start (not the part of one that breaks across pages) that fits its frame.
+bool ReportPagePainter::showsWhole(const ReportItem &item)
+{
+    if (!item.document || item.documentTop > 0)
+        return false;
+    const QSizeF size = item.document->documentLayout()->documentSize();
+    return size.height() <= item.documentHeight + 0.001 && size.width() <= item.rect.width() * PointsPerMm + 0.001;
 }
 
 void ReportPagePainter::paintItem(const ReportItem &item)
@@ -377,12 +382,9 @@ void ReportPagePainter::paint(const ReportItem &item)
 // rich texts are most of a page's items. Returns false for a text that needs the clip (drawn by paintItem).
 bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
 {
-    if (!item.document || item.documentTop > 0)
+    if (!showsWhole(item))
         return false;
     const QRectF rect = points(item.rect);
-    const QSizeF size = item.document->documentLayout()->documentSize();
-    if (size.height() > item.documentHeight + 0.001 || size.width() > rect.width() + 0.001)
-        return false;
     m_painter.translate(rect.left(), rect.top());
     QAbstractTextDocumentLayout::PaintContext context;
     context.clip = QRectF(0, 0, rect.width(), item.documentHeight);

@@ -44,6 +44,7 @@ private:
     bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
     bool paintWholeDocument(const ReportItem &item);
+    static bool showsWhole(const ReportItem &item);
     bool isWholeBlackDocument(const ReportItem &item);
 
     QPainter &m_painter;
