@@ -98,20 +98,6 @@ bool IsIntegerField(const DataSet *ds, int field)
     }
 }
 
-bool IsInteger(const QVariant &v)
-{
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 enum class ValueKind { Null, Integer, Other };
 
 // The integer a value holds, read through QVariant's inline code only: a rebuild reads two values a row.
@@ -192,10 +178,8 @@ KeysRead ReadIntegerKeys(DataSet *ds, int rows, int keyField, int parentField, K
 // The integer a value stands for when its text is that integer's text (keys are matched by their text).
 bool IntegerOf(const QVariant &v, qint64 &out)
 {
-    if (IsInteger(v)) {
-        out = v.toLongLong();
+    if (IntegerValue(v, out) == ValueKind::Integer)
         return true;
-    }
     if (v.typeId() != QMetaType::QString)
         return false;
     const QString text = v.toString();
