@@ -71,10 +71,6 @@ std::vector<int> AcyclicParents(std::vector<int> parents)
     // Working space kept from call to call: reloading a large tree again reuses it instead of fresh memory.
     static thread_local std::vector<char> stateSpace;
     static thread_local std::vector<int> pathSpace;
-    std::vector<char> state = std::move(stateSpace);
-    std::vector<int> path = std::move(pathSpace);
-    CutCycles(parents, state, path);
-    stateSpace = std::move(state);
-    pathSpace = std::move(path);
+    CutCycles(parents, stateSpace, pathSpace);
     return parents;
 }
