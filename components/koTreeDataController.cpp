@@ -1,91 +1,105 @@
 #include "koTreeDataController.h"
 
+#include "koTreeDataModel.h"
+
 #include <koDataSet.h>
 #include <koDataSrc.h>
-#include <koTreeLinks.h>
 
-#include <QHash>
+#include <QItemSelectionModel>
 
-#include <algorithm>
-#include <memory>
-#include <vector>
+#include <limits>
 
 namespace {
 
-// The captions of one reload in row order, shared by its nodes. A node holds its row, so making and freeing the
-// nodes of a large tree, which happens in tree order, never reaches into the texts, which lie in row order.
-using Captions = std::vector<QString>;
-
-// A node of the controller: the record's IDs live in the node itself and its caption is read from the reload's
-// captions, so a reload of many nodes makes no block per node beyond what the tree widget makes for any node.
-// A caption set on the node itself (setText) replaces the record's.
-class RecordNode : public QTreeWidgetItem
+// The ID a raw integer value holds, as the field would give it (NULL reads as 0); false for a value that needs
+// the field's own conversion or does not fit.
+bool IntegerOf(const QVariant &aValue, int32_t &aOut)
 {
-public:
-    static constexpr int Type = QTreeWidgetItem::UserType + 77;
-    RecordNode(const std::shared_ptr<const Captions> &captions, int row, int32_t id, int32_t parentID)
-        : QTreeWidgetItem(Type), m_captions(captions), m_row(row), m_id(id), m_parentID(parentID)
-    {
+    qint64 value;
+    switch (aValue.data_ptr().typeId()) {
+    case QMetaType::UnknownType:
+        value = 0;
+        break;
+    case QMetaType::Int:
+        value = *static_cast<const int *>(aValue.constData());
+        break;
+    case QMetaType::UInt:
+        value = *static_cast<const uint *>(aValue.constData());
+        break;
+    case QMetaType::LongLong:
+        value = *static_cast<const qlonglong *>(aValue.constData());
+        break;
+    default:
+        return false;
     }
-    QVariant data(int column, int role) const override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole) && !m_captionSet)
-            return (*m_captions)[size_t(m_row)];
-        return QTreeWidgetItem::data(column, role);
-    }
-    void setData(int column, int role, const QVariant &value) override
-    {
-        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
-            m_captionSet = true;
-        QTreeWidgetItem::setData(column, role, value);
-    }
-
-    std::shared_ptr<const Captions> m_captions;
-    int m_row;
-    int32_t m_id;
-    int32_t m_parentID;
-    bool m_captionSet = false;
-};
-
-// A clone made by QTreeWidgetItem::clone() has the node's type but is a plain item, hence the cast that checks.
-const RecordNode *RecordNodeOf(const QTreeWidgetItem *node)
-{
-    return node && node->type() == RecordNode::Type ? dynamic_cast<const RecordNode *>(node) : nullptr;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
+        return false;
+    aOut = int32_t(value);
+    return true;
 }
 
-// The row of each row's parent: the first row with the parent ID, or -1. IDs that lie close together (the usual
-// case) are found in a table indexed by ID, others through a hash.
-std::vector<int> ParentRows(const std::vector<int32_t> &ids, const std::vector<int32_t> &parentIDs)
+// The text a caption value holds, or nothing for a NULL; false for a value that needs the field's conversion.
+bool TextOf(const QVariant &aValue, QStringView &aOut)
 {
-    const int count = int(ids.size());
-    std::vector<int> parent(static_cast<size_t>(count), -1);
-    if (count == 0)
-        return parent;
-    const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
-    const qint64 first = *low;
-    if (qint64(*high) - first <= qint64(count) * 4 + 64) {
-        std::vector<int> rowOfID(size_t(qint64(*high) - first + 1), -1);
-        for (int i = count - 1; i >= 0; --i)
-            rowOfID[size_t(ids[size_t(i)] - first)] = i;
-        for (int i = 0; i < count; ++i) {
-            const qint64 at = qint64(parentIDs[size_t(i)]) - first;
-            if (at >= 0 && size_t(at) < rowOfID.size())
-                parent[size_t(i)] = rowOfID[size_t(at)];
-        }
-        return parent;
+    if (aValue.data_ptr().typeId() == QMetaType::QString)
+        aOut = *static_cast<const QString *>(aValue.constData());
+    else if (aValue.isValid())
+        return false;
+    else
+        aOut = {};
+    return true;
+}
+
+// The records read straight from the rows, without moving the cursor row by row, where the fields hold what a
+// tree's fields usually hold: integer IDs and a text caption; rows are asked for from memory a batch ahead. False
+// where a value needs the field's own conversion (or would not fit); the caller then reads through the fields.
+bool ReadRecordsDirect(DataSet *aDs, const Field *aID, const Field *aParentID, const Field *aCaption,
+                       TkoTreeDataModel::Records &aRecords)
+{
+    const FieldType captionType = aCaption->DataType();
+    if (captionType != FieldType::String && captionType != FieldType::Char)
+        return false;
+    constexpr int Batch = 32;
+    const int rows = aDs->RecordCount();
+    aRecords.ids.resize(size_t(rows));
+    aRecords.parentIDs.resize(size_t(rows));
+    aRecords.captionEnd.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        if (row % Batch == 0)
+            aDs->PrefetchRows(row + Batch, Batch);
+        QStringView caption;
+        if (!IntegerOf(aDs->RawValueAt(row, aID->Index()), aRecords.ids[size_t(row)])
+            || !IntegerOf(aDs->RawValueAt(row, aParentID->Index()), aRecords.parentIDs[size_t(row)])
+            || !TextOf(aDs->RawValueAt(row, aCaption->Index()), caption))
+            return false;
+        aRecords.AddCaption(caption);
     }
-    QHash<int32_t, int> firstWithID;
-    firstWithID.reserve(count);
-    for (int i = count - 1; i >= 0; --i)
-        firstWithID[ids[size_t(i)]] = i;
-    for (int i = 0; i < count; ++i)
-        parent[size_t(i)] = firstWithID.value(parentIDs[size_t(i)], -1);
-    return parent;
+    return true;
+}
+
+// The records read through the fields, row by row.
+void ReadRecordsThroughFields(DataSet *aDs, const Field *aID, const Field *aParentID, const Field *aCaption,
+                              TkoTreeDataModel::Records &aRecords)
+{
+    aRecords.Clear();
+    aRecords.ids.reserve(size_t(aDs->RecordCount()));
+    aRecords.parentIDs.reserve(size_t(aDs->RecordCount()));
+    aRecords.captionEnd.reserve(size_t(aDs->RecordCount()));
+    aDs->First();
+    while (!aDs->Eof()) {
+        aRecords.ids.push_back(aID->AsInteger());
+        aRecords.parentIDs.push_back(aParentID->AsInteger());
+        aRecords.AddCaption(aCaption->AsString());
+        aDs->Next();
+    }
 }
 
 } // namespace
 
-TkoTreeDataController::TkoTreeDataController(QObject *aParent) : QObject(aParent) {}
+TkoTreeDataController::TkoTreeDataController(QObject *aParent)
+    : QObject(aParent), m_model(new TkoTreeDataModel(this))
+{
+}
 
 TkoTreeDataController::~TkoTreeDataController()
 {
@@ -98,13 +112,18 @@ void TkoTreeDataController::SetDataSource(DataSource *aSource)
     ReloadTree();
 }
 
-void TkoTreeDataController::SetTreeView(QTreeWidget *aTreeView)
+void TkoTreeDataController::SetTreeView(QTreeView *aTreeView)
 {
     disconnect(m_selectionConnection);
+    if (m_treeView && m_treeView != aTreeView && m_treeView->model() == m_model)
+        m_treeView->setModel(nullptr);
     m_treeView = aTreeView;
-    if (aTreeView)
-        m_selectionConnection = connect(aTreeView, &QTreeWidget::currentItemChanged, this,
-                                        [this](QTreeWidgetItem *current) { SelectionChanged(current); });
+    if (aTreeView) {
+        if (aTreeView->model() != m_model)
+            aTreeView->setModel(m_model);
+        m_selectionConnection = connect(aTreeView->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                                        [this](const QModelIndex &current) { SelectionChanged(current); });
+    }
     ReloadTree();
 }
 
@@ -126,10 +145,18 @@ void TkoTreeDataController::SetFieldNameCaption(const QString &aName)
     ReloadTree();
 }
 
-TkoTreeNodeRecord TkoTreeDataController::RecordOf(const QTreeWidgetItem *aNode)
+QAbstractItemModel *TkoTreeDataController::Model() const
 {
-    const RecordNode *node = RecordNodeOf(aNode);
-    return node ? TkoTreeNodeRecord{node->m_id, node->m_parentID, node->text(0)} : TkoTreeNodeRecord{};
+    return m_model;
+}
+
+TkoTreeNodeRecord TkoTreeDataController::RecordOf(const QModelIndex &aNode)
+{
+    const auto *model = dynamic_cast<const TkoTreeDataModel *>(aNode.model());
+    const int node = model ? model->NodeOf(aNode) : -1;
+    if (node < 0)
+        return {};
+    return {model->IDOf(node), model->ParentIDOf(node), model->CaptionOf(node)};
 }
 
 void TkoTreeDataController::ReloadTree()
@@ -145,115 +172,46 @@ void TkoTreeDataController::ReloadTree()
     if (!idField || !parentField || !captionField)
         return;
 
-    // Rows in order, then the parent of each: the first node with the parent ID, cut where it closes a cycle.
-    std::vector<int32_t> ids;
-    std::vector<int32_t> parentIDs;
-    auto captions = std::make_shared<Captions>();
-    ids.reserve(size_t(ds->RecordCount()));
-    parentIDs.reserve(size_t(ds->RecordCount()));
-    captions->reserve(size_t(ds->RecordCount()));
+    // The records in row order. Either way the data set ends after its last row, as a walk through the rows
+    // leaves it.
+    TkoTreeDataModel::Records records = m_model->TakeSpare();
     ds->DisableControls();
     try {
-        ds->First();
-        while (!ds->Eof()) {
-            ids.push_back(idField->AsInteger());
-            parentIDs.push_back(parentField->AsInteger());
-            captions->push_back(captionField->AsString());
+        if (ReadRecordsDirect(ds, idField, parentField, captionField, records)) {
+            ds->Last();
             ds->Next();
+        } else {
+            ReadRecordsThroughFields(ds, idField, parentField, captionField, records);
         }
     } catch (...) {
         ds->EnableControls();
         throw;
     }
     ds->EnableControls();
-    const int count = int(ids.size());
-    const std::vector<int> parent = AcyclicParents(ParentRows(ids, parentIDs));
-
-    // The children of each row by one counting pass: row r's children are children[start[r] .. start[r + 1]).
-    std::vector<int> start(static_cast<size_t>(count) + 1, 0);
-    for (int p : parent)
-        if (p >= 0)
-            ++start[size_t(p) + 1];
-    for (size_t r = 0; r < size_t(count); ++r)
-        start[r + 1] += start[r];
-    std::vector<int> children(static_cast<size_t>(start.back()));
-    std::vector<int> top;
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (int i = 0; i < count; ++i) {
-            if (parent[size_t(i)] >= 0)
-                children[size_t(fill[size_t(parent[size_t(i)])]++)] = i;
-            else
-                top.push_back(i);
-        }
-    }
-    QTreeWidget *tree = m_treeView;
-    const QSignalBlocker blocker(tree);
-    tree->setUpdatesEnabled(false);
-    tree->clear();
-    // Nodes are made in display order (depth first), each linked to its parent as it is made: the node has no
-    // children yet, so linking never walks a subtree; the parent lies on the path just walked, so it is at hand;
-    // and the nodes lie in memory in the order the tree is walked and freed. The caption is the data set's own
-    // text, shared, not copied.
-    struct Pending {
-        int row;
-        QTreeWidgetItem *parent;
-    };
-    std::vector<Pending> stack;
-    stack.reserve(size_t(count));
-    for (auto it = top.rbegin(); it != top.rend(); ++it)
-        stack.push_back({*it, nullptr});
-    QList<QTreeWidgetItem *> topItems;
-    topItems.reserve(qsizetype(top.size()));
-    const std::shared_ptr<const Captions> shared = std::move(captions);
-    while (!stack.empty()) {
-        const Pending next = stack.back();
-        stack.pop_back();
-        const size_t row = size_t(next.row);
-        auto *node = new RecordNode(shared, int(row), ids[row], parentIDs[row]);
-        if (next.parent)
-            next.parent->addChild(node);
-        else
-            topItems << node;
-        // A row put on the stack is asked for from memory at once, so it is at hand when its turn comes.
-        for (int c = start[row + 1] - 1; c >= start[row]; --c) {
-            const size_t child = size_t(children[size_t(c)]);
-            __builtin_prefetch(&ids[child]);
-            __builtin_prefetch(&parentIDs[child]);
-            __builtin_prefetch(&start[child]);
-            stack.push_back({int(child), node});
-        }
-    }
-    tree->addTopLevelItems(topItems);
-    tree->setUpdatesEnabled(true);
+    m_model->Load(std::move(records));
 }
 
-QTreeWidgetItem *TkoTreeDataController::FindNodeByID(int32_t aID) const
+QModelIndex TkoTreeDataController::FindNodeByID(int32_t aID) const
 {
-    if (aID == -1 || !m_treeView)
-        return nullptr;
-    for (QTreeWidgetItemIterator it(m_treeView); *it; ++it)
-        if (const RecordNode *node = RecordNodeOf(*it); node && node->m_id == aID)
-            return *it;
-    return nullptr;
+    if (aID == -1)
+        return {};
+    return m_model->IndexOfNode(m_model->FirstNodeWithID(aID));
 }
 
 int32_t TkoTreeDataController::GetSelectedNodeID() const
 {
-    if (!m_treeView || !m_treeView->currentItem())
-        return -1;
-    return RecordOf(m_treeView->currentItem()).ID;
+    return m_treeView ? RecordOf(m_treeView->currentIndex()).ID : -1;
 }
 
 void TkoTreeDataController::SetSelectedNodeID(int32_t aID)
 {
-    if (QTreeWidgetItem *node = FindNodeByID(aID))
-        m_treeView->setCurrentItem(node);
+    if (const QModelIndex node = FindNodeByID(aID); node.isValid() && m_treeView)
+        m_treeView->setCurrentIndex(node);
 }
 
-void TkoTreeDataController::SelectionChanged(QTreeWidgetItem *aCurrent)
+void TkoTreeDataController::SelectionChanged(const QModelIndex &aCurrent)
 {
-    if (RecordNodeOf(aCurrent) && m_dataSource && m_dataSource->GetDataSet()) {
+    if (m_model->NodeOf(aCurrent) >= 0 && m_dataSource && m_dataSource->GetDataSet()) {
         try {
             m_dataSource->GetDataSet()->Locate(m_fieldNameID, RecordOf(aCurrent).ID);
         } catch (const std::exception &e) {
@@ -263,7 +221,7 @@ void TkoTreeDataController::SelectionChanged(QTreeWidgetItem *aCurrent)
     TriggerOnChangeSelectedNode(aCurrent);
 }
 
-void TkoTreeDataController::TriggerOnChangeSelectedNode(QTreeWidgetItem *aNode)
+void TkoTreeDataController::TriggerOnChangeSelectedNode(const QModelIndex &aNode)
 {
     if (OnChangeSelectedNode)
         OnChangeSelectedNode(this, aNode);

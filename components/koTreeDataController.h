@@ -2,27 +2,31 @@
 
 #include "koCompExport.h"
 
+#include <QModelIndex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cstdint>
 #include <functional>
 
 class DataSource;
+class TkoTreeDataModel;
 
-// The record a node of the controller's tree carries; it lives in the node, so it goes with the node.
+// The record a node of the controller's tree carries; the controller's model holds it until the next reload.
 struct TkoTreeNodeRecord {
     int32_t ID = -1;
     int32_t ParentID = -1;
     QString Caption;
 };
 
-using TkoChangeSelectedNodeEvent = std::function<void(QObject *aSender, QTreeWidgetItem *aNode)>;
+// A node is an index of the controller's model; an invalid index for no node.
+using TkoChangeSelectedNodeEvent = std::function<void(QObject *aSender, const QModelIndex &aNode)>;
 
-// Fills a tree widget from a data set with an ID, a parent ID and a caption field, and keeps the data set's
-// current record in step with the selected node.
+// Fills a tree view from a data set with an ID, a parent ID and a caption field, and keeps the data set's current
+// record in step with the selected node. The view shows the controller's own model, whose nodes are made only as
+// the view asks for them, so a reload costs the reading of the rows and hardly more, however large the tree.
 class KOCOMP_EXPORT TkoTreeDataController : public QObject
 {
     Q_OBJECT
@@ -33,8 +37,9 @@ public:
 
     DataSource *GetDataSource() const { return m_dataSource; }
     void SetDataSource(DataSource *aSource);
-    QTreeWidget *TreeView() const { return m_treeView; }
-    void SetTreeView(QTreeWidget *aTreeView);
+    QTreeView *TreeView() const { return m_treeView; }
+    // The view is given the controller's model; a view set before loses it.
+    void SetTreeView(QTreeView *aTreeView);
     QString FieldNameID() const { return m_fieldNameID; }
     void SetFieldNameID(const QString &aName);
     QString FieldNameParentID() const { return m_fieldNameParentID; }
@@ -51,19 +56,23 @@ public:
     // Linear in the rows, whatever the shape of the tree. The data set ends after its last row.
     void ReloadTree();
 
-    QTreeWidgetItem *FindNodeByID(int32_t aID) const;
+    QAbstractItemModel *Model() const;
+    // The first node in tree order with the ID; no node for -1 or when none has it.
+    QModelIndex FindNodeByID(int32_t aID) const;
     int32_t GetSelectedNodeID() const;
     void SetSelectedNodeID(int32_t aID);
-    static TkoTreeNodeRecord RecordOf(const QTreeWidgetItem *aNode);
+    // The node's record; an empty one (IDs -1) for no node or an index of another model.
+    static TkoTreeNodeRecord RecordOf(const QModelIndex &aNode);
 
 protected:
-    virtual void TriggerOnChangeSelectedNode(QTreeWidgetItem *aNode);
+    virtual void TriggerOnChangeSelectedNode(const QModelIndex &aNode);
 
 private:
-    void SelectionChanged(QTreeWidgetItem *aCurrent);
+    void SelectionChanged(const QModelIndex &aCurrent);
 
+    TkoTreeDataModel *m_model;
     QPointer<DataSource> m_dataSource;
-    QPointer<QTreeWidget> m_treeView;
+    QPointer<QTreeView> m_treeView;
     QMetaObject::Connection m_selectionConnection;
     QString m_fieldNameID;
     QString m_fieldNameParentID;

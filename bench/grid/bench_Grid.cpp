@@ -405,7 +405,7 @@ void ReloadTree(benchmark::State &state, Shape shape)
     Folders folders(int(state.range(0)), shape);
     DataSource source;
     source.SetDataSet(&folders);
-    QTreeWidget tree;
+    QTreeView tree;
     TkoTreeDataController controller;
     controller.SetLoading(true);
     controller.SetDataSource(&source);

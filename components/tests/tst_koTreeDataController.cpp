@@ -3,7 +3,9 @@
 #include <koDataSrc.h>
 #include <koMemTable.h>
 
-#include <QTreeWidget>
+#include <QStandardItemModel>
+#include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -31,17 +33,31 @@ public:
     }
 };
 
-// The tree as text: one line per node in tree order, indented by depth.
-QStringList Shape(QTreeWidget &tree)
+// The tree as the view's model gives it: one line per node in tree order, indented by depth.
+void AddShape(const QAbstractItemModel *model, const QModelIndex &parent, int depth, QStringList &lines)
+{
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        const QModelIndex node = model->index(row, 0, parent);
+        EXPECT_EQ(model->parent(node), parent);
+        lines << QString(depth, QLatin1Char('.')) + node.data().toString();
+        AddShape(model, node, depth + 1, lines);
+    }
+}
+
+QStringList Shape(const QTreeView &tree)
 {
     QStringList lines;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        int depth = 0;
-        for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
-            ++depth;
-        lines << QString(depth, QLatin1Char('.')) + (*it)->text(0);
-    }
+    if (tree.model())
+        AddShape(tree.model(), QModelIndex(), 0, lines);
     return lines;
+}
+
+int Depth(QModelIndex node)
+{
+    int depth = 0;
+    for (node = node.parent(); node.isValid(); node = node.parent())
+        ++depth;
+    return depth;
 }
 
 class TreeDataControllerTest : public ::testing::Test
@@ -62,7 +78,7 @@ protected:
 
     Folders folders;
     DataSource source;
-    QTreeWidget tree;
+    QTreeView tree;
     TkoTreeDataController controller;
 };
 
@@ -97,6 +113,86 @@ TEST_F(TreeDataControllerTest, ReloadTreeCases)
     }
 }
 
+TEST(TreeDataController, FieldsOfOtherTypesReadAsTheFieldsGiveThem)
+{
+    // IDs and captions in whatever fields a table has: each read as its field gives it (a NULL parent as 0,
+    // a NULL caption as an empty text), whether the rows are read straight or through the fields.
+    struct Case {
+        const char *what;
+        FieldType id, parent, caption;
+    };
+    const Case cases[] = {
+        {"integers and text", FieldType::Integer, FieldType::Integer, FieldType::String},
+        {"large integers", FieldType::LargeInt, FieldType::LargeInt, FieldType::String},
+        {"unsigned IDs, fixed text", FieldType::Word, FieldType::Word, FieldType::Char},
+        {"numbers with decimals", FieldType::Float, FieldType::Float, FieldType::String},
+        {"a memo caption", FieldType::Integer, FieldType::Integer, FieldType::Memo},
+    };
+    for (const Case &c : cases) {
+        MemTable table;
+        table.AddFieldDef(QStringLiteral("ID"), c.id);
+        table.AddFieldDef(QStringLiteral("Rodic"), c.parent);
+        table.AddFieldDef(QStringLiteral("Nazev"), c.caption, c.caption == FieldType::Memo ? 0 : 40);
+        table.CreateDataSet();
+        auto add = [&](int id, QVariant parent, const QString &name) {
+            table.Append();
+            table.FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+            if (!parent.isNull())
+                table.FieldByName(QStringLiteral("Rodic"))->SetAsInteger(parent.toInt());
+            if (!name.isNull())
+                table.FieldByName(QStringLiteral("Nazev"))->SetAsString(name);
+            table.Post();
+        };
+        add(5, QVariant(), QStringLiteral("Žluťoučký kůň"));
+        add(0, 7, QStringLiteral("nula"));
+        add(6, 5, QString());
+        add(7, 99, QStringLiteral("kořen"));
+        DataSource source;
+        source.SetDataSet(&table);
+        QTreeView tree;
+        TkoTreeDataController controller;
+        controller.SetLoading(true);
+        controller.SetDataSource(&source);
+        controller.SetTreeView(&tree);
+        controller.SetFieldNameID(QStringLiteral("ID"));
+        controller.SetFieldNameParentID(QStringLiteral("Rodic"));
+        controller.SetFieldNameCaption(QStringLiteral("Nazev"));
+        controller.SetLoading(false);
+        controller.ReloadTree();
+        EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("kořen"), QStringLiteral(".nula"),
+                                            QStringLiteral("..Žluťoučký kůň"), QStringLiteral("...")}))
+            << c.what;
+        EXPECT_TRUE(table.Eof()) << c.what;
+        EXPECT_EQ(TkoTreeDataController::RecordOf(controller.FindNodeByID(5)).ParentID, 0) << c.what;
+    }
+}
+
+TEST(TreeDataController, AnIDBeyondThirtyTwoBitsFailsTheReload)
+{
+    MemTable table;
+    table.AddFieldDef(QStringLiteral("ID"), FieldType::LargeInt);
+    table.AddFieldDef(QStringLiteral("Rodic"), FieldType::LargeInt);
+    table.AddFieldDef(QStringLiteral("Nazev"), FieldType::String, 40);
+    table.CreateDataSet();
+    table.Append();
+    table.FieldByName(QStringLiteral("ID"))->SetAsLargeInt(5000000000LL);
+    table.FieldByName(QStringLiteral("Rodic"))->SetAsLargeInt(-1);
+    table.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("příliš velké"));
+    table.Post();
+    DataSource source;
+    source.SetDataSet(&table);
+    QTreeView tree;
+    TkoTreeDataController controller;
+    controller.SetLoading(true);
+    controller.SetDataSource(&source);
+    controller.SetTreeView(&tree);
+    controller.SetFieldNameID(QStringLiteral("ID"));
+    controller.SetFieldNameParentID(QStringLiteral("Rodic"));
+    controller.SetFieldNameCaption(QStringLiteral("Nazev"));
+    controller.SetLoading(false);
+    EXPECT_THROW(controller.ReloadTree(), std::exception);
+}
+
 TEST_F(TreeDataControllerTest, SelectionMovesTheDataSetAndFiresTheEvent)
 {
     folders.Add(1, -1, QStringLiteral("Matematika"));
@@ -104,9 +200,9 @@ TEST_F(TreeDataControllerTest, SelectionMovesTheDataSetAndFiresTheEvent)
     folders.Add(3, -1, QStringLiteral("Fyzika"));
     Bind();
     EXPECT_EQ(controller.GetSelectedNodeID(), -1);
-    EXPECT_EQ(controller.FindNodeByID(-1), nullptr);
+    EXPECT_FALSE(controller.FindNodeByID(-1).isValid());
     QList<int> events;
-    controller.OnChangeSelectedNode = [&](QObject *, QTreeWidgetItem *node) {
+    controller.OnChangeSelectedNode = [&](QObject *, const QModelIndex &node) {
         events << TkoTreeDataController::RecordOf(node).ID;
     };
     controller.SetSelectedNodeID(2);
@@ -114,7 +210,7 @@ TEST_F(TreeDataControllerTest, SelectionMovesTheDataSetAndFiresTheEvent)
     EXPECT_EQ(folders.FieldByName(QStringLiteral("Nazev"))->AsString(), QStringLiteral("Zlomky"));
     controller.SetSelectedNodeID(42); // none: nothing changes
     EXPECT_EQ(controller.GetSelectedNodeID(), 2);
-    tree.setCurrentItem(nullptr);
+    tree.setCurrentIndex(QModelIndex());
     EXPECT_EQ(events, (QList<int>{2, -1}));
     EXPECT_EQ(TkoTreeDataController::RecordOf(controller.FindNodeByID(2)).ParentID, 1);
 }
@@ -129,12 +225,12 @@ TEST_F(TreeDataControllerTest, NothingWhileLoadingOrWithAMissingField)
     controller.SetFieldNameID(QStringLiteral("ID"));
     controller.SetFieldNameParentID(QStringLiteral("ParentFolderID"));
     controller.SetFieldNameCaption(QStringLiteral("Nazev"));
-    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_EQ(tree.model()->rowCount(), 0);
     controller.SetLoading(false);
     controller.SetFieldNameCaption(QStringLiteral("Chybi"));
-    EXPECT_EQ(tree.topLevelItemCount(), 0);
+    EXPECT_EQ(tree.model()->rowCount(), 0);
     controller.SetFieldNameCaption(QStringLiteral("Nazev"));
-    EXPECT_EQ(tree.topLevelItemCount(), 1);
+    EXPECT_EQ(tree.model()->rowCount(), 1);
 }
 
 TEST_F(TreeDataControllerTest, TenThousandNodesChildBeforeParent)
@@ -144,16 +240,11 @@ TEST_F(TreeDataControllerTest, TenThousandNodesChildBeforeParent)
         folders.Add(i, i <= 100 ? i - 1 : 1, QStringLiteral("uzel %1").arg(i));
     folders.Add(1, -1, QStringLiteral("kořen"));
     Bind();
-    ASSERT_EQ(tree.topLevelItemCount(), 1);
-    int count = 0;
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it)
-        ++count;
-    EXPECT_EQ(count, 10000);
-    QTreeWidgetItem *deep = controller.FindNodeByID(100);
-    int depth = 0;
-    for (QTreeWidgetItem *p = deep->parent(); p; p = p->parent())
-        ++depth;
-    EXPECT_EQ(depth, 99);
+    ASSERT_EQ(tree.model()->rowCount(), 1);
+    EXPECT_EQ(Shape(tree).size(), 10000);
+    const QModelIndex deep = controller.FindNodeByID(100);
+    EXPECT_EQ(Depth(deep), 99);
+    EXPECT_EQ(TkoTreeDataController::RecordOf(deep).Caption, QStringLiteral("uzel 100"));
 }
 
 TEST_F(TreeDataControllerTest, CaptionsComeFromTheRowsUnlessANodeIsRenamed)
@@ -162,10 +253,10 @@ TEST_F(TreeDataControllerTest, CaptionsComeFromTheRowsUnlessANodeIsRenamed)
     folders.Add(2, 1, QStringLiteral("Zlomky"));
     folders.Add(3, -1, QStringLiteral("Fyzika"));
     Bind();
-    QTreeWidgetItem *zlomky = controller.FindNodeByID(2);
-    ASSERT_NE(zlomky, nullptr);
-    zlomky->setText(0, QStringLiteral("Desetinná čísla"));
-    EXPECT_EQ(tree.model()->data(tree.indexFromItem(zlomky)).toString(), QStringLiteral("Desetinná čísla"));
+    const QModelIndex zlomky = controller.FindNodeByID(2);
+    ASSERT_TRUE(zlomky.isValid());
+    EXPECT_TRUE(tree.model()->setData(zlomky, QStringLiteral("Desetinná čísla")));
+    EXPECT_EQ(zlomky.data().toString(), QStringLiteral("Desetinná čísla"));
     EXPECT_EQ(TkoTreeDataController::RecordOf(zlomky).Caption, QStringLiteral("Desetinná čísla"));
     EXPECT_EQ(TkoTreeDataController::RecordOf(zlomky).ID, 2);
 
@@ -180,9 +271,60 @@ TEST_F(TreeDataControllerTest, CaptionsComeFromTheRowsUnlessANodeIsRenamed)
     EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("Algebra"), QStringLiteral(".Zlomky"), QStringLiteral("Fyzika")}));
     folders.EmptyTable();
     EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("Algebra"), QStringLiteral(".Zlomky"), QStringLiteral("Fyzika")}));
-    // A node taken out of the tree outlives the tree and the controller with its caption.
-    std::unique_ptr<QTreeWidgetItem> taken(tree.takeTopLevelItem(1));
-    ASSERT_NE(taken, nullptr);
-    tree.clear();
-    EXPECT_EQ(taken->text(0), QStringLiteral("Fyzika"));
+    EXPECT_EQ(TkoTreeDataController::RecordOf(controller.FindNodeByID(3)).Caption, QStringLiteral("Fyzika"));
+}
+
+TEST_F(TreeDataControllerTest, ATeacherWalksTheTreeByMouseAndKeys)
+{
+    folders.Add(1, -1, QStringLiteral("Matematika"));
+    folders.Add(2, 1, QStringLiteral("Zlomky"));
+    folders.Add(3, -1, QStringLiteral("Fyzika"));
+    Bind();
+    QList<int> events;
+    controller.OnChangeSelectedNode = [&](QObject *, const QModelIndex &node) {
+        events << TkoTreeDataController::RecordOf(node).ID;
+    };
+    tree.resize(300, 200);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    const QModelIndex fyzika = controller.FindNodeByID(3);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualRect(fyzika).center());
+    EXPECT_EQ(controller.GetSelectedNodeID(), 3);
+    EXPECT_EQ(folders.FieldByName(QStringLiteral("ID"))->AsInteger(), 3);
+    // Up to "Matematika", Right opens it, Down to "Zlomky": the data set follows each step.
+    QTest::keyClick(&tree, Qt::Key_Up);
+    QTest::keyClick(&tree, Qt::Key_Right);
+    QTest::keyClick(&tree, Qt::Key_Down);
+    EXPECT_EQ(controller.GetSelectedNodeID(), 2);
+    EXPECT_EQ(folders.FieldByName(QStringLiteral("Nazev"))->AsString(), QStringLiteral("Zlomky"));
+    // Taking the focus made the first node current before the click.
+    EXPECT_EQ(events, (QList<int>{1, 3, 1, 2}));
+
+    // A reload keeps the tree usable: the selection is gone, the nodes are the new rows'.
+    folders.Add(4, 3, QStringLiteral("Optika"));
+    controller.ReloadTree();
+    EXPECT_EQ(controller.GetSelectedNodeID(), -1);
+    EXPECT_EQ(Depth(controller.FindNodeByID(4)), 1);
+}
+
+TEST_F(TreeDataControllerTest, AnotherViewTakesTheTreeAndAGoneControllerLeavesAnEmptyView)
+{
+    folders.Add(1, -1, QStringLiteral("Matematika"));
+    Bind();
+    QTreeView other;
+    controller.SetTreeView(&other);
+    EXPECT_EQ(tree.model(), nullptr);
+    EXPECT_EQ(Shape(other), QStringList{QStringLiteral("Matematika")});
+    controller.SetSelectedNodeID(1);
+    EXPECT_EQ(controller.GetSelectedNodeID(), 1);
+    // An index of another model names no node.
+    QStandardItemModel plain;
+    plain.appendRow(new QStandardItem(QStringLiteral("cizí")));
+    EXPECT_EQ(TkoTreeDataController::RecordOf(plain.index(0, 0)).ID, -1);
+    {
+        TkoTreeDataController gone;
+        gone.SetTreeView(&tree);
+        EXPECT_EQ(tree.model(), gone.Model());
+    }
+    EXPECT_EQ(Shape(tree), QStringList());
 }
