@@ -15,7 +15,10 @@
 //   table once (first_ms) and then five more times (later_ms, their median); the counters are the medians over
 //   the children, first/later their ratio (child_first/later: the median of each child's own ratio, steadier
 //   on a busy machine) and page_faults the minor faults of a child's six opens. The second
-//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is. The
+//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is; 2
+//   prepares it and then has the child take and give back HeapTouchedMiB of it, written to, before the first
+//   open (not timed): the first open then gets memory the process has used before, as the later ones do, so
+//   its first/later is what remains of the first open's cost with rows that would cost no new memory. The
 //   third argument 1 lets the event loop run for IdleBeforeOpenMs between the connection and the first open,
 //   as a program does while a person looks at its window and clicks to the table; the connection's warm-up
 //   runs then: warm_ms is when it was over, counted from the connection (-1: not yet at the open), idle_faults the
@@ -270,6 +273,19 @@ qint64 openWalk50k(SqlConnection *c)
 
 constexpr char OpenChildVariable[] = "KOLMAR_SQL_BENCH_OPEN_CHILD";
 constexpr int IdleBeforeOpenMs = 300;
+constexpr int HeapTouchedMiB = 32; // more than twice the memory the rows of big50k take
+
+// Takes HeapTouchedMiB of the heap in blocks the size the rows are loaded in, writes to every page of them and
+// gives them back.
+void touchHeap()
+{
+    constexpr size_t Block = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < HeapTouchedMiB * 16; ++i) {
+        blocks.push_back(std::make_unique<char[]>(Block));
+        benchmark::DoNotOptimize(blocks.back().get());
+    }
+}
 
 long minorFaults()
 {
@@ -302,8 +318,9 @@ qint64 openWalk50kC()
 }
 
 // A child process: connects as the parent says ("sqlite <file>" or "pg <socket folder> <port> <database>
-// <user>", then the options "prepared", "idle" and "c": the C twin's walk on a connection of its own instead
-// of the layer's open and walk), then prints the times of the first open and walk and of
+// <user>", then the options "prepared", "touched" (HeapTouchedMiB of the heap used and freed before the first
+// open), "idle" and "c": the C twin's walk on a connection of its own instead of the layer's open and walk),
+// then prints the times of the first open and walk and of
 // five later ones, in milliseconds, the checksum, the minor faults of the opens, the time of the connection,
 // the time its warm-up took, the minor faults while idle and the longest pause of the event loop meanwhile.
 int openChild(const QString &aWhere)
@@ -316,6 +333,8 @@ int openChild(const QString &aWhere)
                                            : SqlConnection::openPostgres(where.value(1), where.value(2).toInt(), where.value(3), where.value(4));
     const double connectMs = double(connecting.nsecsElapsed()) / 1e6;
     const bool cTwin = where.contains(QLatin1String("c"));
+    if (where.contains(QLatin1String("touched")))
+        touchHeap();
     if (cTwin && !openRawLike(where, *c))
         return 1;
     double warmMs = 0, longestPauseMs = 0;
@@ -423,6 +442,8 @@ void firstAndLaterOpen(benchmark::State &state, bool cTwin)
     }
     if (state.range(1))
         where += QStringLiteral("\nprepared");
+    if (state.range(1) == 2)
+        where += QStringLiteral("\ntouched");
     const bool idle = state.range(2) != 0;
     if (state.range(3)) {
         const double leftInCache = readBackSqliteFile(where);
@@ -859,7 +880,7 @@ BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The runs that drop the database file from the cache and read it back come after every run on the file as
 // the filling left it.
-BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0}})
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0}})->Args({0, 2, 0, 0})
     ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(FirstAndLaterOpen50kC)->ArgsProduct({{0, 1}, {0, 1}, {0}, {0}})
     ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
