@@ -15,7 +15,10 @@
 //   table once (first_ms) and then five more times (later_ms, their median); the counters are the medians over
 //   the children, first/later their ratio (child_first/later: the median of each child's own ratio, steadier
 //   on a busy machine) and page_faults the minor faults of a child's six opens. The second
-//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is. The
+//   argument 1 prepares the heap first as the program's start does (koPrepareHeap), 0 leaves it as it is; 2
+//   prepares it and then has the child take and give back HeapTouchedMiB of it, written to, before the first
+//   open (not timed): the first open then gets memory the process has used before, as the later ones do, so
+//   its first/later is what remains of the first open's cost with rows that would cost no new memory. The
 //   third argument 1 lets the event loop run for IdleBeforeOpenMs between the connection and the first open,
 //   as a program does while a person looks at its window and clicks to the table; the connection's warm-up
 //   runs then: warm_ms is when it was over, counted from the connection (-1: not yet at the open), idle_faults the
@@ -26,6 +29,11 @@
 //   the disk by one earlier program run (a child not counted), as a database is in memory when a program run
 //   before this one read it (left_in_cache_pct: the share of its pages the drop left in the cache); the runs
 //   with 1 come last, the file stays in the cache as they left it.
+// - FirstAndLaterOpen50kC is its twin: each child connects the same way (so that the C connection is tuned
+//   like the layer's), then runs OpenWalk50kC's SELECT and reads every value, once and five more times, on a
+//   libsqlite3 or libpq connection of its own. What a first run in a program pays there (the pages of the
+//   memory map, the engine's caches) the layer pays as well: first/later of the twin is the floor of the
+//   layer's, and the difference of first_ms - later_ms between the two is the layer's own first-time cost.
 // "ratio" in the report: time of the benchmark over its C twin, per engine.
 // The tables are analysed after filling, as a database in use is. Reading benchmarks run their work once before
 // the measured loop and report that first run as "cold_ms" (the first open of a table in a program run pays
@@ -265,6 +273,19 @@ qint64 openWalk50k(SqlConnection *c)
 
 constexpr char OpenChildVariable[] = "KOLMAR_SQL_BENCH_OPEN_CHILD";
 constexpr int IdleBeforeOpenMs = 300;
+constexpr int HeapTouchedMiB = 32; // more than twice the memory the rows of big50k take
+
+// Takes HeapTouchedMiB of the heap in blocks the size the rows are loaded in, writes to every page of them and
+// gives them back.
+void touchHeap()
+{
+    constexpr size_t Block = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < HeapTouchedMiB * 16; ++i) {
+        blocks.push_back(std::make_unique<char[]>(Block));
+        benchmark::DoNotOptimize(blocks.back().get());
+    }
+}
 
 long minorFaults()
 {
@@ -273,8 +294,33 @@ long minorFaults()
     return usage.ru_minflt;
 }
 
+// The connection of a child of the C twin to the same database, tuned like the layer's connection `c`; its
+// walk is that of OpenWalk50kC. False when it could not connect.
+bool openRawLike(const QStringList &where, SqlConnection &c)
+{
+    if (where.value(0) == QLatin1String("sqlite")) {
+        if (sqlite3_open_v2(where.value(1).toUtf8().constData(), &rawSqlite, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return false;
+        sqlite3_busy_timeout(rawSqlite, 10000);
+        tuneLikeConnection(rawSqlite, c);
+        return true;
+    }
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                .arg(where.value(1), where.value(2), where.value(3), where.value(4)).toUtf8();
+    rawPg = PQconnectdb(info.constData());
+    return PQstatus(rawPg) == CONNECTION_OK;
+}
+
+qint64 openWalk50kC()
+{
+    const char *sql = "SELECT ID, Cislo, Nazev, Datum FROM big50k ORDER BY ID";
+    return rawSqlite ? sqliteWalk(sql) : pgWalk(PQexec(rawPg, sql));
+}
+
 // A child process: connects as the parent says ("sqlite <file>" or "pg <socket folder> <port> <database>
-// <user>", then the options "prepared" and "idle"), then prints the times of the first open and walk and of
+// <user>", then the options "prepared", "touched" (HeapTouchedMiB of the heap used and freed before the first
+// open), "idle" and "c": the C twin's walk on a connection of its own instead of the layer's open and walk),
+// then prints the times of the first open and walk and of
 // five later ones, in milliseconds, the checksum, the minor faults of the opens, the time of the connection,
 // the time its warm-up took, the minor faults while idle and the longest pause of the event loop meanwhile.
 int openChild(const QString &aWhere)
@@ -286,6 +332,11 @@ int openChild(const QString &aWhere)
                                            ? SqlConnection::openSqlite(where.value(1))
                                            : SqlConnection::openPostgres(where.value(1), where.value(2).toInt(), where.value(3), where.value(4));
     const double connectMs = double(connecting.nsecsElapsed()) / 1e6;
+    const bool cTwin = where.contains(QLatin1String("c"));
+    if (where.contains(QLatin1String("touched")))
+        touchHeap();
+    if (cTwin && !openRawLike(where, *c))
+        return 1;
     double warmMs = 0, longestPauseMs = 0;
     long idleFaults = 0;
     if (where.contains(QLatin1String("idle"))) {
@@ -313,12 +364,16 @@ int openChild(const QString &aWhere)
     for (int i = 0; i < 6; ++i) {
         QElapsedTimer clock;
         clock.start();
-        sum += openWalk50k(c.get());
+        sum += cTwin ? openWalk50kC() : openWalk50k(c.get());
         times << QString::number(double(clock.nsecsElapsed()) / 1e6, 'f', 3);
     }
     std::printf("%s %lld %ld %.3f %.3f %ld %.3f\n", qPrintable(times.join(QLatin1Char(' '))),
                 static_cast<long long>(sum),
                 minorFaults() - faultsBefore, connectMs, warmMs, idleFaults, longestPauseMs);
+    if (rawSqlite)
+        sqlite3_close(rawSqlite);
+    if (rawPg)
+        PQfinish(rawPg);
     return 0;
 }
 
@@ -373,7 +428,7 @@ double readBackSqliteFile(const QString &aWhere)
            / double(resident.size());
 }
 
-void FirstAndLaterOpen50k(benchmark::State &state)
+void firstAndLaterOpen(benchmark::State &state, bool cTwin)
 {
     SqlConnection *c;
     if (!ready(state, c))
@@ -387,6 +442,8 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     }
     if (state.range(1))
         where += QStringLiteral("\nprepared");
+    if (state.range(1) == 2)
+        where += QStringLiteral("\ntouched");
     const bool idle = state.range(2) != 0;
     if (state.range(3)) {
         const double leftInCache = readBackSqliteFile(where);
@@ -398,6 +455,8 @@ void FirstAndLaterOpen50k(benchmark::State &state)
     }
     if (idle)
         where += QStringLiteral("\nidle");
+    if (cTwin)
+        where += QStringLiteral("\nc");
     QList<double> firsts, laters, ratios, faults, connects, warms, idleFaults, pauses;
     for (auto _ : state) {
         const QStringList values = runOpenChild(where);
@@ -430,6 +489,16 @@ void FirstAndLaterOpen50k(benchmark::State &state)
         state.counters["idle_faults"] = median(idleFaults);
         state.counters["longest_pause_ms"] = *std::max_element(pauses.begin(), pauses.end());
     }
+}
+
+void FirstAndLaterOpen50k(benchmark::State &state)
+{
+    firstAndLaterOpen(state, false);
+}
+
+void FirstAndLaterOpen50kC(benchmark::State &state)
+{
+    firstAndLaterOpen(state, true);
 }
 
 void OpenWalk50kC(benchmark::State &state)
@@ -809,7 +878,15 @@ void RestructureTypeChange(benchmark::State &state)
 
 BENCHMARK(OpenWalk50k)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0}})->Args({0, 1, 0, 1})->Args({0, 1, 1, 1})
+// The runs that drop the database file from the cache and read it back come after every run on the file as
+// the filling left it.
+BENCHMARK(FirstAndLaterOpen50k)->ArgsProduct({{0, 1}, {0, 1}, {0, 1}, {0}})->Args({0, 2, 0, 0})
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50kC)->ArgsProduct({{0, 1}, {0, 1}, {0}, {0}})
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50k)->Args({0, 1, 0, 1})->Args({0, 1, 1, 1})
+    ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
+BENCHMARK(FirstAndLaterOpen50kC)->Args({0, 1, 0, 1})
     ->Unit(benchmark::kMillisecond)->Iterations(7)->UseRealTime();
 BENCHMARK(OpenWalk50kMemos)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenWalk50kMemosC)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
