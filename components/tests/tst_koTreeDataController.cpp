@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 
 namespace {
 
@@ -60,19 +59,26 @@ int Depth(QModelIndex node)
     return depth;
 }
 
+// Binds the controller to the rows and the view while loading, as a form does; nothing is read yet.
+void BindWhileLoading(TkoTreeDataController &controller, DataSource &source, DataSet &rows, QTreeView &tree,
+                      const QString &parentField)
+{
+    source.SetDataSet(&rows);
+    controller.SetLoading(true);
+    controller.SetDataSource(&source);
+    controller.SetTreeView(&tree);
+    controller.SetFieldNameID(QStringLiteral("ID"));
+    controller.SetFieldNameParentID(parentField);
+    controller.SetFieldNameCaption(QStringLiteral("Nazev"));
+    controller.SetLoading(false);
+}
+
 class TreeDataControllerTest : public ::testing::Test
 {
 protected:
     void Bind()
     {
-        source.SetDataSet(&folders);
-        controller.SetLoading(true);
-        controller.SetDataSource(&source);
-        controller.SetTreeView(&tree);
-        controller.SetFieldNameID(QStringLiteral("ID"));
-        controller.SetFieldNameParentID(QStringLiteral("ParentFolderID"));
-        controller.SetFieldNameCaption(QStringLiteral("Nazev"));
-        controller.SetLoading(false);
+        BindWhileLoading(controller, source, folders, tree, QStringLiteral("ParentFolderID"));
         controller.ReloadTree();
     }
 
@@ -148,16 +154,9 @@ TEST(TreeDataController, FieldsOfOtherTypesReadAsTheFieldsGiveThem)
         add(6, 5, QString());
         add(7, 99, QStringLiteral("kořen"));
         DataSource source;
-        source.SetDataSet(&table);
         QTreeView tree;
         TkoTreeDataController controller;
-        controller.SetLoading(true);
-        controller.SetDataSource(&source);
-        controller.SetTreeView(&tree);
-        controller.SetFieldNameID(QStringLiteral("ID"));
-        controller.SetFieldNameParentID(QStringLiteral("Rodic"));
-        controller.SetFieldNameCaption(QStringLiteral("Nazev"));
-        controller.SetLoading(false);
+        BindWhileLoading(controller, source, table, tree, QStringLiteral("Rodic"));
         controller.ReloadTree();
         EXPECT_EQ(Shape(tree), (QStringList{QStringLiteral("kořen"), QStringLiteral(".nula"),
                                             QStringLiteral("..Žluťoučký kůň"), QStringLiteral("...")}))
@@ -180,16 +179,9 @@ TEST(TreeDataController, AnIDBeyondThirtyTwoBitsFailsTheReload)
     table.FieldByName(QStringLiteral("Nazev"))->SetAsString(QStringLiteral("příliš velké"));
     table.Post();
     DataSource source;
-    source.SetDataSet(&table);
     QTreeView tree;
     TkoTreeDataController controller;
-    controller.SetLoading(true);
-    controller.SetDataSource(&source);
-    controller.SetTreeView(&tree);
-    controller.SetFieldNameID(QStringLiteral("ID"));
-    controller.SetFieldNameParentID(QStringLiteral("Rodic"));
-    controller.SetFieldNameCaption(QStringLiteral("Nazev"));
-    controller.SetLoading(false);
+    BindWhileLoading(controller, source, table, tree, QStringLiteral("Rodic"));
     EXPECT_THROW(controller.ReloadTree(), std::exception);
 }
 
