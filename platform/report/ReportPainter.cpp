@@ -7,7 +7,10 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <array>
@@ -385,15 +388,52 @@ bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
     if (!showsWhole(item))
         return false;
     const QRectF rect = points(item.rect);
+    const QRectF clip(0, 0, rect.width(), item.documentHeight);
+    m_font = nullptr;
+    m_blackPen = false;
+    if (drawsBlocksOnly(*item.document)) {
+        // its paragraphs, each drawn where the document's layout drew it, as the layout would draw them
+        use(Units::Points);
+        const QAbstractTextDocumentLayout *layout = item.document->documentLayout();
+        const QRectF frame(QPointF(0, 0), layout->frameBoundingRect(item.document->rootFrame()).size());
+        const QRectF lines = (clip & frame).translated(rect.topLeft());
+        for (QTextBlock block = item.document->begin(); block.isValid(); block = block.next()) {
+            if (!block.isVisible())
+                continue;
+            m_painter.setPen(Qt::black);
+            block.layout()->draw(&m_painter, rect.topLeft(), {}, lines);
+        }
+        return true;
+    }
     m_painter.translate(rect.left(), rect.top());
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, 0, rect.width(), item.documentHeight);
+    context.clip = clip;
     context.palette.setColor(QPalette::Text, Qt::black);
     item.document->documentLayout()->draw(&m_painter, context);
     m_units = Units::Unset;
-    m_font = nullptr;
-    m_blackPen = false;
     return true;
+}
+
+// A document whose layout draws nothing but its paragraphs' lines: no frame, table or list, no background or
+// border of its own or of a paragraph, no horizontal rule. Such a document is drawn paragraph by paragraph at
+// its place, in the points every rich text is drawn in; moving the painter to each rich text instead would cost
+// a PDF page a new graphics state (a transformation, a pen) for each of them. Glyphs then stand where the
+// layout puts them to within 1/64 point, as the layout positions its lines from the place it is given.
+bool ReportPagePainter::drawsBlocksOnly(const QTextDocument &document)
+{
+    const auto known = m_blocksOnly.find(&document);
+    if (known != m_blocksOnly.end())
+        return known->second;
+    const QTextFrame *root = document.rootFrame();
+    const QTextFrameFormat frame = root->frameFormat();
+    bool plain = root->childFrames().isEmpty() && frame.border() <= 0 && frame.background().style() == Qt::NoBrush;
+    for (QTextBlock block = document.begin(); plain && block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        plain = !block.textList() && format.background().style() == Qt::NoBrush
+                && !format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    }
+    m_blocksOnly.emplace(&document, plain);
+    return plain;
 }
 
 void ReportPagePainter::use(Units units)

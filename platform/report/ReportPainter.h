@@ -46,6 +46,7 @@ private:
     bool paintWholeDocument(const ReportItem &item);
     static bool showsWhole(const ReportItem &item);
     bool isWholeBlackDocument(const ReportItem &item);
+    bool drawsBlocksOnly(const QTextDocument &document);
 
     QPainter &m_painter;
     const double m_unitsPerMm;
@@ -58,4 +59,6 @@ private:
     bool m_blackPen = false;      // and whether its pen is the texts' black
     // rich texts known to be all black or not (a painter serves the pages of one cache, which keeps them)
     std::unordered_map<const QTextDocument *, bool> m_blackDocuments;
+    // and whether their layout draws nothing but their paragraphs
+    std::unordered_map<const QTextDocument *, bool> m_blocksOnly;
 };
