@@ -5,6 +5,7 @@
 #include "ReportPipeline.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextBlock>
@@ -16,6 +17,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -256,6 +258,9 @@ struct ReportPagePainter::DeviceFont
     double lineHeight = 0;
     double em = 0;
     std::array<float, 0x180> advances; // NaN: not measured yet; negative: not the font's own
+    // the advances of whole lines of text as shaped (forgotten all at once when there are too many)
+    static constexpr qsizetype MaxLineAdvances = 4096;
+    QHash<QString, double> lineAdvances;
 };
 
 // Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
@@ -475,32 +480,59 @@ void ReportPagePainter::setFont(DeviceFont &font)
     font.measured = true;
 }
 
-// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline
-// (the painter holds the text's font):
-// laid out as a paragraph it would come out the same, after line breaking and a check for clipping that such
-// a text never needs. The width is bounded from above by the characters' own advances with room to spare
-// (kerning); anything else (other characters, line breaks, wrapping, other alignments, underlines) is laid out.
-// The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
-bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect)
+// A text of one line that surely fits its frame goes to the painter as a line at its baseline (the painter holds
+// the text's font): laid out as a paragraph it would come out the same, after line breaking and a check for
+// clipping that such a text never needs. A left-aligned text fits when the characters' own advances with room to
+// spare (kerning) are narrower than the frame; otherwise, and for a text aligned to the right or the centre,
+// its advance as the painter shapes it is measured once for the font and text (texts repeat on every page:
+// labels, headers) and the text starts where the layout would start it. Anything else (other characters, line
+// breaks, wrapping, spaces at either end of a text not aligned left, underlines, a text that does not fit) is
+// laid out. The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
+// Returns where the line starts (device units), or nothing.
+std::optional<double> ReportPagePainter::lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect)
 {
-    if (item.alignment != TextAlignment::Left || item.wordWrap || item.text.isEmpty() || font.decorated
-        || m_painter.layoutDirection() == Qt::RightToLeft || font.lineHeight > rect.height() - 0.01)
-        return false;
+    if (item.wordWrap || item.text.isEmpty() || font.decorated || m_painter.layoutDirection() == Qt::RightToLeft
+        || font.lineHeight > rect.height() - 0.01)
+        return std::nullopt;
+    const bool left = item.alignment == TextAlignment::Left;
+    if (!left && (item.text.front() == u' ' || item.text.back() == u' '))
+        return std::nullopt;
     double width = 0;
     for (const QChar c : item.text) {
         const char16_t code = c.unicode();
         if (code < 0x20 || code >= font.advances.size() || (code >= 0x7F && code <= 0xA0) || code == 0xAD)
-            return false;
+            return std::nullopt;
         float &advance = font.advances[code];
         if (std::isnan(advance)) {
             const QFontMetricsF metrics(m_painter.font());
             advance = metrics.inFont(c) ? float(metrics.horizontalAdvance(c)) : -1;
         }
         if (advance < 0)
-            return false;
+            return std::nullopt;
         width += advance;
     }
-    return width * 1.1 + font.em <= rect.width();
+    if (left && width * 1.1 + font.em <= rect.width())
+        return rect.left();
+    // the advance of the shaped line, as the layout measures it; a line that comes near its frame's edge is
+    // laid out (and clipped when it does not fit)
+    auto known = font.lineAdvances.constFind(item.text);
+    if (known == font.lineAdvances.constEnd()) {
+        const double shaped = QFontMetricsF(m_painter.font()).horizontalAdvance(item.text);
+        if (font.lineAdvances.size() >= DeviceFont::MaxLineAdvances)
+            font.lineAdvances.clear();
+        known = font.lineAdvances.insert(item.text, shaped);
+    }
+    const double advance = *known;
+    if (!(advance + 0.01 < rect.width()))
+        return std::nullopt;
+    switch (item.alignment) {
+    case TextAlignment::Right:
+        return rect.left() + (rect.width() - advance);
+    case TextAlignment::Center:
+        return rect.left() + (rect.width() - advance) / 2;
+    default:
+        return rect.left();
+    }
 }
 
 void ReportPagePainter::paintText(const ReportItem &item)
@@ -514,13 +546,14 @@ void ReportPagePainter::paintText(const ReportItem &item)
         m_blackPen = true;
     }
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
-    if (!fitsOnItsLine(font, item, rect)) {
+    const std::optional<double> start = lineStart(font, item, rect);
+    if (!start) {
         m_painter.drawText(rect, alignmentFlags(item), item.text);
         return;
     }
     // positions in 1/64 units as the laid-out line has them
     const int top = int(rect.top() * 64);
-    m_painter.drawText(QPointF(rect.left(), double(top + font.ascent) / 64), item.text);
+    m_painter.drawText(QPointF(*start, double(top + font.ascent) / 64), item.text);
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -41,7 +42,7 @@ private:
     void use(Units units);
     DeviceFont &deviceFont(const ReportFont &font);
     void setFont(DeviceFont &font);
-    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
+    std::optional<double> lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
     bool paintWholeDocument(const ReportItem &item);
     static bool showsWhole(const ReportItem &item);
