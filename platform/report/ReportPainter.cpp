@@ -183,6 +183,20 @@ void paintChart(QPainter &painter, const ReportItem &item, double unitsPerMm)
     painter.restore();
 }
 
+// A line in the device's units, as the texts around it: drawn in points, each line between texts would cost a PDF
+// page two changes of the transformation. The pen is as wide as the one in points scaled to the device.
+void paintLine(QPainter &painter, const ReportItem &item, double unitsPerMm)
+{
+    const QRectF rect = deviceRect(item.rect, unitsPerMm);
+    QPen line(Qt::black);
+    line.setWidthF(std::max(item.penWidth, 0.1) * unitsPerMm);
+    painter.setPen(line);
+    if (rect.width() >= rect.height())
+        painter.drawLine(rect.topLeft(), rect.topRight());
+    else
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+}
+
 void paintItem(QPainter &painter, const ReportItem &item)
 {
     const QRectF rect = points(item.rect);
@@ -203,12 +217,7 @@ void paintItem(QPainter &painter, const ReportItem &item)
         painter.setBrush(Qt::NoBrush);
         break;
     case ReportItemKind::Line:
-        painter.setPen(pen(std::max(item.penWidth, 0.1)));
-        if (rect.width() >= rect.height())
-            painter.drawLine(rect.topLeft(), rect.topRight());
-        else
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        break;
+        break; // drawn in device units
     case ReportItemKind::CheckBox: {
         const double side = std::min(rect.width(), rect.height());
         const QRectF box(rect.topLeft(), QSizeF(side, side));
@@ -371,6 +380,10 @@ void ReportPagePainter::paint(const ReportItem &item)
     case ReportItemKind::Chart:
         use(Units::Device);
         paintChart(m_painter, item, m_unitsPerMm);
+        break;
+    case ReportItemKind::Line:
+        use(Units::Device);
+        paintLine(m_painter, item, m_unitsPerMm);
         break;
     case ReportItemKind::Document:
         use(Units::Points);

@@ -388,6 +388,85 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
     EXPECT_TRUE(text.contains(QStringLiteral("Odrážka dvě"))) << text.toStdString();
 }
 
+// Lines are drawn in the device's units like the texts beside them; they must come out as lines drawn in points
+// with a pen as wide in points (at least 0.1 mm), across and down, and the text after each keeps its own look.
+TEST(ReportOutput, PdfLinesComeOutAsDrawnInPoints)
+{
+    const struct
+    {
+        double width;  // mm
+        double height; // mm (0: a line across)
+        double pen;    // mm
+    } cases[] = {
+        {180, 0, 0.3}, {140, 0, 0.5}, {180, 0, 0.1}, {100, 0, 0.02}, {1.5, 7, 1.2}, {0, 20, 0.3}, {73.3, 0.4, 0.6},
+    };
+    ReportFont font;
+    font.family = QStringLiteral("Arial");
+    font.size = 8;
+    ReportPageCache cache;
+    cache.documentName = "Čáry";
+    cache.pages.emplace_back();
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double unitsPerMm = 600 / 25.4;
+        double top = 10;
+        for (const auto &c : cases) {
+            ReportItem line;
+            line.kind = ReportItemKind::Line;
+            line.rect = QRectF(15, top, c.width, c.height);
+            line.penWidth = c.pen;
+            cache.pages.front().items.push_back(line);
+            painter.save();
+            painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+            QPen pen(Qt::black);
+            pen.setWidthF(std::max(c.pen, 0.1) * PointsPerMm);
+            painter.setPen(pen);
+            const QRectF r(line.rect.left() * PointsPerMm, line.rect.top() * PointsPerMm, line.rect.width() * PointsPerMm,
+                           line.rect.height() * PointsPerMm);
+            painter.drawLine(r.topLeft(), r.width() >= r.height() ? r.topRight() : r.bottomLeft());
+            painter.restore();
+            ReportItem after;
+            after.text = QStringLiteral("Kolmar - Scholix");
+            after.font = font;
+            after.rect = QRectF(20, top + 2, 80, 5);
+            cache.pages.front().items.push_back(after);
+            QFont device = reportQFont(font);
+            device.setPointSizeF(font.size * unitsPerMm * 25.4 / writer.logicalDpiY());
+            painter.setFont(device);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(20 * unitsPerMm, (top + 2) * unitsPerMm, 80 * unitsPerMm, 5 * unitsPerMm),
+                             Qt::AlignTop | Qt::AlignLeft, after.text);
+            top += 25;
+        }
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 300;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    double top = 10;
+    for (const auto &c : cases) {
+        const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
+        EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.width << " x " << c.height << ", pen " << c.pen;
+        int ink = 0;
+        for (int y = strip.top(); y < strip.bottom(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ink += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 100) << c.width << " x " << c.height;
+        top += 25;
+    }
+}
+
 // A page draws its black rich texts after the texts and lines around them; it must look as its items drawn one
 // by one in their order: a shape drawn over a rich text covers it, a text drawn over a rich text with a
 // background stays on top, and texts, lines and black rich texts side by side show as they are.
