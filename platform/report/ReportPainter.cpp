@@ -5,14 +5,19 @@
 #include "ReportPipeline.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextBlock>
 #include <QTextFrame>
+#include <QTextLayout>
+#include <QTextList>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -178,6 +183,20 @@ void paintChart(QPainter &painter, const ReportItem &item, double unitsPerMm)
     painter.restore();
 }
 
+// A line in the device's units, as the texts around it: drawn in points, each line between texts would cost a PDF
+// page two changes of the transformation. The pen is as wide as the one in points scaled to the device.
+void paintLine(QPainter &painter, const ReportItem &item, double unitsPerMm)
+{
+    const QRectF rect = deviceRect(item.rect, unitsPerMm);
+    QPen line(Qt::black);
+    line.setWidthF(std::max(item.penWidth, 0.1) * unitsPerMm);
+    painter.setPen(line);
+    if (rect.width() >= rect.height())
+        painter.drawLine(rect.topLeft(), rect.topRight());
+    else
+        painter.drawLine(rect.topLeft(), rect.bottomLeft());
+}
+
 void paintItem(QPainter &painter, const ReportItem &item)
 {
     const QRectF rect = points(item.rect);
@@ -198,12 +217,7 @@ void paintItem(QPainter &painter, const ReportItem &item)
         painter.setBrush(Qt::NoBrush);
         break;
     case ReportItemKind::Line:
-        painter.setPen(pen(std::max(item.penWidth, 0.1)));
-        if (rect.width() >= rect.height())
-            painter.drawLine(rect.topLeft(), rect.topRight());
-        else
-            painter.drawLine(rect.topLeft(), rect.bottomLeft());
-        break;
+        break; // drawn in device units
     case ReportItemKind::CheckBox: {
         const double side = std::min(rect.width(), rect.height());
         const QRectF box(rect.topLeft(), QSizeF(side, side));
@@ -253,6 +267,9 @@ struct ReportPagePainter::DeviceFont
     double lineHeight = 0;
     double em = 0;
     std::array<float, 0x180> advances; // NaN: not measured yet; negative: not the font's own
+    // the advances of whole lines of text as shaped (forgotten all at once when there are too many)
+    static constexpr qsizetype MaxLineAdvances = 4096;
+    QHash<QString, double> lineAdvances;
 };
 
 // Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
@@ -364,6 +381,10 @@ void ReportPagePainter::paint(const ReportItem &item)
         use(Units::Device);
         paintChart(m_painter, item, m_unitsPerMm);
         break;
+    case ReportItemKind::Line:
+        use(Units::Device);
+        paintLine(m_painter, item, m_unitsPerMm);
+        break;
     case ReportItemKind::Document:
         use(Units::Points);
         if (!paintWholeDocument(item))
@@ -385,15 +406,52 @@ bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
     if (!showsWhole(item))
         return false;
     const QRectF rect = points(item.rect);
+    const QRectF clip(0, 0, rect.width(), item.documentHeight);
+    m_font = nullptr;
+    m_blackPen = false;
+    if (drawsBlocksOnly(*item.document)) {
+        // its paragraphs, each drawn where the document's layout drew it, as the layout would draw them
+        use(Units::Points);
+        const QAbstractTextDocumentLayout *layout = item.document->documentLayout();
+        const QRectF frame(QPointF(0, 0), layout->frameBoundingRect(item.document->rootFrame()).size());
+        const QRectF lines = (clip & frame).translated(rect.topLeft());
+        for (QTextBlock block = item.document->begin(); block.isValid(); block = block.next()) {
+            if (!block.isVisible())
+                continue;
+            m_painter.setPen(Qt::black);
+            block.layout()->draw(&m_painter, rect.topLeft(), {}, lines);
+        }
+        return true;
+    }
     m_painter.translate(rect.left(), rect.top());
     QAbstractTextDocumentLayout::PaintContext context;
-    context.clip = QRectF(0, 0, rect.width(), item.documentHeight);
+    context.clip = clip;
     context.palette.setColor(QPalette::Text, Qt::black);
     item.document->documentLayout()->draw(&m_painter, context);
     m_units = Units::Unset;
-    m_font = nullptr;
-    m_blackPen = false;
     return true;
+}
+
+// A document whose layout draws nothing but its paragraphs' lines: no frame, table or list, no background or
+// border of its own or of a paragraph, no horizontal rule. Such a document is drawn paragraph by paragraph at
+// its place, in the points every rich text is drawn in; moving the painter to each rich text instead would cost
+// a PDF page a new graphics state (a transformation, a pen) for each of them. Glyphs then stand where the
+// layout puts them to within 1/64 point, as the layout positions its lines from the place it is given.
+bool ReportPagePainter::drawsBlocksOnly(const QTextDocument &document)
+{
+    const auto known = m_blocksOnly.find(&document);
+    if (known != m_blocksOnly.end())
+        return known->second;
+    const QTextFrame *root = document.rootFrame();
+    const QTextFrameFormat frame = root->frameFormat();
+    bool plain = root->childFrames().isEmpty() && frame.border() <= 0 && frame.background().style() == Qt::NoBrush;
+    for (QTextBlock block = document.begin(); plain && block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        plain = !block.textList() && format.background().style() == Qt::NoBrush
+                && !format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+    }
+    m_blocksOnly.emplace(&document, plain);
+    return plain;
 }
 
 void ReportPagePainter::use(Units units)
@@ -435,32 +493,59 @@ void ReportPagePainter::setFont(DeviceFont &font)
     font.measured = true;
 }
 
-// A left-aligned text of one line that surely fits its frame goes to the painter as a line at its baseline
-// (the painter holds the text's font):
-// laid out as a paragraph it would come out the same, after line breaking and a check for clipping that such
-// a text never needs. The width is bounded from above by the characters' own advances with room to spare
-// (kerning); anything else (other characters, line breaks, wrapping, other alignments, underlines) is laid out.
-// The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
-bool ReportPagePainter::fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect)
+// A text of one line that surely fits its frame goes to the painter as a line at its baseline (the painter holds
+// the text's font): laid out as a paragraph it would come out the same, after line breaking and a check for
+// clipping that such a text never needs. A left-aligned text fits when the characters' own advances with room to
+// spare (kerning) are narrower than the frame; otherwise, and for a text aligned to the right or the centre,
+// its advance as the painter shapes it is measured once for the font and text (texts repeat on every page:
+// labels, headers) and the text starts where the layout would start it. Anything else (other characters, line
+// breaks, wrapping, spaces at either end of a text not aligned left, underlines, a text that does not fit) is
+// laid out. The characters allowed are all left-to-right or neutral, so the text runs left to right as laid out.
+// Returns where the line starts (device units), or nothing.
+std::optional<double> ReportPagePainter::lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect)
 {
-    if (item.alignment != TextAlignment::Left || item.wordWrap || item.text.isEmpty() || font.decorated
-        || m_painter.layoutDirection() == Qt::RightToLeft || font.lineHeight > rect.height() - 0.01)
-        return false;
+    if (item.wordWrap || item.text.isEmpty() || font.decorated || m_painter.layoutDirection() == Qt::RightToLeft
+        || font.lineHeight > rect.height() - 0.01)
+        return std::nullopt;
+    const bool left = item.alignment == TextAlignment::Left;
+    if (!left && (item.text.front() == u' ' || item.text.back() == u' '))
+        return std::nullopt;
     double width = 0;
     for (const QChar c : item.text) {
         const char16_t code = c.unicode();
         if (code < 0x20 || code >= font.advances.size() || (code >= 0x7F && code <= 0xA0) || code == 0xAD)
-            return false;
+            return std::nullopt;
         float &advance = font.advances[code];
         if (std::isnan(advance)) {
             const QFontMetricsF metrics(m_painter.font());
             advance = metrics.inFont(c) ? float(metrics.horizontalAdvance(c)) : -1;
         }
         if (advance < 0)
-            return false;
+            return std::nullopt;
         width += advance;
     }
-    return width * 1.1 + font.em <= rect.width();
+    if (left && width * 1.1 + font.em <= rect.width())
+        return rect.left();
+    // the advance of the shaped line, as the layout measures it; a line that comes near its frame's edge is
+    // laid out (and clipped when it does not fit)
+    auto known = font.lineAdvances.constFind(item.text);
+    if (known == font.lineAdvances.constEnd()) {
+        const double shaped = QFontMetricsF(m_painter.font()).horizontalAdvance(item.text);
+        if (font.lineAdvances.size() >= DeviceFont::MaxLineAdvances)
+            font.lineAdvances.clear();
+        known = font.lineAdvances.insert(item.text, shaped);
+    }
+    const double advance = *known;
+    if (!(advance + 0.01 < rect.width()))
+        return std::nullopt;
+    switch (item.alignment) {
+    case TextAlignment::Right:
+        return rect.left() + (rect.width() - advance);
+    case TextAlignment::Center:
+        return rect.left() + (rect.width() - advance) / 2;
+    default:
+        return rect.left();
+    }
 }
 
 void ReportPagePainter::paintText(const ReportItem &item)
@@ -474,13 +559,14 @@ void ReportPagePainter::paintText(const ReportItem &item)
         m_blackPen = true;
     }
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
-    if (!fitsOnItsLine(font, item, rect)) {
+    const std::optional<double> start = lineStart(font, item, rect);
+    if (!start) {
         m_painter.drawText(rect, alignmentFlags(item), item.text);
         return;
     }
     // positions in 1/64 units as the laid-out line has them
     const int top = int(rect.top() * 64);
-    m_painter.drawText(QPointF(rect.left(), double(top + font.ascent) / 64), item.text);
+    m_painter.drawText(QPointF(*start, double(top + font.ascent) / 64), item.text);
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

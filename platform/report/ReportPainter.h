@@ -7,6 +7,7 @@
 #include <QTransform>
 
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -41,11 +42,12 @@ private:
     void use(Units units);
     DeviceFont &deviceFont(const ReportFont &font);
     void setFont(DeviceFont &font);
-    bool fitsOnItsLine(DeviceFont &font, const ReportItem &item, const QRectF &rect);
+    std::optional<double> lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
     bool paintWholeDocument(const ReportItem &item);
     static bool showsWhole(const ReportItem &item);
     bool isWholeBlackDocument(const ReportItem &item);
+    bool drawsBlocksOnly(const QTextDocument &document);
 
     QPainter &m_painter;
     const double m_unitsPerMm;
@@ -58,4 +60,6 @@ private:
     bool m_blackPen = false;      // and whether its pen is the texts' black
     // rich texts known to be all black or not (a painter serves the pages of one cache, which keeps them)
     std::unordered_map<const QTextDocument *, bool> m_blackDocuments;
+    // and whether their layout draws nothing but their paragraphs
+    std::unordered_map<const QTextDocument *, bool> m_blocksOnly;
 };

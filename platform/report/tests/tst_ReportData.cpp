@@ -7,6 +7,9 @@
 
 #include "koMemTable.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -204,6 +207,66 @@ TEST_P(ReportDataTest, ATemplateRunsUnchangedOnEitherEngine)
     ASSERT_EQ(engine.pages().pages.size(), 1u);
     EXPECT_EQ(engine.pages().pageTexts(0), QStringList({"Zlomky", "11", "Kapitola 2.1", "Kapitola 2.2", "9", "20", "Rovnice", "12",
                                                         "Kapitola 1.1", "Kapitola 1.2", "10", "Kapitola 3.1", "Kapitola 3.2", "22"}));
+}
+
+// A view's values are the engine driver's: every kind of value (whole and real numbers, texts of any letters,
+// empty and NULL values, blobs, texts that are not valid UTF-8 on SQLite) and every column name come to the
+// pipeline as a query through the driver gives them, type and all, also under criteria.
+TEST_P(ReportDataTest, ViewValuesAndNamesAreTheDriversOwn)
+{
+    const bool sqlite = GetParam() == DbEngine::Sqlite;
+    run({QStringLiteral("CREATE TABLE hodnoty (ID INTEGER PRIMARY KEY, Cislo BIGINT, Realne DOUBLE PRECISION, Text VARCHAR(200), "
+                        "Poznamka %1)").arg(sqlite ? QStringLiteral("BLOB") : QStringLiteral("BYTEA"))});
+    const struct
+    {
+        QVariant cislo, realne, text, poznamka;
+    } rows[] = {
+        {qint64(7), 2.5, QStringLiteral("Žluťoučký kůň úpěl ďábelské ódy"), QByteArray("{\\rtf1 Odpov\\'ed\\'ef}")},
+        {qint64(-9000000000), -0.125, QString(""), QByteArray("")},
+        {QVariant(), QVariant(), QVariant(), QVariant()},
+        {qint64(0), 1e300, QStringLiteral("Řecké αβγ, čínské 漢字 a 😀"), QByteArray("\x00\x01\xff", 3)},
+    };
+    for (int i = 0; i < int(std::size(rows)); ++i) {
+        const auto &r = rows[i];
+        conn->exec(QStringLiteral("INSERT INTO hodnoty (ID, Cislo, Realne, Text, Poznamka) VALUES (?, ?, ?, ?, ?)"),
+                   {i + 1, r.cislo, r.realne, r.text, r.poznamka});
+    }
+    // texts SQLite holds although they are not valid UTF-8, and one that starts with a byte order mark
+    if (sqlite)
+        run({QStringLiteral("INSERT INTO hodnoty (ID, Text) VALUES (5, CAST(X'41C3' AS TEXT)), (6, CAST(X'EFBBBF41' AS TEXT)), "
+                            "(7, CAST(X'C0AF41' AS TEXT)), (8, CAST(X'EDA080' AS TEXT))")});
+    const QString sql = QStringLiteral("SELECT ID, Cislo, Realne, Text, Poznamka, Cislo * 2 + 0.5 AS \"Vypocet s mezerou\", "
+                                       "Text || '!' AS Vykricnik, NULL AS Nic FROM hodnoty ORDER BY ID");
+    for (const bool criteria : {false, true}) {
+        Report report;
+        report.views.push_back(view("hodnoty", sql));
+        ReportData data;
+        if (criteria)
+            data.setCriteria("hodnoty", QList<qint64>{2, 3, 5});
+        data.open(report, conn.get());
+        ReportPipeline &pipeline = *data.pipeline("hodnoty");
+        QSqlQuery query = conn->select(criteria ? ReportData::statementWithCriteria(report.views.front(), 3) : sql,
+                                       criteria ? QVariantList{qint64(2), qint64(3), qint64(5)} : QVariantList());
+        const QSqlRecord record = query.record();
+        QStringList names;
+        for (int i = 0; i < record.count(); ++i)
+            names << record.fieldName(i);
+        EXPECT_EQ(pipeline.fieldNames(), names);
+        int row = 0;
+        for (pipeline.first(); query.next(); pipeline.next(), ++row) {
+            ASSERT_FALSE(pipeline.eof()) << "row " << row;
+            for (int i = 0; i < record.count(); ++i) {
+                const QVariant expected = query.value(i);
+                const QVariant got = pipeline.value(i);
+                EXPECT_EQ(got.metaType(), expected.metaType()) << "row " << row << " " << names[i].toStdString();
+                EXPECT_EQ(got.isNull(), expected.isNull()) << "row " << row << " " << names[i].toStdString();
+                EXPECT_EQ(got, expected) << "row " << row << " " << names[i].toStdString() << ": "
+                                         << got.toString().toStdString() << " / " << expected.toString().toStdString();
+            }
+        }
+        EXPECT_TRUE(pipeline.eof());
+        EXPECT_EQ(row, criteria ? (sqlite ? 3 : 2) : (sqlite ? 8 : 4));
+    }
 }
 
 TEST(ReportDataNames, PipelinesAndFieldsFoundByAnySpellingAndNeverAFormerOpeningsOne)

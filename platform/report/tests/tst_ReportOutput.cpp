@@ -263,8 +263,10 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
 }
 
 // Rich texts shown whole are drawn without a clip of their own; they must come out as a clipped drawing does,
-// and so must the parts of one broken across pages, one cut by its frame and one wider than its frame, which
-// keep their clip. A text after each checks that the state a rich text leaves does not change the next item.
+// and so must the parts of one broken across pages and one cut by its frame, which keep their clip. A text after each checks that the state a rich text leaves does not change the next item.
+// Whole texts of paragraphs alone are drawn paragraph by paragraph at their place: their glyphs stand where the
+// clipped drawing puts them to within 1/64 point, and the same ink shows (a glyph may fall on the next pixel);
+// a list keeps its bullets and is drawn as before.
 TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
 {
     ReportFont font;
@@ -279,13 +281,16 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
         double width; // mm
         double frame; // the frame's height in mm (0: as tall as the text)
         double top;   // the part shown starts this many points into the text
+        bool placed;  // drawn paragraph by paragraph at its place
+        bool html = false;
     } cases[] = {
-        {"K0", 165, 0, 0},
-        {"Žluťoučký kůň úpěl ďábelské ódy", 60, 0, 0},
-        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 0},
-        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 5, 0},                   // cut by its frame
-        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 11},                  // the part after a page break
-        {"Nerozdělitelnéslovodelšínežrámečekkterýhodrží", 20, 0, 0},           // wider than its frame
+        {"K0", 165, 0, 0, true},
+        {"Žluťoučký kůň úpěl ďábelské ódy", 60, 0, 0, true},
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 0, true},
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 5, 0, false},                   // cut by its frame
+        {"První řádek\ndruhý řádek\ntřetí řádek", 80, 0, 11, false},                  // the part after a page break
+        {"Nerozdělitelnéslovodelšínežrámečekkterýhodrží", 20, 0, 0, true},            // as wide as its frame
+        {"<ul><li>Odrážka jedna</li><li>Odrážka dvě</li></ul>", 80, 0, 0, false, true}, // a list
     };
     ReportPageCache cache;
     cache.documentName = "Texty";
@@ -306,6 +311,10 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
             ReportItem item;
             item.kind = ReportItemKind::Document;
             item.document = reportDocument(QByteArray(c.text), false, font, c.width);
+            if (c.html) {
+                item.document->setHtml(QString::fromUtf8(c.text));
+                item.document->setTextWidth(c.width * PointsPerMm);
+            }
             const double whole = item.document->size().height();
             item.documentTop = c.top;
             item.documentHeight = c.frame > 0 ? c.frame * PointsPerMm : whole - c.top;
@@ -345,16 +354,117 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
     double top = 10;
     for (const auto &c : cases) {
         const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
-        EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.text << " at " << c.top;
         int ink = 0;
+        int meantInk = 0;
         for (int y = strip.top(); y < strip.bottom(); ++y)
-            for (int x = 0; x < shown.width(); x += 2)
+            for (int x = 0; x < shown.width(); ++x) {
                 ink += qGray(shown.pixel(x, y)) < 128;
-        EXPECT_GT(ink, 20) << c.text;
+                meantInk += qGray(meant.pixel(x, y)) < 128;
+            }
+        if (c.placed)
+            EXPECT_NEAR(ink, meantInk, meantInk / 100) << c.text;
+        else
+            EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.text << " at " << c.top;
+        EXPECT_GT(ink, 40) << c.text;
         top += 24;
+    }
+    // every glyph where the clipped drawing has it
+    const auto shownBoxes = written->page(0)->textList();
+    const auto meantBoxes = reference->page(0)->textList();
+    ASSERT_EQ(shownBoxes.size(), meantBoxes.size());
+    for (size_t i = 0; i < shownBoxes.size(); ++i) {
+        EXPECT_EQ(shownBoxes[i]->text(), meantBoxes[i]->text());
+        ASSERT_EQ(shownBoxes[i]->text().size(), meantBoxes[i]->text().size());
+        for (int k = 0; k < shownBoxes[i]->text().size(); ++k) {
+            const QRectF shownChar = shownBoxes[i]->charBoundingBox(k);
+            const QRectF meantChar = meantBoxes[i]->charBoundingBox(k);
+            EXPECT_NEAR(shownChar.left(), meantChar.left(), 1.0 / 64) << shownBoxes[i]->text().toStdString() << " " << k;
+            EXPECT_NEAR(shownChar.top(), meantChar.top(), 1.0 / 64) << shownBoxes[i]->text().toStdString() << " " << k;
+            EXPECT_NEAR(shownChar.width(), meantChar.width(), 0.001) << shownBoxes[i]->text().toStdString() << " " << k;
+        }
     }
     const QString text = written->page(0)->text(QRectF());
     EXPECT_TRUE(text.contains(QStringLiteral("Žluťoučký kůň"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Odrážka dvě"))) << text.toStdString();
+}
+
+// Lines are drawn in the device's units like the texts beside them; they must come out as lines drawn in points
+// with a pen as wide in points (at least 0.1 mm), across and down, and the text after each keeps its own look.
+TEST(ReportOutput, PdfLinesComeOutAsDrawnInPoints)
+{
+    const struct
+    {
+        double width;  // mm
+        double height; // mm (0: a line across)
+        double pen;    // mm
+    } cases[] = {
+        {180, 0, 0.3}, {140, 0, 0.5}, {180, 0, 0.1}, {100, 0, 0.02}, {1.5, 7, 1.2}, {0, 20, 0.3}, {73.3, 0.4, 0.6},
+    };
+    ReportFont font;
+    font.family = QStringLiteral("Arial");
+    font.size = 8;
+    ReportPageCache cache;
+    cache.documentName = "Čáry";
+    cache.pages.emplace_back();
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setResolution(600);
+        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter(&writer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double unitsPerMm = 600 / 25.4;
+        double top = 10;
+        for (const auto &c : cases) {
+            ReportItem line;
+            line.kind = ReportItemKind::Line;
+            line.rect = QRectF(15, top, c.width, c.height);
+            line.penWidth = c.pen;
+            cache.pages.front().items.push_back(line);
+            painter.save();
+            painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+            QPen pen(Qt::black);
+            pen.setWidthF(std::max(c.pen, 0.1) * PointsPerMm);
+            painter.setPen(pen);
+            const QRectF r(line.rect.left() * PointsPerMm, line.rect.top() * PointsPerMm, line.rect.width() * PointsPerMm,
+                           line.rect.height() * PointsPerMm);
+            painter.drawLine(r.topLeft(), r.width() >= r.height() ? r.topRight() : r.bottomLeft());
+            painter.restore();
+            ReportItem after;
+            after.text = QStringLiteral("Kolmar - Scholix");
+            after.font = font;
+            after.rect = QRectF(20, top + 2, 80, 5);
+            cache.pages.front().items.push_back(after);
+            QFont device = reportQFont(font);
+            device.setPointSizeF(font.size * unitsPerMm * 25.4 / writer.logicalDpiY());
+            painter.setFont(device);
+            painter.setPen(Qt::black);
+            painter.drawText(QRectF(20 * unitsPerMm, (top + 2) * unitsPerMm, 80 * unitsPerMm, 5 * unitsPerMm),
+                             Qt::AlignTop | Qt::AlignLeft, after.text);
+            top += 25;
+        }
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    const double dpi = 300;
+    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
+    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    ASSERT_EQ(shown.size(), meant.size());
+    double top = 10;
+    for (const auto &c : cases) {
+        const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
+        EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.width << " x " << c.height << ", pen " << c.pen;
+        int ink = 0;
+        for (int y = strip.top(); y < strip.bottom(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                ink += qGray(shown.pixel(x, y)) < 128;
+        EXPECT_GT(ink, 100) << c.width << " x " << c.height;
+        top += 25;
+    }
 }
 
 // A page draws its black rich texts after the texts and lines around them; it must look as its items drawn one
