@@ -61,17 +61,20 @@ bool ReadRecordsDirect(DataSet *aDs, const Field *aID, const Field *aParentID, c
         return false;
     constexpr int Batch = 32;
     const int rows = aDs->RecordCount();
-    aRecords.ids.resize(size_t(rows));
-    aRecords.parentIDs.resize(size_t(rows));
+    aRecords.ids.reserve(size_t(rows));
+    aRecords.parentIDs.reserve(size_t(rows));
     aRecords.captionEnd.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
         if (row % Batch == 0)
             aDs->PrefetchRows(row + Batch, Batch);
+        int32_t id, parentID;
         QStringView caption;
-        if (!IntegerOf(aDs->RawValueAt(row, aID->Index()), aRecords.ids[size_t(row)])
-            || !IntegerOf(aDs->RawValueAt(row, aParentID->Index()), aRecords.parentIDs[size_t(row)])
+        if (!IntegerOf(aDs->RawValueAt(row, aID->Index()), id)
+            || !IntegerOf(aDs->RawValueAt(row, aParentID->Index()), parentID)
             || !TextOf(aDs->RawValueAt(row, aCaption->Index()), caption))
             return false;
+        aRecords.ids.push_back(id);
+        aRecords.parentIDs.push_back(parentID);
         aRecords.AddCaption(caption);
     }
     return true;
