@@ -42,6 +42,15 @@
 
 namespace {
 
+// A PDF writer on an A4 page without margins at 600 dpi, as the report's own PDFs are written: the pages the
+// tests draw themselves to compare with.
+void setUpA4(QPdfWriter &writer)
+{
+    writer.setResolution(600);
+    writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
 std::shared_ptr<ReportPageCache> studentList(int rows = 120)
 {
     Report report;
@@ -194,9 +203,7 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         QBuffer buffer(&expected);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        setUpA4(writer);
         QPainter painter(&writer);
         const double unitsPerMm = 600 / 25.4;
         double top = 10;
@@ -300,9 +307,7 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
         QBuffer buffer(&expected);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        setUpA4(writer);
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
         const double unitsPerMm = 600 / 25.4;
@@ -411,9 +416,7 @@ TEST(ReportOutput, PdfLinesComeOutAsDrawnInPoints)
         QBuffer buffer(&expected);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        setUpA4(writer);
         QPainter painter(&writer);
         painter.setRenderHint(QPainter::Antialiasing);
         const double unitsPerMm = 600 / 25.4;
@@ -538,9 +541,7 @@ TEST(ReportOutput, PdfPageLooksAsItsItemsDrawnInTheirOrder)
         QBuffer buffer(&expected);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setResolution(600);
-        writer.setPageSize(QPageSize(QSizeF(210, 297), QPageSize::Millimeter));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        setUpA4(writer);
         QPainter painter(&writer);
         for (const ReportItem &item : items)
             reportPaintItem(painter, item, 600 / 25.4);
