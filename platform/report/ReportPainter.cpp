@@ -318,9 +318,9 @@ bool ReportPagePainter::isWholeBlackDocument(const ReportItem &item)
     if (!showsWhole(item))
         return false;
     const QTextDocument *document = item.document.get();
-    const auto known = m_blackDocuments.find(document);
-    if (known != m_blackDocuments.end())
-        return known->second;
+    std::optional<bool> &known = m_documents[document].black;
+    if (known)
+        return *known;
     const QColor ink(Qt::black);
     const auto plainOrBlack = [&](const QBrush &brush) {
         return brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color() == ink);
@@ -334,7 +334,7 @@ bool ReportPagePainter::isWholeBlackDocument(const ReportItem &item)
     const QList<QTextFormat> formats = document->allFormats();
     const bool black = document->rootFrame()->childFrames().isEmpty()
                        && std::all_of(formats.cbegin(), formats.cend(), blackFormat);
-    m_blackDocuments.emplace(document, black);
+    known = black;
     return black;
 }
 
@@ -439,9 +439,9 @@ bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
 // layout puts them to within 1/64 point, as the layout positions its lines from the place it is given.
 bool ReportPagePainter::drawsBlocksOnly(const QTextDocument &document)
 {
-    const auto known = m_blocksOnly.find(&document);
-    if (known != m_blocksOnly.end())
-        return known->second;
+    std::optional<bool> &known = m_documents[&document].blocksOnly;
+    if (known)
+        return *known;
     const QTextFrame *root = document.rootFrame();
     const QTextFrameFormat frame = root->frameFormat();
     bool plain = root->childFrames().isEmpty() && frame.border() <= 0 && frame.background().style() == Qt::NoBrush;
@@ -450,7 +450,7 @@ bool ReportPagePainter::drawsBlocksOnly(const QTextDocument &document)
         plain = !block.textList() && format.background().style() == Qt::NoBrush
                 && !format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
     }
-    m_blocksOnly.emplace(&document, plain);
+    known = plain;
     return plain;
 }
 

@@ -58,8 +58,11 @@ private:
     std::vector<std::unique_ptr<DeviceFont>> m_fonts;
     DeviceFont *m_font = nullptr; // the font the painter holds
     bool m_blackPen = false;      // and whether its pen is the texts' black
-    // rich texts known to be all black or not (a painter serves the pages of one cache, which keeps them)
-    std::unordered_map<const QTextDocument *, bool> m_blackDocuments;
-    // and whether their layout draws nothing but their paragraphs
-    std::unordered_map<const QTextDocument *, bool> m_blocksOnly;
+    // what is known of a rich text: whether it is all black, whether its layout draws nothing but its
+    // paragraphs (a painter serves the pages of one cache, which keeps the texts)
+    struct DocumentTraits {
+        std::optional<bool> black;
+        std::optional<bool> blocksOnly;
+    };
+    std::unordered_map<const QTextDocument *, DocumentTraits> m_documents;
 };
