@@ -51,6 +51,32 @@ void setUpA4(QPdfWriter &writer)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
+// A text item as QPainter lays it out in its frame, in device units of `unitsPerMm`, its font sized for the
+// device: what a report page must show for it.
+void drawLaidOut(QPainter &painter, const ReportItem &item, double unitsPerMm)
+{
+    QFont device = reportQFont(item.font);
+    device.setPointSizeF(item.font.size * unitsPerMm * 25.4 / painter.device()->logicalDpiY());
+    painter.setFont(device);
+    painter.setPen(Qt::black);
+    const int align = item.alignment == TextAlignment::Right    ? Qt::AlignRight
+                      : item.alignment == TextAlignment::Center ? Qt::AlignHCenter
+                                                                : Qt::AlignLeft;
+    const QRectF &r = item.rect;
+    painter.drawText(QRectF(r.left() * unitsPerMm, r.top() * unitsPerMm, r.width() * unitsPerMm, r.height() * unitsPerMm),
+                     Qt::AlignTop | align, item.text);
+}
+
+// The dark pixels of an image within a strip, in every `step`-th column.
+int inkIn(const QImage &image, const QRect &strip, int step = 1)
+{
+    int ink = 0;
+    for (int y = strip.top(); y < strip.bottom(); ++y)
+        for (int x = 0; x < image.width(); x += step)
+            ink += qGray(image.pixel(x, y)) < 128;
+    return ink;
+}
+
 std::shared_ptr<ReportPageCache> studentList(int rows = 120)
 {
     Report report;
@@ -214,11 +240,7 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
             item.rect = QRectF(10, top, c.width, c.height);
             item.alignment = c.alignment;
             cache.pages.front().items.push_back(item);
-            QFont device = reportQFont(c.font);
-            device.setPointSizeF(c.font.size * unitsPerMm * 25.4 / writer.logicalDpiY());
-            painter.setFont(device);
-            const int align = c.alignment == TextAlignment::Right ? Qt::AlignRight : c.alignment == TextAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
-            painter.drawText(QRectF(10 * unitsPerMm, top * unitsPerMm, c.width * unitsPerMm, c.height * unitsPerMm), Qt::AlignTop | align, item.text);
+            drawLaidOut(painter, item, unitsPerMm);
             top += 10.5;
         }
     }
@@ -234,11 +256,7 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         // each case's strip, with room around its frame
         const QRect strip = QRectF(0, (top - 3) * dpi / 25.4, shown.width(), 15 * dpi / 25.4).toRect();
         EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.text;
-        int ink = 0;
-        for (int y = strip.top(); y < strip.bottom(); ++y)
-            for (int x = 0; x < shown.width(); x += 2)
-                ink += qGray(shown.pixel(x, y)) < 128;
-        EXPECT_GT(ink, 20) << c.text;
+        EXPECT_GT(inkIn(shown, strip, 2), 20) << c.text;
         top += 10.5;
     }
     EXPECT_TRUE(written->page(0)->text(QRectF()).contains("Študent Příjmení 49000"));
@@ -254,14 +272,8 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
     }
     QPainter painter(&drawn);
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const ReportItem &item : cache.pages.front().items) {
-        QFont device = reportQFont(item.font);
-        device.setPointSizeF(item.font.size * dotsPerMm * 25.4 / drawn.logicalDpiY());
-        painter.setFont(device);
-        const int align = item.alignment == TextAlignment::Right ? Qt::AlignRight : item.alignment == TextAlignment::Center ? Qt::AlignHCenter : Qt::AlignLeft;
-        const QRectF &r = item.rect;
-        painter.drawText(QRectF(r.left() * dotsPerMm, r.top() * dotsPerMm, r.width() * dotsPerMm, r.height() * dotsPerMm), Qt::AlignTop | align, item.text);
-    }
+    for (const ReportItem &item : cache.pages.front().items)
+        drawLaidOut(painter, item, dotsPerMm);
     painter.end();
     for (const ReportItem &item : cache.pages.front().items) {
         const QRect strip = QRectF(0, (item.rect.top() - 3) * dotsPerMm, painted.width(), 15 * dotsPerMm).toRect();
@@ -341,11 +353,7 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
             after.font = bold;
             after.rect = QRectF(10, top + 16, 7, 5);
             cache.pages.front().items.push_back(after);
-            QFont device = reportQFont(bold);
-            device.setPointSizeF(bold.size * unitsPerMm * 25.4 / writer.logicalDpiY());
-            painter.setFont(device);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(10 * unitsPerMm, (top + 16) * unitsPerMm, 7 * unitsPerMm, 5 * unitsPerMm), Qt::AlignTop | Qt::AlignLeft, after.text);
+            drawLaidOut(painter, after, unitsPerMm);
             top += 24;
         }
     }
@@ -359,13 +367,8 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
     double top = 10;
     for (const auto &c : cases) {
         const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
-        int ink = 0;
-        int meantInk = 0;
-        for (int y = strip.top(); y < strip.bottom(); ++y)
-            for (int x = 0; x < shown.width(); ++x) {
-                ink += qGray(shown.pixel(x, y)) < 128;
-                meantInk += qGray(meant.pixel(x, y)) < 128;
-            }
+        const int ink = inkIn(shown, strip);
+        const int meantInk = inkIn(meant, strip);
         if (c.placed)
             EXPECT_NEAR(ink, meantInk, meantInk / 100) << c.text;
         else
@@ -441,12 +444,7 @@ TEST(ReportOutput, PdfLinesComeOutAsDrawnInPoints)
             after.font = font;
             after.rect = QRectF(20, top + 2, 80, 5);
             cache.pages.front().items.push_back(after);
-            QFont device = reportQFont(font);
-            device.setPointSizeF(font.size * unitsPerMm * 25.4 / writer.logicalDpiY());
-            painter.setFont(device);
-            painter.setPen(Qt::black);
-            painter.drawText(QRectF(20 * unitsPerMm, (top + 2) * unitsPerMm, 80 * unitsPerMm, 5 * unitsPerMm),
-                             Qt::AlignTop | Qt::AlignLeft, after.text);
+            drawLaidOut(painter, after, unitsPerMm);
             top += 25;
         }
     }
@@ -461,11 +459,7 @@ TEST(ReportOutput, PdfLinesComeOutAsDrawnInPoints)
     for (const auto &c : cases) {
         const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 24 * dpi / 25.4).toRect();
         EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << c.width << " x " << c.height << ", pen " << c.pen;
-        int ink = 0;
-        for (int y = strip.top(); y < strip.bottom(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                ink += qGray(shown.pixel(x, y)) < 128;
-        EXPECT_GT(ink, 100) << c.width << " x " << c.height;
+        EXPECT_GT(inkIn(shown, strip), 100) << c.width << " x " << c.height;
         top += 25;
     }
 }
