@@ -107,8 +107,6 @@ public:
         if (m_sqlite)
             sqlite3_progress_handler(m_sqlite, 0, nullptr, nullptr);
     }
-    // The SQLite connection watched; null on another engine.
-    sqlite3 *handle() const { return m_sqlite; }
     SqliteWatch(const SqliteWatch &) = delete;
     SqliteWatch &operator=(const SqliteWatch &) = delete;
 
@@ -122,106 +120,6 @@ private:
     const ReportRunControl &m_control;
     const QElapsedTimer &m_clock;
     sqlite3 *m_sqlite = nullptr;
-};
-
-// A view's rows read straight from an SQLite connection, each value as Qt's SQLite driver gives it: whole
-// numbers as qlonglong, other numbers as double, texts as QString, blobs as QByteArray and NULL as a null
-// QString; the column names are the driver's too (without double quotes). The driver keeps every row it
-// fetches in a cache of its own before the report copies it; a view is read once from its first row to its
-// last, so the rows go to the report as they come. A statement the driver would not run as it stands (one
-// that does not prepare, holds more than one statement or other parameters than those given) is left to the
-// driver, which reports it as it always does.
-class SqliteRows
-{
-public:
-    SqliteRows(sqlite3 *db, const QString &sql, const QVariantList &params) : m_db(db)
-    {
-        if (!db)
-            return;
-        const void *tail = nullptr;
-        if (sqlite3_prepare16_v2(db, sql.utf16(), int((sql.size() + 1) * sizeof(QChar)), &m_stmt, &tail) != SQLITE_OK
-            || !m_stmt || !QStringView(static_cast<const QChar *>(tail)).trimmed().isEmpty()
-            || sqlite3_bind_parameter_count(m_stmt) != params.size()) {
-            drop();
-            return;
-        }
-        for (int i = 0; i < int(params.size()); ++i) {
-            const QVariant &param = params[i];
-            const bool whole = param.typeId() == QMetaType::LongLong || param.typeId() == QMetaType::Int;
-            if (!whole || param.isNull() || sqlite3_bind_int64(m_stmt, i + 1, param.toLongLong()) != SQLITE_OK) {
-                drop();
-                return;
-            }
-        }
-        m_columns = sqlite3_column_count(m_stmt);
-    }
-    ~SqliteRows() { drop(); }
-    SqliteRows(const SqliteRows &) = delete;
-    SqliteRows &operator=(const SqliteRows &) = delete;
-
-    bool ready() const { return m_stmt != nullptr; }
-    QStringList names() const
-    {
-        QStringList names;
-        for (int i = 0; i < m_columns; ++i)
-            names << QString(static_cast<const QChar *>(sqlite3_column_name16(m_stmt, i))).remove(u'"');
-        return names;
-    }
-    // SQLITE_ROW, SQLITE_DONE or the error that ended the reading
-    int step() { return sqlite3_step(m_stmt); }
-    QVariantList row() const
-    {
-        QVariantList values;
-        values.reserve(m_columns);
-        for (int i = 0; i < m_columns; ++i) {
-            switch (sqlite3_column_type(m_stmt, i)) {
-            case SQLITE_BLOB:
-                values.emplace_back(QByteArray(static_cast<const char *>(sqlite3_column_blob(m_stmt, i)), sqlite3_column_bytes(m_stmt, i)));
-                break;
-            case SQLITE_INTEGER:
-                values.emplace_back(qlonglong(sqlite3_column_int64(m_stmt, i)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(m_stmt, i));
-                break;
-            case SQLITE_NULL:
-                values.emplace_back(QMetaType::fromType<QString>());
-                break;
-            default:
-                values.emplace_back(text(i));
-                break;
-            }
-        }
-        return values;
-    }
-    // The engine's words for a failed step, as the driver puts them.
-    QString error() const
-    {
-        return QString(static_cast<const QChar *>(sqlite3_errmsg16(m_db))) + QStringLiteral(" Unable to fetch row");
-    }
-
-private:
-    // A text as the driver reads it (converted to UTF-16 by SQLite); valid UTF-8 without a byte order mark
-    // comes out the same from Qt's faster decoder.
-    QString text(int column) const
-    {
-        const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-        const QByteArrayView bytes(utf8, sqlite3_column_bytes(m_stmt, column));
-        if (!bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8())
-            return QString::fromUtf8(bytes);
-        return QString(static_cast<const QChar *>(sqlite3_column_text16(m_stmt, column)),
-                       sqlite3_column_bytes16(m_stmt, column) / qsizetype(sizeof(QChar)));
-    }
-
-    void drop()
-    {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
-    }
-
-    sqlite3 *m_db;
-    sqlite3_stmt *m_stmt = nullptr;
-    int m_columns = 0;
 };
 
 PGconn *postgresHandle(SqlConnection &connection)
@@ -432,31 +330,36 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
                     reportRaise(tooSlow());
             }
         };
-        if (SqliteRows direct(watch.handle(), sql, params); direct.ready()) {
-            names = direct.names();
-            int status;
-            while ((status = direct.step()) == SQLITE_ROW) {
-                counted();
-                rows.push_back(direct.row());
-            }
-            if (status != SQLITE_DONE) {
-                const QString failure = direct.error();
+        const auto failed = [&](const QString &failure) {
+            control.step(stage, m_rowsRead); // a cancelled reading says so rather than how it failed
+            if (timeUp())
+                reportRaise(tooSlow());
+            reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, failure));
+        };
+        // a call on the connection that fails: a cancelled reading says so as well
+        const auto onConnection = [&](const auto &call) {
+            try {
+                return call();
+            } catch (const EReportError &) {
+                throw;
+            } catch (const koException &) {
                 control.step(stage, m_rowsRead);
                 if (timeUp())
                     reportRaise(tooSlow());
-                reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, failure));
+                throw;
             }
-        } else {
-            QSqlQuery query = [&] {
-                try {
-                    return connection->select(sql, params);
-                } catch (const koException &) {
-                    control.step(stage, m_rowsRead); // a cancelled reading says so rather than how it failed
-                    if (timeUp())
-                        reportRaise(tooSlow());
-                    throw;
-                }
-            }();
+        };
+        // the rows go to the report as they come where the engine's client reads them
+        const SqlPipelineResult direct = onConnection([&] {
+            return connection->readDriverRows(sql, params, names, [&](QVariantList &&row) {
+                counted();
+                rows.push_back(std::move(row));
+            });
+        });
+        if (direct.outcome == SqlPipelineResult::StatementFailed)
+            failed(direct.error);
+        if (direct.outcome == SqlPipelineResult::NotRun) {
+            QSqlQuery query = onConnection([&] { return connection->select(sql, params); });
             PgCancelOnLeave cancelOnLeave(pg);
             const QSqlRecord record = query.record();
             for (int i = 0; i < record.count(); ++i)
@@ -473,12 +376,8 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
             // next() also ends on a failure part-way (an error in a row, an interrupted statement)
             const QSqlError failure = query.lastError();
             query.finish();
-            if (failure.isValid()) {
-                control.step(stage, m_rowsRead);
-                if (timeUp())
-                    reportRaise(tooSlow());
-                reportRaise(QString::fromUtf8(_STR_ViewFailed).arg(view.name, failure.text()));
-            }
+            if (failure.isValid())
+                failed(failure.text());
         }
     } catch (const EReportError &) {
         connection->transactionRollback();

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 // The outcome of SqlClient::run.
@@ -52,6 +54,17 @@ public:
     // (its width set to the number of columns). NotRun as for run; `rows` stays empty unless Done.
     virtual SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
                                         QList<SqlResultColumn> &columns, RowBuffer &rows) = 0;
+    // Reads the rows of the query `sql` with positional parameters (values already through the dialect's
+    // bindValue) and hands each to `row` as it comes, every value as Qt's driver gives it; `names` gets the
+    // columns' names as the driver gives them. Nothing is kept of the rows read. NotRun when it cannot (the
+    // caller then reads through Qt); StatementFailed with the engine's words, as the driver puts them, when a
+    // row cannot be read. `row` may throw; the reading then ends as if it had reached its last row.
+    virtual SqlPipelineResult readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
+                                             const std::function<void(QVariantList &&)> &row)
+    {
+        Q_UNUSED(sql) Q_UNUSED(params) Q_UNUSED(names) Q_UNUSED(row)
+        return {};
+    }
     // Runs `commands` (without parameters) and then `sql` with positional parameters (`?`, values already
     // through the dialect's bindValue), in one round trip to a server, and stops at the first failure. NotRun
     // when it cannot do that now (the connection is busy, a value of an unusual type, commands on an engine

@@ -408,16 +408,27 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
 // Runs one statement on the engine's client, with the statement savepoint sent ahead in the same round trip
 // inside a transaction of an engine that protects statements; false when the client cannot run it now. A
 // failure raises, the transaction rolled back to the savepoint.
+namespace {
+
+// Parameters as the dialect binds them.
+QVariantList boundValues(const SqlDialect &dialect, const QVariantList &params)
+{
+    QVariantList bound;
+    bound.reserve(params.size());
+    for (const QVariant &p : params)
+        bound << dialect.bindValue(p);
+    return bound;
+}
+
+} // namespace
+
 bool SqlConnection::runOnClient(const QString &sql, const QVariantList &params, StatementKind kind,
                                 const std::function<SqlPipelineResult(const QList<QByteArray> &, const QVariantList &)> &aRun)
 {
     if (!m_client)
         return false;
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    QVariantList bound;
-    bound.reserve(params.size());
-    for (const QVariant &p : params)
-        bound << m_dialect->bindValue(p);
+    const QVariantList bound = boundValues(*m_dialect, params);
     QList<QByteArray> savepoint;
     if (protect)
         savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
@@ -572,6 +583,18 @@ void SqlConnection::readRows(const QString &sql, const std::vector<SqlFieldType>
         for (int j = 0; j < columns; ++j)
             row[targets[j]] = m_dialect->fromDb(types[j], query.value(j));
     }
+}
+
+SqlPipelineResult SqlConnection::readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
+                                               const std::function<void(QVariantList &&)> &row)
+{
+    ensureOpen();
+    if (!m_client || (m_depth > 0 && m_dialect->protectsStatements()))
+        return {};
+    const SqlPipelineResult result = m_client->readDriverRows(sql, boundValues(*m_dialect, params), names, row);
+    if (result.outcome == SqlPipelineResult::Done)
+        worked();
+    return result;
 }
 
 // Reads the query through the engine's client, with the statement savepoint sent along inside a transaction of

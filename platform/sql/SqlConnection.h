@@ -103,6 +103,13 @@ public:
     // SqlClient::readQuery), each value in its dataset form. Goes through the engine's client where it can;
     // raises as select() does.
     void query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns, RowBuffer &rows);
+    // Reads the rows of a SELECT with positional parameters through the engine's client where it can, each row
+    // handed to `row` as it comes with every value as select() would give it, `names` the columns' names as
+    // select()'s record has them: a reading from the first row to the last keeps no rows of its own.
+    // NotRun when the client cannot (then use select()); StatementFailed with the engine's words, as select()'s
+    // query would put them, when a row cannot be read. `row` may throw; the reading then ends.
+    SqlPipelineResult readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
+                                     const std::function<void(QVariantList &&)> &row);
     // The first column of the first row, or an invalid value when there is no row.
     QVariant selectValue(const QString &sql, const QVariantList &params = {});
     // Runs an INSERT (ending in dialect().insertReturning(field)) and returns the AutoInc key it assigned.

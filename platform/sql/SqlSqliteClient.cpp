@@ -26,10 +26,10 @@ QString columnText(sqlite3_stmt *stmt, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
 }
 
-// A column's value in the form Qt's SQLite driver gives it (64-bit integer, double, text, bytes), so that
-// fromDb treats it the same. Reals come as doubles whatever the precision asked: the shortest text of a
-// double keeps every digit, SQLite's own text of it does not.
-QVariant columnValue(sqlite3_stmt *stmt, int column)
+// A column's value exactly as Qt's SQLite driver gives it: whole numbers as qlonglong, other numbers as
+// double, texts as QString (as SQLite converts them to UTF-16; valid UTF-8 without a byte order mark comes out
+// the same from Qt's faster decoder), bytes as QByteArray and NULL as a null QString.
+QVariant driverValue(sqlite3_stmt *stmt, int column)
 {
     switch (sqlite3_column_type(stmt, column)) {
     case SQLITE_INTEGER:
@@ -41,9 +41,30 @@ QVariant columnValue(sqlite3_stmt *stmt, int column)
         return QByteArray(data, sqlite3_column_bytes(stmt, column));
     }
     case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    default: {
+        const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
+                                   sqlite3_column_bytes(stmt, column));
+        if (!bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8())
+            return QString::fromUtf8(bytes);
+        return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+                       sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+    }
+    }
+}
+
+// A column's value in the form fromDb takes: the driver's, with texts decoded from UTF-8 and NULL as no value.
+// Reals come as doubles whatever the precision asked: the shortest text of a double keeps every digit,
+// SQLite's own text of it does not.
+QVariant columnValue(sqlite3_stmt *stmt, int column)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
         return {};
-    default:
+    case SQLITE_TEXT:
         return columnText(stmt, column);
+    default:
+        return driverValue(stmt, column);
     }
 }
 
@@ -137,10 +158,10 @@ bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, std::ve
 // A statement is prepared once and kept (SQLite prepares it again by itself when a table changes); a bounded
 // number are kept, the rest are prepared for the one run (`keep` false: the caller finalizes it). nullptr for
 // a statement the driver should run (it also reports the error of one that does not prepare).
-sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep)
+sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep, bool mayKeep)
 {
     keep = true;
-    if (sqlite3_stmt *kept = m_prepared.value(sql))
+    if (sqlite3_stmt *kept = mayKeep ? m_prepared.value(sql) : nullptr)
         return kept;
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
@@ -151,7 +172,7 @@ sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep)
         sqlite3_finalize(stmt);
         return nullptr;
     }
-    keep = m_prepared.size() < MaxPrepared;
+    keep = mayKeep && m_prepared.size() < MaxPrepared;
     if (keep)
         m_prepared.insert(sql, stmt);
     return stmt;
@@ -214,6 +235,40 @@ SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const 
     // Reset at once, so that the statement holds no lock on the file between runs.
     sqlite3_reset(stmt);
     unbind(stmt);
+    return out;
+}
+
+SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
+                                                  const std::function<void(QVariantList &&)> &row)
+{
+    bool keep = false;
+    const OwnedStatement stmt(statement(sql, keep, false));
+    if (!stmt || sqlite3_bind_parameter_count(stmt.get()) != params.size())
+        return {};
+    std::vector<QByteArray> bound;
+    bound.reserve(size_t(params.size())); // the bound data must not move while the vector grows
+    for (int i = 0; i < params.size(); ++i)
+        if (!bindParameter(stmt.get(), i + 1, params[i], bound))
+            return {};
+    const int columns = sqlite3_column_count(stmt.get());
+    names.clear();
+    for (int j = 0; j < columns; ++j)
+        names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt.get(), j))).remove(u'"');
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        QVariantList values;
+        values.reserve(columns);
+        for (int j = 0; j < columns; ++j)
+            values << driverValue(stmt.get(), j);
+        row(std::move(values));
+    }
+    SqlPipelineResult out;
+    if (rc == SQLITE_DONE) {
+        out.outcome = SqlPipelineResult::Done;
+    } else {
+        out.outcome = SqlPipelineResult::StatementFailed;
+        out.error = QString(static_cast<const QChar *>(sqlite3_errmsg16(m_handle))) + QStringLiteral(" Unable to fetch row");
+    }
     return out;
 }
 

@@ -25,6 +25,10 @@ public:
     // Reads the query alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
                                 QList<SqlResultColumn> &columns, RowBuffer &rows) override;
+    // Prepares the query for this reading alone and binds its values in memory of its own, so that whatever
+    // the connection runs while the rows are handed on leaves the reading as it is.
+    SqlPipelineResult readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
+                                     const std::function<void(QVariantList &&)> &row) override;
     // Runs the statement alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
     void forgetStatements() override;
@@ -47,7 +51,9 @@ private:
     };
     using OwnedStatement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
 
-    sqlite3_stmt *statement(const QString &sql, bool &keep);
+    // The prepared statement of `sql`, kept for later runs unless `mayKeep` is false or too many are kept
+    // (`keep` then false: the caller finalizes it); nullptr for a statement the driver should run.
+    sqlite3_stmt *statement(const QString &sql, bool &keep, bool mayKeep = true);
     // The statement of `sql` with `params` bound, ready to step; nullptr when there are commands to send with
     // it, or it does not prepare or bind. `once` owns a statement prepared for this run only.
     sqlite3_stmt *boundStatement(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
