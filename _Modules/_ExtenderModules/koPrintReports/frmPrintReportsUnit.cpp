@@ -243,6 +243,7 @@ void TfrmPrintReports::CreateLayout()
     m_page = new QSpinBox(m_previewBar);
     m_page->setObjectName(QStringLiteral("dtPage"));
     m_page->setRange(1, 9999);
+    m_page->setMinimumWidth(m_page->sizeHint().width()); // as wide whatever the number of pages shown
     m_page->setToolTip(QString::fromUtf8(_STR_PR_Page));
     m_previewBar->addWidget(m_page);
     m_previewBar->addAction(Command(QStringLiteral("btnNext")));
@@ -488,6 +489,7 @@ void TfrmPrintReports::PreviewReport()
     std::shared_ptr<const ReportPageCache> pages = Generate(error);
     m_viewer->setPages(pages);
     m_previewed = true;
+    m_page->setMaximum(std::max(1, m_viewer->pageCount())); // no page number past the last can be typed in
     m_page->setValue(1);
     m_statusText->setText(m_viewer->statusText());
     ShowZoom();

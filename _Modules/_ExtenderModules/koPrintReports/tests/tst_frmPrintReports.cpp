@@ -463,6 +463,12 @@ TEST_P(PrintReportsWindowTest, PageAndZoomCommandsMoveThePreview)
         QTest::keyClicks(page, QStringLiteral("3"));
         QTest::keyClick(page, Qt::Key_Return);
         EXPECT_EQ(preview->currentPage(), 2);
+        // A number past the last page: the box shows the page shown.
+        page->selectAll();
+        QTest::keyClicks(page, QStringLiteral("99"));
+        QTest::keyClick(page, Qt::Key_Return);
+        EXPECT_EQ(page->value(), preview->currentPage() + 1);
+        EXPECT_LE(page->value(), preview->pageCount());
 
         command(aWindow, "btnZoom100")->trigger();
         EXPECT_EQ(zoom->value(), 100);
