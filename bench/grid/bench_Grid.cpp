@@ -440,6 +440,26 @@ void ReloadTreeList(benchmark::State &state, Shape shape)
 BENCHMARK_CAPTURE(ReloadTreeList, random, Shape::Random)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(ReloadTreeList, chain, Shape::Chain)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Complexity();
 
+// The floor of a reload: only reading the three values of every row of the same data set (IDs, parents and the
+// length of each caption), as the controller reads them, with nothing built from them.
+void ReloadTreeFloorReadRows(benchmark::State &state)
+{
+    Folders folders(int(state.range(0)), Shape::Random);
+    const int rows = folders.RecordCount();
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int row = 0; row < rows; ++row) {
+            if (row % 32 == 0)
+                folders.PrefetchRows(row + 32, 32);
+            sum += folders.RawValueAt(row, 0).toInt() + folders.RawValueAt(row, 1).toInt();
+            sum += static_cast<const QString *>(folders.RawValueAt(row, 2).constData())->size();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(ReloadTreeFloorReadRows)->Arg(2000)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond)->Complexity();
+
 void ReloadTreeBaselineFlatFill(benchmark::State &state)
 {
     const int n = int(state.range(0));
