@@ -5,6 +5,7 @@
 #include "ReportPipeline.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QTextDocument>
@@ -270,6 +271,9 @@ struct ReportPagePainter::DeviceFont
     // the advances of whole lines of text as shaped (forgotten all at once when there are too many)
     static constexpr qsizetype MaxLineAdvances = 4096;
     QHash<QString, double> lineAdvances;
+    // the glyphs of one-line texts as the painter shapes them, placed from the line's start at its baseline
+    // (forgotten all at once like the advances)
+    QHash<QString, QList<QGlyphRun>> lineGlyphs;
 };
 
 // Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
@@ -566,7 +570,41 @@ void ReportPagePainter::paintText(const ReportItem &item)
     }
     // positions in 1/64 units as the laid-out line has them
     const int top = int(rect.top() * 64);
-    m_painter.drawText(QPointF(*start, double(top + font.ascent) / 64), item.text);
+    drawLine(font, item.text, QPointF(*start, double(top + font.ascent) / 64));
+}
+
+// Draws a line of text as QPainter::drawText(point, text) draws it, from its glyphs shaped once for the font and
+// text: the painter would shape the text again each time (labels, numbers and headers repeat on every page). The
+// glyphs lie where the painter puts them: it starts the line at the point rounded down to 1/64 unit and places
+// each glyph from there by the shaped advances, all in 1/64 units, which the glyphs here keep from the line's start.
+void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QPointF &baseline)
+{
+    auto known = font.lineGlyphs.constFind(text);
+    if (known == font.lineGlyphs.constEnd()) {
+        QTextLayout layout(text, m_painter.font(), m_painter.device());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 128);
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        const QPointF origin(line.x(), line.y() + line.ascent());
+        for (QGlyphRun &run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position -= origin;
+            run.setPositions(positions);
+        }
+        if (font.lineGlyphs.size() >= DeviceFont::MaxLineAdvances)
+            font.lineGlyphs.clear();
+        known = font.lineGlyphs.insert(text, runs);
+    }
+    const QPointF start(std::trunc(baseline.x() * 64) / 64, std::trunc(baseline.y() * 64) / 64);
+    for (const QGlyphRun &run : *known)
+        m_painter.drawGlyphRun(start, run);
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

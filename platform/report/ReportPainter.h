@@ -44,6 +44,7 @@ private:
     void setFont(DeviceFont &font);
     std::optional<double> lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
+    void drawLine(DeviceFont &font, const QString &text, const QPointF &baseline);
     bool paintWholeDocument(const ReportItem &item);
     static bool showsWhole(const ReportItem &item);
     bool isWholeBlackDocument(const ReportItem &item);
