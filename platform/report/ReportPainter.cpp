@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -312,6 +313,7 @@ void ReportPagePainter::paintPage(const ReportPage &page)
         paint(item);
     }
     drawWaiting();
+    flushGlyphs();
     m_painter.restore();
 }
 
@@ -355,6 +357,7 @@ void ReportPagePainter::paintItem(const ReportItem &item)
 {
     begin();
     paint(item);
+    flushGlyphs();
     m_painter.restore();
 }
 
@@ -375,6 +378,12 @@ void ReportPagePainter::paint(const ReportItem &item)
         paintText(item);
         return;
     }
+    if (item.kind == ReportItemKind::Document) {
+        use(Units::Points);
+        if (paintWholeDocument(item))
+            return;
+    }
+    flushGlyphs();
     m_blackPen = false; // the other kinds set their own pens
     switch (item.kind) {
     case ReportItemKind::Barcode:
@@ -390,9 +399,7 @@ void ReportPagePainter::paint(const ReportItem &item)
         paintLine(m_painter, item, m_unitsPerMm);
         break;
     case ReportItemKind::Document:
-        use(Units::Points);
-        if (!paintWholeDocument(item))
-            ::paintItem(m_painter, item);
+        ::paintItem(m_painter, item);
         break;
     default:
         use(Units::Points);
@@ -410,6 +417,19 @@ bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
     if (!showsWhole(item))
         return false;
     const QRectF rect = points(item.rect);
+    if (const std::vector<BlockGlyphs> *blocks = plainGlyphs(*item.document)) {
+        // its glyphs where the paragraphs' layouts draw them: each starts from its paragraph's place rounded
+        // down to 1/64 point, as a layout starts its lines
+        use(Units::Points);
+        for (const BlockGlyphs &block : *blocks) {
+            const QPointF place = rect.topLeft() + block.position;
+            const QPointF origin(std::trunc(place.x() * 64) / 64, std::trunc(place.y() * 64) / 64);
+            for (const QGlyphRun &run : block.runs)
+                addGlyphs(run, origin);
+        }
+        return true;
+    }
+    flushGlyphs();
     const QRectF clip(0, 0, rect.width(), item.documentHeight);
     m_font = nullptr;
     m_blackPen = false;
@@ -458,10 +478,65 @@ bool ReportPagePainter::drawsBlocksOnly(const QTextDocument &document)
     return plain;
 }
 
+// The glyphs of a document whose paragraphs draw nothing but their glyphs, in black: drawn by paragraphs alone
+// (see drawsBlocksOnly), every character format without colour, decoration, outline, link or raised or lowered
+// text, no paragraph justified or right to left. Nothing for any other document.
+const std::vector<ReportPagePainter::BlockGlyphs> *ReportPagePainter::plainGlyphs(const QTextDocument &document)
+{
+    if (!drawsBlocksOnly(document))
+        return nullptr;
+    DocumentTraits &traits = m_documents[&document];
+    if (traits.plainGlyphs)
+        return *traits.plainGlyphs ? &traits.glyphs : nullptr;
+    traits.plainGlyphs = false;
+    const QColor ink(Qt::black);
+    const auto plainOrBlack = [&](const QBrush &brush) {
+        return brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color() == ink);
+    };
+    const QTextOption::Flags shown = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                                     | QTextOption::ShowDocumentTerminator;
+    if (document.defaultTextOption().flags() & shown)
+        return nullptr;
+    for (const QTextFormat &format : document.allFormats()) {
+        if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject
+            || (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+            || (format.hasProperty(QTextFormat::ForegroundBrush) && !plainOrBlack(format.foreground())))
+            return nullptr;
+        if (format.isCharFormat()) {
+            const QTextCharFormat chars = format.toCharFormat();
+            if (chars.fontUnderline() || chars.fontOverline() || chars.fontStrikeOut()
+                || chars.underlineStyle() != QTextCharFormat::NoUnderline || chars.hasProperty(QTextFormat::TextOutline)
+                || chars.verticalAlignment() != QTextCharFormat::AlignNormal || chars.isAnchor()
+                || chars.hasProperty(QTextFormat::AnchorHref) || chars.hasProperty(QTextFormat::AnchorName))
+                return nullptr;
+        }
+        if (format.isBlockFormat() && (format.toBlockFormat().alignment() & Qt::AlignJustify) == Qt::AlignJustify)
+            return nullptr;
+    }
+    std::vector<BlockGlyphs> blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QTextLayout *layout = block.layout();
+        if (layout->textOption().textDirection() == Qt::RightToLeft)
+            return nullptr;
+        // (a paragraph's layout does not hold its text: the characters are counted from the paragraph)
+        BlockGlyphs glyphs{layout->position(), layout->glyphRuns(0, block.length())};
+        for (const QGlyphRun &run : glyphs.runs)
+            if (run.isRightToLeft() || run.underline() || run.overline() || run.strikeOut())
+                return nullptr;
+        blocks.push_back(std::move(glyphs));
+    }
+    traits.glyphs = std::move(blocks);
+    traits.plainGlyphs = true;
+    return &traits.glyphs;
+}
+
 void ReportPagePainter::use(Units units)
 {
     if (units == m_units)
         return;
+    flushGlyphs();
     m_painter.setTransform(units == Units::Device ? m_base : m_points);
     m_units = units;
 }
@@ -565,6 +640,7 @@ void ReportPagePainter::paintText(const ReportItem &item)
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
     const std::optional<double> start = lineStart(font, item, rect);
     if (!start) {
+        flushGlyphs();
         m_painter.drawText(rect, alignmentFlags(item), item.text);
         return;
     }
@@ -604,7 +680,39 @@ void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QP
     }
     const QPointF start(std::trunc(baseline.x() * 64) / 64, std::trunc(baseline.y() * 64) / 64);
     for (const QGlyphRun &run : *known)
-        m_painter.drawGlyphRun(start, run);
+        addGlyphs(run, start);
+}
+
+// Glyphs wait to be drawn with the glyphs in the same font after them (texts of one font follow one another on
+// a page: labels, numbers, rich texts), all in one glyph run: a PDF page then holds one text object for them
+// instead of one for each text, each with its own graphics state, colour and font. They come out where each
+// text alone puts them. Anything else drawn, and any change of the painter's transform, draws them first.
+void ReportPagePainter::addGlyphs(const QGlyphRun &run, const QPointF &origin)
+{
+    if (!m_pending.indexes.isEmpty() && m_pending.font != run.rawFont())
+        flushGlyphs();
+    if (m_pending.indexes.isEmpty())
+        m_pending.font = run.rawFont();
+    m_pending.indexes += run.glyphIndexes();
+    for (const QPointF &position : run.positions())
+        m_pending.positions.append(origin + position);
+}
+
+void ReportPagePainter::flushGlyphs()
+{
+    if (m_pending.indexes.isEmpty())
+        return;
+    if (!m_blackPen) {
+        m_painter.setPen(Qt::black);
+        m_blackPen = true;
+    }
+    QGlyphRun run;
+    run.setRawFont(m_pending.font);
+    run.setGlyphIndexes(m_pending.indexes);
+    run.setPositions(m_pending.positions);
+    m_painter.drawGlyphRun(QPointF(0, 0), run);
+    m_pending.indexes.clear();
+    m_pending.positions.clear();
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

@@ -4,6 +4,7 @@
 
 #include "ReportPageCache.h"
 
+#include <QGlyphRun>
 #include <QTransform>
 
 #include <memory>
@@ -45,6 +46,10 @@ private:
     std::optional<double> lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
     void drawLine(DeviceFont &font, const QString &text, const QPointF &baseline);
+    void addGlyphs(const QGlyphRun &run, const QPointF &origin);
+    void flushGlyphs();
+    struct BlockGlyphs;
+    const std::vector<BlockGlyphs> *plainGlyphs(const QTextDocument &document);
     bool paintWholeDocument(const ReportItem &item);
     static bool showsWhole(const ReportItem &item);
     bool isWholeBlackDocument(const ReportItem &item);
@@ -61,9 +66,21 @@ private:
     bool m_blackPen = false;      // and whether its pen is the texts' black
     // what is known of a rich text: whether it is all black, whether its layout draws nothing but its
     // paragraphs (a painter serves the pages of one cache, which keeps the texts)
+    struct BlockGlyphs {
+        QPointF position;     // the paragraph's place in the document
+        QList<QGlyphRun> runs; // its glyphs, placed from there
+    };
     struct DocumentTraits {
         std::optional<bool> black;
         std::optional<bool> blocksOnly;
+        std::optional<bool> plainGlyphs; // its paragraphs draw nothing but their glyphs in black
+        std::vector<BlockGlyphs> glyphs;
     };
     std::unordered_map<const QTextDocument *, DocumentTraits> m_documents;
+    // glyphs in one font waiting to be drawn together, in the units the painter is set to
+    struct PendingGlyphs {
+        QRawFont font;
+        QList<quint32> indexes;
+        QList<QPointF> positions;
+    } m_pending;
 };
