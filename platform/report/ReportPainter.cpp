@@ -520,8 +520,11 @@ const std::vector<ReportPagePainter::BlockGlyphs> *ReportPagePainter::plainGlyph
         const QTextLayout *layout = block.layout();
         if (layout->textOption().textDirection() == Qt::RightToLeft)
             return nullptr;
-        // (a paragraph's layout does not hold its text: the characters are counted from the paragraph)
-        BlockGlyphs glyphs{layout->position(), layout->glyphRuns(0, block.length())};
+        // line by line, in the order each line draws its pieces (the layout's own list merges the pieces of
+        // one font and would change the order of the characters for anyone reading the text back)
+        BlockGlyphs glyphs{layout->position(), {}};
+        for (int i = 0; i < layout->lineCount(); ++i)
+            glyphs.runs += layout->lineAt(i).glyphRuns();
         for (const QGlyphRun &run : glyphs.runs)
             if (run.isRightToLeft() || run.underline() || run.overline() || run.strikeOut())
                 return nullptr;
@@ -666,7 +669,7 @@ void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QP
         QTextLine line = layout.createLine();
         line.setLineWidth(std::numeric_limits<int>::max() / 128);
         layout.endLayout();
-        QList<QGlyphRun> runs = layout.glyphRuns();
+        QList<QGlyphRun> runs = line.glyphRuns();
         const QPointF origin(line.x(), line.y() + line.ascent());
         for (QGlyphRun &run : runs) {
             QList<QPointF> positions = run.positions();
