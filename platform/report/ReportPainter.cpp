@@ -636,14 +636,14 @@ void ReportPagePainter::paintText(const ReportItem &item)
     DeviceFont &font = deviceFont(item.font);
     if (m_font != &font)
         setFont(font);
-    if (!m_blackPen) {
-        m_painter.setPen(Qt::black);
-        m_blackPen = true;
-    }
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
     const std::optional<double> start = lineStart(font, item, rect);
     if (!start) {
         flushGlyphs();
+        if (!m_blackPen) {
+            m_painter.setPen(Qt::black);
+            m_blackPen = true;
+        }
         m_painter.drawText(rect, alignmentFlags(item), item.text);
         return;
     }
@@ -705,9 +705,14 @@ void ReportPagePainter::flushGlyphs()
 {
     if (m_pending.indexes.isEmpty())
         return;
+    // glyphs are filled with the pen's colour alone: a line's black pen, of any width, draws them as the texts'
+    // pen does, and a PDF page then sets no pen for the texts between two lines
     if (!m_blackPen) {
-        m_painter.setPen(Qt::black);
-        m_blackPen = true;
+        const QPen &pen = m_painter.pen();
+        if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color() != QColor(Qt::black)) {
+            m_painter.setPen(Qt::black);
+            m_blackPen = true;
+        }
     }
     QGlyphRun run;
     run.setRawFont(m_pending.font);

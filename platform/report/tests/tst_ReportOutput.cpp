@@ -944,7 +944,7 @@ TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
     std::vector<std::shared_ptr<QTextDocument>> documents;
     for (const auto &c : cases)
         documents.push_back(c.rich ? reportDocument(QByteArray(c.text), true, c.font, c.width) : nullptr);
-    // each page: the cases in their order, a grey box under the first and over nothing else; on the second page
+    // each page: the cases in their order, a grey box and a line beside the first; on the second page
     // the first text is another one at the same place
     for (int p = 0; p < 2; ++p) {
         ReportPage &page = cache.pages.emplace_back();
@@ -957,6 +957,12 @@ TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
                 box.rect = QRectF(120, 8, 30, 10);
                 box.fillColor = QStringLiteral("#c0c0c0");
                 page.items.push_back(box);
+                // and a line with a wide pen, after which the texts keep their own look
+                ReportItem line;
+                line.kind = ReportItemKind::Line;
+                line.rect = QRectF(120, 19, 30, 0);
+                line.penWidth = 0.8;
+                page.items.push_back(line);
             }
             if (cases[i].rich) {
                 item.kind = ReportItemKind::Document;
@@ -974,13 +980,18 @@ TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
         }
     }
     // each item alone as it was always drawn: a text laid out in its frame, a rich text's paragraphs at its place
-    // in points, the box over what came before it
+    // in points, the box and the line in the order they come
     const auto drawAlone = [](QPainter &painter, const ReportPage &page, double unitsPerMm) {
         painter.setRenderHint(QPainter::Antialiasing);
         for (const ReportItem &item : page.items) {
             painter.save();
             if (item.kind == ReportItemKind::Text) {
                 drawLaidOut(painter, item, unitsPerMm);
+            } else if (item.kind == ReportItemKind::Line) {
+                QPen pen(Qt::black);
+                pen.setWidthF(item.penWidth * unitsPerMm);
+                painter.setPen(pen);
+                painter.drawLine(item.rect.topLeft() * unitsPerMm, item.rect.topRight() * unitsPerMm);
             } else {
                 painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
                 const QPointF place = item.rect.topLeft() * PointsPerMm;
