@@ -665,6 +665,7 @@ void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QP
         option.setTextDirection(Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);
         layout.setTextOption(option);
+        layout.setCacheEnabled(true); // the glyphs shaped for the line serve its glyph runs
         layout.beginLayout();
         QTextLine line = layout.createLine();
         line.setLineWidth(std::numeric_limits<int>::max() / 128);
