@@ -383,7 +383,8 @@ void ReportPagePainter::paint(const ReportItem &item)
         if (paintWholeDocument(item))
             return;
     }
-    flushGlyphs();
+    if (item.kind != ReportItemKind::Line)
+        flushGlyphs();
     m_blackPen = false; // the other kinds set their own pens
     switch (item.kind) {
     case ReportItemKind::Barcode:
@@ -421,11 +422,12 @@ bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
         // its glyphs where the paragraphs' layouts draw them: each starts from its paragraph's place rounded
         // down to 1/64 point, as a layout starts its lines
         use(Units::Points);
+        const bool oneFont = m_documents[item.document.get()].oneFont;
         for (const BlockGlyphs &block : *blocks) {
             const QPointF place = rect.topLeft() + block.position;
             const QPointF origin(std::trunc(place.x() * 64) / 64, std::trunc(place.y() * 64) / 64);
             for (const QGlyphRun &run : block.runs)
-                addGlyphs(run, origin);
+                addGlyphs(run, origin, oneFont);
         }
         return true;
     }
@@ -530,6 +532,14 @@ const std::vector<ReportPagePainter::BlockGlyphs> *ReportPagePainter::plainGlyph
                 return nullptr;
         blocks.push_back(std::move(glyphs));
     }
+    std::optional<QRawFont> first;
+    traits.oneFont = true;
+    for (const BlockGlyphs &block : blocks)
+        for (const QGlyphRun &run : block.runs) {
+            if (!first)
+                first = run.rawFont();
+            traits.oneFont = traits.oneFont && run.rawFont() == *first;
+        }
     traits.glyphs = std::move(blocks);
     traits.plainGlyphs = true;
     return &traits.glyphs;
@@ -539,7 +549,6 @@ void ReportPagePainter::use(Units units)
 {
     if (units == m_units)
         return;
-    flushGlyphs();
     m_painter.setTransform(units == Units::Device ? m_base : m_points);
     m_units = units;
 }
@@ -684,30 +693,49 @@ void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QP
     }
     const QPointF start(std::trunc(baseline.x() * 64) / 64, std::trunc(baseline.y() * 64) / 64);
     for (const QGlyphRun &run : *known)
-        addGlyphs(run, start);
+        addGlyphs(run, start, known->size() == 1);
 }
 
-// Glyphs wait to be drawn with the glyphs in the same font after them (texts of one font follow one another on
-// a page: labels, numbers, rich texts), all in one glyph run: a PDF page then holds one text object for them
-// instead of one for each text, each with its own graphics state, colour and font. They come out where each
-// text alone puts them. Anything else drawn, and any change of the painter's transform, draws them first.
-void ReportPagePainter::addGlyphs(const QGlyphRun &run, const QPointF &origin)
+// Glyphs wait to be drawn with the other glyphs of their font and units on the page, all in one glyph run: a
+// PDF page then holds a text object for each font instead of one for each text, each with its own graphics
+// state, colour and font. They come out where each text alone puts them; the texts of a font keep their order,
+// and the pieces of a text of several fonts (a rich text with a bold word) stay one after another in runs of
+// their own, so that a reader of the file finds the characters of each word together. Black glyphs drawn after
+// the black lines beside them show the same; anything else drawn draws the waiting glyphs first.
+void ReportPagePainter::addGlyphs(const QGlyphRun &run, const QPointF &origin, bool grouped)
 {
-    if (!m_pending.indexes.isEmpty() && m_pending.font != run.rawFont())
-        flushGlyphs();
-    if (m_pending.indexes.isEmpty())
-        m_pending.font = run.rawFont();
-    m_pending.indexes += run.glyphIndexes();
-    for (const QPointF &position : run.positions())
-        m_pending.positions.append(origin + position);
+    const QRawFont font = run.rawFont();
+    PendingGlyphs *pending = nullptr;
+    if (grouped) {
+        for (PendingGlyphs &known : m_pending)
+            if (!known.sequence && known.units == m_units && known.font == font) {
+                pending = &known;
+                break;
+            }
+    } else if (!m_pending.empty() && m_pending.back().sequence && m_pending.back().units == m_units
+               && m_pending.back().font == font) {
+        pending = &m_pending.back(); // a sequence goes on only in the last one begun
+    }
+    if (!pending) {
+        pending = &m_pending.emplace_back();
+        pending->font = font;
+        pending->units = m_units;
+        pending->sequence = !grouped;
+    }
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    pending->indexes += indexes;
+    pending->positions.reserve(pending->positions.size() + positions.size());
+    for (const QPointF &position : positions)
+        pending->positions.append(origin + position);
 }
 
 void ReportPagePainter::flushGlyphs()
 {
-    if (m_pending.indexes.isEmpty())
+    if (m_pending.empty())
         return;
     // glyphs are filled with the pen's colour alone: a line's black pen, of any width, draws them as the texts'
-    // pen does, and a PDF page then sets no pen for the texts between two lines
+    // pen does, and a PDF page then sets no pen for the texts after a line
     if (!m_blackPen) {
         const QPen &pen = m_painter.pen();
         if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color() != QColor(Qt::black)) {
@@ -715,13 +743,23 @@ void ReportPagePainter::flushGlyphs()
             m_blackPen = true;
         }
     }
-    QGlyphRun run;
-    run.setRawFont(m_pending.font);
-    run.setGlyphIndexes(m_pending.indexes);
-    run.setPositions(m_pending.positions);
-    m_painter.drawGlyphRun(QPointF(0, 0), run);
-    m_pending.indexes.clear();
-    m_pending.positions.clear();
+    // those in the device's units first, then those in points: the painter changes its transform once
+    const Units units = m_units;
+    for (const Units drawn : {Units::Device, Units::Points}) {
+        for (const PendingGlyphs &pending : m_pending) {
+            if (pending.units != drawn)
+                continue;
+            use(drawn);
+            QGlyphRun run;
+            run.setRawFont(pending.font);
+            run.setGlyphIndexes(pending.indexes);
+            run.setPositions(pending.positions);
+            m_painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+    m_pending.clear();
+    if (units != Units::Unset)
+        use(units);
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

@@ -46,7 +46,7 @@ private:
     std::optional<double> lineStart(DeviceFont &font, const ReportItem &item, const QRectF &rect);
     void paintText(const ReportItem &item);
     void drawLine(DeviceFont &font, const QString &text, const QPointF &baseline);
-    void addGlyphs(const QGlyphRun &run, const QPointF &origin);
+    void addGlyphs(const QGlyphRun &run, const QPointF &origin, bool grouped);
     void flushGlyphs();
     struct BlockGlyphs;
     const std::vector<BlockGlyphs> *plainGlyphs(const QTextDocument &document);
@@ -75,12 +75,16 @@ private:
         std::optional<bool> blocksOnly;
         std::optional<bool> plainGlyphs; // its paragraphs draw nothing but their glyphs in black
         std::vector<BlockGlyphs> glyphs;
+        bool oneFont = false;            // and all in one font
     };
     std::unordered_map<const QTextDocument *, DocumentTraits> m_documents;
-    // glyphs in one font waiting to be drawn together, in the units the painter is set to
+    // glyphs waiting to be drawn together, by font and units, in the order first met
     struct PendingGlyphs {
         QRawFont font;
+        Units units = Units::Unset;
+        bool sequence = false; // pieces of texts of several fonts, in their order
         QList<quint32> indexes;
         QList<QPointF> positions;
-    } m_pending;
+    };
+    std::vector<PendingGlyphs> m_pending;
 };

@@ -978,6 +978,13 @@ TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
             page.items.push_back(item);
             top += 12;
         }
+        // and a rich text with nothing in it, which draws nothing
+        ReportItem empty;
+        empty.kind = ReportItemKind::Document;
+        empty.document = reportDocument(QByteArray(R"({\rtf1\ansi\par})"), true, font("Arial", 10), 50);
+        empty.documentHeight = empty.document->size().height();
+        empty.rect = QRectF(10, top, 50, empty.documentHeight / PointsPerMm);
+        page.items.push_back(empty);
     }
     // each item alone as it was always drawn: a text laid out in its frame, a rich text's paragraphs at its place
     // in points, the box and the line in the order they come
