@@ -272,9 +272,9 @@ struct ReportPagePainter::DeviceFont
     // the advances of whole lines of text as shaped (forgotten all at once when there are too many)
     static constexpr qsizetype MaxLineAdvances = 4096;
     QHash<QString, double> lineAdvances;
-    // the glyphs of one-line texts as the painter shapes them, placed from the line's start at its baseline
-    // (forgotten all at once like the advances)
-    QHash<QString, QList<QGlyphRun>> lineGlyphs;
+    // the glyphs of one-line texts as the painter shapes them, placed from the line's start at its baseline;
+    // a text met once has none yet (forgotten all at once like the advances)
+    QHash<QString, std::optional<QList<QGlyphRun>>> lineGlyphs;
 };
 
 // Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
@@ -665,10 +665,24 @@ void ReportPagePainter::paintText(const ReportItem &item)
 // text: the painter would shape the text again each time (labels, numbers and headers repeat on every page). The
 // glyphs lie where the painter puts them: it starts the line at the point rounded down to 1/64 unit and places
 // each glyph from there by the shaped advances, all in 1/64 units, which the glyphs here keep from the line's start.
+// A text met for the first time is drawn by the painter itself (after the glyphs waiting before it): a text that
+// never comes again (a name, a number in a list) would cost more to lay out for its glyphs than to draw.
 void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QPointF &baseline)
 {
-    auto known = font.lineGlyphs.constFind(text);
-    if (known == font.lineGlyphs.constEnd()) {
+    auto known = font.lineGlyphs.find(text);
+    if (known == font.lineGlyphs.end()) {
+        if (font.lineGlyphs.size() >= DeviceFont::MaxLineAdvances)
+            font.lineGlyphs.clear();
+        font.lineGlyphs.insert(text, std::nullopt);
+        flushGlyphs();
+        if (!m_blackPen) {
+            m_painter.setPen(Qt::black);
+            m_blackPen = true;
+        }
+        m_painter.drawText(baseline, text);
+        return;
+    }
+    if (!known->has_value()) {
         QTextLayout layout(text, m_painter.font(), m_painter.device());
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
@@ -687,13 +701,12 @@ void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QP
                 position -= origin;
             run.setPositions(positions);
         }
-        if (font.lineGlyphs.size() >= DeviceFont::MaxLineAdvances)
-            font.lineGlyphs.clear();
-        known = font.lineGlyphs.insert(text, runs);
+        *known = std::move(runs);
     }
+    const QList<QGlyphRun> &runs = **known;
     const QPointF start(std::trunc(baseline.x() * 64) / 64, std::trunc(baseline.y() * 64) / 64);
-    for (const QGlyphRun &run : *known)
-        addGlyphs(run, start, known->size() == 1);
+    for (const QGlyphRun &run : runs)
+        addGlyphs(run, start, runs.size() == 1);
 }
 
 // Glyphs wait to be drawn with the other glyphs of their font and units on the page, all in one glyph run: a
@@ -725,7 +738,6 @@ void ReportPagePainter::addGlyphs(const QGlyphRun &run, const QPointF &origin, b
     const QList<quint32> indexes = run.glyphIndexes();
     const QList<QPointF> positions = run.positions();
     pending->indexes += indexes;
-    pending->positions.reserve(pending->positions.size() + positions.size());
     for (const QPointF &position : positions)
         pending->positions.append(origin + position);
 }
