@@ -21,8 +21,8 @@ KOREPORT_EXPORT void reportPaintPage(QPainter &painter, const ReportPage &page, 
 // Draws one item as a page would (the designer shows barcodes and rich texts as they print).
 KOREPORT_EXPORT void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm);
 
-// Draws the pages of one output one after another on one painter; what it measured of the fonts on one page
-// serves the next (an output of many pages uses one).
+// Draws the pages of one output one after another on one painter; what it measured of the fonts and the glyphs
+// it shaped on one page serve the next (an output of many pages uses one).
 class KOREPORT_EXPORT ReportPagePainter
 {
 public:
@@ -64,12 +64,12 @@ private:
     std::vector<std::unique_ptr<DeviceFont>> m_fonts;
     DeviceFont *m_font = nullptr; // the font the painter holds
     bool m_blackPen = false;      // and whether its pen is the texts' black
-    // what is known of a rich text: whether it is all black, whether its layout draws nothing but its
-    // paragraphs (a painter serves the pages of one cache, which keeps the texts)
     struct BlockGlyphs {
         QPointF position;     // the paragraph's place in the document
         QList<QGlyphRun> runs; // its glyphs, placed from there
     };
+    // what is known of a rich text: whether it is all black, whether its layout draws nothing but its
+    // paragraphs, its glyphs (a painter serves the pages of one cache, which keeps the texts)
     struct DocumentTraits {
         std::optional<bool> black;
         std::optional<bool> blocksOnly;
