@@ -15,7 +15,8 @@
 //     exactly the book's page count. The counters "pages" of both are the pages written; they are equal.
 //   BM_BookOf30Variations* and BM_PlainTableSamePages*: the same two without the PDF (generation and layout
 //     into the page cache only), and BM_Generate30Variations* the generation alone: they show where the time
-//     of the printed book goes.
+//     of the printed book goes. BM_BookPdfOnlySqlite and BM_PlainTablePdfOnlySqlite: the PDF writing alone of
+//     the two, laid out once beforehand.
 // Evaluation table: the table of 99 printed variations × 2 chapters × 30 questions rebuilt (PrepareVyhTab),
 // against one SELECT of all their generated questions through libsqlite3 or libpq. Goal: at most 5×.
 #include <dmVyukaGenerovaniVariaciUnit.h>
@@ -174,6 +175,21 @@ void generateOnly(benchmark::State &aState, TestEngine aEngine)
     dmVyukaGenerovaniVariaciDestroy();
 }
 
+// The template of the plain table: perPage lines of (ID, letter, rich text) on each of `pages` pages.
+QString tableXml(int perPage, int pages)
+{
+    // the band's height leaves room for exactly perPage lines on the page's 257 mm of body
+    const double height = std::floor(257.0 / perPage * 1000.0) / 1000.0;
+    return QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"2\" name=\"koReport\" documentName=\"Tabulka\">\n"
+        " <view name=\"Query_sznGVOdp\" pipeline=\"sznGVOdp\"><sql>SELECT ID, GVZadID, Oznaceni1, Odp1 FROM sznGVOdp ORDER BY ID LIMIT %2</sql></view>\n"
+        " <body pipeline=\"sznGVOdp\">\n  <band kind=\"detail\" height=\"%1\">\n"
+        "   <dbText name=\"dtID\" field=\"ID\" width=\"20\" height=\"%1\" fontSize=\"6\"/>\n"
+        "   <dbText name=\"dtOznaceni\" field=\"Oznaceni1\" left=\"20\" width=\"10\" height=\"%1\" fontSize=\"6\"/>\n"
+        "   <dbRichText name=\"dtOdp\" field=\"Odp1\" left=\"30\" width=\"150\" height=\"%1\"/>\n"
+        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3).arg(perPage * pages);
+}
+
 // The engine over one plain table: the answer rows of the same 30 variations, one line each (ID, letter, rich
 // text), a fixed number of lines per page. The book over these variations is laid out once first (not timed)
 // to learn its page count; the lines per page are as many as the rows allow for that count of full pages, and
@@ -196,19 +212,9 @@ void plainTable(benchmark::State &aState, TestEngine aEngine, bool aPdf)
         aState.SkipWithError("the book was not printed");
         return;
     }
-    // the band's height leaves room for exactly perPage lines on the page's 257 mm of body
-    const double height = std::floor(257.0 / perPage * 1000.0) / 1000.0;
-    const QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"2\" name=\"koReport\" documentName=\"Tabulka\">\n"
-        " <view name=\"Query_sznGVOdp\" pipeline=\"sznGVOdp\"><sql>SELECT ID, GVZadID, Oznaceni1, Odp1 FROM sznGVOdp ORDER BY ID LIMIT %2</sql></view>\n"
-        " <body pipeline=\"sznGVOdp\">\n  <band kind=\"detail\" height=\"%1\">\n"
-        "   <dbText name=\"dtID\" field=\"ID\" width=\"20\" height=\"%1\" fontSize=\"6\"/>\n"
-        "   <dbText name=\"dtOznaceni\" field=\"Oznaceni1\" left=\"20\" width=\"10\" height=\"%1\" fontSize=\"6\"/>\n"
-        "   <dbRichText name=\"dtOdp\" field=\"Odp1\" left=\"30\" width=\"150\" height=\"%1\"/>\n"
-        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3).arg(perPage * bookPages);
     TkoReport report;
     QString error;
-    if (!ReportTemplate::load(xml.toUtf8(), report.Template(), &error)) {
+    if (!ReportTemplate::load(tableXml(perPage, bookPages).toUtf8(), report.Template(), &error)) {
         aState.SkipWithError(qPrintable(error));
         return;
     }
@@ -302,6 +308,37 @@ void selectPostgres(benchmark::State &aState)
     dmVyukaGenerovaniVariaciDestroy();
 }
 
+// Diagnostic: the PDF writing alone (reportToPdf into memory) of the book's pages and of the plain table's
+// pages, both laid out once beforehand, as the printed benchmarks write them after the layout.
+void pdfOnly(benchmark::State &aState, bool aBook)
+{
+    auto f = fixture(aState, TestEngine::Sqlite, 3, 20);
+    if (!f)
+        return;
+    const QStringList ids = generate30(f->material);
+    TrepVyukaTiskVariaci form;
+    std::unique_ptr<ReportPageCache> cache = printReport(*f, *form.koReport, ids.join(u';'));
+    if (!cache || cache->pages.empty()) {
+        aState.SkipWithError("the book was not printed");
+        return;
+    }
+    TkoReport report;
+    if (!aBook) {
+        const int bookPages = int(cache->pages.size());
+        const int rows = f->kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp"))[0].value("n").toInt();
+        QString error;
+        if (!ReportTemplate::load(tableXml(rows / bookPages, bookPages).toUtf8(), report.Template(), &error)
+            || !(cache = printReport(*f, report, QString()))) {
+            aState.SkipWithError("the table was not printed");
+            return;
+        }
+    }
+    for (auto _ : aState)
+        benchmark::DoNotOptimize(reportToPdf(*cache));
+    aState.counters["pages"] = double(cache->pages.size());
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
 void BM_BookOf30VariationsPrintedSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite, true); }
 void BM_PlainTablePrintedSqlite(benchmark::State &s) { plainTable(s, TestEngine::Sqlite, true); }
 void BM_BookOf30VariationsSqlite(benchmark::State &s) { book(s, TestEngine::Sqlite, false); }
@@ -316,6 +353,8 @@ void BM_VyhTab99Sqlite(benchmark::State &s) { vyhTab(s, TestEngine::Sqlite); }
 void BM_SelectAllQuestionsLibsqlite3(benchmark::State &s) { selectSqlite(s); }
 void BM_VyhTab99Postgres(benchmark::State &s) { vyhTab(s, TestEngine::Postgres); }
 void BM_SelectAllQuestionsLibpq(benchmark::State &s) { selectPostgres(s); }
+void BM_BookPdfOnlySqlite(benchmark::State &s) { pdfOnly(s, true); }
+void BM_PlainTablePdfOnlySqlite(benchmark::State &s) { pdfOnly(s, false); }
 
 } // namespace
 
@@ -333,3 +372,5 @@ BENCHMARK(BM_VyhTab99Sqlite)->Unit(benchmark::kMillisecond)->Iterations(5)->UseR
 BENCHMARK(BM_SelectAllQuestionsLibsqlite3)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_VyhTab99Postgres)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_SelectAllQuestionsLibpq)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_BookPdfOnlySqlite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_PlainTablePdfOnlySqlite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();

@@ -64,6 +64,10 @@ std::shared_ptr<QTextDocument> reportDocument(const QByteArray &content, bool ri
     } else {
         document->setPlainText(QString::fromUtf8(content));
     }
+    // The paragraphs keep their shaped glyphs after the layout: a document is drawn as laid out, on every page
+    // and output that shows it, and Qt would otherwise shape its text again each time it is drawn.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
     document->setTextWidth(width * PointsPerMm);
     return document;
 }

@@ -5,9 +5,11 @@
 #include "ReportPipeline.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -270,6 +272,9 @@ struct ReportPagePainter::DeviceFont
     // the advances of whole lines of text as shaped (forgotten all at once when there are too many)
     static constexpr qsizetype MaxLineAdvances = 4096;
     QHash<QString, double> lineAdvances;
+    // the glyphs of one-line texts as the painter shapes them, placed from the line's start at its baseline;
+    // a text met once has none yet (forgotten all at once like the advances)
+    QHash<QString, std::optional<QList<QGlyphRun>>> lineGlyphs;
 };
 
 // Texts, barcodes and charts are drawn without the scaling, in the device's own units, with fonts sized for the
@@ -308,6 +313,7 @@ void ReportPagePainter::paintPage(const ReportPage &page)
         paint(item);
     }
     drawWaiting();
+    flushGlyphs();
     m_painter.restore();
 }
 
@@ -351,6 +357,7 @@ void ReportPagePainter::paintItem(const ReportItem &item)
 {
     begin();
     paint(item);
+    flushGlyphs();
     m_painter.restore();
 }
 
@@ -371,6 +378,13 @@ void ReportPagePainter::paint(const ReportItem &item)
         paintText(item);
         return;
     }
+    if (item.kind == ReportItemKind::Document) {
+        use(Units::Points);
+        if (paintWholeDocument(item))
+            return;
+    }
+    if (item.kind != ReportItemKind::Line)
+        flushGlyphs();
     m_blackPen = false; // the other kinds set their own pens
     switch (item.kind) {
     case ReportItemKind::Barcode:
@@ -386,9 +400,7 @@ void ReportPagePainter::paint(const ReportItem &item)
         paintLine(m_painter, item, m_unitsPerMm);
         break;
     case ReportItemKind::Document:
-        use(Units::Points);
-        if (!paintWholeDocument(item))
-            ::paintItem(m_painter, item);
+        ::paintItem(m_painter, item);
         break;
     default:
         use(Units::Points);
@@ -406,6 +418,20 @@ bool ReportPagePainter::paintWholeDocument(const ReportItem &item)
     if (!showsWhole(item))
         return false;
     const QRectF rect = points(item.rect);
+    if (const std::vector<BlockGlyphs> *blocks = plainGlyphs(*item.document)) {
+        // its glyphs where the paragraphs' layouts draw them: each starts from its paragraph's place rounded
+        // down to 1/64 point, as a layout starts its lines
+        use(Units::Points);
+        const bool oneFont = m_documents[item.document.get()].oneFont;
+        for (const BlockGlyphs &block : *blocks) {
+            const QPointF place = rect.topLeft() + block.position;
+            const QPointF origin(std::trunc(place.x() * 64) / 64, std::trunc(place.y() * 64) / 64);
+            for (const QGlyphRun &run : block.runs)
+                addGlyphs(run, origin, oneFont);
+        }
+        return true;
+    }
+    flushGlyphs();
     const QRectF clip(0, 0, rect.width(), item.documentHeight);
     m_font = nullptr;
     m_blackPen = false;
@@ -452,6 +478,71 @@ bool ReportPagePainter::drawsBlocksOnly(const QTextDocument &document)
     }
     known = plain;
     return plain;
+}
+
+// The glyphs of a document whose paragraphs draw nothing but their glyphs, in black: drawn by paragraphs alone
+// (see drawsBlocksOnly), every character format without colour, decoration, outline, link or raised or lowered
+// text, no paragraph justified or right to left. Nothing for any other document.
+const std::vector<ReportPagePainter::BlockGlyphs> *ReportPagePainter::plainGlyphs(const QTextDocument &document)
+{
+    if (!drawsBlocksOnly(document))
+        return nullptr;
+    DocumentTraits &traits = m_documents[&document];
+    if (traits.plainGlyphs)
+        return *traits.plainGlyphs ? &traits.glyphs : nullptr;
+    traits.plainGlyphs = false;
+    const QColor ink(Qt::black);
+    const auto plainOrBlack = [&](const QBrush &brush) {
+        return brush.style() == Qt::NoBrush || (brush.style() == Qt::SolidPattern && brush.color() == ink);
+    };
+    const QTextOption::Flags shown = QTextOption::ShowTabsAndSpaces | QTextOption::ShowLineAndParagraphSeparators
+                                     | QTextOption::ShowDocumentTerminator;
+    if (document.defaultTextOption().flags() & shown)
+        return nullptr;
+    for (const QTextFormat &format : document.allFormats()) {
+        if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject
+            || (format.hasProperty(QTextFormat::BackgroundBrush) && format.background().style() != Qt::NoBrush)
+            || (format.hasProperty(QTextFormat::ForegroundBrush) && !plainOrBlack(format.foreground())))
+            return nullptr;
+        if (format.isCharFormat()) {
+            const QTextCharFormat chars = format.toCharFormat();
+            if (chars.fontUnderline() || chars.fontOverline() || chars.fontStrikeOut()
+                || chars.underlineStyle() != QTextCharFormat::NoUnderline || chars.hasProperty(QTextFormat::TextOutline)
+                || chars.verticalAlignment() != QTextCharFormat::AlignNormal || chars.isAnchor()
+                || chars.hasProperty(QTextFormat::AnchorHref) || chars.hasProperty(QTextFormat::AnchorName))
+                return nullptr;
+        }
+        if (format.isBlockFormat() && (format.toBlockFormat().alignment() & Qt::AlignJustify) == Qt::AlignJustify)
+            return nullptr;
+    }
+    std::vector<BlockGlyphs> blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QTextLayout *layout = block.layout();
+        if (layout->textOption().textDirection() == Qt::RightToLeft)
+            return nullptr;
+        // line by line, in the order each line draws its pieces (the layout's own list merges the pieces of
+        // one font and would change the order of the characters for anyone reading the text back)
+        BlockGlyphs glyphs{layout->position(), {}};
+        for (int i = 0; i < layout->lineCount(); ++i)
+            glyphs.runs += layout->lineAt(i).glyphRuns();
+        for (const QGlyphRun &run : glyphs.runs)
+            if (run.isRightToLeft() || run.underline() || run.overline() || run.strikeOut())
+                return nullptr;
+        blocks.push_back(std::move(glyphs));
+    }
+    std::optional<QRawFont> first;
+    traits.oneFont = true;
+    for (const BlockGlyphs &block : blocks)
+        for (const QGlyphRun &run : block.runs) {
+            if (!first)
+                first = run.rawFont();
+            traits.oneFont = traits.oneFont && run.rawFont() == *first;
+        }
+    traits.glyphs = std::move(blocks);
+    traits.plainGlyphs = true;
+    return &traits.glyphs;
 }
 
 void ReportPagePainter::use(Units units)
@@ -554,19 +645,133 @@ void ReportPagePainter::paintText(const ReportItem &item)
     DeviceFont &font = deviceFont(item.font);
     if (m_font != &font)
         setFont(font);
-    if (!m_blackPen) {
-        m_painter.setPen(Qt::black);
-        m_blackPen = true;
-    }
     const QRectF rect = deviceRect(item.rect, m_unitsPerMm);
     const std::optional<double> start = lineStart(font, item, rect);
     if (!start) {
+        flushGlyphs();
+        if (!m_blackPen) {
+            m_painter.setPen(Qt::black);
+            m_blackPen = true;
+        }
         m_painter.drawText(rect, alignmentFlags(item), item.text);
         return;
     }
     // positions in 1/64 units as the laid-out line has them
     const int top = int(rect.top() * 64);
-    m_painter.drawText(QPointF(*start, double(top + font.ascent) / 64), item.text);
+    drawLine(font, item.text, QPointF(*start, double(top + font.ascent) / 64));
+}
+
+// Draws a line of text as QPainter::drawText(point, text) draws it, from its glyphs shaped once for the font and
+// text: the painter would shape the text again each time (labels, numbers and headers repeat on every page). The
+// glyphs lie where the painter puts them: it starts the line at the point rounded down to 1/64 unit and places
+// each glyph from there by the shaped advances, all in 1/64 units, which the glyphs here keep from the line's start.
+// A text met for the first time is drawn by the painter itself (after the glyphs waiting before it): a text that
+// never comes again (a name, a number in a list) would cost more to lay out for its glyphs than to draw.
+void ReportPagePainter::drawLine(DeviceFont &font, const QString &text, const QPointF &baseline)
+{
+    auto known = font.lineGlyphs.find(text);
+    if (known == font.lineGlyphs.end()) {
+        if (font.lineGlyphs.size() >= DeviceFont::MaxLineAdvances)
+            font.lineGlyphs.clear();
+        font.lineGlyphs.insert(text, std::nullopt);
+        flushGlyphs();
+        if (!m_blackPen) {
+            m_painter.setPen(Qt::black);
+            m_blackPen = true;
+        }
+        m_painter.drawText(baseline, text);
+        return;
+    }
+    if (!known->has_value()) {
+        QTextLayout layout(text, m_painter.font(), m_painter.device());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true); // the glyphs shaped for the line serve its glyph runs
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 128);
+        layout.endLayout();
+        QList<QGlyphRun> runs = line.glyphRuns();
+        const QPointF origin(line.x(), line.y() + line.ascent());
+        for (QGlyphRun &run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position -= origin;
+            run.setPositions(positions);
+        }
+        *known = std::move(runs);
+    }
+    const QList<QGlyphRun> &runs = **known;
+    const QPointF start(std::trunc(baseline.x() * 64) / 64, std::trunc(baseline.y() * 64) / 64);
+    for (const QGlyphRun &run : runs)
+        addGlyphs(run, start, runs.size() == 1);
+}
+
+// Glyphs wait to be drawn with the other glyphs of their font and units on the page, all in one glyph run: a
+// PDF page then holds a text object for each font instead of one for each text, each with its own graphics
+// state, colour and font. They come out where each text alone puts them; the texts of a font keep their order,
+// and the pieces of a text of several fonts (a rich text with a bold word) stay one after another in runs of
+// their own, so that a reader of the file finds the characters of each word together. Black glyphs drawn after
+// the black lines beside them show the same; anything else drawn draws the waiting glyphs first.
+void ReportPagePainter::addGlyphs(const QGlyphRun &run, const QPointF &origin, bool grouped)
+{
+    const QRawFont font = run.rawFont();
+    PendingGlyphs *pending = nullptr;
+    if (grouped) {
+        for (PendingGlyphs &known : m_pending)
+            if (!known.sequence && known.units == m_units && known.font == font) {
+                pending = &known;
+                break;
+            }
+    } else if (!m_pending.empty() && m_pending.back().sequence && m_pending.back().units == m_units
+               && m_pending.back().font == font) {
+        pending = &m_pending.back(); // a sequence goes on only in the last one begun
+    }
+    if (!pending) {
+        pending = &m_pending.emplace_back();
+        pending->font = font;
+        pending->units = m_units;
+        pending->sequence = !grouped;
+    }
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    pending->indexes += indexes;
+    for (const QPointF &position : positions)
+        pending->positions.append(origin + position);
+}
+
+void ReportPagePainter::flushGlyphs()
+{
+    if (m_pending.empty())
+        return;
+    // glyphs are filled with the pen's colour alone: a line's black pen, of any width, draws them as the texts'
+    // pen does, and a PDF page then sets no pen for the texts after a line
+    if (!m_blackPen) {
+        const QPen &pen = m_painter.pen();
+        if (pen.style() == Qt::NoPen || pen.brush().style() != Qt::SolidPattern || pen.color() != QColor(Qt::black)) {
+            m_painter.setPen(Qt::black);
+            m_blackPen = true;
+        }
+    }
+    // those in the device's units first, then those in points: the painter changes its transform once
+    const Units units = m_units;
+    for (const Units drawn : {Units::Device, Units::Points}) {
+        for (const PendingGlyphs &pending : m_pending) {
+            if (pending.units != drawn)
+                continue;
+            use(drawn);
+            QGlyphRun run;
+            run.setRawFont(pending.font);
+            run.setGlyphIndexes(pending.indexes);
+            run.setPositions(pending.positions);
+            m_painter.drawGlyphRun(QPointF(0, 0), run);
+        }
+    }
+    m_pending.clear();
+    if (units != Units::Unset)
+        use(units);
 }
 
 void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm)

@@ -898,3 +898,197 @@ TEST(ReportOutput, BarcodeTextIsPrintedInTheComponentsFont)
     EXPECT_GT(height, 8.0) << "points";
     EXPECT_LT(height, 14.0) << "points";
 }
+
+// Texts and rich texts are drawn from glyphs shaped once for their font and text, and texts of one font that
+// follow one another are drawn together: the same text in other fonts, sizes, widths and alignments, a text
+// that changes from one item to the next, the same texts again on the next page, rich texts of several fonts,
+// underlined or coloured, and things drawn between them must all come out as each item drawn alone, in the PDF
+// and on the pictures of the preview.
+TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
+{
+    const auto font = [](const char *family, double size, bool bold = false) {
+        ReportFont result;
+        result.family = QString::fromUtf8(family);
+        result.size = size;
+        result.bold = bold;
+        return result;
+    };
+    const struct
+    {
+        const char *text;
+        ReportFont font;
+        double width; // mm
+        TextAlignment alignment = TextAlignment::Left;
+        bool rich = false; // RTF, else a text item
+    } cases[] = {
+        {"K0", font("Arial", 10), 20},
+        {"K0", font("Arial", 10, true), 20},                       // the same text in another face
+        {"K0", font("Arial", 12), 20},                             // and in another size
+        {"K0", font("Arial", 10), 30, TextAlignment::Right},       // the same font, another width and alignment
+        {"K0", font("Arial", 10), 41.3, TextAlignment::Center},
+        {"K1", font("Arial", 10), 20},                             // another text at once after it
+        {"K0", font("Times New Roman", 10), 20},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", font("Arial", 10), 165, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", font("Arial", 10), 30, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 K0\par})", font("Arial", 10), 30, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Tu\b\'e8n\'e9\b0  a K0 \'9elu\'9dou\'e8k\'fd\par})", font("Arial", 10), 60, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Prvn\'ed odstavec\par Druh\'fd odstavec K0\par})", font("Arial", 10), 50, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 \ul K0 podtr\'9een\'e9\ul0\par})", font("Arial", 10), 40, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}\f0\fs20 \cf1 K0 \'e8erven\'e9\cf0\par})", font("Arial", 10), 40, TextAlignment::Left, true},
+        {"A)", font("Arial", 10, true), 7},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", font("Arial", 10), 165, TextAlignment::Left, true},
+    };
+    const double unitsPerMm = 600 / 25.4;
+    ReportPageCache cache;
+    cache.documentName = "Opakované texty";
+    std::vector<std::shared_ptr<QTextDocument>> documents;
+    for (const auto &c : cases)
+        documents.push_back(c.rich ? reportDocument(QByteArray(c.text), true, c.font, c.width) : nullptr);
+    // each page: the cases in their order, a grey box and a line beside the first; on the second page
+    // the first text is another one at the same place
+    for (int p = 0; p < 2; ++p) {
+        ReportPage &page = cache.pages.emplace_back();
+        double top = 10;
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            ReportItem item;
+            if (i == 1) {
+                ReportItem box;
+                box.kind = ReportItemKind::Shape;
+                box.rect = QRectF(120, 8, 30, 10);
+                box.fillColor = QStringLiteral("#c0c0c0");
+                page.items.push_back(box);
+                // and a line with a wide pen, after which the texts keep their own look
+                ReportItem line;
+                line.kind = ReportItemKind::Line;
+                line.rect = QRectF(120, 19, 30, 0);
+                line.penWidth = 0.8;
+                page.items.push_back(line);
+            }
+            if (cases[i].rich) {
+                item.kind = ReportItemKind::Document;
+                item.document = documents[i];
+                item.documentHeight = item.document->size().height();
+                item.rect = QRectF(10, top, cases[i].width, item.documentHeight / PointsPerMm);
+            } else {
+                item.text = QString::fromUtf8(p == 1 && i == 0 ? "K2" : cases[i].text);
+                item.font = cases[i].font;
+                item.alignment = cases[i].alignment;
+                item.rect = QRectF(10, top, cases[i].width, 6);
+            }
+            page.items.push_back(item);
+            top += 12;
+        }
+        // and a rich text with nothing in it, which draws nothing
+        ReportItem empty;
+        empty.kind = ReportItemKind::Document;
+        empty.document = reportDocument(QByteArray(R"({\rtf1\ansi\par})"), true, font("Arial", 10), 50);
+        empty.documentHeight = empty.document->size().height();
+        empty.rect = QRectF(10, top, 50, empty.documentHeight / PointsPerMm);
+        page.items.push_back(empty);
+    }
+    // each item alone as it was always drawn: a text laid out in its frame, a rich text's paragraphs at its place
+    // in points, the box and the line in the order they come
+    const auto drawAlone = [](QPainter &painter, const ReportPage &page, double unitsPerMm) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const ReportItem &item : page.items) {
+            painter.save();
+            if (item.kind == ReportItemKind::Text) {
+                drawLaidOut(painter, item, unitsPerMm);
+            } else if (item.kind == ReportItemKind::Line) {
+                QPen pen(Qt::black);
+                pen.setWidthF(item.penWidth * unitsPerMm);
+                painter.setPen(pen);
+                painter.drawLine(item.rect.topLeft() * unitsPerMm, item.rect.topRight() * unitsPerMm);
+            } else {
+                painter.scale(unitsPerMm / PointsPerMm, unitsPerMm / PointsPerMm);
+                const QPointF place = item.rect.topLeft() * PointsPerMm;
+                if (item.kind == ReportItemKind::Shape) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(QColor(item.fillColor));
+                    painter.drawRect(QRectF(place, item.rect.size() * PointsPerMm));
+                } else {
+                    for (QTextBlock block = item.document->begin(); block.isValid(); block = block.next()) {
+                        painter.setPen(Qt::black);
+                        block.layout()->draw(&painter, place);
+                    }
+                }
+            }
+            painter.restore();
+        }
+    };
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        setUpA4(writer);
+        QPainter painter(&writer);
+        for (size_t p = 0; p < cache.pages.size(); ++p) {
+            if (p > 0)
+                writer.newPage();
+            drawAlone(painter, cache.pages[p], unitsPerMm);
+        }
+    }
+    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
+    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
+    ASSERT_TRUE(written && reference);
+    ASSERT_EQ(written->numPages(), 2);
+    const double dpi = 300;
+    for (int p = 0; p < 2; ++p) {
+        const QImage shown = written->page(p)->renderToImage(dpi, dpi);
+        const QImage meant = reference->page(p)->renderToImage(dpi, dpi);
+        ASSERT_EQ(shown.size(), meant.size());
+        double top = 10;
+        for (const auto &c : cases) {
+            const QRect strip = QRectF(0, (top - 2) * dpi / 25.4, shown.width(), 12 * dpi / 25.4).toRect();
+            EXPECT_TRUE(shown.copy(strip) == meant.copy(strip)) << "page " << p + 1 << ": " << c.text;
+            EXPECT_GT(inkIn(shown, strip, 2), 10) << "page " << p + 1 << ": " << c.text;
+            top += 12;
+        }
+        // every glyph where the item alone puts it (to the rounding of a PDF's numbers), as the same character
+        const auto shownBoxes = written->page(p)->textList();
+        const auto meantBoxes = reference->page(p)->textList();
+        ASSERT_EQ(shownBoxes.size(), meantBoxes.size()) << "page " << p + 1;
+        for (size_t i = 0; i < shownBoxes.size(); ++i) {
+            ASSERT_EQ(shownBoxes[i]->text(), meantBoxes[i]->text()) << "page " << p + 1;
+            for (int k = 0; k < shownBoxes[i]->text().size(); ++k) {
+                const QRectF shownChar = shownBoxes[i]->charBoundingBox(k);
+                const QRectF meantChar = meantBoxes[i]->charBoundingBox(k);
+                EXPECT_NEAR(shownChar.left(), meantChar.left(), 0.0001) << shownBoxes[i]->text().toStdString() << " " << k;
+                EXPECT_NEAR(shownChar.top(), meantChar.top(), 0.0001) << shownBoxes[i]->text().toStdString() << " " << k;
+                EXPECT_NEAR(shownChar.width(), meantChar.width(), 0.0001) << shownBoxes[i]->text().toStdString() << " " << k;
+            }
+        }
+    }
+    const QString second = written->page(1)->text(QRectF(), Poppler::Page::PhysicalLayout);
+    EXPECT_TRUE(second.contains(QStringLiteral("K2"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Tučné a K0 žluťoučký"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QStringLiteral("Druhý odstavec K0"))) << second.toStdString();
+
+    // the preview's pictures of the pages, drawn by one page painter for both
+    const double dotsPerMm = 8;
+    QImage blank(QSize(int(210 * dotsPerMm), int(297 * dotsPerMm)), QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    std::vector<QImage> painted(2, blank);
+    std::vector<QImage> drawn(2, blank);
+    {
+        std::vector<std::unique_ptr<QPainter>> painters;
+        for (QImage &image : painted)
+            painters.push_back(std::make_unique<QPainter>(&image));
+        ReportPagePainter pagePainter(*painters.front(), dotsPerMm);
+        pagePainter.paintPage(cache.pages[0]);
+        ReportPagePainter(*painters.back(), dotsPerMm).paintPage(cache.pages[1]);
+    }
+    for (int p = 0; p < 2; ++p) {
+        QPainter painter(&drawn[size_t(p)]);
+        drawAlone(painter, cache.pages[size_t(p)], dotsPerMm);
+    }
+    for (int p = 0; p < 2; ++p) {
+        double top = 10;
+        for (const auto &c : cases) {
+            const QRect strip = QRectF(0, (top - 2) * dotsPerMm, blank.width(), 12 * dotsPerMm).toRect();
+            EXPECT_TRUE(painted[size_t(p)].copy(strip) == drawn[size_t(p)].copy(strip)) << "picture " << p + 1 << ": " << c.text;
+            top += 12;
+        }
+    }
+}
