@@ -182,21 +182,14 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
     if (ids.isEmpty()) {
         phase.StepIt();
     } else {
-        std::unique_ptr<DataSet> otazky = DoSQLQuery(
-            QStringLiteral("SELECT sznOtazky.*, sznTemCelky.BodovaniOtazek, sznTemCelky.BodyOdpChyba, "
-                           "sznTemCelky.BodyOdpSpravne FROM sznOtazky "
-                           "LEFT OUTER JOIN sznTemCelky ON (sznOtazky.TemCelekID = sznTemCelky.ID) WHERE ")
-                + koSQLInCondition(QStringLiteral("sznOtazky.ID"), int(ids.size())),
-            koParams(ids));
-        const QHash<int32_t, int> rows = koRowsByID(*otazky);
-        const QHash<int32_t, QList<TkoOdpoved>> odpovedi = LoadOdpovedi(*otazky);
+        NactiOtazky(ids);
+        const QHash<int32_t, TkoOtazkaBanky> &banka = Nacteno().Otazky;
         phase.StepIt();
         for (const TkoVybranaOtazka &vyber : aOtazky) {
-            const auto row = rows.constFind(vyber.ID);
-            if (row != rows.constEnd()) {
-                otazky->SetRecNo(*row);
+            const auto otazka = banka.constFind(vyber.ID);
+            if (otazka != banka.constEnd()) {
                 try {
-                    pripravene << PripravOtazku(*otazky, vyber, odpovedi.value(vyber.ID));
+                    pripravene << PripravOtazku(*otazka, vyber);
                 } catch (const std::exception &e) {
                     koLogGenerateFailure(_STR_OtazkaVynechana, vyber.ID, e);
                 }
@@ -267,6 +260,45 @@ void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaO
     Pricti(aSouhrn, aOtazka, cislo);
 }
 
+void TkoVariationsGenerator::NactiOtazky(const QList<int32_t> &aIDs)
+{
+    TkoNacteno &nacteno = Nacteno();
+    QList<int32_t> ids;
+    for (int32_t id : aIDs)
+        if (!nacteno.Otazky.contains(id) && !nacteno.ChybejiciOtazky.contains(id))
+            ids << id;
+    if (ids.isEmpty())
+        return;
+    std::unique_ptr<DataSet> otazky = DoSQLQuery(
+        QStringLiteral("SELECT sznOtazky.*, sznTemCelky.BodovaniOtazek, sznTemCelky.BodyOdpChyba, "
+                       "sznTemCelky.BodyOdpSpravne FROM sznOtazky "
+                       "LEFT OUTER JOIN sznTemCelky ON (sznOtazky.TemCelekID = sznTemCelky.ID) WHERE ")
+            + koSQLInCondition(QStringLiteral("sznOtazky.ID"), int(ids.size())),
+        koParams(ids));
+    QHash<int32_t, QList<TkoOdpoved>> odpovedi = LoadOdpovedi(*otazky);
+    auto field = [&otazky](const char *aName) { return otazky->FieldByName(QLatin1String(aName)); };
+    Field *id = field("ID");
+    Field *typ = field("TypOtazky");
+    Field *bodovani = field("BodovaniOtazek");
+    Field *spravne = field("BodyOdpSpravne");
+    Field *chyba = field("BodyOdpChyba");
+    Field *zadani = field("Zadani");
+    for (otazky->First(); !otazky->Eof(); otazky->Next()) {
+        TkoOtazkaBanky otazka;
+        otazka.Typ = typ->AsInteger();
+        otazka.Bodovani = bodovani->AsInteger();
+        otazka.Spravne = spravne->AsInteger();
+        otazka.Chyba = chyba->AsInteger();
+        otazka.Zadani = zadani->Value();
+        otazka.Odpovedi = odpovedi.take(id->AsInteger());
+        nacteno.Otazky.insert(id->AsInteger(), otazka);
+    }
+    // A question deleted since the rule was made is not looked for again.
+    for (int32_t missing : std::as_const(ids))
+        if (!nacteno.Otazky.contains(missing))
+            nacteno.ChybejiciOtazky.insert(missing);
+}
+
 QHash<int32_t, QList<TkoVariationsGenerator::TkoOdpoved>> TkoVariationsGenerator::LoadOdpovedi(DataSet &aOtazky)
 {
     // One query per kind for all drawn questions of that kind, instead of one per question.
@@ -305,17 +337,17 @@ QHash<int32_t, QList<TkoVariationsGenerator::TkoOdpoved>> TkoVariationsGenerator
     return odpovedi;
 }
 
-TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazku(DataSet &aOtazka,
-                                                                                const TkoVybranaOtazka &aVyber,
-                                                                                const QList<TkoOdpoved> &aOdpovedi)
+TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazku(const TkoOtazkaBanky &aOtazka,
+                                                                                const TkoVybranaOtazka &aVyber)
 {
-    const int typ = aOtazka.FieldByName(QStringLiteral("TypOtazky"))->AsInteger();
-    const int bodovani = aOtazka.FieldByName(QStringLiteral("BodovaniOtazek"))->AsInteger();
-    const int spravne = aOtazka.FieldByName(QStringLiteral("BodyOdpSpravne"))->AsInteger();
-    const int chyba = aOtazka.FieldByName(QStringLiteral("BodyOdpChyba"))->AsInteger();
+    const int typ = aOtazka.Typ;
+    const int bodovani = aOtazka.Bodovani;
+    const int spravne = aOtazka.Spravne;
+    const int chyba = aOtazka.Chyba;
+    const QList<TkoOdpoved> &odpovedi = aOtazka.Odpovedi;
 
     // The answers shown and their order: limited at random (correct ones are not protected), then shaken.
-    QList<int> order(aOdpovedi.size());
+    QList<int> order(odpovedi.size());
     std::iota(order.begin(), order.end(), 0);
     const int limit = limitOf(typ, aVyber.Limity);
     if (limit >= 0)
@@ -323,7 +355,7 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
     order = koShaken(order);
     TkoPripravenaOtazka otazka;
     otazka.ID = aVyber.ID;
-    otazka.Radky = RadkyOtazky(typ, aOdpovedi, order);
+    otazka.Radky = RadkyOtazky(typ, odpovedi, order);
     // The answer could never equal a key cut to the field, and a dropped key would score every answer as
     // wrong, so a question whose key does not fit is left out like any question that cannot be saved.
     if (otazka.Radky.Klic.size() > CONST_GVZAD_SpravnaOdpovedSize)
@@ -331,7 +363,7 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
                                                   .arg(aVyber.ID)
                                                   .arg(otazka.Radky.Klic.size())
                                                   .arg(CONST_GVZAD_SpravnaOdpovedSize));
-    otazka.Zadani = {{QStringLiteral("Zadani"), memo(aOtazka.FieldByName(QStringLiteral("Zadani"))->Value())},
+    otazka.Zadani = {{QStringLiteral("Zadani"), memo(aOtazka.Zadani)},
                      {QStringLiteral("Typ"), typ},
                      {QStringLiteral("OriginalID"), aVyber.ID},
                      {QStringLiteral("Navod"), QByteArray("")},

@@ -75,6 +75,16 @@ void koLogGenerateFailure(const char *aFormat, int32_t aID, const std::exception
     qWarning().noquote() << QString::fromUtf8(aFormat).arg(aID).arg(QString::fromUtf8(aError.what()));
 }
 
+TkoVariationsGenerator::TkoNactenoScope::TkoNactenoScope(TkoVariationsGenerator &aGenerator) : m_generator(aGenerator)
+{
+    m_generator.m_nacteno = std::make_unique<TkoNacteno>();
+}
+
+TkoVariationsGenerator::TkoNactenoScope::~TkoNactenoScope()
+{
+    m_generator.m_nacteno.reset();
+}
+
 // --- the generator ---
 
 TkoVariationsGenerator::TkoVariationsGenerator() = default;
@@ -100,6 +110,24 @@ std::unique_ptr<DataSet> TkoVariationsGenerator::DoSQLQuery(const QString &aSQL,
     return dataSet;
 }
 
+TkoVariationsGenerator::TkoNacteno &TkoVariationsGenerator::Nacteno()
+{
+    if (!m_nacteno)
+        m_nacteno = std::make_unique<TkoNacteno>();
+    return *m_nacteno;
+}
+
+DataSet &TkoVariationsGenerator::CachedSQLQuery(const QString &aSQL, const QVariantList &aParams)
+{
+    QString key = aSQL;
+    for (const QVariant &param : aParams)
+        key += QLatin1Char('\n') + param.toString();
+    std::unique_ptr<DataSet> &known = Nacteno().Dotazy[key];
+    if (!known)
+        known = DoSQLQuery(aSQL, aParams);
+    return *known;
+}
+
 void TkoVariationsGenerator::ProgressStart(const QString &aCaption, int aMax)
 {
     if (m_progressStart)
@@ -122,6 +150,7 @@ int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
 {
     CheckWiring();
     m_lastError.clear();
+    TkoNactenoScope nacteno(*this);
     try {
         TkoGenerateTransaction transaction;
         const int32_t id = GenerateListInTransaction(aListID);
@@ -141,6 +170,7 @@ QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID,
 {
     CheckWiring();
     m_lastError.clear();
+    TkoNactenoScope nacteno(*this);
     QList<int32_t> ids;
     QStringList errors;
     try {
@@ -160,6 +190,8 @@ QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID,
                 m_lastError = QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
             }
             if (id == CONST_GENERATE_Chyba) {
+                // The number it drew is free again: the next variation reads it anew.
+                Nacteno().DalsiCislo.remove(aListID);
                 errors << m_lastError;
                 continue;
             }
@@ -183,6 +215,7 @@ int32_t TkoVariationsGenerator::GenerateVMItemVariation(int32_t aItemID, bool aF
 {
     CheckWiring();
     m_lastError.clear();
+    TkoNactenoScope nacteno(*this);
     return GenerateItemInTransaction(aItemID, aForPrint);
 }
 
@@ -217,7 +250,7 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
     m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
 
     // All chapters in one reading, in their order.
-    std::unique_ptr<DataSet> chapters = DoSQLQuery(
+    DataSet *chapters = &CachedSQLQuery(
         ChapterSql + QStringLiteral("WHERE sznVMItems.ListID = ? ORDER BY sznVMItems.OrderNr, sznVMItems.ID"), {aListID});
     if (chapters->IsEmpty()) {
         m_lastError = QString::fromUtf8(_STR_MaterialBezKapitol).arg(aListID);
@@ -226,9 +259,9 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
 
     TkoProgressPhase phase(*this, _STR_GenerujeSeVariaceVM, chapters->RecordCount() + 1);
     phase.StepIt();
+    const int32_t cislo = NextCisloVariace(aListID);
     const int32_t gvListID = m_output->Append(QStringLiteral("sznGVLists"),
-                                              {{QStringLiteral("ListID"), aListID},
-                                               {QStringLiteral("CisloVariace"), NextCisloVariace(aListID)}});
+                                              {{QStringLiteral("ListID"), aListID}, {QStringLiteral("CisloVariace"), cislo}});
     phase.StepIt();
     // A copy with a chapter missing must never be printed: one chapter that fails fails the whole variation,
     // and the caller's transaction takes back what was written of it (so a chapter needs no savepoint here).
@@ -253,11 +286,15 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
         phase.StepIt();
     }
     m_output->AppendRows(QStringLiteral("sznGVItemSeq"), seq);
+    // The material stays locked by this transaction: the next variation of the call takes the next number.
+    Nacteno().DalsiCislo.insert(aListID, cislo + 1);
     return gvListID;
 }
 
 int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
 {
+    if (const auto known = Nacteno().DalsiCislo.constFind(aListID); known != Nacteno().DalsiCislo.constEnd())
+        return *known;
     std::unique_ptr<DataSet> max = DoSQLQuery(
         QStringLiteral("SELECT MAX(CisloVariace) AS MaxCisloVariace FROM sznGVLists WHERE ListID = ?"), {aListID});
     return max->IsEmpty() ? 1 : max->FieldByName(QStringLiteral("MaxCisloVariace"))->AsInteger() + 1;

@@ -88,10 +88,14 @@ private:
     struct TkoSouhrn;
     struct TkoKandidati;
     struct TkoVyberKapitoly;
-    // The candidate questions of a set of units, read once per chapter for all its rules.
+    // The candidate questions of a set of units, read once per call for all rules on them.
     using TkoPools = QHash<QString, TkoKandidati>;
     struct TkoRadkyOtazky;
     struct TkoPripravenaOtazka;
+    struct TkoOtazkaBanky;
+    struct TkoNacteno;
+    class TkoNactenoScope;
+    friend class TkoNactenoScope;
     class TkoProgressPhase;
     friend class TkoProgressPhase;
 
@@ -100,6 +104,13 @@ private:
     void ProgressStart(const QString &aCaption, int aMax);
     void ProgressStepIt();
     void ProgressStop();
+
+    // What the call reads of the material and the question bank, read once for all its variations (made for
+    // the call by TkoNactenoScope).
+    TkoNacteno &Nacteno();
+    // The rows of a SELECT read once per call: the same statement with the same values gives the dataset read
+    // first (its cursor wherever its last user left it).
+    DataSet &CachedSQLQuery(const QString &aSQL, const QVariantList &aParams);
 
     int32_t GenerateListInTransaction(int32_t aListID);
     int32_t GenerateItemInTransaction(int32_t aItemID, bool aForPrint);
@@ -119,15 +130,16 @@ private:
     // What the rules of one chapter forbid and choose directly, read before any rule draws.
     static TkoVyberKapitoly ReadVyberKapitoly(DataSet &aRules, const char *aPrimo, const char *aZakazane);
     QList<int32_t> SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber);
-    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools, TkoVyberKapitoly &aVyber);
+    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoVyberKapitoly &aVyber);
 
     // Saving (koVyukaGenerateSaving.cpp): the chapter's sznGVItems row and its questions; the new
     // sznGVItems.ID.
     int32_t SaveSelectedPriklady(DataSet &aChapter, bool aForPrint, const QList<int32_t> &aIDs);
     int32_t SaveSelectedOtazky(DataSet &aChapter, bool aForPrint, const QList<TkoVybranaOtazka> &aOtazky);
     QHash<int32_t, QList<TkoOdpoved>> LoadOdpovedi(DataSet &aOtazky);
-    static TkoPripravenaOtazka PripravOtazku(DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
-                                             const QList<TkoOdpoved> &aOdpovedi);
+    // Reads the questions aIDs of the bank with their answers, those the call has not read yet.
+    void NactiOtazky(const QList<int32_t> &aIDs);
+    static TkoPripravenaOtazka PripravOtazku(const TkoOtazkaBanky &aOtazka, const TkoVybranaOtazka &aVyber);
     bool WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky);
     void WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn);
     static TkoRadkyOtazky RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi, const QList<int> &aOrder);
@@ -141,4 +153,5 @@ private:
     TkoProgressStopEvent m_progressStop;
     TkoRecordSink *m_output = nullptr;
     QString m_lastError;
+    std::unique_ptr<TkoNacteno> m_nacteno;
 };
