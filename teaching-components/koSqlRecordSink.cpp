@@ -181,3 +181,19 @@ void TkoSqlRecordSink::LockForTransaction(const QString &aTable, int32_t aID)
 {
     m_conn.exec(m_conn.dialect().lockRowSql(aTable, QStringLiteral("ID")), {aID});
 }
+
+void TkoSqlRecordSink::DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues)
+{
+    const SqlDialect &dialect = m_conn.dialect();
+    for (qsizetype start = 0; start < aValues.size(); start += MaxParamsPerInsert) {
+        const qsizetype count = std::min<qsizetype>(MaxParamsPerInsert, aValues.size() - start);
+        QString marks = QStringLiteral("?");
+        QVariantList params{aValues[start]};
+        for (qsizetype i = 1; i < count; ++i) {
+            marks += QStringLiteral(", ?");
+            params << aValues[start + i];
+        }
+        m_conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(dialect.quote(aTable), dialect.quote(aField), marks),
+                    params);
+    }
+}

@@ -26,6 +26,8 @@ public:
     // SELECT ... FOR UPDATE of the row on PostgreSQL; on SQLite an update of the row that changes nothing,
     // which takes the database's write lock.
     void LockForTransaction(const QString &aTable, int32_t aID) override;
+    // DELETE ... WHERE aField IN (...), the values bound.
+    void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) override;
 
 private:
     void AppendRun(const QString &aTable, const TkoFieldValues *aRows, qsizetype aCount, const QString &aDistinctField,

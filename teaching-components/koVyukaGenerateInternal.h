@@ -83,6 +83,8 @@ struct TkoVariationsGenerator::TkoNacteno
     QHash<int32_t, TkoOtazkaBanky> Otazky;
     QSet<int32_t> ChybejiciOtazky;
     QHash<int32_t, int32_t> DalsiCislo;
+    // Materials locked for the whole transaction of the call.
+    QSet<int32_t> Zamcene;
 };
 
 // The readings of one public call: made when the call begins, dropped when it ends (also by an error).

@@ -220,31 +220,37 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
     return gvItemID;
 }
 
-// The questions of the chapter and their answers, two statements in a savepoint; false (nothing written) when
-// they could not be written so.
+// The questions of the chapter and their answers, two statements; false (nothing written) when they could not
+// be written so. What the first wrote is taken back when the second fails, by the chapter's new ID, which no
+// other row refers to: cheaper than a savepoint around the two, which costs two round trips to a server and a
+// copy of every page they change on the embedded database.
 bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky)
 {
     if (aOtazky.isEmpty())
         return true;
+    QList<int32_t> gvZadIDs;
     try {
-        TkoGenerateTransaction savepoint;
         QList<TkoFieldValues> zadani;
         zadani.reserve(aOtazky.size());
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             zadani << ZadaniRow(aGVItemID, aOtazky[i], int(i) + 1);
-        const QList<int32_t> gvZadIDs = m_output->AppendRows(QStringLiteral("sznGVZad"), zadani, QStringLiteral("Oznaceni"));
+        gvZadIDs = m_output->AppendRows(QStringLiteral("sznGVZad"), zadani, QStringLiteral("Oznaceni"));
         QList<TkoFieldValues> odpovedi;
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             AddOdpovedi(odpovedi, gvZadIDs.value(i), aOtazky[i]);
         m_output->AppendRows(QStringLiteral("sznGVOdp"), odpovedi);
-        savepoint.Commit();
         return true;
     } catch (const koDBConnectionLost &) {
         throw;
     } catch (const std::exception &e) {
         koLogGenerateFailure(_STR_OtazkyPoJedne, aGVItemID, e);
-        return false;
     }
+    // Either statement may have written part of its rows (a long list goes in several statements). A failure
+    // here fails the chapter: its variation is then taken back whole by its caller.
+    if (!gvZadIDs.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVOdp"), QStringLiteral("GVZadID"), gvZadIDs);
+    m_output->DeleteRows(QStringLiteral("sznGVZad"), QStringLiteral("GVItemID"), {aGVItemID});
+    return false;
 }
 
 void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn)

@@ -175,6 +175,10 @@ QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID,
     QStringList errors;
     try {
         TkoGenerateTransaction transaction;
+        // Locked once, before the variations' savepoints: a lock taken in a savepoint that is rolled back would
+        // end with it on a server.
+        m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
+        Nacteno().Zamcene.insert(aListID);
         for (int i = 0; i < aCount; ++i) {
             m_lastError.clear();
             int32_t id = CONST_GENERATE_Chyba;
@@ -247,7 +251,8 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
 {
     // The material's row is locked first, so that a second workstation generating the same material waits
     // here until this variation is committed and then reads the new highest number.
-    m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
+    if (!Nacteno().Zamcene.contains(aListID))
+        m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
 
     // All chapters in one reading, in their order.
     DataSet *chapters = &CachedSQLQuery(

@@ -33,9 +33,10 @@ inline constexpr int32_t CONST_GENERATE_Chyba = -999;
 //
 // It has no database connection of its own: every SELECT goes through ExecuteSQLQuery, every row into the
 // output sink, and transactions through koAppServices. Each public call runs in one transaction, so that it
-// either leaves its whole variation or nothing; every question (and, in a material, every chapter) runs in
-// a savepoint of its own, so that one that fails is left out and the rest is kept. Random draws come from
-// koRandom.
+// either leaves its whole variation or nothing; a question that cannot be written is left out and the rest
+// is kept (the questions of a chapter are written together, and one by one in savepoints of their own when
+// that fails), while a chapter that fails fails its whole variation. The material, its rules and the question
+// bank are read once per call. Random draws come from koRandom.
 class KOVYUKAGENERATE_EXPORT TkoVariationsGenerator
 {
 public:

@@ -137,6 +137,77 @@ TEST_P(GenerateTransactions, AFailedQuestionIsLeftOutOfNumberingSummaryAndPoints
     EXPECT_GT(odpWrites, 15);
 }
 
+namespace {
+
+// A sink that writes the first half of the first batch of answers and then fails, as a long list written in
+// several statements fails in a later one.
+class HalfWrittenAnswers : public TkoRecordSink
+{
+public:
+    explicit HalfWrittenAnswers(TkoRecordSink &aInner) : m_inner(aInner) {}
+    int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override { return m_inner.Append(aTable, aValues); }
+    QList<int32_t> AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows, const QString &aDistinctField) override
+    {
+        if (aTable != QLatin1String("sznGVOdp") || m_failed)
+            return m_inner.AppendRows(aTable, aRows, aDistinctField);
+        m_failed = true;
+        m_inner.AppendRows(aTable, aRows.mid(0, aRows.size() / 2), aDistinctField);
+        throw koDBException(QStringLiteral("zkušební chyba"));
+    }
+    void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override { m_inner.Update(aTable, aID, aValues); }
+    void LockForTransaction(const QString &aTable, int32_t aID) override { m_inner.LockForTransaction(aTable, aID); }
+    void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) override
+    {
+        m_inner.DeleteRows(aTable, aField, aValues);
+    }
+
+private:
+    TkoRecordSink &m_inner;
+    bool m_failed = false;
+};
+
+} // namespace
+
+// The answers of a chapter that fail half-way are taken back with its questions before the questions are
+// written one by one: no answer is left twice or without its question, in a single chapter and in a run of
+// variations.
+TEST_P(GenerateTransactions, AnswersThatFailHalfWayLeaveNothingBehind)
+{
+    const int32_t unit = bank->TemCelek();
+    const QList<int32_t> q = bank->Otazky(unit, otKlas, 4, 3);
+    const int32_t list = bank->Material();
+    const int32_t item = testChapter(q, list);
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "run" : "chapter");
+        HalfWrittenAnswers failing(*sink);
+        generator.SetOutput(&failing);
+        QList<int32_t> gvItems;
+        if (run) {
+            const QList<int32_t> lists = generator.GenerateVMListVariations(list, 2);
+            ASSERT_EQ(lists.size(), 2);
+            for (const QVariantMap &row : rows(QStringLiteral("SELECT GVItemsID FROM sznGVItemSeq ORDER BY ID")))
+                gvItems << row.value("gvitemsid").toInt();
+        } else {
+            gvItems << generator.GenerateVMItemVariation(item, false);
+        }
+        generator.SetOutput(sink.get());
+        ASSERT_EQ(gvItems.size(), run ? 2 : 1);
+        for (int32_t gvItemID : gvItems) {
+            ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+            const QList<QVariantMap> zad = zadani(gvItemID);
+            ASSERT_EQ(zad.size(), 4);
+            for (const QVariantMap &z : zad)
+                EXPECT_EQ(z.value("odp").toList().size(), 3);
+        }
+        EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4 * int(gvItems.size()));
+        EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 4 * 3 * int(gvItems.size()));
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp WHERE GVZadID NOT IN (SELECT ID FROM sznGVZad)")).toInt(), 0);
+        EXPECT_FALSE(conn->transactionInProgress());
+        for (const QString &table : generatedTables)
+            conn->exec(QStringLiteral("DELETE FROM ") + table);
+    }
+}
+
 // Open questions are written in one statement; when that fails, one by one, leaving out the one that fails.
 TEST_P(GenerateTransactions, AFailedOpenQuestionIsLeftOut)
 {
