@@ -87,6 +87,17 @@ struct TkoVariationsGenerator::TkoNacteno
     QSet<int32_t> Zamcene;
 };
 
+// The rows a variation of a run has written so far, for taking them back when it fails: a run writes its
+// variations without savepoints, which cost two round trips each to a server and a copy of every page a
+// variation changes on the embedded database.
+struct TkoVariationsGenerator::TkoZapsano
+{
+    int32_t GVListID = 0;
+    QList<int32_t> GVItems;
+    QList<int32_t> GVZad;
+    bool Poradi = false; // sznGVItemSeq rows may have been written
+};
+
 // The readings of one public call: made when the call begins, dropped when it ends (also by an error).
 class TkoVariationsGenerator::TkoNactenoScope
 {

@@ -235,6 +235,8 @@ bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripr
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             zadani << ZadaniRow(aGVItemID, aOtazky[i], int(i) + 1);
         gvZadIDs = m_output->AppendRows(QStringLiteral("sznGVZad"), zadani, QStringLiteral("Oznaceni"));
+        if (m_zapsano)
+            m_zapsano->GVZad += gvZadIDs;
         QList<TkoFieldValues> odpovedi;
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             AddOdpovedi(odpovedi, gvZadIDs.value(i), aOtazky[i]);
@@ -258,6 +260,8 @@ void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaO
     const int cislo = aSouhrn.Pocet + 1;
     TkoGenerateTransaction savepoint;
     const int32_t gvZadID = m_output->Append(QStringLiteral("sznGVZad"), ZadaniRow(aGVItemID, aOtazka, cislo));
+    if (m_zapsano)
+        m_zapsano->GVZad << gvZadID;
     QList<TkoFieldValues> odpovedi;
     AddOdpovedi(odpovedi, gvZadID, aOtazka);
     for (const TkoFieldValues &values : odpovedi)

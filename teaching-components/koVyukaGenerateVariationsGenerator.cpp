@@ -182,19 +182,22 @@ QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID,
         for (int i = 0; i < aCount; ++i) {
             m_lastError.clear();
             int32_t id = CONST_GENERATE_Chyba;
+            TkoZapsano zapsano;
+            m_zapsano = &zapsano;
             try {
-                TkoGenerateTransaction savepoint;
                 id = GenerateListInTransaction(aListID);
-                if (id != CONST_GENERATE_Chyba)
-                    savepoint.Commit();
             } catch (const koDBConnectionLost &) {
+                m_zapsano = nullptr;
                 throw;
             } catch (const std::exception &e) {
                 koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
                 m_lastError = QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
             }
+            m_zapsano = nullptr;
             if (id == CONST_GENERATE_Chyba) {
-                // The number it drew is free again: the next variation reads it anew.
+                // Nothing of it stays (a failure to delete it fails the whole run); the number it drew is free
+                // again: the next variation reads it anew.
+                TakeBack(zapsano);
                 Nacteno().DalsiCislo.remove(aListID);
                 errors << m_lastError;
                 continue;
@@ -267,6 +270,8 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
     const int32_t cislo = NextCisloVariace(aListID);
     const int32_t gvListID = m_output->Append(QStringLiteral("sznGVLists"),
                                               {{QStringLiteral("ListID"), aListID}, {QStringLiteral("CisloVariace"), cislo}});
+    if (m_zapsano)
+        m_zapsano->GVListID = gvListID;
     phase.StepIt();
     // A copy with a chapter missing must never be printed: one chapter that fails fails the whole variation,
     // and the caller's transaction takes back what was written of it (so a chapter needs no savepoint here).
@@ -290,10 +295,27 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
         seq << TkoFieldValues{{QStringLiteral("GVListID"), gvListID}, {QStringLiteral("GVItemsID"), gvItemID}};
         phase.StepIt();
     }
+    if (m_zapsano)
+        m_zapsano->Poradi = true;
     m_output->AppendRows(QStringLiteral("sznGVItemSeq"), seq);
     // The material stays locked by this transaction: the next variation of the call takes the next number.
     Nacteno().DalsiCislo.insert(aListID, cislo + 1);
     return gvListID;
+}
+
+void TkoVariationsGenerator::TakeBack(const TkoZapsano &aZapsano)
+{
+    // Children before their parents; questions by their chapters, which no other variation's rows refer to.
+    if (!aZapsano.GVZad.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVOdp"), QStringLiteral("GVZadID"), aZapsano.GVZad);
+    if (!aZapsano.GVItems.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVZad"), QStringLiteral("GVItemID"), aZapsano.GVItems);
+    if (aZapsano.Poradi)
+        m_output->DeleteRows(QStringLiteral("sznGVItemSeq"), QStringLiteral("GVListID"), {aZapsano.GVListID});
+    if (!aZapsano.GVItems.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVItems"), QStringLiteral("ID"), aZapsano.GVItems);
+    if (aZapsano.GVListID != 0)
+        m_output->DeleteRows(QStringLiteral("sznGVLists"), QStringLiteral("ID"), {aZapsano.GVListID});
 }
 
 int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
@@ -353,7 +375,10 @@ int32_t TkoVariationsGenerator::AppendToOutputGVItems(DataSet &aChapter, bool aF
         if (aWithVysledek)
             values.append({QStringLiteral("VysledekVariace"), aSouhrn->VysledekVariace.toUtf8()});
     }
-    return m_output->Append(QStringLiteral("sznGVItems"), values);
+    const int32_t gvItemID = m_output->Append(QStringLiteral("sznGVItems"), values);
+    if (m_zapsano)
+        m_zapsano->GVItems << gvItemID;
+    return gvItemID;
 }
 
 void TkoVariationsGenerator::FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek)

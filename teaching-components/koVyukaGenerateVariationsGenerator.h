@@ -67,8 +67,8 @@ public:
     // with a chapter missing is never left behind: the whole variation is rolled back) or the variation
     // could not be written. Raises TkoVariationsGeneratorException when not wired up.
     int32_t GenerateVMListVariation(int32_t aListID);
-    // aCount printed variations of the material aListID in one transaction, each in a savepoint of its own: a
-    // variation that fails is left out (its reason added to aErrors when given) and the others are kept and
+    // aCount printed variations of the material aListID in one transaction: a variation that fails is left out
+    // (what it wrote is deleted again, its reason added to aErrors when given) and the others are kept and
     // numbered on. aAfterVariation, when set, is called after each variation made with its new sznGVLists.ID.
     // Returns the IDs of the variations made; none when the transaction as a whole failed (its reason in
     // aErrors). On the embedded database one commit serves the whole run. Raises
@@ -95,6 +95,7 @@ private:
     struct TkoPripravenaOtazka;
     struct TkoOtazkaBanky;
     struct TkoNacteno;
+    struct TkoZapsano;
     class TkoNactenoScope;
     friend class TkoNactenoScope;
     class TkoProgressPhase;
@@ -114,6 +115,8 @@ private:
     DataSet &CachedSQLQuery(const QString &aSQL, const QVariantList &aParams);
 
     int32_t GenerateListInTransaction(int32_t aListID);
+    // Deletes what a failed variation of a run wrote.
+    void TakeBack(const TkoZapsano &aZapsano);
     int32_t GenerateItemInTransaction(int32_t aItemID, bool aForPrint);
     int32_t GenerateItem(int32_t aItemID, bool aForPrint);
     // The chapter on the current row of aChapter (read with ChapterSql).
@@ -155,4 +158,6 @@ private:
     TkoRecordSink *m_output = nullptr;
     QString m_lastError;
     std::unique_ptr<TkoNacteno> m_nacteno;
+    // What the variation being made in a run has written (nullptr outside a run).
+    TkoZapsano *m_zapsano = nullptr;
 };

@@ -422,6 +422,53 @@ TEST_P(GenerateTransactions, ARunOfVariationsLeavesOutTheOneThatFails)
     EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 4);
 }
 
+// A variation of a run that fails at any point is taken back whole, whatever it had written before: the run
+// keeps the others, numbered on without a gap, and no row of the failed one stays in any of the five tables.
+TEST_P(GenerateTransactions, AVariationOfARunThatFailsAnywhereLeavesNoRow)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(unit, otKlas, 3, 3), list, 1);
+    testChapter(bank->Otazky(unit, otSer, 2, 3), list, 2);
+    struct Case
+    {
+        const char *table;
+        int write; // the write to that table that fails, counted from 1 over the run
+    };
+    // The second variation fails: at its first row, after its first chapter, at its last row.
+    const Case cases[] = {{"sznGVLists", 2}, {"sznGVItems", 4}, {"sznGVItemSeq", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.write));
+        int writes = 0;
+        sink->BeforeWrite = [&](const QString &aTable, int, const TkoFieldValues &) {
+            if (aTable == QLatin1String(c.table) && ++writes == c.write)
+                throw koDBException(QStringLiteral("zkušební chyba"));
+        };
+        QStringList errors;
+        const QList<int32_t> ids = generator.GenerateVMListVariations(list, 3, {}, &errors);
+        sink->BeforeWrite = nullptr;
+        EXPECT_FALSE(conn->transactionInProgress());
+        ASSERT_EQ(ids.size(), 2);
+        EXPECT_EQ(errors.size(), 1);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists WHERE ID = ?"), {ids[i]}).value(0).value("cislovariace").toInt(),
+                      i + 1);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 2);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVItemSeq")), 2 * 2);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVItems")), 2 * 2);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 2 * (3 + 2));
+        EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 2 * (3 + 2) * 3);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVItemSeq WHERE GVListID NOT IN (SELECT ID FROM sznGVLists) "
+                                                   "OR GVItemsID NOT IN (SELECT ID FROM sznGVItems)"))
+                      .toInt(),
+                  0);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVZad WHERE GVItemID NOT IN (SELECT ID FROM sznGVItems)")).toInt(), 0);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp WHERE GVZadID NOT IN (SELECT ID FROM sznGVZad)")).toInt(), 0);
+        for (const QString &table : generatedTables)
+            conn->exec(QStringLiteral("DELETE FROM ") + table);
+    }
+}
+
 TEST_P(GenerateTransactions, MaterialsWithFailingChapters)
 {
     const int32_t unit = bank->TemCelek();
