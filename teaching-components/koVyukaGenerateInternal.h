@@ -99,6 +99,7 @@ struct TkoVariationsGenerator::TkoZapsano
 };
 
 // The readings of one public call: made when the call begins, dropped when it ends (also by an error).
+// A call made inside another gets readings of its own, and what it writes is kept apart from the other's.
 class TkoVariationsGenerator::TkoNactenoScope
 {
 public:
@@ -109,6 +110,8 @@ public:
 
 private:
     TkoVariationsGenerator &m_generator;
+    std::unique_ptr<TkoNacteno> m_outer;
+    TkoZapsano *m_zapsano;
 };
 
 // A progress phase that ends when it goes out of scope, also on an error.

@@ -75,14 +75,22 @@ void koLogGenerateFailure(const char *aFormat, int32_t aID, const std::exception
     qWarning().noquote() << QString::fromUtf8(aFormat).arg(aID).arg(QString::fromUtf8(aError.what()));
 }
 
-TkoVariationsGenerator::TkoNactenoScope::TkoNactenoScope(TkoVariationsGenerator &aGenerator) : m_generator(aGenerator)
+TkoVariationsGenerator::TkoNactenoScope::TkoNactenoScope(TkoVariationsGenerator &aGenerator)
+    : m_generator(aGenerator), m_outer(std::move(aGenerator.m_nacteno)), m_zapsano(aGenerator.m_zapsano)
 {
+    // A call made while another runs (from the events its progress lets through) reads for itself, leaving the
+    // other's datasets where their cursors are, and keeps its rows apart from those of the other's variation.
     m_generator.m_nacteno = std::make_unique<TkoNacteno>();
+    m_generator.m_zapsano = nullptr;
 }
 
 TkoVariationsGenerator::TkoNactenoScope::~TkoNactenoScope()
 {
-    m_generator.m_nacteno.reset();
+    // The other call's next variation numbers are read anew: this one may have taken them.
+    if (m_outer)
+        m_outer->DalsiCislo.clear();
+    m_generator.m_nacteno = std::move(m_outer);
+    m_generator.m_zapsano = m_zapsano;
 }
 
 // --- the generator ---
@@ -175,8 +183,7 @@ QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID,
     QStringList errors;
     try {
         TkoGenerateTransaction transaction;
-        // Locked once, before the variations' savepoints: a lock taken in a savepoint that is rolled back would
-        // end with it on a server.
+        // Locked once, as the transaction's first statement, for all its variations.
         m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
         Nacteno().Zamcene.insert(aListID);
         for (int i = 0; i < aCount; ++i) {
@@ -298,8 +305,6 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
     if (m_zapsano)
         m_zapsano->Poradi = true;
     m_output->AppendRows(QStringLiteral("sznGVItemSeq"), seq);
-    // The material stays locked by this transaction: the next variation of the call takes the next number.
-    Nacteno().DalsiCislo.insert(aListID, cislo + 1);
     return gvListID;
 }
 
@@ -320,11 +325,16 @@ void TkoVariationsGenerator::TakeBack(const TkoZapsano &aZapsano)
 
 int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
 {
-    if (const auto known = Nacteno().DalsiCislo.constFind(aListID); known != Nacteno().DalsiCislo.constEnd())
-        return *known;
-    std::unique_ptr<DataSet> max = DoSQLQuery(
-        QStringLiteral("SELECT MAX(CisloVariace) AS MaxCisloVariace FROM sznGVLists WHERE ListID = ?"), {aListID});
-    return max->IsEmpty() ? 1 : max->FieldByName(QStringLiteral("MaxCisloVariace"))->AsInteger() + 1;
+    // The material stays locked by the transaction: the next variation of the call takes the next number,
+    // unless this one fails or a call made meanwhile took it (both forget it).
+    int32_t cislo = Nacteno().DalsiCislo.value(aListID, 0);
+    if (cislo == 0) {
+        std::unique_ptr<DataSet> max = DoSQLQuery(
+            QStringLiteral("SELECT MAX(CisloVariace) AS MaxCisloVariace FROM sznGVLists WHERE ListID = ?"), {aListID});
+        cislo = max->IsEmpty() ? 1 : max->FieldByName(QStringLiteral("MaxCisloVariace"))->AsInteger() + 1;
+    }
+    Nacteno().DalsiCislo.insert(aListID, cislo + 1);
+    return cislo;
 }
 
 int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)

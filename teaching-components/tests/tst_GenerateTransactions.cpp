@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -467,6 +468,40 @@ TEST_P(GenerateTransactions, AVariationOfARunThatFailsAnywhereLeavesNoRow)
         for (const QString &table : generatedTables)
             conn->exec(QStringLiteral("DELETE FROM ") + table);
     }
+}
+
+// A variation generated while a run is under way (from the events its progress lets through) reads for itself:
+// the run's variations keep all their chapters, and every variation of the material has a number of its own.
+TEST_P(GenerateTransactions, AVariationMadeDuringARunLeavesTheRunWhole)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(unit, otKlas, 2, 3), list, 1);
+    testChapter(bank->Otazky(unit, otSer, 2, 3), list, 2);
+    int32_t nested = 0;
+    bool inside = false;
+    auto query = koSqlQueryEvent(*conn);
+    generator.SetExecuteSQLQuery([&](const QString &aSQL, const QVariantList &aParams) {
+        std::unique_ptr<DataSet> result = query(aSQL, aParams);
+        if (!inside && nested == 0 && aSQL.contains(QLatin1String("sznVMItemTst"))) {
+            inside = true;
+            nested = generator.GenerateVMListVariation(list);
+            inside = false;
+        }
+        return result;
+    });
+    const QList<int32_t> ids = generator.GenerateVMListVariations(list, 3);
+    EXPECT_FALSE(conn->transactionInProgress());
+    ASSERT_EQ(ids.size(), 3);
+    ASSERT_NE(nested, CONST_GENERATE_Chyba);
+    QList<int> numbers;
+    for (int32_t id : ids + QList<int32_t>{nested}) {
+        numbers << rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists WHERE ID = ?"), {id}).value(0).value("cislovariace").toInt();
+        EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM sznGVItemSeq WHERE GVListID = ?"), {id}).size(), 2);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4 * (2 + 2));
 }
 
 TEST_P(GenerateTransactions, MaterialsWithFailingChapters)
