@@ -93,9 +93,12 @@ TkoFieldValues TkoVariationsGenerator::ZadaniRow(int32_t aGVItemID, const TkoPri
 // The answer rows of a question with its sznGVZad.ID.
 void TkoVariationsGenerator::AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka)
 {
-    for (TkoFieldValues values : aOtazka.Radky.Radky) {
-        values.prepend({QStringLiteral("GVZadID"), aGVZadID});
-        aRows << values;
+    for (const TkoFieldValues &radek : aOtazka.Radky.Radky) {
+        TkoFieldValues values;
+        values.reserve(radek.size() + 1);
+        values.append({QStringLiteral("GVZadID"), aGVZadID});
+        values.append(radek);
+        aRows << std::move(values);
     }
 }
 
@@ -238,6 +241,10 @@ bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripr
         if (m_zapsano)
             m_zapsano->GVZad += gvZadIDs;
         QList<TkoFieldValues> odpovedi;
+        qsizetype pocet = 0;
+        for (const TkoPripravenaOtazka &otazka : aOtazky)
+            pocet += otazka.Radky.Radky.size();
+        odpovedi.reserve(pocet);
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             AddOdpovedi(odpovedi, gvZadIDs.value(i), aOtazky[i]);
         m_output->AppendRows(QStringLiteral("sznGVOdp"), odpovedi);
