@@ -52,4 +52,7 @@ public:
     // record (the embedded database locks all of itself for writing); outside a transaction it ends with the
     // call, and a record that does not exist need not be locked.
     virtual void LockForTransaction(const QString &aTable, int32_t aID) = 0;
+    // Deletes the records of aTable whose field aField holds one of aValues: a producer takes back rows it has
+    // written in the current transaction, without a savepoint of its own.
+    virtual void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) = 0;
 };

@@ -61,19 +61,15 @@ QVariant TkoSqlRecordSink::Stored(const QHash<QString, SqlFieldType> *aTypes, co
 
 int32_t TkoSqlRecordSink::Append(const QString &aTable, const TkoFieldValues &aValues)
 {
+    const TkoInsert &insert = Insert(aTable, aValues, 1, QString());
     const SqlDialect &dialect = m_conn.dialect();
-    QStringList names;
-    QStringList marks;
     QVariantList params;
-    for (const TkoFieldValue &value : aValues) {
-        names << dialect.quote(value.Name);
-        marks << QStringLiteral("?");
-        params << Stored(aTable, value);
+    params.reserve(aValues.size());
+    for (qsizetype i = 0; i < aValues.size(); ++i) {
+        const SqlFieldType *type = insert.Types[size_t(i)];
+        params << (type ? dialect.toDb(*type, aValues[i].Value) : aValues[i].Value);
     }
-    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                            .arg(dialect.quote(aTable), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")))
-                        + dialect.insertReturning(QStringLiteral("ID"));
-    return m_conn.insertReturningKey(sql, params).toInt();
+    return m_conn.insertReturningKey(insert.Sql + dialect.insertReturning(QStringLiteral("ID")), params).toInt();
 }
 
 QList<int32_t> TkoSqlRecordSink::AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows,
@@ -103,51 +99,25 @@ QList<int32_t> TkoSqlRecordSink::AppendRows(const QString &aTable, const QList<T
 void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aRows, qsizetype aCount,
                                  const QString &aDistinctField, QList<int32_t> &aIDs)
 {
-    const SqlDialect &dialect = m_conn.dialect();
     const TkoFieldValues &first = aRows[0];
-    qsizetype distinct = -1;
-    QStringList names;
-    for (qsizetype i = 0; i < first.size(); ++i) {
-        names << dialect.quote(first[i].Name);
-        if (!aDistinctField.isEmpty() && first[i].Name.compare(aDistinctField, Qt::CaseInsensitive) == 0)
-            distinct = i;
-    }
-    if (!aDistinctField.isEmpty() && distinct < 0)
-        throw koException(QStringLiteral("AppendRows: the rows of %1 do not name the field %2").arg(aTable, aDistinctField));
-    QString row = QStringLiteral("(?");
-    for (qsizetype i = 1; i < first.size(); ++i)
-        row += QStringLiteral(", ?");
-    row += QLatin1Char(')');
-    QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dialect.quote(aTable), names.join(QStringLiteral(", ")));
-    sql.reserve(sql.size() + aCount * (row.size() + 2) + 64);
-    // The rows name the same fields in the same order: each column's stored type is looked up once.
-    const QHash<QString, SqlFieldType> *types = TableTypes(aTable);
-    std::vector<const SqlFieldType *> columnTypes(size_t(first.size()), nullptr);
-    if (types)
-        for (qsizetype i = 0; i < first.size(); ++i) {
-            const auto type = types->constFind(first[i].Name.toLower());
-            if (type != types->constEnd())
-                columnTypes[size_t(i)] = &*type;
-        }
+    const TkoInsert &insert = Insert(aTable, first, aCount, aDistinctField);
     const SqlDialect &stored = m_conn.dialect();
     QVariantList params;
     params.reserve(aCount * first.size());
     for (qsizetype r = 0; r < aCount; ++r) {
-        if (r > 0)
-            sql += QStringLiteral(", ");
-        sql += row;
         const TkoFieldValues &values = aRows[r];
-        for (qsizetype i = 0; i < values.size(); ++i)
-            params << (columnTypes[size_t(i)] ? stored.toDb(*columnTypes[size_t(i)], values[i].Value) : values[i].Value);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const SqlFieldType *type = insert.Types[size_t(i)];
+            params << (type ? stored.toDb(*type, values[i].Value) : values[i].Value);
+        }
     }
-    if (distinct < 0) {
-        m_conn.exec(sql, params);
+    if (insert.Distinct < 0) {
+        m_conn.exec(insert.Sql, params);
         return;
     }
-    sql += QStringLiteral(" RETURNING %1, %2").arg(dialect.quote(QStringLiteral("ID")), dialect.quote(first[distinct].Name));
     QList<SqlResultColumn> columns;
     RowBuffer returned;
-    m_conn.query(sql, params, columns, returned);
+    m_conn.query(insert.Sql, params, columns, returned);
     QHash<QString, int32_t> byValue;
     byValue.reserve(qsizetype(returned.Count()));
     for (size_t r = 0; r < returned.Count(); ++r) {
@@ -155,11 +125,58 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
         byValue.insert(values[1].toString(), values[0].toInt());
     }
     for (qsizetype r = 0; r < aCount; ++r) {
-        const auto id = byValue.constFind(aRows[r][distinct].Value.toString());
+        const auto id = byValue.constFind(aRows[r][insert.Distinct].Value.toString());
         if (byValue.size() != aCount || id == byValue.constEnd())
             throw koException(QStringLiteral("AppendRows: the values of %1.%2 do not tell the rows apart").arg(aTable, aDistinctField));
         aIDs << *id;
     }
+}
+
+// The INSERT of aCount rows naming the fields of aFirst, made once and kept: a producer writes the same shape
+// of rows again and again.
+const TkoSqlRecordSink::TkoInsert &TkoSqlRecordSink::Insert(const QString &aTable, const TkoFieldValues &aFirst,
+                                                            qsizetype aCount, const QString &aDistinctField)
+{
+    QString key = aTable + QLatin1Char('\n') + aDistinctField + QLatin1Char('\n') + QString::number(aCount);
+    for (const TkoFieldValue &value : aFirst)
+        key += QLatin1Char('\n') + value.Name;
+    if (const auto known = m_inserts.constFind(key); known != m_inserts.constEnd())
+        return *known;
+    const SqlDialect &dialect = m_conn.dialect();
+    TkoInsert insert;
+    QStringList names;
+    for (qsizetype i = 0; i < aFirst.size(); ++i) {
+        names << dialect.quote(aFirst[i].Name);
+        if (!aDistinctField.isEmpty() && aFirst[i].Name.compare(aDistinctField, Qt::CaseInsensitive) == 0)
+            insert.Distinct = i;
+    }
+    if (!aDistinctField.isEmpty() && insert.Distinct < 0)
+        throw koException(QStringLiteral("AppendRows: the rows of %1 do not name the field %2").arg(aTable, aDistinctField));
+    QString row = QStringLiteral("(");
+    for (qsizetype i = 0; i < aFirst.size(); ++i)
+        row += i == 0 ? QStringLiteral("?") : QStringLiteral(", ?");
+    row += QLatin1Char(')');
+    insert.Sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(dialect.quote(aTable), names.join(QStringLiteral(", ")));
+    insert.Sql.reserve(insert.Sql.size() + aCount * (row.size() + 2) + 64);
+    for (qsizetype r = 0; r < aCount; ++r) {
+        if (r > 0)
+            insert.Sql += QStringLiteral(", ");
+        insert.Sql += row;
+    }
+    if (insert.Distinct >= 0)
+        insert.Sql += QStringLiteral(" RETURNING %1, %2").arg(dialect.quote(QStringLiteral("ID")), dialect.quote(aFirst[insert.Distinct].Name));
+    // Each column's stored type looked up once (the catalogue does not change while the sink lives).
+    const QHash<QString, SqlFieldType> *types = TableTypes(aTable);
+    insert.Types.assign(size_t(aFirst.size()), nullptr);
+    if (types)
+        for (qsizetype i = 0; i < aFirst.size(); ++i) {
+            const auto type = types->constFind(aFirst[i].Name.toLower());
+            if (type != types->constEnd())
+                insert.Types[size_t(i)] = &*type;
+        }
+    if (m_inserts.size() >= MaxInserts)
+        m_inserts.clear();
+    return *m_inserts.insert(key, insert);
 }
 
 void TkoSqlRecordSink::Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues)
@@ -180,4 +197,20 @@ void TkoSqlRecordSink::Update(const QString &aTable, int32_t aID, const TkoField
 void TkoSqlRecordSink::LockForTransaction(const QString &aTable, int32_t aID)
 {
     m_conn.exec(m_conn.dialect().lockRowSql(aTable, QStringLiteral("ID")), {aID});
+}
+
+void TkoSqlRecordSink::DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues)
+{
+    const SqlDialect &dialect = m_conn.dialect();
+    for (qsizetype start = 0; start < aValues.size(); start += MaxParamsPerInsert) {
+        const qsizetype count = std::min<qsizetype>(MaxParamsPerInsert, aValues.size() - start);
+        QString marks = QStringLiteral("?");
+        QVariantList params{aValues[start]};
+        for (qsizetype i = 1; i < count; ++i) {
+            marks += QStringLiteral(", ?");
+            params << aValues[start + i];
+        }
+        m_conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)").arg(dialect.quote(aTable), dialect.quote(aField), marks),
+                    params);
+    }
 }

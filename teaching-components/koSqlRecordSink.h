@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QString>
 
+#include <vector>
+
 class SqlConnection;
 
 // A record sink on one SqlConnection: INSERT ... RETURNING and UPDATE ... WHERE ID = ? statements with the
@@ -26,8 +28,21 @@ public:
     // SELECT ... FOR UPDATE of the row on PostgreSQL; on SQLite an update of the row that changes nothing,
     // which takes the database's write lock.
     void LockForTransaction(const QString &aTable, int32_t aID) override;
+    // DELETE ... WHERE aField IN (...), the values bound.
+    void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) override;
 
 private:
+    // An INSERT of a number of rows naming the same fields: its text, the index of the distinct field (-1:
+    // none) and the stored type of each field (null: as given).
+    struct TkoInsert
+    {
+        QString Sql;
+        qsizetype Distinct = -1;
+        std::vector<const SqlFieldType *> Types;
+    };
+    static constexpr qsizetype MaxInserts = 64;
+
+    const TkoInsert &Insert(const QString &aTable, const TkoFieldValues &aFirst, qsizetype aCount, const QString &aDistinctField);
     void AppendRun(const QString &aTable, const TkoFieldValues *aRows, qsizetype aCount, const QString &aDistinctField,
                    QList<int32_t> &aIDs);
     QVariant Stored(const QString &aTable, const TkoFieldValue &aValue) const;
@@ -37,4 +52,5 @@ private:
 
     SqlConnection &m_conn;
     QHash<QString, QHash<QString, SqlFieldType>> m_types; // lower-case table -> lower-case field -> type
+    QHash<QString, TkoInsert> m_inserts;
 };

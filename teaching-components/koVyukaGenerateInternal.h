@@ -9,6 +9,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <koDataSet.h>
+
+#include <map>
+#include <memory>
+
 // Size of sznGVZad.SpravnaOdpoved: a longer key is never cut (the answer could never match it).
 inline constexpr int CONST_GVZAD_SpravnaOdpovedSize = 250;
 
@@ -53,6 +58,60 @@ struct TkoVariationsGenerator::TkoSouhrn
     int MaxBodu = 0;
     int MinBodu = 0;
     QString VysledekVariace;
+};
+
+// A question of the bank as its generated rows need it, with its answers in their order.
+struct TkoVariationsGenerator::TkoOtazkaBanky
+{
+    int Typ = 0;
+    int Bodovani = 0;
+    int Spravne = 0;
+    int Chyba = 0;
+    QVariant Zadani;
+    QList<TkoOdpoved> Odpovedi;
+};
+
+// What one call of the generator reads of the material and the question bank. Its variations draw from the
+// same bank in the same transaction: the bank is read once, not once per variation. The next variation
+// number of each material is known after the first reading until a variation fails.
+struct TkoVariationsGenerator::TkoNacteno
+{
+    std::map<QString, std::unique_ptr<DataSet>> Dotazy;
+    QHash<QString, QList<int32_t>> Celky;
+    TkoPools Pools;
+    QHash<QString, QList<int32_t>> Priklady;
+    QHash<int32_t, TkoOtazkaBanky> Otazky;
+    QSet<int32_t> ChybejiciOtazky;
+    QHash<int32_t, int32_t> DalsiCislo;
+    // Materials locked for the whole transaction of the call.
+    QSet<int32_t> Zamcene;
+};
+
+// The rows a variation of a run has written so far, for taking them back when it fails: a run writes its
+// variations without savepoints, which cost two round trips each to a server and a copy of every page a
+// variation changes on the embedded database.
+struct TkoVariationsGenerator::TkoZapsano
+{
+    int32_t GVListID = 0;
+    QList<int32_t> GVItems;
+    QList<int32_t> GVZad;
+    bool Poradi = false; // sznGVItemSeq rows may have been written
+};
+
+// The readings of one public call: made when the call begins, dropped when it ends (also by an error).
+// A call made inside another gets readings of its own, and what it writes is kept apart from the other's.
+class TkoVariationsGenerator::TkoNactenoScope
+{
+public:
+    explicit TkoNactenoScope(TkoVariationsGenerator &aGenerator);
+    ~TkoNactenoScope();
+    TkoNactenoScope(const TkoNactenoScope &) = delete;
+    TkoNactenoScope &operator=(const TkoNactenoScope &) = delete;
+
+private:
+    TkoVariationsGenerator &m_generator;
+    std::unique_ptr<TkoNacteno> m_outer;
+    TkoZapsano *m_zapsano;
 };
 
 // A progress phase that ends when it goes out of scope, also on an error.

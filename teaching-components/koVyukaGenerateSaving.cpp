@@ -93,9 +93,12 @@ TkoFieldValues TkoVariationsGenerator::ZadaniRow(int32_t aGVItemID, const TkoPri
 // The answer rows of a question with its sznGVZad.ID.
 void TkoVariationsGenerator::AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka)
 {
-    for (TkoFieldValues values : aOtazka.Radky.Radky) {
-        values.prepend({QStringLiteral("GVZadID"), aGVZadID});
-        aRows << values;
+    for (const TkoFieldValues &radek : aOtazka.Radky.Radky) {
+        TkoFieldValues values;
+        values.reserve(radek.size() + 1);
+        values.append({QStringLiteral("GVZadID"), aGVZadID});
+        values.append(radek);
+        aRows << std::move(values);
     }
 }
 
@@ -182,21 +185,14 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
     if (ids.isEmpty()) {
         phase.StepIt();
     } else {
-        std::unique_ptr<DataSet> otazky = DoSQLQuery(
-            QStringLiteral("SELECT sznOtazky.*, sznTemCelky.BodovaniOtazek, sznTemCelky.BodyOdpChyba, "
-                           "sznTemCelky.BodyOdpSpravne FROM sznOtazky "
-                           "LEFT OUTER JOIN sznTemCelky ON (sznOtazky.TemCelekID = sznTemCelky.ID) WHERE ")
-                + koSQLInCondition(QStringLiteral("sznOtazky.ID"), int(ids.size())),
-            koParams(ids));
-        const QHash<int32_t, int> rows = koRowsByID(*otazky);
-        const QHash<int32_t, QList<TkoOdpoved>> odpovedi = LoadOdpovedi(*otazky);
+        NactiOtazky(ids);
+        const QHash<int32_t, TkoOtazkaBanky> &banka = Nacteno().Otazky;
         phase.StepIt();
         for (const TkoVybranaOtazka &vyber : aOtazky) {
-            const auto row = rows.constFind(vyber.ID);
-            if (row != rows.constEnd()) {
-                otazky->SetRecNo(*row);
+            const auto otazka = banka.constFind(vyber.ID);
+            if (otazka != banka.constEnd()) {
                 try {
-                    pripravene << PripravOtazku(*otazky, vyber, odpovedi.value(vyber.ID));
+                    pripravene << PripravOtazku(*otazka, vyber);
                 } catch (const std::exception &e) {
                     koLogGenerateFailure(_STR_OtazkaVynechana, vyber.ID, e);
                 }
@@ -227,31 +223,43 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
     return gvItemID;
 }
 
-// The questions of the chapter and their answers, two statements in a savepoint; false (nothing written) when
-// they could not be written so.
+// The questions of the chapter and their answers, two statements; false (nothing written) when they could not
+// be written so. What the first wrote is taken back when the second fails, by the chapter's new ID, which no
+// other row refers to: cheaper than a savepoint around the two, which costs two round trips to a server and a
+// copy of every page they change on the embedded database.
 bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky)
 {
     if (aOtazky.isEmpty())
         return true;
+    QList<int32_t> gvZadIDs;
     try {
-        TkoGenerateTransaction savepoint;
         QList<TkoFieldValues> zadani;
         zadani.reserve(aOtazky.size());
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             zadani << ZadaniRow(aGVItemID, aOtazky[i], int(i) + 1);
-        const QList<int32_t> gvZadIDs = m_output->AppendRows(QStringLiteral("sznGVZad"), zadani, QStringLiteral("Oznaceni"));
+        gvZadIDs = m_output->AppendRows(QStringLiteral("sznGVZad"), zadani, QStringLiteral("Oznaceni"));
+        if (m_zapsano)
+            m_zapsano->GVZad += gvZadIDs;
         QList<TkoFieldValues> odpovedi;
+        qsizetype pocet = 0;
+        for (const TkoPripravenaOtazka &otazka : aOtazky)
+            pocet += otazka.Radky.Radky.size();
+        odpovedi.reserve(pocet);
         for (qsizetype i = 0; i < aOtazky.size(); ++i)
             AddOdpovedi(odpovedi, gvZadIDs.value(i), aOtazky[i]);
         m_output->AppendRows(QStringLiteral("sznGVOdp"), odpovedi);
-        savepoint.Commit();
         return true;
     } catch (const koDBConnectionLost &) {
         throw;
     } catch (const std::exception &e) {
         koLogGenerateFailure(_STR_OtazkyPoJedne, aGVItemID, e);
-        return false;
     }
+    // Either statement may have written part of its rows (a long list goes in several statements). A failure
+    // here fails the chapter: its variation is then taken back whole by its caller.
+    if (!gvZadIDs.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVOdp"), QStringLiteral("GVZadID"), gvZadIDs);
+    m_output->DeleteRows(QStringLiteral("sznGVZad"), QStringLiteral("GVItemID"), {aGVItemID});
+    return false;
 }
 
 void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn)
@@ -259,12 +267,53 @@ void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaO
     const int cislo = aSouhrn.Pocet + 1;
     TkoGenerateTransaction savepoint;
     const int32_t gvZadID = m_output->Append(QStringLiteral("sznGVZad"), ZadaniRow(aGVItemID, aOtazka, cislo));
+    if (m_zapsano)
+        m_zapsano->GVZad << gvZadID;
     QList<TkoFieldValues> odpovedi;
     AddOdpovedi(odpovedi, gvZadID, aOtazka);
     for (const TkoFieldValues &values : odpovedi)
         m_output->Append(QStringLiteral("sznGVOdp"), values);
     savepoint.Commit();
     Pricti(aSouhrn, aOtazka, cislo);
+}
+
+void TkoVariationsGenerator::NactiOtazky(const QList<int32_t> &aIDs)
+{
+    TkoNacteno &nacteno = Nacteno();
+    QList<int32_t> ids;
+    for (int32_t id : aIDs)
+        if (!nacteno.Otazky.contains(id) && !nacteno.ChybejiciOtazky.contains(id))
+            ids << id;
+    if (ids.isEmpty())
+        return;
+    std::unique_ptr<DataSet> otazky = DoSQLQuery(
+        QStringLiteral("SELECT sznOtazky.*, sznTemCelky.BodovaniOtazek, sznTemCelky.BodyOdpChyba, "
+                       "sznTemCelky.BodyOdpSpravne FROM sznOtazky "
+                       "LEFT OUTER JOIN sznTemCelky ON (sznOtazky.TemCelekID = sznTemCelky.ID) WHERE ")
+            + koSQLInCondition(QStringLiteral("sznOtazky.ID"), int(ids.size())),
+        koParams(ids));
+    QHash<int32_t, QList<TkoOdpoved>> odpovedi = LoadOdpovedi(*otazky);
+    auto field = [&otazky](const char *aName) { return otazky->FieldByName(QLatin1String(aName)); };
+    Field *id = field("ID");
+    Field *typ = field("TypOtazky");
+    Field *bodovani = field("BodovaniOtazek");
+    Field *spravne = field("BodyOdpSpravne");
+    Field *chyba = field("BodyOdpChyba");
+    Field *zadani = field("Zadani");
+    for (otazky->First(); !otazky->Eof(); otazky->Next()) {
+        TkoOtazkaBanky otazka;
+        otazka.Typ = typ->AsInteger();
+        otazka.Bodovani = bodovani->AsInteger();
+        otazka.Spravne = spravne->AsInteger();
+        otazka.Chyba = chyba->AsInteger();
+        otazka.Zadani = zadani->Value();
+        otazka.Odpovedi = odpovedi.take(id->AsInteger());
+        nacteno.Otazky.insert(id->AsInteger(), otazka);
+    }
+    // A question deleted since the rule was made is not looked for again.
+    for (int32_t missing : std::as_const(ids))
+        if (!nacteno.Otazky.contains(missing))
+            nacteno.ChybejiciOtazky.insert(missing);
 }
 
 QHash<int32_t, QList<TkoVariationsGenerator::TkoOdpoved>> TkoVariationsGenerator::LoadOdpovedi(DataSet &aOtazky)
@@ -305,17 +354,17 @@ QHash<int32_t, QList<TkoVariationsGenerator::TkoOdpoved>> TkoVariationsGenerator
     return odpovedi;
 }
 
-TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazku(DataSet &aOtazka,
-                                                                                const TkoVybranaOtazka &aVyber,
-                                                                                const QList<TkoOdpoved> &aOdpovedi)
+TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazku(const TkoOtazkaBanky &aOtazka,
+                                                                                const TkoVybranaOtazka &aVyber)
 {
-    const int typ = aOtazka.FieldByName(QStringLiteral("TypOtazky"))->AsInteger();
-    const int bodovani = aOtazka.FieldByName(QStringLiteral("BodovaniOtazek"))->AsInteger();
-    const int spravne = aOtazka.FieldByName(QStringLiteral("BodyOdpSpravne"))->AsInteger();
-    const int chyba = aOtazka.FieldByName(QStringLiteral("BodyOdpChyba"))->AsInteger();
+    const int typ = aOtazka.Typ;
+    const int bodovani = aOtazka.Bodovani;
+    const int spravne = aOtazka.Spravne;
+    const int chyba = aOtazka.Chyba;
+    const QList<TkoOdpoved> &odpovedi = aOtazka.Odpovedi;
 
     // The answers shown and their order: limited at random (correct ones are not protected), then shaken.
-    QList<int> order(aOdpovedi.size());
+    QList<int> order(odpovedi.size());
     std::iota(order.begin(), order.end(), 0);
     const int limit = limitOf(typ, aVyber.Limity);
     if (limit >= 0)
@@ -323,7 +372,7 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
     order = koShaken(order);
     TkoPripravenaOtazka otazka;
     otazka.ID = aVyber.ID;
-    otazka.Radky = RadkyOtazky(typ, aOdpovedi, order);
+    otazka.Radky = RadkyOtazky(typ, odpovedi, order);
     // The answer could never equal a key cut to the field, and a dropped key would score every answer as
     // wrong, so a question whose key does not fit is left out like any question that cannot be saved.
     if (otazka.Radky.Klic.size() > CONST_GVZAD_SpravnaOdpovedSize)
@@ -331,7 +380,7 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
                                                   .arg(aVyber.ID)
                                                   .arg(otazka.Radky.Klic.size())
                                                   .arg(CONST_GVZAD_SpravnaOdpovedSize));
-    otazka.Zadani = {{QStringLiteral("Zadani"), memo(aOtazka.FieldByName(QStringLiteral("Zadani"))->Value())},
+    otazka.Zadani = {{QStringLiteral("Zadani"), memo(aOtazka.Zadani)},
                      {QStringLiteral("Typ"), typ},
                      {QStringLiteral("OriginalID"), aVyber.ID},
                      {QStringLiteral("Navod"), QByteArray("")},

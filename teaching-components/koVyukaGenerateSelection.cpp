@@ -136,6 +136,9 @@ QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWi
     QList<int32_t> ids{aTemCelekID};
     if (!aWithDescendants)
         return ids;
+    const QString key = QString::number(aTemCelekID);
+    if (const auto known = Nacteno().Celky.constFind(key); known != Nacteno().Celky.constEnd())
+        return *known;
     // Level by level; a unit met twice (a damaged tree with a cycle) is taken once, so this always ends.
     QSet<int32_t> known{aTemCelekID};
     QList<int32_t> level = ids;
@@ -153,14 +156,14 @@ QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWi
             level << id;
         }
     }
+    Nacteno().Celky.insert(key, ids);
     return ids;
 }
 
 int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint)
 {
-    std::unique_ptr<DataSet> rules = DoSQLQuery(
-        QStringLiteral("SELECT * FROM sznVMItemPrk WHERE ItemsID = ? ORDER BY OrderNr, ID"),
-        {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
+    DataSet *rules = &CachedSQLQuery(QStringLiteral("SELECT * FROM sznVMItemPrk WHERE ItemsID = ? ORDER BY OrderNr, ID"),
+                                     {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
     QList<int32_t> priklady;
     TkoVyberKapitoly vyber = ReadVyberKapitoly(*rules, "PrimoVybranePriklady", "ZakazanePriklady");
     {
@@ -178,17 +181,15 @@ int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, boo
 
 int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aForPrint)
 {
-    std::unique_ptr<DataSet> rules = DoSQLQuery(
-        QStringLiteral("SELECT * FROM sznVMItemTst WHERE ItemsID = ? ORDER BY OrderNr, ID"),
-        {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
+    DataSet *rules = &CachedSQLQuery(QStringLiteral("SELECT * FROM sznVMItemTst WHERE ItemsID = ? ORDER BY OrderNr, ID"),
+                                     {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
     QList<TkoVybranaOtazka> otazky;
     TkoVyberKapitoly vyber = ReadVyberKapitoly(*rules, "PrimoVybraneOtazky", "ZakazaneOtazky");
     {
         TkoProgressPhase phase(*this, _STR_VyberTestovychOtazek, rules->RecordCount());
         phase.StepIt();
-        TkoPools pools;
         for (rules->First(); !rules->Eof(); rules->Next()) {
-            otazky += SelectOtazky(*rules, pools, vyber);
+            otazky += SelectOtazky(*rules, vyber);
             phase.StepIt();
         }
     }
@@ -205,11 +206,16 @@ QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKa
     const int count = field("AutoPocPrikladu")->AsInteger();
     if (count > 0) {
         const QList<int32_t> units = TemCelekIDs(field("TemCelekID")->AsInteger(), field("AutoUseSubTemCelky")->AsBoolean());
-        std::unique_ptr<DataSet> candidates = DoSQLQuery(
-            QStringLiteral("SELECT ID FROM sznPriklady WHERE ") + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size()))
-                + QStringLiteral(" ORDER BY ID"),
-            koParams(units));
-        const QList<int32_t> ids = idsOf(*candidates);
+        const QString key = poolKey(units);
+        auto known = Nacteno().Priklady.constFind(key);
+        if (known == Nacteno().Priklady.constEnd()) {
+            std::unique_ptr<DataSet> candidates = DoSQLQuery(
+                QStringLiteral("SELECT ID FROM sznPriklady WHERE ") + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size()))
+                    + QStringLiteral(" ORDER BY ID"),
+                koParams(units));
+            known = Nacteno().Priklady.insert(key, idsOf(*candidates));
+        }
+        const QList<int32_t> &ids = *known;
         TkoSeznam seznam;
         seznam.Add(&ids);
         priklady = drawn(seznam, aVyber.Vybrane, aVyber.Primo, aVyber.Zakazane, count);
@@ -218,14 +224,14 @@ QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKa
     return koShaken(priklady);
 }
 
-QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule, TkoPools &aPools,
-                                                                                     TkoVyberKapitoly &aVyber)
+QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule, TkoVyberKapitoly &aVyber)
 {
+    TkoPools &pools = Nacteno().Pools;
     auto field = [&aRule](const QString &aName) { return aRule.FieldByName(aName); };
     const QList<int32_t> primo = koParseIDList(field(QStringLiteral("PrimoVybraneOtazky"))->AsString());
     QList<int32_t> ids;
-    // The units' questions (their IDs and kinds only) are read once for all rules of the chapter on the same
-    // units and sorted by kind once; each of the five selection lines takes the kinds its mask marks.
+    // The units' questions (their IDs and kinds only) are read once for all rules of the call on the same units
+    // and sorted by kind once; each of the five selection lines takes the kinds its mask marks.
     const TkoKandidati *pool = nullptr;
     for (int line = 1; line <= 5; ++line) {
         const int count = field(QStringLiteral("AutoPocOt%1").arg(line))->AsInteger();
@@ -235,8 +241,8 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
             const QList<int32_t> units =
                 TemCelekIDs(field(QStringLiteral("TemCelekID"))->AsInteger(), field(QStringLiteral("AutoUseSubTemCelky"))->AsBoolean());
             const QString key = poolKey(units);
-            auto known = aPools.constFind(key);
-            if (known == aPools.constEnd()) {
+            auto known = pools.constFind(key);
+            if (known == pools.constEnd()) {
                 std::unique_ptr<DataSet> candidates = DoSQLQuery(
                     QStringLiteral("SELECT ID, TypOtazky FROM sznOtazky WHERE ")
                         + koSQLInCondition(QStringLiteral("TemCelekID"), int(units.size())) + QStringLiteral(" ORDER BY ID"),
@@ -246,7 +252,7 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
                 TkoKandidati read;
                 for (qsizetype i = 0; i < ids.size(); ++i)
                     read.PodleTypu[typy[i]] << ids[i];
-                known = aPools.insert(key, read);
+                known = pools.insert(key, read);
             }
             pool = &*known;
         }

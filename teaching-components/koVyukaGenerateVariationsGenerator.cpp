@@ -75,6 +75,24 @@ void koLogGenerateFailure(const char *aFormat, int32_t aID, const std::exception
     qWarning().noquote() << QString::fromUtf8(aFormat).arg(aID).arg(QString::fromUtf8(aError.what()));
 }
 
+TkoVariationsGenerator::TkoNactenoScope::TkoNactenoScope(TkoVariationsGenerator &aGenerator)
+    : m_generator(aGenerator), m_outer(std::move(aGenerator.m_nacteno)), m_zapsano(aGenerator.m_zapsano)
+{
+    // A call made while another runs (from the events its progress lets through) reads for itself, leaving the
+    // other's datasets where their cursors are, and keeps its rows apart from those of the other's variation.
+    m_generator.m_nacteno = std::make_unique<TkoNacteno>();
+    m_generator.m_zapsano = nullptr;
+}
+
+TkoVariationsGenerator::TkoNactenoScope::~TkoNactenoScope()
+{
+    // The other call's next variation numbers are read anew: this one may have taken them.
+    if (m_outer)
+        m_outer->DalsiCislo.clear();
+    m_generator.m_nacteno = std::move(m_outer);
+    m_generator.m_zapsano = m_zapsano;
+}
+
 // --- the generator ---
 
 TkoVariationsGenerator::TkoVariationsGenerator() = default;
@@ -100,6 +118,24 @@ std::unique_ptr<DataSet> TkoVariationsGenerator::DoSQLQuery(const QString &aSQL,
     return dataSet;
 }
 
+TkoVariationsGenerator::TkoNacteno &TkoVariationsGenerator::Nacteno()
+{
+    if (!m_nacteno)
+        m_nacteno = std::make_unique<TkoNacteno>();
+    return *m_nacteno;
+}
+
+DataSet &TkoVariationsGenerator::CachedSQLQuery(const QString &aSQL, const QVariantList &aParams)
+{
+    QString key = aSQL;
+    for (const QVariant &param : aParams)
+        key += QLatin1Char('\n') + param.toString();
+    std::unique_ptr<DataSet> &known = Nacteno().Dotazy[key];
+    if (!known)
+        known = DoSQLQuery(aSQL, aParams);
+    return *known;
+}
+
 void TkoVariationsGenerator::ProgressStart(const QString &aCaption, int aMax)
 {
     if (m_progressStart)
@@ -122,6 +158,7 @@ int32_t TkoVariationsGenerator::GenerateVMListVariation(int32_t aListID)
 {
     CheckWiring();
     m_lastError.clear();
+    TkoNactenoScope nacteno(*this);
     try {
         TkoGenerateTransaction transaction;
         const int32_t id = GenerateListInTransaction(aListID);
@@ -141,25 +178,34 @@ QList<int32_t> TkoVariationsGenerator::GenerateVMListVariations(int32_t aListID,
 {
     CheckWiring();
     m_lastError.clear();
+    TkoNactenoScope nacteno(*this);
     QList<int32_t> ids;
     QStringList errors;
     try {
         TkoGenerateTransaction transaction;
+        // Locked once, as the transaction's first statement, for all its variations.
+        m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
+        Nacteno().Zamcene.insert(aListID);
         for (int i = 0; i < aCount; ++i) {
             m_lastError.clear();
             int32_t id = CONST_GENERATE_Chyba;
+            TkoZapsano zapsano;
+            m_zapsano = &zapsano;
             try {
-                TkoGenerateTransaction savepoint;
                 id = GenerateListInTransaction(aListID);
-                if (id != CONST_GENERATE_Chyba)
-                    savepoint.Commit();
             } catch (const koDBConnectionLost &) {
+                m_zapsano = nullptr;
                 throw;
             } catch (const std::exception &e) {
                 koLogGenerateFailure(_STR_MaterialNevygenerovan, aListID, e);
                 m_lastError = QString::fromUtf8(_STR_MaterialNevygenerovan).arg(aListID).arg(QString::fromUtf8(e.what()));
             }
+            m_zapsano = nullptr;
             if (id == CONST_GENERATE_Chyba) {
+                // Nothing of it stays (a failure to delete it fails the whole run); the number it drew is free
+                // again: the next variation reads it anew.
+                TakeBack(zapsano);
+                Nacteno().DalsiCislo.remove(aListID);
                 errors << m_lastError;
                 continue;
             }
@@ -183,6 +229,7 @@ int32_t TkoVariationsGenerator::GenerateVMItemVariation(int32_t aItemID, bool aF
 {
     CheckWiring();
     m_lastError.clear();
+    TkoNactenoScope nacteno(*this);
     return GenerateItemInTransaction(aItemID, aForPrint);
 }
 
@@ -214,10 +261,11 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
 {
     // The material's row is locked first, so that a second workstation generating the same material waits
     // here until this variation is committed and then reads the new highest number.
-    m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
+    if (!Nacteno().Zamcene.contains(aListID))
+        m_output->LockForTransaction(QStringLiteral("sznVMList"), aListID);
 
     // All chapters in one reading, in their order.
-    std::unique_ptr<DataSet> chapters = DoSQLQuery(
+    DataSet *chapters = &CachedSQLQuery(
         ChapterSql + QStringLiteral("WHERE sznVMItems.ListID = ? ORDER BY sznVMItems.OrderNr, sznVMItems.ID"), {aListID});
     if (chapters->IsEmpty()) {
         m_lastError = QString::fromUtf8(_STR_MaterialBezKapitol).arg(aListID);
@@ -226,9 +274,11 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
 
     TkoProgressPhase phase(*this, _STR_GenerujeSeVariaceVM, chapters->RecordCount() + 1);
     phase.StepIt();
+    const int32_t cislo = NextCisloVariace(aListID);
     const int32_t gvListID = m_output->Append(QStringLiteral("sznGVLists"),
-                                              {{QStringLiteral("ListID"), aListID},
-                                               {QStringLiteral("CisloVariace"), NextCisloVariace(aListID)}});
+                                              {{QStringLiteral("ListID"), aListID}, {QStringLiteral("CisloVariace"), cislo}});
+    if (m_zapsano)
+        m_zapsano->GVListID = gvListID;
     phase.StepIt();
     // A copy with a chapter missing must never be printed: one chapter that fails fails the whole variation,
     // and the caller's transaction takes back what was written of it (so a chapter needs no savepoint here).
@@ -252,15 +302,39 @@ int32_t TkoVariationsGenerator::GenerateListInTransaction(int32_t aListID)
         seq << TkoFieldValues{{QStringLiteral("GVListID"), gvListID}, {QStringLiteral("GVItemsID"), gvItemID}};
         phase.StepIt();
     }
+    if (m_zapsano)
+        m_zapsano->Poradi = true;
     m_output->AppendRows(QStringLiteral("sznGVItemSeq"), seq);
     return gvListID;
 }
 
+void TkoVariationsGenerator::TakeBack(const TkoZapsano &aZapsano)
+{
+    // Children before their parents; questions by their chapters, which no other variation's rows refer to.
+    if (!aZapsano.GVZad.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVOdp"), QStringLiteral("GVZadID"), aZapsano.GVZad);
+    if (!aZapsano.GVItems.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVZad"), QStringLiteral("GVItemID"), aZapsano.GVItems);
+    if (aZapsano.Poradi)
+        m_output->DeleteRows(QStringLiteral("sznGVItemSeq"), QStringLiteral("GVListID"), {aZapsano.GVListID});
+    if (!aZapsano.GVItems.isEmpty())
+        m_output->DeleteRows(QStringLiteral("sznGVItems"), QStringLiteral("ID"), aZapsano.GVItems);
+    if (aZapsano.GVListID != 0)
+        m_output->DeleteRows(QStringLiteral("sznGVLists"), QStringLiteral("ID"), {aZapsano.GVListID});
+}
+
 int32_t TkoVariationsGenerator::NextCisloVariace(int32_t aListID)
 {
-    std::unique_ptr<DataSet> max = DoSQLQuery(
-        QStringLiteral("SELECT MAX(CisloVariace) AS MaxCisloVariace FROM sznGVLists WHERE ListID = ?"), {aListID});
-    return max->IsEmpty() ? 1 : max->FieldByName(QStringLiteral("MaxCisloVariace"))->AsInteger() + 1;
+    // The material stays locked by the transaction: the next variation of the call takes the next number,
+    // unless this one fails or a call made meanwhile took it (both forget it).
+    int32_t cislo = Nacteno().DalsiCislo.value(aListID, 0);
+    if (cislo == 0) {
+        std::unique_ptr<DataSet> max = DoSQLQuery(
+            QStringLiteral("SELECT MAX(CisloVariace) AS MaxCisloVariace FROM sznGVLists WHERE ListID = ?"), {aListID});
+        cislo = max->IsEmpty() ? 1 : max->FieldByName(QStringLiteral("MaxCisloVariace"))->AsInteger() + 1;
+    }
+    Nacteno().DalsiCislo.insert(aListID, cislo + 1);
+    return cislo;
 }
 
 int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)
@@ -311,7 +385,10 @@ int32_t TkoVariationsGenerator::AppendToOutputGVItems(DataSet &aChapter, bool aF
         if (aWithVysledek)
             values.append({QStringLiteral("VysledekVariace"), aSouhrn->VysledekVariace.toUtf8()});
     }
-    return m_output->Append(QStringLiteral("sznGVItems"), values);
+    const int32_t gvItemID = m_output->Append(QStringLiteral("sznGVItems"), values);
+    if (m_zapsano)
+        m_zapsano->GVItems << gvItemID;
+    return gvItemID;
 }
 
 void TkoVariationsGenerator::FinishOutputGVItems(int32_t aGVItemID, const TkoSouhrn &aSouhrn, bool aWithVysledek)

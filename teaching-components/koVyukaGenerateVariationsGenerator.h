@@ -33,9 +33,10 @@ inline constexpr int32_t CONST_GENERATE_Chyba = -999;
 //
 // It has no database connection of its own: every SELECT goes through ExecuteSQLQuery, every row into the
 // output sink, and transactions through koAppServices. Each public call runs in one transaction, so that it
-// either leaves its whole variation or nothing; every question (and, in a material, every chapter) runs in
-// a savepoint of its own, so that one that fails is left out and the rest is kept. Random draws come from
-// koRandom.
+// either leaves its whole variation or nothing; a question that cannot be written is left out and the rest
+// is kept (the questions of a chapter are written together, and one by one in savepoints of their own when
+// that fails), while a chapter that fails fails its whole variation. The material, its rules and the question
+// bank are read once per call. Random draws come from koRandom.
 class KOVYUKAGENERATE_EXPORT TkoVariationsGenerator
 {
 public:
@@ -66,8 +67,8 @@ public:
     // with a chapter missing is never left behind: the whole variation is rolled back) or the variation
     // could not be written. Raises TkoVariationsGeneratorException when not wired up.
     int32_t GenerateVMListVariation(int32_t aListID);
-    // aCount printed variations of the material aListID in one transaction, each in a savepoint of its own: a
-    // variation that fails is left out (its reason added to aErrors when given) and the others are kept and
+    // aCount printed variations of the material aListID in one transaction: a variation that fails is left out
+    // (what it wrote is deleted again, its reason added to aErrors when given) and the others are kept and
     // numbered on. aAfterVariation, when set, is called after each variation made with its new sznGVLists.ID.
     // Returns the IDs of the variations made; none when the transaction as a whole failed (its reason in
     // aErrors). On the embedded database one commit serves the whole run. Raises
@@ -88,10 +89,15 @@ private:
     struct TkoSouhrn;
     struct TkoKandidati;
     struct TkoVyberKapitoly;
-    // The candidate questions of a set of units, read once per chapter for all its rules.
+    // The candidate questions of a set of units, read once per call for all rules on them.
     using TkoPools = QHash<QString, TkoKandidati>;
     struct TkoRadkyOtazky;
     struct TkoPripravenaOtazka;
+    struct TkoOtazkaBanky;
+    struct TkoNacteno;
+    struct TkoZapsano;
+    class TkoNactenoScope;
+    friend class TkoNactenoScope;
     class TkoProgressPhase;
     friend class TkoProgressPhase;
 
@@ -101,7 +107,16 @@ private:
     void ProgressStepIt();
     void ProgressStop();
 
+    // What the call reads of the material and the question bank, read once for all its variations (made for
+    // the call by TkoNactenoScope).
+    TkoNacteno &Nacteno();
+    // The rows of a SELECT read once per call: the same statement with the same values gives the dataset read
+    // first (its cursor wherever its last user left it).
+    DataSet &CachedSQLQuery(const QString &aSQL, const QVariantList &aParams);
+
     int32_t GenerateListInTransaction(int32_t aListID);
+    // Deletes what a failed variation of a run wrote.
+    void TakeBack(const TkoZapsano &aZapsano);
     int32_t GenerateItemInTransaction(int32_t aItemID, bool aForPrint);
     int32_t GenerateItem(int32_t aItemID, bool aForPrint);
     // The chapter on the current row of aChapter (read with ChapterSql).
@@ -119,15 +134,16 @@ private:
     // What the rules of one chapter forbid and choose directly, read before any rule draws.
     static TkoVyberKapitoly ReadVyberKapitoly(DataSet &aRules, const char *aPrimo, const char *aZakazane);
     QList<int32_t> SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber);
-    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoPools &aPools, TkoVyberKapitoly &aVyber);
+    QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoVyberKapitoly &aVyber);
 
     // Saving (koVyukaGenerateSaving.cpp): the chapter's sznGVItems row and its questions; the new
     // sznGVItems.ID.
     int32_t SaveSelectedPriklady(DataSet &aChapter, bool aForPrint, const QList<int32_t> &aIDs);
     int32_t SaveSelectedOtazky(DataSet &aChapter, bool aForPrint, const QList<TkoVybranaOtazka> &aOtazky);
     QHash<int32_t, QList<TkoOdpoved>> LoadOdpovedi(DataSet &aOtazky);
-    static TkoPripravenaOtazka PripravOtazku(DataSet &aOtazka, const TkoVybranaOtazka &aVyber,
-                                             const QList<TkoOdpoved> &aOdpovedi);
+    // Reads the questions aIDs of the bank with their answers, those the call has not read yet.
+    void NactiOtazky(const QList<int32_t> &aIDs);
+    static TkoPripravenaOtazka PripravOtazku(const TkoOtazkaBanky &aOtazka, const TkoVybranaOtazka &aVyber);
     bool WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky);
     void WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn);
     static TkoRadkyOtazky RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi, const QList<int> &aOrder);
@@ -141,4 +157,7 @@ private:
     TkoProgressStopEvent m_progressStop;
     TkoRecordSink *m_output = nullptr;
     QString m_lastError;
+    std::unique_ptr<TkoNacteno> m_nacteno;
+    // What the variation being made in a run has written (nullptr outside a run).
+    TkoZapsano *m_zapsano = nullptr;
 };

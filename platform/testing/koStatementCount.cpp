@@ -42,6 +42,13 @@ void TkoCountingRecordSink::LockForTransaction(const QString &aTable, int32_t aI
     m_inner.LockForTransaction(aTable, aID);
 }
 
+void TkoCountingRecordSink::DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues)
+{
+    if (m_count)
+        ++m_count->Writes;
+    m_inner.DeleteRows(aTable, aField, aValues);
+}
+
 TkoQueryEvent koCountedQueryEvent(TkoQueryEvent aInner, TkoStatementCount *aCount,
                                   std::function<void(const QString &aSQL)> aAfter)
 {

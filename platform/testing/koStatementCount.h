@@ -17,7 +17,7 @@ class DataSet;
 struct TkoStatementCount
 {
     int Queries = 0;      // SELECTs
-    int Writes = 0;       // INSERTs and UPDATEs of the record sink (an AppendRows call counts as one)
+    int Writes = 0;       // INSERTs, UPDATEs and DELETEs of the record sink (an AppendRows call counts as one)
     int Locks = 0;        // records locked through the record sink
     int Transactions = 0; // starts, commits and rollbacks (nested ones are savepoints)
     int Total() const { return Queries + Writes + Locks + Transactions; }
@@ -37,6 +37,7 @@ public:
                               const QString &aDistinctField = QString()) override;
     void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override;
     void LockForTransaction(const QString &aTable, int32_t aID) override;
+    void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) override;
 
     // Called before each record written with the table, the number of earlier records written to it through
     // this sink and the record's values; a test throws from it to make that write fail (for AppendRows, the

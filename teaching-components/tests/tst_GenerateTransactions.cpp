@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -135,6 +136,77 @@ TEST_P(GenerateTransactions, AFailedQuestionIsLeftOutOfNumberingSummaryAndPoints
     EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 12);
     // The first attempt offered all 15 answers at once, then one question after another.
     EXPECT_GT(odpWrites, 15);
+}
+
+namespace {
+
+// A sink that writes the first half of the first batch of answers and then fails, as a long list written in
+// several statements fails in a later one.
+class HalfWrittenAnswers : public TkoRecordSink
+{
+public:
+    explicit HalfWrittenAnswers(TkoRecordSink &aInner) : m_inner(aInner) {}
+    int32_t Append(const QString &aTable, const TkoFieldValues &aValues) override { return m_inner.Append(aTable, aValues); }
+    QList<int32_t> AppendRows(const QString &aTable, const QList<TkoFieldValues> &aRows, const QString &aDistinctField) override
+    {
+        if (aTable != QLatin1String("sznGVOdp") || m_failed)
+            return m_inner.AppendRows(aTable, aRows, aDistinctField);
+        m_failed = true;
+        m_inner.AppendRows(aTable, aRows.mid(0, aRows.size() / 2), aDistinctField);
+        throw koDBException(QStringLiteral("zkušební chyba"));
+    }
+    void Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues) override { m_inner.Update(aTable, aID, aValues); }
+    void LockForTransaction(const QString &aTable, int32_t aID) override { m_inner.LockForTransaction(aTable, aID); }
+    void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) override
+    {
+        m_inner.DeleteRows(aTable, aField, aValues);
+    }
+
+private:
+    TkoRecordSink &m_inner;
+    bool m_failed = false;
+};
+
+} // namespace
+
+// The answers of a chapter that fail half-way are taken back with its questions before the questions are
+// written one by one: no answer is left twice or without its question, in a single chapter and in a run of
+// variations.
+TEST_P(GenerateTransactions, AnswersThatFailHalfWayLeaveNothingBehind)
+{
+    const int32_t unit = bank->TemCelek();
+    const QList<int32_t> q = bank->Otazky(unit, otKlas, 4, 3);
+    const int32_t list = bank->Material();
+    const int32_t item = testChapter(q, list);
+    for (const bool run : {false, true}) {
+        SCOPED_TRACE(run ? "run" : "chapter");
+        HalfWrittenAnswers failing(*sink);
+        generator.SetOutput(&failing);
+        QList<int32_t> gvItems;
+        if (run) {
+            const QList<int32_t> lists = generator.GenerateVMListVariations(list, 2);
+            ASSERT_EQ(lists.size(), 2);
+            for (const QVariantMap &row : rows(QStringLiteral("SELECT GVItemsID FROM sznGVItemSeq ORDER BY ID")))
+                gvItems << row.value("gvitemsid").toInt();
+        } else {
+            gvItems << generator.GenerateVMItemVariation(item, false);
+        }
+        generator.SetOutput(sink.get());
+        ASSERT_EQ(gvItems.size(), run ? 2 : 1);
+        for (int32_t gvItemID : gvItems) {
+            ASSERT_NE(gvItemID, CONST_GENERATE_Chyba);
+            const QList<QVariantMap> zad = zadani(gvItemID);
+            ASSERT_EQ(zad.size(), 4);
+            for (const QVariantMap &z : zad)
+                EXPECT_EQ(z.value("odp").toList().size(), 3);
+        }
+        EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4 * int(gvItems.size()));
+        EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 4 * 3 * int(gvItems.size()));
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp WHERE GVZadID NOT IN (SELECT ID FROM sznGVZad)")).toInt(), 0);
+        EXPECT_FALSE(conn->transactionInProgress());
+        for (const QString &table : generatedTables)
+            conn->exec(QStringLiteral("DELETE FROM ") + table);
+    }
 }
 
 // Open questions are written in one statement; when that fails, one by one, leaving out the one that fails.
@@ -349,6 +421,87 @@ TEST_P(GenerateTransactions, ARunOfVariationsLeavesOutTheOneThatFails)
     EXPECT_TRUE(generator.GenerateVMListVariations(bank->Material(), 2, {}, &errors).isEmpty());
     EXPECT_EQ(errors.size(), 2);
     EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 4);
+}
+
+// A variation of a run that fails at any point is taken back whole, whatever it had written before: the run
+// keeps the others, numbered on without a gap, and no row of the failed one stays in any of the five tables.
+TEST_P(GenerateTransactions, AVariationOfARunThatFailsAnywhereLeavesNoRow)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(unit, otKlas, 3, 3), list, 1);
+    testChapter(bank->Otazky(unit, otSer, 2, 3), list, 2);
+    struct Case
+    {
+        const char *table;
+        int write; // the write to that table that fails, counted from 1 over the run
+    };
+    // The second variation fails: at its first row, after its first chapter, at its last row.
+    const Case cases[] = {{"sznGVLists", 2}, {"sznGVItems", 4}, {"sznGVItemSeq", 2}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.write));
+        int writes = 0;
+        sink->BeforeWrite = [&](const QString &aTable, int, const TkoFieldValues &) {
+            if (aTable == QLatin1String(c.table) && ++writes == c.write)
+                throw koDBException(QStringLiteral("zkušební chyba"));
+        };
+        QStringList errors;
+        const QList<int32_t> ids = generator.GenerateVMListVariations(list, 3, {}, &errors);
+        sink->BeforeWrite = nullptr;
+        EXPECT_FALSE(conn->transactionInProgress());
+        ASSERT_EQ(ids.size(), 2);
+        EXPECT_EQ(errors.size(), 1);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists WHERE ID = ?"), {ids[i]}).value(0).value("cislovariace").toInt(),
+                      i + 1);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVLists")), 2);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVItemSeq")), 2 * 2);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVItems")), 2 * 2);
+        EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 2 * (3 + 2));
+        EXPECT_EQ(countOf(QStringLiteral("sznGVOdp")), 2 * (3 + 2) * 3);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVItemSeq WHERE GVListID NOT IN (SELECT ID FROM sznGVLists) "
+                                                   "OR GVItemsID NOT IN (SELECT ID FROM sznGVItems)"))
+                      .toInt(),
+                  0);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVZad WHERE GVItemID NOT IN (SELECT ID FROM sznGVItems)")).toInt(), 0);
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp WHERE GVZadID NOT IN (SELECT ID FROM sznGVZad)")).toInt(), 0);
+        for (const QString &table : generatedTables)
+            conn->exec(QStringLiteral("DELETE FROM ") + table);
+    }
+}
+
+// A variation generated while a run is under way (from the events its progress lets through) reads for itself:
+// the run's variations keep all their chapters, and every variation of the material has a number of its own.
+TEST_P(GenerateTransactions, AVariationMadeDuringARunLeavesTheRunWhole)
+{
+    const int32_t unit = bank->TemCelek();
+    const int32_t list = bank->Material();
+    testChapter(bank->Otazky(unit, otKlas, 2, 3), list, 1);
+    testChapter(bank->Otazky(unit, otSer, 2, 3), list, 2);
+    int32_t nested = 0;
+    bool inside = false;
+    auto query = koSqlQueryEvent(*conn);
+    generator.SetExecuteSQLQuery([&](const QString &aSQL, const QVariantList &aParams) {
+        std::unique_ptr<DataSet> result = query(aSQL, aParams);
+        if (!inside && nested == 0 && aSQL.contains(QLatin1String("sznVMItemTst"))) {
+            inside = true;
+            nested = generator.GenerateVMListVariation(list);
+            inside = false;
+        }
+        return result;
+    });
+    const QList<int32_t> ids = generator.GenerateVMListVariations(list, 3);
+    EXPECT_FALSE(conn->transactionInProgress());
+    ASSERT_EQ(ids.size(), 3);
+    ASSERT_NE(nested, CONST_GENERATE_Chyba);
+    QList<int> numbers;
+    for (int32_t id : ids + QList<int32_t>{nested}) {
+        numbers << rows(QStringLiteral("SELECT CisloVariace FROM sznGVLists WHERE ID = ?"), {id}).value(0).value("cislovariace").toInt();
+        EXPECT_EQ(rows(QStringLiteral("SELECT ID FROM sznGVItemSeq WHERE GVListID = ?"), {id}).size(), 2);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4}));
+    EXPECT_EQ(countOf(QStringLiteral("sznGVZad")), 4 * (2 + 2));
 }
 
 TEST_P(GenerateTransactions, MaterialsWithFailingChapters)

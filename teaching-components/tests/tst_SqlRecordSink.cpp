@@ -128,4 +128,60 @@ TEST_P(SqlRecordSink, RowsAppendedTogetherGetTheirKeysInOrder)
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVZad")).toInt(), 1);
 }
 
+// The sink keeps the statements it made for a shape of rows: rows of the same fields in another table, in
+// another order or in another number, and the same shape written again, each get their own values and keys;
+// rows taken back by a field's values are deleted, and only those.
+TEST_P(SqlRecordSink, KeptStatementsWriteEveryShapeOfRowsAndRowsAreDeletedByAField)
+{
+    TkoSqlRecordSink sink(*conn);
+    struct Case
+    {
+        const char *table;
+        QStringList fields;
+        int rows;
+    };
+    const Case cases[] = {{"sznGVZad", {"Oznaceni", "GVItemID"}, 3},      {"sznGVZad", {"GVItemID", "Oznaceni"}, 3},
+                          {"sznGVZad", {"Oznaceni", "GVItemID"}, 2},      {"sznGVZad", {"Oznaceni", "GVItemID"}, 3},
+                          {"sznGVZad", {"Oznaceni", "GVItemID"}, 1},      {"sznGVOdp", {"Oznaceni1", "GVZadID"}, 3},
+                          {"sznGVOdp", {"Oznaceni1", "GVZadID"}, 3}};
+    int32_t group = 0;
+    conn->transactionStart();
+    for (const Case &c : cases) {
+        ++group;
+        SCOPED_TRACE(std::string(c.table) + " " + c.fields.join(u',').toStdString() + " " + std::to_string(c.rows));
+        const bool zad = QLatin1String(c.table) == QLatin1String("sznGVZad");
+        const QString text = zad ? QStringLiteral("Oznaceni") : QStringLiteral("Oznaceni1");
+        const QString number = zad ? QStringLiteral("GVItemID") : QStringLiteral("GVZadID");
+        QList<TkoFieldValues> rows;
+        for (int i = 0; i < c.rows; ++i) {
+            TkoFieldValues values;
+            for (const QString &field : c.fields)
+                values << TkoFieldValue{field, field == text ? QVariant(QStringLiteral("%1-%2").arg(group).arg(i)) : QVariant(group)};
+            rows << values;
+        }
+        QList<int32_t> ids;
+        if (c.rows == 1)
+            ids << sink.Append(QString::fromLatin1(c.table), rows[0]);
+        else
+            ids = sink.AppendRows(QString::fromLatin1(c.table), rows, zad ? text : QString());
+        EXPECT_EQ(ids.size(), zad || c.rows == 1 ? c.rows : 0);
+        QSqlQuery written = conn->select(
+            QStringLiteral("SELECT ID, %1 FROM %2 WHERE %3 = ? ORDER BY ID").arg(text, QString::fromLatin1(c.table), number), {group});
+        int i = 0;
+        for (; written.next(); ++i) {
+            EXPECT_EQ(written.value(1).toString(), QStringLiteral("%1-%2").arg(group).arg(i));
+            if (!ids.isEmpty())
+                EXPECT_EQ(written.value(0).toInt(), ids.value(i));
+        }
+        EXPECT_EQ(i, c.rows);
+    }
+    sink.DeleteRows(QStringLiteral("sznGVZad"), QStringLiteral("GVItemID"), {1, 4});
+    sink.DeleteRows(QStringLiteral("sznGVOdp"), QStringLiteral("GVZadID"), {7});
+    conn->transactionCommit();
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVZad")).toInt(), 3 + 2 + 1);
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVZad WHERE GVItemID IN (1, 4)")).toInt(), 0);
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp")).toInt(), 3);
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp WHERE GVZadID = 6")).toInt(), 3);
+}
+
 KO_VYUKA_ENGINE_TESTS(SqlRecordSink);

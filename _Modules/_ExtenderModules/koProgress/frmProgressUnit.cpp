@@ -51,24 +51,37 @@ TkoProgressBar *TfrmProgress::Bar(int aIndex) const
     return aIndex >= 0 && aIndex < m_bars.size() ? m_bars.at(aIndex).data() : nullptr;
 }
 
+TkoProgressBar *TfrmProgress::SpareBar(const QString &aCaption)
+{
+    // A closed bar is kept hidden for the next one: a loop opens and closes inner bars for every item. The one
+    // that showed the same caption is taken first, so that the phases of a loop take turns without laying out
+    // their captions anew; a new bar is made while there are few spares.
+    m_spare.removeIf([](const QPointer<TkoProgressBar> &aBar) { return aBar.isNull(); });
+    for (qsizetype i = m_spare.size() - 1; i >= 0; --i)
+        if (m_spare.at(i)->Caption()->text() == aCaption)
+            return m_spare.takeAt(i).data();
+    return m_spare.size() < MaxSpareBars ? nullptr : m_spare.takeFirst().data();
+}
+
 void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
 {
-    // A closed bar is kept hidden for the next one: a loop opens and closes an inner bar for every item.
-    TkoProgressBar *bar = nullptr;
-    while (!bar && !m_spare.isEmpty())
-        bar = m_spare.takeLast().data();
+    TkoProgressBar *bar = SpareBar(aCaption);
     if (!bar) {
         bar = new TkoProgressBar(m_panel);
         bar->SetCaptionSpacing(1);
     }
     bar->setGeometry(16, m_header->height() + m_progressCount * 30 + 36, width() - 32, bar->height());
-    bar->Caption()->setText(aCaption);
+    // A caption that stays needs no new layout of its text.
+    const bool newCaption = bar->Caption()->text() != aCaption;
+    if (newCaption)
+        bar->Caption()->setText(aCaption);
     bar->setRange(0, aMaxValue);
     bar->setValue(0);
     bar->setObjectName(QStringLiteral("koProgressBar%1").arg(m_progressCount));
     m_bars.append(bar);
     bar->show();
-    bar->PlaceCaption();
+    if (newCaption)
+        bar->PlaceCaption();
     resize(width(), bar->y() + bar->height() + 24);
     m_panel->setGeometry(rect());
     ++m_progressCount;
@@ -115,15 +128,17 @@ void TfrmProgress::showEvent(QShowEvent *aEvent)
 
 void TfrmProgress::RefreshSoon(bool aNow)
 {
-    if (aNow || m_sinceRefresh.elapsed() >= RepaintInterval)
-        Refresh();
-    else
-        update();
+    if (aNow)
+        Refresh(true);
+    else if (m_sinceRefresh.elapsed() >= RepaintInterval)
+        Refresh(false);
 }
 
-void TfrmProgress::Refresh()
+void TfrmProgress::Refresh(bool aWhole)
 {
-    if (isVisible())
+    // The whole window when it shows; later only what changed since (a stepped bar, a bar shown or hidden
+    // marks itself), painted with the pending events.
+    if (aWhole && isVisible())
         repaint();
     // Input and timers of the caller's windows run while the bar is shown.
     QCoreApplication::processEvents();

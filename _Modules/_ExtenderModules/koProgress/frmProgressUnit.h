@@ -21,6 +21,8 @@ class TfrmProgress : public QWidget
 public:
     static constexpr int RepaintInterval = 15;
     static constexpr int BorderWidth = 8;
+    // Closed bars kept for the next ones to open.
+    static constexpr int MaxSpareBars = 4;
 
     explicit TfrmProgress(QWidget *aParent = nullptr);
 
@@ -36,8 +38,12 @@ protected:
     void showEvent(QShowEvent *aEvent) override;
 
 private:
-    void Refresh();
-    // Refresh when aNow or the repaint interval has passed; otherwise the repaint waits for the next one.
+    // A closed bar for the next one to open, the one that showed aCaption if any; nullptr: make a new one.
+    TkoProgressBar *SpareBar(const QString &aCaption);
+    // Paints what changed (aWhole: the whole window) and lets pending events run.
+    void Refresh(bool aWhole);
+    // Refresh when aNow (the whole window) or the repaint interval has passed; otherwise the repaint waits for
+    // the next one.
     void RefreshSoon(bool aNow);
 
     TkoPanel *m_panel;

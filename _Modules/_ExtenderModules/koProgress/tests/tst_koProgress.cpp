@@ -24,15 +24,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <stdexcept>
 
 namespace {
+
+// The progress window's repaint interval (milliseconds).
+constexpr int TfrmProgressRepaintInterval = 15;
 
 const char kWindowCaption[] = "Kolmar - Klient (Ukazatel průběhu)";
 
@@ -240,6 +246,110 @@ TEST_P(ProgressTest, ShortInnerBarsRepaintRarely)
     EXPECT_EQ(bars().at(0)->value(), 500);
     koProgressIntf->Close(c);
     EXPECT_FALSE(window->isVisible());
+}
+
+namespace {
+
+// The largest difference of the colour channels of two pixels.
+int colourDistance(QRgb aA, QRgb aB)
+{
+    return std::max({std::abs(qRed(aA) - qRed(aB)), std::abs(qGreen(aA) - qGreen(aB)), std::abs(qBlue(aA) - qBlue(aB))});
+}
+
+} // namespace
+
+// What the screen shows after the steps of short inner phases, repainted only where they changed, is what the
+// whole window paints (but for the rounding of the background's gradient painted in parts).
+TEST_P(ProgressTest, TheScreenShowsWhatTheWindowPaintsAfterPartialRepaints)
+{
+    TkoCustomModule *c = m_caller.get();
+    koProgressIntf->New(c, QStringLiteral("Vnější akce"), 6);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    for (int i = 0; i < 4; ++i) {
+        koProgressIntf->New(c, i % 2 ? QStringLiteral("Ukládání") : QStringLiteral("Výběr"), 4);
+        for (int step = 0; step <= i; ++step)
+            koProgressIntf->StepIt(c);
+        QTest::qWait(TfrmProgressRepaintInterval + 5);
+        koProgressIntf->StepIt(c); // the repaint interval has passed: this step repaints
+        if (i < 3)
+            koProgressIntf->Close(c);
+        koProgressIntf->StepIt(c);
+    }
+    QTest::qWait(TfrmProgressRepaintInterval + 5);
+    koProgressIntf->StepIt(c);
+    QScreen *screen = window->screen();
+    ASSERT_TRUE(screen);
+    const QImage shown = screen->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage painted = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), painted.size());
+    int differ = 0;
+    QPoint first(-1, -1);
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            if (colourDistance(shown.pixel(x, y), painted.pixel(x, y)) > 2) {
+                if (differ++ == 0)
+                    first = QPoint(x, y);
+            }
+    EXPECT_EQ(differ, 0) << "first at " << first.x() << "," << first.y() << ": " << std::hex
+                         << (first.x() >= 0 ? shown.pixel(first) : 0) << " / " << (first.x() >= 0 ? painted.pixel(first) : 0);
+    if (shown != painted) {
+        shown.save(koTestOutputFile(QStringLiteral("koProgress_shown.png")));
+        painted.save(koTestOutputFile(QStringLiteral("koProgress_painted.png")));
+    }
+    koProgressIntf->Close(c);
+    koProgressIntf->Close(c);
+}
+
+// Inner phases that take turns under an outer bar (the variation generator's selection and saving of every
+// chapter) reuse the closed bars: each bar opened shows its own caption, placed above it, whichever bar it
+// reuses, and no closed bar or caption stays on show.
+TEST_P(ProgressTest, InnerPhasesTakingTurnsShowTheirOwnCaptions)
+{
+    TkoCustomModule *c = m_caller.get();
+    koProgressIntf->New(c, QStringLiteral("Generují se variace"), 4);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    const QStringList phases = {QStringLiteral("Výběr otázek"), QStringLiteral("Ukládání"), QStringLiteral("Výběr otázek"),
+                                QStringLiteral("Kontrola"), QStringLiteral("Ukládání"), QStringLiteral("Výběr otázek"),
+                                QStringLiteral("Pátá fáze"), QStringLiteral("Šestá fáze"), QStringLiteral("Ukládání")};
+    for (qsizetype i = 0; i < phases.size(); ++i) {
+        SCOPED_TRACE(phases[i].toStdString() + " #" + std::to_string(i));
+        koProgressIntf->New(c, QStringLiteral("Materiál"), 2);
+        koProgressIntf->New(c, phases[i], 3);
+        const QList<TkoProgressBar *> open = bars();
+        ASSERT_EQ(open.size(), 3);
+        const QStringList expected = {QStringLiteral("Generují se variace"), QStringLiteral("Materiál"), phases[i]};
+        for (int b = 0; b < 3; ++b) {
+            TkoProgressBar *bar = open.at(b);
+            EXPECT_EQ(bar->Caption()->text(), expected[b]);
+            EXPECT_TRUE(bar->isVisible());
+            EXPECT_TRUE(bar->Caption()->isVisible());
+            EXPECT_EQ(bar->y(), 75 + 30 * b);
+            EXPECT_EQ(bar->Caption()->geometry().bottom() + 1 + bar->CaptionSpacing(), bar->y());
+            EXPECT_EQ(bar->Caption()->width(), bar->Caption()->sizeHint().width());
+        }
+        EXPECT_EQ(open.at(2)->value(), 0) << "a reused bar starts afresh";
+        EXPECT_EQ(open.at(2)->maximum(), 3);
+        koProgressIntf->StepIt(c);
+        EXPECT_EQ(open.at(2)->value(), 1);
+        koProgressIntf->Close(c);
+        koProgressIntf->Close(c);
+        koProgressIntf->StepIt(c);
+        // Only the outer bar and its caption show between the phases.
+        int shownBars = 0;
+        int shownCaptions = 0;
+        for (TkoProgressBar *bar : window->findChildren<TkoProgressBar *>()) {
+            shownBars += bar->isVisible() ? 1 : 0;
+            shownCaptions += bar->Caption()->isVisible() ? 1 : 0;
+        }
+        EXPECT_EQ(shownBars, 1);
+        EXPECT_EQ(shownCaptions, 1);
+    }
+    // The bars of a long run are reused, not made for every phase.
+    EXPECT_LE(window->findChildren<TkoProgressBar *>().size(), 1 + 1 + 4);
+    koProgressIntf->Close(c);
+    EXPECT_EQ(progressWindow(), nullptr);
 }
 
 namespace {
