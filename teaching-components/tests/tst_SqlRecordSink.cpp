@@ -170,8 +170,9 @@ TEST_P(SqlRecordSink, KeptStatementsWriteEveryShapeOfRowsAndRowsAreDeletedByAFie
         int i = 0;
         for (; written.next(); ++i) {
             EXPECT_EQ(written.value(1).toString(), QStringLiteral("%1-%2").arg(group).arg(i));
-            if (!ids.isEmpty())
+            if (!ids.isEmpty()) {
                 EXPECT_EQ(written.value(0).toInt(), ids.value(i));
+            }
         }
         EXPECT_EQ(i, c.rows);
     }
