@@ -5,7 +5,9 @@
 #include "ReportRunControl.h"
 #include "koReportResStr.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -261,12 +263,170 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
     global.Pass = function () { flush(); return pass.call(host); };
 }))";
 
+// Made once in a new engine, before anything else runs in it: what its global object and the objects
+// reachable from it (the built-ins) hold. The function it returns deletes every global added since and tells
+// whether the engine is as it was made. It runs after scripts that may have replaced any built-in, so it
+// calls only the functions it took at the start and reads only own properties of objects it checked or made.
+const char kCleaner[] = R"((function (global) {
+    const apply = Reflect.apply, ownKeys = Reflect.ownKeys, deleteProperty = Reflect.deleteProperty;
+    const describe = Reflect.getOwnPropertyDescriptor, prototypeOf = Object.getPrototypeOf;
+    const isExtensible = Object.isExtensible, is = Object.is, hasOwn = Object.prototype.hasOwnProperty;
+    const has = Set.prototype.has, exec = RegExp.prototype.exec;
+    const names = new Set(ownKeys(global));
+    const seen = new Set();
+    const objects = [];
+    const walk = function (o) {
+        if ((typeof o !== 'object' && typeof o !== 'function') || o === null || seen.has(o))
+            return;
+        seen.add(o);
+        const entry = { object: o, prototype: prototypeOf(o), extensible: isExtensible(o), keys: ownKeys(o), descriptors: [] };
+        objects.push(entry);
+        for (let i = 0; i < entry.keys.length; ++i) {
+            const d = describe(o, entry.keys[i]);
+            entry.descriptors.push(d);
+            walk(d.value);
+            walk(d.get);
+            walk(d.set);
+        }
+        walk(entry.prototype);
+    };
+    walk(global);
+    const same = function (now, then) {
+        if (now.enumerable !== then.enumerable || now.configurable !== then.configurable)
+            return false;
+        if (apply(hasOwn, then, ['value']))
+            return apply(hasOwn, now, ['value']) && is(now.value, then.value) && now.writable === then.writable;
+        return apply(hasOwn, now, ['get']) && now.get === then.get && now.set === then.set;
+    };
+    return function () {
+        try {
+            const added = ownKeys(global);
+            for (let i = 0; i < added.length; ++i)
+                if (!apply(has, names, [added[i]]) && !deleteProperty(global, added[i]))
+                    return false;
+            for (let k = 0; k < objects.length; ++k) {
+                const entry = objects[k];
+                const o = entry.object;
+                if (prototypeOf(o) !== entry.prototype || isExtensible(o) !== entry.extensible)
+                    return false;
+                const keys = ownKeys(o);
+                if (keys.length !== entry.keys.length)
+                    return false;
+                for (let i = 0; i < keys.length; ++i)
+                    if (keys[i] !== entry.keys[i] || !same(describe(o, keys[i]), entry.descriptors[i]))
+                        return false;
+            }
+            // the last match the RegExp constructor shows ($1, lastMatch, ...) back to nothing
+            apply(exec, /(?:)/, ['']);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    };
+}))";
+
+// An engine with its watchdog, ready for a script; kept between scripts (see the class comment).
+struct ScriptEngine
+{
+    std::unique_ptr<QJSEngine> js;
+    std::unique_ptr<ReportScriptWatchdog> watchdog;
+    QJSValue eval;
+    QJSValue clean;
+};
+
+// The engines left clean, for the scripts to come; only on the application's thread, while it lives.
+std::vector<ScriptEngine> &enginePool()
+{
+    static std::vector<ScriptEngine> engines;
+    return engines;
+}
+
+bool g_poolEmptiedAtExit = false;
+
+void emptyEnginePool()
+{
+    std::vector<ScriptEngine> engines;
+    std::swap(engines, enginePool());
+    g_poolEmptiedAtExit = false;
+    for (ScriptEngine &engine : engines) {
+        // the values first, then the watchdog that watches the engine, then the engine
+        engine.eval = QJSValue();
+        engine.clean = QJSValue();
+        engine.watchdog.reset();
+        engine.js.reset();
+    }
+}
+
+bool poolServes()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+ScriptEngine takeEngine()
+{
+    std::vector<ScriptEngine> &pool = enginePool();
+    if (poolServes() && !pool.empty()) {
+        ScriptEngine engine = std::move(pool.back());
+        pool.pop_back();
+        return engine;
+    }
+    ScriptEngine engine;
+    engine.js = std::make_unique<QJSEngine>();
+    engine.watchdog = std::make_unique<ReportScriptWatchdog>(engine.js.get());
+    QJSValue global = engine.js->globalObject();
+    // the engine's eval runs only from a script's frame: called from one that holds it, it runs code as global
+    // code (the call is not eval's own syntax, so the code sees the globals and not the caller's scope)
+    engine.eval = engine.js->evaluate(QStringLiteral("(function (indirect) { return function (code) { return indirect(code); }; })"))
+                      .call({global.property(QStringLiteral("eval"))});
+    engine.clean = engine.js->evaluate(QString::fromUtf8(kCleaner)).call({global});
+    return engine;
+}
+
+// Keeps an engine for the next script when it can be cleaned; else it is torn down.
+void returnEngine(ScriptEngine engine)
+{
+    constexpr size_t PoolSize = 2;
+    std::vector<ScriptEngine> &pool = enginePool();
+    if (!poolServes() || pool.size() >= PoolSize || !engine.clean.isCallable() || engine.js->isInterrupted()
+        || engine.js->hasError())
+        return;
+    const QJSValue clean = engine.clean.call();
+    if (!clean.isBool() || !clean.toBool() || engine.js->hasError())
+        return;
+    if (!g_poolEmptiedAtExit) {
+        qAddPostRoutine(emptyEnginePool);
+        g_poolEmptiedAtExit = true;
+    }
+    pool.push_back(std::move(engine));
+}
+
+// A script that may be strict anywhere: its declarations could not be deleted after it ran as global code.
+bool mayBeStrict(const QString &script)
+{
+    return script.contains(QLatin1String("use strict"));
+}
+
+// A script that may leave work for later: a promise's reactions run from the event loop, after the script
+// is gone, and would reach into the next script's globals.
+bool mayLeaveWork(const QString &script)
+{
+    for (const char *word : {"Promise", "async", "await", "import", "then"})
+        if (script.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
-    : QObject(parent), m_report(report), m_data(data), m_js(std::make_unique<QJSEngine>()),
-      m_watchdog(std::make_unique<ReportScriptWatchdog>(m_js.get()))
+    : QObject(parent), m_report(report), m_data(data)
 {
+    ScriptEngine engine = takeEngine();
+    m_js = std::move(engine.js);
+    m_watchdog = std::move(engine.watchdog);
+    m_eval = std::move(engine.eval);
+    m_clean = std::move(engine.clean);
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     m_host = m_js->newQObject(this);
     const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
@@ -276,7 +436,25 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     m_run1 = pending.property(QStringLiteral("run1"));
 }
 
-ReportScript::~ReportScript() = default;
+ReportScript::~ReportScript()
+{
+    // this script's values belong to the engine: they go before it is cleaned or torn down
+    m_callees.clear();
+    m_host = m_pending = m_flush = m_run0 = m_run1 = QJSValue();
+    if (!m_reusable)
+        return;
+    ScriptEngine engine;
+    engine.js = std::move(m_js);
+    engine.watchdog = std::move(m_watchdog);
+    engine.eval = std::move(m_eval);
+    engine.clean = std::move(m_clean);
+    returnEngine(std::move(engine));
+    // an engine not kept is torn down here: its values, its watchdog, then the engine
+    engine.eval = QJSValue();
+    engine.clean = QJSValue();
+    engine.watchdog.reset();
+    engine.js.reset();
+}
 
 ReportScript *ReportScript::running()
 {
@@ -348,7 +526,13 @@ void ReportScript::start()
     m_used = std::chrono::steady_clock::duration::zero();
     m_callees.clear();
     m_components.clear();
-    const QJSValue result = guarded(QStringLiteral("script"), [&] { return flushed(m_js->evaluate(m_report.script, QStringLiteral("script"))); });
+    // as global code whose declarations the engine's cleaning can delete, unless it may be strict
+    const bool strict = mayBeStrict(m_report.script);
+    if (strict || mayLeaveWork(m_report.script))
+        m_reusable = false;
+    const QJSValue result = guarded(QStringLiteral("script"), [&] {
+        return flushed(strict ? m_js->evaluate(m_report.script, QStringLiteral("script")) : m_eval.call({QJSValue(m_report.script)}));
+    });
     check(result, QStringLiteral("script"));
     m_started = true;
     if (m_js->globalObject().property(QStringLiteral("GlobalOnCreate")).isCallable())
@@ -481,6 +665,8 @@ QJSValue ReportScript::evaluate(const QString &program)
     if (!m_started)
         bindNames();
     m_callees.clear();
+    // code from outside the template (a test, the designer's check) may leave what the cleaning cannot take
+    m_reusable = false;
     const QJSValue result = guarded(QStringLiteral("eval"), [&] { return flushed(m_js->evaluate(program)); });
     check(result, QStringLiteral("eval"));
     return result;

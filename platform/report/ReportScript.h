@@ -40,6 +40,13 @@ class ReportScriptWatchdog;
 // serves the event for the rest of the run: a script that later assigns another function to the name
 // changes nothing until the next run (or evaluate).
 //
+// Script engines are costly to make and to tear down: the engine a script leaves clean (nothing of its own
+// left that the next script could see) serves the next script of the process. Before it is kept, every
+// global the script and its bindings added is deleted; an engine whose built-in objects a script changed
+// (or whose globals cannot be deleted, or that was stopped) is torn down instead. The template's script is
+// run as global code whose declarations can be deleted; a strict script's cannot, and a script that may
+// leave promises to settle later, or code given to evaluate, may leave more: their engines are not kept.
+//
 // A call that runs longer than the time limit is interrupted and reported, and so is the call that uses up
 // the script time of the whole run (ReportLimits::scriptSeconds, counted from start) or makes the process
 // grow by more than ReportLimits::scriptMegabytes; time the clock is paused (a dialog a function opened)
@@ -136,6 +143,9 @@ private:
     ReportEngine *m_engine = nullptr;
     std::unique_ptr<QJSEngine> m_js;
     std::unique_ptr<ReportScriptWatchdog> m_watchdog;
+    QJSValue m_eval;    // runs code as global code (with the engine's own eval, as it was made)
+    QJSValue m_clean;   // deletes the globals added since the engine was made; whether it is as it was made
+    bool m_reusable = true; // nothing was run that the cleaning cannot take away
     QJSValue m_host;    // this object as the script sees it
     QJSValue m_pending; // the text of the assignments not handed over yet
     QJSValue m_flush;   // hands them over
