@@ -270,34 +270,59 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
 const char kCleaner[] = R"((function (global) {
     const apply = Reflect.apply, ownKeys = Reflect.ownKeys, deleteProperty = Reflect.deleteProperty;
     const describe = Reflect.getOwnPropertyDescriptor, prototypeOf = Object.getPrototypeOf;
-    const isExtensible = Object.isExtensible, is = Object.is, hasOwn = Object.prototype.hasOwnProperty;
+    const isExtensible = Object.isExtensible, hasOwn = Object.prototype.hasOwnProperty;
     const has = Set.prototype.has, exec = RegExp.prototype.exec;
     const names = new Set(ownKeys(global));
     const seen = new Set();
-    const objects = [];
+    // per object: itself, its prototype, whether it is extensible, its keys; per property that may change
+    // (not both fixed and read-only): where it is and what it was
+    const objects = [], prototypes = [], extensible = [], keys = [];
+    const owners = [], props = [], values = [], getters = [], setters = [], flags = [];
+    const flagsOf = function (d) {
+        return (d.enumerable ? 1 : 0) + (d.configurable ? 2 : 0) + (d.writable ? 4 : 0) + (apply(hasOwn, d, ['value']) ? 8 : 0);
+    };
     const walk = function (o) {
         if ((typeof o !== 'object' && typeof o !== 'function') || o === null || seen.has(o))
             return;
         seen.add(o);
-        const entry = { object: o, prototype: prototypeOf(o), extensible: isExtensible(o), keys: ownKeys(o), descriptors: [] };
-        objects.push(entry);
-        for (let i = 0; i < entry.keys.length; ++i) {
-            const d = describe(o, entry.keys[i]);
-            entry.descriptors.push(d);
-            walk(d.value);
-            walk(d.get);
-            walk(d.set);
+        const own = ownKeys(o);
+        objects.push(o);
+        prototypes.push(prototypeOf(o));
+        extensible.push(isExtensible(o));
+        keys.push(own);
+        const descriptors = [];
+        for (let i = 0; i < own.length; ++i) {
+            const d = describe(o, own[i]);
+            descriptors.push(d);
+            if (!d.configurable && !d.writable)
+                continue;
+            owners.push(o);
+            props.push(own[i]);
+            values.push(d.value);
+            getters.push(d.get);
+            setters.push(d.set);
+            flags.push(flagsOf(d));
         }
-        walk(entry.prototype);
+        for (let i = 0; i < descriptors.length; ++i) {
+            walk(descriptors[i].value);
+            walk(descriptors[i].get);
+            walk(descriptors[i].set);
+        }
+        walk(prototypeOf(o));
     };
+    const objectPrototype = Object.prototype;
+    walk(objectPrototype); // checked first: what the checks read of descriptors must not be inherited from it
     walk(global);
-    const same = function (now, then) {
-        if (now.enumerable !== then.enumerable || now.configurable !== then.configurable)
-            return false;
-        if (apply(hasOwn, then, ['value']))
-            return apply(hasOwn, now, ['value']) && is(now.value, then.value) && now.writable === then.writable;
-        return apply(hasOwn, now, ['get']) && now.get === then.get && now.set === then.set;
+    const checked = function (d) {
+        // read only through own properties until Object.prototype is known to be as it was
+        const value = apply(hasOwn, d, ['value']) ? d.value : undefined;
+        const get = apply(hasOwn, d, ['get']) ? d.get : undefined;
+        const set = apply(hasOwn, d, ['set']) ? d.set : undefined;
+        const bits = (apply(hasOwn, d, ['enumerable']) && d.enumerable ? 1 : 0) + (apply(hasOwn, d, ['configurable']) && d.configurable ? 2 : 0)
+            + (apply(hasOwn, d, ['writable']) && d.writable ? 4 : 0) + (apply(hasOwn, d, ['value']) ? 8 : 0);
+        return [value, get, set, bits];
     };
+    const sameValue = function (a, b) { return a === b || (a !== a && b !== b); };
     return function () {
         try {
             const added = ownKeys(global);
@@ -305,16 +330,28 @@ const char kCleaner[] = R"((function (global) {
                 if (!apply(has, names, [added[i]]) && !deleteProperty(global, added[i]))
                     return false;
             for (let k = 0; k < objects.length; ++k) {
-                const entry = objects[k];
-                const o = entry.object;
-                if (prototypeOf(o) !== entry.prototype || isExtensible(o) !== entry.extensible)
+                const o = objects[k];
+                if (prototypeOf(o) !== prototypes[k] || isExtensible(o) !== extensible[k])
                     return false;
-                const keys = ownKeys(o);
-                if (keys.length !== entry.keys.length)
+                const now = ownKeys(o), then = keys[k];
+                if (now.length !== then.length)
                     return false;
-                for (let i = 0; i < keys.length; ++i)
-                    if (keys[i] !== entry.keys[i] || !same(describe(o, keys[i]), entry.descriptors[i]))
+                for (let i = 0; i < now.length; ++i)
+                    if (now[i] !== then[i])
                         return false;
+            }
+            let i = 0;
+            for (; i < owners.length && owners[i] === objectPrototype; ++i) {
+                const d = checked(describe(owners[i], props[i]));
+                if (!sameValue(d[0], values[i]) || d[1] !== getters[i] || d[2] !== setters[i] || d[3] !== flags[i])
+                    return false;
+            }
+            // Object.prototype is as it was: descriptors inherit nothing from it
+            for (; i < owners.length; ++i) {
+                const d = describe(owners[i], props[i]);
+                if (!sameValue(d.value, values[i]) || d.get !== getters[i] || d.set !== setters[i]
+                    || (d.enumerable ? 1 : 0) + (d.configurable ? 2 : 0) + (d.writable ? 4 : 0) + (d.get === undefined && d.set === undefined ? 8 : 0) !== flags[i])
+                    return false;
             }
             // the last match the RegExp constructor shows ($1, lastMatch, ...) back to nothing
             apply(exec, /(?:)/, ['']);
