@@ -325,8 +325,10 @@ const char kCleaner[] = R"((function (global) {
     const sameValue = function (a, b) { return a === b || (a !== a && b !== b); };
     return function () {
         try {
+            // the last added first: the engine takes off its object's last property simply, while one taken
+            // from the middle makes it rebuild the object's layout (which has proved fragile with many globals)
             const added = ownKeys(global);
-            for (let i = 0; i < added.length; ++i)
+            for (let i = added.length - 1; i >= 0; --i)
                 if (!apply(has, names, [added[i]]) && !deleteProperty(global, added[i]))
                     return false;
             for (let k = 0; k < objects.length; ++k) {
@@ -369,6 +371,7 @@ struct ScriptEngine
     std::unique_ptr<ReportScriptWatchdog> watchdog;
     QJSValue eval;
     QJSValue clean;
+    int prints = 0; // served so far; an engine serves a bounded number of prints, then a new one is made
 };
 
 // The engines left clean, for the scripts to come; only on the application's thread, while it lives.
@@ -424,9 +427,10 @@ ScriptEngine takeEngine()
 void returnEngine(ScriptEngine engine)
 {
     constexpr size_t PoolSize = 2;
+    constexpr int MaxPrints = 200;
     std::vector<ScriptEngine> &pool = enginePool();
-    if (!poolServes() || pool.size() >= PoolSize || !engine.clean.isCallable() || engine.js->isInterrupted()
-        || engine.js->hasError())
+    if (!poolServes() || pool.size() >= PoolSize || ++engine.prints >= MaxPrints || !engine.clean.isCallable()
+        || engine.js->isInterrupted() || engine.js->hasError())
         return;
     const QJSValue clean = engine.clean.call();
     if (!clean.isBool() || !clean.toBool() || engine.js->hasError())
@@ -464,6 +468,7 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     m_watchdog = std::move(engine.watchdog);
     m_eval = std::move(engine.eval);
     m_clean = std::move(engine.clean);
+    m_enginePrints = engine.prints;
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     m_host = m_js->newQObject(this);
     const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
@@ -485,6 +490,7 @@ ReportScript::~ReportScript()
     engine.watchdog = std::move(m_watchdog);
     engine.eval = std::move(m_eval);
     engine.clean = std::move(m_clean);
+    engine.prints = m_enginePrints;
     returnEngine(std::move(engine));
     // an engine not kept is torn down here: its values, its watchdog, then the engine
     engine.eval = QJSValue();

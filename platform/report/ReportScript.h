@@ -146,6 +146,7 @@ private:
     QJSValue m_eval;    // runs code as global code (with the engine's own eval, as it was made)
     QJSValue m_clean;   // deletes the globals added since the engine was made; whether it is as it was made
     bool m_reusable = true; // nothing was run that the cleaning cannot take away
+    int m_enginePrints = 0; // the scripts the engine served before this one
     QJSValue m_host;    // this object as the script sees it
     QJSValue m_pending; // the text of the assignments not handed over yet
     QJSValue m_flush;   // hands them over
