@@ -325,20 +325,26 @@ const char kCleaner[] = R"((function (global) {
     const sameValue = function (a, b) { return a === b || (a !== a && b !== b); };
     return function () {
         try {
-            // the last added first: the engine takes off its object's last property simply, while one taken
-            // from the middle makes it rebuild the object's layout (which has proved fragile with many globals)
-            const added = ownKeys(global);
-            for (let i = added.length - 1; i >= 0; --i)
-                if (!apply(has, names, [added[i]]) && !deleteProperty(global, added[i]))
+            // what the script and its bindings added stays, emptied: taking a property off the global object
+            // has proved fragile in the engine (names added again after it were not found), and the engine
+            // serves the same template again, which binds and declares the same names
+            const now = ownKeys(global);
+            for (let i = 0; i < now.length; ++i) {
+                if (apply(has, names, [now[i]]))
+                    continue;
+                const d = describe(global, now[i]);
+                if (!apply(hasOwn, d, ['value']) || !d.writable)
                     return false;
+                global[now[i]] = undefined;
+            }
             for (let k = 0; k < objects.length; ++k) {
                 const o = objects[k];
                 if (prototypeOf(o) !== prototypes[k] || isExtensible(o) !== extensible[k])
                     return false;
                 const now = ownKeys(o), then = keys[k];
-                if (now.length !== then.length)
+                if (o === global ? now.length < then.length : now.length !== then.length)
                     return false;
-                for (let i = 0; i < now.length; ++i)
+                for (let i = 0; i < then.length; ++i)
                     if (now[i] !== then[i])
                         return false;
             }
@@ -372,13 +378,24 @@ struct ScriptEngine
     QJSValue eval;
     QJSValue clean;
     int prints = 0; // served so far; an engine serves a bounded number of prints, then a new one is made
+    QString binding; // the template it serves: its script and the names bound for it
 };
 
-// The engines left clean, for the scripts to come; only on the application's thread, while it lives.
+// The engines left clean, for the scripts to come; only on the application's thread, while it lives (they go
+// with it; a process that ends without ending its application leaves them to the system).
 std::vector<ScriptEngine> &enginePool()
 {
-    static std::vector<ScriptEngine> engines;
-    return engines;
+    static auto *engines = new std::vector<ScriptEngine>;
+    return *engines;
+}
+
+void destroyEngine(ScriptEngine &engine)
+{
+    // the values first, then the watchdog that watches the engine, then the engine
+    engine.eval = QJSValue();
+    engine.clean = QJSValue();
+    engine.watchdog.reset();
+    engine.js.reset();
 }
 
 bool g_poolEmptiedAtExit = false;
@@ -388,13 +405,8 @@ void emptyEnginePool()
     std::vector<ScriptEngine> engines;
     std::swap(engines, enginePool());
     g_poolEmptiedAtExit = false;
-    for (ScriptEngine &engine : engines) {
-        // the values first, then the watchdog that watches the engine, then the engine
-        engine.eval = QJSValue();
-        engine.clean = QJSValue();
-        engine.watchdog.reset();
-        engine.js.reset();
-    }
+    for (ScriptEngine &engine : engines)
+        destroyEngine(engine);
 }
 
 bool poolServes()
@@ -403,15 +415,18 @@ bool poolServes()
     return application && QThread::currentThread() == application->thread();
 }
 
-ScriptEngine takeEngine()
+ScriptEngine takeEngine(const QString &binding)
 {
     std::vector<ScriptEngine> &pool = enginePool();
-    if (poolServes() && !pool.empty()) {
-        ScriptEngine engine = std::move(pool.back());
-        pool.pop_back();
-        return engine;
-    }
+    if (poolServes())
+        for (auto it = pool.begin(); it != pool.end(); ++it)
+            if (it->binding == binding) {
+                ScriptEngine engine = std::move(*it);
+                pool.erase(it);
+                return engine;
+            }
     ScriptEngine engine;
+    engine.binding = binding;
     engine.js = std::make_unique<QJSEngine>();
     engine.watchdog = std::make_unique<ReportScriptWatchdog>(engine.js.get());
     QJSValue global = engine.js->globalObject();
@@ -423,14 +438,15 @@ ScriptEngine takeEngine()
     return engine;
 }
 
+
 // Keeps an engine for the next script when it can be cleaned; else it is torn down.
 void returnEngine(ScriptEngine engine)
 {
-    constexpr size_t PoolSize = 2;
+    constexpr size_t PoolSize = 3;
     constexpr int MaxPrints = 200;
     std::vector<ScriptEngine> &pool = enginePool();
-    if (!poolServes() || pool.size() >= PoolSize || ++engine.prints >= MaxPrints || !engine.clean.isCallable()
-        || engine.js->isInterrupted() || engine.js->hasError())
+    if (!poolServes() || ++engine.prints >= MaxPrints || !engine.clean.isCallable() || engine.js->isInterrupted()
+        || engine.js->hasError())
         return;
     const QJSValue clean = engine.clean.call();
     if (!clean.isBool() || !clean.toBool() || engine.js->hasError())
@@ -438,6 +454,11 @@ void returnEngine(ScriptEngine engine)
     if (!g_poolEmptiedAtExit) {
         qAddPostRoutine(emptyEnginePool);
         g_poolEmptiedAtExit = true;
+    }
+    // the engine of the template printed longest ago makes room
+    if (pool.size() >= PoolSize) {
+        destroyEngine(pool.front());
+        pool.erase(pool.begin());
     }
     pool.push_back(std::move(engine));
 }
@@ -458,12 +479,42 @@ bool mayLeaveWork(const QString &script)
     return false;
 }
 
+// The names a script of the report gets as globals: its components, bands and pipelines.
+struct Bindings
+{
+    QStringList components;
+    QStringList bands;
+    QStringList pipelines;
+};
+
+Bindings bindingsOf(const Report &report, const ReportData &data)
+{
+    Bindings bindings;
+    collect(report.body, bindings.components, bindings.bands, bindings.pipelines);
+    for (const ReportView &view : report.views)
+        bindings.pipelines << view.pipeline;
+    bindings.pipelines << data.dataSetNames();
+    bindings.pipelines.removeDuplicates();
+    return bindings;
+}
+
+// What an engine kept for a template serves: the script and every name bound for it.
+QString bindingKey(const Report &report, const Bindings &bindings)
+{
+    QStringList functions;
+    for (const ReportScript::Function &function : functionRegistry())
+        functions << function.name;
+    return report.script + u'\x1e' + bindings.components.join(u'\x1f') + u'\x1e' + bindings.bands.join(u'\x1f') + u'\x1e'
+         + bindings.pipelines.join(u'\x1f') + u'\x1e' + functions.join(u'\x1f');
+}
+
 } // namespace
 
 ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     : QObject(parent), m_report(report), m_data(data)
 {
-    ScriptEngine engine = takeEngine();
+    m_binding = bindingKey(m_report, bindingsOf(m_report, m_data));
+    ScriptEngine engine = takeEngine(m_binding);
     m_js = std::move(engine.js);
     m_watchdog = std::move(engine.watchdog);
     m_eval = std::move(engine.eval);
@@ -491,6 +542,7 @@ ReportScript::~ReportScript()
     engine.eval = std::move(m_eval);
     engine.clean = std::move(m_clean);
     engine.prints = m_enginePrints;
+    engine.binding = m_binding;
     returnEngine(std::move(engine));
     // an engine not kept is torn down here: its values, its watchdog, then the engine
     engine.eval = QJSValue();
@@ -517,6 +569,13 @@ ReportScript::ClockPause::~ClockPause()
 }
 
 void ReportScript::addFunctions(QObject *provider, const QStringList &names)
+{
+    // globals the template does not name: an engine that served them serves no other script
+    m_reusable = false;
+    addForwarders(provider, names);
+}
+
+void ReportScript::addForwarders(QObject *provider, const QStringList &names)
 {
     QJSValue object = m_js->newQObject(provider);
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
@@ -548,18 +607,14 @@ void ReportScript::throwError(const QString &message)
 void ReportScript::bindNames()
 {
     for (const Function &function : functionRegistry())
-        addFunctions(function.provider, {function.name});
-    QStringList components;
-    QStringList bands;
-    QStringList pipelines;
-    collect(m_report.body, components, bands, pipelines);
-    for (const ReportView &view : m_report.views)
-        pipelines << view.pipeline;
-    pipelines << m_data.dataSetNames();
-    pipelines.removeDuplicates();
+        addForwarders(function.provider, {function.name});
+    const Bindings bindings = bindingsOf(m_report, m_data);
+    // the engine is kept only for the template whose names it holds (the report may have changed since)
+    if (bindingKey(m_report, bindings) != m_binding)
+        m_reusable = false;
     QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
-    check(binder.call({m_host, m_js->toScriptValue(components), m_js->toScriptValue(bands),
-                       m_js->toScriptValue(pipelines), m_js->globalObject(), m_pending, m_flush}),
+    check(binder.call({m_host, m_js->toScriptValue(bindings.components), m_js->toScriptValue(bindings.bands),
+                       m_js->toScriptValue(bindings.pipelines), m_js->globalObject(), m_pending, m_flush}),
           QStringLiteral("init"));
 }
 

@@ -441,4 +441,12 @@ TEST(ReportScript, NothingAPrintLeavesReachesTheNextPrint)
             EXPECT_EQ(printOnce(look, QStringLiteral("lblStav"), QStringLiteral("Stav")).toStdString(), clean.toStdString())
                 << c.name << ", print " << time + 1 << " after it";
     }
+    // the same template printed again and again starts each time as the first time: from its variables
+    // declared without a value, globals it made by assigning, its components as the template has them
+    const QString again = QStringLiteral(
+        "var gCount; var gList = []; function Ukaz(t) { var seen = [typeof gCount, typeof gImplicit, gList.length, lblJen.Caption].join('/');"
+        " if (gCount === undefined) gCount = 0; gCount++; gImplicit = gCount; gList.push(t); lblJen.Caption = 'změněno'; return seen + ' ' + gCount; }");
+    for (int time = 0; time < 3; ++time)
+        EXPECT_EQ(printOnce(again, QStringLiteral("lblJen"), QStringLiteral("Ukaz")).toStdString(), "number/number/1/návrh 2")
+            << "print " << time + 1;
 }
