@@ -264,11 +264,11 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
 }))";
 
 // Made once in a new engine, before anything else runs in it: what its global object and the objects
-// reachable from it (the built-ins) hold. The function it returns deletes every global added since and tells
+// reachable from it (the built-ins) hold. The function it returns empties every global added since and tells
 // whether the engine is as it was made. It runs after scripts that may have replaced any built-in, so it
 // calls only the functions it took at the start and reads only own properties of objects it checked or made.
 const char kCleaner[] = R"((function (global) {
-    const apply = Reflect.apply, ownKeys = Reflect.ownKeys, deleteProperty = Reflect.deleteProperty;
+    const apply = Reflect.apply, ownKeys = Reflect.ownKeys;
     const describe = Reflect.getOwnPropertyDescriptor, prototypeOf = Object.getPrototypeOf;
     const isExtensible = Object.isExtensible, hasOwn = Object.prototype.hasOwnProperty;
     const has = Set.prototype.has, exec = RegExp.prototype.exec;

@@ -146,7 +146,7 @@ private:
     std::unique_ptr<QJSEngine> m_js;
     std::unique_ptr<ReportScriptWatchdog> m_watchdog;
     QJSValue m_eval;    // runs code as global code (with the engine's own eval, as it was made)
-    QJSValue m_clean;   // deletes the globals added since the engine was made; whether it is as it was made
+    QJSValue m_clean;   // empties the globals added since the engine was made; whether its built-ins are as made
     bool m_reusable = true; // nothing was run that the cleaning cannot take away
     int m_enginePrints = 0; // the scripts the engine served before this one
     QString m_binding;      // the template the engine serves (its script and the names bound for it)
