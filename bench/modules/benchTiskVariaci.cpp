@@ -232,6 +232,28 @@ void plainTable(benchmark::State &aState, TestEngine aEngine, bool aPdf)
     dmVyukaGenerovaniVariaciDestroy();
 }
 
+// Diagnostic: the book's layout alone (no generation, no PDF), over 30 variations generated once beforehand;
+// each round loads the template and prints it into the page cache as the book benchmarks do.
+void bookLayout(benchmark::State &aState, TestEngine aEngine)
+{
+    auto f = fixture(aState, aEngine, 3, 20);
+    if (!f)
+        return;
+    const QString records = generate30(f->material).join(u';');
+    int pages = 0;
+    for (auto _ : aState) {
+        TrepVyukaTiskVariaci form;
+        auto cache = printReport(*f, *form.koReport, records);
+        pages = cache ? int(cache->pages.size()) : 0;
+        if (pages == 0) {
+            aState.SkipWithError("the book was not printed");
+            return;
+        }
+    }
+    aState.counters["pages"] = pages;
+    dmVyukaGenerovaniVariaciDestroy();
+}
+
 // 99 printed variations of 2 chapters × 30 questions.
 std::unique_ptr<Fixture> tableFixture(benchmark::State &aState, TestEngine aEngine)
 {
@@ -355,6 +377,7 @@ void BM_VyhTab99Postgres(benchmark::State &s) { vyhTab(s, TestEngine::Postgres);
 void BM_SelectAllQuestionsLibpq(benchmark::State &s) { selectPostgres(s); }
 void BM_BookPdfOnlySqlite(benchmark::State &s) { pdfOnly(s, true); }
 void BM_PlainTablePdfOnlySqlite(benchmark::State &s) { pdfOnly(s, false); }
+void BM_BookLayoutOnlySqlite(benchmark::State &s) { bookLayout(s, TestEngine::Sqlite); }
 
 } // namespace
 
@@ -374,3 +397,4 @@ BENCHMARK(BM_VyhTab99Postgres)->Unit(benchmark::kMillisecond)->Iterations(5)->Us
 BENCHMARK(BM_SelectAllQuestionsLibpq)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_BookPdfOnlySqlite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_PlainTablePdfOnlySqlite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_BookLayoutOnlySqlite)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();

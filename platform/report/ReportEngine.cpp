@@ -6,7 +6,6 @@
 #include "ReportMeasure.h"
 #include "ReportRunControl.h"
 #include "ReportPicture.h"
-#include "ReportTemplate.h"
 #include "koReportResStr.h"
 
 #include <QFile>
@@ -1149,22 +1148,28 @@ private:
         return pipeline->value(fieldIndex(c, *pipeline));
     }
 
-    QString systemText(SystemVariableKind variable) const
+    QString systemText(SystemVariableKind variable)
     {
         const QDateTime &time = m_engine.m_printTime;
+        // the print time stands for the whole run: its texts are made once, for every page footer
+        const auto once = [](QString &text, const auto &make) -> const QString & {
+            if (text.isNull())
+                text = make();
+            return text;
+        };
         switch (variable) {
         case SystemVariableKind::PageNumber:
             return QString::number(m_pageNumber);
         case SystemVariableKind::PageCount:
             return QString::number(pageCount());
         case SystemVariableKind::PageSet:
-            return QString::fromUtf8(_STR_PageSet).arg(m_pageNumber).arg(pageCount());
+            return once(m_pageSetFormat, [] { return QString::fromUtf8(_STR_PageSet); }).arg(m_pageNumber).arg(pageCount());
         case SystemVariableKind::Date:
-            return time.date().toString(QStringLiteral("d.M.yyyy"));
+            return once(m_dateText, [&] { return time.date().toString(QStringLiteral("d.M.yyyy")); });
         case SystemVariableKind::Time:
-            return time.time().toString(QStringLiteral("H:mm:ss"));
+            return once(m_timeText, [&] { return time.time().toString(QStringLiteral("H:mm:ss")); });
         case SystemVariableKind::PrintDateTime:
-            return time.toString(QStringLiteral("d.M.yyyy H:mm:ss"));
+            return once(m_dateTimeText, [&] { return time.toString(QStringLiteral("d.M.yyyy H:mm:ss")); });
         }
         return {};
     }
@@ -1224,6 +1229,10 @@ private:
     };
     std::unordered_map<const ReportComponent *, FieldSlot> m_fieldSlots;
     const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed
+    QString m_pageSetFormat;
+    QString m_dateText;
+    QString m_timeText;
+    QString m_dateTimeText;
     bool m_pageOpen = false;
     bool m_inPageBand = false;
     int m_pageNumber = 0;
@@ -1264,12 +1273,12 @@ const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteAr
 
 bool ReportEngine::generate(QString *error)
 {
-    const QByteArray snapshot = ReportTemplate::save(m_report);
+    const Report snapshot = reportCopy(m_report);
     std::vector<int> counts;
     try {
         for (m_pass = 1; m_pass <= 2; ++m_pass) {
-            if (m_pass == 2 && !ReportTemplate::load(snapshot, m_report))
-                reportRaise(QString::fromUtf8(_STR_TemplateTooLarge));
+            if (m_pass == 2)
+                m_report = reportCopy(snapshot);
             m_cache = std::make_unique<ReportPageCache>();
             m_cache->documentName = m_report.documentName;
             m_cache->page = m_report.page;

@@ -4,12 +4,11 @@
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportScript.h"
-#include "ReportTemplate.h"
 
 std::unique_ptr<ReportPageCache> reportGenerate(Report &report, ReportData &data, SqlConnection *connection,
                                                 ReportScript *script, QString *error, ReportRunControl *control)
 {
-    const QByteArray original = ReportTemplate::save(report);
+    Report original = reportCopy(report);
     ReportEngine engine(report, data);
     engine.setControl(control);
     QString message;
@@ -32,8 +31,8 @@ std::unique_ptr<ReportPageCache> reportGenerate(Report &report, ReportData &data
         script->setEngine(nullptr);
         script->setControl(nullptr);
     }
-    // the template saved a moment ago loads again
-    ReportTemplate::load(original, report);
+    // the report as it was before the run
+    report = std::move(original);
     if (error)
         *error = message;
     auto pages = engine.takePages();

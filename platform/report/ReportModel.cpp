@@ -207,3 +207,118 @@ ReportBand *Report::findBand(const QString &name) const
 {
     return findBandIn(body, name);
 }
+
+namespace {
+
+ReportSection copyOfSection(const ReportSection &section);
+
+std::unique_ptr<ReportComponent> copyOf(const ReportComponent &c)
+{
+    auto copy = std::make_unique<ReportComponent>();
+    ReportComponent &o = *copy;
+    o.kind = c.kind;
+    o.name = c.name;
+    o.left = c.left;
+    o.top = c.top;
+    o.width = c.width;
+    o.height = c.height;
+    o.visible = c.visible;
+    o.font = c.font;
+    o.text = c.text;
+    o.pipeline = c.pipeline;
+    o.field = c.field;
+    o.displayFormat = c.displayFormat;
+    o.alignment = c.alignment;
+    o.wordWrap = c.wordWrap;
+    o.stretch = c.stretch;
+    o.shiftRelativeTo = c.shiftRelativeTo;
+    o.trueValue = c.trueValue;
+    o.autoDisplay = c.autoDisplay;
+    o.variable = c.variable;
+    o.shape = c.shape;
+    o.fillColor = c.fillColor;
+    o.penWidth = c.penWidth;
+    o.onPrint = c.onPrint;
+    o.onGetText = c.onGetText;
+    o.children.reserve(c.children.size());
+    for (const auto &child : c.children)
+        o.children.push_back(copyOf(*child));
+    if (c.subreport)
+        o.subreport = std::make_unique<ReportSection>(copyOfSection(*c.subreport));
+    o.subreportKind = c.subreportKind;
+    o.resetPageNumber = c.resetPageNumber;
+    o.barcode = c.barcode;
+    o.calc = c.calc;
+    o.reset = c.reset;
+    o.resetGroup = c.resetGroup;
+    o.chart = c.chart;
+    o.labelField = c.labelField;
+    o.gridRows = c.gridRows;
+    o.gridColumns = c.gridColumns;
+    o.cellRow = c.cellRow;
+    o.cellColumn = c.cellColumn;
+    // o.value stays empty: a template holds no value
+    return copy;
+}
+
+std::unique_ptr<ReportBand> copyOf(const ReportBand &band)
+{
+    auto copy = std::make_unique<ReportBand>();
+    copy->kind = band.kind;
+    copy->name = band.name;
+    copy->height = band.height;
+    copy->visible = band.visible;
+    copy->columns = band.columns;
+    copy->repeatCount = band.repeatCount;
+    copy->beforePrint = band.beforePrint;
+    copy->beforeGenerate = band.beforeGenerate;
+    copy->components.reserve(band.components.size());
+    for (const auto &component : band.components)
+        copy->components.push_back(copyOf(*component));
+    return copy;
+}
+
+std::unique_ptr<ReportGroup> copyOf(const ReportGroup &group)
+{
+    auto copy = std::make_unique<ReportGroup>();
+    copy->name = group.name;
+    copy->field = group.field;
+    copy->newPage = group.newPage;
+    copy->resetPageNumber = group.resetPageNumber;
+    copy->keepTogether = group.keepTogether;
+    copy->reprintHeader = group.reprintHeader;
+    copy->beforeHeader = group.beforeHeader;
+    copy->onBreak = group.onBreak;
+    if (group.header)
+        copy->header = copyOf(*group.header);
+    if (group.footer)
+        copy->footer = copyOf(*group.footer);
+    return copy;
+}
+
+ReportSection copyOfSection(const ReportSection &section)
+{
+    ReportSection copy;
+    copy.pipeline = section.pipeline;
+    copy.bands.reserve(section.bands.size());
+    for (const auto &band : section.bands)
+        copy.bands.push_back(copyOf(*band));
+    copy.groups.reserve(section.groups.size());
+    for (const auto &group : section.groups)
+        copy.groups.push_back(copyOf(*group));
+    return copy;
+}
+
+} // namespace
+
+Report reportCopy(const Report &report)
+{
+    Report copy;
+    copy.name = report.name;
+    copy.documentName = report.documentName;
+    copy.page = report.page;
+    copy.views = report.views;
+    copy.script = report.script;
+    copy.body = copyOfSection(report.body);
+    return copy;
+}

@@ -212,3 +212,7 @@ struct KOREPORT_EXPORT Report
     // A named band anywhere in the report (case-insensitive); null when there is none.
     ReportBand *findBand(const QString &name) const;
 };
+
+// A copy of the whole report as a template holds it (the values variables take while a report is
+// generated are not copied): what generating puts back after its scripts changed the model.
+KOREPORT_EXPORT Report reportCopy(const Report &report);

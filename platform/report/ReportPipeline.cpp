@@ -46,13 +46,67 @@ QString ReportPipeline::keyOf(const QVariantList &row, const QList<int> &fields)
     return key;
 }
 
+bool ReportPipeline::numberKeyOf(const QVariantList &row, const QList<int> &fields, qint64 &key)
+{
+    // The same rows link as by their texts (keyOf): a value whose text there is the plain text of a whole
+    // number links by that number.
+    if (fields.size() != 1)
+        return false;
+    const QVariant &value = row.value(fields[0]);
+    if (value.isNull())
+        return false;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Long:
+    case QMetaType::UInt:
+        key = value.toLongLong();
+        return true;
+    case QMetaType::Double:
+        if (value.toDouble() != double(qint64(value.toDouble())))
+            return false;
+        key = qint64(value.toDouble());
+        return true;
+    default: {
+        const QString text = value.toString();
+        if (text.isEmpty() || text.size() > 20)
+            return false;
+        bool ok = false;
+        key = text.toLongLong(&ok);
+        return ok && QString::number(key) == text;
+    }
+    }
+}
+
+const std::vector<int> *ReportPipeline::rowsLinkedTo(const QVariantList &masterRow) const
+{
+    qint64 number = 0;
+    if (m_numberLinks && numberKeyOf(masterRow, m_masterFields, number)) {
+        const auto found = m_byNumber.constFind(number);
+        return found == m_byNumber.constEnd() ? nullptr : &*found;
+    }
+    const auto found = m_byKey.constFind(keyOf(masterRow, m_masterFields));
+    return found == m_byKey.constEnd() ? nullptr : &*found;
+}
+
 void ReportPipeline::setMaster(ReportPipeline *master, const QList<int> &masterFields, const QList<int> &detailFields)
 {
     m_master = master;
     m_masterFields = masterFields;
+    m_visible = nullptr;
+    m_byNumber.clear();
     m_byKey.clear();
-    for (int i = 0; i < int(m_rows.size()); ++i)
-        m_byKey[keyOf(m_rows[size_t(i)], detailFields)].push_back(i);
+    // one link field on both sides: a whole number on the one side may meet its text on the other
+    const bool numbers = masterFields.size() == 1 && detailFields.size() == 1;
+    m_numberLinks = numbers;
+    for (int i = 0; i < int(m_rows.size()); ++i) {
+        qint64 number = 0;
+        if (numbers && numberKeyOf(m_rows[size_t(i)], detailFields, number))
+            m_byNumber[number].push_back(i);
+        else
+            m_byKey[keyOf(m_rows[size_t(i)], detailFields)].push_back(i);
+    }
 }
 
 void ReportPipeline::first()
@@ -60,14 +114,12 @@ void ReportPipeline::first()
     m_cursor = 0;
     if (!m_master)
         return;
-    m_visible.clear();
+    m_visible = nullptr;
     const int masterRow = m_master->rowIndex();
     m_linkedRow = masterRow;
     if (masterRow < 0)
         return;
-    const auto found = m_byKey.constFind(keyOf(m_master->m_rows[size_t(masterRow)], m_masterFields));
-    if (found != m_byKey.constEnd())
-        m_visible = *found;
+    m_visible = rowsLinkedTo(m_master->m_rows[size_t(masterRow)]);
 }
 
 void ReportPipeline::follow()

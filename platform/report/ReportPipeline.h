@@ -48,9 +48,12 @@ public:
     int totalCount() const { return int(m_rows.size()); }
 
 private:
-    size_t visibleCount() const { return m_master ? m_visible.size() : m_rows.size(); }
-    int visibleRow(int position) const { return m_master ? m_visible[size_t(position)] : position; }
+    size_t visibleCount() const { return m_master ? (m_visible ? m_visible->size() : 0) : m_rows.size(); }
+    int visibleRow(int position) const { return m_master ? (*m_visible)[size_t(position)] : position; }
     static QString keyOf(const QVariantList &row, const QList<int> &fields);
+    // The link of a row whose one link field shows a whole number (as a number or as its plain text).
+    static bool numberKeyOf(const QVariantList &row, const QList<int> &fields, qint64 &key);
+    const std::vector<int> *rowsLinkedTo(const QVariantList &masterRow) const;
 
     static constexpr qsizetype MaxFieldLookups = 1024;
 
@@ -60,8 +63,11 @@ private:
     std::vector<QVariantList> m_rows;
     ReportPipeline *m_master = nullptr;
     QList<int> m_masterFields;
+    // The rows by their link: one whole number, else the text of the link fields (equal texts link).
+    QHash<qint64, std::vector<int>> m_byNumber;
+    bool m_numberLinks = false; // rows link by one field on each side: whole numbers are looked up by number
     QHash<QString, std::vector<int>> m_byKey;
-    std::vector<int> m_visible;
+    const std::vector<int> *m_visible = nullptr; // the rows linked to the master's row (held by the tables above)
     int m_cursor = 0;
     int m_linkedRow = -2; // the master's row the visible rows were read for
 };

@@ -5,7 +5,9 @@
 #include "ReportRunControl.h"
 #include "koReportResStr.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QThread>
 
 #include <unistd.h>
 
@@ -261,12 +263,263 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
     global.Pass = function () { flush(); return pass.call(host); };
 }))";
 
+// Made once in a new engine, before anything else runs in it: what its global object and the objects
+// reachable from it (the built-ins) hold. The function it returns empties every global added since and tells
+// whether the engine is as it was made. It runs after scripts that may have replaced any built-in, so it
+// calls only the functions it took at the start and reads only own properties of objects it checked or made.
+const char kCleaner[] = R"((function (global) {
+    const apply = Reflect.apply, ownKeys = Reflect.ownKeys;
+    const describe = Reflect.getOwnPropertyDescriptor, prototypeOf = Object.getPrototypeOf;
+    const isExtensible = Object.isExtensible, hasOwn = Object.prototype.hasOwnProperty;
+    const has = Set.prototype.has, exec = RegExp.prototype.exec;
+    const names = new Set(ownKeys(global));
+    const seen = new Set();
+    // per object: itself, its prototype, whether it is extensible, its keys; per property that may change
+    // (not both fixed and read-only): where it is and what it was
+    const objects = [], prototypes = [], extensible = [], keys = [];
+    const owners = [], props = [], values = [], getters = [], setters = [], flags = [];
+    const flagsOf = function (d) {
+        return (d.enumerable ? 1 : 0) + (d.configurable ? 2 : 0) + (d.writable ? 4 : 0) + (apply(hasOwn, d, ['value']) ? 8 : 0);
+    };
+    const walk = function (o) {
+        if ((typeof o !== 'object' && typeof o !== 'function') || o === null || seen.has(o))
+            return;
+        seen.add(o);
+        const own = ownKeys(o);
+        objects.push(o);
+        prototypes.push(prototypeOf(o));
+        extensible.push(isExtensible(o));
+        keys.push(own);
+        const descriptors = [];
+        for (let i = 0; i < own.length; ++i) {
+            const d = describe(o, own[i]);
+            descriptors.push(d);
+            if (!d.configurable && !d.writable)
+                continue;
+            owners.push(o);
+            props.push(own[i]);
+            values.push(d.value);
+            getters.push(d.get);
+            setters.push(d.set);
+            flags.push(flagsOf(d));
+        }
+        for (let i = 0; i < descriptors.length; ++i) {
+            walk(descriptors[i].value);
+            walk(descriptors[i].get);
+            walk(descriptors[i].set);
+        }
+        walk(prototypeOf(o));
+    };
+    const objectPrototype = Object.prototype;
+    walk(objectPrototype); // checked first: what the checks read of descriptors must not be inherited from it
+    walk(global);
+    const checked = function (d) {
+        // read only through own properties until Object.prototype is known to be as it was
+        const value = apply(hasOwn, d, ['value']) ? d.value : undefined;
+        const get = apply(hasOwn, d, ['get']) ? d.get : undefined;
+        const set = apply(hasOwn, d, ['set']) ? d.set : undefined;
+        const bits = (apply(hasOwn, d, ['enumerable']) && d.enumerable ? 1 : 0) + (apply(hasOwn, d, ['configurable']) && d.configurable ? 2 : 0)
+            + (apply(hasOwn, d, ['writable']) && d.writable ? 4 : 0) + (apply(hasOwn, d, ['value']) ? 8 : 0);
+        return [value, get, set, bits];
+    };
+    const sameValue = function (a, b) { return a === b || (a !== a && b !== b); };
+    return function () {
+        try {
+            // what the script and its bindings added stays, emptied: taking a property off the global object
+            // has proved fragile in the engine (names added again after it were not found), and the engine
+            // serves the same template again, which binds and declares the same names
+            const now = ownKeys(global);
+            for (let i = 0; i < now.length; ++i) {
+                if (apply(has, names, [now[i]]))
+                    continue;
+                const d = describe(global, now[i]);
+                if (!apply(hasOwn, d, ['value']) || !d.writable)
+                    return false;
+                global[now[i]] = undefined;
+            }
+            for (let k = 0; k < objects.length; ++k) {
+                const o = objects[k];
+                if (prototypeOf(o) !== prototypes[k] || isExtensible(o) !== extensible[k])
+                    return false;
+                const now = ownKeys(o), then = keys[k];
+                if (o === global ? now.length < then.length : now.length !== then.length)
+                    return false;
+                for (let i = 0; i < then.length; ++i)
+                    if (now[i] !== then[i])
+                        return false;
+            }
+            let i = 0;
+            for (; i < owners.length && owners[i] === objectPrototype; ++i) {
+                const d = checked(describe(owners[i], props[i]));
+                if (!sameValue(d[0], values[i]) || d[1] !== getters[i] || d[2] !== setters[i] || d[3] !== flags[i])
+                    return false;
+            }
+            // Object.prototype is as it was: descriptors inherit nothing from it
+            for (; i < owners.length; ++i) {
+                const d = describe(owners[i], props[i]);
+                if (!sameValue(d.value, values[i]) || d.get !== getters[i] || d.set !== setters[i]
+                    || (d.enumerable ? 1 : 0) + (d.configurable ? 2 : 0) + (d.writable ? 4 : 0) + (d.get === undefined && d.set === undefined ? 8 : 0) !== flags[i])
+                    return false;
+            }
+            // the last match the RegExp constructor shows ($1, lastMatch, ...) back to nothing
+            apply(exec, /(?:)/, ['']);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    };
+}))";
+
+// An engine with its watchdog, ready for a script; kept between scripts (see the class comment).
+struct ScriptEngine
+{
+    std::unique_ptr<QJSEngine> js;
+    std::unique_ptr<ReportScriptWatchdog> watchdog;
+    QJSValue eval;
+    QJSValue clean;
+    int prints = 0; // served so far; an engine serves a bounded number of prints, then a new one is made
+    QString binding; // the template it serves: its script and the names bound for it
+};
+
+// The engines left clean, for the scripts to come; only on the application's thread, while it lives (they go
+// with it; a process that ends without ending its application leaves them to the system).
+std::vector<ScriptEngine> &enginePool()
+{
+    static auto *engines = new std::vector<ScriptEngine>;
+    return *engines;
+}
+
+void destroyEngine(ScriptEngine &engine)
+{
+    // the values first, then the watchdog that watches the engine, then the engine
+    engine.eval = QJSValue();
+    engine.clean = QJSValue();
+    engine.watchdog.reset();
+    engine.js.reset();
+}
+
+bool g_poolEmptiedAtExit = false;
+
+void emptyEnginePool()
+{
+    std::vector<ScriptEngine> engines;
+    std::swap(engines, enginePool());
+    g_poolEmptiedAtExit = false;
+    for (ScriptEngine &engine : engines)
+        destroyEngine(engine);
+}
+
+bool poolServes()
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+ScriptEngine takeEngine(const QString &binding)
+{
+    std::vector<ScriptEngine> &pool = enginePool();
+    if (poolServes())
+        for (auto it = pool.begin(); it != pool.end(); ++it)
+            if (it->binding == binding) {
+                ScriptEngine engine = std::move(*it);
+                pool.erase(it);
+                return engine;
+            }
+    ScriptEngine engine;
+    engine.binding = binding;
+    engine.js = std::make_unique<QJSEngine>();
+    engine.watchdog = std::make_unique<ReportScriptWatchdog>(engine.js.get());
+    QJSValue global = engine.js->globalObject();
+    // the engine's eval runs only from a script's frame: called from one that holds it, it runs code as global
+    // code (the call is not eval's own syntax, so the code sees the globals and not the caller's scope)
+    engine.eval = engine.js->evaluate(QStringLiteral("(function (indirect) { return function (code) { return indirect(code); }; })"))
+                      .call({global.property(QStringLiteral("eval"))});
+    engine.clean = engine.js->evaluate(QString::fromUtf8(kCleaner)).call({global});
+    return engine;
+}
+
+
+// Keeps an engine for the next script when it can be cleaned; else it is torn down.
+void returnEngine(ScriptEngine engine)
+{
+    constexpr size_t PoolSize = 3;
+    constexpr int MaxPrints = 200;
+    std::vector<ScriptEngine> &pool = enginePool();
+    if (!poolServes() || ++engine.prints >= MaxPrints || !engine.clean.isCallable() || engine.js->isInterrupted()
+        || engine.js->hasError())
+        return;
+    const QJSValue clean = engine.clean.call();
+    if (!clean.isBool() || !clean.toBool() || engine.js->hasError())
+        return;
+    if (!g_poolEmptiedAtExit) {
+        qAddPostRoutine(emptyEnginePool);
+        g_poolEmptiedAtExit = true;
+    }
+    // the engine of the template printed longest ago makes room
+    if (pool.size() >= PoolSize) {
+        destroyEngine(pool.front());
+        pool.erase(pool.begin());
+    }
+    pool.push_back(std::move(engine));
+}
+
+// A script that may be strict anywhere: its declarations could not be deleted after it ran as global code.
+bool mayBeStrict(const QString &script)
+{
+    return script.contains(QLatin1String("use strict"));
+}
+
+// A script that may leave work for later: a promise's reactions run from the event loop, after the script
+// is gone, and would reach into the next script's globals.
+bool mayLeaveWork(const QString &script)
+{
+    for (const char *word : {"Promise", "async", "await", "import", "then"})
+        if (script.contains(QLatin1String(word)))
+            return true;
+    return false;
+}
+
+// The names a script of the report gets as globals: its components, bands and pipelines.
+struct Bindings
+{
+    QStringList components;
+    QStringList bands;
+    QStringList pipelines;
+};
+
+Bindings bindingsOf(const Report &report, const ReportData &data)
+{
+    Bindings bindings;
+    collect(report.body, bindings.components, bindings.bands, bindings.pipelines);
+    for (const ReportView &view : report.views)
+        bindings.pipelines << view.pipeline;
+    bindings.pipelines << data.dataSetNames();
+    bindings.pipelines.removeDuplicates();
+    return bindings;
+}
+
+// What an engine kept for a template serves: the script and every name bound for it.
+QString bindingKey(const Report &report, const Bindings &bindings)
+{
+    QStringList functions;
+    for (const ReportScript::Function &function : functionRegistry())
+        functions << function.name;
+    return report.script + u'\x1e' + bindings.components.join(u'\x1f') + u'\x1e' + bindings.bands.join(u'\x1f') + u'\x1e'
+         + bindings.pipelines.join(u'\x1f') + u'\x1e' + functions.join(u'\x1f');
+}
+
 } // namespace
 
 ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
-    : QObject(parent), m_report(report), m_data(data), m_js(std::make_unique<QJSEngine>()),
-      m_watchdog(std::make_unique<ReportScriptWatchdog>(m_js.get()))
+    : QObject(parent), m_report(report), m_data(data)
 {
+    m_binding = bindingKey(m_report, bindingsOf(m_report, m_data));
+    ScriptEngine engine = takeEngine(m_binding);
+    m_js = std::move(engine.js);
+    m_watchdog = std::move(engine.watchdog);
+    m_eval = std::move(engine.eval);
+    m_clean = std::move(engine.clean);
+    m_enginePrints = engine.prints;
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     m_host = m_js->newQObject(this);
     const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
@@ -276,7 +529,27 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     m_run1 = pending.property(QStringLiteral("run1"));
 }
 
-ReportScript::~ReportScript() = default;
+ReportScript::~ReportScript()
+{
+    // this script's values belong to the engine: they go before it is cleaned or torn down
+    m_callees.clear();
+    m_host = m_pending = m_flush = m_run0 = m_run1 = QJSValue();
+    if (!m_reusable)
+        return;
+    ScriptEngine engine;
+    engine.js = std::move(m_js);
+    engine.watchdog = std::move(m_watchdog);
+    engine.eval = std::move(m_eval);
+    engine.clean = std::move(m_clean);
+    engine.prints = m_enginePrints;
+    engine.binding = m_binding;
+    returnEngine(std::move(engine));
+    // an engine not kept is torn down here: its values, its watchdog, then the engine
+    engine.eval = QJSValue();
+    engine.clean = QJSValue();
+    engine.watchdog.reset();
+    engine.js.reset();
+}
 
 ReportScript *ReportScript::running()
 {
@@ -296,6 +569,13 @@ ReportScript::ClockPause::~ClockPause()
 }
 
 void ReportScript::addFunctions(QObject *provider, const QStringList &names)
+{
+    // globals the template does not name: an engine that served them serves no other script
+    m_reusable = false;
+    addForwarders(provider, names);
+}
+
+void ReportScript::addForwarders(QObject *provider, const QStringList &names)
 {
     QJSValue object = m_js->newQObject(provider);
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
@@ -327,18 +607,14 @@ void ReportScript::throwError(const QString &message)
 void ReportScript::bindNames()
 {
     for (const Function &function : functionRegistry())
-        addFunctions(function.provider, {function.name});
-    QStringList components;
-    QStringList bands;
-    QStringList pipelines;
-    collect(m_report.body, components, bands, pipelines);
-    for (const ReportView &view : m_report.views)
-        pipelines << view.pipeline;
-    pipelines << m_data.dataSetNames();
-    pipelines.removeDuplicates();
+        addForwarders(function.provider, {function.name});
+    const Bindings bindings = bindingsOf(m_report, m_data);
+    // the engine is kept only for the template whose names it holds (the report may have changed since)
+    if (bindingKey(m_report, bindings) != m_binding)
+        m_reusable = false;
     QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
-    check(binder.call({m_host, m_js->toScriptValue(components), m_js->toScriptValue(bands),
-                       m_js->toScriptValue(pipelines), m_js->globalObject(), m_pending, m_flush}),
+    check(binder.call({m_host, m_js->toScriptValue(bindings.components), m_js->toScriptValue(bindings.bands),
+                       m_js->toScriptValue(bindings.pipelines), m_js->globalObject(), m_pending, m_flush}),
           QStringLiteral("init"));
 }
 
@@ -348,7 +624,13 @@ void ReportScript::start()
     m_used = std::chrono::steady_clock::duration::zero();
     m_callees.clear();
     m_components.clear();
-    const QJSValue result = guarded(QStringLiteral("script"), [&] { return flushed(m_js->evaluate(m_report.script, QStringLiteral("script"))); });
+    // as global code whose declarations the engine's cleaning can delete, unless it may be strict
+    const bool strict = mayBeStrict(m_report.script);
+    if (strict || mayLeaveWork(m_report.script))
+        m_reusable = false;
+    const QJSValue result = guarded(QStringLiteral("script"), [&] {
+        return flushed(strict ? m_js->evaluate(m_report.script, QStringLiteral("script")) : m_eval.call({QJSValue(m_report.script)}));
+    });
     check(result, QStringLiteral("script"));
     m_started = true;
     if (m_js->globalObject().property(QStringLiteral("GlobalOnCreate")).isCallable())
@@ -481,6 +763,8 @@ QJSValue ReportScript::evaluate(const QString &program)
     if (!m_started)
         bindNames();
     m_callees.clear();
+    // code from outside the template (a test, the designer's check) may leave what the cleaning cannot take
+    m_reusable = false;
     const QJSValue result = guarded(QStringLiteral("eval"), [&] { return flushed(m_js->evaluate(program)); });
     check(result, QStringLiteral("eval"));
     return result;

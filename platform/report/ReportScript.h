@@ -40,6 +40,14 @@ class ReportScriptWatchdog;
 // serves the event for the rest of the run: a script that later assigns another function to the name
 // changes nothing until the next run (or evaluate).
 //
+// Script engines are costly to make and to tear down: the engine a script leaves clean serves the next print
+// of the same template (the same script and names) in the process. Before it is kept, every global the
+// script and its bindings added is emptied (the same template declares and binds them again; they are not
+// taken off, which the engine does not do reliably); an engine whose built-in objects a script changed (or
+// whose globals cannot be emptied, or that was stopped) is torn down instead. The template's script is run
+// as global code; a script that may be strict or leave promises to settle later, code given to evaluate
+// and functions added from outside may leave more: their engines are not kept.
+//
 // A call that runs longer than the time limit is interrupted and reported, and so is the call that uses up
 // the script time of the whole run (ReportLimits::scriptSeconds, counted from start) or makes the process
 // grow by more than ReportLimits::scriptMegabytes; time the clock is paused (a dialog a function opened)
@@ -127,6 +135,7 @@ private:
     // Hands the script's pending assignments over (see setProperties); the result, or the flush's error.
     QJSValue flushed(const QJSValue &result);
     void bindNames();
+    void addForwarders(QObject *provider, const QStringList &names);
     // The component of the name (null: none). While an engine generates, the names found are kept for the
     // pass: scripts set properties on every row, and the engine loads the template again only between passes.
     ReportComponent *component(const QString &name) const;
@@ -136,6 +145,11 @@ private:
     ReportEngine *m_engine = nullptr;
     std::unique_ptr<QJSEngine> m_js;
     std::unique_ptr<ReportScriptWatchdog> m_watchdog;
+    QJSValue m_eval;    // runs code as global code (with the engine's own eval, as it was made)
+    QJSValue m_clean;   // empties the globals added since the engine was made; whether its built-ins are as made
+    bool m_reusable = true; // nothing was run that the cleaning cannot take away
+    int m_enginePrints = 0; // the scripts the engine served before this one
+    QString m_binding;      // the template the engine serves (its script and the names bound for it)
     QJSValue m_host;    // this object as the script sees it
     QJSValue m_pending; // the text of the assignments not handed over yet
     QJSValue m_flush;   // hands them over

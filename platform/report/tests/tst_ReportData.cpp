@@ -359,4 +359,58 @@ TEST(ReportDataFormat, CheckBoxesReadBooleansOfEveryEngineForEitherTrueValue)
         EXPECT_EQ(reportValueIsTrue(c.value, c.trueValue), c.checked) << c.value.toString().toStdString() << " / " << c.trueValue;
 }
 
+TEST(ReportPipeline, DetailRowsLinkByTheTextTheirValuesShow)
+{
+    // engines give a key as int, qlonglong, double or text: rows link when the texts of the values agree,
+    // a whole number and its plain text among them
+    struct Case
+    {
+        QVariantList master;
+        QVariantList detail;
+        bool linked;
+    };
+    const QByteArray bytes("12");
+    const Case cases[] = {
+        {{12}, {12}, true},
+        {{12}, {qlonglong(12)}, true},
+        {{qlonglong(12)}, {12.0}, true},
+        {{12}, {QStringLiteral("12")}, true},
+        {{QStringLiteral("12")}, {12u}, true},
+        {{12}, {bytes}, true},
+        {{-7}, {QStringLiteral("-7")}, true},
+        {{12}, {QStringLiteral("012")}, false},
+        {{12}, {QStringLiteral("12 ")}, false},
+        {{12}, {13}, false},
+        {{1.5}, {QStringLiteral("1.5")}, true},
+        {{1.5}, {1}, false},
+        {{QVariant()}, {QVariant()}, true},
+        {{QVariant()}, {0}, false},
+        {{QStringLiteral("abc")}, {QStringLiteral("abc")}, true},
+        {{true}, {QStringLiteral("true")}, true},
+        {{1, QStringLiteral("a")}, {1.0, QStringLiteral("a")}, true},
+        {{1, QStringLiteral("a")}, {1, QStringLiteral("b")}, false},
+    };
+    for (const Case &c : cases) {
+        QStringList masterNames;
+        QStringList detailNames;
+        QList<int> fields;
+        for (int i = 0; i < c.master.size(); ++i) {
+            masterNames << QStringLiteral("M%1").arg(i);
+            detailNames << QStringLiteral("D%1").arg(i);
+            fields << i;
+        }
+        QVariantList other = c.detail;
+        other[0] = QStringLiteral("jiný");
+        ReportPipeline master(QStringLiteral("master"), masterNames, {c.master});
+        ReportPipeline detail(QStringLiteral("detail"), detailNames, {other, c.detail, other});
+        detail.setMaster(&master, fields, fields);
+        master.first();
+        detail.first();
+        EXPECT_EQ(detail.recordCount(), c.linked ? 1 : 0) << c.master.value(0).toString().toStdString() << " / " << c.detail.value(0).toString().toStdString();
+        if (c.linked && !detail.eof()) {
+            EXPECT_EQ(detail.rowIndex(), 1);
+        }
+    }
+}
+
 REPORT_ENGINE_TESTS(ReportDataTest);

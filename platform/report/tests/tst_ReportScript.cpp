@@ -381,3 +381,72 @@ TEST(ReportScript, TheSameScriptGeneratesAgainOverTheReloadedTemplate)
         EXPECT_EQ(run.report.findComponent("lblPass")->text, QString("návrh")) << "the template as it was after the run";
     }
 }
+
+namespace {
+
+// One print of a one-label report as a report window makes it: a new script over the template, then gone.
+// The label shows what the function returns (called in both passes); the error of the run, if any, follows.
+QString printOnce(const QString &script, const QString &label, const QString &function, int timeLimitMs = 10000)
+{
+    const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[%1]]></script>
+  <body><band kind="detail" height="10"><label name="%2" width="100" height="6" onGetText="%3"><text>návrh</text></label></band></body>
+</report>)").arg(script, label, function);
+    Report report;
+    QString error;
+    EXPECT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
+    ReportData data;
+    ReportScript printing(report, data);
+    printing.setTimeLimit(std::chrono::milliseconds(timeLimitMs));
+    const auto cache = reportGenerate(report, data, nullptr, &printing, &error);
+    const QStringList shown = texts(*cache, label);
+    return shown.value(0) + (error.isEmpty() ? QString() : QStringLiteral(" | ") + error);
+}
+
+} // namespace
+
+TEST(ReportScript, NothingAPrintLeavesReachesTheNextPrint)
+{
+    // the next print's script looks for what the one before may have left: globals of every kind, the
+    // components of its report, changed built-ins, the last match of a regular expression
+    const QString look = QStringLiteral(
+        "function Stav(t) { return [t, typeof gLeft, typeof gImplicit, typeof Leaked, typeof lblJen, typeof [].secret,"
+        " Math.max(1, 2), '[' + RegExp.$1 + ']', typeof JSON.tajne].join(); }");
+    const QString clean = QStringLiteral("návrh,undefined,undefined,undefined,undefined,undefined,2,[],undefined");
+    struct Case
+    {
+        const char *name;
+        const char *script;    // of the print before; its label lblJen shows what Ukaz returns
+        const char *shown;     // what that print shows (its label's text, then the error when it fails)
+        int timeLimitMs = 10000;
+    };
+    const Case cases[] = {
+        {"globals, a function, a regular expression",
+         "var gLeft = 'x'; gImplicit = 1; function Leaked() {} /(b)/.exec('abc');"
+         " function Ukaz(t) { lblJen.Caption = 'jiný'; gImplicit++; return t + ' ' + RegExp.$1 + gImplicit; }", "návrh b3"},
+        {"a strict script", "'use strict'; var gLeft = 'x'; function Leaked() {} function Ukaz(t) { return t; }", "návrh"},
+        {"changed built-ins", "Array.prototype.secret = 1; Math.max = function () { return 7; }; JSON.tajne = {};"
+         " function Ukaz(t) { return String(Math.max(1, 2)); }", "7"},
+        {"a global that cannot be deleted", "Object.defineProperty(this, 'gLeft', { value: 1 }); function Ukaz(t) { return gLeft; }", "1"},
+        {"a promise that settles later", "Promise.resolve().then(function () { gLeft = 'pozdě'; }); function Ukaz(t) { return t; }", "návrh"},
+        {"a script stopped for its time", "function Ukaz(t) { for (;;) {} }", "", 200},
+    };
+    for (const Case &c : cases) {
+        const QString shown = printOnce(QString::fromUtf8(c.script), QStringLiteral("lblJen"), QStringLiteral("Ukaz"), c.timeLimitMs);
+        if (c.timeLimitMs < 10000)
+            EXPECT_TRUE(shown.contains(QStringLiteral("přerušen"))) << c.name << ": " << shown.toStdString();
+        else
+            EXPECT_EQ(shown.toStdString(), c.shown) << c.name;
+        QCoreApplication::processEvents(); // what the print left for later would run now
+        for (int time = 0; time < 2; ++time)
+            EXPECT_EQ(printOnce(look, QStringLiteral("lblStav"), QStringLiteral("Stav")).toStdString(), clean.toStdString())
+                << c.name << ", print " << time + 1 << " after it";
+    }
+    // the same template printed again and again starts each time as the first time: from its variables
+    // declared without a value, globals it made by assigning, its components as the template has them
+    const QString again = QStringLiteral(
+        "var gCount; var gList = []; function Ukaz(t) { var seen = [typeof gCount, typeof gImplicit, gList.length, lblJen.Caption].join('/');"
+        " if (gCount === undefined) gCount = 0; gCount++; gImplicit = gCount; gList.push(t); lblJen.Caption = 'změněno'; return seen + ' ' + gCount; }");
+    for (int time = 0; time < 3; ++time)
+        EXPECT_EQ(printOnce(again, QStringLiteral("lblJen"), QStringLiteral("Ukaz")).toStdString(), "number/number/1/návrh 2")
+            << "print " << time + 1;
+}

@@ -213,6 +213,25 @@ TEST(ReportTemplate, RoundTripKeepsEveryElementAndTheBytes)
     EXPECT_EQ(loaded.findBand("detailband1"), loaded.body.band(BandKind::Detail));
 }
 
+TEST(ReportTemplate, ACopyOfTheReportHoldsEveryElementAndSharesNone)
+{
+    // generating puts the report back from such a copy after its scripts changed it
+    Report original = everyElement();
+    original.findComponent("REPODPKLAS")->value = 5;
+    Report copy = reportCopy(original);
+    EXPECT_TRUE(copy == original);
+    EXPECT_EQ(ReportTemplate::save(copy), ReportTemplate::save(original));
+    EXPECT_FALSE(copy.findComponent("REPODPKLAS")->value.isValid()) << "a template holds no value";
+    ReportComponent *nested = copy.findComponent("REPODPKLAS");
+    ASSERT_NE(nested, nullptr);
+    EXPECT_NE(nested, original.findComponent("REPODPKLAS"));
+    nested->text = QStringLiteral("změněno");
+    nested->visible = !nested->visible;
+    copy.findBand("detailband1")->height += 1;
+    EXPECT_FALSE(copy == original);
+    EXPECT_TRUE(original == everyElement()) << "the copy shares nothing with the report";
+}
+
 TEST(ReportTemplate, FileRoundTripAndResetToEmptyLayout)
 {
     QTemporaryDir dir;
