@@ -106,6 +106,17 @@ std::shared_ptr<ReportPageCache> studentList(int rows = 120)
     return std::shared_ptr<ReportPageCache>(engine.takePages());
 }
 
+ReportFont reportFont(const char *family, double size, bool bold = false, bool italic = false, bool underline = false)
+{
+    ReportFont result;
+    result.family = QString::fromUtf8(family);
+    result.size = size;
+    result.bold = bold;
+    result.italic = italic;
+    result.underline = underline;
+    return result;
+}
+
 QByteArray unzipEntry(const QString &archive, const char *entry)
 {
     int error = 0;
@@ -175,15 +186,6 @@ TEST(ReportOutput, PdfKeepsPagesTextsFontsAndDocumentInformation)
 // alignments, underlines, line breaks) as before, clipped to their frames where they overflow.
 TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
 {
-    const auto font = [](const char *family, double size, bool bold = false, bool italic = false, bool underline = false) {
-        ReportFont result;
-        result.family = QString::fromUtf8(family);
-        result.size = size;
-        result.bold = bold;
-        result.italic = italic;
-        result.underline = underline;
-        return result;
-    };
     const struct
     {
         const char *text;
@@ -192,34 +194,34 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
         double height;
         TextAlignment alignment;
     } cases[] = {
-        {"Študent Příjmení 49000", font("Arial", 10), 80, 5, TextAlignment::Left},
-        {"  mezery na začátku i na konci  ", font("Arial", 10), 80, 5, TextAlignment::Left},
-        {"Žluťoučký kůň úpěl ďábelské ódy", font("Arial", 16, true), 180, 10, TextAlignment::Left},
-        {"Kurzíva 123, AVAWAV Ty Te Yo", font("Times New Roman", 11, false, true), 90, 6, TextAlignment::Left},
-        {"Pevná šířka & znaky {}[]", font("Courier New", 9), 90, 5, TextAlignment::Left},
-        {"Velmi dlouhý text, který se nevejde do rámečku", font("Arial", 10), 30, 5, TextAlignment::Left},
-        {"Nízký rámeček", font("Arial", 10), 60, 2, TextAlignment::Left},
-        {"Cena 100 € a 5 µm", font("Arial", 10), 60, 5, TextAlignment::Left},
-        {"Vpravo", font("Arial", 10), 60, 5, TextAlignment::Right},
-        {"Uprostřed", font("Arial", 10), 60, 5, TextAlignment::Center},
-        {"Podtržený", font("Arial", 10, false, false, true), 60, 5, TextAlignment::Left},
-        {"První řádek\ndruhý řádek", font("Arial", 10), 60, 10, TextAlignment::Left},
-        {"Tabulátor\tuprostřed", font("Arial", 10), 60, 5, TextAlignment::Left},
+        {"Študent Příjmení 49000", reportFont("Arial", 10), 80, 5, TextAlignment::Left},
+        {"  mezery na začátku i na konci  ", reportFont("Arial", 10), 80, 5, TextAlignment::Left},
+        {"Žluťoučký kůň úpěl ďábelské ódy", reportFont("Arial", 16, true), 180, 10, TextAlignment::Left},
+        {"Kurzíva 123, AVAWAV Ty Te Yo", reportFont("Times New Roman", 11, false, true), 90, 6, TextAlignment::Left},
+        {"Pevná šířka & znaky {}[]", reportFont("Courier New", 9), 90, 5, TextAlignment::Left},
+        {"Velmi dlouhý text, který se nevejde do rámečku", reportFont("Arial", 10), 30, 5, TextAlignment::Left},
+        {"Nízký rámeček", reportFont("Arial", 10), 60, 2, TextAlignment::Left},
+        {"Cena 100 € a 5 µm", reportFont("Arial", 10), 60, 5, TextAlignment::Left},
+        {"Vpravo", reportFont("Arial", 10), 60, 5, TextAlignment::Right},
+        {"Uprostřed", reportFont("Arial", 10), 60, 5, TextAlignment::Center},
+        {"Podtržený", reportFont("Arial", 10, false, false, true), 60, 5, TextAlignment::Left},
+        {"První řádek\ndruhý řádek", reportFont("Arial", 10), 60, 10, TextAlignment::Left},
+        {"Tabulátor\tuprostřed", reportFont("Arial", 10), 60, 5, TextAlignment::Left},
         // right-aligned and centred texts start where the layout starts them, kerning and odd widths included
-        {"Kurzíva AVAWAV Ty Te Yo", font("Times New Roman", 11, false, true), 87.3, 6, TextAlignment::Right},
-        {"Žluťoučký kůň 49 000", font("Arial", 8, true, true), 55.7, 4, TextAlignment::Right},
-        {"1234567", font("Arial", 8, true, true), 180, 4, TextAlignment::Right},
-        {"Variace č.", font("Arial", 8, true, true), 22, 4.5, TextAlignment::Right},
-        {"Tučně uprostřed ďábelské ódy", font("Arial", 13, true), 61.1, 6, TextAlignment::Center},
-        {"VARIACE", font("Arial", 16, true), 60, 8, TextAlignment::Center},
-        {"Mezera na konci ", font("Arial", 10), 60, 5, TextAlignment::Right},
-        {" mezera na začátku", font("Arial", 10), 60, 5, TextAlignment::Center},
-        {"Příliš dlouhý text vpravo v úzkém rámečku", font("Arial", 10), 20, 5, TextAlignment::Right},
+        {"Kurzíva AVAWAV Ty Te Yo", reportFont("Times New Roman", 11, false, true), 87.3, 6, TextAlignment::Right},
+        {"Žluťoučký kůň 49 000", reportFont("Arial", 8, true, true), 55.7, 4, TextAlignment::Right},
+        {"1234567", reportFont("Arial", 8, true, true), 180, 4, TextAlignment::Right},
+        {"Variace č.", reportFont("Arial", 8, true, true), 22, 4.5, TextAlignment::Right},
+        {"Tučně uprostřed ďábelské ódy", reportFont("Arial", 13, true), 61.1, 6, TextAlignment::Center},
+        {"VARIACE", reportFont("Arial", 16, true), 60, 8, TextAlignment::Center},
+        {"Mezera na konci ", reportFont("Arial", 10), 60, 5, TextAlignment::Right},
+        {" mezera na začátku", reportFont("Arial", 10), 60, 5, TextAlignment::Center},
+        {"Příliš dlouhý text vpravo v úzkém rámečku", reportFont("Arial", 10), 20, 5, TextAlignment::Right},
         // short labels in frames just wide enough, and just too narrow
-        {"A)", font("Arial", 10, true), 7, 5, TextAlignment::Left},
-        {"WW)", font("Arial", 10, true), 7.2, 5, TextAlignment::Left},
-        {"WW)", font("Arial", 10, true), 6.6, 5, TextAlignment::Left},
-        {"12.", font("Arial", 8, true), 5, 5, TextAlignment::Right},
+        {"A)", reportFont("Arial", 10, true), 7, 5, TextAlignment::Left},
+        {"WW)", reportFont("Arial", 10, true), 7.2, 5, TextAlignment::Left},
+        {"WW)", reportFont("Arial", 10, true), 6.6, 5, TextAlignment::Left},
+        {"12.", reportFont("Arial", 8, true), 5, 5, TextAlignment::Right},
     };
     ReportPageCache cache;
     cache.documentName = "Texty";
@@ -906,13 +908,6 @@ TEST(ReportOutput, BarcodeTextIsPrintedInTheComponentsFont)
 // and on the pictures of the preview.
 TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
 {
-    const auto font = [](const char *family, double size, bool bold = false) {
-        ReportFont result;
-        result.family = QString::fromUtf8(family);
-        result.size = size;
-        result.bold = bold;
-        return result;
-    };
     const struct
     {
         const char *text;
@@ -921,22 +916,22 @@ TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
         TextAlignment alignment = TextAlignment::Left;
         bool rich = false; // RTF, else a text item
     } cases[] = {
-        {"K0", font("Arial", 10), 20},
-        {"K0", font("Arial", 10, true), 20},                       // the same text in another face
-        {"K0", font("Arial", 12), 20},                             // and in another size
-        {"K0", font("Arial", 10), 30, TextAlignment::Right},       // the same font, another width and alignment
-        {"K0", font("Arial", 10), 41.3, TextAlignment::Center},
-        {"K1", font("Arial", 10), 20},                             // another text at once after it
-        {"K0", font("Times New Roman", 10), 20},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", font("Arial", 10), 165, TextAlignment::Left, true},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", font("Arial", 10), 30, TextAlignment::Left, true},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 K0\par})", font("Arial", 10), 30, TextAlignment::Left, true},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Tu\b\'e8n\'e9\b0  a K0 \'9elu\'9dou\'e8k\'fd\par})", font("Arial", 10), 60, TextAlignment::Left, true},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Prvn\'ed odstavec\par Druh\'fd odstavec K0\par})", font("Arial", 10), 50, TextAlignment::Left, true},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 \ul K0 podtr\'9een\'e9\ul0\par})", font("Arial", 10), 40, TextAlignment::Left, true},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}\f0\fs20 \cf1 K0 \'e8erven\'e9\cf0\par})", font("Arial", 10), 40, TextAlignment::Left, true},
-        {"A)", font("Arial", 10, true), 7},
-        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", font("Arial", 10), 165, TextAlignment::Left, true},
+        {"K0", reportFont("Arial", 10), 20},
+        {"K0", reportFont("Arial", 10, true), 20},                       // the same text in another face
+        {"K0", reportFont("Arial", 12), 20},                             // and in another size
+        {"K0", reportFont("Arial", 10), 30, TextAlignment::Right},       // the same font, another width and alignment
+        {"K0", reportFont("Arial", 10), 41.3, TextAlignment::Center},
+        {"K1", reportFont("Arial", 10), 20},                             // another text at once after it
+        {"K0", reportFont("Times New Roman", 10), 20},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", reportFont("Arial", 10), 165, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", reportFont("Arial", 10), 30, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}}\f0\fs24 K0\par})", reportFont("Arial", 10), 30, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Tu\b\'e8n\'e9\b0  a K0 \'9elu\'9dou\'e8k\'fd\par})", reportFont("Arial", 10), 60, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 Prvn\'ed odstavec\par Druh\'fd odstavec K0\par})", reportFont("Arial", 10), 50, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 \ul K0 podtr\'9een\'e9\ul0\par})", reportFont("Arial", 10), 40, TextAlignment::Left, true},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}{\colortbl;\red255\green0\blue0;}\f0\fs20 \cf1 K0 \'e8erven\'e9\cf0\par})", reportFont("Arial", 10), 40, TextAlignment::Left, true},
+        {"A)", reportFont("Arial", 10, true), 7},
+        {R"({\rtf1\ansi\deff0{\fonttbl{\f0 Arial;}}\f0\fs20 K0\par})", reportFont("Arial", 10), 165, TextAlignment::Left, true},
     };
     const double unitsPerMm = 600 / 25.4;
     ReportPageCache cache;
@@ -981,7 +976,7 @@ TEST(ReportOutput, RepeatedTextsComeOutAsEachDrawnAlone)
         // and a rich text with nothing in it, which draws nothing
         ReportItem empty;
         empty.kind = ReportItemKind::Document;
-        empty.document = reportDocument(QByteArray(R"({\rtf1\ansi\par})"), true, font("Arial", 10), 50);
+        empty.document = reportDocument(QByteArray(R"({\rtf1\ansi\par})"), true, reportFont("Arial", 10), 50);
         empty.documentHeight = empty.document->size().height();
         empty.rect = QRectF(10, top, 50, empty.documentHeight / PointsPerMm);
         page.items.push_back(empty);
