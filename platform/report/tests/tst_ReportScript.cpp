@@ -450,3 +450,24 @@ TEST(ReportScript, NothingAPrintLeavesReachesTheNextPrint)
         EXPECT_EQ(printOnce(again, QStringLiteral("lblJen"), QStringLiteral("Ukaz")).toStdString(), "number/number/1/návrh 2")
             << "print " << time + 1;
 }
+
+// A script that declares names with let, const and class prints the same again and again: the engine kept from
+// the print before lets it declare them again.
+TEST(ReportScript, NamesOfLetConstAndClassAreDeclaredAgainByTheNextPrint)
+{
+    const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[
+let gCelkem = 40; const kKrok = 1; class Pocitadlo { dalsi(t) { gCelkem += kKrok; return t + ' ' + gCelkem; } }
+function Ukaz(t) { return new Pocitadlo().dalsi(t); }]]></script>
+  <body><band kind="detail" height="10"><label name="lblJen" width="100" height="6" onGetText="Ukaz"><text>návrh</text></label></band></body>
+</report>)");
+    for (int time = 0; time < 3; ++time) {
+        Report report;
+        QString error;
+        ASSERT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
+        ReportData data;
+        ReportScript printing(report, data);
+        const auto cache = reportGenerate(report, data, nullptr, &printing, &error);
+        EXPECT_TRUE(error.isEmpty()) << "print " << time + 1 << ": " << error.toStdString();
+        EXPECT_EQ(texts(*cache, QStringLiteral("lblJen")), QStringList{QStringLiteral("návrh 42")}) << "print " << time + 1;
+    }
+}
