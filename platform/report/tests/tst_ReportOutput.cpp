@@ -117,6 +117,26 @@ ReportFont reportFont(const char *family, double size, bool bold = false, bool i
     return result;
 }
 
+// The PDF the cache writes and the reference PDF, with their first pages drawn at the resolution (empty
+// pictures for a PDF that does not load).
+struct WrittenAndMeant
+{
+    std::unique_ptr<Poppler::Document> written;
+    std::unique_ptr<Poppler::Document> reference;
+    QImage shown;
+    QImage meant;
+};
+
+WrittenAndMeant writtenAndMeant(const ReportPageCache &cache, const QByteArray &expected, double dpi)
+{
+    WrittenAndMeant result{Poppler::Document::loadFromData(reportToPdf(cache)), Poppler::Document::loadFromData(expected), {}, {}};
+    if (result.written && result.reference) {
+        result.shown = result.written->page(0)->renderToImage(dpi, dpi);
+        result.meant = result.reference->page(0)->renderToImage(dpi, dpi);
+    }
+    return result;
+}
+
 QByteArray unzipEntry(const QString &archive, const char *entry)
 {
     int error = 0;
@@ -246,12 +266,9 @@ TEST(ReportOutput, PdfTextsComeOutAsQPainterLaysThemOutInTheirFrames)
             top += 10.5;
         }
     }
-    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
-    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
-    ASSERT_TRUE(written && reference);
     const double dpi = 300;
-    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
-    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    const auto [written, reference, shown, meant] = writtenAndMeant(cache, expected, dpi);
+    ASSERT_TRUE(written && reference);
     ASSERT_EQ(shown.size(), meant.size());
     double top = 10;
     for (const auto &c : cases) {
@@ -359,12 +376,9 @@ TEST(ReportOutput, PdfRichTextsComeOutAsClippedToTheirFrames)
             top += 24;
         }
     }
-    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
-    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
-    ASSERT_TRUE(written && reference);
     const double dpi = 300;
-    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
-    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    const auto [written, reference, shown, meant] = writtenAndMeant(cache, expected, dpi);
+    ASSERT_TRUE(written && reference);
     ASSERT_EQ(shown.size(), meant.size());
     double top = 10;
     for (const auto &c : cases) {
@@ -450,12 +464,9 @@ TEST(ReportOutput, PdfLinesComeOutAsDrawnInPoints)
             top += 25;
         }
     }
-    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
-    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
-    ASSERT_TRUE(written && reference);
     const double dpi = 300;
-    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
-    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    const auto [written, reference, shown, meant] = writtenAndMeant(cache, expected, dpi);
+    ASSERT_TRUE(written && reference);
     ASSERT_EQ(shown.size(), meant.size());
     double top = 10;
     for (const auto &c : cases) {
@@ -542,12 +553,9 @@ TEST(ReportOutput, PdfPageLooksAsItsItemsDrawnInTheirOrder)
         for (const ReportItem &item : items)
             reportPaintItem(painter, item, 600 / 25.4);
     }
-    const std::unique_ptr<Poppler::Document> written = Poppler::Document::loadFromData(reportToPdf(cache));
-    const std::unique_ptr<Poppler::Document> reference = Poppler::Document::loadFromData(expected);
-    ASSERT_TRUE(written && reference);
     const double dpi = 200;
-    const QImage shown = written->page(0)->renderToImage(dpi, dpi);
-    const QImage meant = reference->page(0)->renderToImage(dpi, dpi);
+    const auto [written, reference, shown, meant] = writtenAndMeant(cache, expected, dpi);
+    ASSERT_TRUE(written && reference);
     ASSERT_EQ(shown.size(), meant.size());
     const QRect area = QRectF(0, 0, 120 * dpi / 25.4, 90 * dpi / 25.4).toRect();
     EXPECT_TRUE(shown.copy(area) == meant.copy(area));
