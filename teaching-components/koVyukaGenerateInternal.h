@@ -77,7 +77,7 @@ struct TkoVariationsGenerator::TkoOtazkaBanky
 struct TkoVariationsGenerator::TkoNacteno
 {
     std::map<QString, std::unique_ptr<DataSet>> Dotazy;
-    QHash<QString, QList<int32_t>> Celky;
+    QHash<int32_t, QList<int32_t>> Celky; // a unit with all units under it
     TkoPools Pools;
     QHash<QString, QList<int32_t>> Priklady;
     QHash<int32_t, TkoOtazkaBanky> Otazky;

@@ -136,8 +136,7 @@ QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWi
     QList<int32_t> ids{aTemCelekID};
     if (!aWithDescendants)
         return ids;
-    const QString key = QString::number(aTemCelekID);
-    if (const auto known = Nacteno().Celky.constFind(key); known != Nacteno().Celky.constEnd())
+    if (const auto known = Nacteno().Celky.constFind(aTemCelekID); known != Nacteno().Celky.constEnd())
         return *known;
     // Level by level; a unit met twice (a damaged tree with a cycle) is taken once, so this always ends.
     QSet<int32_t> known{aTemCelekID};
@@ -156,7 +155,7 @@ QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWi
             level << id;
         }
     }
-    Nacteno().Celky.insert(key, ids);
+    Nacteno().Celky.insert(aTemCelekID, ids);
     return ids;
 }
 

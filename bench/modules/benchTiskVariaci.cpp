@@ -16,7 +16,7 @@
 //   BM_BookOf30Variations* and BM_PlainTableSamePages*: the same two without the PDF (generation and layout
 //     into the page cache only), and BM_Generate30Variations* the generation alone: they show where the time
 //     of the printed book goes. BM_BookPdfOnlySqlite and BM_PlainTablePdfOnlySqlite: the PDF writing alone of
-//     the two, laid out once beforehand.
+//     the two, laid out once beforehand; BM_BookLayoutOnlySqlite the book's layout alone.
 // Evaluation table: the table of 99 printed variations × 2 chapters × 30 questions rebuilt (PrepareVyhTab),
 // against one SELECT of all their generated questions through libsqlite3 or libpq. Goal: at most 5×.
 #include <dmVyukaGenerovaniVariaciUnit.h>
@@ -175,19 +175,27 @@ void generateOnly(benchmark::State &aState, TestEngine aEngine)
     dmVyukaGenerovaniVariaciDestroy();
 }
 
-// The template of the plain table: perPage lines of (ID, letter, rich text) on each of `pages` pages.
-QString tableXml(int perPage, int pages)
+// Loads into aReport the plain table over the answer rows of the generated variations, for a book of aBookPages
+// pages: each page holds the answers divided by that count, rounded down, and the view takes that many pages'
+// worth of answers. Empty when loaded; else why not.
+QString loadTable(Fixture &aFixture, int aBookPages, TkoReport &aReport)
 {
+    const int rows = aFixture.kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp"))[0].value("n").toInt();
+    const int perPage = aBookPages > 0 ? rows / aBookPages : 0;
+    if (perPage < 1)
+        return QStringLiteral("the book was not printed");
     // the band's height leaves room for exactly perPage lines on the page's 257 mm of body
     const double height = std::floor(257.0 / perPage * 1000.0) / 1000.0;
-    return QStringLiteral(
+    const QString xml = QStringLiteral(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<report version=\"2\" name=\"koReport\" documentName=\"Tabulka\">\n"
         " <view name=\"Query_sznGVOdp\" pipeline=\"sznGVOdp\"><sql>SELECT ID, GVZadID, Oznaceni1, Odp1 FROM sznGVOdp ORDER BY ID LIMIT %2</sql></view>\n"
         " <body pipeline=\"sznGVOdp\">\n  <band kind=\"detail\" height=\"%1\">\n"
         "   <dbText name=\"dtID\" field=\"ID\" width=\"20\" height=\"%1\" fontSize=\"6\"/>\n"
         "   <dbText name=\"dtOznaceni\" field=\"Oznaceni1\" left=\"20\" width=\"10\" height=\"%1\" fontSize=\"6\"/>\n"
         "   <dbRichText name=\"dtOdp\" field=\"Odp1\" left=\"30\" width=\"150\" height=\"%1\"/>\n"
-        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3).arg(perPage * pages);
+        "  </band>\n </body>\n</report>\n").arg(height, 0, 'f', 3).arg(perPage * aBookPages);
+    QString error;
+    return ReportTemplate::load(xml.toUtf8(), aReport.Template(), &error) ? QString() : error;
 }
 
 // The engine over one plain table: the answer rows of the same 30 variations, one line each (ID, letter, rich
@@ -206,16 +214,9 @@ void plainTable(benchmark::State &aState, TestEngine aEngine, bool aPdf)
         auto cache = printReport(*f, *form.koReport, ids.join(u';'));
         bookPages = cache ? int(cache->pages.size()) : 0;
     }
-    const int rows = f->kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp"))[0].value("n").toInt();
-    const int perPage = bookPages > 0 ? rows / bookPages : 0;
-    if (perPage < 1) {
-        aState.SkipWithError("the book was not printed");
-        return;
-    }
     TkoReport report;
-    QString error;
-    if (!ReportTemplate::load(tableXml(perPage, bookPages).toUtf8(), report.Template(), &error)) {
-        aState.SkipWithError(qPrintable(error));
+    if (const QString why = loadTable(*f, bookPages, report); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
         return;
     }
     QTemporaryDir dir;
@@ -346,11 +347,7 @@ void pdfOnly(benchmark::State &aState, bool aBook)
     }
     TkoReport report;
     if (!aBook) {
-        const int bookPages = int(cache->pages.size());
-        const int rows = f->kit->rows(QStringLiteral("SELECT COUNT(*) AS n FROM sznGVOdp"))[0].value("n").toInt();
-        QString error;
-        if (!ReportTemplate::load(tableXml(rows / bookPages, bookPages).toUtf8(), report.Template(), &error)
-            || !(cache = printReport(*f, report, QString()))) {
+        if (!loadTable(*f, int(cache->pages.size()), report).isEmpty() || !(cache = printReport(*f, report, QString()))) {
             aState.SkipWithError("the table was not printed");
             return;
         }

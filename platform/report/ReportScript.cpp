@@ -438,19 +438,26 @@ ScriptEngine takeEngine(const QString &binding)
     return engine;
 }
 
+// Whether an engine a script is done with can serve the next one: it is cleaned here.
+bool cleaned(ScriptEngine &engine)
+{
+    constexpr int MaxPrints = 200;
+    if (!poolServes() || ++engine.prints >= MaxPrints || !engine.clean.isCallable() || engine.js->isInterrupted()
+        || engine.js->hasError())
+        return false;
+    const QJSValue clean = engine.clean.call();
+    return clean.isBool() && clean.toBool() && !engine.js->hasError();
+}
 
 // Keeps an engine for the next script when it can be cleaned; else it is torn down.
 void returnEngine(ScriptEngine engine)
 {
     constexpr size_t PoolSize = 3;
-    constexpr int MaxPrints = 200;
+    if (!cleaned(engine)) {
+        destroyEngine(engine);
+        return;
+    }
     std::vector<ScriptEngine> &pool = enginePool();
-    if (!poolServes() || ++engine.prints >= MaxPrints || !engine.clean.isCallable() || engine.js->isInterrupted()
-        || engine.js->hasError())
-        return;
-    const QJSValue clean = engine.clean.call();
-    if (!clean.isBool() || !clean.toBool() || engine.js->hasError())
-        return;
     if (!g_poolEmptiedAtExit) {
         qAddPostRoutine(emptyEnginePool);
         g_poolEmptiedAtExit = true;
@@ -544,11 +551,6 @@ ReportScript::~ReportScript()
     engine.prints = m_enginePrints;
     engine.binding = m_binding;
     returnEngine(std::move(engine));
-    // an engine not kept is torn down here: its values, its watchdog, then the engine
-    engine.eval = QJSValue();
-    engine.clean = QJSValue();
-    engine.watchdog.reset();
-    engine.js.reset();
 }
 
 ReportScript *ReportScript::running()
