@@ -13,6 +13,17 @@
 
 TfrmProgress *frmProgress = nullptr;
 
+namespace {
+
+// The event that brings the bar widgets up to date when the event loop runs before the next refresh.
+QEvent::Type updateBarsEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+} // namespace
+
 TfrmProgress::TfrmProgress(QWidget *aParent)
     : QWidget(aParent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
@@ -46,59 +57,39 @@ TfrmProgress::TfrmProgress(QWidget *aParent)
     m_sinceRefresh.start();
 }
 
-TkoProgressBar *TfrmProgress::Bar(int aIndex) const
+TkoProgressBar *TfrmProgress::Bar(int aIndex)
 {
-    return aIndex >= 0 && aIndex < m_bars.size() ? m_bars.at(aIndex).data() : nullptr;
+    if (aIndex < 0 || aIndex >= m_open.size())
+        return nullptr;
+    UpdateBars();
+    return m_bars.value(aIndex);
 }
 
-TkoProgressBar *TfrmProgress::SpareBar(const QString &aCaption)
+int TfrmProgress::BarTop(int aIndex) const
 {
-    // A closed bar is kept hidden for the next one: a loop opens and closes inner bars for every item. The one
-    // that showed the same caption is taken first, so that the phases of a loop take turns without laying out
-    // their captions anew; a new bar is made while there are few spares.
-    m_spare.removeIf([](const QPointer<TkoProgressBar> &aBar) { return aBar.isNull(); });
-    for (qsizetype i = m_spare.size() - 1; i >= 0; --i)
-        if (m_spare.at(i)->Caption()->text() == aCaption)
-            return m_spare.takeAt(i).data();
-    return m_spare.size() < MaxSpareBars ? nullptr : m_spare.takeFirst().data();
+    return m_header->height() + aIndex * 30 + 36;
 }
 
 void TfrmProgress::NewProgress(const QString &aCaption, int aMaxValue)
 {
-    TkoProgressBar *bar = SpareBar(aCaption);
-    if (!bar) {
-        bar = new TkoProgressBar(m_panel);
-        bar->SetCaptionSpacing(1);
-    }
-    bar->setGeometry(16, m_header->height() + m_progressCount * 30 + 36, width() - 32, bar->height());
-    // A caption that stays needs no new layout of its text.
-    const bool newCaption = bar->Caption()->text() != aCaption;
-    if (newCaption)
-        bar->Caption()->setText(aCaption);
-    bar->setRange(0, aMaxValue);
-    bar->setValue(0);
-    bar->setObjectName(QStringLiteral("koProgressBar%1").arg(m_progressCount));
-    m_bars.append(bar);
-    bar->show();
-    if (newCaption)
-        bar->PlaceCaption();
-    resize(width(), bar->y() + bar->height() + 24);
-    m_panel->setGeometry(rect());
-    ++m_progressCount;
+    // A bar's range starts at 0: a negative maximum is an empty range, as the bar itself takes it.
+    m_open.append(TOpenBar{aCaption, qMax(0, aMaxValue), 0});
+    m_heightBars = int(m_open.size());
+    Changed();
     // The first bar shows at once; a bar stacked under it for a short inner phase (opened and closed many
     // times a second by a loop) waits for the next repaint like a step does.
-    RefreshSoon(m_progressCount == 1);
+    RefreshSoon(m_open.size() == 1);
 }
 
 void TfrmProgress::StepIt()
 {
-    TkoProgressBar *bar = Bar(m_progressCount - 1);
-    if (!bar)
+    if (m_open.isEmpty())
         return;
-    // The bar would repaint itself at once on every visible change; the repaint waits for Refresh instead.
-    bar->setUpdatesEnabled(false);
-    bar->setValue(qMin(bar->value() + 1, bar->maximum()));
-    bar->setUpdatesEnabled(true);
+    TOpenBar &bar = m_open.last();
+    if (bar.Value < bar.Maximum) {
+        ++bar.Value;
+        Changed();
+    }
     // A full bar is painted with the next repaint too: a short phase fills its bar and closes it many times
     // a second.
     RefreshSoon(false);
@@ -106,22 +97,94 @@ void TfrmProgress::StepIt()
 
 void TfrmProgress::CloseProgress()
 {
-    if (m_progressCount > 0) {
-        if (TkoProgressBar *bar = m_bars.takeLast().data()) {
-            bar->hide();
-            bar->setObjectName(QString());
-            m_spare.append(bar);
-        }
-        --m_progressCount;
-        if (m_progressCount > 0)
+    if (!m_open.isEmpty()) {
+        m_open.removeLast();
+        Changed();
+        if (!m_open.isEmpty())
             RefreshSoon(false);
     }
-    if (m_progressCount == 0)
+    if (m_open.isEmpty())
         hide();
+}
+
+void TfrmProgress::Changed()
+{
+    m_changed = true;
+    if (m_updatePosted)
+        return;
+    // Painting that the event loop does before the next refresh (a modal window opened by the caller) shows
+    // the bars as they are: the widgets are brought up to date by this event first.
+    QCoreApplication::postEvent(this, new QEvent(updateBarsEvent()));
+    m_updatePosted = true;
+}
+
+void TfrmProgress::UpdateBars()
+{
+    if (!m_changed)
+        return;
+    m_changed = false;
+    for (qsizetype i = 0; i < m_open.size(); ++i) {
+        const TOpenBar &open = m_open.at(i);
+        if (i == m_bars.size()) {
+            auto *made = new TkoProgressBar(m_panel);
+            made->SetCaptionSpacing(1);
+            made->setGeometry(16, BarTop(int(i)), width() - 32, made->height());
+            m_bars.append(made);
+        }
+        TkoProgressBar *bar = m_bars.at(i);
+        // A caption that stays needs no new layout of its text.
+        const bool newCaption = bar->Caption()->text() != open.Caption;
+        if (newCaption)
+            bar->Caption()->setText(open.Caption);
+        if (bar->minimum() != 0 || bar->maximum() != open.Maximum || bar->value() != open.Value) {
+            // The bar would repaint itself at once on a visible change; it is painted with the pending events.
+            bar->setUpdatesEnabled(false);
+            if (bar->minimum() != 0 || bar->maximum() != open.Maximum)
+                bar->setRange(0, open.Maximum);
+            bar->setValue(open.Value);
+            bar->setUpdatesEnabled(true);
+        }
+        const QString name = QStringLiteral("koProgressBar%1").arg(i);
+        if (bar->objectName() != name)
+            bar->setObjectName(name);
+        if (bar->isHidden())
+            bar->show(); // places the caption too
+        else if (newCaption)
+            bar->PlaceCaption();
+    }
+    // The places below the open bars show nothing.
+    for (qsizetype i = m_open.size(); i < m_bars.size(); ++i) {
+        TkoProgressBar *bar = m_bars.at(i);
+        if (!bar->isHidden())
+            bar->hide();
+        if (!bar->objectName().isEmpty())
+            bar->setObjectName(QString());
+    }
+    if (m_heightBars > 0 && !m_bars.isEmpty()) {
+        const int height = BarTop(m_heightBars - 1) + m_bars.first()->height() + 24;
+        if (this->height() != height) {
+            resize(width(), height);
+            m_panel->setGeometry(rect());
+        }
+    }
+}
+
+bool TfrmProgress::event(QEvent *aEvent)
+{
+    if (aEvent->type() == QEvent::UpdateRequest) {
+        // The window is about to paint what changed: the widgets first show the bars as they are.
+        UpdateBars();
+    } else if (aEvent->type() == updateBarsEvent()) {
+        m_updatePosted = false;
+        UpdateBars();
+        return true;
+    }
+    return QWidget::event(aEvent);
 }
 
 void TfrmProgress::showEvent(QShowEvent *aEvent)
 {
+    UpdateBars();
     QWidget::showEvent(aEvent);
     update();
 }
@@ -136,8 +199,9 @@ void TfrmProgress::RefreshSoon(bool aNow)
 
 void TfrmProgress::Refresh(bool aWhole)
 {
-    // The whole window when it shows; later only what changed since (a stepped bar, a bar shown or hidden
-    // marks itself), painted with the pending events.
+    UpdateBars();
+    // The whole window when it shows; later only what changed since (a stepped bar, a bar shown or hidden,
+    // a caption changed, the window resized), painted with the pending events.
     if (aWhole && isVisible())
         repaint();
     // Input and timers of the caller's windows run while the bar is shown.

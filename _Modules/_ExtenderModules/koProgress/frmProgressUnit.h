@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QList>
-#include <QPointer>
+#include <QString>
 #include <QWidget>
 
 class TkoFormHeader;
@@ -11,9 +11,14 @@ class TkoProgressBar;
 
 // The borderless window with a stack of progress bars: bars opened while another is open stack below it, and
 // stepping and closing act on the newest. Bars are named "koProgressBar0", "koProgressBar1", ... in order of
-// opening. Stepping, and opening or closing a bar under another, repaint and let pending events run at most
-// every RepaintInterval milliseconds (a change between repaints is painted by the next one or by the event
-// loop), so a long loop that steps on every item, or opens a bar for every item, costs little.
+// opening.
+//
+// Opening, stepping and closing change only the window's own record of its bars (caption, range and value of
+// each); the bar widgets, their captions and the window's size are brought up to date with it when the window
+// repaints: the first bar at once, later at most every RepaintInterval milliseconds (when the events pending
+// are let run too) or when the event loop runs. So a long loop that steps on every item, or opens and closes
+// short inner bars for every item, costs little, and a phase opened and closed between two repaints touches no
+// widget at all. Bar() brings the widgets up to date before it answers.
 class TfrmProgress : public QWidget
 {
     Q_OBJECT
@@ -21,26 +26,41 @@ class TfrmProgress : public QWidget
 public:
     static constexpr int RepaintInterval = 15;
     static constexpr int BorderWidth = 8;
-    // Closed bars kept for the next ones to open.
-    static constexpr int MaxSpareBars = 4;
 
     explicit TfrmProgress(QWidget *aParent = nullptr);
 
-    int ProgressCount() const { return m_progressCount; }
-    TkoProgressBar *Bar(int aIndex) const;
+    int ProgressCount() const { return int(m_open.size()); }
+    // The widget of the open bar aIndex (0: the first opened), up to date; nullptr when no such bar is open.
+    TkoProgressBar *Bar(int aIndex);
     TkoFormHeader *Header() const { return m_header; }
 
     void NewProgress(const QString &aCaption, int aMaxValue);
     void StepIt();
     void CloseProgress();
 
+    // Brings the bar widgets, their captions and the window's size up to date with the open bars. Painting is
+    // left to the next repaint or the event loop.
+    Q_INVOKABLE void UpdateBars();
+
 protected:
+    bool event(QEvent *aEvent) override;
     void showEvent(QShowEvent *aEvent) override;
 
 private:
-    // A closed bar for the next one to open, the one that showed aCaption if any; nullptr: make a new one.
-    TkoProgressBar *SpareBar(const QString &aCaption);
-    // Paints what changed (aWhole: the whole window) and lets pending events run.
+    // An open bar as the window records it.
+    struct TOpenBar
+    {
+        QString Caption;
+        int Maximum = 0;
+        int Value = 0;
+    };
+
+    // The bars' record changed: the widgets are brought up to date by the next repaint, or by the event loop
+    // when it runs first (a caller that opens a modal window after opening a bar).
+    void Changed();
+    // The top of the bar at aIndex.
+    int BarTop(int aIndex) const;
+    // Brings the widgets up to date, paints what changed (aWhole: the whole window) and lets pending events run.
     void Refresh(bool aWhole);
     // Refresh when aNow (the whole window) or the repaint interval has passed; otherwise the repaint waits for
     // the next one.
@@ -48,11 +68,17 @@ private:
 
     TkoPanel *m_panel;
     TkoFormHeader *m_header;
-    int m_progressCount = 0;
-    // The open bars in order of opening, so that a step needs no search by name.
-    QList<QPointer<TkoProgressBar>> m_bars;
-    // Closed bars, hidden and unnamed, for the next bars to open.
-    QList<QPointer<TkoProgressBar>> m_spare;
+    // The open bars in order of opening.
+    QList<TOpenBar> m_open;
+    // How many bars were open after the last opening: the window's height reaches below the newest bar, and
+    // is not reduced when a bar closes.
+    int m_heightBars = 0;
+    // The widget of every place of the stack used so far: the places of the open bars show, the others are
+    // hidden and unnamed and are used again by the next bars opened there.
+    QList<TkoProgressBar *> m_bars;
+    // The widgets differ from the record; an event to bring them up to date is on its way.
+    bool m_changed = false;
+    bool m_updatePosted = false;
     QElapsedTimer m_sinceRefresh;
 };
 

@@ -52,10 +52,20 @@ QWidget *progressWindow()
     return nullptr;
 }
 
+// The window's bar widgets brought up to date with the bars opened, stepped and closed since it last repainted.
+QWidget *upToDateWindow()
+{
+    QWidget *window = progressWindow();
+    if (window)
+        QMetaObject::invokeMethod(window, "UpdateBars");
+    return window;
+}
+
+// The open bars' widgets, up to date, in order of opening.
 QList<TkoProgressBar *> bars()
 {
     QList<TkoProgressBar *> found;
-    QWidget *window = progressWindow();
+    QWidget *window = upToDateWindow();
     for (int i = 0; window; ++i) {
         auto *bar = window->findChild<TkoProgressBar *>(QStringLiteral("koProgressBar%1").arg(i));
         if (!bar)
@@ -126,6 +136,8 @@ TEST_P(ProgressTest, StepAndCloseActOnTheNewestBar)
     EXPECT_TRUE(third->Caption()->isVisible());
     EXPECT_EQ(third->y(), bars().at(0)->y() + 30);
     koProgressIntf->StepIt(c);
+    ASSERT_EQ(bars().size(), 2);
+    EXPECT_EQ(bars().at(1), third.data());
     EXPECT_EQ(third->value(), 1);
     EXPECT_EQ(bars().at(0)->value(), 1);
     koProgressIntf->Close(c);
@@ -332,11 +344,12 @@ TEST_P(ProgressTest, InnerPhasesTakingTurnsShowTheirOwnCaptions)
         EXPECT_EQ(open.at(2)->value(), 0) << "a reused bar starts afresh";
         EXPECT_EQ(open.at(2)->maximum(), 3);
         koProgressIntf->StepIt(c);
-        EXPECT_EQ(open.at(2)->value(), 1);
+        EXPECT_EQ(bars().at(2)->value(), 1);
         koProgressIntf->Close(c);
         koProgressIntf->Close(c);
         koProgressIntf->StepIt(c);
         // Only the outer bar and its caption show between the phases.
+        upToDateWindow();
         int shownBars = 0;
         int shownCaptions = 0;
         for (TkoProgressBar *bar : window->findChildren<TkoProgressBar *>()) {
