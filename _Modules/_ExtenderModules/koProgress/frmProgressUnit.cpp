@@ -99,6 +99,9 @@ void TfrmProgress::CloseProgress()
 {
     if (!m_open.isEmpty()) {
         m_open.removeLast();
+        // The window grown for bars that never showed is left as it showed.
+        if (m_heightBars > m_shownHeightBars)
+            m_heightBars = qMax(int(m_open.size()), m_shownHeightBars);
         Changed();
         if (!m_open.isEmpty())
             RefreshSoon(false);
@@ -160,6 +163,7 @@ void TfrmProgress::UpdateBars()
         if (!bar->objectName().isEmpty())
             bar->setObjectName(QString());
     }
+    m_shownHeightBars = m_heightBars;
     if (m_heightBars > 0 && !m_bars.isEmpty()) {
         const int height = BarTop(m_heightBars - 1) + m_bars.first()->height() + 24;
         if (this->height() != height) {

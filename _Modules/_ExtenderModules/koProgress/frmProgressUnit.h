@@ -70,9 +70,12 @@ private:
     TkoFormHeader *m_header;
     // The open bars in order of opening.
     QList<TOpenBar> m_open;
-    // How many bars were open after the last opening: the window's height reaches below the newest bar, and
-    // is not reduced when a bar closes.
+    // How many bars the window's height is for: as many as were open after the last opening, so that the
+    // window reaches below the newest bar and is not reduced when a bar closes; a bar closed before the window
+    // showed it takes its place back.
     int m_heightBars = 0;
+    // How many bars the window's height was last brought up to date for.
+    int m_shownHeightBars = 0;
     // The widget of every place of the stack used so far: the places of the open bars show, the others are
     // hidden and unnamed and are used again by the next bars opened there.
     QList<TkoProgressBar *> m_bars;

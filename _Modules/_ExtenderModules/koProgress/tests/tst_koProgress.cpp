@@ -176,6 +176,7 @@ TEST_P(ProgressTest, BarsStackThirtyPixelsApartAndTheWindowGrowsWithThem)
     koProgressIntf->StepIt(c);
     koProgressIntf->StepIt(c);
     const QString picture = koTestOutputFile(QStringLiteral("koProgress_window.png"));
+    upToDateWindow(); // the steps as the next repaint shows them
     EXPECT_TRUE(window->grab().save(picture));
     // The height is not reduced when a bar closes.
     koProgressIntf->Close(c);
@@ -361,6 +362,261 @@ TEST_P(ProgressTest, InnerPhasesTakingTurnsShowTheirOwnCaptions)
     }
     // The bars of a long run are reused, not made for every phase.
     EXPECT_LE(window->findChildren<TkoProgressBar *>().size(), 1 + 1 + 4);
+    koProgressIntf->Close(c);
+    EXPECT_EQ(progressWindow(), nullptr);
+}
+
+namespace {
+
+// The widget of bar aIndex as the window last brought it up to date (no update asked for): what its last
+// repaint showed.
+TkoProgressBar *shownBar(QWidget *aWindow, int aIndex)
+{
+    return aWindow->findChild<TkoProgressBar *>(QStringLiteral("koProgressBar%1").arg(aIndex));
+}
+
+int visibleBars(QWidget *aWindow)
+{
+    int shown = 0;
+    for (TkoProgressBar *bar : aWindow->findChildren<TkoProgressBar *>())
+        shown += bar->isVisible() ? 1 : 0;
+    return shown;
+}
+
+// The pixels where two pictures of the window differ (but for the rounding of the background's gradient
+// painted in parts).
+int differingPixels(const QImage &aA, const QImage &aB)
+{
+    if (aA.size() != aB.size())
+        return -1;
+    int differ = 0;
+    for (int y = 0; y < aA.height(); ++y)
+        for (int x = 0; x < aA.width(); ++x)
+            differ += colourDistance(aA.pixel(x, y), aB.pixel(x, y)) > 2 ? 1 : 0;
+    return differ;
+}
+
+QImage screenImage(QWidget *aWindow)
+{
+    QScreen *screen = aWindow->screen();
+    return screen ? screen->grabWindow(aWindow->winId()).toImage().convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// Counts the paint events of a window's widgets.
+class WindowPaintCounter : public QObject
+{
+public:
+    explicit WindowPaintCounter(QWidget *aWindow) : m_window(aWindow) { qApp->installEventFilter(this); }
+    ~WindowPaintCounter() override { qApp->removeEventFilter(this); }
+    int Paints = 0;
+    bool eventFilter(QObject *aObject, QEvent *aEvent) override
+    {
+        if (aEvent->type() == QEvent::Paint && aObject->isWidgetType() && static_cast<QWidget *>(aObject)->window() == m_window)
+            ++Paints;
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+
+// Lets the repaint interval pass; the next call of the window repaints it.
+void waitForRepaint()
+{
+    QTest::qWait(TfrmProgressRepaintInterval + 5);
+}
+
+// Runs aPhase right after a repaint (aRepaint) and answers whether it ran within one repaint interval, so
+// that no repaint came in between; a machine too busy for that is given a few more tries.
+bool betweenTwoRepaints(const std::function<void()> &aRepaint, const std::function<void()> &aPhase)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        waitForRepaint();
+        aRepaint();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        aPhase();
+        if (elapsed.elapsed() < TfrmProgressRepaintInterval)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// A short phase opened, stepped and closed between two repaints (the generator's phases, many a second)
+// leaves the screen as if it never happened: nothing is painted, no widget is made, the window keeps its size.
+TEST_P(ProgressTest, APhaseBetweenTwoRepaintsLeavesTheScreenAsItWas)
+{
+    TkoCustomModule *c = m_caller.get();
+    koProgressIntf->New(c, QStringLiteral("Generují se variace"), 30);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    QImage before;
+    int widgetsBefore = 0;
+    QSize sizeBefore;
+    std::unique_ptr<WindowPaintCounter> counter;
+    const bool between = betweenTwoRepaints(
+        [&] {
+            koProgressIntf->StepIt(c); // repaints and lets the events run
+            QCoreApplication::processEvents();
+            before = screenImage(window);
+            widgetsBefore = int(window->findChildren<QWidget *>().size());
+            sizeBefore = window->size();
+            counter = std::make_unique<WindowPaintCounter>(window);
+        },
+        [&] {
+            for (const char *caption : {"Výběr testových otázek", "Ukládá se vygenerovaná variace..."}) {
+                koProgressIntf->New(c, QString::fromUtf8(caption), 3);
+                for (int step = 0; step < 4; ++step)
+                    koProgressIntf->StepIt(c);
+                koProgressIntf->Close(c);
+            }
+        });
+    if (!between)
+        GTEST_SKIP() << "the machine is too busy to run a phase within one repaint interval";
+    QCoreApplication::processEvents(); // a repaint by the event loop
+    EXPECT_EQ(counter->Paints, 0);
+    EXPECT_EQ(int(window->findChildren<QWidget *>().size()), widgetsBefore) << "no widget was made";
+    EXPECT_EQ(window->size(), sizeBefore);
+    EXPECT_EQ(visibleBars(window), 1);
+    EXPECT_TRUE(screenImage(window) == before);
+    // The bars' record is current all the same: the outer bar is the one to step and to close.
+    ASSERT_EQ(bars().size(), 1);
+    EXPECT_EQ(bars().at(0)->Caption()->text(), QStringLiteral("Generují se variace"));
+    koProgressIntf->Close(c);
+    EXPECT_EQ(progressWindow(), nullptr);
+}
+
+// When the repaint interval has passed, the next call shows the bars as they are: the open bars with their
+// captions and values, stacked 30 pixels apart, no closed bar, the window as high as the bars, and the screen
+// shows exactly what these widgets paint.
+TEST_P(ProgressTest, AfterTheRepaintIntervalTheScreenShowsTheBarsAsTheyAre)
+{
+    TkoCustomModule *c = m_caller.get();
+    koProgressIntf->New(c, QStringLiteral("Generují se variace"), 30);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    struct Shown {
+        const char *caption;
+        int value;
+        int maximum;
+    };
+    // Variation 3 of 30, chapter 2 of 4, saving its 23 questions: 6 saved; the selection before it has closed.
+    const Shown expected[] = {{"Generují se variace", 2, 30},
+                              {"Generuje se variace výukového materiálu...", 1, 4},
+                              {"Ukládá se vygenerovaná variace...", 6, 23}};
+    koProgressIntf->StepIt(c);
+    koProgressIntf->StepIt(c);
+    koProgressIntf->New(c, QString::fromUtf8(expected[1].caption), 4);
+    koProgressIntf->New(c, QStringLiteral("Výběr testových otázek"), 2);
+    koProgressIntf->StepIt(c);
+    koProgressIntf->Close(c);
+    koProgressIntf->StepIt(c);
+    koProgressIntf->New(c, QString::fromUtf8(expected[2].caption), 23);
+    for (int step = 0; step < 5; ++step)
+        koProgressIntf->StepIt(c);
+    waitForRepaint();
+    koProgressIntf->StepIt(c); // the interval has passed: this step repaints
+    // The widgets as the repaint left them, asked for nothing more.
+    for (int b = 0; b < 3; ++b) {
+        SCOPED_TRACE(b);
+        TkoProgressBar *bar = shownBar(window, b);
+        ASSERT_TRUE(bar);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->Caption()->text(), QString::fromUtf8(expected[b].caption));
+        EXPECT_TRUE(bar->Caption()->isVisible());
+        EXPECT_EQ(bar->Caption()->width(), bar->Caption()->sizeHint().width());
+        EXPECT_EQ(bar->Caption()->geometry().bottom() + 1 + bar->CaptionSpacing(), bar->y());
+        EXPECT_EQ(bar->value(), expected[b].value);
+        EXPECT_EQ(bar->maximum(), expected[b].maximum);
+        EXPECT_EQ(bar->y(), 75 + 30 * b);
+    }
+    EXPECT_EQ(shownBar(window, 3), nullptr);
+    EXPECT_EQ(visibleBars(window), 3);
+    EXPECT_EQ(window->height(), 135 + 10 + 24);
+    const QImage shown = screenImage(window);
+    EXPECT_EQ(shown.size(), window->size());
+    EXPECT_EQ(differingPixels(shown, window->grab().toImage().convertToFormat(QImage::Format_RGB32)), 0);
+    shown.save(koTestOutputFile(QStringLiteral("koProgress_generation.png")));
+    for (int b = 0; b < 3; ++b)
+        koProgressIntf->Close(c);
+    EXPECT_EQ(progressWindow(), nullptr);
+}
+
+// A bar opened right before the caller lets the event loop run (a modal window opening after New) shows
+// when the events run, without waiting for a step.
+TEST_P(ProgressTest, ABarOpenedBeforeTheEventLoopRunsShowsWithTheEvents)
+{
+    TkoCustomModule *c = m_caller.get();
+    koProgressIntf->New(c, QStringLiteral("Vnější akce"), 10);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    waitForRepaint();
+    koProgressIntf->StepIt(c);
+    koProgressIntf->New(c, QStringLiteral("Načítá se seznam..."), 3);
+    koProgressIntf->StepIt(c);
+    QCoreApplication::processEvents();
+    TkoProgressBar *inner = shownBar(window, 1);
+    ASSERT_TRUE(inner);
+    EXPECT_TRUE(inner->isVisible());
+    EXPECT_EQ(inner->Caption()->text(), QStringLiteral("Načítá se seznam..."));
+    EXPECT_EQ(inner->value(), 1);
+    EXPECT_EQ(window->height(), 105 + 10 + 24);
+    // (A window system that resizes windows in its own time shows it when it has.)
+    EXPECT_TRUE(QTest::qWaitFor(
+        [window] {
+            return differingPixels(screenImage(window), window->grab().toImage().convertToFormat(QImage::Format_RGB32)) == 0;
+        },
+        1000));
+    koProgressIntf->Close(c);
+    koProgressIntf->Close(c);
+}
+
+// The window's height at each repaint: it reaches below the newest bar opened, it is not reduced when a
+// bar closes, and a bar opened and closed between two repaints does not make it grow.
+TEST_P(ProgressTest, AtEachRepaintTheWindowIsAsHighAsTheBarsShown)
+{
+    TkoCustomModule *c = m_caller.get();
+    const auto heightFor = [](int aBars) { return 75 + 30 * (aBars - 1) + 10 + 24; };
+    koProgressIntf->New(c, QStringLiteral("První"), 10);
+    QWidget *window = progressWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->height(), heightFor(1));
+    koProgressIntf->New(c, QStringLiteral("Druhý"), 10);
+    koProgressIntf->New(c, QStringLiteral("Třetí"), 10);
+    waitForRepaint();
+    koProgressIntf->StepIt(c);
+    EXPECT_EQ(window->height(), heightFor(3));
+    EXPECT_EQ(screenImage(window).height(), heightFor(3));
+    // Two bars closed: the window keeps its height and shows one bar.
+    koProgressIntf->Close(c);
+    koProgressIntf->Close(c);
+    waitForRepaint();
+    koProgressIntf->StepIt(c);
+    EXPECT_EQ(window->height(), heightFor(3));
+    EXPECT_EQ(visibleBars(window), 1);
+    // A bar opened under the first: the window fits the two.
+    koProgressIntf->New(c, QStringLiteral("Čtvrtý"), 10);
+    waitForRepaint();
+    koProgressIntf->StepIt(c);
+    EXPECT_EQ(window->height(), heightFor(2));
+    EXPECT_EQ(screenImage(window).height(), heightFor(2));
+    // A third bar that comes and goes between two repaints leaves the window as it was.
+    const bool between = betweenTwoRepaints([&] { koProgressIntf->StepIt(c); },
+                                            [&] {
+                                                koProgressIntf->New(c, QStringLiteral("Pátý"), 2);
+                                                koProgressIntf->StepIt(c);
+                                                koProgressIntf->Close(c);
+                                            });
+    waitForRepaint();
+    koProgressIntf->StepIt(c);
+    if (between) {
+        EXPECT_EQ(window->height(), heightFor(2));
+        EXPECT_EQ(screenImage(window).height(), heightFor(2));
+    }
+    EXPECT_EQ(visibleBars(window), 2);
+    koProgressIntf->Close(c);
     koProgressIntf->Close(c);
     EXPECT_EQ(progressWindow(), nullptr);
 }
