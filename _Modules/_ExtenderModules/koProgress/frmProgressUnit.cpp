@@ -22,6 +22,14 @@ QEvent::Type updateBarsEvent()
     return type;
 }
 
+// The header's picture, made once: the style reads its icon from image files, and a loop may open a window
+// for every item.
+const QImage &headerPicture(const QStyle *aStyle)
+{
+    static const QImage picture = aStyle->standardIcon(QStyle::SP_BrowserReload).pixmap(24, 24).toImage();
+    return picture;
+}
+
 } // namespace
 
 TfrmProgress::TfrmProgress(QWidget *aParent)
@@ -53,7 +61,7 @@ TfrmProgress::TfrmProgress(QWidget *aParent)
     m_header = new TkoFormHeader(m_panel);
     m_header->setGeometry(BorderWidth, BorderWidth, width() - 2 * BorderWidth, TkoFormHeader::HeaderHeight);
     m_header->SetHeaderCaption(QString::fromUtf8(_STR_PRG_Wait));
-    m_header->SetHeaderPicture(style()->standardIcon(QStyle::SP_BrowserReload).pixmap(24, 24).toImage());
+    m_header->SetHeaderPicture(headerPicture(style()));
     m_sinceRefresh.start();
 }
 
