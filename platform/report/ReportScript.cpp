@@ -190,57 +190,54 @@ void collect(const ReportSection &section, QStringList &components, QStringList 
 
 // What a script assigns to components and bands is kept in order and handed over in one call (a call from the
 // script into the host costs far more than the assignment): before anything reads a property, before a host
-// function runs and when the script returns to the engine. The assignments wait as one text (see
-// ReportScript::setProperties); a value that text does not carry exactly (an object, null, undefined, a
-// number that is not finite or is -0) and every variable's Value go over at once as they always did, after
-// those waiting.
+// function runs and when the script returns to the engine. The assignments wait in one array, a number naming
+// the component (or band) and property and the value, pair by pair (see ReportScript::setProperties; adding
+// to an array costs the script far less than adding to a text); a value that is not a text, a boolean or a
+// finite number other than -0 (an object, null, undefined) and every variable's Value go over at once as they
+// always did, after those waiting.
 //
 // The host's methods are taken from it once: each lookup on the host object makes a new function object.
 const char kPending[] = R"((function (host) {
-    const queue = { text: '' };
+    const items = [];
     const setProperties = host.setProperties;
-    // (compared with the empty text: reading the length of a text makes an object for it on every call)
     const flush = function () {
-        if (queue.text !== '') {
-            const text = queue.text;
-            queue.text = '';
-            setProperties.call(host, text);
+        if (items.length !== 0) {
+            // the host takes a copy: the array is emptied for the next, whatever the call did
+            try {
+                setProperties.call(host, items);
+            } finally {
+                items.length = 0;
+            }
         }
     };
     // An event's function run and what it assigned handed over, with one call from the host.
     const run0 = function (f) { try { return f(); } finally { flush(); } };
     const run1 = function (f, a) { try { return f(a); } finally { flush(); } };
-    return { queue: queue, flush: flush, run0: run0, run1: run1 };
+    return { items: items, flush: flush, run0: run0, run1: run1 };
 }))";
 
-const char kBinder[] = R"((function (host, components, bands, pipelines, global, queue, flush, componentProperties,
+const char kBinder[] = R"((function (host, components, bands, pipelines, global, items, flush, componentProperties,
                              bandProperties) {
-    // An assignment waiting in the queue: 'c' (component) or 'b' (band), the name's place in its list, ';', the
-    // property's letter (its place in its list from 'a'), then the value (see ReportScript::setProperties).
-    const define = function (names, properties, kind, get, set) {
+    // An assignment waiting: its number (a component: its name's place among the names bound times 16 plus the
+    // property's place in its list; a band: the same, negated, less one), then the value.
+    const define = function (names, properties, band, get, set) {
         for (let index = 0; index < names.length; ++index) {
             const name = names[index];
             const object = {};
             for (let p = 0; p < properties.length; ++p) {
                 const property = properties[p];
-                // the texts that start each kind of assignment, made once
-                const head = kind + index + ';' + String.fromCharCode(97 + p);
-                const headTrue = head + 'T', headFalse = head + 'F', headText = head + 's', headNumber = head + 'n';
+                const code = band ? -(index * 16 + p) - 1 : index * 16 + p;
                 const direct = property === 'Value';
                 Object.defineProperty(object, property, {
                     get: function () { flush(); return get(name, property); },
                     set: function (value) {
                         const type = typeof value;
-                        if (type === 'boolean' && !direct) {
-                            queue.text += value ? headTrue : headFalse;
-                        } else if (direct || !(type === 'string'
+                        if (!direct && (type === 'boolean' || type === 'string'
                                 || (type === 'number' && isFinite(value) && !Object.is(value, -0)))) {
+                            items.push(code, value);
+                        } else {
                             flush();
                             set(name, property, value);
-                        } else if (type === 'string') {
-                            queue.text += headText + value.length + ';' + value;
-                        } else {
-                            queue.text += headNumber + value + ';';
                         }
                     }
                 });
@@ -253,10 +250,10 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
     const recordNo = host.recordNo, recordCount = host.recordCount, fieldValue = host.fieldValue;
     const fieldSlot = host.fieldSlot, fieldAt = host.fieldAt;
     const currentPage = host.CurrentPage, currentRepetition = host.CurrentRepetition, pass = host.Pass;
-    define(components, componentProperties, 'c',
+    define(components, componentProperties, false,
            function (n, p) { return componentProperty.call(host, n, p); },
            function (n, p, v) { setComponentProperty.call(host, n, p, v); });
-    define(bands, bandProperties, 'b',
+    define(bands, bandProperties, true,
            function (n, p) { return bandProperty.call(host, n, p); }, function (n, p, v) { setBandProperty.call(host, n, p, v); });
     // A pipeline answers any name read from it with that field's value (RecordNo and RecordCount with its
     // position). The first read of a name goes through a proxy, which gives the pipeline's object a getter of
@@ -568,7 +565,7 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     m_host = m_js->newQObject(this);
     const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
-    m_pending = pending.property(QStringLiteral("queue"));
+    m_pending = pending.property(QStringLiteral("items"));
     m_flush = pending.property(QStringLiteral("flush"));
     m_run0 = pending.property(QStringLiteral("run0"));
     m_run1 = pending.property(QStringLiteral("run1"));
@@ -742,45 +739,24 @@ QJSValue ReportScript::flushed(const QJSValue &result)
     return result.isError() || !flush.isError() ? result : flush;
 }
 
-void ReportScript::setProperties(const QString &assignments)
+void ReportScript::setProperties(const QVariantList &assignments)
 {
-    // Each assignment: 'c' (component) or 'b' (band), the place of its name among the names bound, ';', the
-    // property as a letter ('a' the first of its list), then the value: 's' length ';' text, 'T' or 'F', or
-    // 'n' number ';' (the script's own shortest text of the number, which reads back as the same number).
-    const QStringView all(assignments);
-    qsizetype at = 0;
-    while (at < all.size()) {
-        const bool band = all[at] == u'b';
-        const qsizetype indexEnd = all.indexOf(u';', at + 1);
-        if (indexEnd < 0 || indexEnd + 2 >= all.size())
-            return;
+    // Pairs of a number and a value: a component's number is the place of its name among the names bound
+    // times 16 plus the property's place (componentProperties); a band's is the same negated, less one.
+    for (qsizetype i = 0; i + 1 < assignments.size(); i += 2) {
         bool ok = false;
-        const int index = all.sliced(at + 1, indexEnd - at - 1).toInt(&ok);
-        if (!ok)
-            return;
-        const int property = all[indexEnd + 1].unicode() - u'a';
-        const QChar type = all[indexEnd + 2];
-        at = indexEnd + 3;
-        QVariant value;
-        if (type == u'T' || type == u'F') {
-            value = type == u'T';
-        } else {
-            const qsizetype end = all.indexOf(u';', at);
-            if (end < 0)
-                return;
-            if (type == u's') {
-                const qsizetype length = all.sliced(at, end - at).toLongLong();
-                value = all.sliced(end + 1, length).toString();
-                at = end + 1 + length;
-            } else {
-                value = all.sliced(at, end - at).toDouble();
-                at = end + 1;
-            }
-        }
+        const double number = assignments[i].toDouble(&ok);
+        if (!ok || !(number >= -1e9 && number <= 1e9))
+            continue;
+        const bool band = number < 0;
+        const qint64 code = band ? -qint64(number) - 1 : qint64(number);
+        const qsizetype index = qsizetype(code / 16);
+        const int property = int(code % 16);
+        const QVariant &value = assignments[i + 1];
         if (band) {
-            if (index >= 0 && index < m_boundBands.size())
+            if (index < m_boundBands.size())
                 setBand(m_report.findBand(m_boundBands[index]), property, value);
-        } else if (index >= 0 && index < m_boundComponents.size()) {
+        } else if (index < m_boundComponents.size()) {
             setComponent(component(m_boundComponents[index]), property, value);
         }
     }

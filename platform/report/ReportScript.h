@@ -123,8 +123,8 @@ public:
     Q_INVOKABLE QVariant bandProperty(const QString &name, const QString &property) const;
     Q_INVOKABLE void setBandProperty(const QString &name, const QString &property, const QVariant &value);
     Q_INVOKABLE QVariant fieldValue(const QString &pipeline, const QString &field) const;
-    // Assignments the script made, in order, as one text (see the binding in ReportScript.cpp).
-    Q_INVOKABLE void setProperties(const QString &assignments);
+    // Assignments the script made, in order (see the binding in ReportScript.cpp).
+    Q_INVOKABLE void setProperties(const QVariantList &assignments);
     // A field of a pipeline by a number the script keeps for it (-1: no more numbers are given), and its value.
     Q_INVOKABLE int fieldSlot(const QString &pipeline, const QString &field);
     Q_INVOKABLE QVariant fieldAt(int slot) const;
@@ -160,7 +160,7 @@ private:
     int m_enginePrints = 0; // the scripts the engine served before this one
     QString m_binding;      // the template the engine serves (its script and the names bound for it)
     QJSValue m_host;    // this object as the script sees it
-    QJSValue m_pending; // the text of the assignments not handed over yet
+    QJSValue m_pending; // the assignments not handed over yet
     QJSValue m_flush;   // hands them over
     QJSValue m_run0;    // runs an event's function without or with one argument, then hands them over
     QJSValue m_run1;
