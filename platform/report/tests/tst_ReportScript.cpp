@@ -291,15 +291,18 @@ TEST(ReportScript, PipelineNamesReadTheCurrentRowOnEveryRead)
     // a name read from a pipeline is answered faster from its second read on: it must still give the current
     // row's value, in any spelling, and what a script assigns to it changes nothing
     const QByteArray xml = R"(<report version="2">
-  <script>var gFirst = null;
+  <script>var gFirst = null, gUnknown = 0;
   function Radek() {
+    // endless names are not kept (the later names are read without a getter of their own)
+    if (gFirst === null)
+      for (var i = 0; 5000 > i; i++) if (sznGVItemSeq['x' + i] === undefined) gUnknown++;
     var before = sznGVItemSeq.ALLNazev;
     sznGVItemSeq.ALLNazev = 'přepsáno';
     sznGVItemSeq.Jiny = 5;
     if (gFirst === null) gFirst = sznGVItemSeq.ItemID;
     lblA.Caption = [sznGVItemSeq.ItemID, sznGVItemSeq.itemid, before, sznGVItemSeq.ALLNazev, String(sznGVItemSeq.Neni),
                     String(sznGVItemSeq.Jiny), sznGVItemSeq.RecordNo + '/' + sznGVItemSeq.RecordCount, gFirst,
-                    sznGVItemSeq['Typ'], Pass()].join(' ');
+                    sznGVItemSeq['Typ'], Pass(), gUnknown].join(' ');
   }</script>
   <body pipeline="sznGVItemSeq">
     <band kind="detail" name="Radky" height="6" beforePrint="Radek"><label name="lblA" width="150" height="5"/></band>
@@ -309,10 +312,10 @@ TEST(ReportScript, PipelineNamesReadTheCurrentRowOnEveryRead)
     QString error;
     const auto cache = run.generate(&error);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_EQ(texts(*cache, "lblA"), QStringList({"10 10 Zlomky Zlomky undefined undefined 1/4 10 0 2",
-                                                  "11 11 Rovnice Rovnice undefined undefined 2/4 10 1 2",
-                                                  "10 10 Zlomky Zlomky undefined undefined 3/4 10 0 2",
-                                                  "12 12 Grafy Grafy undefined undefined 4/4 10 0 2"}));
+    EXPECT_EQ(texts(*cache, "lblA"), QStringList({"10 10 Zlomky Zlomky undefined undefined 1/4 10 0 2 5000",
+                                                  "11 11 Rovnice Rovnice undefined undefined 2/4 10 1 2 5000",
+                                                  "10 10 Zlomky Zlomky undefined undefined 3/4 10 0 2 5000",
+                                                  "12 12 Grafy Grafy undefined undefined 4/4 10 0 2 5000"}));
 }
 
 #include "tst_ReportScript.moc"
