@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -231,9 +232,10 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
                 Object.defineProperty(object, property, {
                     get: function () { flush(); return get(name, property); },
                     set: function (value) {
+                        // (a finite number other than -0, tested without calling functions)
                         const type = typeof value;
                         if (!direct && (type === 'boolean' || type === 'string'
-                                || (type === 'number' && isFinite(value) && !Object.is(value, -0)))) {
+                                || (type === 'number' && value - value === 0 && (value !== 0 || 1 / value > 0)))) {
                             items.push(code, value);
                         } else {
                             flush();
@@ -869,17 +871,22 @@ void ReportScript::setComponent(ReportComponent *c, int property, const QVariant
 {
     if (!c)
         return;
-    // Lengths and sizes stay within what a template may hold, whatever a script computes.
-    const auto length = [&](double min) { return std::clamp(value.toDouble(), min, 10000.0); };
+    // Lengths and sizes stay within what a template may hold, whatever a script computes; NaN (which no
+    // bound holds and no comparison of the layout orders) leaves them as they were.
+    const auto length = [&](double &target, double min, double max) {
+        const double number = value.toDouble();
+        if (!std::isnan(number))
+            target = std::clamp(number, min, max);
+    };
     switch (property) { // in the order of componentProperties()
     case 0: c->visible = value.toBool(); break;
     case 1: c->text = value.toString(); break;
-    case 2: c->left = length(-10000); break;
-    case 3: c->top = length(-10000); break;
-    case 4: c->width = length(0); break;
-    case 5: c->height = length(0); break;
+    case 2: length(c->left, -10000, 10000); break;
+    case 3: length(c->top, -10000, 10000); break;
+    case 4: length(c->width, 0, 10000); break;
+    case 5: length(c->height, 0, 10000); break;
     case 6: c->field = value.toString(); break;
-    case 7: c->font.size = std::clamp(value.toDouble(), 1.0, 500.0); break;
+    case 7: length(c->font.size, 1, 500); break;
     case 8: c->font.bold = value.toBool(); break;
     case 9: c->font.italic = value.toBool(); break;
     case 10: c->font.underline = value.toBool(); break;
@@ -913,7 +920,12 @@ void ReportScript::setBand(ReportBand *band, int property, const QVariant &value
         return;
     switch (property) { // in the order of bandProperties()
     case 0: band->visible = value.toBool(); break;
-    case 1: band->height = std::clamp(value.toDouble(), 0.0, 10000.0); break;
+    case 1: {
+        const double height = value.toDouble();
+        if (!std::isnan(height))
+            band->height = std::clamp(height, 0.0, 10000.0);
+        break;
+    }
     case 2: band->repeatCount = std::clamp(value.toInt(), -1000000, 1000000); break;
     default: break;
     }
