@@ -370,7 +370,7 @@ private:
                 event(detail->beforeGenerate);
             size_t level = groupCount;
             for (size_t g = 0; g < groupCount; ++g)
-                if (first || pipeline.value(groupFields[g]) != last[g]) {
+                if (first || pipeline.valueRef(groupFields[g]) != last[g]) {
                     level = g;
                     break;
                 }
@@ -380,7 +380,7 @@ private:
                     groupFooter(*section.groups[g], pipeline);
                 }
             for (size_t g = level; g < groupCount; ++g) {
-                last[g] = pipeline.value(groupFields[g]);
+                last[g] = pipeline.valueRef(groupFields[g]);
                 groupHeader(*section.groups[g], pipeline, followingHeight(section, g + 1, detail));
                 m_openGroups.push_back({section.groups[g].get(), &pipeline});
             }
