@@ -246,8 +246,10 @@ private:
         }
         ++m_pageNumber;
         ++m_counts.back();
-        // pages of a report mostly hold as many items as the one before: room for them at once
-        const size_t expected = m_cache.pages.empty() ? 0 : m_cache.pages.back().items.size();
+        // pages of a report mostly hold about as many items as the one before: room for them at once (and for
+        // some more, since every item moved when the page's room runs out costs as much as making it)
+        const size_t before = m_cache.pages.empty() ? 0 : m_cache.pages.back().items.size();
+        const size_t expected = before + before / 4;
         m_cache.pages.emplace_back();
         page().items.reserve(expected);
         m_pageOpen = true;
@@ -368,7 +370,7 @@ private:
                 event(detail->beforeGenerate);
             size_t level = groupCount;
             for (size_t g = 0; g < groupCount; ++g)
-                if (first || pipeline.value(groupFields[g]) != last[g]) {
+                if (first || pipeline.valueRef(groupFields[g]) != last[g]) {
                     level = g;
                     break;
                 }
@@ -378,7 +380,7 @@ private:
                     groupFooter(*section.groups[g], pipeline);
                 }
             for (size_t g = level; g < groupCount; ++g) {
-                last[g] = pipeline.value(groupFields[g]);
+                last[g] = pipeline.valueRef(groupFields[g]);
                 groupHeader(*section.groups[g], pipeline, followingHeight(section, g + 1, detail));
                 m_openGroups.push_back({section.groups[g].get(), &pipeline});
             }
@@ -484,6 +486,10 @@ private:
         // take the group off its pages: its items move (the pages after the first are dropped, the first keeps
         // what precedes the group and its page bands)
         std::vector<ReportItem> moved;
+        size_t count = 0;
+        for (size_t p = mark.page; p <= lastPage; ++p)
+            count += m_cache.pages[p].items.size() - (p == mark.page ? mark.item : 0);
+        moved.reserve(count);
         double offset = 0; // where the current page's part starts within the group
         for (size_t p = mark.page; p <= lastPage; ++p) {
             std::vector<ReportItem> &items = m_cache.pages[p].items;
@@ -519,6 +525,7 @@ private:
         newPage(false);
         if (page().outline.isEmpty())
             page().outline = mark.outline;
+        page().items.reserve(page().items.size() + moved.size());
         for (ReportItem &item : moved) {
             item.rect.translate(0, m_y);
             page().items.push_back(std::move(item));
@@ -816,7 +823,8 @@ private:
             break;
         }
         // the item is made where it stays in the block (a run makes one for every value it prints)
-        const QVariant value = c.isDataBound() ? fieldValue(c, bandPipeline) : QVariant();
+        static const QVariant none;
+        const QVariant &value = c.isDataBound() ? fieldValue(c, bandPipeline) : none;
         ReportItem &item = items.emplace_back();
         setUpItem(item, c, y);
         switch (c.kind) {
@@ -1138,14 +1146,16 @@ private:
         m_cache.warnings << (c.name.isEmpty() ? message : QString::fromUtf8(_STR_ComponentProblem).arg(c.name, message));
     }
 
-    QVariant fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline)
+    // The value as the pipeline holds it (valid until the pipeline moves).
+    const QVariant &fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline)
     {
+        static const QVariant none;
         ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
         if (!pipeline)
-            return {};
+            return none;
         if (pipeline != bandPipeline)
             pipeline->follow();
-        return pipeline->value(fieldIndex(c, *pipeline));
+        return pipeline->valueRef(fieldIndex(c, *pipeline));
     }
 
     QString systemText(SystemVariableKind variable)

@@ -144,7 +144,16 @@ int ReportPipeline::rowIndex() const
 
 QVariant ReportPipeline::value(int field) const
 {
-    return valueAhead(field, 0);
+    return valueRef(field);
+}
+
+const QVariant &ReportPipeline::valueRef(int field) const
+{
+    static const QVariant none;
+    if (m_cursor >= int(visibleCount()) || field < 0 || field >= m_fieldNames.size())
+        return none;
+    const QVariantList &row = m_rows[size_t(visibleRow(m_cursor))];
+    return field < row.size() ? row[field] : none;
 }
 
 QVariant ReportPipeline::valueAhead(int field, int ahead) const

@@ -39,6 +39,8 @@ public:
     int recordCount() const { return int(visibleCount()); }
     // The visible row's value; invalid at the end or for a bad index.
     QVariant value(int field) const;
+    // The same, as held (an invalid value at the end or for a bad index); valid until the pipeline moves.
+    const QVariant &valueRef(int field) const;
     // The value a peek `ahead` rows on (group breaks look at the next row); invalid past the end.
     QVariant valueAhead(int field, int ahead) const;
     // The index of the current row among all rows (stable keys for cached pictures); -1 at the end.

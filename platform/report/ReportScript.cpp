@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -190,48 +191,55 @@ void collect(const ReportSection &section, QStringList &components, QStringList 
 
 // What a script assigns to components and bands is kept in order and handed over in one call (a call from the
 // script into the host costs far more than the assignment): before anything reads a property, before a host
-// function runs and when the script returns to the engine. The assignments wait as one text (see
-// ReportScript::setProperties); a value that text does not carry exactly (an object, null, undefined, a
-// number that is not finite or is -0) and every variable's Value go over at once as they always did, after
-// those waiting.
+// function runs and when the script returns to the engine. The assignments wait in one array, a number naming
+// the component (or band) and property and the value, pair by pair (see ReportScript::setProperties; adding
+// to an array costs the script far less than adding to a text); a value that is not a text, a boolean or a
+// finite number other than -0 (an object, null, undefined) and every variable's Value go over at once as they
+// always did, after those waiting.
 //
 // The host's methods are taken from it once: each lookup on the host object makes a new function object.
 const char kPending[] = R"((function (host) {
-    const queue = { text: '' };
+    const items = [];
     const setProperties = host.setProperties;
     const flush = function () {
-        if (queue.text.length > 0) {
-            const text = queue.text;
-            queue.text = '';
-            setProperties.call(host, text);
+        if (items.length !== 0) {
+            // the host takes a copy: the array is emptied for the next, whatever the call did
+            try {
+                setProperties.call(host, items);
+            } finally {
+                items.length = 0;
+            }
         }
     };
     // An event's function run and what it assigned handed over, with one call from the host.
     const run0 = function (f) { try { return f(); } finally { flush(); } };
     const run1 = function (f, a) { try { return f(a); } finally { flush(); } };
-    return { queue: queue, flush: flush, run0: run0, run1: run1 };
+    return { items: items, flush: flush, run0: run0, run1: run1 };
 }))";
 
-const char kBinder[] = R"((function (host, components, bands, pipelines, global, queue, flush) {
-    const define = function (names, properties, kind, get, set) {
-        for (const name of names) {
+const char kBinder[] = R"((function (host, components, bands, pipelines, global, items, flush, componentProperties,
+                             bandProperties) {
+    // An assignment waiting: its number (a component: its name's place among the names bound times 16 plus the
+    // property's place in its list; a band: the same, negated, less one), then the value.
+    const define = function (names, properties, band, get, set) {
+        for (let index = 0; index < names.length; ++index) {
+            const name = names[index];
             const object = {};
-            for (const property of properties) {
-                const head = kind + name + '\u0001' + property + '\u0001';
+            for (let p = 0; p < properties.length; ++p) {
+                const property = properties[p];
+                const code = band ? -(index * 16 + p) - 1 : index * 16 + p;
+                const direct = property === 'Value';
                 Object.defineProperty(object, property, {
                     get: function () { flush(); return get(name, property); },
                     set: function (value) {
+                        // (a finite number other than -0, tested without calling functions)
                         const type = typeof value;
-                        if (property === 'Value' || !(type === 'string' || type === 'boolean'
-                                || (type === 'number' && isFinite(value) && !Object.is(value, -0)))) {
+                        if (!direct && (type === 'boolean' || type === 'string'
+                                || (type === 'number' && value - value === 0 && (value !== 0 || 1 / value > 0)))) {
+                            items.push(code, value);
+                        } else {
                             flush();
                             set(name, property, value);
-                        } else if (type === 'string') {
-                            queue.text += head + 's' + value.length + ';' + value;
-                        } else if (type === 'boolean') {
-                            queue.text += head + (value ? 'T' : 'F');
-                        } else {
-                            queue.text += head + 'n' + value + ';';
                         }
                     }
                 });
@@ -242,22 +250,51 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
     const componentProperty = host.componentProperty, setComponentProperty = host.setComponentProperty;
     const bandProperty = host.bandProperty, setBandProperty = host.setBandProperty;
     const recordNo = host.recordNo, recordCount = host.recordCount, fieldValue = host.fieldValue;
+    const fieldSlot = host.fieldSlot, fieldAt = host.fieldAt;
     const currentPage = host.CurrentPage, currentRepetition = host.CurrentRepetition, pass = host.Pass;
-    define(components, ['Visible', 'Caption', 'Left', 'Top', 'Width', 'Height', 'DataField', 'FontSize', 'FontBold',
-                        'FontItalic', 'FontUnderline', 'Value'], 'c',
+    define(components, componentProperties, false,
            function (n, p) { return componentProperty.call(host, n, p); },
            function (n, p, v) { setComponentProperty.call(host, n, p, v); });
-    define(bands, ['Visible', 'Height', 'RepeatCount'], 'b',
+    define(bands, bandProperties, true,
            function (n, p) { return bandProperty.call(host, n, p); }, function (n, p, v) { setBandProperty.call(host, n, p, v); });
-    for (const name of pipelines)
-        global[name] = new Proxy({}, {
-            get: function (target, field) {
+    // A pipeline answers any name read from it with that field's value (RecordNo and RecordCount with its
+    // position). The first read of a name goes through a proxy, which gives the pipeline's object a getter of
+    // that name: the later reads (a script reads the same fields on every row) are plain getter calls, with
+    // the field known to the host by its number.
+    const getterOf = function (name, field) {
+        if (field === 'RecordNo') return function () { return recordNo.call(host, name); };
+        if (field === 'RecordCount') return function () { return recordCount.call(host, name); };
+        const slot = fieldSlot.call(host, name, field);
+        if (slot < 0) return null; // the host keeps no more names
+        return function () { return fieldAt.call(host, slot); };
+    };
+    // What a script assigns to a pipeline's name changes nothing: the name still reads the field.
+    const ignore = function (value) {};
+    const own = function (receiver, field, getter) {
+        Object.defineProperty(receiver, field, { get: getter, set: ignore, configurable: true });
+    };
+    for (const name of pipelines) {
+        const fields = new Proxy({}, {
+            get: function (target, field, receiver) {
                 if (typeof field !== 'string') return undefined;
-                if (field === 'RecordNo') return recordNo.call(host, name);
-                if (field === 'RecordCount') return recordCount.call(host, name);
-                return fieldValue.call(host, name, field);
+                const getter = receiver !== fields && Object.isExtensible(receiver) ? getterOf(name, field) : null;
+                if (getter === null)
+                    return field === 'RecordNo' ? recordNo.call(host, name) : field === 'RecordCount' ? recordCount.call(host, name)
+                         : fieldValue.call(host, name, field);
+                own(receiver, field, getter);
+                return getter();
+            },
+            set: function (target, field, value, receiver) {
+                if (typeof field === 'string' && receiver !== fields && Object.isExtensible(receiver)) {
+                    const getter = getterOf(name, field);
+                    if (getter !== null)
+                        own(receiver, field, getter);
+                }
+                return true;
             }
         });
+        global[name] = Object.create(fields);
+    }
     global.CurrentPage = function () { flush(); return currentPage.call(host); };
     global.CurrentRepetition = function () { flush(); return currentRepetition.call(host); };
     global.Pass = function () { flush(); return pass.call(host); };
@@ -530,7 +567,7 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     m_host = m_js->newQObject(this);
     const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
-    m_pending = pending.property(QStringLiteral("queue"));
+    m_pending = pending.property(QStringLiteral("items"));
     m_flush = pending.property(QStringLiteral("flush"));
     m_run0 = pending.property(QStringLiteral("run0"));
     m_run1 = pending.property(QStringLiteral("run1"));
@@ -615,8 +652,12 @@ void ReportScript::bindNames()
     if (bindingKey(m_report, bindings) != m_binding)
         m_reusable = false;
     QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
+    m_boundComponents = bindings.components;
+    m_boundBands = bindings.bands;
+    m_fieldSlots.clear();
     check(binder.call({m_host, m_js->toScriptValue(bindings.components), m_js->toScriptValue(bindings.bands),
-                       m_js->toScriptValue(bindings.pipelines), m_js->globalObject(), m_pending, m_flush}),
+                       m_js->toScriptValue(bindings.pipelines), m_js->globalObject(), m_pending, m_flush,
+                       m_js->toScriptValue(componentProperties()), m_js->toScriptValue(bandProperties())}),
           QStringLiteral("init"));
 }
 
@@ -700,43 +741,26 @@ QJSValue ReportScript::flushed(const QJSValue &result)
     return result.isError() || !flush.isError() ? result : flush;
 }
 
-void ReportScript::setProperties(const QString &assignments)
+void ReportScript::setProperties(const QVariantList &assignments)
 {
-    // Each assignment: 'c' (component) or 'b' (band), the name, U+0001, the property, U+0001, then the value:
-    // 's' length ';' text, 'T' or 'F', or 'n' number ';' (the script's own shortest text of the number, which
-    // reads back as the same number). Names come from the template, which cannot hold U+0001.
-    const QStringView all(assignments);
-    qsizetype at = 0;
-    while (at < all.size()) {
-        const bool band = all[at] == u'b';
-        const qsizetype nameEnd = all.indexOf(u'\x01', at + 1);
-        const qsizetype propertyEnd = nameEnd < 0 ? -1 : all.indexOf(u'\x01', nameEnd + 1);
-        if (propertyEnd < 0 || propertyEnd + 1 >= all.size())
-            return;
-        const QString name = all.sliced(at + 1, nameEnd - at - 1).toString();
-        const QString property = all.sliced(nameEnd + 1, propertyEnd - nameEnd - 1).toString();
-        const QChar type = all[propertyEnd + 1];
-        at = propertyEnd + 2;
-        QVariant value;
-        if (type == u'T' || type == u'F') {
-            value = type == u'T';
-        } else {
-            const qsizetype end = all.indexOf(u';', at);
-            if (end < 0)
-                return;
-            if (type == u's') {
-                const qsizetype length = all.sliced(at, end - at).toLongLong();
-                value = all.sliced(end + 1, length).toString();
-                at = end + 1 + length;
-            } else {
-                value = all.sliced(at, end - at).toDouble();
-                at = end + 1;
-            }
+    // Pairs of a number and a value: a component's number is the place of its name among the names bound
+    // times 16 plus the property's place (componentProperties); a band's is the same negated, less one.
+    for (qsizetype i = 0; i + 1 < assignments.size(); i += 2) {
+        bool ok = false;
+        const double number = assignments[i].toDouble(&ok);
+        if (!ok || !(number >= -1e9 && number <= 1e9))
+            continue;
+        const bool band = number < 0;
+        const qint64 code = band ? -qint64(number) - 1 : qint64(number);
+        const qsizetype index = qsizetype(code / 16);
+        const int property = int(code % 16);
+        const QVariant &value = assignments[i + 1];
+        if (band) {
+            if (index < m_boundBands.size())
+                setBand(m_report.findBand(m_boundBands[index]), property, value);
+        } else if (index < m_boundComponents.size()) {
+            setComponent(component(m_boundComponents[index]), property, value);
         }
-        if (band)
-            setBandProperty(name, property, value);
-        else
-            setComponentProperty(name, property, value);
     }
 }
 
@@ -823,25 +847,55 @@ QVariant ReportScript::componentProperty(const QString &name, const QString &pro
     return {};
 }
 
+const QStringList &ReportScript::componentProperties()
+{
+    static const QStringList properties{QStringLiteral("Visible"),    QStringLiteral("Caption"),   QStringLiteral("Left"),
+                                        QStringLiteral("Top"),        QStringLiteral("Width"),     QStringLiteral("Height"),
+                                        QStringLiteral("DataField"),  QStringLiteral("FontSize"),  QStringLiteral("FontBold"),
+                                        QStringLiteral("FontItalic"), QStringLiteral("FontUnderline"), QStringLiteral("Value")};
+    return properties;
+}
+
+const QStringList &ReportScript::bandProperties()
+{
+    static const QStringList properties{QStringLiteral("Visible"), QStringLiteral("Height"), QStringLiteral("RepeatCount")};
+    return properties;
+}
+
 void ReportScript::setComponentProperty(const QString &name, const QString &property, const QVariant &value)
 {
-    ReportComponent *c = component(name);
+    setComponent(component(name), int(componentProperties().indexOf(property)), value);
+}
+
+void ReportScript::setComponent(ReportComponent *c, int property, const QVariant &value)
+{
     if (!c)
         return;
-    // Lengths and sizes stay within what a template may hold, whatever a script computes.
-    const auto length = [&](double min) { return std::clamp(value.toDouble(), min, 10000.0); };
-    if (property == u"Visible") c->visible = value.toBool();
-    else if (property == u"Caption") c->text = value.toString();
-    else if (property == u"Left") c->left = length(-10000);
-    else if (property == u"Top") c->top = length(-10000);
-    else if (property == u"Width") c->width = length(0);
-    else if (property == u"Height") c->height = length(0);
-    else if (property == u"DataField") c->field = value.toString();
-    else if (property == u"FontSize") c->font.size = std::clamp(value.toDouble(), 1.0, 500.0);
-    else if (property == u"FontBold") c->font.bold = value.toBool();
-    else if (property == u"FontItalic") c->font.italic = value.toBool();
-    else if (property == u"FontUnderline") c->font.underline = value.toBool();
-    else if (property == u"Value" && c->kind == ComponentKind::Variable) c->value = value;
+    // Lengths and sizes stay within what a template may hold, whatever a script computes; NaN (which no
+    // bound holds and no comparison of the layout orders) leaves them as they were.
+    const auto length = [&](double &target, double min, double max) {
+        const double number = value.toDouble();
+        if (!std::isnan(number))
+            target = std::clamp(number, min, max);
+    };
+    switch (property) { // in the order of componentProperties()
+    case 0: c->visible = value.toBool(); break;
+    case 1: c->text = value.toString(); break;
+    case 2: length(c->left, -10000, 10000); break;
+    case 3: length(c->top, -10000, 10000); break;
+    case 4: length(c->width, 0, 10000); break;
+    case 5: length(c->height, 0, 10000); break;
+    case 6: c->field = value.toString(); break;
+    case 7: length(c->font.size, 1, 500); break;
+    case 8: c->font.bold = value.toBool(); break;
+    case 9: c->font.italic = value.toBool(); break;
+    case 10: c->font.underline = value.toBool(); break;
+    case 11:
+        if (c->kind == ComponentKind::Variable)
+            c->value = value;
+        break;
+    default: break;
+    }
 }
 
 QVariant ReportScript::bandProperty(const QString &name, const QString &property) const
@@ -857,12 +911,24 @@ QVariant ReportScript::bandProperty(const QString &name, const QString &property
 
 void ReportScript::setBandProperty(const QString &name, const QString &property, const QVariant &value)
 {
-    ReportBand *band = m_report.findBand(name);
+    setBand(m_report.findBand(name), int(bandProperties().indexOf(property)), value);
+}
+
+void ReportScript::setBand(ReportBand *band, int property, const QVariant &value)
+{
     if (!band)
         return;
-    if (property == u"Visible") band->visible = value.toBool();
-    else if (property == u"Height") band->height = std::clamp(value.toDouble(), 0.0, 10000.0);
-    else if (property == u"RepeatCount") band->repeatCount = std::clamp(value.toInt(), -1000000, 1000000);
+    switch (property) { // in the order of bandProperties()
+    case 0: band->visible = value.toBool(); break;
+    case 1: {
+        const double height = value.toDouble();
+        if (!std::isnan(height))
+            band->height = std::clamp(height, 0.0, 10000.0);
+        break;
+    }
+    case 2: band->repeatCount = std::clamp(value.toInt(), -1000000, 1000000); break;
+    default: break;
+    }
 }
 
 QVariant ReportScript::fieldValue(const QString &pipeline, const QString &field) const
@@ -872,6 +938,35 @@ QVariant ReportScript::fieldValue(const QString &pipeline, const QString &field)
         return {};
     p->follow();
     const QVariant value = p->value(p->fieldIndex(field));
+    if (value.typeId() == QMetaType::QByteArray)
+        return QString::fromUtf8(value.toByteArray());
+    return value;
+}
+
+int ReportScript::fieldSlot(const QString &pipeline, const QString &field)
+{
+    if (m_fieldSlots.size() >= MaxFieldSlots)
+        return -1;
+    m_fieldSlots.push_back({pipeline, field, nullptr, nullptr, -1});
+    return int(m_fieldSlots.size() - 1);
+}
+
+QVariant ReportScript::fieldAt(int slot) const
+{
+    if (slot < 0 || size_t(slot) >= m_fieldSlots.size())
+        return {};
+    FieldSlot &s = m_fieldSlots[size_t(slot)];
+    ReportPipeline *p = m_data.pipeline(s.pipeline);
+    if (!p)
+        return {};
+    p->follow();
+    // the field's index, looked up again only when the pipeline is another one (or its fields are)
+    if (s.resolved != p || s.names != p->fieldNames().constData()) {
+        s.resolved = p;
+        s.names = p->fieldNames().constData();
+        s.index = p->fieldIndex(s.field);
+    }
+    const QVariant value = p->value(s.index);
     if (value.typeId() == QMetaType::QByteArray)
         return QString::fromUtf8(value.toByteArray());
     return value;

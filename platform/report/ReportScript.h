@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class ReportData;
 class ReportRunControl;
@@ -122,8 +123,11 @@ public:
     Q_INVOKABLE QVariant bandProperty(const QString &name, const QString &property) const;
     Q_INVOKABLE void setBandProperty(const QString &name, const QString &property, const QVariant &value);
     Q_INVOKABLE QVariant fieldValue(const QString &pipeline, const QString &field) const;
-    // Assignments the script made, in order, as one text (see the binding in ReportScript.cpp).
-    Q_INVOKABLE void setProperties(const QString &assignments);
+    // Assignments the script made, in order (see the binding in ReportScript.cpp).
+    Q_INVOKABLE void setProperties(const QVariantList &assignments);
+    // A field of a pipeline by a number the script keeps for it (-1: no more numbers are given), and its value.
+    Q_INVOKABLE int fieldSlot(const QString &pipeline, const QString &field);
+    Q_INVOKABLE QVariant fieldAt(int slot) const;
     Q_INVOKABLE int recordNo(const QString &pipeline) const;
     Q_INVOKABLE int recordCount(const QString &pipeline) const;
 
@@ -139,6 +143,11 @@ private:
     // The component of the name (null: none). While an engine generates, the names found are kept for the
     // pass: scripts set properties on every row, and the engine loads the template again only between passes.
     ReportComponent *component(const QString &name) const;
+    // The properties a script sets, in the order their numbers refer to.
+    static const QStringList &componentProperties();
+    static const QStringList &bandProperties();
+    void setComponent(ReportComponent *component, int property, const QVariant &value);
+    void setBand(ReportBand *band, int property, const QVariant &value);
 
     Report &m_report;
     ReportData &m_data;
@@ -151,7 +160,7 @@ private:
     int m_enginePrints = 0; // the scripts the engine served before this one
     QString m_binding;      // the template the engine serves (its script and the names bound for it)
     QJSValue m_host;    // this object as the script sees it
-    QJSValue m_pending; // the text of the assignments not handed over yet
+    QJSValue m_pending; // the assignments not handed over yet
     QJSValue m_flush;   // hands them over
     QJSValue m_run0;    // runs an event's function without or with one argument, then hands them over
     QJSValue m_run1;
@@ -161,5 +170,20 @@ private:
     QHash<QString, QJSValue> m_callees;
     bool m_started = false;
     mutable QHash<QString, ReportComponent *> m_components;
+    // The names bound as globals, in the order the script's pending assignments refer to them.
+    QStringList m_boundComponents;
+    QStringList m_boundBands;
+    // The fields the script reads, by their number (the pipeline, its field names and the index they were
+    // looked up in last).
+    struct FieldSlot
+    {
+        QString pipeline;
+        QString field;
+        const ReportPipeline *resolved = nullptr;
+        const QString *names = nullptr;
+        int index = -1;
+    };
+    static constexpr size_t MaxFieldSlots = 4096;
+    mutable std::vector<FieldSlot> m_fieldSlots;
     mutable int m_componentsPass = 0;
 };

@@ -286,6 +286,69 @@ TEST(ReportScript, AssignmentsAreInPlaceWhenReadWhenAFunctionOfTheHostRunsAndWhe
     EXPECT_NEAR(rows[0].second->rect.height(), 7, 1e-9);
 }
 
+TEST(ReportScript, PipelineNamesReadTheCurrentRowOnEveryRead)
+{
+    // a name read from a pipeline is answered faster from its second read on: it must still give the current
+    // row's value, in any spelling, and what a script assigns to it changes nothing
+    const QByteArray xml = R"(<report version="2">
+  <script>var gFirst = null, gUnknown = 0;
+  function Radek() {
+    // endless names are not kept (the later names are read without a getter of their own)
+    if (gFirst === null)
+      for (var i = 0; 5000 > i; i++) if (sznGVItemSeq['x' + i] === undefined) gUnknown++;
+    var before = sznGVItemSeq.ALLNazev;
+    sznGVItemSeq.ALLNazev = 'přepsáno';
+    sznGVItemSeq.Jiny = 5;
+    if (gFirst === null) gFirst = sznGVItemSeq.ItemID;
+    lblA.Caption = [sznGVItemSeq.ItemID, sznGVItemSeq.itemid, before, sznGVItemSeq.ALLNazev, String(sznGVItemSeq.Neni),
+                    String(sznGVItemSeq.Jiny), sznGVItemSeq.RecordNo + '/' + sznGVItemSeq.RecordCount, gFirst,
+                    sznGVItemSeq['Typ'], Pass(), gUnknown].join(' ');
+  }</script>
+  <body pipeline="sznGVItemSeq">
+    <band kind="detail" name="Radky" height="6" beforePrint="Radek"><label name="lblA" width="150" height="5"/></band>
+  </body>
+</report>)";
+    ScriptRun run(xml);
+    QString error;
+    const auto cache = run.generate(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(texts(*cache, "lblA"), QStringList({"10 10 Zlomky Zlomky undefined undefined 1/4 10 0 2 5000",
+                                                  "11 11 Rovnice Rovnice undefined undefined 2/4 10 1 2 5000",
+                                                  "10 10 Zlomky Zlomky undefined undefined 3/4 10 0 2 5000",
+                                                  "12 12 Grafy Grafy undefined undefined 4/4 10 0 2 5000"}));
+}
+
+TEST(ReportScript, NumbersThatAreNotPlainArriveAsTheScriptGaveThem)
+{
+    // -0, infinities and NaN take the direct way to the engine, every other number waits with the rest; a length
+    // stays within its bounds, and NaN (a computation gone wrong) leaves it as it was
+    const QByteArray xml = R"(<report version="2">
+  <script>function Radek() {
+    lblA.Caption = [-0, 1 / 0, -1 / 0, 0 / 0, 0, 2.5].map(function (n) { lblA.Caption = n; return lblA.Caption; }).join('|');
+    lblB.Height = 1 / 0;
+    lblB.Width = -0;
+    lblC.Height = 0 / 0;
+    lblC.FontSize = 0 / 0;
+    lblC.Left = 'x';
+    Radky.Height = 0 / 0;
+    lblC.Caption = [lblB.Height, lblB.Width, lblC.Height, lblC.FontSize, lblC.Left, Radky.Height].join('/');
+  }</script>
+  <body pipeline="sznGVItemSeq">
+    <band kind="detail" name="Radky" height="6" beforePrint="Radek"><label name="lblA" width="80" height="5"/>
+      <label name="lblB" left="80" width="40" height="5"/><label name="lblC" left="120" width="60" height="5"/></band>
+  </body>
+</report>)";
+    ScriptRun run(xml);
+    QString error;
+    const auto cache = run.generate(&error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(texts(*cache, "lblA").value(0), QStringLiteral("0|inf|-inf|nan|0|2.5"));
+    EXPECT_EQ(texts(*cache, "lblC").value(0), QStringLiteral("10000/0/5/10/0/6"));
+    const auto rows = cache->itemsOf("lblC");
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NEAR(rows[1].second->rect.top() - rows[0].second->rect.top(), 6, 1e-9) << "the band keeps its height";
+}
+
 #include "tst_ReportScript.moc"
 
 TEST(ReportScript, ScriptsRebindFieldsAndMoveComponents)
