@@ -102,13 +102,17 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     const TkoFieldValues &first = aRows[0];
     const TkoInsert &insert = Insert(aTable, first, aCount, aDistinctField);
     const SqlDialect &stored = m_conn.dialect();
-    QVariantList params;
-    params.reserve(aCount * first.size());
+    // Made at its full size and filled in place: each value is converted straight into its slot.
+    QVariantList params(aCount * first.size());
+    QVariant *param = params.data();
     for (qsizetype r = 0; r < aCount; ++r) {
         const TkoFieldValues &values = aRows[r];
-        for (qsizetype i = 0; i < values.size(); ++i) {
+        for (qsizetype i = 0; i < values.size(); ++i, ++param) {
             const SqlFieldType *type = insert.Types[size_t(i)];
-            params << (type ? stored.toDb(*type, values[i].Value) : values[i].Value);
+            if (type)
+                *param = stored.toDb(*type, values[i].Value);
+            else
+                *param = values[i].Value;
         }
     }
     if (insert.Distinct < 0) {
