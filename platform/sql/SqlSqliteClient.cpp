@@ -9,7 +9,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -36,13 +39,71 @@ bool isAscii(const char *bytes, qsizetype size)
     return all < 0x80;
 }
 
+// A text of the driver's form (see driverValue) from the UTF-8 bytes SQLite holds for the column.
+QString driverText(sqlite3_stmt *stmt, int column, const char *text, qsizetype size)
+{
+    if (isAscii(text, size))
+        return QString::fromLatin1(text, size);
+    const QByteArrayView bytes(text, size);
+    if (!bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+                   sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+}
+
+// The short texts of one column read lately (marks, codes, flags repeat from row to row), each decoded once
+// and then shared by the rows that hold it. A column whose short texts seldom repeat stops being looked up.
+class ShortTexts
+{
+public:
+    static constexpr qsizetype MostBytes = 15;
+
+    // The text of `size` (at most MostBytes) bytes, from the cache or decoded and kept.
+    QString text(sqlite3_stmt *stmt, int column, const char *bytes, qsizetype size)
+    {
+        if (m_lookups >= Trial && m_hits < m_lookups / 2)
+            return driverText(stmt, column, bytes, size);
+        ++m_lookups;
+        for (int i = 0; i < m_filled; ++i) {
+            const Entry &entry = m_entries[size_t(i)];
+            if (entry.size == size && std::memcmp(entry.bytes, bytes, size_t(size)) == 0) {
+                ++m_hits;
+                return entry.text;
+            }
+        }
+        Entry &entry = m_entries[size_t(m_next)];
+        m_next = (m_next + 1) % Entries;
+        m_filled = std::max(m_filled, m_next == 0 ? Entries : m_next);
+        std::memcpy(entry.bytes, bytes, size_t(size));
+        entry.size = size;
+        entry.text = driverText(stmt, column, bytes, size);
+        return entry.text;
+    }
+
+private:
+    static constexpr int Entries = 8;
+    static constexpr qint64 Trial = 64; // lookups before a column's hits are judged
+    struct Entry
+    {
+        char bytes[MostBytes];
+        qsizetype size = 0;
+        QString text;
+    };
+    std::array<Entry, Entries> m_entries;
+    int m_next = 0;
+    int m_filled = 0;
+    qint64 m_lookups = 0;
+    qint64 m_hits = 0;
+};
+
 // A column's value exactly as Qt's SQLite driver gives it: whole numbers as qlonglong, other numbers as
 // double, texts as QString (as SQLite converts them to UTF-16; valid UTF-8 without a byte order mark comes out
 // the same from Qt's faster decoder), bytes as QByteArray (a zero-length one, which SQLite hands out as no
 // data, as a null QByteArray) and NULL as a null QString. The value is read through the column's
 // sqlite3_value: one call into the statement per column instead of one per property (the connection is used
-// by one thread only, so the value needs no protection).
-QVariant driverValue(sqlite3_stmt *stmt, int column)
+// by one thread only, so the value needs no protection). Short texts come through `shortTexts`, the column's
+// cache, where there is one.
+QVariant driverValue(sqlite3_stmt *stmt, int column, ShortTexts *shortTexts = nullptr)
 {
     sqlite3_value *value = sqlite3_column_value(stmt, column);
     switch (sqlite3_value_type(value)) {
@@ -54,18 +115,16 @@ QVariant driverValue(sqlite3_stmt *stmt, int column)
         const char *data = static_cast<const char *>(sqlite3_value_blob(value));
         return QByteArray(data, sqlite3_value_bytes(value));
     }
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_NULL: {
+        static const QVariant nullText{QMetaType::fromType<QString>()};
+        return nullText;
+    }
     default: {
         const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
         const qsizetype size = sqlite3_value_bytes(value);
-        if (isAscii(text, size))
-            return QString::fromLatin1(text, size);
-        const QByteArrayView bytes(text, size);
-        if (!bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8())
-            return QString::fromUtf8(bytes);
-        return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
-                       sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+        if (shortTexts && size > 0 && size <= ShortTexts::MostBytes)
+            return shortTexts->text(stmt, column, text, size);
+        return driverText(stmt, column, text, size);
     }
     }
 }
@@ -330,12 +389,14 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
     for (int j = 0; j < columns; ++j)
         names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt.get(), j))).remove(u'"');
     int rc;
+    std::vector<ShortTexts> shortTexts(size_t(std::max(columns, 0)));
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        // Made at its full size, each value moved into its place.
+        // Made at its full size of empty values, each value then made in its place (an empty QVariant holds
+        // nothing that its destructor would free).
         QVariantList values(columns);
         QVariant *value = values.data();
         for (int j = 0; j < columns; ++j)
-            value[j] = driverValue(stmt.get(), j);
+            new (value + j) QVariant(driverValue(stmt.get(), j, &shortTexts[size_t(j)]));
         row(std::move(values));
     }
     SqlPipelineResult out;
