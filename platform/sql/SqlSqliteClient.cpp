@@ -229,33 +229,49 @@ void SqlSqliteClient::BoundTexts::clear()
 
 // Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver. Texts go as UTF-8
 // (the database's encoding) kept in `texts` (room made there for all texts of the statement beforehand); bytes
-// are bound in place. The type is looked at first: the kinds bound most often need no general null test.
+// are bound in place. The type is looked at first: the kinds bound most often need no general null test (for
+// them QVariant::isNull is whether the value was made as null of its type, which the variant keeps as a flag).
 bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, BoundTexts &texts)
 {
-    if (value.isNull()) // no value, or one made as null of its type
-        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
     const void *data = value.constData();
+    const bool madeNull = value.data_ptr().is_null;
     switch (value.typeId()) {
     case QMetaType::Int:
+        if (madeNull)
+            break;
         return sqlite3_bind_int64(stmt, index, *static_cast<const int *>(data)) == SQLITE_OK;
     case QMetaType::LongLong:
+        if (madeNull)
+            break;
         return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(data)) == SQLITE_OK;
     case QMetaType::Bool:
+        if (madeNull)
+            break;
         return sqlite3_bind_int64(stmt, index, *static_cast<const bool *>(data) ? 1 : 0) == SQLITE_OK;
     case QMetaType::Short:
+        if (madeNull)
+            break;
         return sqlite3_bind_int64(stmt, index, *static_cast<const short *>(data)) == SQLITE_OK;
     case QMetaType::UInt:
+        if (madeNull)
+            break;
         return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(data)) == SQLITE_OK;
     case QMetaType::UShort:
+        if (madeNull)
+            break;
         return sqlite3_bind_int64(stmt, index, *static_cast<const ushort *>(data)) == SQLITE_OK;
     case QMetaType::Double:
+        if (madeNull)
+            break;
         return sqlite3_bind_double(stmt, index, *static_cast<const double *>(data)) == SQLITE_OK;
     case QMetaType::Float:
+        if (madeNull)
+            break;
         return sqlite3_bind_double(stmt, index, *static_cast<const float *>(data)) == SQLITE_OK;
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(data);
-        if (text.isNull())
-            return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+        if (madeNull || text.isNull())
+            break;
         // An ASCII text is its own UTF-8: its characters narrowed into the shared buffer. Any other is
         // encoded by Qt (a lone surrogate as '?', as the driver binds it).
         const qsizetype size = text.size();
@@ -277,15 +293,16 @@ bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVarian
     }
     case QMetaType::QByteArray: {
         const QByteArray &bytes = *static_cast<const QByteArray *>(data);
-        if (bytes.isNull())
-            return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+        if (madeNull || bytes.isNull())
+            break;
         return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
     }
     default:
-        if (SqlDialect::isNullValue(value)) // a null date or time
-            return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+        if (SqlDialect::isNullValue(value)) // no value, a null date or time
+            break;
         return false;
     }
+    return sqlite3_bind_null(stmt, index) == SQLITE_OK;
 }
 
 // A statement is prepared once and kept (SQLite prepares it again by itself when a table changes); a bounded
