@@ -96,7 +96,7 @@ public:
     QVariant bindValue(const QVariant &value) const;
     static bool changesOnBind(const QVariant &value)
     {
-        const int type = value.typeId();
+        const int type = value.data_ptr().typeId(); // without a call into Qt: asked of every parameter
         return type == QMetaType::QDateTime || type == QMetaType::QDate;
     }
 
