@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace {
@@ -102,13 +103,15 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     const TkoFieldValues &first = aRows[0];
     const TkoInsert &insert = Insert(aTable, first, aCount, aDistinctField);
     const SqlDialect &stored = m_conn.dialect();
-    QVariantList params;
-    params.reserve(aCount * first.size());
+    // Made at its full size of empty values, each value then made in its place (an empty QVariant holds
+    // nothing that its destructor would free).
+    QVariantList params(aCount * first.size());
+    QVariant *param = params.data();
     for (qsizetype r = 0; r < aCount; ++r) {
         const TkoFieldValues &values = aRows[r];
-        for (qsizetype i = 0; i < values.size(); ++i) {
+        for (qsizetype i = 0; i < values.size(); ++i, ++param) {
             const SqlFieldType *type = insert.Types[size_t(i)];
-            params << (type ? stored.toDb(*type, values[i].Value) : values[i].Value);
+            new (param) QVariant(type ? stored.toDb(*type, values[i].Value) : values[i].Value);
         }
     }
     if (insert.Distinct < 0) {

@@ -410,13 +410,18 @@ bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params,
 // failure raises, the transaction rolled back to the savepoint.
 namespace {
 
-// Parameters as the dialect binds them.
+// Parameters as the dialect binds them: the list itself (shared, not copied) when no value changes.
 QVariantList boundValues(const SqlDialect &dialect, const QVariantList &params)
 {
-    QVariantList bound;
-    bound.reserve(params.size());
-    for (const QVariant &p : params)
-        bound << dialect.bindValue(p);
+    qsizetype i = 0;
+    while (i < params.size() && !SqlDialect::changesOnBind(params[i]))
+        ++i;
+    if (i == params.size())
+        return params;
+    QVariantList bound = params;
+    for (QVariant *value = bound.data() + i, *end = bound.data() + bound.size(); value != end; ++value)
+        if (SqlDialect::changesOnBind(*value))
+            *value = dialect.bindValue(*value);
     return bound;
 }
 

@@ -256,6 +256,39 @@ QStringList SqlDialect::createIndexesSql(const TableSchema &schema, const QStrin
 
 QVariant SqlDialect::toDb(SqlFieldType type, const QVariant &value) const
 {
+    // A value already in the stored form of its kind is bound as it is (the common case: the conversions
+    // below would give it back unchanged). For these types QVariant::isNull is whether the value was made as
+    // null of its type, a flag the variant keeps.
+    if (!value.data_ptr().is_null) {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+            if (type == SqlFieldType::Integer || type == SqlFieldType::AutoInc)
+                return value;
+            break;
+        case QMetaType::QString:
+            if (type == SqlFieldType::String || type == SqlFieldType::Char)
+                return value;
+            break;
+        case QMetaType::QByteArray:
+            if (type == SqlFieldType::Binary || type == SqlFieldType::Memo || type == SqlFieldType::Graphics)
+                return value;
+            break;
+        case QMetaType::Double:
+            if (type == SqlFieldType::Real || type == SqlFieldType::Double)
+                return value;
+            break;
+        case QMetaType::Bool:
+            if (type == SqlFieldType::Boolean)
+                return value;
+            break;
+        case QMetaType::LongLong:
+            if (type == SqlFieldType::Word)
+                return value;
+            break;
+        default:
+            break;
+        }
+    }
     if (value.isNull() || !value.isValid())
         return QVariant();
     switch (type) {
@@ -325,7 +358,7 @@ QVariant SqlDialect::fromDb(SqlFieldType type, const QVariant &value) const
 
 bool SqlDialect::isNullValue(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
+    if (value.isNull()) // no value, or one made as null of its type
         return true;
     switch (value.typeId()) {
     case QMetaType::QString:

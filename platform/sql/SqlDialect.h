@@ -91,8 +91,14 @@ public:
     // column itself, or on engines whose client reads values in binary form the column cast to the one type
     // whose form that client decodes for the kind.
     virtual QString readColumnSql(const QString &column, SqlFieldType) const { return column; }
-    // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds).
-    virtual QVariant bindValue(const QVariant &value) const;
+    // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds), the same
+    // on every engine. Only values for which changesOnBind is true change.
+    QVariant bindValue(const QVariant &value) const;
+    static bool changesOnBind(const QVariant &value)
+    {
+        const int type = value.data_ptr().typeId(); // without a call into Qt: asked of every parameter
+        return type == QMetaType::QDateTime || type == QMetaType::QDate;
+    }
 
     // --- conversions inside the engine (restructure) ---
     // An expression that turns `column`, an existing column of kind `from` (as the catalogue reports it, see

@@ -9,7 +9,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -26,29 +29,102 @@ QString columnText(sqlite3_stmt *stmt, int column)
     return QString::fromUtf8(text, sqlite3_column_bytes(stmt, column));
 }
 
+// Whether the bytes are ASCII only (then they are valid UTF-8 and decode to the same characters by any
+// decoder).
+bool isAscii(const char *bytes, qsizetype size)
+{
+    unsigned char all = 0;
+    for (qsizetype i = 0; i < size; ++i)
+        all |= static_cast<unsigned char>(bytes[i]);
+    return all < 0x80;
+}
+
+// A text of the driver's form (see driverValue) from the UTF-8 bytes SQLite holds for the column.
+QString driverText(sqlite3_stmt *stmt, int column, const char *text, qsizetype size)
+{
+    if (isAscii(text, size))
+        return QString::fromLatin1(text, size);
+    const QByteArrayView bytes(text, size);
+    if (!bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
+                   sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+}
+
+// The short texts of one column read lately (marks, codes, flags repeat from row to row), each decoded once
+// and then shared by the rows that hold it. A column whose short texts seldom repeat stops being looked up.
+class ShortTexts
+{
+public:
+    static constexpr qsizetype MostBytes = 15;
+
+    // The text of `size` (at most MostBytes) bytes, from the cache or decoded and kept.
+    QString text(sqlite3_stmt *stmt, int column, const char *bytes, qsizetype size)
+    {
+        if (m_lookups >= Trial && m_hits < m_lookups / 2)
+            return driverText(stmt, column, bytes, size);
+        ++m_lookups;
+        for (int i = 0; i < m_filled; ++i) {
+            const Entry &entry = m_entries[size_t(i)];
+            if (entry.size == size && std::memcmp(entry.bytes, bytes, size_t(size)) == 0) {
+                ++m_hits;
+                return entry.text;
+            }
+        }
+        Entry &entry = m_entries[size_t(m_next)];
+        m_next = (m_next + 1) % Entries;
+        m_filled = std::max(m_filled, m_next == 0 ? Entries : m_next);
+        std::memcpy(entry.bytes, bytes, size_t(size));
+        entry.size = size;
+        entry.text = driverText(stmt, column, bytes, size);
+        return entry.text;
+    }
+
+private:
+    static constexpr int Entries = 8;
+    static constexpr qint64 Trial = 64; // lookups before a column's hits are judged
+    struct Entry
+    {
+        char bytes[MostBytes];
+        qsizetype size = 0;
+        QString text;
+    };
+    std::array<Entry, Entries> m_entries;
+    int m_next = 0;
+    int m_filled = 0;
+    qint64 m_lookups = 0;
+    qint64 m_hits = 0;
+};
+
 // A column's value exactly as Qt's SQLite driver gives it: whole numbers as qlonglong, other numbers as
 // double, texts as QString (as SQLite converts them to UTF-16; valid UTF-8 without a byte order mark comes out
-// the same from Qt's faster decoder), bytes as QByteArray and NULL as a null QString.
-QVariant driverValue(sqlite3_stmt *stmt, int column)
+// the same from Qt's faster decoder), bytes as QByteArray (a zero-length one, which SQLite hands out as no
+// data, as a null QByteArray) and NULL as a null QString. The value is read through the column's
+// sqlite3_value: one call into the statement per column instead of one per property (the connection is used
+// by one thread only, so the value needs no protection). Short texts come through `shortTexts`, the column's
+// cache, where there is one.
+QVariant driverValue(sqlite3_stmt *stmt, int column, ShortTexts *shortTexts = nullptr)
 {
-    switch (sqlite3_column_type(stmt, column)) {
+    sqlite3_value *value = sqlite3_column_value(stmt, column);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
-        return qint64(sqlite3_column_int64(stmt, column));
+        return qint64(sqlite3_value_int64(value));
     case SQLITE_FLOAT:
-        return sqlite3_column_double(stmt, column);
+        return sqlite3_value_double(value);
     case SQLITE_BLOB: {
-        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
-        return QByteArray(data, sqlite3_column_bytes(stmt, column));
+        const char *data = static_cast<const char *>(sqlite3_value_blob(value));
+        return QByteArray(data, sqlite3_value_bytes(value));
     }
-    case SQLITE_NULL:
-        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_NULL: {
+        static const QVariant nullText{QMetaType::fromType<QString>()};
+        return nullText;
+    }
     default: {
-        const QByteArrayView bytes(reinterpret_cast<const char *>(sqlite3_column_text(stmt, column)),
-                                   sqlite3_column_bytes(stmt, column));
-        if (!bytes.startsWith("\xEF\xBB\xBF") && bytes.isValidUtf8())
-            return QString::fromUtf8(bytes);
-        return QString(static_cast<const QChar *>(sqlite3_column_text16(stmt, column)),
-                       sqlite3_column_bytes16(stmt, column) / qsizetype(sizeof(QChar)));
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const qsizetype size = sqlite3_value_bytes(value);
+        if (shortTexts && size > 0 && size <= ShortTexts::MostBytes)
+            return shortTexts->text(stmt, column, text, size);
+        return driverText(stmt, column, text, size);
     }
     }
 }
@@ -123,37 +199,111 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
 
 namespace {
 
-// Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver. Texts (as UTF-8,
-// the database's encoding) and bytes are bound in place: `bound` keeps them until the bindings are cleared.
-bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, std::vector<QByteArray> &bound)
+// The characters of all texts among `params`.
+qsizetype textChars(const QVariantList &params)
 {
-    if (SqlDialect::isNullValue(value))
-        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::LongLong:
-        return sqlite3_bind_int64(stmt, index, value.toLongLong()) == SQLITE_OK;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return sqlite3_bind_double(stmt, index, value.toDouble()) == SQLITE_OK;
-    case QMetaType::QString: {
-        const QByteArray &text = bound.emplace_back(static_cast<const QString *>(value.constData())->toUtf8());
-        return sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_STATIC) == SQLITE_OK;
-    }
-    case QMetaType::QByteArray: {
-        const QByteArray &bytes = bound.emplace_back(*static_cast<const QByteArray *>(value.constData()));
-        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
-    }
-    default:
-        return false;
-    }
+    qsizetype chars = 0;
+    for (const QVariant &value : params)
+        if (value.typeId() == QMetaType::QString)
+            chars += static_cast<const QString *>(value.constData())->size();
+    return chars;
 }
 
 } // namespace
+
+void SqlSqliteClient::BoundTexts::prepare(qsizetype chars)
+{
+    // Texts beyond the buffer's limit are encoded on their own: a huge text bound once keeps no memory.
+    constexpr qsizetype MostKept = qsizetype(1) << 20;
+    utf8.clear();
+    used = 0;
+    if (ascii.size() < chars && ascii.size() < MostKept)
+        ascii.resize(std::min(chars, MostKept));
+}
+
+void SqlSqliteClient::BoundTexts::clear()
+{
+    utf8.clear();
+    used = 0;
+}
+
+// Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver. Texts go as UTF-8
+// (the database's encoding) kept in `texts` (room made there for all texts of the statement beforehand); bytes
+// are bound in place. The type is looked at first: the kinds bound most often need no general null test (for
+// them QVariant::isNull is whether the value was made as null of its type, which the variant keeps as a flag).
+bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, BoundTexts &texts)
+{
+    const void *data = value.constData();
+    const bool madeNull = value.data_ptr().is_null;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+        if (madeNull)
+            break;
+        return sqlite3_bind_int64(stmt, index, *static_cast<const int *>(data)) == SQLITE_OK;
+    case QMetaType::LongLong:
+        if (madeNull)
+            break;
+        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(data)) == SQLITE_OK;
+    case QMetaType::Bool:
+        if (madeNull)
+            break;
+        return sqlite3_bind_int64(stmt, index, *static_cast<const bool *>(data) ? 1 : 0) == SQLITE_OK;
+    case QMetaType::Short:
+        if (madeNull)
+            break;
+        return sqlite3_bind_int64(stmt, index, *static_cast<const short *>(data)) == SQLITE_OK;
+    case QMetaType::UInt:
+        if (madeNull)
+            break;
+        return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(data)) == SQLITE_OK;
+    case QMetaType::UShort:
+        if (madeNull)
+            break;
+        return sqlite3_bind_int64(stmt, index, *static_cast<const ushort *>(data)) == SQLITE_OK;
+    case QMetaType::Double:
+        if (madeNull)
+            break;
+        return sqlite3_bind_double(stmt, index, *static_cast<const double *>(data)) == SQLITE_OK;
+    case QMetaType::Float:
+        if (madeNull)
+            break;
+        return sqlite3_bind_double(stmt, index, *static_cast<const float *>(data)) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(data);
+        if (madeNull || text.isNull())
+            break;
+        // An ASCII text is its own UTF-8: its characters narrowed into the shared buffer. Any other is
+        // encoded by Qt (a lone surrogate as '?', as the driver binds it).
+        const qsizetype size = text.size();
+        if (texts.used + size <= texts.ascii.size()) {
+            const char16_t *from = reinterpret_cast<const char16_t *>(text.constData());
+            char *to = texts.ascii.data() + texts.used;
+            char16_t all = 0;
+            for (qsizetype i = 0; i < size; ++i) {
+                all |= from[i];
+                to[i] = char(from[i]);
+            }
+            if (all < 0x80) {
+                texts.used += size;
+                return sqlite3_bind_text(stmt, index, to, int(size), SQLITE_STATIC) == SQLITE_OK;
+            }
+        }
+        const QByteArray &utf8 = texts.utf8.emplace_back(text.toUtf8());
+        return sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_STATIC) == SQLITE_OK;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray &bytes = *static_cast<const QByteArray *>(data);
+        if (madeNull || bytes.isNull())
+            break;
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
+    }
+    default:
+        if (SqlDialect::isNullValue(value)) // no value, a null date or time
+            break;
+        return false;
+    }
+    return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+}
 
 // A statement is prepared once and kept (SQLite prepares it again by itself when a table changes); a bounded
 // number are kept, the rest are prepared for the one run (`keep` false: the caller finalizes it). nullptr for
@@ -182,11 +332,11 @@ bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
 {
     if (sqlite3_bind_parameter_count(stmt) != params.size())
         return false;
+    // Every parameter is bound below, so the bindings of an earlier run need no clearing first.
     sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    m_bound.clear();
-    // Reserved up front: the bound data must not move while the vector grows.
-    m_bound.reserve(size_t(params.size()));
+    m_bound.prepare(textChars(params));
+    // Reserved up front: the bound texts must not move while the vector grows.
+    m_bound.utf8.reserve(size_t(params.size()));
     for (int i = 0; i < params.size(); ++i) {
         if (!bindParameter(stmt, i + 1, params[i], m_bound)) {
             unbind(stmt);
@@ -245,8 +395,9 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
     const OwnedStatement stmt(statement(sql, keep, false));
     if (!stmt || sqlite3_bind_parameter_count(stmt.get()) != params.size())
         return {};
-    std::vector<QByteArray> bound;
-    bound.reserve(size_t(params.size())); // the bound data must not move while the vector grows
+    BoundTexts bound;
+    bound.prepare(textChars(params));
+    bound.utf8.reserve(size_t(params.size())); // the bound texts must not move while the vector grows
     for (int i = 0; i < params.size(); ++i)
         if (!bindParameter(stmt.get(), i + 1, params[i], bound))
             return {};
@@ -255,11 +406,14 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
     for (int j = 0; j < columns; ++j)
         names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt.get(), j))).remove(u'"');
     int rc;
+    std::vector<ShortTexts> shortTexts(size_t(std::max(columns, 0)));
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        QVariantList values;
-        values.reserve(columns);
+        // Made at its full size of empty values, each value then made in its place (an empty QVariant holds
+        // nothing that its destructor would free).
+        QVariantList values(columns);
+        QVariant *value = values.data();
         for (int j = 0; j < columns; ++j)
-            values << driverValue(stmt.get(), j);
+            new (value + j) QVariant(driverValue(stmt.get(), j, &shortTexts[size_t(j)]));
         row(std::move(values));
     }
     SqlPipelineResult out;

@@ -59,14 +59,26 @@ private:
     sqlite3_stmt *boundStatement(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
                                  OwnedStatement &once);
     bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
+    struct BoundTexts;
+    static bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, BoundTexts &texts);
     void unbind(sqlite3_stmt *stmt);
 
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
     QHash<QString, sqlite3_stmt *> m_prepared;
-    // The texts and bytes bound to the statement being run, kept until its bindings are cleared, so the engine
-    // reads them in place instead of copying each.
-    std::vector<QByteArray> m_bound;
+    // The texts bound to a statement, kept until its bindings are cleared, so the engine reads them in place
+    // instead of copying each: ASCII texts one after another in one buffer (its memory kept from run to run),
+    // the others as UTF-8 of their own. Bytes are bound in place from the parameters, which live as long.
+    struct BoundTexts
+    {
+        QByteArray ascii;
+        qsizetype used = 0;
+        std::vector<QByteArray> utf8;
+        // Makes room for texts of `chars` characters in all; what was bound before is dropped.
+        void prepare(qsizetype chars);
+        void clear();
+    };
+    BoundTexts m_bound;
     // Where the next warm-up step begins in the database file; -1 when the warm-up is over.
     qint64 m_warmUpOffset = 0;
     // What the warm-up read (kept, so that the reads are not left out).

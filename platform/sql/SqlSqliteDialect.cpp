@@ -148,8 +148,10 @@ QString SqlSqliteDialect::autoIncColumn() const
 
 QVariant SqlSqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
 {
+    if (type != SqlFieldType::Boolean)
+        return SqlDialect::toDb(type, value);
     const QVariant v = SqlDialect::toDb(type, value);
-    if (type == SqlFieldType::Boolean && v.isValid())
+    if (v.isValid())
         return v.toBool() ? 1 : 0;
     return v;
 }

@@ -7,6 +7,9 @@
 #include "koDataField.h"
 
 #include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <cmath>
 #include <ctime>
@@ -292,5 +295,193 @@ TEST_P(SqlValuesTest, PostgresBinaryRowsReadAsTheirText)
 }
 
 SQL_ENGINE_TESTS(SqlValuesTest);
+
+// Two values alike to the last detail a reader can see: type, validity, a null text or bytes against an
+// empty one, and the value.
+::testing::AssertionResult alike(const QVariant &expected, const QVariant &got)
+{
+    const auto shown = [](const QVariant &v) {
+        return QStringLiteral("%1 %2%3").arg(QString::fromLatin1(v.metaType().name() ? v.metaType().name() : "invalid"),
+                                             SqlDialect::isNullValue(v) ? QStringLiteral("null ") : QString(),
+                                             v.toString());
+    };
+    const bool same = expected.isValid() == got.isValid() && expected.typeId() == got.typeId()
+                      && SqlDialect::isNullValue(expected) == SqlDialect::isNullValue(got) && expected == got;
+    if (same)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << shown(expected).toStdString() << ", got " << shown(got).toStdString();
+}
+
+class SqlBindingTest : public SqlEngineTest
+{
+protected:
+    static TableSchema bindingTable(const QString &name)
+    {
+        return declaredTable(name, {field("Cislo", SqlFieldType::Integer), field("Velke", SqlFieldType::Word),
+                                    field("Realne", SqlFieldType::Double), field("Text", SqlFieldType::String, 200),
+                                    field("Data", SqlFieldType::Binary), field("Ano", SqlFieldType::Boolean),
+                                    field("Kdy", SqlFieldType::DateTime)});
+    }
+};
+
+// Each kind of value bound through the layer is stored as Qt's driver stores it bound the same way (after the
+// dialect's bindValue): the same values read back from both tables, of the same kinds on SQLite. Many values go
+// in one statement, so that texts of ASCII only and others alternate among the parameters.
+TEST_P(SqlBindingTest, EachKindBindsAsTheDriverBindsIt)
+{
+    SqlStructure::createOrUpdate(*conn, bindingTable(QStringLiteral("sznVazbyVrstva")));
+    SqlStructure::createOrUpdate(*conn, bindingTable(QStringLiteral("sznVazbyOvladac")));
+    const QStringList columns{"Cislo", "Velke", "Realne", "Text", "Data", "Ano", "Kdy"};
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    const struct
+    {
+        const char *column;
+        QVariant value;
+    } cases[] = {
+        {"Cislo", 0}, {"Cislo", -1}, {"Cislo", std::numeric_limits<int>::max()}, {"Cislo", std::numeric_limits<int>::min()},
+        {"Cislo", QVariant::fromValue(short(-5))}, {"Cislo", QVariant::fromValue(ushort(9))}, {"Cislo", 7u},
+        {"Cislo", QVariant(QMetaType::fromType<int>())},
+        {"Velke", qlonglong(3000000000LL)}, {"Velke", qlonglong(0)}, {"Velke", 4294967295u},
+        {"Realne", 0.1}, {"Realne", -1e300}, {"Realne", 0.5f}, {"Realne", QVariant(QMetaType::fromType<double>())},
+        {"Text", QString()}, {"Text", QString("")}, {"Text", QString("a")}, {"Text", QStringLiteral("Žluťoučký kůň")},
+        {"Text", QString("x").repeated(150)}, {"Text", QStringLiteral("漢字 😀")}, {"Text", QString("b)")},
+        {"Text", QStringLiteral("ú").repeated(100)}, {"Text", QString("konec")},
+        {"Data", QByteArray()}, {"Data", QByteArray("")}, {"Data", QByteArray("\x00\x01\xff", 3)},
+        {"Ano", true}, {"Ano", false},
+        {"Kdy", QDateTime(QDate(2024, 3, 31), QTime(1, 59, 59, 999))}, {"Kdy", QDate(2024, 2, 29)}, {"Kdy", QDateTime()},
+        {"Kdy", QVariant()},
+    };
+    QString marks;
+    QVariantList params;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        marks += QStringLiteral("%1(%2, ?)").arg(i ? ", " : "").arg(i + 1);
+        params << cases[i].value;
+    }
+    // The layer: one statement per column, all its values at once.
+    for (const QString &column : columns) {
+        QString rows;
+        QVariantList values;
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            if (column != QLatin1String(cases[i].column))
+                continue;
+            rows += QStringLiteral("%1(%2, ?)").arg(rows.isEmpty() ? "" : ", ").arg(i + 1);
+            values << cases[i].value;
+        }
+        conn->exec(QStringLiteral("INSERT INTO sznVazbyVrstva (ID, %1) VALUES %2").arg(column, rows), values);
+    }
+    // Qt's driver, value by value.
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        QSqlQuery query(conn->database());
+        ASSERT_TRUE(query.prepare(QStringLiteral("INSERT INTO sznVazbyOvladac (ID, %1) VALUES (?, ?)").arg(cases[i].column)));
+        query.addBindValue(i + 1);
+        query.addBindValue(conn->dialect().bindValue(cases[i].value));
+        ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
+    }
+    const QString kinds = sqlite ? QStringLiteral(", typeof(Cislo), typeof(Velke), typeof(Realne), typeof(Text), "
+                                                  "typeof(Data), typeof(Ano), typeof(Kdy)")
+                                 : QString();
+    const auto read = [&](const QString &table) {
+        QSqlQuery query = conn->select(QStringLiteral("SELECT %1%2 FROM %3 ORDER BY ID").arg(columns.join(", "), kinds, table));
+        std::vector<QVariantList> rows;
+        while (query.next()) {
+            QVariantList row;
+            for (int j = 0; j < query.record().count(); ++j)
+                row << query.value(j);
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<QVariantList> layer = read(QStringLiteral("sznVazbyVrstva"));
+    const std::vector<QVariantList> driver = read(QStringLiteral("sznVazbyOvladac"));
+    ASSERT_EQ(layer.size(), std::size(cases));
+    ASSERT_EQ(driver.size(), std::size(cases));
+    for (size_t row = 0; row < driver.size(); ++row)
+        for (int j = 0; j < driver[row].size(); ++j)
+            EXPECT_TRUE(alike(driver[row][j], layer[row][j])) << "case " << row << ", column " << j;
+}
+
+// A text is stored as its UTF-8 by Qt (a lone surrogate as '?'), whatever its letters, among many texts of
+// one statement, also when the texts of the statement are long.
+TEST_P(SqlBindingTest, TextsAreStoredAsTheirUtf8)
+{
+    SqlStructure::createOrUpdate(*conn, declaredTable(QStringLiteral("sznTexty"), {field("Text", SqlFieldType::String, 10000)}));
+    QStringList texts{QString(""), QString("a"), QStringLiteral("á"), QString(QChar(0xD800)) + QString("x"),
+                      QString("y") + QChar(0xDC00), QString("z") + QChar(0xD83D), QStringLiteral("😀") + QString("!"),
+                      QString("\x7f\x01"), QString("w").repeated(5000), QStringLiteral("ř").repeated(3000)};
+    for (int i = 0; i < 40; ++i)
+        texts << QString("text %1").arg(i) << QStringLiteral("znak %1 č").arg(i);
+    QString rows;
+    QVariantList params;
+    for (int i = 0; i < texts.size(); ++i) {
+        rows += QStringLiteral("%1(%2, ?)").arg(i ? ", " : "").arg(i + 1);
+        params << texts[i];
+    }
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        conn->exec(QStringLiteral("DELETE FROM sznTexty"));
+        conn->exec(QStringLiteral("INSERT INTO sznTexty (ID, Text) VALUES %1").arg(rows), params);
+        QSqlQuery query = conn->select(QStringLiteral("SELECT Text FROM sznTexty ORDER BY ID"));
+        for (const QString &text : texts) {
+            ASSERT_TRUE(query.next());
+            EXPECT_EQ(query.value(0).toString(), QString::fromUtf8(text.toUtf8())) << text.left(20).toStdString();
+        }
+    }
+}
+
+// The rows the engine's client reads for a view are the driver's to the last detail: every kind of value,
+// NULL against empty texts and bytes, texts that are not valid UTF-8 or start with a byte order mark, short
+// texts repeated from row to row (read once and shared) and short texts each different.
+TEST_P(SqlBindingTest, DriverRowsAreTheDriversOwn)
+{
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    conn->execDirect(QStringLiteral("CREATE TABLE hodnoty (ID INTEGER PRIMARY KEY, Cislo BIGINT, Realne DOUBLE PRECISION, "
+                                    "Text VARCHAR(200), Data %1)").arg(sqlite ? "BLOB" : "BYTEA"));
+    const QStringList marks{QString("a"), QString("b"), QStringLiteral("č"), QString("")};
+    QVariantList params;
+    QString rows;
+    for (int i = 0; i < 400; ++i) {
+        QVariant text = i < 200 ? QVariant(marks[i % marks.size()])
+                        : i < 300 ? QVariant(QString("t%1").arg(i))
+                                  : QVariant(QString("%1 a dlouhý text").arg(i));
+        if (i % 37 == 5)
+            text = QString();
+        QVariant data = i % 3 == 0 ? QVariant(QByteArray()) : i % 3 == 1 ? QVariant(QByteArray("")) : QVariant(QByteArray("\x00z", 2));
+        rows += QStringLiteral("%1(?, ?, ?, ?, ?)").arg(i ? ", " : "");
+        params << i + 1 << (i % 5 == 0 ? QVariant() : QVariant(qlonglong(i) * 3000000000LL - 7)) << (i % 7 == 0 ? QVariant() : QVariant(i / 8.0))
+               << text << data;
+    }
+    conn->exec(QStringLiteral("INSERT INTO hodnoty (ID, Cislo, Realne, Text, Data) VALUES %1").arg(rows), params);
+    if (sqlite)
+        conn->execDirect("INSERT INTO hodnoty (ID, Text) VALUES (1001, CAST(X'41C3' AS TEXT)), (1002, CAST(X'EFBBBF41' AS TEXT)), "
+                         "(1003, CAST(X'C0AF41' AS TEXT)), (1004, CAST(X'41C3' AS TEXT)), (1005, CAST(X'EFBBBF41' AS TEXT)), "
+                         "(1006, '123456789012345'), (1007, '1234567890123456'), (1008, '123456789012345'), "
+                         "(1009, CAST(X'61C3A162' AS TEXT)), (1010, CAST(X'61C3A162' AS TEXT)), (1011, '12345678901234'), "
+                         "(1012, 'a'), (1013, 'ab')");
+    const QString sql = QStringLiteral("SELECT ID, Cislo, Realne, Text, Data, Text || ')' AS Oznaceni, NULL AS Nic, "
+                                       "Cislo * 2 + 0.5 AS \"Vypocet s mezerou\" FROM hodnoty WHERE ID > ? ORDER BY ID");
+    QStringList names;
+    std::vector<QVariantList> got;
+    const SqlPipelineResult result = conn->readDriverRows(sql, {0}, names, [&](QVariantList &&row) { got.push_back(std::move(row)); });
+    if (result.outcome == SqlPipelineResult::NotRun)
+        GTEST_SKIP() << "the engine's client reads no rows of the driver's form";
+    ASSERT_EQ(result.outcome, SqlPipelineResult::Done) << result.error.toStdString();
+    QSqlQuery query = conn->select(sql, {0});
+    const QSqlRecord record = query.record();
+    QStringList driverNames;
+    for (int i = 0; i < record.count(); ++i)
+        driverNames << record.fieldName(i);
+    EXPECT_EQ(names, driverNames);
+    size_t row = 0;
+    for (; query.next(); ++row) {
+        ASSERT_LT(row, got.size());
+        ASSERT_EQ(got[row].size(), record.count());
+        for (int j = 0; j < record.count(); ++j)
+            EXPECT_TRUE(alike(query.value(j), got[row][j])) << "row " << row << ", column " << j;
+    }
+    EXPECT_EQ(row, got.size());
+    EXPECT_EQ(row, sqlite ? 413u : 400u);
+}
+
+SQL_ENGINE_TESTS(SqlBindingTest);
 
 } // namespace
