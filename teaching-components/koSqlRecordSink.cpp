@@ -7,7 +7,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <new>
 #include <vector>
 
 namespace {
@@ -103,15 +102,14 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     const TkoFieldValues &first = aRows[0];
     const TkoInsert &insert = Insert(aTable, first, aCount, aDistinctField);
     const SqlDialect &stored = m_conn.dialect();
-    // Made at its full size of empty values, each value then made in its place (an empty QVariant holds
-    // nothing that its destructor would free).
+    // Made at its full size of empty values, each then given its value in place.
     QVariantList params(aCount * first.size());
     QVariant *param = params.data();
     for (qsizetype r = 0; r < aCount; ++r) {
         const TkoFieldValues &values = aRows[r];
         for (qsizetype i = 0; i < values.size(); ++i, ++param) {
             const SqlFieldType *type = insert.Types[size_t(i)];
-            new (param) QVariant(type ? stored.toDb(*type, values[i].Value) : values[i].Value);
+            *param = type ? stored.toDb(*type, values[i].Value) : values[i].Value;
         }
     }
     if (insert.Distinct < 0) {

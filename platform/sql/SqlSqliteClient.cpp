@@ -12,7 +12,6 @@
 #include <array>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -408,12 +407,11 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
     int rc;
     std::vector<ShortTexts> shortTexts(size_t(std::max(columns, 0)));
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        // Made at its full size of empty values, each value then made in its place (an empty QVariant holds
-        // nothing that its destructor would free).
+        // Made at its full size of empty values, each then given its value in place.
         QVariantList values(columns);
         QVariant *value = values.data();
         for (int j = 0; j < columns; ++j)
-            new (value + j) QVariant(driverValue(stmt.get(), j, &shortTexts[size_t(j)]));
+            value[j] = driverValue(stmt.get(), j, &shortTexts[size_t(j)]);
         row(std::move(values));
     }
     SqlPipelineResult out;
