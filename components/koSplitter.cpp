@@ -59,6 +59,7 @@ int TkoSplitter::Position() const
 
 void TkoSplitter::SetPosition(int aPosition)
 {
+    m_mostPanes = std::max(m_mostPanes, count());
     const int index = SplitIndex();
     if (index < 0 || aPosition < 0)
         return;
@@ -97,6 +98,7 @@ QString TkoSplitter::PositionKey() const
 
 void TkoSplitter::LoadPosition()
 {
+    m_mostPanes = std::max(m_mostPanes, count());
     try {
         const QString key = PositionKey();
         if (key.isEmpty())
@@ -111,6 +113,10 @@ void TkoSplitter::LoadPosition()
 
 void TkoSplitter::SavePosition()
 {
+    // A pane already gone (the window is being destroyed) leaves the position saved last.
+    m_mostPanes = std::max(m_mostPanes, count());
+    if (count() < m_mostPanes)
+        return;
     try {
         const QString key = PositionKey();
         if (key.isEmpty())

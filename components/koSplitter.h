@@ -50,5 +50,8 @@ private:
     void FormSaverDestroying();
 
     QPointer<TkoFormSaver> m_formSaver;
+    // The most panes the splitter held: one taken apart (its panes deleted one by one as its window goes)
+    // measures what is left, not the split control.
+    int m_mostPanes = 0;
     QMetaObject::Connection m_formSaverConnection;
 };

@@ -77,6 +77,24 @@ TEST(Splitter, APositionSetByThePersonIsKeptForTheNextForm)
     EXPECT_EQ(second.splitter->sizes().at(0), 260);
 }
 
+// A window being destroyed may delete the panes before the splitter goes: what is left is no measure of the split
+// control, and the position a person set stays for the next window, whichever pane goes first.
+TEST(Splitter, APaneDeletedBeforeTheSplitterLeavesThePositionAsItWas)
+{
+    for (int gone : {0, 1}) {
+        TkoTestSettings settings;
+        {
+            SplitForm form(Qt::Horizontal);
+            koFormLoaded(form.form.get());
+            form.form->show();
+            form.Drag(60);
+            ASSERT_EQ(settings.Value(PositionPath).toInt(), 260);
+            delete form.splitter->widget(gone);
+        }
+        EXPECT_EQ(settings.Value(PositionPath).toInt(), 260) << "pane " << gone << " deleted first";
+    }
+}
+
 TEST(Splitter, TheSplitControlKeepsItsSizeWhenTheFormGrows)
 {
     for (Qt::Orientation orientation : {Qt::Vertical, Qt::Horizontal}) {
