@@ -55,14 +55,15 @@ QString text(const QString &aText)
 
 } // namespace
 
-// The sznGVOdp rows of one question (without GVZadID) and its key.
+// The sznGVOdp rows of one question (GVZadID first, filled in when it is written) and its key.
 struct TkoVariationsGenerator::TkoRadkyOtazky
 {
     QList<TkoFieldValues> Radky;
     QString Klic;
 };
 
-// A drawn test question made ready to be written: its sznGVZad values but the number and the chapter, its
+// A drawn test question made ready to be written: its sznGVZad values (the number and the chapter first, filled
+// in when it is written), its
 // answer rows and what it adds to the chapter's points.
 struct TkoVariationsGenerator::TkoPripravenaOtazka
 {
@@ -82,23 +83,21 @@ void TkoVariationsGenerator::Pricti(TkoSouhrn &aSouhrn, const TkoPripravenaOtazk
     aSouhrn.MinBodu += aOtazka.MinBodu;
 }
 
-// The sznGVZad row of a question numbered aCislo in the chapter aGVItemID.
-TkoFieldValues TkoVariationsGenerator::ZadaniRow(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, int aCislo)
+// The sznGVZad row of a question numbered aCislo in the chapter aGVItemID: the question's own values with the
+// number and the chapter filled in (the row is shared with the question, not copied).
+TkoFieldValues TkoVariationsGenerator::ZadaniRow(int32_t aGVItemID, TkoPripravenaOtazka &aOtazka, int aCislo)
 {
-    TkoFieldValues values = {{QStringLiteral("Oznaceni"), QString::number(aCislo)}, {QStringLiteral("GVItemID"), aGVItemID}};
-    values += aOtazka.Zadani;
-    return values;
+    aOtazka.Zadani[0].Value = QString::number(aCislo);
+    aOtazka.Zadani[1].Value = aGVItemID;
+    return aOtazka.Zadani;
 }
 
-// The answer rows of a question with its sznGVZad.ID.
-void TkoVariationsGenerator::AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka)
+// The answer rows of a question with its sznGVZad.ID filled in (the rows are shared with the question).
+void TkoVariationsGenerator::AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, TkoPripravenaOtazka &aOtazka)
 {
-    for (const TkoFieldValues &radek : aOtazka.Radky.Radky) {
-        TkoFieldValues values;
-        values.reserve(radek.size() + 1);
-        values.append({QStringLiteral("GVZadID"), aGVZadID});
-        values.append(radek);
-        aRows << std::move(values);
+    for (TkoFieldValues &radek : aOtazka.Radky.Radky) {
+        radek[0].Value = aGVZadID;
+        aRows << radek;
     }
 }
 
@@ -182,6 +181,7 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
     // Every question made ready first; one that cannot be (deleted since the rule was made, a key that does not
     // fit) is left out without touching any row.
     QList<TkoPripravenaOtazka> pripravene;
+    pripravene.reserve(aOtazky.size());
     if (ids.isEmpty()) {
         phase.StepIt();
     } else {
@@ -210,7 +210,7 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
         // Each question on its own, in a savepoint of its own: one that cannot be written is left out and the
         // others are numbered on.
         souhrn = {};
-        for (const TkoPripravenaOtazka &otazka : pripravene) {
+        for (TkoPripravenaOtazka &otazka : pripravene) {
             try {
                 WriteOtazka(gvItemID, otazka, souhrn);
             } catch (const std::exception &e) {
@@ -227,7 +227,7 @@ int32_t TkoVariationsGenerator::SaveSelectedOtazky(DataSet &aChapter, bool aForP
 // be written so. What the first wrote is taken back when the second fails, by the chapter's new ID, which no
 // other row refers to: cheaper than a savepoint around the two, which costs two round trips to a server and a
 // copy of every page they change on the embedded database.
-bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky)
+bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, QList<TkoPripravenaOtazka> &aOtazky)
 {
     if (aOtazky.isEmpty())
         return true;
@@ -262,7 +262,7 @@ bool TkoVariationsGenerator::WriteOtazky(int32_t aGVItemID, const QList<TkoPripr
     return false;
 }
 
-void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn)
+void TkoVariationsGenerator::WriteOtazka(int32_t aGVItemID, TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn)
 {
     const int cislo = aSouhrn.Pocet + 1;
     TkoGenerateTransaction savepoint;
@@ -380,7 +380,10 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
                                                   .arg(aVyber.ID)
                                                   .arg(otazka.Radky.Klic.size())
                                                   .arg(CONST_GVZAD_SpravnaOdpovedSize));
-    otazka.Zadani = {{QStringLiteral("Zadani"), memo(aOtazka.Zadani)},
+    // The number and the chapter are filled in when the question is written.
+    otazka.Zadani = {{QStringLiteral("Oznaceni"), QVariant()},
+                     {QStringLiteral("GVItemID"), QVariant()},
+                     {QStringLiteral("Zadani"), memo(aOtazka.Zadani)},
                      {QStringLiteral("Typ"), typ},
                      {QStringLiteral("OriginalID"), aVyber.ID},
                      {QStringLiteral("Navod"), QByteArray("")},
@@ -413,7 +416,9 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
         partner[prirazeni[j]] = j;
 
     TkoRadkyOtazky radky;
+    radky.Radky.reserve(n);
     QList<TkoKeyRow> keyRows;
+    keyRows.reserve(n);
     for (int i = 0; i < n; ++i) {
         const TkoOdpoved &odpoved = aOdpovedi.at(aOrder[i]);
         TkoKeyRow key;
@@ -450,10 +455,11 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
             odp1 = memo(odpoved.Data);
             break;
         }
-        keyRows << key;
         // Every row names the same fields (the picture and the order of other kinds left empty), so that the
-        // answers of a whole chapter go into the table together.
-        radky.Radky << TkoFieldValues{{QStringLiteral("Oznaceni1"), text(key.Oznaceni1)},
+        // answers of a whole chapter go into the table together. The first, the question's sznGVZad.ID, is filled
+        // in when the question is written.
+        radky.Radky << TkoFieldValues{{QStringLiteral("GVZadID"), QVariant()},
+                                      {QStringLiteral("Oznaceni1"), text(key.Oznaceni1)},
                                       {QStringLiteral("Oznaceni2"), text(oznaceni2)},
                                       {QStringLiteral("PrirOdp"), QStringLiteral("")},
                                       {QStringLiteral("PrirOdpSpr"), text(key.PrirOdpSpr)},
@@ -464,6 +470,7 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
                                       {QStringLiteral("Volba"), false},
                                       {QStringLiteral("Obrazek"), obrazek},
                                       {QStringLiteral("SerOdp"), serOdp}};
+        keyRows << std::move(key);
     }
     radky.Klic = koSpravnaOdpoved(aTyp, keyRows);
     return radky;

@@ -144,12 +144,12 @@ private:
     // Reads the questions aIDs of the bank with their answers, those the call has not read yet.
     void NactiOtazky(const QList<int32_t> &aIDs);
     static TkoPripravenaOtazka PripravOtazku(const TkoOtazkaBanky &aOtazka, const TkoVybranaOtazka &aVyber);
-    bool WriteOtazky(int32_t aGVItemID, const QList<TkoPripravenaOtazka> &aOtazky);
-    void WriteOtazka(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn);
+    bool WriteOtazky(int32_t aGVItemID, QList<TkoPripravenaOtazka> &aOtazky);
+    void WriteOtazka(int32_t aGVItemID, TkoPripravenaOtazka &aOtazka, TkoSouhrn &aSouhrn);
     static TkoRadkyOtazky RadkyOtazky(int aTyp, const QList<TkoOdpoved> &aOdpovedi, const QList<int> &aOrder);
     static void Pricti(TkoSouhrn &aSouhrn, const TkoPripravenaOtazka &aOtazka, int aCislo);
-    static TkoFieldValues ZadaniRow(int32_t aGVItemID, const TkoPripravenaOtazka &aOtazka, int aCislo);
-    static void AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, const TkoPripravenaOtazka &aOtazka);
+    static TkoFieldValues ZadaniRow(int32_t aGVItemID, TkoPripravenaOtazka &aOtazka, int aCislo);
+    static void AddOdpovedi(QList<TkoFieldValues> &aRows, int32_t aGVZadID, TkoPripravenaOtazka &aOtazka);
 
     TkoExecuteSQLQueryEvent m_executeSQLQuery;
     TkoProgressStartEvent m_progressStart;
