@@ -63,8 +63,7 @@ struct TkoVariationsGenerator::TkoRadkyOtazky
 };
 
 // A drawn test question made ready to be written: its sznGVZad values (the number and the chapter first, filled
-// in when it is written), its
-// answer rows and what it adds to the chapter's points.
+// in when it is written), its answer rows and what it adds to the chapter's points.
 struct TkoVariationsGenerator::TkoPripravenaOtazka
 {
     int32_t ID = 0;
