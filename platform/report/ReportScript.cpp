@@ -197,10 +197,11 @@ void collect(const ReportSection &section, QStringList &components, QStringList 
 // finite number other than -0 (an object, null, undefined) and every variable's Value go over at once as they
 // always did, after those waiting.
 //
-// The host's methods are taken from it once: each lookup on the host object makes a new function object.
-const char kPending[] = R"((function (host) {
+// The host's methods are taken from it once per print (attach): each lookup on the host object makes a new
+// function object. The functions stay with the engine; each print's script attaches itself.
+const char kPending[] = R"((function () {
     const items = [];
-    const setProperties = host.setProperties;
+    let host = null, setProperties = null;
     const flush = function () {
         if (items.length !== 0) {
             // the host takes a copy: the array is emptied for the next, whatever the call did
@@ -214,14 +215,32 @@ const char kPending[] = R"((function (host) {
     // An event's function run and what it assigned handed over, with one call from the host.
     const run0 = function (f) { try { return f(); } finally { flush(); } };
     const run1 = function (f, a) { try { return f(a); } finally { flush(); } };
-    return { items: items, flush: flush, run0: run0, run1: run1 };
+    const attach = function (h) { host = h; setProperties = h.setProperties; items.length = 0; };
+    return { items: items, flush: flush, run0: run0, run1: run1, attach: attach };
 }))";
 
-const char kBinder[] = R"((function (host, components, bands, pipelines, global, items, flush, componentProperties,
+//
+// The objects of the components and bands hold nothing of their own (their getters and setters go to the host
+// the binding is attached to): an engine kept for the same template gives the same objects to the next print
+// (rebind) as long as no script added to them or changed them. The pipelines' objects (which keep getters for
+// the fields read) and the host's functions are made anew for every print.
+const char kBinder[] = R"((function (components, bands, pipelines, global, items, flush, componentProperties,
                              bandProperties) {
+    let host = null;
+    let componentProperty, setComponentProperty, bandProperty, setBandProperty, recordNo, recordCount, fieldValue;
+    let fieldSlot, fieldAt, currentPage, currentRepetition, pass;
+    const attach = function (h) {
+        host = h;
+        componentProperty = h.componentProperty; setComponentProperty = h.setComponentProperty;
+        bandProperty = h.bandProperty; setBandProperty = h.setBandProperty;
+        recordNo = h.recordNo; recordCount = h.recordCount; fieldValue = h.fieldValue;
+        fieldSlot = h.fieldSlot; fieldAt = h.fieldAt;
+        currentPage = h.CurrentPage; currentRepetition = h.CurrentRepetition; pass = h.Pass;
+    };
     // An assignment waiting: its number (a component: its name's place among the names bound times 16 plus the
     // property's place in its list; a band: the same, negated, less one), then the value.
     const define = function (names, properties, band, get, set) {
+        const objects = [];
         for (let index = 0; index < names.length; ++index) {
             const name = names[index];
             const object = {};
@@ -244,19 +263,32 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
                     }
                 });
             }
-            global[name] = object;
+            objects.push(object);
         }
+        return objects;
     };
-    const componentProperty = host.componentProperty, setComponentProperty = host.setComponentProperty;
-    const bandProperty = host.bandProperty, setBandProperty = host.setBandProperty;
-    const recordNo = host.recordNo, recordCount = host.recordCount, fieldValue = host.fieldValue;
-    const fieldSlot = host.fieldSlot, fieldAt = host.fieldAt;
-    const currentPage = host.CurrentPage, currentRepetition = host.CurrentRepetition, pass = host.Pass;
-    define(components, componentProperties, false,
+    const componentObjects = define(components, componentProperties, false,
            function (n, p) { return componentProperty.call(host, n, p); },
            function (n, p, v) { setComponentProperty.call(host, n, p, v); });
-    define(bands, bandProperties, true,
+    const bandObjects = define(bands, bandProperties, true,
            function (n, p) { return bandProperty.call(host, n, p); }, function (n, p, v) { setBandProperty.call(host, n, p, v); });
+    // whether the objects are as made: their own properties (fixed ones) and nothing added, their prototype
+    const ownKeys = Reflect.ownKeys, prototypeOf = Object.getPrototypeOf, isExtensible = Object.isExtensible;
+    const objectPrototype = Object.prototype;
+    const pristine = function (objects, properties) {
+        for (let i = 0; i < objects.length; ++i) {
+            const o = objects[i];
+            if (prototypeOf(o) !== objectPrototype || !isExtensible(o))
+                return false;
+            const keys = ownKeys(o);
+            if (keys.length !== properties.length)
+                return false;
+            for (let k = 0; k < keys.length; ++k)
+                if (keys[k] !== properties[k])
+                    return false;
+        }
+        return true;
+    };
     // A pipeline answers any name read from it with that field's value (RecordNo and RecordCount with its
     // position). The first read of a name goes through a proxy, which gives the pipeline's object a getter of
     // that name: the later reads (a script reads the same fields on every row) are plain getter calls, with
@@ -273,31 +305,49 @@ const char kBinder[] = R"((function (host, components, bands, pipelines, global,
     const own = function (receiver, field, getter) {
         Object.defineProperty(receiver, field, { get: getter, set: ignore, configurable: true });
     };
-    for (const name of pipelines) {
-        const fields = new Proxy({}, {
-            get: function (target, field, receiver) {
-                if (typeof field !== 'string') return undefined;
-                const getter = receiver !== fields && Object.isExtensible(receiver) ? getterOf(name, field) : null;
-                if (getter === null)
-                    return field === 'RecordNo' ? recordNo.call(host, name) : field === 'RecordCount' ? recordCount.call(host, name)
-                         : fieldValue.call(host, name, field);
-                own(receiver, field, getter);
-                return getter();
-            },
-            set: function (target, field, value, receiver) {
-                if (typeof field === 'string' && receiver !== fields && Object.isExtensible(receiver)) {
-                    const getter = getterOf(name, field);
-                    if (getter !== null)
-                        own(receiver, field, getter);
+    const publish = function () {
+        for (let i = 0; i < components.length; ++i)
+            global[components[i]] = componentObjects[i];
+        for (let i = 0; i < bands.length; ++i)
+            global[bands[i]] = bandObjects[i];
+        // the pipelines' objects made anew: what a script left on them stays with the print before
+        for (const name of pipelines) {
+            const fields = new Proxy({}, {
+                get: function (target, field, receiver) {
+                    if (typeof field !== 'string') return undefined;
+                    const getter = receiver !== fields && Object.isExtensible(receiver) ? getterOf(name, field) : null;
+                    if (getter === null)
+                        return field === 'RecordNo' ? recordNo.call(host, name) : field === 'RecordCount' ? recordCount.call(host, name)
+                             : fieldValue.call(host, name, field);
+                    own(receiver, field, getter);
+                    return getter();
+                },
+                set: function (target, field, value, receiver) {
+                    if (typeof field === 'string' && receiver !== fields && Object.isExtensible(receiver)) {
+                        const getter = getterOf(name, field);
+                        if (getter !== null)
+                            own(receiver, field, getter);
+                    }
+                    return true;
                 }
-                return true;
-            }
-        });
-        global[name] = Object.create(fields);
-    }
-    global.CurrentPage = function () { flush(); return currentPage.call(host); };
-    global.CurrentRepetition = function () { flush(); return currentRepetition.call(host); };
-    global.Pass = function () { flush(); return pass.call(host); };
+            });
+            global[name] = Object.create(fields);
+        }
+        // (what the script assigned cannot change the page, the repetition or the pass: nothing to hand over)
+        global.CurrentPage = function () { return currentPage.call(host); };
+        global.CurrentRepetition = function () { return currentRepetition.call(host); };
+        global.Pass = function () { return pass.call(host); };
+    };
+    return {
+        attach: attach,
+        bind: publish,
+        rebind: function () {
+            if (!pristine(componentObjects, componentProperties) || !pristine(bandObjects, bandProperties))
+                return false;
+            publish();
+            return true;
+        }
+    };
 }))";
 
 // Made once in a new engine, before anything else runs in it: what its global object and the objects
@@ -416,6 +466,9 @@ struct ScriptEngine
     QJSValue clean;
     int prints = 0; // served so far; an engine serves a bounded number of prints, then a new one is made
     QString binding; // the template it serves: its script and the names bound for it
+    QJSValue bridge; // hands the assignments over (see kPending); each print's script attaches itself
+    QJSValue bound;  // the bindings made for the template (see kBinder; undefined: none yet)
+    std::vector<std::pair<QString, QJSValue>> forwarders; // the registered functions as the script calls them
 };
 
 // The engines left clean, for the scripts to come; only on the application's thread, while it lives (they go
@@ -431,6 +484,9 @@ void destroyEngine(ScriptEngine &engine)
     // the values first, then the watchdog that watches the engine, then the engine
     engine.eval = QJSValue();
     engine.clean = QJSValue();
+    engine.bridge = QJSValue();
+    engine.bound = QJSValue();
+    engine.forwarders.clear();
     engine.watchdog.reset();
     engine.js.reset();
 }
@@ -472,6 +528,7 @@ ScriptEngine takeEngine(const QString &binding)
     engine.eval = engine.js->evaluate(QStringLiteral("(function (indirect) { return function (code) { return indirect(code); }; })"))
                       .call({global.property(QStringLiteral("eval"))});
     engine.clean = engine.js->evaluate(QString::fromUtf8(kCleaner)).call({global});
+    engine.bridge = engine.js->evaluate(QString::fromUtf8(kPending)).call();
     return engine;
 }
 
@@ -564,13 +621,16 @@ ReportScript::ReportScript(Report &report, ReportData &data, QObject *parent)
     m_eval = std::move(engine.eval);
     m_clean = std::move(engine.clean);
     m_enginePrints = engine.prints;
+    m_bridge = std::move(engine.bridge);
+    m_bound = std::move(engine.bound);
+    m_forwarders = std::move(engine.forwarders);
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     m_host = m_js->newQObject(this);
-    const QJSValue pending = m_js->evaluate(QString::fromUtf8(kPending)).call({m_host});
-    m_pending = pending.property(QStringLiteral("items"));
-    m_flush = pending.property(QStringLiteral("flush"));
-    m_run0 = pending.property(QStringLiteral("run0"));
-    m_run1 = pending.property(QStringLiteral("run1"));
+    m_bridge.property(QStringLiteral("attach")).call({m_host});
+    m_pending = m_bridge.property(QStringLiteral("items"));
+    m_flush = m_bridge.property(QStringLiteral("flush"));
+    m_run0 = m_bridge.property(QStringLiteral("run0"));
+    m_run1 = m_bridge.property(QStringLiteral("run1"));
 }
 
 ReportScript::~ReportScript()
@@ -578,8 +638,11 @@ ReportScript::~ReportScript()
     // this script's values belong to the engine: they go before it is cleaned or torn down
     m_callees.clear();
     m_host = m_pending = m_flush = m_run0 = m_run1 = QJSValue();
-    if (!m_reusable)
+    if (!m_reusable) {
+        m_bridge = m_bound = QJSValue();
+        m_forwarders.clear();
         return;
+    }
     ScriptEngine engine;
     engine.js = std::move(m_js);
     engine.watchdog = std::move(m_watchdog);
@@ -587,6 +650,9 @@ ReportScript::~ReportScript()
     engine.clean = std::move(m_clean);
     engine.prints = m_enginePrints;
     engine.binding = m_binding;
+    engine.bridge = std::move(m_bridge);
+    engine.bound = std::move(m_bound);
+    engine.forwarders = std::move(m_forwarders);
     returnEngine(std::move(engine));
 }
 
@@ -614,14 +680,18 @@ void ReportScript::addFunctions(QObject *provider, const QStringList &names)
     addForwarders(provider, names);
 }
 
-void ReportScript::addForwarders(QObject *provider, const QStringList &names)
+void ReportScript::addForwarders(QObject *provider, const QStringList &names,
+                                 std::vector<std::pair<QString, QJSValue>> *made)
 {
     QJSValue object = m_js->newQObject(provider);
     QJSEngine::setObjectOwnership(provider, QJSEngine::CppOwnership);
     for (const QString &name : names) {
         // what the script assigned so far is in place before the function runs (it may read components)
         QJSValue forward = m_js->evaluate(QStringLiteral("(function (o, n, flush) { const m = o[n]; return function () { flush(); return m.apply(o, arguments); }; })"));
-        m_js->globalObject().setProperty(name, forward.call({object, name, m_flush}));
+        const QJSValue function = forward.call({object, name, m_flush});
+        m_js->globalObject().setProperty(name, function);
+        if (made)
+            made->emplace_back(name, function);
     }
 }
 
@@ -645,20 +715,38 @@ void ReportScript::throwError(const QString &message)
 
 void ReportScript::bindNames()
 {
-    for (const Function &function : functionRegistry())
-        addForwarders(function.provider, {function.name});
     const Bindings bindings = bindingsOf(m_report, m_data);
     // the engine is kept only for the template whose names it holds (the report may have changed since)
-    if (bindingKey(m_report, bindings) != m_binding)
+    const bool sameTemplate = bindingKey(m_report, bindings) == m_binding;
+    if (!sameTemplate)
         m_reusable = false;
-    QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
     m_boundComponents = bindings.components;
     m_boundBands = bindings.bands;
     m_fieldSlots.clear();
-    check(binder.call({m_host, m_js->toScriptValue(bindings.components), m_js->toScriptValue(bindings.bands),
-                       m_js->toScriptValue(bindings.pipelines), m_js->globalObject(), m_pending, m_flush,
-                       m_js->toScriptValue(componentProperties()), m_js->toScriptValue(bandProperties())}),
-          QStringLiteral("init"));
+    // The engine kept for this template has its names bound already (the same names, the same functions): they
+    // are given to the globals again, now answered by this script, unless a script changed their objects.
+    if (sameTemplate && m_bound.isObject() && m_forwarders.size() == size_t(functionRegistry().size())) {
+        QJSValue global = m_js->globalObject();
+        for (const auto &[name, function] : m_forwarders)
+            global.setProperty(name, function);
+        m_bound.property(QStringLiteral("attach")).call({m_host});
+        const QJSValue rebound = m_bound.property(QStringLiteral("rebind")).call();
+        if (rebound.isBool() && rebound.toBool())
+            return;
+    }
+    m_bound = QJSValue();
+    m_forwarders.clear();
+    for (const Function &function : functionRegistry())
+        addForwarders(function.provider, {function.name}, &m_forwarders);
+    QJSValue binder = m_js->evaluate(QString::fromUtf8(kBinder));
+    const QJSValue bound = binder.call({m_js->toScriptValue(bindings.components), m_js->toScriptValue(bindings.bands),
+                                        m_js->toScriptValue(bindings.pipelines), m_js->globalObject(), m_pending, m_flush,
+                                        m_js->toScriptValue(componentProperties()), m_js->toScriptValue(bandProperties())});
+    check(bound, QStringLiteral("init"));
+    bound.property(QStringLiteral("attach")).call({m_host});
+    check(bound.property(QStringLiteral("bind")).call(), QStringLiteral("init"));
+    if (sameTemplate)
+        m_bound = bound;
 }
 
 void ReportScript::start()

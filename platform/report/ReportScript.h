@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class ReportData;
@@ -33,9 +34,9 @@ class ReportScriptWatchdog;
 // The engine has no file, network or module loading: QJSEngine offers none unless it is given them.
 //
 // What a script assigns to components and bands takes effect in the order assigned, at the latest when the
-// script next reads a component's or band's property, calls a function of the host (CurrentPage, the
-// added functions) or returns to the engine: the assignments are handed over together, which costs far
-// less than a call into the host for each.
+// script next reads a component's or band's property, calls a function another layer added or returns to the
+// engine: the assignments are handed over together, which costs far less than a call into the host for each.
+// (CurrentPage, CurrentRepetition and Pass answer what no assignment changes: they hand nothing over.)
 //
 // The function an event names is looked up the first time it runs in a run (after start), and that function
 // serves the event for the rest of the run: a script that later assigns another function to the name
@@ -45,7 +46,9 @@ class ReportScriptWatchdog;
 // of the same template (the same script and names) in the process. Before it is kept, every global the
 // script and its bindings added is emptied (the same template declares and binds them again; they are not
 // taken off, which the engine does not do reliably); an engine whose built-in objects a script changed (or
-// whose globals cannot be emptied, or that was stopped) is torn down instead. The template's script is run
+// whose globals cannot be emptied, or that was stopped) is torn down instead. The objects bound for the
+// components and bands hold nothing of their own: the kept engine gives them to the next print again, now
+// answered by its script, unless a script added to them; the pipelines' objects are made anew. The template's script is run
 // as global code; a script that may be strict or leave promises to settle later, code given to evaluate
 // and functions added from outside may leave more: their engines are not kept.
 //
@@ -139,7 +142,9 @@ private:
     // Hands the script's pending assignments over (see setProperties); the result, or the flush's error.
     QJSValue flushed(const QJSValue &result);
     void bindNames();
-    void addForwarders(QObject *provider, const QStringList &names);
+    // `made`: where the functions made are kept (null: nowhere).
+    void addForwarders(QObject *provider, const QStringList &names,
+                       std::vector<std::pair<QString, QJSValue>> *made = nullptr);
     // The component of the name (null: none). While an engine generates, the names found are kept for the
     // pass: scripts set properties on every row, and the engine loads the template again only between passes.
     ReportComponent *component(const QString &name) const;
@@ -164,6 +169,9 @@ private:
     QJSValue m_flush;   // hands them over
     QJSValue m_run0;    // runs an event's function without or with one argument, then hands them over
     QJSValue m_run1;
+    QJSValue m_bridge; // the engine's: items, flush, run0 and run1 and the attaching of this script
+    QJSValue m_bound;  // the engine's bindings of the template's names (undefined: none to reuse)
+    std::vector<std::pair<QString, QJSValue>> m_forwarders; // the registered functions bound
     std::chrono::milliseconds m_limit{10000};
     ReportRunControl *m_control = nullptr;
     std::chrono::steady_clock::duration m_used{}; // script time of this run

@@ -534,3 +534,68 @@ function Ukaz(t) { return new Pocitadlo().dalsi(t); }]]></script>
         EXPECT_EQ(texts(*cache, QStringLiteral("lblJen")), QStringList{QStringLiteral("návrh 42")}) << "print " << time + 1;
     }
 }
+
+namespace {
+
+// One print of a one-label report over a table of one name, as a report window makes it; the label shows what
+// Ukaz returns (the label's own text is the template's, given here).
+QString printWithName(const QString &script, const QString &label, const QString &text, const QString &name)
+{
+    const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[%1]]></script>
+  <body><band kind="detail" height="10"><label name="%2" width="100" height="6" onGetText="Ukaz"><text>%3</text></label></band></body>
+</report>)").arg(script, label, text);
+    Report report;
+    QString error;
+    EXPECT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
+    MemTable table;
+    table.AddFieldDef("Jmeno", FieldType::String, 40);
+    table.CreateDataSet();
+    table.Append();
+    table.FieldByName("Jmeno")->SetValue(name);
+    table.Post();
+    ReportData data;
+    data.addDataSet("tab", &table);
+    ReportScript printing(report, data);
+    const auto cache = reportGenerate(report, data, nullptr, &printing, &error);
+    const QStringList shown = texts(*cache, label);
+    return shown.value(0) + (error.isEmpty() ? QString() : QStringLiteral(" | ") + error);
+}
+
+} // namespace
+
+// The engine kept for a template gives the next print the objects bound for its components and bands: each
+// print reads its own template and data through them, and what a script added to them is not seen again.
+TEST(ReportScript, BindingsKeptForTheNextPrintReadItsOwnTemplateAndData)
+{
+    const QString script = QStringLiteral(
+        "function jen() { return typeof lblJen === 'object' ? lblJen : undefined; }"
+        "function Ukaz(t) { var c = jen(); if (c === undefined) return 'jiný: ' + typeof lblJen + '/' + typeof lblJiny + '/' + tab.Jmeno;"
+        " var seen = [c.Caption, typeof c.navic, tab.Jmeno, typeof tab.pridano, Object.isExtensible(c), Pass()].join('/');"
+        " if (t === 'přidej') { c.navic = 1; Object.defineProperty(tab, 'pridano', { value: 1 }); }"
+        " if (t === 'zmraz') Object.preventExtensions(c);"
+        " c.Caption = 'změněno ' + CurrentPage(); return seen + ' ' + c.Caption; }");
+    struct Case
+    {
+        const char *name;
+        const char *label; // the label's name in the template
+        const char *text;  // its text in the template
+        const char *data;  // the name in the table
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"the first print", "lblJen", "návrh", "Adam", "návrh/undefined/Adam/undefined/true/2 změněno 1"},
+        {"the same template, other data", "lblJen", "návrh", "Běla", "návrh/undefined/Běla/undefined/true/2 změněno 1"},
+        {"its template's text, not what the print before set", "lblJen", "jiný text", "Cyril", "jiný text/undefined/Cyril/undefined/true/2 změněno 1"},
+        {"a print that adds to the objects (seen in its own second pass)", "lblJen", "přidej", "Dana", "přidej/number/Dana/number/true/2 změněno 1"},
+        {"after it", "lblJen", "návrh", "Eva", "návrh/undefined/Eva/undefined/true/2 změněno 1"},
+        {"a print that makes its component unextensible", "lblJen", "zmraz", "Filip", "zmraz/undefined/Filip/undefined/false/2 změněno 1"},
+        {"after it", "lblJen", "návrh", "Gita", "návrh/undefined/Gita/undefined/true/2 změněno 1"},
+        {"the template's component renamed", "lblJiny", "návrh", "Hana", "jiný: undefined/object/Hana"},
+        {"and back", "lblJen", "návrh", "Ivan", "návrh/undefined/Ivan/undefined/true/2 změněno 1"},
+        {"and again", "lblJen", "návrh", "Jana", "návrh/undefined/Jana/undefined/true/2 změněno 1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(printWithName(script, QString::fromUtf8(c.label), QString::fromUtf8(c.text), QString::fromUtf8(c.data)).toStdString(),
+                  c.shown)
+            << c.name;
+}
