@@ -59,7 +59,6 @@ int TkoSplitter::Position() const
 
 void TkoSplitter::SetPosition(int aPosition)
 {
-    m_mostPanes = std::max(m_mostPanes, count());
     const int index = SplitIndex();
     if (index < 0 || aPosition < 0)
         return;
@@ -84,6 +83,29 @@ void TkoSplitter::SetPosition(int aPosition)
     }
     newSizes[index] = aPosition;
     setSizes(newSizes);
+    WholePosition();
+}
+
+int TkoSplitter::WholePosition()
+{
+    m_mostPanes = std::max(m_mostPanes, count());
+    if (count() < m_mostPanes)
+        return -1;
+    m_position = Position();
+    return m_position;
+}
+
+void TkoSplitter::resizeEvent(QResizeEvent *aEvent)
+{
+    QSplitter::resizeEvent(aEvent);
+    WholePosition();
+}
+
+void TkoSplitter::hideEvent(QHideEvent *aEvent)
+{
+    // a closing window hides its panes before it deletes them
+    WholePosition();
+    QSplitter::hideEvent(aEvent);
 }
 
 QString TkoSplitter::PositionKey() const
@@ -98,7 +120,6 @@ QString TkoSplitter::PositionKey() const
 
 void TkoSplitter::LoadPosition()
 {
-    m_mostPanes = std::max(m_mostPanes, count());
     try {
         const QString key = PositionKey();
         if (key.isEmpty())
@@ -113,16 +134,17 @@ void TkoSplitter::LoadPosition()
 
 void TkoSplitter::SavePosition()
 {
-    // A pane already gone (the window is being destroyed) leaves the position saved last.
-    m_mostPanes = std::max(m_mostPanes, count());
-    if (count() < m_mostPanes)
+    // With a pane already gone (the window is being destroyed), the position it had with all of them.
+    WholePosition();
+    const int position = m_position;
+    if (position < 0)
         return;
     try {
         const QString key = PositionKey();
         if (key.isEmpty())
             return;
         TkoSettingsStore store;
-        store.WriteInteger(key, PositionValue, Position());
+        store.WriteInteger(key, PositionValue, position);
     } catch (const std::exception &e) {
         qWarning() << "The position of" << objectName() << "was not saved:" << e.what();
     }

@@ -44,14 +44,22 @@ public:
     // Takes the form saver of its window when none is set, then LoadPosition.
     void Loaded() override;
 
+protected:
+    void resizeEvent(QResizeEvent *aEvent) override;
+    void hideEvent(QHideEvent *aEvent) override;
+
 private:
     int SplitIndex() const;
     QString PositionKey() const;
     void FormSaverDestroying();
+    // The position while the splitter holds all its panes; -1 when it holds fewer (see m_position).
+    int WholePosition();
 
     QPointer<TkoFormSaver> m_formSaver;
-    // The most panes the splitter held: one taken apart (its panes deleted one by one as its window goes)
-    // measures what is left, not the split control.
+    // The most panes the splitter held, and the position it last had with all of them: a splitter taken apart
+    // (its panes deleted one by one as its window goes) measures what is left, not the split control, and
+    // saves this position instead.
     int m_mostPanes = 0;
+    int m_position = -1;
     QMetaObject::Connection m_formSaverConnection;
 };
