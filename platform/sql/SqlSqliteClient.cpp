@@ -228,48 +228,35 @@ void SqlSqliteClient::BoundTexts::clear()
 
 // Binds one parameter the way Qt's SQLite driver does; false for a type left to the driver. Texts go as UTF-8
 // (the database's encoding) kept in `texts` (room made there for all texts of the statement beforehand); bytes
-// are bound in place. The type is looked at first: the kinds bound most often need no general null test (for
-// them QVariant::isNull is whether the value was made as null of its type, which the variant keeps as a flag).
+// are bound in place. A value made as null of its type (or no value) is NULL without a general null test: the
+// variant keeps that as a flag.
 bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, BoundTexts &texts)
 {
+    if (value.data_ptr().is_null)
+        return sqlite3_bind_null(stmt, index) == SQLITE_OK;
     const void *data = value.constData();
-    const bool madeNull = value.data_ptr().is_null;
+    const auto integer = [&](qint64 aNumber) { return sqlite3_bind_int64(stmt, index, aNumber) == SQLITE_OK; };
+    const auto real = [&](double aNumber) { return sqlite3_bind_double(stmt, index, aNumber) == SQLITE_OK; };
     switch (value.typeId()) {
     case QMetaType::Int:
-        if (madeNull)
-            break;
-        return sqlite3_bind_int64(stmt, index, *static_cast<const int *>(data)) == SQLITE_OK;
+        return integer(*static_cast<const int *>(data));
     case QMetaType::LongLong:
-        if (madeNull)
-            break;
-        return sqlite3_bind_int64(stmt, index, *static_cast<const qlonglong *>(data)) == SQLITE_OK;
+        return integer(*static_cast<const qlonglong *>(data));
     case QMetaType::Bool:
-        if (madeNull)
-            break;
-        return sqlite3_bind_int64(stmt, index, *static_cast<const bool *>(data) ? 1 : 0) == SQLITE_OK;
+        return integer(*static_cast<const bool *>(data) ? 1 : 0);
     case QMetaType::Short:
-        if (madeNull)
-            break;
-        return sqlite3_bind_int64(stmt, index, *static_cast<const short *>(data)) == SQLITE_OK;
+        return integer(*static_cast<const short *>(data));
     case QMetaType::UInt:
-        if (madeNull)
-            break;
-        return sqlite3_bind_int64(stmt, index, *static_cast<const uint *>(data)) == SQLITE_OK;
+        return integer(*static_cast<const uint *>(data));
     case QMetaType::UShort:
-        if (madeNull)
-            break;
-        return sqlite3_bind_int64(stmt, index, *static_cast<const ushort *>(data)) == SQLITE_OK;
+        return integer(*static_cast<const ushort *>(data));
     case QMetaType::Double:
-        if (madeNull)
-            break;
-        return sqlite3_bind_double(stmt, index, *static_cast<const double *>(data)) == SQLITE_OK;
+        return real(*static_cast<const double *>(data));
     case QMetaType::Float:
-        if (madeNull)
-            break;
-        return sqlite3_bind_double(stmt, index, *static_cast<const float *>(data)) == SQLITE_OK;
+        return real(*static_cast<const float *>(data));
     case QMetaType::QString: {
         const QString &text = *static_cast<const QString *>(data);
-        if (madeNull || text.isNull())
+        if (text.isNull())
             break;
         // An ASCII text is its own UTF-8: its characters narrowed into the shared buffer. Any other is
         // encoded by Qt (a lone surrogate as '?', as the driver binds it).
@@ -292,7 +279,7 @@ bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVarian
     }
     case QMetaType::QByteArray: {
         const QByteArray &bytes = *static_cast<const QByteArray *>(data);
-        if (madeNull || bytes.isNull())
+        if (bytes.isNull())
             break;
         return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC) == SQLITE_OK;
     }
