@@ -447,22 +447,30 @@ TEST(ReportScript, TheSameScriptGeneratesAgainOverTheReloadedTemplate)
 
 namespace {
 
-// One print of a one-label report as a report window makes it: a new script over the template, then gone.
-// The label shows what the function returns (called in both passes); the error of the run, if any, follows.
-QString printOnce(const QString &script, const QString &label, const QString &function, int timeLimitMs = 10000)
+// One print of a one-label report over `data` as a report window makes it: a new script over the template, then
+// gone. The label (its own text `text`) shows what the function returns (called in both passes); the error of
+// the run, if any, follows.
+QString printLabel(const QString &script, const QString &label, const QString &function, const QString &text,
+                   ReportData &data, int timeLimitMs = 10000)
 {
     const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[%1]]></script>
-  <body><band kind="detail" height="10"><label name="%2" width="100" height="6" onGetText="%3"><text>návrh</text></label></band></body>
-</report>)").arg(script, label, function);
+  <body><band kind="detail" height="10"><label name="%2" width="100" height="6" onGetText="%3"><text>%4</text></label></band></body>
+</report>)").arg(script, label, function, text);
     Report report;
     QString error;
     EXPECT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
-    ReportData data;
     ReportScript printing(report, data);
     printing.setTimeLimit(std::chrono::milliseconds(timeLimitMs));
     const auto cache = reportGenerate(report, data, nullptr, &printing, &error);
     const QStringList shown = texts(*cache, label);
     return shown.value(0) + (error.isEmpty() ? QString() : QStringLiteral(" | ") + error);
+}
+
+// The same over no data, the label's own text "návrh".
+QString printOnce(const QString &script, const QString &label, const QString &function, int timeLimitMs = 10000)
+{
+    ReportData data;
+    return printLabel(script, label, function, QStringLiteral("návrh"), data, timeLimitMs);
 }
 
 } // namespace
@@ -541,12 +549,6 @@ namespace {
 // Ukaz returns (the label's own text is the template's, given here).
 QString printWithName(const QString &script, const QString &label, const QString &text, const QString &name)
 {
-    const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[%1]]></script>
-  <body><band kind="detail" height="10"><label name="%2" width="100" height="6" onGetText="Ukaz"><text>%3</text></label></band></body>
-</report>)").arg(script, label, text);
-    Report report;
-    QString error;
-    EXPECT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
     MemTable table;
     table.AddFieldDef("Jmeno", FieldType::String, 40);
     table.CreateDataSet();
@@ -555,10 +557,7 @@ QString printWithName(const QString &script, const QString &label, const QString
     table.Post();
     ReportData data;
     data.addDataSet("tab", &table);
-    ReportScript printing(report, data);
-    const auto cache = reportGenerate(report, data, nullptr, &printing, &error);
-    const QStringList shown = texts(*cache, label);
-    return shown.value(0) + (error.isEmpty() ? QString() : QStringLiteral(" | ") + error);
+    return printLabel(script, label, QStringLiteral("Ukaz"), text, data);
 }
 
 } // namespace
