@@ -24,6 +24,9 @@ namespace {
 
 constexpr double Epsilon = 0.001;
 
+// The value of a component bound to no data, or to a pipeline that is not there.
+const QVariant NoValue;
+
 // Items of a band part before they are put on a page: positions relative to the part's top.
 struct Block
 {
@@ -823,8 +826,7 @@ private:
             break;
         }
         // the item is made where it stays in the block (a run makes one for every value it prints)
-        static const QVariant none;
-        const QVariant &value = c.isDataBound() ? fieldValue(c, bandPipeline) : none;
+        const QVariant &value = c.isDataBound() ? fieldValue(c, bandPipeline) : NoValue;
         ReportItem &item = items.emplace_back();
         setUpItem(item, c, y);
         switch (c.kind) {
@@ -1149,10 +1151,9 @@ private:
     // The value as the pipeline holds it (valid until the pipeline moves).
     const QVariant &fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline)
     {
-        static const QVariant none;
         ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
         if (!pipeline)
-            return none;
+            return NoValue;
         if (pipeline != bandPipeline)
             pipeline->follow();
         return pipeline->valueRef(fieldIndex(c, *pipeline));

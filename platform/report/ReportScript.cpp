@@ -146,6 +146,11 @@ private:
 
 namespace {
 
+// The properties a script sets, by their place in componentProperties() and bandProperties().
+enum ComponentProperty { CVisible, CCaption, CLeft, CTop, CWidth, CHeight, CDataField, CFontSize, CFontBold, CFontItalic,
+                         CFontUnderline, CValue };
+enum BandProperty { BVisible, BHeight, BRepeatCount };
+
 ReportScript *g_running = nullptr;
 
 QList<ReportScript::Function> &functionRegistry()
@@ -967,18 +972,18 @@ void ReportScript::setComponent(ReportComponent *c, int property, const QVariant
             target = std::clamp(number, min, max);
     };
     switch (property) { // in the order of componentProperties()
-    case 0: c->visible = value.toBool(); break;
-    case 1: c->text = value.toString(); break;
-    case 2: length(c->left, -10000, 10000); break;
-    case 3: length(c->top, -10000, 10000); break;
-    case 4: length(c->width, 0, 10000); break;
-    case 5: length(c->height, 0, 10000); break;
-    case 6: c->field = value.toString(); break;
-    case 7: length(c->font.size, 1, 500); break;
-    case 8: c->font.bold = value.toBool(); break;
-    case 9: c->font.italic = value.toBool(); break;
-    case 10: c->font.underline = value.toBool(); break;
-    case 11:
+    case CVisible: c->visible = value.toBool(); break;
+    case CCaption: c->text = value.toString(); break;
+    case CLeft: length(c->left, -10000, 10000); break;
+    case CTop: length(c->top, -10000, 10000); break;
+    case CWidth: length(c->width, 0, 10000); break;
+    case CHeight: length(c->height, 0, 10000); break;
+    case CDataField: c->field = value.toString(); break;
+    case CFontSize: length(c->font.size, 1, 500); break;
+    case CFontBold: c->font.bold = value.toBool(); break;
+    case CFontItalic: c->font.italic = value.toBool(); break;
+    case CFontUnderline: c->font.underline = value.toBool(); break;
+    case CValue:
         if (c->kind == ComponentKind::Variable)
             c->value = value;
         break;
@@ -1007,14 +1012,14 @@ void ReportScript::setBand(ReportBand *band, int property, const QVariant &value
     if (!band)
         return;
     switch (property) { // in the order of bandProperties()
-    case 0: band->visible = value.toBool(); break;
-    case 1: {
+    case BVisible: band->visible = value.toBool(); break;
+    case BHeight: {
         const double height = value.toDouble();
         if (!std::isnan(height))
             band->height = std::clamp(height, 0.0, 10000.0);
         break;
     }
-    case 2: band->repeatCount = std::clamp(value.toInt(), -1000000, 1000000); break;
+    case BRepeatCount: band->repeatCount = std::clamp(value.toInt(), -1000000, 1000000); break;
     default: break;
     }
 }

@@ -254,41 +254,43 @@ QStringList SqlDialect::createIndexesSql(const TableSchema &schema, const QStrin
     return statements;
 }
 
+namespace {
+
+// The Qt type a value of the kind is bound as when no conversion is needed; 0 for the kinds always converted.
+int storedTypeId(SqlFieldType type)
+{
+    switch (type) {
+    case SqlFieldType::Integer:
+    case SqlFieldType::AutoInc:
+        return QMetaType::Int;
+    case SqlFieldType::Word:
+        return QMetaType::LongLong;
+    case SqlFieldType::Boolean:
+        return QMetaType::Bool;
+    case SqlFieldType::Real:
+    case SqlFieldType::Double:
+        return QMetaType::Double;
+    case SqlFieldType::Binary:
+    case SqlFieldType::Memo:
+    case SqlFieldType::Graphics:
+        return QMetaType::QByteArray;
+    case SqlFieldType::String:
+    case SqlFieldType::Char:
+        return QMetaType::QString;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
 QVariant SqlDialect::toDb(SqlFieldType type, const QVariant &value) const
 {
     // A value already in the stored form of its kind is bound as it is (the common case: the conversions
     // below would give it back unchanged). For these types QVariant::isNull is whether the value was made as
     // null of its type, a flag the variant keeps.
-    if (!value.data_ptr().is_null) {
-        switch (value.typeId()) {
-        case QMetaType::Int:
-            if (type == SqlFieldType::Integer || type == SqlFieldType::AutoInc)
-                return value;
-            break;
-        case QMetaType::QString:
-            if (type == SqlFieldType::String || type == SqlFieldType::Char)
-                return value;
-            break;
-        case QMetaType::QByteArray:
-            if (type == SqlFieldType::Binary || type == SqlFieldType::Memo || type == SqlFieldType::Graphics)
-                return value;
-            break;
-        case QMetaType::Double:
-            if (type == SqlFieldType::Real || type == SqlFieldType::Double)
-                return value;
-            break;
-        case QMetaType::Bool:
-            if (type == SqlFieldType::Boolean)
-                return value;
-            break;
-        case QMetaType::LongLong:
-            if (type == SqlFieldType::Word)
-                return value;
-            break;
-        default:
-            break;
-        }
-    }
+    if (!value.data_ptr().is_null && value.typeId() == storedTypeId(type))
+        return value;
     if (value.isNull() || !value.isValid())
         return QVariant();
     switch (type) {
