@@ -1,4 +1,7 @@
-// Run by hand: build/bench/modules/bench_tisk_variaci. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+// Run by hand: build/bench/bench_tisk_variaci. Set KOLMAR_SKIP_PG=1 to measure SQLite only. On a host whose speed
+// drifts, read a ratio from runs interleaved with its baseline, for example
+//   --benchmark_filter=PrintedSqlite --benchmark_repetitions=15 --benchmark_enable_random_interleaving=true
+// so that both see the same moments of the host; run one after the other, the two may be seconds apart.
 // The variations are drawn from a fixed seed, so two builds print the same book: KOLMAR_BOOK_PDF=file.pdf also
 // saves the first book printed as PDF, to compare what two builds print.
 //
