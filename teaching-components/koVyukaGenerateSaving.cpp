@@ -8,8 +8,6 @@
 
 #include <QSet>
 
-#include <numeric>
-
 namespace {
 
 QList<int32_t> distinct(const QList<int32_t> &aIDs)
@@ -51,6 +49,34 @@ int limitOf(int aTyp, const int32_t (&aLimity)[3])
 QString text(const QString &aText)
 {
     return aText.isNull() ? QStringLiteral("") : aText;
+}
+
+// The designations of the first rows of a question ("A", "B", ... and "1", "2", ...), made once: every
+// question shows a few rows, and a shared text costs no allocation per row.
+constexpr int KnownOznaceni = 64;
+
+QString pismeno(int aIndex)
+{
+    static const QList<QString> known = [] {
+        QList<QString> made;
+        made.reserve(KnownOznaceni);
+        for (int i = 0; i < KnownOznaceni; ++i)
+            made << koOznaceniPismeno(i);
+        return made;
+    }();
+    return aIndex >= 0 && aIndex < KnownOznaceni ? known.at(aIndex) : koOznaceniPismeno(aIndex);
+}
+
+QString cislo(int aIndex)
+{
+    static const QList<QString> known = [] {
+        QList<QString> made;
+        made.reserve(KnownOznaceni);
+        for (int i = 0; i < KnownOznaceni; ++i)
+            made << koOznaceniCislo(i);
+        return made;
+    }();
+    return aIndex >= 0 && aIndex < KnownOznaceni ? known.at(aIndex) : koOznaceniCislo(aIndex);
 }
 
 } // namespace
@@ -362,13 +388,11 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
     const int chyba = aOtazka.Chyba;
     const QList<TkoOdpoved> &odpovedi = aOtazka.Odpovedi;
 
-    // The answers shown and their order: limited at random (correct ones are not protected), then shaken.
-    QList<int> order(odpovedi.size());
-    std::iota(order.begin(), order.end(), 0);
+    // The answers shown and their order: limited at random (correct ones are not protected), then shaken. The
+    // positions kept come sorted, so they are the kept answers in their order.
     const int limit = limitOf(typ, aVyber.Limity);
-    if (limit >= 0)
-        order = koPicked(order, koKeptPositions(int(order.size()), limit));
-    order = koShaken(order);
+    const QList<int> order = limit >= 0 ? koShaken(koKeptPositions(int(odpovedi.size()), limit))
+                                        : koShakenPositions(int(odpovedi.size()));
     TkoPripravenaOtazka otazka;
     otazka.ID = aVyber.ID;
     otazka.Radky = RadkyOtazky(typ, odpovedi, order);
@@ -409,11 +433,17 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
     const int n = int(aOrder.size());
     // Matching: row i shows the right side of the pair shown in row prirazeni[i]; the partner of row i is
     // therefore shown in the row j with prirazeni[j] = i.
-    const QList<int> prirazeni = aTyp == otPrir ? koShakenPositions(n) : QList<int>();
-    QList<int> partner(n);
-    for (int j = 0; j < int(prirazeni.size()); ++j)
-        partner[prirazeni[j]] = j;
+    QList<int> prirazeni;
+    QList<int> partner;
+    if (aTyp == otPrir) {
+        prirazeni = koShakenPositions(n);
+        partner.resize(n);
+        for (int j = 0; j < n; ++j)
+            partner[prirazeni[j]] = j;
+    }
 
+    // An empty memo as written, made once for all rows (a copy shares it).
+    static const QVariant prazdnyMemo = QByteArray("");
     TkoRadkyOtazky radky;
     radky.Radky.reserve(n);
     QList<TkoKeyRow> keyRows;
@@ -421,15 +451,15 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
     for (int i = 0; i < n; ++i) {
         const TkoOdpoved &odpoved = aOdpovedi.at(aOrder[i]);
         TkoKeyRow key;
-        QVariant odp1 = QByteArray("");
-        QVariant odp2 = QByteArray("");
+        QVariant odp1 = prazdnyMemo;
+        QVariant odp2 = prazdnyMemo;
         QString oznaceni2;
         QVariant obrazek;
         QVariant serOdp;
         switch (aTyp) {
         case otKlas:
         case otObr:
-            key.Oznaceni1 = koOznaceniPismeno(i);
+            key.Oznaceni1 = pismeno(i);
             key.Spravne = odpoved.Spravna;
             if (aTyp == otKlas)
                 odp1 = memo(odpoved.Data);
@@ -437,14 +467,14 @@ TkoVariationsGenerator::TkoRadkyOtazky TkoVariationsGenerator::RadkyOtazky(int a
                 obrazek = odpoved.Data;
             break;
         case otPrir:
-            key.Oznaceni1 = koOznaceniCislo(i);
-            key.PrirOdpSpr = koOznaceniPismeno(partner[i]);
+            key.Oznaceni1 = cislo(i);
+            key.PrirOdpSpr = pismeno(partner[i]);
             odp1 = memo(odpoved.Data);
             odp2 = memo(aOdpovedi.at(aOrder[prirazeni[i]]).Right);
-            oznaceni2 = koOznaceniPismeno(i);
+            oznaceni2 = pismeno(i);
             break;
         case otSer:
-            key.Oznaceni1 = koOznaceniCislo(i);
+            key.Oznaceni1 = cislo(i);
             key.SpravnePoradi = aOrder[i];
             odp1 = memo(odpoved.Data);
             serOdp = i;
