@@ -118,8 +118,8 @@ TkoVariationsGenerator::TkoVyberKapitoly TkoVariationsGenerator::ReadVyberKapito
                                                                                  const char *aZakazane)
 {
     TkoVyberKapitoly vyber;
-    Field *primo = aRules.FieldByName(QLatin1String(aPrimo));
-    Field *zakazane = aRules.FieldByName(QLatin1String(aZakazane));
+    Field *primo = Pole(aRules, aPrimo);
+    Field *zakazane = Pole(aRules, aZakazane);
     for (aRules.First(); !aRules.Eof(); aRules.Next()) {
         for (int32_t id : koParseIDList(zakazane->AsString()))
             vyber.Zakazane.insert(id);
@@ -162,7 +162,7 @@ QList<int32_t> TkoVariationsGenerator::TemCelekIDs(int32_t aTemCelekID, bool aWi
 int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint)
 {
     DataSet *rules = &CachedSQLQuery(QStringLiteral("SELECT * FROM sznVMItemPrk WHERE ItemsID = ? ORDER BY OrderNr, ID"),
-                                     {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
+                                     {Pole(aChapter, "ID")->AsInteger()});
     QList<int32_t> priklady;
     TkoVyberKapitoly vyber = ReadVyberKapitoly(*rules, "PrimoVybranePriklady", "ZakazanePriklady");
     {
@@ -173,7 +173,7 @@ int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, boo
             phase.StepIt();
         }
     }
-    if (!aChapter.FieldByName(QStringLiteral("PRKTSTMixSeparate"))->AsBoolean())
+    if (!Pole(aChapter, "PRKTSTMixSeparate")->AsBoolean())
         priklady = koShaken(priklady);
     return SaveSelectedPriklady(aChapter, aForPrint, priklady);
 }
@@ -181,7 +181,7 @@ int32_t TkoVariationsGenerator::GeneratePrikladyVariation(DataSet &aChapter, boo
 int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aForPrint)
 {
     DataSet *rules = &CachedSQLQuery(QStringLiteral("SELECT * FROM sznVMItemTst WHERE ItemsID = ? ORDER BY OrderNr, ID"),
-                                     {aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()});
+                                     {Pole(aChapter, "ID")->AsInteger()});
     QList<TkoVybranaOtazka> otazky;
     TkoVyberKapitoly vyber = ReadVyberKapitoly(*rules, "PrimoVybraneOtazky", "ZakazaneOtazky");
     {
@@ -192,14 +192,14 @@ int32_t TkoVariationsGenerator::GenerateTestVariation(DataSet &aChapter, bool aF
             phase.StepIt();
         }
     }
-    if (!aChapter.FieldByName(QStringLiteral("PRKTSTMixSeparate"))->AsBoolean())
+    if (!Pole(aChapter, "PRKTSTMixSeparate")->AsBoolean())
         otazky = koShaken(otazky);
     return SaveSelectedOtazky(aChapter, aForPrint, otazky);
 }
 
 QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber)
 {
-    auto field = [&aRule](const char *aName) { return aRule.FieldByName(QLatin1String(aName)); };
+    auto field = [this, &aRule](const char *aName) { return Pole(aRule, aName); };
     const QList<int32_t> primo = koParseIDList(field("PrimoVybranePriklady")->AsString());
     QList<int32_t> priklady;
     const int count = field("AutoPocPrikladu")->AsInteger();
@@ -226,19 +226,21 @@ QList<int32_t> TkoVariationsGenerator::SelectPriklady(DataSet &aRule, TkoVyberKa
 QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOtazky(DataSet &aRule, TkoVyberKapitoly &aVyber)
 {
     TkoPools &pools = Nacteno().Pools;
-    auto field = [&aRule](const QString &aName) { return aRule.FieldByName(aName); };
-    const QList<int32_t> primo = koParseIDList(field(QStringLiteral("PrimoVybraneOtazky"))->AsString());
+    auto field = [this, &aRule](const char *aName) { return Pole(aRule, aName); };
+    static const char *const pocty[5] = {"AutoPocOt1", "AutoPocOt2", "AutoPocOt3", "AutoPocOt4", "AutoPocOt5"};
+    static const char *const masky[5] = {"AutoMask1", "AutoMask2", "AutoMask3", "AutoMask4", "AutoMask5"};
+    const QList<int32_t> primo = koParseIDList(field("PrimoVybraneOtazky")->AsString());
     QList<int32_t> ids;
     // The units' questions (their IDs and kinds only) are read once for all rules of the call on the same units
     // and sorted by kind once; each of the five selection lines takes the kinds its mask marks.
     const TkoKandidati *pool = nullptr;
     for (int line = 1; line <= 5; ++line) {
-        const int count = field(QStringLiteral("AutoPocOt%1").arg(line))->AsInteger();
+        const int count = field(pocty[line - 1])->AsInteger();
         if (count <= 0)
             continue;
         if (!pool) {
             const QList<int32_t> units =
-                TemCelekIDs(field(QStringLiteral("TemCelekID"))->AsInteger(), field(QStringLiteral("AutoUseSubTemCelky"))->AsBoolean());
+                TemCelekIDs(field("TemCelekID")->AsInteger(), field("AutoUseSubTemCelky")->AsBoolean());
             const QString key = poolKey(units);
             auto known = pools.constFind(key);
             if (known == pools.constEnd()) {
@@ -257,7 +259,7 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
         }
         // The candidates of the line: for each kind the mask marks with "T", in kind order, the questions of
         // that kind in ID order.
-        const QString mask = field(QStringLiteral("AutoMask%1").arg(line))->AsString();
+        const QString mask = field(masky[line - 1])->AsString();
         TkoSeznam seznam;
         for (int typ = 0; typ < mask.size(); ++typ)
             if (mask.at(typ) == QLatin1Char('T')) {
@@ -271,7 +273,7 @@ QList<TkoVariationsGenerator::TkoVybranaOtazka> TkoVariationsGenerator::SelectOt
     ids = koShaken(ids);
 
     auto limit = [&field](const char *aOmezit, const char *aPocet) {
-        return field(QLatin1String(aOmezit))->AsBoolean() ? field(QLatin1String(aPocet))->AsInteger() : -1;
+        return field(aOmezit)->AsBoolean() ? field(aPocet)->AsInteger() : -1;
     };
     const int32_t limity[3] = {limit("OmezitOdpKlas", "PocetOdpKlas"), limit("OmezitOdpObr", "PocetOdpObr"),
                                limit("OmezitOdpPrir", "PocetOdpPrir")};

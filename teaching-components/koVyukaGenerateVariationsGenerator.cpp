@@ -11,6 +11,8 @@
 #include <QDateTime>
 #include <QDebug>
 
+#include <algorithm>
+
 // --- shared helpers ---
 
 TkoVariationsGenerator::TkoProgressPhase::TkoProgressPhase(TkoVariationsGenerator &aGenerator, const char *aCaption,
@@ -134,6 +136,25 @@ DataSet &TkoVariationsGenerator::CachedSQLQuery(const QString &aSQL, const QVari
     if (!known)
         known = DoSQLQuery(aSQL, aParams);
     return *known;
+}
+
+Field *TkoVariationsGenerator::Pole(DataSet &aDataSet, const char *aName)
+{
+    const QLatin1String name(aName);
+    TkoNacteno &nacteno = Nacteno();
+    auto known = nacteno.Pole.find(&aDataSet);
+    if (known == nacteno.Pole.end()) {
+        // A field is kept only while its dataset is: one the call keeps read.
+        const bool kept = std::any_of(nacteno.Dotazy.cbegin(), nacteno.Dotazy.cend(),
+                                      [&aDataSet](const auto &aDotaz) { return aDotaz.second.get() == &aDataSet; });
+        if (!kept)
+            return aDataSet.FieldByName(name);
+        known = nacteno.Pole.emplace(&aDataSet, QHash<QLatin1String, Field *>()).first;
+    }
+    Field *&field = known->second[name];
+    if (!field)
+        field = aDataSet.FieldByName(name);
+    return field;
 }
 
 void TkoVariationsGenerator::ProgressStart(const QString &aCaption, int aMax)
@@ -349,7 +370,7 @@ int32_t TkoVariationsGenerator::GenerateItem(int32_t aItemID, bool aForPrint)
 
 int32_t TkoVariationsGenerator::GenerateItem(DataSet &aChapter, bool aForPrint)
 {
-    const int typ = aChapter.FieldByName(QStringLiteral("Typ"))->AsInteger();
+    const int typ = Pole(aChapter, "Typ")->AsInteger();
     switch (typ) {
     case CONST_VMITEM_TYP_Text:
         return AppendToOutputGVItems(aChapter, aForPrint, nullptr, false);
@@ -358,15 +379,15 @@ int32_t TkoVariationsGenerator::GenerateItem(DataSet &aChapter, bool aForPrint)
     case CONST_VMITEM_TYP_Test:
         return GenerateTestVariation(aChapter, aForPrint);
     }
-    m_lastError = QString::fromUtf8(_STR_KapitolaNeznamehoTypu).arg(aChapter.FieldByName(QStringLiteral("ID"))->AsInteger()).arg(typ);
+    m_lastError = QString::fromUtf8(_STR_KapitolaNeznamehoTypu).arg(Pole(aChapter, "ID")->AsInteger()).arg(typ);
     return CONST_GENERATE_Chyba;
 }
 
 int32_t TkoVariationsGenerator::AppendToOutputGVItems(DataSet &aChapter, bool aForPrint, const TkoSouhrn *aSouhrn,
                                                       bool aWithVysledek)
 {
-    auto value = [&aChapter](const char *aName) { return aChapter.FieldByName(QLatin1String(aName))->Value(); };
-    auto flag = [&aChapter](const char *aName) { return aChapter.FieldByName(QLatin1String(aName))->AsBoolean(); };
+    auto value = [this, &aChapter](const char *aName) { return Pole(aChapter, aName)->Value(); };
+    auto flag = [this, &aChapter](const char *aName) { return Pole(aChapter, aName)->AsBoolean(); };
     TkoFieldValues values = {{QStringLiteral("ForPrint"), aForPrint},
                              {QStringLiteral("ItemID"), value("ID")},
                              {QStringLiteral("Nazev"), value("ALLNazev")},

@@ -16,6 +16,7 @@
 #include <memory>
 
 class DataSet;
+class Field;
 
 // Raised by the generator when it is not wired up (no query handler, no output).
 class KOVYUKAGENERATE_EXPORT TkoVariationsGeneratorException : public koException
@@ -113,6 +114,9 @@ private:
     // The rows of a SELECT read once per call: the same statement with the same values gives the dataset read
     // first (its cursor wherever its last user left it).
     DataSet &CachedSQLQuery(const QString &aSQL, const QVariantList &aParams);
+    // The field aName of aDataSet; of a dataset read once per call (CachedSQLQuery) looked up by its name only
+    // the first time. Raises like DataSet::FieldByName when there is no such field.
+    Field *Pole(DataSet &aDataSet, const char *aName);
 
     int32_t GenerateListInTransaction(int32_t aListID);
     // Deletes what a failed variation of a run wrote.
@@ -132,7 +136,7 @@ private:
     int32_t GeneratePrikladyVariation(DataSet &aChapter, bool aForPrint);
     int32_t GenerateTestVariation(DataSet &aChapter, bool aForPrint);
     // What the rules of one chapter forbid and choose directly, read before any rule draws.
-    static TkoVyberKapitoly ReadVyberKapitoly(DataSet &aRules, const char *aPrimo, const char *aZakazane);
+    TkoVyberKapitoly ReadVyberKapitoly(DataSet &aRules, const char *aPrimo, const char *aZakazane);
     QList<int32_t> SelectPriklady(DataSet &aRule, TkoVyberKapitoly &aVyber);
     QList<TkoVybranaOtazka> SelectOtazky(DataSet &aRule, TkoVyberKapitoly &aVyber);
 
