@@ -96,48 +96,53 @@ TEST_P(GenerateKeys, WrittenRowsGiveTheStoredKeyForEveryKindAndSize)
 TEST_P(GenerateKeys, RowsShowTheRightAnswers)
 {
     const int32_t unit = bank->TemCelek();
-    for (int typ = otKlas; typ <= otDopl; ++typ) {
-        SCOPED_TRACE(typ);
-        const int32_t otazka = bank->Otazka(unit, typ, 6, {1, 4});
-        const QList<QVariantMap> odp = odpOf(zadani(generator.GenerateVMItemVariation(chapterWith(otazka), false)).value(0));
-        ASSERT_EQ(odp.size(), 6);
-        QSet<int> places;
-        for (int i = 0; i < odp.size(); ++i) {
-            const QVariantMap &row = odp[i];
-            const int place = placeOf(typ == otObr ? row.value("obrazek") : row.value("odp1"));
-            places.insert(place);
-            EXPECT_FALSE(row.value("volba").toBool());
-            EXPECT_EQ(row.value("prirodp").toString(), QString());
-            EXPECT_EQ(row.value("doplodp").toString(), QString());
-            switch (typ) {
-            case otKlas:
-            case otObr:
-                EXPECT_EQ(row.value("oznaceni1").toString(), koOznaceniPismeno(i));
-                EXPECT_EQ(row.value("spravne").toBool(), place == 1 || place == 4);
-                break;
-            case otPrir: {
-                // The row showing the partner's letter shows the right side of this row's pair.
-                const QString partner = row.value("prirodpspr").toString();
-                const auto shown = std::find_if(odp.begin(), odp.end(), [&](const QVariantMap &r) {
-                    return r.value("oznaceni2").toString() == partner;
-                });
-                ASSERT_NE(shown, odp.end());
-                EXPECT_EQ(koText(shown->value("odp2")), QStringLiteral("R%1").arg(place));
-                EXPECT_EQ(row.value("oznaceni1").toString(), koOznaceniCislo(i));
-                EXPECT_EQ(row.value("oznaceni2").toString(), koOznaceniPismeno(i));
-                break;
+    // A few rows, and more rows than the designations the generator keeps made (the fill-in key of that many
+    // would not fit its field).
+    for (int typ = otKlas; typ <= otDopl; ++typ)
+        for (int size : {6, 66}) {
+            if (typ == otDopl && size > 6)
+                continue;
+            SCOPED_TRACE(QStringLiteral("kind %1, %2 answers").arg(typ).arg(size).toStdString());
+            const int32_t otazka = bank->Otazka(unit, typ, size, {1, 4});
+            const QList<QVariantMap> odp = odpOf(zadani(generator.GenerateVMItemVariation(chapterWith(otazka), false)).value(0));
+            ASSERT_EQ(odp.size(), size);
+            QSet<int> places;
+            for (int i = 0; i < odp.size(); ++i) {
+                const QVariantMap &row = odp[i];
+                const int place = placeOf(typ == otObr ? row.value("obrazek") : row.value("odp1"));
+                places.insert(place);
+                EXPECT_FALSE(row.value("volba").toBool());
+                EXPECT_EQ(row.value("prirodp").toString(), QString());
+                EXPECT_EQ(row.value("doplodp").toString(), QString());
+                switch (typ) {
+                case otKlas:
+                case otObr:
+                    EXPECT_EQ(row.value("oznaceni1").toString(), koOznaceniPismeno(i));
+                    EXPECT_EQ(row.value("spravne").toBool(), place == 1 || place == 4);
+                    break;
+                case otPrir: {
+                    // The row showing the partner's letter shows the right side of this row's pair.
+                    const QString partner = row.value("prirodpspr").toString();
+                    const auto shown = std::find_if(odp.begin(), odp.end(), [&](const QVariantMap &r) {
+                        return r.value("oznaceni2").toString() == partner;
+                    });
+                    ASSERT_NE(shown, odp.end());
+                    EXPECT_EQ(koText(shown->value("odp2")), QStringLiteral("R%1").arg(place));
+                    EXPECT_EQ(row.value("oznaceni1").toString(), koOznaceniCislo(i));
+                    EXPECT_EQ(row.value("oznaceni2").toString(), koOznaceniPismeno(i));
+                    break;
+                }
+                case otSer:
+                    EXPECT_EQ(row.value("serodp").toInt(), i);
+                    EXPECT_EQ(row.value("oznaceni1").toString(), koOznaceniCislo(i));
+                    break;
+                case otDopl:
+                    EXPECT_EQ(row.value("oznaceni1").toString(), QString());
+                    break;
+                }
             }
-            case otSer:
-                EXPECT_EQ(row.value("serodp").toInt(), i);
-                EXPECT_EQ(row.value("oznaceni1").toString(), koOznaceniCislo(i));
-                break;
-            case otDopl:
-                EXPECT_EQ(row.value("oznaceni1").toString(), QString());
-                break;
-            }
+            EXPECT_EQ(places.size(), size);
         }
-        EXPECT_EQ(places.size(), 6);
-    }
 }
 
 TEST_P(GenerateKeys, AnswerLimitsApplyToTheirKindOnly)
