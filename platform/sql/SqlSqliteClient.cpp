@@ -208,6 +208,15 @@ qsizetype textChars(const QVariantList &params)
     return chars;
 }
 
+qsizetype textChars(SqlParamRefs params)
+{
+    qsizetype chars = 0;
+    for (const QVariant *value : params)
+        if (value->typeId() == QMetaType::QString)
+            chars += static_cast<const QString *>(value->constData())->size();
+    return chars;
+}
+
 } // namespace
 
 void SqlSqliteClient::BoundTexts::prepare(qsizetype chars)
@@ -314,17 +323,25 @@ sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep, bool ma
     return stmt;
 }
 
-bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
+SqlParamRefs SqlSqliteClient::refsOf(const QVariantList &params)
 {
-    if (sqlite3_bind_parameter_count(stmt) != params.size())
+    m_refs.clear();
+    for (const QVariant &value : params)
+        m_refs.push_back(&value);
+    return m_refs;
+}
+
+bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, SqlParamRefs params)
+{
+    if (size_t(sqlite3_bind_parameter_count(stmt)) != params.size())
         return false;
     // Every parameter is bound below, so the bindings of an earlier run need no clearing first.
     sqlite3_reset(stmt);
     m_bound.prepare(textChars(params));
     // Reserved up front: the bound texts must not move while the vector grows.
     m_bound.utf8.reserve(size_t(params.size()));
-    for (int i = 0; i < params.size(); ++i) {
-        if (!bindParameter(stmt, i + 1, params[i], m_bound)) {
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (!bindParameter(stmt, int(i) + 1, *params[i], m_bound)) {
             unbind(stmt);
             return false;
         }
@@ -333,7 +350,7 @@ bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
 }
 
 sqlite3_stmt *SqlSqliteClient::boundStatement(const QList<QByteArray> &commands, const QString &sql,
-                                              const QVariantList &params, OwnedStatement &once)
+                                              SqlParamRefs params, OwnedStatement &once)
 {
     if (!commands.isEmpty())
         return nullptr;
@@ -353,6 +370,11 @@ void SqlSqliteClient::unbind(sqlite3_stmt *stmt)
 }
 
 SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
+{
+    return runInPlace(commands, sql, refsOf(params));
+}
+
+SqlPipelineResult SqlSqliteClient::runInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params)
 {
     OwnedStatement once;
     sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
@@ -607,14 +629,8 @@ FieldType settleExpression(RowBuffer &rows, int column)
 
 } // namespace
 
-SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, const QString &sql,
-                                             const QVariantList &params, QList<SqlResultColumn> &columns,
-                                             RowBuffer &rows)
+void SqlSqliteClient::resultColumns(sqlite3_stmt *stmt, QList<SqlResultColumn> &columns)
 {
-    OwnedStatement once;
-    sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
-    if (!stmt)
-        return {};
     const int count = sqlite3_column_count(stmt);
     columns.clear();
     for (int j = 0; j < count; ++j) {
@@ -623,6 +639,18 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
         column.type = declaredType(sqlite3_column_decltype(stmt, j), column.size);
         columns << column;
     }
+}
+
+SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, const QString &sql,
+                                             const QVariantList &params, QList<SqlResultColumn> &columns,
+                                             RowBuffer &rows)
+{
+    OwnedStatement once;
+    sqlite3_stmt *stmt = boundStatement(commands, sql, refsOf(params), once);
+    if (!stmt)
+        return {};
+    resultColumns(stmt, columns);
+    const int count = int(columns.size());
     rows.SetWidth(count);
     std::vector<char> wide(count, 0);
     int rc;
@@ -654,5 +682,37 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
                     v = v.toLongLong();
         }
     }
+    return out;
+}
+
+SqlPipelineResult SqlSqliteClient::readQueryInPlace(const QList<QByteArray> &commands, const QString &sql,
+                                                    SqlParamRefs params, QList<SqlResultColumn> &columns,
+                                                    const std::function<void(const QVariant *)> &row)
+{
+    OwnedStatement once;
+    sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
+    if (!stmt)
+        return {};
+    resultColumns(stmt, columns);
+    const int count = int(columns.size());
+    // One row's values, given anew for every row.
+    std::vector<QVariant> values(static_cast<size_t>(count));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int j = 0; j < count; ++j) {
+            bool wide = false;
+            values[size_t(j)] = typedValue(columns[j].type, stmt, j, m_dialect, wide);
+        }
+        row(values.data());
+    }
+    SqlPipelineResult out;
+    if (rc != SQLITE_DONE) {
+        out.outcome = SqlPipelineResult::StatementFailed;
+        out.error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    } else {
+        out.outcome = SqlPipelineResult::Done;
+    }
+    sqlite3_reset(stmt);
+    unbind(stmt);
     return out;
 }

@@ -156,6 +156,11 @@ QVariant SqlSqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
     return v;
 }
 
+int SqlSqliteDialect::storedTypeId(SqlFieldType type) const
+{
+    return type == SqlFieldType::Boolean ? 0 : SqlDialect::storedTypeId(type);
+}
+
 QVariant SqlSqliteDialect::readInsertedId(QSqlQuery &query) const
 {
     return query.lastInsertId();
