@@ -34,7 +34,7 @@ bool sameFields(const TkoFieldValues &aA, const TkoFieldValues &aB)
 // The text of a value, as the distinct field's values are compared.
 bool sameText(const QVariant &aA, const QVariant &aB)
 {
-    if (aA.typeId() == QMetaType::QString && aB.typeId() == QMetaType::QString)
+    if (aA.data_ptr().typeId() == QMetaType::QString && aB.data_ptr().typeId() == QMetaType::QString)
         return *static_cast<const QString *>(aA.constData()) == *static_cast<const QString *>(aB.constData());
     return aA.toString() == aB.toString();
 }
@@ -136,10 +136,13 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     const TkoFieldValues &first = aRows[0];
     const TkoInsert &insert = Insert(aTable, first, aCount, aDistinctField);
     const SqlDialect &stored = m_conn.dialect();
-    // A value already in its column's stored form is bound where it is, in the row; the others are converted
-    // into m_converted, which may move while it grows: their parameters are pointed at them at the end.
+    // A value already in its column's stored form, or no value at all (NULL whatever the column), is bound
+    // where it is, in the row; the others are converted into m_converted, which may move while it grows: their
+    // parameters are pointed at them at the end.
     const size_t width = size_t(first.size());
-    m_params.resize(size_t(aCount) * width);
+    const size_t count = size_t(aCount) * width;
+    if (m_params.size() < count)
+        m_params.resize(count);
     m_converted.clear();
     m_convertedAt.clear();
     const QVariant **param = m_params.data();
@@ -148,8 +151,9 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
         for (size_t i = 0; i < width; ++i, ++param) {
             const QVariant &value = values[i].Value;
             const SqlFieldType *type = insert.Types[i];
-            const int storedTypeId = insert.StoredTypeIds[i];
-            if (!type || (storedTypeId != 0 && value.data_ptr().typeId() == storedTypeId && !value.data_ptr().is_null)) {
+            const int typeId = value.data_ptr().typeId();
+            if (!type || typeId == QMetaType::UnknownType
+                || (typeId == insert.StoredTypeIds[i] && !value.data_ptr().is_null)) {
                 *param = &value;
             } else {
                 m_convertedAt.push_back(size_t(param - m_params.data()));
@@ -160,13 +164,13 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     for (size_t k = 0; k < m_convertedAt.size(); ++k)
         m_params[m_convertedAt[k]] = &m_converted[k];
     if (insert.Distinct < 0) {
-        m_conn.execInPlace(insert.Sql, m_params);
+        m_conn.execInPlace(insert.Sql, SqlParamRefs(m_params.data(), count));
         return;
     }
     QList<SqlResultColumn> columns;
     std::vector<std::pair<int32_t, QVariant>> returned;
     returned.reserve(size_t(aCount));
-    m_conn.queryInPlace(insert.Sql, m_params, columns, [&returned](const QVariant *aValues) {
+    m_conn.queryInPlace(insert.Sql, SqlParamRefs(m_params.data(), count), columns, [&returned](const QVariant *aValues) {
         returned.emplace_back(aValues[0].toInt(), aValues[1]);
     });
     const auto apart = [&] {

@@ -203,7 +203,7 @@ qsizetype textChars(const QVariantList &params)
 {
     qsizetype chars = 0;
     for (const QVariant &value : params)
-        if (value.typeId() == QMetaType::QString)
+        if (value.data_ptr().typeId() == QMetaType::QString)
             chars += static_cast<const QString *>(value.constData())->size();
     return chars;
 }
@@ -212,7 +212,7 @@ qsizetype textChars(SqlParamRefs params)
 {
     qsizetype chars = 0;
     for (const QVariant *value : params)
-        if (value->typeId() == QMetaType::QString)
+        if (value->data_ptr().typeId() == QMetaType::QString)
             chars += static_cast<const QString *>(value->constData())->size();
     return chars;
 }
@@ -246,7 +246,7 @@ bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVarian
     const void *data = value.constData();
     const auto integer = [&](qint64 aNumber) { return sqlite3_bind_int64(stmt, index, aNumber) == SQLITE_OK; };
     const auto real = [&](double aNumber) { return sqlite3_bind_double(stmt, index, aNumber) == SQLITE_OK; };
-    switch (value.typeId()) {
+    switch (value.data_ptr().typeId()) { // the type without a call into Qt
     case QMetaType::Int:
         return integer(*static_cast<const int *>(data));
     case QMetaType::LongLong:
