@@ -306,8 +306,19 @@ bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVarian
 sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep, bool mayKeep)
 {
     keep = true;
-    if (sqlite3_stmt *kept = mayKeep ? m_prepared.value(sql) : nullptr)
-        return kept;
+    if (mayKeep) {
+        // A text whose shared storage a recent statement's key holds is that statement's text: storage held
+        // by two is never changed in place.
+        if (!sql.isEmpty() && sql.data_ptr().isMutable()) {
+            for (const Recent &recent : m_recent)
+                if (recent.stmt && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+                    return recent.stmt;
+        }
+        if (sqlite3_stmt *kept = m_prepared.value(sql)) {
+            remember(sql, kept);
+            return kept;
+        }
+    }
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     const char *tail = nullptr;
@@ -318,8 +329,10 @@ sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep, bool ma
         return nullptr;
     }
     keep = mayKeep && m_prepared.size() < MaxPrepared;
-    if (keep)
+    if (keep) {
         m_prepared.insert(sql, stmt);
+        remember(sql, stmt);
+    }
     return stmt;
 }
 
@@ -329,6 +342,16 @@ SqlParamRefs SqlSqliteClient::refsOf(const QVariantList &params)
     for (const QVariant &value : params)
         m_refs.push_back(&value);
     return m_refs;
+}
+
+void SqlSqliteClient::remember(const QString &sql, sqlite3_stmt *stmt)
+{
+    if (!sql.data_ptr().isMutable()) // a text not of shared storage (a literal, raw data) is looked up by its text
+        return;
+    Recent &recent = m_recent[m_nextRecent];
+    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+    recent.sql = sql;
+    recent.stmt = stmt;
 }
 
 bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, SqlParamRefs params)
@@ -435,6 +458,7 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
 
 void SqlSqliteClient::forgetStatements()
 {
+    m_recent = {};
     for (sqlite3_stmt *stmt : std::as_const(m_prepared))
         sqlite3_finalize(stmt);
     m_prepared.clear();

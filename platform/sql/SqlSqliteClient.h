@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -74,6 +75,16 @@ private:
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
     QHash<QString, sqlite3_stmt *> m_prepared;
+    // The kept statements run lately, found again by the storage of their text without hashing it (a caller
+    // running the same long statement again and again passes the same text); the key holds that storage.
+    struct Recent
+    {
+        QString sql;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    std::array<Recent, 4> m_recent;
+    size_t m_nextRecent = 0;
+    void remember(const QString &sql, sqlite3_stmt *stmt);
     // The texts bound to a statement, kept until its bindings are cleared, so the engine reads them in place
     // instead of copying each: ASCII texts one after another in one buffer (its memory kept from run to run),
     // the others as UTF-8 of their own. Bytes are bound in place from the parameters, which live as long.

@@ -470,6 +470,30 @@ TEST_P(SqlConnectionTest, QueryInPlaceHandsOnTheRowsOfAStatement)
     EXPECT_EQ(conn->selectValue("SELECT COUNT(*) FROM sznPolozka").toInt(), 4 + 4 + 1);
 }
 
+// A statement's text changed in place between two runs runs as it reads now, also when it keeps its length;
+// a text given again unchanged (a copy sharing its storage, or its own copy) runs as before.
+TEST_P(SqlConnectionTest, AStatementRunsAsItsTextReadsNow)
+{
+    QString sql = QStringLiteral("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, 1)");
+    sql.detach(); // a text of its own storage, as statements made at run time are
+    conn->exec(sql, {"a"});
+    const QString shared = sql;
+    conn->exec(shared, {"b"});
+    sql.replace(QStringLiteral("1)"), QStringLiteral("2)"));
+    conn->exec(sql, {"c"});
+    conn->exec(QString(sql.constData(), sql.size()), {"d"});
+    sql.replace(QStringLiteral("2)"), QStringLiteral("3)"));
+    conn->transactionStart();
+    conn->exec(sql, {"e"});
+    conn->exec(shared, {"f"});
+    conn->transactionCommit();
+    QStringList rows;
+    QSqlQuery q = conn->select("SELECT Nazev, Pocet FROM sznPolozka ORDER BY ID");
+    while (q.next())
+        rows << q.value(0).toString() + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"a1", "b1", "c2", "d2", "e3", "f1"}));
+}
+
 SQL_ENGINE_TESTS(SqlConnectionTest);
 
 } // namespace
