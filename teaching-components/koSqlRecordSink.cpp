@@ -2,11 +2,11 @@
 
 #include <SqlConnection.h>
 #include <koException.h>
-#include <koRowBuffer.h>
 
 #include <QStringList>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,10 +19,44 @@ bool sameFields(const TkoFieldValues &aA, const TkoFieldValues &aB)
 {
     if (aA.size() != aB.size())
         return false;
-    for (qsizetype i = 0; i < aA.size(); ++i)
-        if (aA[i].Name.compare(aB[i].Name, Qt::CaseInsensitive) != 0)
+    for (qsizetype i = 0; i < aA.size(); ++i) {
+        const QString &a = aA[i].Name;
+        const QString &b = aB[i].Name;
+        // Rows made from one pattern share their names' text.
+        if (a.constData() == b.constData() && a.size() == b.size())
+            continue;
+        if (a.compare(b, Qt::CaseInsensitive) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The text of a value, as the distinct field's values are compared.
+bool sameText(const QVariant &aA, const QVariant &aB)
+{
+    if (aA.data_ptr().typeId() == QMetaType::QString && aB.data_ptr().typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(aA.constData()) == *static_cast<const QString *>(aB.constData());
+    return aA.toString() == aB.toString();
+}
+
+// Whether returned value r is the distinct field's value of row r, for every row.
+bool inOrder(const std::vector<std::pair<int32_t, QVariant>> &aReturned, const TkoFieldValues *aRows, qsizetype aDistinct)
+{
+    for (size_t r = 0; r < aReturned.size(); ++r)
+        if (!sameText(aReturned[r].second, aRows[r][aDistinct].Value))
             return false;
     return true;
+}
+
+// Whether the returned values differ from each other as texts.
+bool textsDiffer(const std::vector<std::pair<int32_t, QVariant>> &aReturned)
+{
+    std::vector<QString> texts;
+    texts.reserve(aReturned.size());
+    for (const auto &[id, value] : aReturned)
+        texts.push_back(value.toString());
+    std::sort(texts.begin(), texts.end());
+    return std::adjacent_find(texts.begin(), texts.end()) == texts.end();
 }
 
 } // namespace
@@ -102,33 +136,64 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
     const TkoFieldValues &first = aRows[0];
     const TkoInsert &insert = Insert(aTable, first, aCount, aDistinctField);
     const SqlDialect &stored = m_conn.dialect();
-    // Made at its full size of empty values, each then given its value in place.
-    QVariantList params(aCount * first.size());
-    QVariant *param = params.data();
+    // A value already in its column's stored form, or no value at all (NULL whatever the column), is bound
+    // where it is, in the row; the others are converted into m_converted, which may move while it grows: their
+    // parameters are pointed at them at the end.
+    const size_t width = size_t(first.size());
+    const size_t count = size_t(aCount) * width;
+    if (m_params.size() < count)
+        m_params.resize(count);
+    m_converted.clear();
+    m_convertedAt.clear();
+    const QVariant **param = m_params.data();
     for (qsizetype r = 0; r < aCount; ++r) {
-        const TkoFieldValues &values = aRows[r];
-        for (qsizetype i = 0; i < values.size(); ++i, ++param) {
-            const SqlFieldType *type = insert.Types[size_t(i)];
-            *param = type ? stored.toDb(*type, values[i].Value) : values[i].Value;
+        const TkoFieldValue *values = aRows[r].constData();
+        for (size_t i = 0; i < width; ++i, ++param) {
+            const QVariant &value = values[i].Value;
+            const SqlFieldType *type = insert.Types[i];
+            const int typeId = value.data_ptr().typeId();
+            if (!type || typeId == QMetaType::UnknownType
+                || (typeId == insert.StoredTypeIds[i] && !value.data_ptr().is_null)) {
+                *param = &value;
+            } else {
+                m_convertedAt.push_back(size_t(param - m_params.data()));
+                m_converted.push_back(stored.toDb(*type, value));
+            }
         }
     }
+    for (size_t k = 0; k < m_convertedAt.size(); ++k)
+        m_params[m_convertedAt[k]] = &m_converted[k];
     if (insert.Distinct < 0) {
-        m_conn.exec(insert.Sql, params);
+        m_conn.execInPlace(insert.Sql, SqlParamRefs(m_params.data(), count));
         return;
     }
     QList<SqlResultColumn> columns;
-    RowBuffer returned;
-    m_conn.query(insert.Sql, params, columns, returned);
-    QHash<QString, int32_t> byValue;
-    byValue.reserve(qsizetype(returned.Count()));
-    for (size_t r = 0; r < returned.Count(); ++r) {
-        const QVariant *values = returned.Row(r);
-        byValue.insert(values[1].toString(), values[0].toInt());
+    std::vector<std::pair<int32_t, QVariant>> returned;
+    returned.reserve(size_t(aCount));
+    m_conn.queryInPlace(insert.Sql, SqlParamRefs(m_params.data(), count), columns, [&returned](const QVariant *aValues) {
+        returned.emplace_back(aValues[0].toInt(), aValues[1]);
+    });
+    const auto apart = [&] {
+        return koException(QStringLiteral("AppendRows: the values of %1.%2 do not tell the rows apart").arg(aTable, aDistinctField));
+    };
+    // The engine promises no order of the returned rows: each row's key goes by the distinct field's value (as
+    // text), which must tell the rows apart. Where every returned value stands where its row's does, the keys
+    // are taken by position once the texts are seen to differ; otherwise they are looked up by value.
+    if (qsizetype(returned.size()) == aCount && inOrder(returned, aRows, insert.Distinct)) {
+        if (!textsDiffer(returned))
+            throw apart();
+        for (const auto &[id, value] : returned)
+            aIDs << id;
+        return;
     }
+    QHash<QString, int32_t> byValue;
+    byValue.reserve(qsizetype(returned.size()));
+    for (const auto &[id, value] : returned)
+        byValue.insert(value.toString(), id);
     for (qsizetype r = 0; r < aCount; ++r) {
         const auto id = byValue.constFind(aRows[r][insert.Distinct].Value.toString());
         if (byValue.size() != aCount || id == byValue.constEnd())
-            throw koException(QStringLiteral("AppendRows: the values of %1.%2 do not tell the rows apart").arg(aTable, aDistinctField));
+            throw apart();
         aIDs << *id;
     }
 }
@@ -138,15 +203,25 @@ void TkoSqlRecordSink::AppendRun(const QString &aTable, const TkoFieldValues *aR
 const TkoSqlRecordSink::TkoInsert &TkoSqlRecordSink::Insert(const QString &aTable, const TkoFieldValues &aFirst,
                                                             qsizetype aCount, const QString &aDistinctField)
 {
-    QString key = aTable + QLatin1Char('\n') + aDistinctField + QLatin1Char('\n') + QString::number(aCount);
-    for (const TkoFieldValue &value : aFirst)
-        key += QLatin1Char('\n') + value.Name;
-    if (const auto known = m_inserts.constFind(key); known != m_inserts.constEnd())
-        return *known;
+    const auto sameNames = [&aFirst](const QStringList &aNames) {
+        if (aNames.size() != aFirst.size())
+            return false;
+        for (qsizetype i = 0; i < aNames.size(); ++i)
+            if (aNames[i] != aFirst[i].Name)
+                return false;
+        return true;
+    };
+    for (const TkoInsert &known : m_inserts)
+        if (known.Count == aCount && known.Table == aTable && known.DistinctField == aDistinctField && sameNames(known.Names))
+            return known;
     const SqlDialect &dialect = m_conn.dialect();
     TkoInsert insert;
+    insert.Table = aTable;
+    insert.DistinctField = aDistinctField;
+    insert.Count = aCount;
     QStringList names;
     for (qsizetype i = 0; i < aFirst.size(); ++i) {
+        insert.Names << aFirst[i].Name;
         names << dialect.quote(aFirst[i].Name);
         if (!aDistinctField.isEmpty() && aFirst[i].Name.compare(aDistinctField, Qt::CaseInsensitive) == 0)
             insert.Distinct = i;
@@ -169,15 +244,19 @@ const TkoSqlRecordSink::TkoInsert &TkoSqlRecordSink::Insert(const QString &aTabl
     // Each column's stored type looked up once (the catalogue does not change while the sink lives).
     const QHash<QString, SqlFieldType> *types = TableTypes(aTable);
     insert.Types.assign(size_t(aFirst.size()), nullptr);
+    insert.StoredTypeIds.assign(size_t(aFirst.size()), 0);
     if (types)
         for (qsizetype i = 0; i < aFirst.size(); ++i) {
             const auto type = types->constFind(aFirst[i].Name.toLower());
-            if (type != types->constEnd())
+            if (type != types->constEnd()) {
                 insert.Types[size_t(i)] = &*type;
+                insert.StoredTypeIds[size_t(i)] = dialect.storedTypeId(*type);
+            }
         }
-    if (m_inserts.size() >= MaxInserts)
+    if (m_inserts.size() >= size_t(MaxInserts))
         m_inserts.clear();
-    return *m_inserts.insert(key, insert);
+    m_inserts.push_back(std::move(insert));
+    return m_inserts.back();
 }
 
 void TkoSqlRecordSink::Update(const QString &aTable, int32_t aID, const TkoFieldValues &aValues)

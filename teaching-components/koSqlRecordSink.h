@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -32,13 +33,20 @@ public:
     void DeleteRows(const QString &aTable, const QString &aField, const QList<int32_t> &aValues) override;
 
 private:
-    // An INSERT of a number of rows naming the same fields: its text, the index of the distinct field (-1:
-    // none) and the stored type of each field (null: as given).
+    // An INSERT of Count rows naming the fields Names of Table (with DistinctField returned with the keys): its
+    // text, the index of the distinct field (-1: none), the stored type of each field (null: as given) and the
+    // Qt type of the field's values that are bound as they are (0: every value converted; see
+    // SqlDialect::storedTypeId).
     struct TkoInsert
     {
+        QString Table;
+        QString DistinctField;
+        qsizetype Count = 0;
+        QStringList Names;
         QString Sql;
         qsizetype Distinct = -1;
         std::vector<const SqlFieldType *> Types;
+        std::vector<int> StoredTypeIds;
     };
     static constexpr qsizetype MaxInserts = 64;
 
@@ -52,5 +60,10 @@ private:
 
     SqlConnection &m_conn;
     QHash<QString, QHash<QString, SqlFieldType>> m_types; // lower-case table -> lower-case field -> type
-    QHash<QString, TkoInsert> m_inserts;
+    std::vector<TkoInsert> m_inserts;
+    // The parameters of the statement being written, by where their values are: in the rows given, or among
+    // the converted values (kept here, with the parameters they are for). Their memory serves every run.
+    std::vector<const QVariant *> m_params;
+    std::vector<QVariant> m_converted;
+    std::vector<size_t> m_convertedAt;
 };

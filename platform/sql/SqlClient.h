@@ -11,7 +11,12 @@
 #include <QVariant>
 
 #include <functional>
+#include <span>
 #include <vector>
+
+// The positional parameters of a statement given by where their values are: value i is *params[i]. Each value
+// lives at least as long as the call that takes them; none is copied on its way to the engine.
+using SqlParamRefs = std::span<const QVariant *const>;
 
 // The outcome of SqlClient::run.
 struct SqlPipelineResult
@@ -71,6 +76,18 @@ public:
     // without a server, ...). The connection uses it for every statement on engines that do not protect
     // statements, and for the protected ones (with the savepoint commands) on the others.
     virtual SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) = 0;
+    // run with the values given by where they are (see SqlParamRefs). By default they are copied into a list
+    // for run.
+    virtual SqlPipelineResult runInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params);
+    // readQuery with the values given by where they are, each row handed to `row` instead of kept: value j of
+    // the row (one per column of `columns`, valid until the next row) in the form readQuery gives for column
+    // j's declared type. A client that hands the rows on as they come settles nothing over all of them: a
+    // declared integer beyond 32 bits comes as a 64-bit one in its own row alone, an expression's value as the
+    // engine holds it. `row` must not throw. By default the values are copied into a list for readQuery and
+    // its rows handed on once all are read.
+    virtual SqlPipelineResult readQueryInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params,
+                                               QList<SqlResultColumn> &columns,
+                                               const std::function<void(const QVariant *)> &row);
     // Drops the statements kept prepared; needed after the structure of a table changed.
     virtual void forgetStatements() = 0;
     // True when the connection to the engine is lost (a server that ended it, a database file that is gone or

@@ -13,6 +13,9 @@
 #include <QSqlRecord>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <exception>
+
 namespace {
 
 // How often the warm-up looks again whether an open transaction has ended (milliseconds).
@@ -390,24 +393,6 @@ void SqlConnection::bindAll(QSqlQuery &query, const QVariantMap &params) const
     }
 }
 
-// Inside a transaction on an engine that protects statements, the statement savepoint and the statement go
-// to the server together when the client can pipeline them; false when it cannot (the caller then runs the
-// statement the ordinary way). A failure raises, the transaction rolled back to the savepoint.
-bool SqlConnection::runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result,
-                                 StatementKind kind)
-{
-    // Engines that protect statements take this road only for the protected ones.
-    if (m_dialect->protectsStatements() && m_depth == 0)
-        return false;
-    return runOnClient(sql, params, kind, [&](const QList<QByteArray> &aSavepoint, const QVariantList &aBound) {
-        result = m_client->run(aSavepoint, sql, aBound);
-        return result;
-    });
-}
-
-// Runs one statement on the engine's client, with the statement savepoint sent ahead in the same round trip
-// inside a transaction of an engine that protects statements; false when the client cannot run it now. A
-// failure raises, the transaction rolled back to the savepoint.
 namespace {
 
 // Parameters as the dialect binds them: the list itself (shared, not copied) when no value changes.
@@ -425,20 +410,68 @@ QVariantList boundValues(const SqlDialect &dialect, const QVariantList &params)
     return bound;
 }
 
+// Whether a value given in place changes on bind: such parameters go the way of a list, through boundValues.
+bool anyChangesOnBind(SqlParamRefs params)
+{
+    return std::any_of(params.begin(), params.end(), [](const QVariant *aValue) { return SqlDialect::changesOnBind(*aValue); });
+}
+
+QVariantList listOf(SqlParamRefs params)
+{
+    QVariantList list;
+    list.reserve(qsizetype(params.size()));
+    for (const QVariant *value : params)
+        list << *value;
+    return list;
+}
+
 } // namespace
 
-bool SqlConnection::runOnClient(const QString &sql, const QVariantList &params, StatementKind kind,
-                                const std::function<SqlPipelineResult(const QList<QByteArray> &, const QVariantList &)> &aRun)
+// A client with nothing faster for values given in place runs them as a list.
+SqlPipelineResult SqlClient::runInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params)
+{
+    return run(commands, sql, listOf(params));
+}
+
+SqlPipelineResult SqlClient::readQueryInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params,
+                                              QList<SqlResultColumn> &columns,
+                                              const std::function<void(const QVariant *)> &row)
+{
+    RowBuffer rows;
+    const SqlPipelineResult out = readQuery(commands, sql, listOf(params), columns, rows);
+    if (out.outcome == SqlPipelineResult::Done)
+        for (size_t r = 0; r < rows.Count(); ++r)
+            row(rows.Row(r));
+    return out;
+}
+
+// Inside a transaction on an engine that protects statements, the statement savepoint and the statement go
+// to the server together when the client can pipeline them; false when it cannot (the caller then runs the
+// statement the ordinary way). A failure raises, the transaction rolled back to the savepoint.
+bool SqlConnection::runPipelined(const QString &sql, StatementKind kind,
+                                 const std::function<SqlPipelineResult(const QList<QByteArray> &)> &aRun)
+{
+    // Engines that protect statements take this road only for the protected ones.
+    if (m_dialect->protectsStatements() && m_depth == 0)
+        return false;
+    return runOnClient(sql, kind, aRun);
+}
+
+// Runs one statement on the engine's client (`aRun` given the commands to send ahead of it): with the
+// statement savepoint sent ahead in the same round trip inside a transaction of an engine that protects
+// statements; false when the client cannot run it now. A failure raises, the transaction rolled back to the
+// savepoint.
+bool SqlConnection::runOnClient(const QString &sql, StatementKind kind,
+                                const std::function<SqlPipelineResult(const QList<QByteArray> &)> &aRun)
 {
     if (!m_client)
         return false;
     const bool protect = m_depth > 0 && m_dialect->protectsStatements();
-    const QVariantList bound = boundValues(*m_dialect, params);
     QList<QByteArray> savepoint;
     if (protect)
         savepoint = m_statementSavepoint ? QList<QByteArray>{"RELEASE SAVEPOINT ko_stmt", "SAVEPOINT ko_stmt"}
                                          : QList<QByteArray>{"SAVEPOINT ko_stmt"};
-    const SqlPipelineResult result = aRun(savepoint, bound);
+    const SqlPipelineResult result = aRun(savepoint);
     switch (result.outcome) {
     case SqlPipelineResult::NotRun:
         return false;
@@ -513,9 +546,25 @@ int SqlConnection::exec(const QString &sql, const QVariantList &params)
     ensureOpen();
     if (params.isEmpty() && !m_dialect->canPrepare(sql))
         return runDirect(sql);
-    if (SqlPipelineResult piped; runPipelined(sql, params, piped, StatementKind::Write))
+    SqlPipelineResult piped;
+    if (runPipelined(sql, StatementKind::Write, [&](const QList<QByteArray> &aSavepoint) {
+            return piped = m_client->run(aSavepoint, sql, boundValues(*m_dialect, params));
+        }))
         return piped.affected;
     return execPrepared(sql, params);
+}
+
+int SqlConnection::execInPlace(const QString &sql, SqlParamRefs params)
+{
+    if (params.empty() || anyChangesOnBind(params))
+        return exec(sql, listOf(params));
+    ensureOpen();
+    SqlPipelineResult piped;
+    if (runPipelined(sql, StatementKind::Write, [&](const QList<QByteArray> &aSavepoint) {
+            return piped = m_client->runInPlace(aSavepoint, sql, params);
+        }))
+        return piped.affected;
+    return execPrepared(sql, listOf(params));
 }
 
 int SqlConnection::exec(const QString &sql, const QVariantMap &params)
@@ -529,7 +578,10 @@ int SqlConnection::exec(const QString &sql, const QVariantMap &params)
 QVariant SqlConnection::insertReturningKey(const QString &sql, const QVariantList &params)
 {
     ensureOpen();
-    if (SqlPipelineResult piped; runPipelined(sql, params, piped, StatementKind::Write))
+    SqlPipelineResult piped;
+    if (runPipelined(sql, StatementKind::Write, [&](const QList<QByteArray> &aSavepoint) {
+            return piped = m_client->run(aSavepoint, sql, boundValues(*m_dialect, params));
+        }))
         return piped.firstValue;
     StatementScope guard(*this);
     QSqlQuery &query = runPrepared(sql, params);
@@ -607,8 +659,8 @@ SqlPipelineResult SqlConnection::readDriverRows(const QString &sql, const QVaria
 bool SqlConnection::queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
                                        RowBuffer &rows)
 {
-    return runOnClient(sql, params, StatementKind::Read, [&](const QList<QByteArray> &aSavepoint, const QVariantList &aBound) {
-        return m_client->readQuery(aSavepoint, sql, aBound, columns, rows);
+    return runOnClient(sql, StatementKind::Read, [&](const QList<QByteArray> &aSavepoint) {
+        return m_client->readQuery(aSavepoint, sql, boundValues(*m_dialect, params), columns, rows);
     });
 }
 
@@ -669,6 +721,37 @@ void SqlConnection::query(const QString &sql, const QVariantList &params, QList<
         for (int i = 0; i < record.count(); ++i)
             row[i] = driverValue(columns[i].type, q.value(i), *m_dialect);
     }
+}
+
+void SqlConnection::queryInPlace(const QString &sql, SqlParamRefs params, QList<SqlResultColumn> &columns,
+                                 const std::function<void(const QVariant *)> &row)
+{
+    // What `row` throws waits until the statement has been settled, and no row is handed on after it.
+    std::exception_ptr thrown;
+    const auto hand = [&](const QVariant *aValues) {
+        if (thrown)
+            return;
+        try {
+            row(aValues);
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+    };
+    bool done = false;
+    if (!anyChangesOnBind(params)) {
+        ensureOpen();
+        done = runOnClient(sql, StatementKind::Read, [&](const QList<QByteArray> &aSavepoint) {
+            return m_client->readQueryInPlace(aSavepoint, sql, params, columns, hand);
+        });
+    }
+    if (!done) {
+        RowBuffer rows;
+        query(sql, listOf(params), columns, rows);
+        for (size_t r = 0; r < rows.Count(); ++r)
+            hand(rows.Row(r));
+    }
+    if (thrown)
+        std::rethrow_exception(thrown);
 }
 
 QVariant SqlConnection::selectValue(const QString &sql, const QVariantList &params)

@@ -103,6 +103,14 @@ public:
     // SqlClient::readQuery), each value in its dataset form. Goes through the engine's client where it can;
     // raises as select() does.
     void query(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns, RowBuffer &rows);
+    // exec and query with the values given by where they are (see SqlParamRefs): none is copied on its way to
+    // the engine's client, which tells in statements of many values. queryInPlace hands each row to `row` as
+    // it comes (typed as SqlClient::readQueryInPlace types it; values valid until the next row) instead of
+    // keeping the rows. Both raise as exec and select do. When `row` throws, the statement has run all the
+    // same, no further row is handed on, and the exception comes out of queryInPlace.
+    int execInPlace(const QString &sql, SqlParamRefs params);
+    void queryInPlace(const QString &sql, SqlParamRefs params, QList<SqlResultColumn> &columns,
+                      const std::function<void(const QVariant *)> &row);
     // Reads the rows of a SELECT with positional parameters through the engine's client where it can, each row
     // handed to `row` as it comes with every value as select() would give it, `names` the columns' names as
     // select()'s record has them: a reading from the first row to the last keeps no rows of its own.
@@ -177,9 +185,10 @@ private:
     template <typename Params> int execPrepared(const QString &sql, const Params &params);
     // A fresh forward-only query for select(); throws when it fails.
     template <typename Params> QSqlQuery selectPrepared(const QString &sql, const Params &params, bool exactNumbers);
-    bool runPipelined(const QString &sql, const QVariantList &params, SqlPipelineResult &result, StatementKind kind);
-    bool runOnClient(const QString &sql, const QVariantList &params, StatementKind kind,
-                     const std::function<SqlPipelineResult(const QList<QByteArray> &, const QVariantList &)> &aRun);
+    bool runPipelined(const QString &sql, StatementKind kind,
+                      const std::function<SqlPipelineResult(const QList<QByteArray> &)> &aRun);
+    bool runOnClient(const QString &sql, StatementKind kind,
+                     const std::function<SqlPipelineResult(const QList<QByteArray> &)> &aRun);
     bool queryThroughClient(const QString &sql, const QVariantList &params, QList<SqlResultColumn> &columns,
                             RowBuffer &rows);
     bool statementBegin();

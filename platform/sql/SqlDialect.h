@@ -76,6 +76,10 @@ public:
     // A value as it is bound for a column of the given kind (NULL stays NULL). Throws nothing; a value that
     // cannot be converted becomes NULL.
     virtual QVariant toDb(SqlFieldType type, const QVariant &value) const;
+    // The Qt type of the values toDb gives back unchanged for a column of the kind (those not made as null);
+    // 0 when it converts every value of the kind. A caller binding many values looks this up once a column
+    // and calls toDb only for the values of another type.
+    virtual int storedTypeId(SqlFieldType type) const;
     // A value read from a column of the given kind, in the form the datasets use (qint32 for Integer and
     // AutoInc, qint64 for Word, double for Currency/Real/Double, bool, QString, QDateTime, QByteArray for blobs).
     virtual QVariant fromDb(SqlFieldType type, const QVariant &value) const;

@@ -203,8 +203,17 @@ qsizetype textChars(const QVariantList &params)
 {
     qsizetype chars = 0;
     for (const QVariant &value : params)
-        if (value.typeId() == QMetaType::QString)
+        if (value.data_ptr().typeId() == QMetaType::QString)
             chars += static_cast<const QString *>(value.constData())->size();
+    return chars;
+}
+
+qsizetype textChars(SqlParamRefs params)
+{
+    qsizetype chars = 0;
+    for (const QVariant *value : params)
+        if (value->data_ptr().typeId() == QMetaType::QString)
+            chars += static_cast<const QString *>(value->constData())->size();
     return chars;
 }
 
@@ -237,7 +246,7 @@ bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVarian
     const void *data = value.constData();
     const auto integer = [&](qint64 aNumber) { return sqlite3_bind_int64(stmt, index, aNumber) == SQLITE_OK; };
     const auto real = [&](double aNumber) { return sqlite3_bind_double(stmt, index, aNumber) == SQLITE_OK; };
-    switch (value.typeId()) {
+    switch (value.data_ptr().typeId()) { // the type without a call into Qt
     case QMetaType::Int:
         return integer(*static_cast<const int *>(data));
     case QMetaType::LongLong:
@@ -297,8 +306,19 @@ bool SqlSqliteClient::bindParameter(sqlite3_stmt *stmt, int index, const QVarian
 sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep, bool mayKeep)
 {
     keep = true;
-    if (sqlite3_stmt *kept = mayKeep ? m_prepared.value(sql) : nullptr)
-        return kept;
+    if (mayKeep) {
+        // A text whose shared storage a recent statement's key holds is that statement's text: storage held
+        // by two is never changed in place.
+        if (!sql.isEmpty() && sql.data_ptr().isMutable()) {
+            for (const Recent &recent : m_recent)
+                if (recent.stmt && recent.sql.constData() == sql.constData() && recent.sql.size() == sql.size())
+                    return recent.stmt;
+        }
+        if (sqlite3_stmt *kept = m_prepared.value(sql)) {
+            remember(sql, kept);
+            return kept;
+        }
+    }
     sqlite3_stmt *stmt = nullptr;
     const QByteArray text = sql.toUtf8();
     const char *tail = nullptr;
@@ -309,22 +329,42 @@ sqlite3_stmt *SqlSqliteClient::statement(const QString &sql, bool &keep, bool ma
         return nullptr;
     }
     keep = mayKeep && m_prepared.size() < MaxPrepared;
-    if (keep)
+    if (keep) {
         m_prepared.insert(sql, stmt);
+        remember(sql, stmt);
+    }
     return stmt;
 }
 
-bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
+SqlParamRefs SqlSqliteClient::refsOf(const QVariantList &params)
 {
-    if (sqlite3_bind_parameter_count(stmt) != params.size())
+    m_refs.clear();
+    for (const QVariant &value : params)
+        m_refs.push_back(&value);
+    return m_refs;
+}
+
+void SqlSqliteClient::remember(const QString &sql, sqlite3_stmt *stmt)
+{
+    if (!sql.data_ptr().isMutable()) // a text not of shared storage (a literal, raw data) is looked up by its text
+        return;
+    Recent &recent = m_recent[m_nextRecent];
+    m_nextRecent = (m_nextRecent + 1) % m_recent.size();
+    recent.sql = sql;
+    recent.stmt = stmt;
+}
+
+bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, SqlParamRefs params)
+{
+    if (size_t(sqlite3_bind_parameter_count(stmt)) != params.size())
         return false;
     // Every parameter is bound below, so the bindings of an earlier run need no clearing first.
     sqlite3_reset(stmt);
     m_bound.prepare(textChars(params));
     // Reserved up front: the bound texts must not move while the vector grows.
     m_bound.utf8.reserve(size_t(params.size()));
-    for (int i = 0; i < params.size(); ++i) {
-        if (!bindParameter(stmt, i + 1, params[i], m_bound)) {
+    for (size_t i = 0; i < params.size(); ++i) {
+        if (!bindParameter(stmt, int(i) + 1, *params[i], m_bound)) {
             unbind(stmt);
             return false;
         }
@@ -333,7 +373,7 @@ bool SqlSqliteClient::bindAll(sqlite3_stmt *stmt, const QVariantList &params)
 }
 
 sqlite3_stmt *SqlSqliteClient::boundStatement(const QList<QByteArray> &commands, const QString &sql,
-                                              const QVariantList &params, OwnedStatement &once)
+                                              SqlParamRefs params, OwnedStatement &once)
 {
     if (!commands.isEmpty())
         return nullptr;
@@ -353,6 +393,11 @@ void SqlSqliteClient::unbind(sqlite3_stmt *stmt)
 }
 
 SqlPipelineResult SqlSqliteClient::run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params)
+{
+    return runInPlace(commands, sql, refsOf(params));
+}
+
+SqlPipelineResult SqlSqliteClient::runInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params)
 {
     OwnedStatement once;
     sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
@@ -413,6 +458,7 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
 
 void SqlSqliteClient::forgetStatements()
 {
+    m_recent = {};
     for (sqlite3_stmt *stmt : std::as_const(m_prepared))
         sqlite3_finalize(stmt);
     m_prepared.clear();
@@ -607,14 +653,8 @@ FieldType settleExpression(RowBuffer &rows, int column)
 
 } // namespace
 
-SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, const QString &sql,
-                                             const QVariantList &params, QList<SqlResultColumn> &columns,
-                                             RowBuffer &rows)
+void SqlSqliteClient::resultColumns(sqlite3_stmt *stmt, QList<SqlResultColumn> &columns)
 {
-    OwnedStatement once;
-    sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
-    if (!stmt)
-        return {};
     const int count = sqlite3_column_count(stmt);
     columns.clear();
     for (int j = 0; j < count; ++j) {
@@ -623,6 +663,18 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
         column.type = declaredType(sqlite3_column_decltype(stmt, j), column.size);
         columns << column;
     }
+}
+
+SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, const QString &sql,
+                                             const QVariantList &params, QList<SqlResultColumn> &columns,
+                                             RowBuffer &rows)
+{
+    OwnedStatement once;
+    sqlite3_stmt *stmt = boundStatement(commands, sql, refsOf(params), once);
+    if (!stmt)
+        return {};
+    resultColumns(stmt, columns);
+    const int count = int(columns.size());
     rows.SetWidth(count);
     std::vector<char> wide(count, 0);
     int rc;
@@ -654,5 +706,37 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
                     v = v.toLongLong();
         }
     }
+    return out;
+}
+
+SqlPipelineResult SqlSqliteClient::readQueryInPlace(const QList<QByteArray> &commands, const QString &sql,
+                                                    SqlParamRefs params, QList<SqlResultColumn> &columns,
+                                                    const std::function<void(const QVariant *)> &row)
+{
+    OwnedStatement once;
+    sqlite3_stmt *stmt = boundStatement(commands, sql, params, once);
+    if (!stmt)
+        return {};
+    resultColumns(stmt, columns);
+    const int count = int(columns.size());
+    // One row's values, given anew for every row.
+    std::vector<QVariant> values(static_cast<size_t>(count));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int j = 0; j < count; ++j) {
+            bool wide = false;
+            values[size_t(j)] = typedValue(columns[j].type, stmt, j, m_dialect, wide);
+        }
+        row(values.data());
+    }
+    SqlPipelineResult out;
+    if (rc != SQLITE_DONE) {
+        out.outcome = SqlPipelineResult::StatementFailed;
+        out.error = QString::fromUtf8(sqlite3_errmsg(m_handle));
+    } else {
+        out.outcome = SqlPipelineResult::Done;
+    }
+    sqlite3_reset(stmt);
+    unbind(stmt);
     return out;
 }

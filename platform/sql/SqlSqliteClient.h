@@ -4,6 +4,7 @@
 
 #include <QHash>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -25,12 +26,16 @@ public:
     // Reads the query alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult readQuery(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
                                 QList<SqlResultColumn> &columns, RowBuffer &rows) override;
+    SqlPipelineResult readQueryInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params,
+                                       QList<SqlResultColumn> &columns,
+                                       const std::function<void(const QVariant *)> &row) override;
     // Prepares the query for this reading alone and binds its values in memory of its own, so that whatever
     // the connection runs while the rows are handed on leaves the reading as it is.
     SqlPipelineResult readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
                                      const std::function<void(QVariantList &&)> &row) override;
     // Runs the statement alone: there are no commands to send with it (NotRun when there are).
     SqlPipelineResult run(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params) override;
+    SqlPipelineResult runInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params) override;
     void forgetStatements() override;
     // The database file moved, deleted or unreadable at its path (checked outside transactions only).
     bool connectionLost(bool insideTransaction, QString &reason) override;
@@ -56,9 +61,13 @@ private:
     sqlite3_stmt *statement(const QString &sql, bool &keep, bool mayKeep = true);
     // The statement of `sql` with `params` bound, ready to step; nullptr when there are commands to send with
     // it, or it does not prepare or bind. `once` owns a statement prepared for this run only.
-    sqlite3_stmt *boundStatement(const QList<QByteArray> &commands, const QString &sql, const QVariantList &params,
+    sqlite3_stmt *boundStatement(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params,
                                  OwnedStatement &once);
-    bool bindAll(sqlite3_stmt *stmt, const QVariantList &params);
+    bool bindAll(sqlite3_stmt *stmt, SqlParamRefs params);
+    // Where the values of a list are (kept in m_refs, whose memory serves every run).
+    SqlParamRefs refsOf(const QVariantList &params);
+    // The columns of the statement's result, typed by their declared types.
+    static void resultColumns(sqlite3_stmt *stmt, QList<SqlResultColumn> &columns);
     struct BoundTexts;
     static bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, BoundTexts &texts);
     void unbind(sqlite3_stmt *stmt);
@@ -66,6 +75,16 @@ private:
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
     QHash<QString, sqlite3_stmt *> m_prepared;
+    // The kept statements run lately, found again by the storage of their text without hashing it (a caller
+    // running the same long statement again and again passes the same text); the key holds that storage.
+    struct Recent
+    {
+        QString sql;
+        sqlite3_stmt *stmt = nullptr;
+    };
+    std::array<Recent, 4> m_recent;
+    size_t m_nextRecent = 0;
+    void remember(const QString &sql, sqlite3_stmt *stmt);
     // The texts bound to a statement, kept until its bindings are cleared, so the engine reads them in place
     // instead of copying each: ASCII texts one after another in one buffer (its memory kept from run to run),
     // the others as UTF-8 of their own. Bytes are bound in place from the parameters, which live as long.
@@ -79,6 +98,7 @@ private:
         void clear();
     };
     BoundTexts m_bound;
+    std::vector<const QVariant *> m_refs;
     // Where the next warm-up step begins in the database file; -1 when the warm-up is over.
     qint64 m_warmUpOffset = 0;
     // What the warm-up read (kept, so that the reads are not left out).

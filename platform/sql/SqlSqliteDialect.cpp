@@ -150,10 +150,18 @@ QVariant SqlSqliteDialect::toDb(SqlFieldType type, const QVariant &value) const
 {
     if (type != SqlFieldType::Boolean)
         return SqlDialect::toDb(type, value);
+    // A flag (the common case) becomes its number at once.
+    if (value.data_ptr().typeId() == QMetaType::Bool && !value.data_ptr().is_null)
+        return *static_cast<const bool *>(value.constData()) ? 1 : 0;
     const QVariant v = SqlDialect::toDb(type, value);
     if (v.isValid())
         return v.toBool() ? 1 : 0;
     return v;
+}
+
+int SqlSqliteDialect::storedTypeId(SqlFieldType type) const
+{
+    return type == SqlFieldType::Boolean ? 0 : SqlDialect::storedTypeId(type);
 }
 
 QVariant SqlSqliteDialect::readInsertedId(QSqlQuery &query) const

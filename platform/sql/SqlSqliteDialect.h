@@ -29,6 +29,8 @@ public:
     QString storedName(const QString &name) const override { return name; }
     QString autoIncColumn() const override;
     QVariant toDb(SqlFieldType type, const QVariant &value) const override;
+    // Flags are stored as the numbers 1 and 0: every value of a Boolean column is converted.
+    int storedTypeId(SqlFieldType type) const override;
     QString insertReturning(const QString &) const override { return {}; }
     QVariant readInsertedId(QSqlQuery &query) const override;
     qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;

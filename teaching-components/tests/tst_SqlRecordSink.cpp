@@ -185,4 +185,43 @@ TEST_P(SqlRecordSink, KeptStatementsWriteEveryShapeOfRowsAndRowsAreDeletedByAFie
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVOdp WHERE GVZadID = 6")).toInt(), 3);
 }
 
+// Rows appended together store each value as a row appended alone stores it, whether it comes in its
+// column's stored form, as another kind that is converted, or as no value; values of the distinguishing field
+// given as numbers still give each row its own key.
+TEST_P(SqlRecordSink, RowsAppendedTogetherStoreWhatRowsAppendedAloneStore)
+{
+    TkoSqlRecordSink sink(*conn);
+    const QVariant oznaceni[] = {QStringLiteral("1"), 2, QStringLiteral("tři"), qlonglong(4), QStringLiteral("")};
+    const QVariant cisla[] = {12, QStringLiteral("13"), QVariant(), qlonglong(15), QVariant(QMetaType::fromType<int>())};
+    const QVariant zadani[] = {QByteArray("zadání"), QStringLiteral("zadání č. 2"), QVariant(), QByteArray(), QByteArray("")};
+    const QVariant zobrazeno[] = {true, false, QVariant(), 1, QVariant(QMetaType::fromType<bool>())};
+    const QVariant body[] = {3, 2.0, QStringLiteral("7"), QVariant(), -1};
+    QList<TkoFieldValues> rows;
+    for (int i = 0; i < 5; ++i)
+        rows << TkoFieldValues{{"Oznaceni", oznaceni[i]}, {"GVItemID", cisla[i]}, {"Zadani", zadani[i]},
+                               {"Zobrazeno", zobrazeno[i]}, {"BodyPriklad", body[i]}};
+    QList<int32_t> alone;
+    for (const TkoFieldValues &row : rows)
+        alone << sink.Append(QStringLiteral("sznGVZad"), row);
+    conn->transactionStart();
+    const QList<int32_t> together = sink.AppendRows(QStringLiteral("sznGVZad"), rows, QStringLiteral("Oznaceni"));
+    conn->transactionCommit();
+    ASSERT_EQ(together.size(), 5);
+    const auto stored = [this](int32_t aID) {
+        QSqlQuery row = conn->select(QStringLiteral("SELECT Oznaceni, GVItemID, Zadani, Zobrazeno, BodyPriklad FROM sznGVZad WHERE ID = ?"), {aID});
+        QStringList values;
+        if (row.next())
+            for (int j = 0; j < 5; ++j)
+                values << (row.value(j).isNull() ? QStringLiteral("NULL") : row.value(j).toString());
+        return values;
+    };
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const QStringList expected = stored(alone[i]);
+        ASSERT_EQ(expected.size(), 5);
+        EXPECT_EQ(expected[0], oznaceni[i].toString());
+        EXPECT_EQ(stored(together[i]), expected);
+    }
+}
+
 KO_VYUKA_ENGINE_TESTS(SqlRecordSink);

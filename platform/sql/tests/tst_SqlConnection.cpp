@@ -10,6 +10,10 @@
 #include <QElapsedTimer>
 #include <QSqlDatabase>
 
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
 class SqlConnectionTest : public SqlEngineTest
@@ -360,6 +364,134 @@ TEST_P(SqlConnectionTest, EachConnectionKeepsItsOwnPreparedStatements)
     other->clearStatementCache();
     other->exec("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, ?)", {QStringLiteral("po zapomenutí"), 1});
     EXPECT_EQ(other->recordCount("sznPolozka"), 6);
+}
+
+// Values given in place are stored as the same values given as a list, in a statement of many rows, inside
+// and outside a transaction: every kind, NULL and empty values, date-times (which change on binding), flags.
+// A failing statement of values in place leaves the transaction usable.
+TEST_P(SqlConnectionTest, ValuesGivenInPlaceAreStoredAsAList)
+{
+    for (const char *table : {"sznSeznam", "sznMisto"})
+        SqlStructure::createOrUpdate(*conn, declaredTable(table, {field("Text", SqlFieldType::String, 60),
+                                                                   field("Cislo", SqlFieldType::Integer),
+                                                                   field("Realne", SqlFieldType::Double),
+                                                                   field("Ano", SqlFieldType::Boolean),
+                                                                   field("Kdy", SqlFieldType::DateTime),
+                                                                   field("Data", SqlFieldType::Binary)}));
+    const QDateTime when(QDate(2024, 2, 29), QTime(23, 59, 58, 123));
+    const std::vector<QVariantList> rows = {
+        {"O'Brien ?", -2147483647, 0.1 + 0.2, true, QVariant(), QByteArray("\0\x01\xff", 3)},
+        {QString(), QVariant(), QVariant(), QVariant(), QVariant(), QByteArray()},
+        {"", 0, -1e300, false, QVariant(), QByteArray("")},
+        {QStringLiteral("Žluťoučký kůň"), QVariant(QMetaType::fromType<int>()), 2.5, true, when.toString(Qt::ISODateWithMs), QByteArray("x")},
+    };
+    const auto sqlOf = [](const char *aTable, size_t aRows) {
+        QString sql = QStringLiteral("INSERT INTO %1 (Text, Cislo, Realne, Ano, Kdy, Data) VALUES ").arg(aTable);
+        for (size_t r = 0; r < aRows; ++r)
+            sql += r ? QStringLiteral(", (?, ?, ?, ?, ?, ?)") : QStringLiteral("(?, ?, ?, ?, ?, ?)");
+        return sql;
+    };
+    const auto read = [&](const char *aTable) {
+        QStringList seen;
+        QSqlQuery q = conn->select(QStringLiteral("SELECT Text, Cislo, Realne, Ano, Kdy, Data FROM %1 ORDER BY ID").arg(aTable));
+        while (q.next())
+            for (int i = 0; i < 6; ++i)
+                seen << (q.value(i).isNull() ? QStringLiteral("NULL") : QStringLiteral("%1 %2").arg(q.value(i).typeName(), q.value(i).toString()));
+        return seen;
+    };
+    // With and without a value that changes on binding (a date-time: the values then go as a list).
+    for (const QVariant &kdy : {QVariant(), QVariant(when)}) {
+        for (const bool inTransaction : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (inTransaction ? "in a transaction" : "alone") << (kdy.isValid() ? ", a date-time" : ""));
+            QVariantList list;
+            for (const QVariantList &row : rows)
+                list << row;
+            list[4] = kdy;
+            std::vector<const QVariant *> refs;
+            for (const QVariant &value : std::as_const(list))
+                refs.push_back(&value);
+            if (inTransaction)
+                conn->transactionStart();
+            EXPECT_EQ(conn->exec(sqlOf("sznSeznam", rows.size()), list), int(rows.size()));
+            EXPECT_EQ(conn->execInPlace(sqlOf("sznMisto", rows.size()), refs), int(rows.size()));
+            if (inTransaction) {
+                refs.pop_back(); // one value short
+                EXPECT_THROW(conn->execInPlace(sqlOf("sznMisto", rows.size()), refs), koDBException);
+                conn->transactionCommit();
+            }
+        }
+    }
+    const QStringList expected = read("sznSeznam");
+    EXPECT_EQ(expected.size(), 4 * int(rows.size()) * 6);
+    EXPECT_EQ(read("sznMisto"), expected);
+}
+
+// A query of values in place hands on each row the statement returns, typed by the columns' declared types; a
+// row handler that throws stops the rows handed on, the statement having run; a failing statement raises.
+// Either way the transaction stays usable.
+TEST_P(SqlConnectionTest, QueryInPlaceHandsOnTheRowsOfAStatement)
+{
+    const QString names[] = {QStringLiteral("první"), QStringLiteral("druhá"), QString(), QStringLiteral("čtvrtá")};
+    std::vector<QVariant> values;
+    for (const QString &name : names)
+        values.emplace_back(name);
+    values.emplace_back(qint64(5));
+    std::vector<const QVariant *> refs;
+    for (const QVariant &value : values)
+        refs.push_back(&value);
+    const QString sql = QStringLiteral("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, 1), (?, 2), (?, 3), (?, 4) "
+                                       "RETURNING ID, Nazev, Pocet + ? AS Vice");
+    conn->transactionStart();
+    QList<SqlResultColumn> columns;
+    std::vector<QVariantList> returned;
+    conn->queryInPlace(sql, refs, columns, [&](const QVariant *aRow) { returned.push_back({aRow[0], aRow[1], aRow[2]}); });
+    ASSERT_EQ(columns.size(), 3);
+    EXPECT_EQ(columns[0].type, FieldType::Integer);
+    EXPECT_EQ(columns[1].type, FieldType::String);
+    ASSERT_EQ(returned.size(), 4u);
+    std::sort(returned.begin(), returned.end(), [](const QVariantList &a, const QVariantList &b) { return a[0].toInt() < b[0].toInt(); });
+    for (size_t r = 0; r < returned.size(); ++r) {
+        EXPECT_EQ(returned[r][0].typeId(), QMetaType::Int);
+        EXPECT_EQ(returned[r][1].isNull(), names[r].isNull()) << r;
+        EXPECT_EQ(returned[r][1].toString(), names[r]);
+        EXPECT_EQ(returned[r][2].toLongLong(), qint64(r) + 1 + 5);
+        EXPECT_EQ(conn->selectValue("SELECT Nazev FROM sznPolozka WHERE ID = ?", {returned[r][0]}).toString(), names[r]);
+    }
+    int handed = 0;
+    EXPECT_THROW(conn->queryInPlace(sql, refs, columns, [&](const QVariant *) {
+        ++handed;
+        throw std::runtime_error("stop");
+    }),
+                 std::runtime_error);
+    EXPECT_EQ(handed, 1);
+    EXPECT_THROW(conn->queryInPlace(sql + QStringLiteral(", Neni"), refs, columns, [](const QVariant *) {}), koDBException);
+    insert("po");
+    conn->transactionCommit();
+    EXPECT_EQ(conn->selectValue("SELECT COUNT(*) FROM sznPolozka").toInt(), 4 + 4 + 1);
+}
+
+// A statement's text changed in place between two runs runs as it reads now, also when it keeps its length;
+// a text given again unchanged (a copy sharing its storage, or its own copy) runs as before.
+TEST_P(SqlConnectionTest, AStatementRunsAsItsTextReadsNow)
+{
+    QString sql = QStringLiteral("INSERT INTO sznPolozka (Nazev, Pocet) VALUES (?, 1)");
+    sql.detach(); // a text of its own storage, as statements made at run time are
+    conn->exec(sql, {"a"});
+    const QString shared = sql;
+    conn->exec(shared, {"b"});
+    sql.replace(QStringLiteral("1)"), QStringLiteral("2)"));
+    conn->exec(sql, {"c"});
+    conn->exec(QString(sql.constData(), sql.size()), {"d"});
+    sql.replace(QStringLiteral("2)"), QStringLiteral("3)"));
+    conn->transactionStart();
+    conn->exec(sql, {"e"});
+    conn->exec(shared, {"f"});
+    conn->transactionCommit();
+    QStringList rows;
+    QSqlQuery q = conn->select("SELECT Nazev, Pocet FROM sznPolozka ORDER BY ID");
+    while (q.next())
+        rows << q.value(0).toString() + q.value(1).toString();
+    EXPECT_EQ(rows, QStringList({"a1", "b1", "c2", "d2", "e3", "f1"}));
 }
 
 SQL_ENGINE_TESTS(SqlConnectionTest);
