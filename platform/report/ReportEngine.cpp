@@ -173,6 +173,20 @@ struct ReportEngine::LaidOutDocuments
     QHash<LaidOutKey, LaidOutDocument> byKey;
     qsizetype bytes = 0;
     LaidOutDocument last; // not kept
+    // The texts kept, also by where their bytes are: a data value shown again (in the second pass, or on
+    // another row holding the same value) comes with the very bytes it came with before, found without
+    // hashing or comparing them. Each entry holds its bytes, so while it is kept no other bytes can be
+    // where they are; bytes that are only lent (not owned by a byte array) are not looked up so.
+    struct Shown
+    {
+        QByteArray content;
+        ReportFont font;
+        double width = 0;
+        bool rich = false;
+        LaidOutDocument laidOut;
+    };
+    QHash<const char *, Shown> byBytes;
+    static constexpr qsizetype MaxShown = 1 << 20;
 };
 
 class ReportEngine::Run
@@ -1266,10 +1280,23 @@ ReportEngine::~ReportEngine() = default;
 
 const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteArray &content, bool rich, const ReportFont &font, double width)
 {
+    // bytes held by a byte array (not lent) that something else holds too (a pipeline's value) may come again
+    const bool owned = content.capacity() > 0;
+    const bool keepByBytes = owned && !content.isDetached()
+                          && m_documents->byBytes.size() < LaidOutDocuments::MaxShown;
+    if (owned) {
+        const auto shown = m_documents->byBytes.constFind(content.constData());
+        if (shown != m_documents->byBytes.constEnd() && shown->content.size() == content.size() && shown->rich == rich
+            && shown->width == width && shown->font == font)
+            return shown->laidOut;
+    }
     LaidOutKey key{content, font, width, rich};
     auto found = m_documents->byKey.constFind(key);
-    if (found != m_documents->byKey.constEnd())
+    if (found != m_documents->byKey.constEnd()) {
+        if (keepByBytes)
+            m_documents->byBytes.insert(content.constData(), {content, font, width, rich, *found});
         return *found;
+    }
     LaidOutDocument laidOut;
     laidOut.document = reportDocument(content, rich, font, width);
     laidOut.text = laidOut.document->toPlainText();
@@ -1279,7 +1306,10 @@ const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteAr
         return m_documents->last;
     }
     m_documents->bytes += content.size();
-    return *m_documents->byKey.insert(key, std::move(laidOut));
+    const LaidOutDocument &kept = *m_documents->byKey.insert(key, std::move(laidOut));
+    if (keepByBytes)
+        m_documents->byBytes.insert(content.constData(), {content, font, width, rich, kept});
+    return kept;
 }
 
 bool ReportEngine::generate(QString *error)

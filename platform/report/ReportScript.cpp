@@ -45,6 +45,7 @@ public:
         m_started = Clock::now();
         m_pausedFor = Clock::duration::zero();
         m_deadline = m_started + limit;
+        m_limit = limit;
         m_growth = growth;
         m_baseline = -1;
         m_armed = true;
@@ -60,7 +61,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_armed = false;
         m_engine->setInterrupted(false);
-        active = Clock::now() - m_started - m_pausedFor;
+        const Clock::time_point now = Clock::now();
+        active = now - m_started - m_pausedFor;
+        m_idleUntil = now + m_limit;
         return m_stop;
     }
     void pause()
@@ -102,9 +105,16 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            if (!m_armed || m_paused > 0 || m_stop != Stop::None) {
+            if (m_paused > 0 || m_stop != Stop::None || (!m_armed && Clock::now() >= m_idleUntil)) {
                 m_waitingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
+                continue;
+            }
+            if (!m_armed) {
+                // Just after a call the next comes soon (events come by the thousand): the watcher waits as long
+                // as a call of the same limit would let it, so that arming the next needs not wake it.
+                m_waitingUntil = m_idleUntil;
+                m_wake.wait_until(lock, m_waitingUntil);
                 continue;
             }
             m_waitingUntil = m_growth > 0 ? std::min(m_deadline, Clock::now() + MemoryCheck) : m_deadline;
@@ -134,6 +144,8 @@ private:
     Clock::time_point m_pauseStart;
     Clock::duration m_pausedFor{};
     Clock::time_point m_waitingUntil = Clock::time_point::max(); // what the watcher sleeps until
+    Clock::time_point m_idleUntil = Clock::time_point::min(); // the last call's end and its limit after it
+    std::chrono::milliseconds m_limit{0}; // of the current (or last) call
     std::chrono::milliseconds m_remaining{0};
     qint64 m_growth = 0;
     qint64 m_baseline = -1; // the process's size when the watcher first looked during the call

@@ -2,6 +2,7 @@
 #include "ReportError.h"
 #include "ReportGenerator.h"
 #include "ReportModel.h"
+#include "ReportRunControl.h"
 #include "ReportScript.h"
 #include "ReportTemplate.h"
 
@@ -192,6 +193,53 @@ TEST(ReportScript, EndlessScriptIsStoppedAndPagesSoFarAreKept)
     EXPECT_TRUE(error.contains("ObsahBeforePrint")) << error.toStdString();
     EXPECT_EQ(cache->pages.size(), 3u) << "the chapters' pages stay, the contents page was begun";
     EXPECT_EQ(run.dialogs.asked, 1) << "time in the dialog (400 ms) is not counted against the 300 ms";
+}
+
+// Calls come by the thousand, each far shorter than the limit; one that then runs on is stopped at its limit
+// all the same, whether its limit is the others' or the shorter rest of the script's time.
+TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStoppedAtItsLimit)
+{
+    MemTable table;
+    table.AddFieldDef("Cislo", FieldType::Integer, 0);
+    table.CreateDataSet();
+    for (int i = 1; i <= 3000; ++i) {
+        table.Append();
+        table.FieldByName("Cislo")->SetValue(i);
+        table.Post();
+    }
+    struct Case
+    {
+        const char *name;
+        int limitMs;      // of each call
+        int totalSeconds; // of the whole script
+    };
+    const Case cases[] = {
+        {"by the limit of each call", 300, 300},
+        {"by the script's whole time", 10000, 2},
+    };
+    for (const Case &c : cases) {
+        const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[
+var n = 0;
+function Ukaz(t) { n++; if (n == 2500) for (;;) {} return String(n); }]]></script>
+  <body pipeline="tab"><band kind="detail" height="10"><label name="lblCislo" width="100" height="6" onGetText="Ukaz"><text>x</text></label></band></body>
+</report>)");
+        Report report;
+        QString error;
+        ASSERT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
+        ReportData data;
+        data.addDataSet("tab", &table);
+        ReportScript printing(report, data);
+        printing.setTimeLimit(std::chrono::milliseconds(c.limitMs));
+        ReportRunControl control;
+        control.limits.scriptSeconds = c.totalSeconds;
+        QElapsedTimer timer;
+        timer.start();
+        const auto cache = reportGenerate(report, data, nullptr, &printing, &error, &control);
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_TRUE(error.contains("Ukaz")) << c.name << ": " << error.toStdString();
+        EXPECT_GE(elapsed, qint64(std::min(c.limitMs, c.totalSeconds * 1000))) << c.name;
+        EXPECT_LT(elapsed, qint64(std::min(c.limitMs, c.totalSeconds * 1000)) + 4000) << c.name;
+    }
 }
 
 TEST(ReportScript, ScriptErrorsNameTheFunctionAndLine)
