@@ -173,20 +173,6 @@ struct ReportEngine::LaidOutDocuments
     QHash<LaidOutKey, LaidOutDocument> byKey;
     qsizetype bytes = 0;
     LaidOutDocument last; // not kept
-    // The texts kept, also by where their bytes are: a data value shown again (in the second pass, or on
-    // another row holding the same value) comes with the very bytes it came with before, found without
-    // hashing or comparing them. Each entry holds its bytes, so while it is kept no other bytes can be
-    // where they are; bytes that are only lent (not owned by a byte array) are not looked up so.
-    struct Shown
-    {
-        QByteArray content;
-        ReportFont font;
-        double width = 0;
-        bool rich = false;
-        LaidOutDocument laidOut;
-    };
-    QHash<const char *, Shown> byBytes;
-    static constexpr qsizetype MaxShown = 1 << 20;
 };
 
 class ReportEngine::Run
@@ -1139,11 +1125,24 @@ private:
         return order;
     }
 
-    // The index of a component's field in a pipeline: looked up by name once per component and pipeline.
-    int fieldIndex(const ReportComponent &c, const ReportPipeline &pipeline)
+    struct FieldSlot
     {
-        FieldSlot &slot = m_fieldSlots[&c];
-        if (slot.pipeline != &pipeline || slot.names != pipeline.fieldNames().constData() || slot.field != c.field) {
+        const ReportPipeline *pipeline = nullptr;
+        const QString *names = nullptr; // the pipeline's field names it was looked up in
+        QString field;
+        int index = -1;
+        QString pipelineName;           // the name of the pipeline the component names, as looked up
+        ReportPipeline *named = nullptr; // that pipeline
+    };
+
+    // The index of a component's field in a pipeline: looked up by name once per component and pipeline.
+    int fieldIndex(const ReportComponent &c, const ReportPipeline &pipeline) { return fieldIndex(m_fieldSlots[&c], c, pipeline); }
+    int fieldIndex(FieldSlot &slot, const ReportComponent &c, const ReportPipeline &pipeline)
+    {
+        // the field's name compared by where its text is: the slot holds the text it looked up, so another text
+        // cannot be in the same place (a name set anew with the same text is merely looked up again)
+        if (slot.pipeline != &pipeline || slot.names != pipeline.fieldNames().constData() || slot.field.constData() != c.field.constData()
+            || slot.field.size() != c.field.size()) {
             slot.pipeline = &pipeline;
             slot.names = pipeline.fieldNames().constData();
             slot.field = c.field;
@@ -1165,12 +1164,22 @@ private:
     // The value as the pipeline holds it (valid until the pipeline moves).
     const QVariant &fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline)
     {
-        ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
+        FieldSlot &slot = m_fieldSlots[&c];
+        ReportPipeline *pipeline = bandPipeline;
+        if (!c.pipeline.isEmpty()) {
+            // the pipeline a component names, looked up again only when the name is another text (the slot
+            // holds the name it looked up, so the name's text cannot be another one in the same place)
+            if (slot.pipelineName.constData() != c.pipeline.constData() || slot.pipelineName.size() != c.pipeline.size()) {
+                slot.pipelineName = c.pipeline;
+                slot.named = m_engine.pipeline(c.pipeline);
+            }
+            pipeline = slot.named;
+        }
         if (!pipeline)
             return NoValue;
         if (pipeline != bandPipeline)
             pipeline->follow();
-        return pipeline->valueRef(fieldIndex(c, *pipeline));
+        return pipeline->valueRef(fieldIndex(slot, c, *pipeline));
     }
 
     QString systemText(SystemVariableKind variable)
@@ -1245,13 +1254,6 @@ private:
     std::vector<Calculation> m_calculations;
     QSet<QString> m_warned;
     std::unordered_map<const void *, std::shared_ptr<const TopOrder>> m_orders; // by the components' list
-    struct FieldSlot
-    {
-        const ReportPipeline *pipeline = nullptr;
-        const QString *names = nullptr; // the pipeline's field names it was looked up in
-        QString field;
-        int index = -1;
-    };
     std::unordered_map<const ReportComponent *, FieldSlot> m_fieldSlots;
     const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed
     QString m_pageSetFormat;
@@ -1280,23 +1282,10 @@ ReportEngine::~ReportEngine() = default;
 
 const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteArray &content, bool rich, const ReportFont &font, double width)
 {
-    // bytes held by a byte array (not lent) that something else holds too (a pipeline's value) may come again
-    const bool owned = content.capacity() > 0;
-    const bool keepByBytes = owned && !content.isDetached()
-                          && m_documents->byBytes.size() < LaidOutDocuments::MaxShown;
-    if (owned) {
-        const auto shown = m_documents->byBytes.constFind(content.constData());
-        if (shown != m_documents->byBytes.constEnd() && shown->content.size() == content.size() && shown->rich == rich
-            && shown->width == width && shown->font == font)
-            return shown->laidOut;
-    }
     LaidOutKey key{content, font, width, rich};
     auto found = m_documents->byKey.constFind(key);
-    if (found != m_documents->byKey.constEnd()) {
-        if (keepByBytes)
-            m_documents->byBytes.insert(content.constData(), {content, font, width, rich, *found});
+    if (found != m_documents->byKey.constEnd())
         return *found;
-    }
     LaidOutDocument laidOut;
     laidOut.document = reportDocument(content, rich, font, width);
     laidOut.text = laidOut.document->toPlainText();
@@ -1306,10 +1295,7 @@ const ReportEngine::LaidOutDocument &ReportEngine::laidOutDocument(const QByteAr
         return m_documents->last;
     }
     m_documents->bytes += content.size();
-    const LaidOutDocument &kept = *m_documents->byKey.insert(key, std::move(laidOut));
-    if (keepByBytes)
-        m_documents->byBytes.insert(content.constData(), {content, font, width, rich, kept});
-    return kept;
+    return *m_documents->byKey.insert(key, std::move(laidOut));
 }
 
 bool ReportEngine::generate(QString *error)

@@ -426,11 +426,12 @@ SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVar
         names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt, j))).remove(u'"');
     std::vector<ShortTexts> shortTexts(size_t(std::max(columns, 0)));
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-        // Made at its full size of empty values, each then given its value in place.
+        // Made at its full size of empty values, each then made anew in place with its value (an empty value
+        // holds nothing to release, and no value is made aside to be moved in).
         QVariantList values(columns);
         QVariant *value = values.data();
         for (int j = 0; j < columns; ++j)
-            value[j] = driverValue(stmt, j, &shortTexts[size_t(j)]);
+            new (&value[j]) QVariant(driverValue(stmt, j, &shortTexts[size_t(j)]));
         row(std::move(values));
     }
     SqlPipelineResult out;
