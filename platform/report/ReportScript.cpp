@@ -824,14 +824,23 @@ QJSValue ReportScript::call(const QString &function, const QJSValueList &argumen
     auto cached = m_callees.find(function);
     if (cached == m_callees.end())
         cached = m_callees.insert(function, m_js->globalObject().property(function));
-    QJSValue callee = *cached;
-    if (!callee.isCallable())
+    if (!cached->isCallable())
         reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
+    // What the call needs is taken from the table before the call: a call within it may add to the table,
+    // which moves what it holds. Events with no or one argument go through the bridge with the function as
+    // its first argument, which takes the only copy of it.
+    const bool bridged = arguments.size() <= 1;
+    QJSValueList bridgeArguments;
+    QJSValue callee;
+    if (bridged) {
+        bridgeArguments.reserve(1 + arguments.size());
+        bridgeArguments << *cached << arguments;
+    } else {
+        callee = *cached;
+    }
     const QJSValue result = guarded(function, [&] {
-        if (arguments.isEmpty())
-            return m_run0.call({callee});
-        if (arguments.size() == 1)
-            return m_run1.call({callee, arguments[0]});
+        if (bridged)
+            return (arguments.isEmpty() ? m_run0 : m_run1).call(bridgeArguments);
         return flushed(callee.call(arguments));
     });
     check(result, function);
