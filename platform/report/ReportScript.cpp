@@ -51,8 +51,10 @@ public:
         m_armed = true;
         m_stop = Stop::None;
         // Events come by the thousand: the watcher is woken only when it would otherwise sleep past the new
-        // deadline; one already waiting for an earlier deadline wakes then and waits on for the new one.
-        if (m_deadline < m_waitingUntil)
+        // deadline or its next look at the process's size; one already waiting for an earlier time wakes then
+        // and waits on for the new one.
+        const Clock::time_point wanted = growth > 0 ? std::min(m_deadline, m_started + MemoryCheck) : m_deadline;
+        if (wanted < m_waitingUntil)
             m_wake.notify_all();
     }
     // Why the call was stopped (None when it was not); `active` gets the time the call ran, without pauses.
@@ -112,8 +114,10 @@ private:
             }
             if (!m_armed) {
                 // Just after a call the next comes soon (events come by the thousand): the watcher waits as long
-                // as a call of the same limit would let it, so that arming the next needs not wake it.
-                m_waitingUntil = m_idleUntil;
+                // as a call of the same limit would let it, and no longer than until its next look at the
+                // process's size, so that arming the next call needs not wake it to be watched in time.
+                const Clock::time_point look = Clock::now() + MemoryCheck;
+                m_waitingUntil = m_growth > 0 ? std::min(m_idleUntil, look) : m_idleUntil;
                 m_wake.wait_until(lock, m_waitingUntil);
                 continue;
             }

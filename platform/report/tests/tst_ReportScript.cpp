@@ -195,9 +195,10 @@ TEST(ReportScript, EndlessScriptIsStoppedAndPagesSoFarAreKept)
     EXPECT_EQ(run.dialogs.asked, 1) << "time in the dialog (400 ms) is not counted against the 300 ms";
 }
 
-// Calls come by the thousand, each far shorter than the limit; one that then runs on is stopped at its limit
-// all the same, whether its limit is the others' or the shorter rest of the script's time.
-TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStoppedAtItsLimit)
+// Calls come by the thousand, each far shorter than the limit; one that then runs on is stopped all the same:
+// at its limit, at the end of the script's whole time when that comes first, or when it makes the process grow
+// past its bound.
+TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStopped)
 {
     MemTable table;
     table.AddFieldDef("Cislo", FieldType::Integer, 0);
@@ -210,19 +211,24 @@ TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStoppedAtItsLimit)
     struct Case
     {
         const char *name;
-        int limitMs;      // of each call
-        int totalSeconds; // of the whole script
+        const char *runOn;  // what the 2500th call does
+        int limitMs;        // of each call
+        int totalSeconds;   // of the whole script
+        int megabytes;      // the process may grow by during a call
+        const char *reason; // in the error
+        int stopsAfterMs;   // at the earliest (0: any time)
     };
     const Case cases[] = {
-        {"by the limit of each call", 300, 300},
-        {"by the script's whole time", 10000, 2},
+        {"by the limit of each call", "for (;;) {}", 300, 300, 512, "běžel déle než 0.3 s", 300},
+        {"by the script's whole time", "for (;;) {}", 10000, 2, 512, "celkem déle než 2 s", 2000},
+        {"by its memory", "var kept = []; for (;;) kept.push(new Array(100000).fill(n));", 10000, 300, 64, "více než 64 MB paměti", 0},
     };
     for (const Case &c : cases) {
         const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[
 var n = 0;
-function Ukaz(t) { n++; if (n == 2500) for (;;) {} return String(n); }]]></script>
+function Ukaz(t) { n++; if (n == 2500) { %1 } return String(n); }]]></script>
   <body pipeline="tab"><band kind="detail" height="10"><label name="lblCislo" width="100" height="6" onGetText="Ukaz"><text>x</text></label></band></body>
-</report>)");
+</report>)").arg(QString::fromUtf8(c.runOn));
         Report report;
         QString error;
         ASSERT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
@@ -232,12 +238,13 @@ function Ukaz(t) { n++; if (n == 2500) for (;;) {} return String(n); }]]></scrip
         printing.setTimeLimit(std::chrono::milliseconds(c.limitMs));
         ReportRunControl control;
         control.limits.scriptSeconds = c.totalSeconds;
+        control.limits.scriptMegabytes = c.megabytes;
         QElapsedTimer timer;
         timer.start();
         const auto cache = reportGenerate(report, data, nullptr, &printing, &error, &control);
         const qint64 elapsed = timer.elapsed();
-        EXPECT_TRUE(error.contains("Ukaz")) << c.name << ": " << error.toStdString();
-        EXPECT_GE(elapsed, qint64(std::min(c.limitMs, c.totalSeconds * 1000))) << c.name;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason)) && error.contains("Ukaz")) << c.name << ": " << error.toStdString();
+        EXPECT_GE(elapsed, qint64(c.stopsAfterMs)) << c.name;
         EXPECT_LT(elapsed, qint64(std::min(c.limitMs, c.totalSeconds * 1000)) + 4000) << c.name;
     }
 }
