@@ -1125,11 +1125,24 @@ private:
         return order;
     }
 
-    // The index of a component's field in a pipeline: looked up by name once per component and pipeline.
-    int fieldIndex(const ReportComponent &c, const ReportPipeline &pipeline)
+    struct FieldSlot
     {
-        FieldSlot &slot = m_fieldSlots[&c];
-        if (slot.pipeline != &pipeline || slot.names != pipeline.fieldNames().constData() || slot.field != c.field) {
+        const ReportPipeline *pipeline = nullptr;
+        const QString *names = nullptr; // the pipeline's field names it was looked up in
+        QString field;
+        int index = -1;
+        QString pipelineName;           // the name of the pipeline the component names, as looked up
+        ReportPipeline *named = nullptr; // that pipeline
+    };
+
+    // The index of a component's field in a pipeline: looked up by name once per component and pipeline.
+    int fieldIndex(const ReportComponent &c, const ReportPipeline &pipeline) { return fieldIndex(m_fieldSlots[&c], c, pipeline); }
+    int fieldIndex(FieldSlot &slot, const ReportComponent &c, const ReportPipeline &pipeline)
+    {
+        // the field's name compared by where its text is: the slot holds the text it looked up, so another text
+        // cannot be in the same place (a name set anew with the same text is merely looked up again)
+        if (slot.pipeline != &pipeline || slot.names != pipeline.fieldNames().constData() || slot.field.constData() != c.field.constData()
+            || slot.field.size() != c.field.size()) {
             slot.pipeline = &pipeline;
             slot.names = pipeline.fieldNames().constData();
             slot.field = c.field;
@@ -1151,12 +1164,22 @@ private:
     // The value as the pipeline holds it (valid until the pipeline moves).
     const QVariant &fieldValue(const ReportComponent &c, ReportPipeline *bandPipeline)
     {
-        ReportPipeline *pipeline = c.pipeline.isEmpty() ? bandPipeline : m_engine.pipeline(c.pipeline);
+        FieldSlot &slot = m_fieldSlots[&c];
+        ReportPipeline *pipeline = bandPipeline;
+        if (!c.pipeline.isEmpty()) {
+            // the pipeline a component names, looked up again only when the name is another text (the slot
+            // holds the name it looked up, so the name's text cannot be another one in the same place)
+            if (slot.pipelineName.constData() != c.pipeline.constData() || slot.pipelineName.size() != c.pipeline.size()) {
+                slot.pipelineName = c.pipeline;
+                slot.named = m_engine.pipeline(c.pipeline);
+            }
+            pipeline = slot.named;
+        }
         if (!pipeline)
             return NoValue;
         if (pipeline != bandPipeline)
             pipeline->follow();
-        return pipeline->valueRef(fieldIndex(c, *pipeline));
+        return pipeline->valueRef(fieldIndex(slot, c, *pipeline));
     }
 
     QString systemText(SystemVariableKind variable)
@@ -1231,13 +1254,6 @@ private:
     std::vector<Calculation> m_calculations;
     QSet<QString> m_warned;
     std::unordered_map<const void *, std::shared_ptr<const TopOrder>> m_orders; // by the components' list
-    struct FieldSlot
-    {
-        const ReportPipeline *pipeline = nullptr;
-        const QString *names = nullptr; // the pipeline's field names it was looked up in
-        QString field;
-        int index = -1;
-    };
     std::unordered_map<const ReportComponent *, FieldSlot> m_fieldSlots;
     const ReportPipeline *m_inFlight = nullptr; // the record whose detail band is being printed
     QString m_pageSetFormat;

@@ -79,33 +79,56 @@ bool ReportPipeline::numberKeyOf(const QVariantList &row, const QList<int> &fiel
     }
 }
 
-const std::vector<int> *ReportPipeline::rowsLinkedTo(const QVariantList &masterRow) const
+ReportPipeline::LinkedRows ReportPipeline::rowsLinkedTo(const QVariantList &masterRow) const
 {
     qint64 number = 0;
-    if (m_numberLinks && numberKeyOf(masterRow, m_masterFields, number)) {
-        const auto found = m_byNumber.constFind(number);
-        return found == m_byNumber.constEnd() ? nullptr : &*found;
-    }
-    const auto found = m_byKey.constFind(keyOf(masterRow, m_masterFields));
-    return found == m_byKey.constEnd() ? nullptr : &*found;
+    if (m_numberLinks && numberKeyOf(masterRow, m_masterFields, number))
+        return m_byNumber.value(number);
+    return m_byKey.value(keyOf(masterRow, m_masterFields));
 }
 
 void ReportPipeline::setMaster(ReportPipeline *master, const QList<int> &masterFields, const QList<int> &detailFields)
 {
     m_master = master;
     m_masterFields = masterFields;
-    m_visible = nullptr;
+    m_visible = {};
+    m_linkedRow = -2;
     m_byNumber.clear();
     m_byKey.clear();
+    m_linked.clear();
     // one link field on both sides: a whole number on the one side may meet its text on the other
     const bool numbers = masterFields.size() == 1 && detailFields.size() == 1;
     m_numberLinks = numbers;
-    for (int i = 0; i < int(m_rows.size()); ++i) {
+    // Each link is numbered as it is first met and its rows counted; then the links are given their places in
+    // m_linked one after another and their rows put there in their order: one table of all links instead of
+    // a list for each. While the links are counted, a link's entry holds its number.
+    std::vector<int> linkOf(m_rows.size());
+    std::vector<LinkedRows> links;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
         qint64 number = 0;
-        if (numbers && numberKeyOf(m_rows[size_t(i)], detailFields, number))
-            m_byNumber[number].push_back(i);
-        else
-            m_byKey[keyOf(m_rows[size_t(i)], detailFields)].push_back(i);
+        LinkedRows &entry = numbers && numberKeyOf(m_rows[i], detailFields, number) ? m_byNumber[number]
+                                                                                   : m_byKey[keyOf(m_rows[i], detailFields)];
+        if (entry.count == 0) {
+            entry = {int(links.size()), 1};
+            links.emplace_back();
+        }
+        linkOf[i] = entry.start;
+        ++links[size_t(entry.start)].count;
+    }
+    int start = 0;
+    for (LinkedRows &link : links) {
+        link.start = start;
+        start += link.count;
+    }
+    for (LinkedRows &entry : m_byNumber)
+        entry = links[size_t(entry.start)];
+    for (LinkedRows &entry : m_byKey)
+        entry = links[size_t(entry.start)];
+    m_linked.resize(m_rows.size());
+    std::vector<int> filled(links.size(), 0);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const size_t link = size_t(linkOf[i]);
+        m_linked[size_t(links[link].start + filled[link]++)] = int(i);
     }
 }
 
@@ -114,12 +137,12 @@ void ReportPipeline::first()
     m_cursor = 0;
     if (!m_master)
         return;
-    m_visible = nullptr;
+    // the rows linked to the master's row stay the same while the master stays on it
     const int masterRow = m_master->rowIndex();
-    m_linkedRow = masterRow;
-    if (masterRow < 0)
+    if (masterRow == m_linkedRow)
         return;
-    m_visible = rowsLinkedTo(m_master->m_rows[size_t(masterRow)]);
+    m_linkedRow = masterRow;
+    m_visible = masterRow < 0 ? LinkedRows() : rowsLinkedTo(m_master->m_rows[size_t(masterRow)]);
 }
 
 void ReportPipeline::follow()

@@ -50,12 +50,18 @@ public:
     int totalCount() const { return int(m_rows.size()); }
 
 private:
-    size_t visibleCount() const { return m_master ? (m_visible ? m_visible->size() : 0) : m_rows.size(); }
-    int visibleRow(int position) const { return m_master ? (*m_visible)[size_t(position)] : position; }
+    // The rows linked to one master row: `count` indexes into m_linked from `start`.
+    struct LinkedRows
+    {
+        int start = 0;
+        int count = 0;
+    };
+    size_t visibleCount() const { return m_master ? size_t(m_visible.count) : m_rows.size(); }
+    int visibleRow(int position) const { return m_master ? m_linked[size_t(m_visible.start + position)] : position; }
     static QString keyOf(const QVariantList &row, const QList<int> &fields);
     // The link of a row whose one link field shows a whole number (as a number or as its plain text).
     static bool numberKeyOf(const QVariantList &row, const QList<int> &fields, qint64 &key);
-    const std::vector<int> *rowsLinkedTo(const QVariantList &masterRow) const;
+    LinkedRows rowsLinkedTo(const QVariantList &masterRow) const;
 
     static constexpr qsizetype MaxFieldLookups = 1024;
 
@@ -65,11 +71,13 @@ private:
     std::vector<QVariantList> m_rows;
     ReportPipeline *m_master = nullptr;
     QList<int> m_masterFields;
-    // The rows by their link: one whole number, else the text of the link fields (equal texts link).
-    QHash<qint64, std::vector<int>> m_byNumber;
+    // The rows by their link: one whole number, else the text of the link fields (equal texts link). The rows
+    // of one link stand together in m_linked, in their order.
+    QHash<qint64, LinkedRows> m_byNumber;
     bool m_numberLinks = false; // rows link by one field on each side: whole numbers are looked up by number
-    QHash<QString, std::vector<int>> m_byKey;
-    const std::vector<int> *m_visible = nullptr; // the rows linked to the master's row (held by the tables above)
+    QHash<QString, LinkedRows> m_byKey;
+    std::vector<int> m_linked;
+    LinkedRows m_visible; // the rows linked to the master's row
     int m_cursor = 0;
     int m_linkedRow = -2; // the master's row the visible rows were read for
 };

@@ -45,13 +45,16 @@ public:
         m_started = Clock::now();
         m_pausedFor = Clock::duration::zero();
         m_deadline = m_started + limit;
+        m_limit = limit;
         m_growth = growth;
         m_baseline = -1;
         m_armed = true;
         m_stop = Stop::None;
         // Events come by the thousand: the watcher is woken only when it would otherwise sleep past the new
-        // deadline; one already waiting for an earlier deadline wakes then and waits on for the new one.
-        if (m_deadline < m_waitingUntil)
+        // deadline or its next look at the process's size; one already waiting for an earlier time wakes then
+        // and waits on for the new one.
+        const Clock::time_point wanted = growth > 0 ? std::min(m_deadline, m_started + MemoryCheck) : m_deadline;
+        if (wanted < m_waitingUntil)
             m_wake.notify_all();
     }
     // Why the call was stopped (None when it was not); `active` gets the time the call ran, without pauses.
@@ -60,7 +63,9 @@ public:
         std::lock_guard lock(m_mutex);
         m_armed = false;
         m_engine->setInterrupted(false);
-        active = Clock::now() - m_started - m_pausedFor;
+        const Clock::time_point now = Clock::now();
+        active = now - m_started - m_pausedFor;
+        m_idleUntil = now + m_limit;
         return m_stop;
     }
     void pause()
@@ -102,9 +107,18 @@ private:
     {
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            if (!m_armed || m_paused > 0 || m_stop != Stop::None) {
+            if (m_paused > 0 || m_stop != Stop::None || (!m_armed && Clock::now() >= m_idleUntil)) {
                 m_waitingUntil = Clock::time_point::max();
                 m_wake.wait(lock);
+                continue;
+            }
+            if (!m_armed) {
+                // Just after a call the next comes soon (events come by the thousand): the watcher waits as long
+                // as a call of the same limit would let it, and no longer than until its next look at the
+                // process's size, so that arming the next call needs not wake it to be watched in time.
+                const Clock::time_point look = Clock::now() + MemoryCheck;
+                m_waitingUntil = m_growth > 0 ? std::min(m_idleUntil, look) : m_idleUntil;
+                m_wake.wait_until(lock, m_waitingUntil);
                 continue;
             }
             m_waitingUntil = m_growth > 0 ? std::min(m_deadline, Clock::now() + MemoryCheck) : m_deadline;
@@ -134,6 +148,8 @@ private:
     Clock::time_point m_pauseStart;
     Clock::duration m_pausedFor{};
     Clock::time_point m_waitingUntil = Clock::time_point::max(); // what the watcher sleeps until
+    Clock::time_point m_idleUntil = Clock::time_point::min(); // the last call's end and its limit after it
+    std::chrono::milliseconds m_limit{0}; // of the current (or last) call
     std::chrono::milliseconds m_remaining{0};
     qint64 m_growth = 0;
     qint64 m_baseline = -1; // the process's size when the watcher first looked during the call
@@ -812,14 +828,23 @@ QJSValue ReportScript::call(const QString &function, const QJSValueList &argumen
     auto cached = m_callees.find(function);
     if (cached == m_callees.end())
         cached = m_callees.insert(function, m_js->globalObject().property(function));
-    QJSValue callee = *cached;
-    if (!callee.isCallable())
+    if (!cached->isCallable())
         reportRaise(QString::fromUtf8(_STR_ScriptNoFunction).arg(function));
+    // What the call needs is taken from the table before the call: a call within it may add to the table,
+    // which moves what it holds. Events with no or one argument go through the bridge with the function as
+    // its first argument, which takes the only copy of it.
+    const bool bridged = arguments.size() <= 1;
+    QJSValueList bridgeArguments;
+    QJSValue callee;
+    if (bridged) {
+        bridgeArguments.reserve(1 + arguments.size());
+        bridgeArguments << *cached << arguments;
+    } else {
+        callee = *cached;
+    }
     const QJSValue result = guarded(function, [&] {
-        if (arguments.isEmpty())
-            return m_run0.call({callee});
-        if (arguments.size() == 1)
-            return m_run1.call({callee, arguments[0]});
+        if (bridged)
+            return (arguments.isEmpty() ? m_run0 : m_run1).call(bridgeArguments);
         return flushed(callee.call(arguments));
     });
     check(result, function);

@@ -5,6 +5,7 @@
 #include "koSqlStrings.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -422,28 +423,60 @@ SqlPipelineResult SqlSqliteClient::runInPlace(const QList<QByteArray> &commands,
 SqlPipelineResult SqlSqliteClient::readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
                                                   const std::function<void(QVariantList &&)> &row)
 {
-    bool keep = false;
-    const OwnedStatement stmt(statement(sql, keep, false));
-    if (!stmt || sqlite3_bind_parameter_count(stmt.get()) != params.size())
-        return {};
+    // The kept statement, unless this reading began while it is being read (it has rows under way): then
+    // one for this reading alone.
+    OwnedStatement once;
+    sqlite3_stmt *stmt = m_readPrepared.value(sql);
+    const bool reused = stmt && !sqlite3_stmt_busy(stmt);
+    if (!reused) {
+        bool keep = false;
+        stmt = statement(sql, keep, false);
+        if (!stmt)
+            return {};
+        if (!m_readPrepared.contains(sql) && m_readPrepared.size() < MaxReadPrepared)
+            m_readPrepared.insert(sql, stmt);
+        else
+            once.reset(stmt);
+    }
     BoundTexts bound;
+    // Whatever way the reading ends (a row that throws included), the statement holds no lock on the file and
+    // no pointer into `bound`; one dropped from the kept ones while it was read is finalized here.
+    const auto release = [&] {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        if (!once && m_readPrepared.value(sql) != stmt)
+            sqlite3_finalize(stmt);
+    };
+    auto releaseOnLeave = qScopeGuard(release);
+    if (sqlite3_bind_parameter_count(stmt) != params.size())
+        return {};
     bound.prepare(textChars(params));
     bound.utf8.reserve(size_t(params.size())); // the bound texts must not move while the vector grows
     for (int i = 0; i < params.size(); ++i)
-        if (!bindParameter(stmt.get(), i + 1, params[i], bound))
+        if (!bindParameter(stmt, i + 1, params[i], bound))
             return {};
-    const int columns = sqlite3_column_count(stmt.get());
+    const int columns = sqlite3_column_count(stmt);
+    int rc = sqlite3_step(stmt);
+    // A kept statement that no longer runs as prepared (its table gone, or changed so that it has other
+    // columns: SQLite prepares it anew on its first step) is dropped and the query prepared again, as a
+    // query read for the first time, which fails as such a query does.
+    if (reused && (rc != SQLITE_ROW && rc != SQLITE_DONE ? true : sqlite3_column_count(stmt) != columns)) {
+        m_readPrepared.remove(sql);
+        releaseOnLeave.dismiss();
+        release();
+        return readDriverRows(sql, params, names, row);
+    }
     names.clear();
     for (int j = 0; j < columns; ++j)
-        names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt.get(), j))).remove(u'"');
-    int rc;
+        names << QString(static_cast<const QChar *>(sqlite3_column_name16(stmt, j))).remove(u'"');
     std::vector<ShortTexts> shortTexts(size_t(std::max(columns, 0)));
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        // Made at its full size of empty values, each then given its value in place.
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        // Made at its full size of empty values, each then made anew in place with its value (an empty value
+        // holds nothing to release, and no value is made aside to be moved in).
         QVariantList values(columns);
         QVariant *value = values.data();
         for (int j = 0; j < columns; ++j)
-            value[j] = driverValue(stmt.get(), j, &shortTexts[size_t(j)]);
+            new (&value[j]) QVariant(driverValue(stmt, j, &shortTexts[size_t(j)]));
         row(std::move(values));
     }
     SqlPipelineResult out;
@@ -462,6 +495,11 @@ void SqlSqliteClient::forgetStatements()
     for (sqlite3_stmt *stmt : std::as_const(m_prepared))
         sqlite3_finalize(stmt);
     m_prepared.clear();
+    // a query being read is finalized when its reading ends
+    for (sqlite3_stmt *stmt : std::as_const(m_readPrepared))
+        if (!sqlite3_stmt_busy(stmt))
+            sqlite3_finalize(stmt);
+    m_readPrepared.clear();
 }
 
 bool SqlSqliteClient::connectionLost(bool insideTransaction, QString &reason)

@@ -29,8 +29,11 @@ public:
     SqlPipelineResult readQueryInPlace(const QList<QByteArray> &commands, const QString &sql, SqlParamRefs params,
                                        QList<SqlResultColumn> &columns,
                                        const std::function<void(const QVariant *)> &row) override;
-    // Prepares the query for this reading alone and binds its values in memory of its own, so that whatever
-    // the connection runs while the rows are handed on leaves the reading as it is.
+    // Binds the query's values in memory of its own and keeps the query prepared for the next reading of the
+    // same text (a report's views are read again on every print), apart from the statements the connection
+    // runs, so that whatever the connection runs while the rows are handed on leaves the reading as it is. A
+    // reading of a query that is being read already (started while the rows of the first are handed on) gets
+    // a statement prepared for it alone.
     SqlPipelineResult readDriverRows(const QString &sql, const QVariantList &params, QStringList &names,
                                      const std::function<void(QVariantList &&)> &row) override;
     // Runs the statement alone: there are no commands to send with it (NotRun when there are).
@@ -103,4 +106,7 @@ private:
     qint64 m_warmUpOffset = 0;
     // What the warm-up read (kept, so that the reads are not left out).
     unsigned char m_warmUpSum = 0;
+    // The queries readDriverRows keeps prepared, by their text (reset and unbound between readings).
+    QHash<QString, sqlite3_stmt *> m_readPrepared;
+    static constexpr qsizetype MaxReadPrepared = 64;
 };

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
+
 namespace {
 
 QList<qint64> column(ReportPipeline &pipeline, const QString &field)
@@ -410,6 +412,76 @@ TEST(ReportPipeline, DetailRowsLinkByTheTextTheirValuesShow)
         if (c.linked && !detail.eof()) {
             EXPECT_EQ(detail.rowIndex(), 1);
         }
+    }
+}
+
+// The rows of a master's row are its details in their own order, however the details of different masters
+// are mixed among the rows; asked again, after the master moved away and back or ran past its end, and after
+// the detail was linked anew to another master, they are the same.
+TEST(ReportPipeline, EachMasterRowShowsItsDetailsInTheirOrderWhereverTheyStand)
+{
+    // details: their ID, the number of their master (one field) and a mark (with it, two fields)
+    const std::vector<QVariantList> details = {
+        {1, 2, QStringLiteral("a")}, {2, 1, QStringLiteral("a")}, {3, QStringLiteral("2"), QStringLiteral("b")},
+        {4, 4.0, QStringLiteral("a")}, {5, QVariant(), QStringLiteral("a")}, {6, qlonglong(1), QStringLiteral("b")},
+        {7, 2, QStringLiteral("a")}, {8, QStringLiteral("x"), QStringLiteral("a")}, {9, 1.5, QStringLiteral("a")},
+    };
+    struct Case
+    {
+        QVariantList master; // the master row's number (and mark)
+        QList<qint64> ids;   // the IDs of its details, in order
+    };
+    const Case byNumber[] = {
+        {{1}, {2, 6}}, {{2}, {1, 3, 7}}, {{3}, {}}, {{4}, {4}}, {{QVariant()}, {5}}, {{QStringLiteral("x")}, {8}},
+        {{1.5}, {9}}, {{QStringLiteral("02")}, {}},
+    };
+    const Case byNumberAndMark[] = {
+        {{1, QStringLiteral("a")}, {2}}, {{1, QStringLiteral("b")}, {6}}, {{2, QStringLiteral("a")}, {1, 7}},
+        {{2, QStringLiteral("b")}, {3}}, {{4, QStringLiteral("b")}, {}},
+    };
+    const QStringList detailNames{QStringLiteral("ID"), QStringLiteral("MasterID"), QStringLiteral("Znacka")};
+    for (const auto &[cases, fieldCount] : {std::pair(std::span<const Case>(byNumber), 1), std::pair(std::span<const Case>(byNumberAndMark), 2)}) {
+        std::vector<QVariantList> masterRows;
+        QList<int> masterFields;
+        QList<int> detailFields;
+        for (int i = 0; i < fieldCount; ++i) {
+            masterFields << i;
+            detailFields << i + 1;
+        }
+        for (const Case &c : cases)
+            masterRows.push_back(c.master);
+        ReportPipeline master(QStringLiteral("master"), {QStringLiteral("M0"), QStringLiteral("M1")}, masterRows);
+        ReportPipeline other(QStringLiteral("other"), {QStringLiteral("M0"), QStringLiteral("M1")}, {{1, QStringLiteral("b")}});
+        ReportPipeline detail(QStringLiteral("detail"), detailNames, details);
+        // linked first to another master, then anew: nothing of the first link is left
+        detail.setMaster(&other, masterFields, detailFields);
+        other.first();
+        detail.first();
+        detail.setMaster(&master, masterFields, detailFields);
+        for (int round = 0; round < 2; ++round) {
+            // there and back: the master's rows forwards, then backwards
+            for (size_t k = 0; k < cases.size(); ++k) {
+                const size_t row = round == 0 ? k : cases.size() - 1 - k;
+                master.first();
+                for (size_t i = 0; i < row; ++i)
+                    master.next();
+                EXPECT_EQ(column(detail, "ID"), cases[row].ids) << "fields " << fieldCount << ", master row " << row;
+                EXPECT_EQ(column(detail, "ID"), cases[row].ids) << "asked again";
+                detail.first();
+                if (!detail.eof()) {
+                    detail.next();
+                    detail.follow(); // the master stays: the position stays
+                    EXPECT_EQ(detail.recordNo(), 1);
+                }
+            }
+        }
+        while (!master.eof())
+            master.next();
+        detail.first();
+        EXPECT_TRUE(detail.eof()) << "a master past its end shows no details";
+        master.first();
+        detail.follow();
+        EXPECT_EQ(column(detail, "ID"), cases[0].ids) << "back from the end";
     }
 }
 

@@ -2,6 +2,7 @@
 #include "ReportError.h"
 #include "ReportGenerator.h"
 #include "ReportModel.h"
+#include "ReportRunControl.h"
 #include "ReportScript.h"
 #include "ReportTemplate.h"
 
@@ -192,6 +193,60 @@ TEST(ReportScript, EndlessScriptIsStoppedAndPagesSoFarAreKept)
     EXPECT_TRUE(error.contains("ObsahBeforePrint")) << error.toStdString();
     EXPECT_EQ(cache->pages.size(), 3u) << "the chapters' pages stay, the contents page was begun";
     EXPECT_EQ(run.dialogs.asked, 1) << "time in the dialog (400 ms) is not counted against the 300 ms";
+}
+
+// Calls come by the thousand, each far shorter than the limit; one that then runs on is stopped all the same:
+// at its limit, at the end of the script's whole time when that comes first, or when it makes the process grow
+// past its bound.
+TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStopped)
+{
+    MemTable table;
+    table.AddFieldDef("Cislo", FieldType::Integer, 0);
+    table.CreateDataSet();
+    for (int i = 1; i <= 3000; ++i) {
+        table.Append();
+        table.FieldByName("Cislo")->SetValue(i);
+        table.Post();
+    }
+    struct Case
+    {
+        const char *name;
+        const char *runOn;  // what the 2500th call does
+        int limitMs;        // of each call
+        int totalSeconds;   // of the whole script
+        int megabytes;      // the process may grow by during a call
+        const char *reason; // in the error
+        int stopsAfterMs;   // at the earliest (0: any time)
+    };
+    const Case cases[] = {
+        {"by the limit of each call", "for (;;) {}", 300, 300, 512, "běžel déle než 0.3 s", 300},
+        {"by the script's whole time", "for (;;) {}", 10000, 2, 512, "celkem déle než 2 s", 2000},
+        {"by its memory", "var kept = []; for (;;) kept.push(new Array(100000).fill(n));", 10000, 300, 64, "více než 64 MB paměti", 0},
+    };
+    for (const Case &c : cases) {
+        const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[
+var n = 0;
+function Ukaz(t) { n++; if (n == 2500) { %1 } return String(n); }]]></script>
+  <body pipeline="tab"><band kind="detail" height="10"><label name="lblCislo" width="100" height="6" onGetText="Ukaz"><text>x</text></label></band></body>
+</report>)").arg(QString::fromUtf8(c.runOn));
+        Report report;
+        QString error;
+        ASSERT_TRUE(ReportTemplate::load(xml.toUtf8(), report, &error)) << error.toStdString();
+        ReportData data;
+        data.addDataSet("tab", &table);
+        ReportScript printing(report, data);
+        printing.setTimeLimit(std::chrono::milliseconds(c.limitMs));
+        ReportRunControl control;
+        control.limits.scriptSeconds = c.totalSeconds;
+        control.limits.scriptMegabytes = c.megabytes;
+        QElapsedTimer timer;
+        timer.start();
+        const auto cache = reportGenerate(report, data, nullptr, &printing, &error, &control);
+        const qint64 elapsed = timer.elapsed();
+        EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason)) && error.contains("Ukaz")) << c.name << ": " << error.toStdString();
+        EXPECT_GE(elapsed, qint64(c.stopsAfterMs)) << c.name;
+        EXPECT_LT(elapsed, qint64(std::min(c.limitMs, c.totalSeconds * 1000)) + 4000) << c.name;
+    }
 }
 
 TEST(ReportScript, ScriptErrorsNameTheFunctionAndLine)

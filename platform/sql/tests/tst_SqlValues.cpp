@@ -482,6 +482,98 @@ TEST_P(SqlBindingTest, DriverRowsAreTheDriversOwn)
     EXPECT_EQ(row, sqlite ? 413u : 400u);
 }
 
+// A query read again (a report's views on every print) gives all its rows for its values each time: read
+// anew from within the rows of its own reading, with the connection's statements forgotten part-way, and
+// after a reading that a row ended by throwing, which leaves no statement running on the table.
+TEST_P(SqlBindingTest, DriverRowsOfAQueryReadAgainAreAllItsRows)
+{
+    conn->execDirect(QStringLiteral("CREATE TABLE radky (ID INTEGER PRIMARY KEY, Text VARCHAR(20))"));
+    QString rows;
+    QVariantList params;
+    for (int i = 1; i <= 50; ++i) {
+        rows += QStringLiteral("%1(?, ?)").arg(i > 1 ? ", " : "");
+        params << i << QStringLiteral("r%1").arg(i);
+    }
+    conn->exec(QStringLiteral("INSERT INTO radky (ID, Text) VALUES %1").arg(rows), params);
+    const QString sql = QStringLiteral("SELECT ID, Text FROM radky WHERE ID > ? AND Text <> ? ORDER BY ID");
+    const auto ids = [](qint64 from, qint64 to) {
+        QList<qint64> list;
+        for (qint64 id = from; id <= to; ++id)
+            list << id;
+        return list;
+    };
+    // what happens at a row (by the reading's own count from 1): another reading, a forgetting, a throw
+    enum class AtRow { Nothing, ReadAgain, Forget, Throw };
+    struct Case
+    {
+        qint64 after;
+        AtRow at;
+        QList<qint64> expected;
+    };
+    const Case cases[] = {
+        {0, AtRow::Nothing, ids(1, 50)},  {30, AtRow::Nothing, ids(31, 50)}, {0, AtRow::ReadAgain, ids(1, 50)},
+        {10, AtRow::Forget, ids(11, 50)}, {0, AtRow::Throw, ids(1, 3)},      {45, AtRow::Nothing, ids(46, 50)},
+    };
+    for (const Case &c : cases) {
+        QStringList names;
+        QList<qint64> got;
+        QList<qint64> inner;
+        bool thrown = false;
+        SqlPipelineResult result;
+        try {
+            result = conn->readDriverRows(sql, {c.after, QStringLiteral("r7")}, names, [&](QVariantList &&row) {
+                got << row.value(0).toLongLong();
+                if (got.size() != 3)
+                    return;
+                if (c.at == AtRow::ReadAgain) {
+                    QStringList innerNames;
+                    const SqlPipelineResult again = conn->readDriverRows(sql, {qint64(44), QStringLiteral("r46")}, innerNames,
+                                                                         [&](QVariantList &&innerRow) { inner << innerRow.value(0).toLongLong(); });
+                    EXPECT_EQ(again.outcome, SqlPipelineResult::Done) << again.error.toStdString();
+                } else if (c.at == AtRow::Forget) {
+                    conn->clearStatementCache();
+                } else if (c.at == AtRow::Throw) {
+                    throw std::runtime_error("row");
+                }
+            });
+        } catch (const std::runtime_error &) {
+            thrown = true;
+        }
+        if (result.outcome == SqlPipelineResult::NotRun && !thrown)
+            GTEST_SKIP() << "the engine's client reads no rows of the driver's form";
+        QList<qint64> expected = c.expected;
+        expected.removeOne(7);
+        EXPECT_EQ(got, expected) << "after " << c.after;
+        EXPECT_EQ(thrown, c.at == AtRow::Throw);
+        if (!thrown) {
+            EXPECT_EQ(result.outcome, SqlPipelineResult::Done) << result.error.toStdString();
+            EXPECT_EQ(names, QStringList({"ID", "Text"}));
+        }
+        if (c.at == AtRow::ReadAgain) {
+            EXPECT_EQ(inner, QList<qint64>({45, 47, 48, 49, 50})) << "the reading within the rows of the first";
+        }
+    }
+    // a query of all columns read again after the table changed: its columns as they are now
+    const QString all = QStringLiteral("SELECT * FROM radky WHERE ID > ? ORDER BY ID");
+    QStringList names;
+    QList<QVariantList> got;
+    const auto readAll = [&] {
+        got.clear();
+        return conn->readDriverRows(all, {qint64(48)}, names, [&](QVariantList &&row) { got << row; });
+    };
+    EXPECT_EQ(readAll().outcome, SqlPipelineResult::Done);
+    conn->execDirect(QStringLiteral("ALTER TABLE radky ADD COLUMN Dalsi INTEGER"));
+    EXPECT_EQ(readAll().outcome, SqlPipelineResult::Done);
+    EXPECT_EQ(names, QStringList({"ID", "Text", "Dalsi"}));
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[1], QVariantList({qlonglong(50), QStringLiteral("r50"), QVariant(QMetaType::fromType<QString>())}));
+    // no reading is left running on the table: it can go, and a reading of it then fails and reads nothing
+    conn->execDirect(QStringLiteral("DROP TABLE radky"));
+    EXPECT_FALSE(conn->tableExists(QStringLiteral("radky")));
+    EXPECT_NE(readAll().outcome, SqlPipelineResult::Done);
+    EXPECT_TRUE(got.isEmpty());
+}
+
 SQL_ENGINE_TESTS(SqlBindingTest);
 
 } // namespace
