@@ -51,31 +51,28 @@ QString text(const QString &aText)
     return aText.isNull() ? QStringLiteral("") : aText;
 }
 
-// The designations of the first rows of a question ("A", "B", ... and "1", "2", ...), made once: every
-// question shows a few rows, and a shared text costs no allocation per row.
+// The designations of the first rows of a question ("A", "B", ... and "1", "2", ...) as aMake makes them, made
+// once for each kind: every question shows a few rows, and a shared text costs no allocation per row.
 constexpr int KnownOznaceni = 64;
+
+QList<QString> prvniOznaceni(QString (*aMake)(int))
+{
+    QList<QString> made;
+    made.reserve(KnownOznaceni);
+    for (int i = 0; i < KnownOznaceni; ++i)
+        made << aMake(i);
+    return made;
+}
 
 QString pismeno(int aIndex)
 {
-    static const QList<QString> known = [] {
-        QList<QString> made;
-        made.reserve(KnownOznaceni);
-        for (int i = 0; i < KnownOznaceni; ++i)
-            made << koOznaceniPismeno(i);
-        return made;
-    }();
+    static const QList<QString> known = prvniOznaceni(koOznaceniPismeno);
     return aIndex >= 0 && aIndex < KnownOznaceni ? known.at(aIndex) : koOznaceniPismeno(aIndex);
 }
 
 QString cislo(int aIndex)
 {
-    static const QList<QString> known = [] {
-        QList<QString> made;
-        made.reserve(KnownOznaceni);
-        for (int i = 0; i < KnownOznaceni; ++i)
-            made << koOznaceniCislo(i);
-        return made;
-    }();
+    static const QList<QString> known = prvniOznaceni(koOznaceniCislo);
     return aIndex >= 0 && aIndex < KnownOznaceni ? known.at(aIndex) : koOznaceniCislo(aIndex);
 }
 
