@@ -724,16 +724,9 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
             wide[j] = wide[j] || isWide;
         }
     }
-    SqlPipelineResult out;
-    if (rc != SQLITE_DONE) {
+    if (rc != SQLITE_DONE)
         rows.Clear();
-        out.outcome = SqlPipelineResult::StatementFailed;
-        out.error = QString::fromUtf8(sqlite3_errmsg(m_handle));
-    } else {
-        out.outcome = SqlPipelineResult::Done;
-    }
-    sqlite3_reset(stmt);
-    unbind(stmt);
+    const SqlPipelineResult out = readingEnded(stmt, rc);
     for (int j = 0; j < count; ++j) {
         if (columns[j].type == FieldType::Unknown) {
             columns[j].type = settleExpression(rows, j);
@@ -767,6 +760,11 @@ SqlPipelineResult SqlSqliteClient::readQueryInPlace(const QList<QByteArray> &com
         }
         row(values.data());
     }
+    return readingEnded(stmt, rc);
+}
+
+SqlPipelineResult SqlSqliteClient::readingEnded(sqlite3_stmt *stmt, int rc)
+{
     SqlPipelineResult out;
     if (rc != SQLITE_DONE) {
         out.outcome = SqlPipelineResult::StatementFailed;

@@ -74,6 +74,9 @@ private:
     struct BoundTexts;
     static bool bindParameter(sqlite3_stmt *stmt, int index, const QVariant &value, BoundTexts &texts);
     void unbind(sqlite3_stmt *stmt);
+    // The outcome of a reading whose last step gave rc (the engine's message when it failed); the statement is
+    // then reset and unbound for its next run.
+    SqlPipelineResult readingEnded(sqlite3_stmt *stmt, int rc);
 
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
