@@ -77,8 +77,9 @@ struct TkoVariationsGenerator::TkoOtazkaBanky
 struct TkoVariationsGenerator::TkoNacteno
 {
     std::map<QString, std::unique_ptr<DataSet>> Dotazy;
-    // The fields of the datasets in Dotazy by name, looked up once: a look-up by name goes through the names
-    // of all the dataset's fields, and the generator reads the same few fields of every chapter and rule.
+    // The fields of the datasets in Dotazy by name, looked up once (an entry made as the dataset is kept): a
+    // look-up by name goes through the names of all the dataset's fields, and the generator reads the same few
+    // fields of every chapter and rule.
     std::map<const DataSet *, QHash<QLatin1String, Field *>> Pole;
     QHash<int32_t, QList<int32_t>> Celky; // a unit with all units under it
     TkoPools Pools;

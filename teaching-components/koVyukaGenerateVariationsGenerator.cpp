@@ -11,8 +11,6 @@
 #include <QDateTime>
 #include <QDebug>
 
-#include <algorithm>
-
 // --- shared helpers ---
 
 TkoVariationsGenerator::TkoProgressPhase::TkoProgressPhase(TkoVariationsGenerator &aGenerator, const char *aCaption,
@@ -132,9 +130,12 @@ DataSet &TkoVariationsGenerator::CachedSQLQuery(const QString &aSQL, const QVari
     QString key = aSQL;
     for (const QVariant &param : aParams)
         key += QLatin1Char('\n') + param.toString();
-    std::unique_ptr<DataSet> &known = Nacteno().Dotazy[key];
-    if (!known)
+    TkoNacteno &nacteno = Nacteno();
+    std::unique_ptr<DataSet> &known = nacteno.Dotazy[key];
+    if (!known) {
         known = DoSQLQuery(aSQL, aParams);
+        nacteno.Pole[known.get()]; // its fields are looked up by name once, as long as it is kept
+    }
     return *known;
 }
 
@@ -142,15 +143,10 @@ Field *TkoVariationsGenerator::Pole(DataSet &aDataSet, const char *aName)
 {
     const QLatin1String name(aName);
     TkoNacteno &nacteno = Nacteno();
-    auto known = nacteno.Pole.find(&aDataSet);
-    if (known == nacteno.Pole.end()) {
-        // A field is kept only while its dataset is: one the call keeps read.
-        const bool kept = std::any_of(nacteno.Dotazy.cbegin(), nacteno.Dotazy.cend(),
-                                      [&aDataSet](const auto &aDotaz) { return aDotaz.second.get() == &aDataSet; });
-        if (!kept)
-            return aDataSet.FieldByName(name);
-        known = nacteno.Pole.emplace(&aDataSet, QHash<QLatin1String, Field *>()).first;
-    }
+    // Only a dataset the call keeps has a table of its fields (a field is kept only while its dataset is).
+    const auto known = nacteno.Pole.find(&aDataSet);
+    if (known == nacteno.Pole.end())
+        return aDataSet.FieldByName(name);
     Field *&field = known->second[name];
     if (!field)
         field = aDataSet.FieldByName(name);
