@@ -254,10 +254,7 @@ QStringList SqlDialect::createIndexesSql(const TableSchema &schema, const QStrin
     return statements;
 }
 
-namespace {
-
-// The Qt type a value of the kind is bound as when no conversion is needed; 0 for the kinds always converted.
-int storedTypeOf(SqlFieldType type)
+int SqlDialect::storedTypeId(SqlFieldType type) const
 {
     switch (type) {
     case SqlFieldType::Integer:
@@ -282,19 +279,12 @@ int storedTypeOf(SqlFieldType type)
     }
 }
 
-} // namespace
-
-int SqlDialect::storedTypeId(SqlFieldType type) const
-{
-    return storedTypeOf(type);
-}
-
 QVariant SqlDialect::toDb(SqlFieldType type, const QVariant &value) const
 {
     // A value already in the stored form of its kind is bound as it is (the common case: the conversions
     // below would give it back unchanged). For these types QVariant::isNull is whether the value was made as
     // null of its type, a flag the variant keeps.
-    if (!value.data_ptr().is_null && value.typeId() == storedTypeOf(type))
+    if (!value.data_ptr().is_null && value.typeId() == SqlDialect::storedTypeId(type))
         return value;
     if (value.isNull() || !value.isValid())
         return QVariant();
