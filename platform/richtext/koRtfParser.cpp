@@ -437,6 +437,12 @@ void TkoRtfParser::InsertText(const QString &aText)
         if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1
             || c == QChar::ObjectReplacementCharacter)
             continue;
+        if (c.isSpace() || c == QLatin1Char('-') || c == QChar(0x00AD) || c == QChar(0x200B))
+            mUnbrokenRun = 0;
+        else if (++mUnbrokenRun > kMaxUnbrokenRun) {
+            BreakUnbrokenRun(text);
+            mUnbrokenRun = 1;
+        }
         text += c;
     }
     if (text.isEmpty())
@@ -444,6 +450,22 @@ void TkoRtfParser::InsertText(const QString &aText)
     EnterParagraph();
     mCursor.insertText(text, CharFormat());
     mBlockFromParagraphMark = false;
+}
+
+// A line break inside the run, as a \line would make: it ends the paragraph instead when the paragraph has
+// grown past its length or its lines, so that a run of megabytes becomes paragraphs of bounded layout.
+void TkoRtfParser::BreakUnbrokenRun(QString &aText)
+{
+    if (InDocumentText()
+        && (++mLineBreaks >= kMaxParagraphLines || mCursor.block().length() + aText.size() > kMaxParagraphLength)) {
+        if (!aText.isEmpty()) {
+            EnterParagraph();
+            mCursor.insertText(std::exchange(aText, QString()), CharFormat());
+        }
+        EndParagraph();
+        return;
+    }
+    aText += QChar::LineSeparator;
 }
 
 void TkoRtfParser::EnterParagraph()
@@ -491,6 +513,7 @@ void TkoRtfParser::ApplyParagraphFormat()
 void TkoRtfParser::EndParagraph()
 {
     mLineBreaks = 0;
+    mUnbrokenRun = 0;
     EnterParagraph();
     ApplyParagraphFormat();
     mCursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -500,6 +523,7 @@ void TkoRtfParser::EndParagraph()
 void TkoRtfParser::EndCell()
 {
     mLineBreaks = 0;
+    mUnbrokenRun = 0;
     mTables.EnterCell();
     ApplyParagraphFormat();
     mTables.EndCell();

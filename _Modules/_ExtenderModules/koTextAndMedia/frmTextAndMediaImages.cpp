@@ -633,8 +633,11 @@ void TfrmTextAndMediaImages::ImportFiles(const QStringList &aFileNames)
             continue;
         }
         const QByteArray bytes = file.readAll();
-        if (!isPicture(bytes)) {
-            refused.append(tr8(_STR_IL_NotAPicture).arg(name));
+        bool known = false;
+        const QString problem = pictureProblem(bytes, &known);
+        if (!problem.isEmpty()) {
+            // A picture of a known format says why it can't be taken (too large, a drawing reading files).
+            refused.append(known ? tr8(_STR_IL_Refused).arg(name, problem) : tr8(_STR_IL_NotAPicture).arg(name));
             continue;
         }
         images->Append();
