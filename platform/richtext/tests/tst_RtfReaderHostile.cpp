@@ -316,7 +316,10 @@ TEST(RtfReaderHostile, FontsCellsAndParagraphsAreBounded)
     }
     EXPECT_LE(families.size(), 64);
     EXPECT_GE(families.size(), 60);
-    EXPECT_EQ(manyFonts.toPlainText(), QString(3000, QLatin1Char('x')));
+    // The one long word gets a line break every 1024 letters (plain text shows it as a new line), and loses none.
+    QString letters = manyFonts.toPlainText();
+    EXPECT_EQ(letters.count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(letters.remove(QLatin1Char('\n')), QString(3000, QLatin1Char('x')));
 
     QTextDocument wideRow;
     ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1\\trowd\\cellx500\\intbl " + repeated("c\\cell ", 5000) + "\\row}", wideRow));
