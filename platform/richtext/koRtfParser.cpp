@@ -1,5 +1,7 @@
 #include "koRtfParser.h"
 
+#include "koRtfFieldInstruction.h"
+
 #include "koRichTextObjects.h"
 #include "koRtfControlWords.h"
 
@@ -137,8 +139,16 @@ void TkoRtfParser::EndDestination(const TkoRtfGroupState &aEnded)
         EndObject();
         break;
     case TkoRtfDestination::Field:
-        if (!mFields.empty() && aEnded.field == int(mFields.size()) - 1)
+        if (!mFields.empty() && aEnded.field == int(mFields.size()) - 1) {
+            // A button field saved without its result shows the text of its instruction, as word processors do.
+            const TkoRtfField field = std::move(mFields.back());
             mFields.pop_back();
+            if (!field.resultShown && !aEnded.chars.hidden) {
+                const QString shown = TkoRtfFieldInstruction::MacroButtonText(field.instruction);
+                if (!shown.isEmpty())
+                    InsertText(shown);
+            }
+        }
         break;
     case TkoRtfDestination::Shape:
         if (!mShapes.empty() && aEnded.shape == int(mShapes.size()) - 1)
@@ -306,8 +316,12 @@ void TkoRtfParser::Deliver(const QString &aText)
     switch (state.destination) {
     case TkoRtfDestination::Body:
     case TkoRtfDestination::FieldResult:
-        if (!state.chars.hidden)
-            InsertText(aText);
+        if (state.chars.hidden)
+            break;
+        if (state.destination == TkoRtfDestination::FieldResult && state.field >= 0
+            && state.field < int(mFields.size()) && !aText.trimmed().isEmpty())
+            mFields[state.field].resultShown = true;
+        InsertText(aText);
         break;
     case TkoRtfDestination::FontTable:
         DeliverFontName(aText);

@@ -29,6 +29,7 @@ struct TkoRtfField
 {
     QString instruction;
     QString href;
+    bool resultShown = false; // text of the field's result went into the document
 };
 
 struct TkoRtfShape
