@@ -51,3 +51,10 @@ void koPrepareHeap(std::size_t aBytes)
     (void)aBytes;
 #endif
 }
+
+void koReturnFreeMemory()
+{
+#if defined(__GLIBC__) && defined(__linux__)
+    malloc_trim(0);
+#endif
+}

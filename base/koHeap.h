@@ -15,3 +15,9 @@ KOLMARBASE_EXPORT void koPrepareHeap(std::size_t aBytes = std::size_t(64) << 20)
 
 // Whether the system grants transparent huge pages to a range that asks for them (mode "always" or "madvise").
 KOLMARBASE_EXPORT bool koHugePagesOnRequest();
+
+// Gives the pages of freed memory back to the system, also those inside the heap. Blocks of up to 32 MiB come
+// from the heap, so that a window that read many pictures one after the other (each freed before the next)
+// would keep the whole row of them resident, spread between the small blocks allocated meanwhile. Call it
+// after such a reading; it costs a walk over the free lists, no copying.
+KOLMARBASE_EXPORT void koReturnFreeMemory();

@@ -7,10 +7,11 @@
 
 // Texts built to make the layout slow, read and laid out, against the reader on plain paragraphs of the same
 // size in bytes (the baseline): 100,000 font families, one table row of 100,000 cells, one paragraph of a
-// million line breaks. The goal is at most five times the baseline.
+// million line breaks, one paragraph of a million letters with no space and of a million accented letters.
+// The goal is at most five times the baseline.
 namespace {
 
-enum Kind { ManyFonts, WideRow, LineBreaks };
+enum Kind { ManyFonts, WideRow, LineBreaks, LongRun, LongAccentedRun };
 
 QByteArray hostile(Kind aKind)
 {
@@ -35,6 +36,13 @@ QByteArray hostile(Kind aKind)
     case LineBreaks:
         for (int i = 0; i < 1000000; ++i)
             rtf += "\\line ";
+        break;
+    case LongRun:
+        rtf += " " + QByteArray(1000000, 'x');
+        break;
+    case LongAccentedRun:
+        for (int i = 0; i < 1000000; ++i)
+            rtf += "\\'e8";
         break;
     }
     return rtf + "\\par}";
@@ -67,13 +75,13 @@ void BM_ReadHostile(benchmark::State &aState)
     readAndLayOut(aState, hostile(Kind(aState.range(0))));
 }
 BENCHMARK(BM_ReadHostile)->ArgName("kind")->Arg(ManyFonts)->Arg(WideRow)->Arg(LineBreaks)
-    ->Unit(benchmark::kMillisecond);
+    ->Arg(LongRun)->Arg(LongAccentedRun)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPlainOfTheSameSize(benchmark::State &aState)
 {
     readAndLayOut(aState, plain(hostile(Kind(aState.range(0))).size()));
 }
 BENCHMARK(BM_ReadPlainOfTheSameSize)->ArgName("kind")->Arg(ManyFonts)->Arg(WideRow)->Arg(LineBreaks)
-    ->Unit(benchmark::kMillisecond);
+    ->Arg(LongRun)->Arg(LongAccentedRun)->Unit(benchmark::kMillisecond);
 
 } // namespace

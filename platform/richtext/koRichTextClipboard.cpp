@@ -83,8 +83,7 @@ bool insertRtf(QTextCursor &aCursor, const QByteArray &aRtf)
     QTextDocument pasted;
     if (!TkoRtfReader::Read(aRtf, pasted))
         return false;
-    adopt(pasted, *aCursor.document());
-    aCursor.insertFragment(QTextDocumentFragment(&pasted));
+    InsertDocument(aCursor, pasted);
     return true;
 }
 
@@ -169,6 +168,12 @@ bool InsertAt(QTextCursor &aCursor, const QMimeData &aData)
     if (!rtf.isEmpty() && TkoRtfReader::IsRtf(rtf))
         return insertRtf(aCursor, rtf);
     return insertPicture(aCursor, aData);
+}
+
+void InsertDocument(QTextCursor &aCursor, QTextDocument &aSource)
+{
+    adopt(aSource, *aCursor.document());
+    aCursor.insertFragment(QTextDocumentFragment(&aSource));
 }
 
 } // namespace koRichTextClipboard

@@ -4,6 +4,7 @@
 
 class QMimeData;
 class QTextCursor;
+class QTextDocument;
 
 // Rich text on the clipboard. A picture is known in its document only by a name (koRichTextObjects.h) that
 // means another picture, or none, in another document; so a selection goes to the clipboard as RTF too, which
@@ -22,5 +23,9 @@ KORICHTEXT_EXPORT bool CanInsert(const QMimeData &aData);
 // Puts the RTF of the data, or else its picture, in place of the cursor's selection, its pictures made the
 // cursor's document's own. False (nothing done) when the data holds neither.
 KORICHTEXT_EXPORT bool InsertAt(QTextCursor &aCursor, const QMimeData &aData);
+
+// Puts the whole of another document at the cursor, its pictures made the cursor's document's own under names
+// of their own there (the source's pictures are renamed on the way).
+KORICHTEXT_EXPORT void InsertDocument(QTextCursor &aCursor, QTextDocument &aSource);
 
 } // namespace koRichTextClipboard

@@ -1,5 +1,6 @@
 #include "koRtfFieldInstruction.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -61,4 +62,16 @@ QString TkoRtfFieldInstruction::HyperlinkTarget(const QString &aInstruction)
     if (!bookmark.isEmpty())
         target += QLatin1Char('#') + bookmark;
     return target;
+}
+
+QString TkoRtfFieldInstruction::MacroButtonText(const QString &aInstruction)
+{
+    const QString text = aInstruction.trimmed();
+    static const QLatin1String word("MACROBUTTON");
+    if (!text.startsWith(word, Qt::CaseInsensitive) || (text.size() > word.size() && !text.at(word.size()).isSpace()))
+        return {};
+    // The macro's name is one word; everything after it, as written, is what the button shows.
+    const QString rest = text.mid(word.size()).trimmed();
+    const qsizetype space = rest.indexOf(QRegularExpression(QStringLiteral("\\s")));
+    return space < 0 ? QString() : rest.mid(space + 1).trimmed();
 }

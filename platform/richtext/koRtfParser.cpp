@@ -1,5 +1,7 @@
 #include "koRtfParser.h"
 
+#include "koRtfFieldInstruction.h"
+
 #include "koRichTextObjects.h"
 #include "koRtfControlWords.h"
 
@@ -137,8 +139,16 @@ void TkoRtfParser::EndDestination(const TkoRtfGroupState &aEnded)
         EndObject();
         break;
     case TkoRtfDestination::Field:
-        if (!mFields.empty() && aEnded.field == int(mFields.size()) - 1)
+        if (!mFields.empty() && aEnded.field == int(mFields.size()) - 1) {
+            // A button field saved without its result shows the text of its instruction, as word processors do.
+            const TkoRtfField field = std::move(mFields.back());
             mFields.pop_back();
+            if (!field.resultShown && !aEnded.chars.hidden) {
+                const QString shown = TkoRtfFieldInstruction::MacroButtonText(field.instruction);
+                if (!shown.isEmpty())
+                    InsertText(shown);
+            }
+        }
         break;
     case TkoRtfDestination::Shape:
         if (!mShapes.empty() && aEnded.shape == int(mShapes.size()) - 1)
@@ -306,8 +316,12 @@ void TkoRtfParser::Deliver(const QString &aText)
     switch (state.destination) {
     case TkoRtfDestination::Body:
     case TkoRtfDestination::FieldResult:
-        if (!state.chars.hidden)
-            InsertText(aText);
+        if (state.chars.hidden)
+            break;
+        if (state.destination == TkoRtfDestination::FieldResult && state.field >= 0
+            && state.field < int(mFields.size()) && !aText.trimmed().isEmpty())
+            mFields[state.field].resultShown = true;
+        InsertText(aText);
         break;
     case TkoRtfDestination::FontTable:
         DeliverFontName(aText);
@@ -437,6 +451,12 @@ void TkoRtfParser::InsertText(const QString &aText)
         if (c == QChar::ParagraphSeparator || c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1
             || c == QChar::ObjectReplacementCharacter)
             continue;
+        if (c.isSpace() || c == QLatin1Char('-') || c == QChar(0x00AD) || c == QChar(0x200B))
+            mUnbrokenRun = 0;
+        else if (++mUnbrokenRun > kMaxUnbrokenRun) {
+            BreakUnbrokenRun(text);
+            mUnbrokenRun = 1;
+        }
         text += c;
     }
     if (text.isEmpty())
@@ -444,6 +464,22 @@ void TkoRtfParser::InsertText(const QString &aText)
     EnterParagraph();
     mCursor.insertText(text, CharFormat());
     mBlockFromParagraphMark = false;
+}
+
+// A line break inside the run, as a \line would make: it ends the paragraph instead when the paragraph has
+// grown past its length or its lines, so that a run of megabytes becomes paragraphs of bounded layout.
+void TkoRtfParser::BreakUnbrokenRun(QString &aText)
+{
+    if (InDocumentText()
+        && (++mLineBreaks >= kMaxParagraphLines || mCursor.block().length() + aText.size() > kMaxParagraphLength)) {
+        if (!aText.isEmpty()) {
+            EnterParagraph();
+            mCursor.insertText(std::exchange(aText, QString()), CharFormat());
+        }
+        EndParagraph();
+        return;
+    }
+    aText += QChar::LineSeparator;
 }
 
 void TkoRtfParser::EnterParagraph()
@@ -491,6 +527,7 @@ void TkoRtfParser::ApplyParagraphFormat()
 void TkoRtfParser::EndParagraph()
 {
     mLineBreaks = 0;
+    mUnbrokenRun = 0;
     EnterParagraph();
     ApplyParagraphFormat();
     mCursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
@@ -500,6 +537,7 @@ void TkoRtfParser::EndParagraph()
 void TkoRtfParser::EndCell()
 {
     mLineBreaks = 0;
+    mUnbrokenRun = 0;
     mTables.EnterCell();
     ApplyParagraphFormat();
     mTables.EndCell();

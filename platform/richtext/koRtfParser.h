@@ -29,6 +29,7 @@ struct TkoRtfField
 {
     QString instruction;
     QString href;
+    bool resultShown = false; // text of the field's result went into the document
 };
 
 struct TkoRtfShape
@@ -70,6 +71,10 @@ public:
     // lines does not come back.
     static constexpr int kMaxParagraphLength = 16 * 1024;
     static constexpr int kMaxParagraphLines = 1000;
+    // A run of characters with no place to break a line (no space, no hyphen) gets a line break after so many:
+    // Qt looks for a line's end across the whole run on every line, so a run of a million letters takes
+    // minutes. No word of a real text is this long.
+    static constexpr int kMaxUnbrokenRun = 1024;
     static constexpr int kMaxFootnotes = 10000;
     static constexpr int kMaxFootnoteParagraphs = 256;
 
@@ -120,6 +125,7 @@ private:
     void CompleteFont();
     void DeliverColor(const QString &aText);
     void InsertText(const QString &aText);
+    void BreakUnbrokenRun(QString &aText);
     QTextCharFormat CharFormat() const;
     QColor Color(int aIndex) const;
 
@@ -175,7 +181,8 @@ private:
     // The paragraphs of each footnote's text, in the order of the notes; the note numbered N is [N - 1].
     std::vector<std::vector<QString>> mFootnotes;
     int mPendingMark = 0;
-    int mLineBreaks = 0; // in the paragraph being read // the number of a footnote mark in the text whose note has not come yet
+    int mLineBreaks = 0; // in the paragraph being read
+    int mUnbrokenRun = 0; // characters since the last place a line may break // the number of a footnote mark in the text whose note has not come yet
     mutable QSet<QString> mFamilies; // the font families the text's formats use
     qint64 mPixelBudget;
 };

@@ -11,6 +11,7 @@
 #include <koDataSet.h>
 #include <koException.h>
 #include <koGuard.h>
+#include <koHeap.h>
 #include <koDataSource.h>
 #include <koFormHeader.h>
 #include <koFileDialogs.h>
@@ -438,7 +439,6 @@ void TfrmTextAndMediaImages::ReloadImages()
     ThumbnailCache &cache = koTextAndMediaThumbnails();
     const int idField = images->FieldIndex(FieldID);
     const int nameField = images->FieldIndex(FieldNazev);
-    const int imageField = images->FieldIndex(FieldImage);
     QList<QListWidgetItem *> items;
     for (int row = 0; row < count; ++row) {
         const int id = images->ValueAt(row, idField).toInt();
@@ -446,7 +446,7 @@ void TfrmTextAndMediaImages::ReloadImages()
         const ThumbnailCache::Entry *entry = size >= 0 ? cache.find(id, size) : nullptr;
         ThumbnailCache::Entry decoded;
         if (!entry) {
-            const QByteArray bytes = images->ValueAt(row, imageField).toByteArray();
+            const QByteArray bytes = ImageBytes(id);
             decoded.thumbnail = decodeThumbnail(bytes, TkoImageThumbnails::ThumbnailSize(), &decoded.info);
             cache.insert(id, bytes.size(), decoded);
             entry = &decoded;
@@ -471,6 +471,20 @@ void TfrmTextAndMediaImages::ReloadImages()
     for (QListWidgetItem *item : std::as_const(items))
         ImageEnMView->addItem(item);
     dtImagePreview->show();
+    // The pictures were read and freed one by one: their memory goes back to the system, not to the window.
+    koReturnFreeMemory();
+}
+
+QByteArray TfrmTextAndMediaImages::ImageBytes(int32_t aID) const
+{
+    // Read past the table of the window, which would keep the pictures it has read (up to its cache's size).
+    const auto row = koAppServices ? koAppServices->QueryOpen(koTextAndMedia,
+                                                              QStringLiteral("SELECT Image FROM tamSznImages WHERE ID = ?"),
+                                                              QVariantList{aID})
+                                   : nullptr;
+    if (!row || row->IsEmpty())
+        return {};
+    return row->FieldByName(FieldImage)->AsBytes();
 }
 
 bool TfrmTextAndMediaImages::LocateImage(int32_t aID)
@@ -482,7 +496,7 @@ void TfrmTextAndMediaImages::SelectionChanged()
 {
     const int id = ImageEnMView->SelectedID();
     if (id >= 0 && LocateImage(id))
-        dtImagePreview->SetPicture(decodeThumbnail(Images()->FieldByName(FieldImage)->AsBytes(), PreviewSize));
+        dtImagePreview->SetPicture(decodeThumbnail(ImageBytes(id), PreviewSize));
     else
         dtImagePreview->SetPicture(QImage());
     UpdateImageCommands();
@@ -633,8 +647,11 @@ void TfrmTextAndMediaImages::ImportFiles(const QStringList &aFileNames)
             continue;
         }
         const QByteArray bytes = file.readAll();
-        if (!isPicture(bytes)) {
-            refused.append(tr8(_STR_IL_NotAPicture).arg(name));
+        bool known = false;
+        const QString problem = pictureProblem(bytes, &known);
+        if (!problem.isEmpty()) {
+            // A picture of a known format says why it can't be taken (too large, a drawing reading files).
+            refused.append(known ? tr8(_STR_IL_Refused).arg(name, problem) : tr8(_STR_IL_NotAPicture).arg(name));
             continue;
         }
         images->Append();

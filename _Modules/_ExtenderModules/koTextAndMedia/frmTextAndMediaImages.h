@@ -95,6 +95,8 @@ private:
     int32_t DefaultFolderID();
     int32_t FolderToFocusAfterDelete(int32_t aID, int32_t aParent) const;
     bool LocateImage(int32_t aID);
+    // The stored bytes of one picture, read on their own and not kept.
+    QByteArray ImageBytes(int32_t aID) const;
     void SelectionChanged();
     void UpdateImageCommands();
     void FocusedFolderChanged();

@@ -165,6 +165,7 @@ inline constexpr char _STR_IL_InfoText[] = "%1x%2x%3b";
 inline constexpr char _STR_IL_DefaultFolder[] = "Obrázky";
 inline constexpr char _STR_IL_DeleteImage[] = "Odstranit vybraný obrázek?";
 inline constexpr char _STR_IL_NotAPicture[] = "Soubor \"%1\" neobsahuje obrázek v žádném známém formátu a nebyl importován.";
+inline constexpr char _STR_IL_Refused[] = "Soubor \"%1\" nebyl importován: %2";
 inline constexpr char _STR_IL_FileNotRead[] = "Soubor \"%1\" nelze přečíst a nebyl importován.";
 inline constexpr char _STR_IL_FileTooLarge[] = "Soubor \"%1\" je větší než %2 MB a nebyl importován.";
 inline constexpr char _STR_IL_NotDecoded[] = "Obrázek \"%1\" nelze zobrazit: %2";

@@ -14,6 +14,7 @@
 #include <koPrintReportsIntfUnit.h>
 #include <koReport.h>
 #include <koRichMemo.h>
+#include <koRichTextClipboard.h>
 #include <koUtils.h>
 
 #include <ReportPreview.h>
@@ -84,7 +85,8 @@ void insertText(QTextCursor &aCursor, const QString &aHeading, const QVariant &a
         return;
     if (!aHeading.isEmpty())
         insertSeparator(aCursor, aHeading);
-    aCursor.insertFragment(QTextDocumentFragment(memo.InnerRichMemo()->document()));
+    // The text's pictures become the preview's own, under names that no other text shown there uses.
+    koRichTextClipboard::InsertDocument(aCursor, *memo.InnerRichMemo()->document());
     aCursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
 }
 

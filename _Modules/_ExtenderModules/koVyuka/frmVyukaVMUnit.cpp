@@ -11,6 +11,7 @@
 #include <koDataSet.h>
 #include <koErrorDialog.h>
 #include <koFormHeader.h>
+#include <koInnerRichMemo.h>
 #include <koProgramTitle.h>
 #include <koProgressIntfUnit.h>
 #include <koRichMemo.h>
@@ -418,8 +419,10 @@ QWidget *TfrmVyukaVM::BuildTextPage(QWidget *aParent)
     form->addWidget(dtVMItemTextShowPreview);
     settings->setFixedWidth(240);
     layout->addWidget(settings);
-    memVMItemTextPreview = new QTextEdit(page);
+    // The stored texts' own view: their pictures shown, and a copy carries them with their bytes.
+    memVMItemTextPreview = new TkoCustomInnerRichMemo(page);
     memVMItemTextPreview->setObjectName(QStringLiteral("memVMItemTextPreview"));
+    memVMItemTextPreview->setFrameShape(QFrame::StyledPanel);
     memVMItemTextPreview->setReadOnly(true);
     layout->addWidget(memVMItemTextPreview, 1);
     return page;
@@ -595,8 +598,10 @@ QWidget *TfrmVyukaVM::BuildRules(QWidget *aParent)
     dtVMItemShowPreview = check(direct, QStringLiteral("dtVMItemShowPreview"), QStringLiteral("Zobrazit náhled"));
     dtVMItemShowPreview->setChecked(true);
     preview->addWidget(dtVMItemShowPreview);
-    memVMItemPreview = new QTextEdit(direct);
+    // The stored texts' own view: their pictures shown, and a copy carries them with their bytes.
+    memVMItemPreview = new TkoCustomInnerRichMemo(direct);
     memVMItemPreview->setObjectName(QStringLiteral("memVMItemPreview"));
+    memVMItemPreview->setFrameShape(QFrame::StyledPanel);
     memVMItemPreview->setReadOnly(true);
     preview->addWidget(memVMItemPreview, 1);
     vwrOtazka = new ReportPreview(direct);

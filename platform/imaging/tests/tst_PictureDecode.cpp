@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 #include <zlib.h>
 
@@ -132,4 +136,164 @@ TEST(ThumbnailCache, EntriesAreFoundByKeyAndSizeAndTheOldestGoFirst)
     EXPECT_FALSE(cache.find(4, 8000));
     cache.clear();
     EXPECT_EQ(cache.count(), 0);
+}
+
+namespace {
+
+// A GIF of one pixel whose header declares a canvas (logical screen) of the given size.
+QByteArray gifWithCanvas(quint16 aWidth, quint16 aHeight)
+{
+    QByteArray gif("GIF89a");
+    const auto word = [&gif](quint16 aValue) {
+        gif.append(char(aValue & 0xff));
+        gif.append(char(aValue >> 8));
+    };
+    word(aWidth);
+    word(aHeight);
+    gif.append(QByteArray::fromHex("800000"));           // a global table of two colours
+    gif.append(QByteArray::fromHex("000000ffffff"));     // black, white
+    gif.append(QByteArray::fromHex("2c0000000001000100"  // one frame of 1 x 1 at 0, 0
+                                   "00"                  // no local table
+                                   "0202440100"          // its pixel, LZW coded
+                                   "3b"));
+    return gif;
+}
+
+// A baseline TIFF header of a grey picture of the given size; only its directory is real.
+QByteArray tiffDeclaring(quint32 aWidth, quint32 aHeight)
+{
+    QByteArray tiff("II*\0\x08\0\0\0", 8);
+    const auto put16 = [&tiff](quint16 aValue) { tiff.append(reinterpret_cast<const char *>(&aValue), 2); };
+    const auto put32 = [&tiff](quint32 aValue) { tiff.append(reinterpret_cast<const char *>(&aValue), 4); };
+    const quint32 dataAt = 8 + 2 + 9 * 12 + 4;
+    const struct { quint16 tag, type; quint32 value; } entries[] = {
+        {256, 4, aWidth}, {257, 4, aHeight}, {258, 3, 8}, {259, 3, 1}, {262, 3, 1},
+        {273, 4, dataAt}, {277, 3, 1}, {278, 4, aHeight}, {279, 4, 16},
+    };
+    put16(quint16(std::size(entries)));
+    for (const auto &entry : entries) {
+        put16(entry.tag);
+        put16(entry.type);
+        put32(1);
+        put32(entry.value);
+    }
+    put32(0);
+    tiff.append(QByteArray(16, '\x7f'));
+    return tiff;
+}
+
+QByteArray svgOf(const QByteArray &aBody)
+{
+    return "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+           "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"100\">"
+           + aBody + "</svg>\n";
+}
+
+QByteArray gzipped(const QByteArray &aText)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(aText.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(aText.constData()));
+    stream.avail_in = uInt(aText.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
+} // namespace
+
+TEST(PictureDecode, HostilePicturesAreRefusedWithTheirReasonBeforeAnythingIsDrawn)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString secret = folder.filePath(QStringLiteral("tajne.png"));
+    {
+        QFile file(secret);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(koTestImageBytes(gradient(16, 16), "PNG"));
+    }
+    // Reading a FIFO blocks until someone writes into it: a drawing that names one must never be opened.
+    const QString fifo = folder.filePath(QStringLiteral("roura"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray manyRects;
+    for (int i = 0; i < 20'000; ++i)
+        manyRects += "<rect x=\"" + QByteArray::number(i % 200) + "\" y=\"1\" width=\"1\" height=\"1\"/>";
+    const QByteArray inlinePicture = "data:image/png;base64," + koTestImageBytes(gradient(4, 4), "PNG").toBase64();
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QString reason; // empty: a picture that is shown
+    };
+    const Case cases[] = {
+        {"GIF with a canvas of 9000 x 9000", gifWithCanvas(9000, 9000),
+         QStringLiteral("Obrázek má 9000 × 9000 obrazových bodů; obrázek ve formátu GIF lze načíst nejvýše s 25 "
+                        "miliony bodů.")},
+        {"GIF with a canvas of 65535 x 65535", gifWithCanvas(65535, 65535),
+         QStringLiteral("Obrázek má 65535 × 65535 obrazových bodů, víc, než lze načíst (nejvýše 100 milionů bodů).")},
+        {"TIFF of 100 megapixels", tiffDeclaring(10000, 10000),
+         QStringLiteral("Obrázek má 10000 × 10000 obrazových bodů; obrázek ve formátu TIFF lze načíst nejvýše s 25 "
+                        "miliony bodů.")},
+        {"SVG of 20,000 rectangles", svgOf(manyRects),
+         QStringLiteral("Kresba SVG má víc než 10000 prvků, víc, než lze vykreslit.")},
+        {"SVG naming a local file", svgOf("<image width=\"10\" height=\"10\" xlink:href=\"" + QFile::encodeName(secret) + "\"/>"),
+         QStringLiteral("Kresba SVG odkazuje mimo sebe (\"%1\"); obrázky, které čtou soubory nebo adresy, nelze převzít.")
+             .arg(secret)},
+        {"SVG naming a file address", svgOf("<image width=\"10\" height=\"10\" href=\"file://" + QFile::encodeName(secret) + "\"/>"),
+         QStringLiteral("Kresba SVG odkazuje mimo sebe (\"file://%1\"); obrázky, které čtou soubory nebo adresy, nelze "
+                        "převzít.").arg(secret)},
+        {"SVG naming a FIFO", svgOf("<image width=\"10\" height=\"10\" xlink:href=\"" + QFile::encodeName(fifo) + "\"/>"),
+         QStringLiteral("Kresba SVG odkazuje mimo sebe (\"%1\"); obrázky, které čtou soubory nebo adresy, nelze převzít.")
+             .arg(fifo)},
+        {"SVG naming a web address", svgOf("<image width=\"10\" height=\"10\" href=\"http://127.0.0.1:9/a.png\"/>"),
+         QStringLiteral("Kresba SVG odkazuje mimo sebe (\"http://127.0.0.1:9/a.png\"); obrázky, které čtou soubory nebo "
+                        "adresy, nelze převzít.")},
+        {"SVG with an external entity",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE svg [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>\n"
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\"><text>&x;</text></svg>\n",
+         QStringLiteral("Kresba SVG odkazuje mimo sebe (\"file:///etc/passwd\"); obrázky, které čtou soubory nebo adresy, "
+                        "nelze převzít.")},
+        {"compressed SVG inflating past its limit", gzipped(svgOf(QByteArray(40 * 1024 * 1024, ' '))),
+         QStringLiteral("Kresba SVG je po rozbalení delší než 32 MB.")},
+        // What a school does draw is still shown.
+        {"GIF of 2 x 2", gifWithCanvas(2, 2), {}},
+        {"SVG with a picture inside it and a reference to its own element",
+         svgOf("<defs><rect id=\"r\" width=\"5\" height=\"5\"/></defs><use xlink:href=\"#r\"/>"
+               "<image width=\"10\" height=\"10\" href=\"" + inlinePicture + "\"/>"), {}},
+        {"compressed SVG", gzipped(svgOf("<rect width=\"50\" height=\"50\" fill=\"red\"/>")), {}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(pictureProblem(c.bytes), c.reason) << c.name;
+        EXPECT_EQ(isPicture(c.bytes), c.reason.isEmpty()) << c.name;
+        QString thumbnailError;
+        const QImage thumbnail = decodeThumbnail(c.bytes, QSize(128, 96), nullptr, &thumbnailError);
+        EXPECT_EQ(thumbnail.isNull(), !c.reason.isEmpty()) << c.name;
+        EXPECT_EQ(thumbnailError, c.reason) << c.name;
+    }
+    // Whole decoding refuses the drawings and the oversized canvas alike.
+    for (const Case &c : cases)
+        if (c.reason.contains(QStringLiteral("SVG")) || c.reason.contains(QStringLiteral("100 milionů"))) {
+            QString error;
+            EXPECT_TRUE(decodePicture(c.bytes, &error).isNull()) << c.name;
+            EXPECT_EQ(error, c.reason) << c.name;
+        }
+}
+
+TEST(PictureDecode, AGifTellsItsCanvasAndTheBitsOfItsColourTable)
+{
+    const PictureInfo info = pictureInfo(gifWithCanvas(300, 200));
+    EXPECT_TRUE(info.valid);
+    EXPECT_EQ(info.format, QByteArray("gif"));
+    EXPECT_EQ(info.size, QSize(300, 200));
+    EXPECT_EQ(info.bitsPerPixel, 1);
+    PictureInfo thumbnailInfo;
+    const QImage thumbnail = decodeThumbnail(gifWithCanvas(300, 200), QSize(150, 150), &thumbnailInfo);
+    EXPECT_EQ(thumbnail.size(), QSize(150, 100));
+    EXPECT_EQ(thumbnailInfo.size, QSize(300, 200));
+    EXPECT_EQ(thumbnailInfo.bitsPerPixel, 1);
 }

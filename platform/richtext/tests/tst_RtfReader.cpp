@@ -735,6 +735,29 @@ TEST(RtfReader, KeepsTheShownTextOfAFieldAroundIt)
     EXPECT_FALSE(formatOf(*document, QStringLiteral(" konec")).isAnchor());
 }
 
+TEST(RtfReader, AButtonFieldWithoutItsResultShowsTheTextOfItsInstruction)
+{
+    const struct {
+        const char *field;
+        const char *shown;
+    } cases[] = {
+        {"{\\field{\\*\\fldinst MACROBUTTON NoMacro [Klepn\\'ecte a pi\\'9ate]}{\\fldrslt }}", "[Klepněte a pište]"},
+        {"{\\field{\\*\\fldinst {MACROBUTTON  AcceptAllChangesShown  Jm\\'e9no \\'9e\\'e1ka}}}", "Jméno žáka"},
+        {"{\\field{\\*\\fldinst macrobutton NoMacro Text}{\\fldrslt}}", "Text"},
+        // A result saved with the field is shown as it stands, once.
+        {"{\\field{\\*\\fldinst MACROBUTTON NoMacro [Jm\\'e9no]}{\\fldrslt Nov\\'e1k}}", "Novák"},
+        // Nothing to show: no text after the macro's name, another field, a word that only begins the same.
+        {"{\\field{\\*\\fldinst MACROBUTTON NoMacro}{\\fldrslt }}", ""},
+        {"{\\field{\\*\\fldinst PAGE \\\\* MERGEFORMAT}{\\fldrslt }}", ""},
+        {"{\\field{\\*\\fldinst MACROBUTTONS NoMacro Text}{\\fldrslt }}", ""},
+        {"{\\v{\\field{\\*\\fldinst MACROBUTTON NoMacro Skryto}{\\fldrslt }}}", ""},
+    };
+    for (const auto &c : cases) {
+        auto document = read(inBody(QByteArray("A ") + c.field + " B"));
+        EXPECT_EQ(document->toPlainText(), QStringLiteral("A %1 B").arg(QString::fromUtf8(c.shown))) << c.field;
+    }
+}
+
 TEST(RtfReader, OnlyTheLastSemicolonEndsAFontName)
 {
     const struct {

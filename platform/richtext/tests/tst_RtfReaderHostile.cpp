@@ -316,7 +316,10 @@ TEST(RtfReaderHostile, FontsCellsAndParagraphsAreBounded)
     }
     EXPECT_LE(families.size(), 64);
     EXPECT_GE(families.size(), 60);
-    EXPECT_EQ(manyFonts.toPlainText(), QString(3000, QLatin1Char('x')));
+    // The one long word gets a line break every 1024 letters (plain text shows it as a new line), and loses none.
+    QString letters = manyFonts.toPlainText();
+    EXPECT_EQ(letters.count(QLatin1Char('\n')), 2);
+    EXPECT_EQ(letters.remove(QLatin1Char('\n')), QString(3000, QLatin1Char('x')));
 
     QTextDocument wideRow;
     ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1\\trowd\\cellx500\\intbl " + repeated("c\\cell ", 5000) + "\\row}", wideRow));
@@ -346,4 +349,44 @@ TEST(RtfReaderHostile, FontsCellsAndParagraphsAreBounded)
     QTextDocument emptyLines;
     ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 " + repeated("\\line ", 100000) + "\\par}", emptyLines));
     EXPECT_GE(emptyLines.blockCount(), 100);
+}
+
+TEST(RtfReaderHostile, RunsWithoutAPlaceToBreakAreBrokenWithoutLosingACharacter)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray rtf;
+        QString text; // what the run holds
+    };
+    const Case cases[] = {
+        {"a megabyte of one letter", "{\\rtf1\\ansi " + repeated("x", 1 << 20) + "\\par}", QString(1 << 20, u'x')},
+        {"accented letters in code page 1250", "{\\rtf1\\ansi\\ansicpg1250 " + repeated("\\'e8", 200000) + "\\par}",
+         QString(200000, QChar(0x010D))},
+        {"accented letters as Unicode", "{\\rtf1\\ansi\\uc1 " + repeated("\\u345?", 200000) + "\\par}",
+         QString(200000, QChar(0x0159))},
+        {"a run split by formatting", "{\\rtf1\\ansi " + repeated("{\\b xx}{\\i yy}", 50000) + "\\par}",
+         QString::fromLatin1(repeated("xxyy", 50000))},
+    };
+    for (const Case &c : cases) {
+        QTextDocument document;
+        ASSERT_TRUE(TkoRtfReader::Read(c.rtf, document)) << c.name;
+        QString joined;
+        int longestRun = 0;
+        int longestBlock = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            longestBlock = std::max(longestBlock, block.length());
+            for (const QString &line : block.text().split(QChar::LineSeparator)) {
+                longestRun = std::max(longestRun, int(line.size()));
+                joined += line;
+            }
+        }
+        EXPECT_LE(longestRun, 1024) << c.name;
+        EXPECT_LE(longestBlock, 17 * 1024) << c.name;
+        EXPECT_EQ(joined, c.text) << c.name;
+    }
+    // Words and their spaces are left as they are.
+    QTextDocument words;
+    ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1\\ansi " + repeated("slovo ", 100000) + "\\par}", words));
+    EXPECT_EQ(words.toPlainText().trimmed(), QString::fromLatin1(repeated("slovo ", 100000)).trimmed());
 }

@@ -13,6 +13,7 @@
 #include <koMsgDisp.h>
 #include <koInnerRichMemo.h>
 #include <koRichMemo.h>
+#include <koRichTextClipboard.h>
 #include <koTestMain.h>
 #include <koTestPictures.h>
 #include <ReportPageCache.h>
@@ -30,10 +31,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -651,8 +655,22 @@ TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit
         memo.InnerRichMemo()->setPlainText(aText);
         return memo.EditValue();
     };
+    // Each with a picture of its own: both are known in their texts by the same name.
+    const auto withPicture = [](const QString &aText, QRgb aColour) {
+        TkoRichMemo memo;
+        memo.InnerRichMemo()->setPlainText(aText);
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(aColour);
+        QMimeData data;
+        data.setImageData(picture);
+        QTextCursor cursor(memo.InnerRichMemo()->document());
+        cursor.movePosition(QTextCursor::End);
+        koRichTextClipboard::InsertAt(cursor, data);
+        return memo.EditValue();
+    };
     koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznTemCelky SET UcebniText = ?, DPZapis = ? WHERE ID = ?"),
-                             {stored(QStringLiteral("Rovnice se řeší úpravami.")), stored(QStringLiteral("Zapiš si vzorec.")), algebra});
+                             {withPicture(QStringLiteral("Rovnice se řeší úpravami."), qRgb(200, 0, 0)),
+                              withPicture(QStringLiteral("Zapiš si vzorec."), qRgb(0, 0, 200)), algebra});
     Open();
     ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[0]);
     typeText(QApplication::focusWidget(), QStringLiteral("Sbírka"));
@@ -681,6 +699,21 @@ TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit
     ClickBox(m_window->dtVMItemTextShowText[1]);
     EXPECT_TRUE(m_window->memVMItemTextPreview->toPlainText().contains(QStringLiteral("Zapiš si vzorec.")))
         << qPrintable(m_window->memVMItemTextPreview->toPlainText());
+    // Both pictures are shown, each its own, not a broken icon.
+    QTextDocument *shown = m_window->memVMItemTextPreview->document();
+    QStringList pictureNames;
+    QList<QRgb> pictureColours;
+    for (QTextBlock block = shown->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) {
+                const QString name = it.fragment().charFormat().toImageFormat().name();
+                pictureNames.append(name);
+                const QImage picture = qvariant_cast<QImage>(shown->resource(QTextDocument::ImageResource, QUrl(name)));
+                pictureColours.append(picture.isNull() ? 0 : picture.pixel(0, 0));
+            }
+    ASSERT_EQ(pictureNames.size(), 2);
+    EXPECT_NE(pictureNames[0], pictureNames[1]);
+    EXPECT_EQ(pictureColours, (QList<QRgb>{qRgb(200, 0, 0), qRgb(0, 0, 200)}));
     ASSERT_EQ(m_window->dtTXTShowFiles->count(), 1);
     EXPECT_EQ(m_window->dtTXTShowFiles->item(0)->text(), QStringLiteral("Tabulka (tab.xlsx)"));
     m_window->dtTXTShowFiles->item(0)->setCheckState(Qt::Checked);
