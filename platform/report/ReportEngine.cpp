@@ -8,6 +8,7 @@
 #include "ReportPicture.h"
 #include "koReportResStr.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -872,11 +873,12 @@ private:
             const QByteArray bytes = c.kind == ComponentKind::Image ? QByteArray::fromBase64(c.text.toLatin1())
                                    : c.autoDisplay                  ? reportPictureBytes(value)
                                                                     : QByteArray();
-            ReportPicture picture = reportPictureFor(bytes, item.rect.size());
+            const ReportPicture &picture = preparedPicture(bytes, item.rect.size());
             if (!picture.problem.isEmpty())
                 warn(c, picture.problem);
-            item.image = std::move(picture.image);
-            item.jpeg = std::move(picture.jpeg);
+            item.image = picture.image;
+            item.jpeg = picture.jpeg;
+            item.imageSize = picture.size;
             break;
         }
         case ComponentKind::Shape:
@@ -1229,6 +1231,25 @@ private:
             m_engine.m_control->step(QString::fromUtf8(_STR_ProgressPages), qint64(m_cache.pages.size()));
     }
 
+    // The picture of the bytes for a frame, prepared once per run: equal pictures (a logo on every page, one
+    // photo in many rows) share one copy. A JPEG picture is kept as its JPEG bytes only and decoded where it
+    // is drawn. What the run keeps of its different pictures is bounded.
+    const ReportPicture &preparedPicture(const QByteArray &bytes, const QSizeF &frameMm)
+    {
+        QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+        key += QByteArray::number(frameMm.width()) + 'x' + QByteArray::number(frameMm.height());
+        const auto found = m_pictures.constFind(key);
+        if (found != m_pictures.cend())
+            return *found;
+        ReportPicture made = reportPictureFor(bytes, frameMm);
+        if (!made.jpeg.isEmpty())
+            made.image = QImage();
+        m_pictureBytes += made.jpeg.size() + made.image.sizeInBytes();
+        if (m_pictureBytes > qint64(m_limits.pictureMegabytes) * 1024 * 1024)
+            reportRaise(QString::fromUtf8(_STR_ReportPicturesTooLarge).arg(m_limits.pictureMegabytes));
+        return *m_pictures.insert(key, std::move(made));
+    }
+
     // Items about to be put on the pages; the run's items are bounded.
     void countItems(size_t count)
     {
@@ -1244,6 +1265,8 @@ private:
     const ReportLimits m_limits;
     qint64 m_steps = 0;
     qint64 m_items = 0;
+    QHash<QByteArray, ReportPicture> m_pictures; // by the SHA-1 of their bytes and their frame
+    qint64 m_pictureBytes = 0;
     std::vector<int> m_counts;
     std::vector<Frame> m_frames;
     std::vector<double> m_pageBodyTops;

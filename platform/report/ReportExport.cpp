@@ -79,7 +79,7 @@ bool isShown(const ReportItem &item)
     case ReportItemKind::Document:
         return !item.text.isEmpty();
     case ReportItemKind::Image:
-        return !item.image.isNull();
+        return !item.image.isNull() || !item.jpeg.isEmpty();
     case ReportItemKind::Barcode:
         return item.barcode != nullptr;
     case ReportItemKind::Shape:
@@ -143,7 +143,7 @@ Encoded encodedPicture(const ReportItem &item)
     result.rect = item.rect;
     QImage image;
     if (item.kind == ReportItemKind::Image) {
-        image = item.image;
+        image = reportItemImage(item);
         result.rect.setSize(QSizeF(image.size()).scaled(item.rect.size(), Qt::KeepAspectRatio));
     } else {
         image = drawnPicture(item, 300);

@@ -33,10 +33,12 @@ struct KOREPORT_EXPORT ReportItem
     bool pageBand = false;    // made by a page header or footer
     // Data texts and variables that hold a number: the number (exports write it as a number, not the text).
     std::optional<double> number;
-    // Pictures: decoded at the size the page needs; a JPEG picture also keeps its JPEG bytes at that size,
-    // which the exports embed as they are.
+    // Pictures: prepared at the size the page needs. A JPEG picture keeps only its JPEG bytes at that size
+    // (the exports embed them as they are; reportItemImage decodes them where the picture is drawn), any
+    // other picture its decoded image. Equal pictures of a run share one copy.
     QImage image;
     QByteArray jpeg;
+    QSize imageSize;
     // Rich texts and memos: the laid-out document (in points) shared by the parts of one text that break
     // across pages, and the part of it this item shows (in points from the document's top).
     std::shared_ptr<QTextDocument> document;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <optional>
 
@@ -231,13 +232,15 @@ void paintItem(QPainter &painter, const ReportItem &item)
         }
         break;
     }
-    case ReportItemKind::Image:
-        if (!item.image.isNull()) {
+    case ReportItemKind::Image: {
+        const QImage picture = reportItemImage(item);
+        if (!picture.isNull()) {
             // the picture keeps its proportions inside the component
-            const QSizeF size = QSizeF(item.image.size()).scaled(rect.size(), Qt::KeepAspectRatio);
-            painter.drawImage(QRectF(rect.topLeft(), size), item.image);
+            const QSizeF size = QSizeF(picture.size()).scaled(rect.size(), Qt::KeepAspectRatio);
+            painter.drawImage(QRectF(rect.topLeft(), size), picture);
         }
         break;
+    }
     case ReportItemKind::Document: {
         if (!item.document)
             break;
@@ -782,4 +785,30 @@ void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerM
 void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm)
 {
     ReportPagePainter(painter, unitsPerMm).paintItem(item);
+}
+
+QImage reportItemImage(const ReportItem &item)
+{
+    if (!item.image.isNull() || item.jpeg.isEmpty())
+        return item.image;
+    struct Decoded
+    {
+        size_t hash;
+        qsizetype size;
+        QImage image;
+    };
+    static thread_local std::deque<Decoded> recent;
+    const size_t hash = qHash(item.jpeg);
+    for (auto it = recent.begin(); it != recent.end(); ++it)
+        if (it->hash == hash && it->size == item.jpeg.size()) {
+            Decoded found = std::move(*it);
+            recent.erase(it);
+            recent.push_front(std::move(found));
+            return recent.front().image;
+        }
+    QImage image = QImage::fromData(item.jpeg, "JPEG");
+    recent.push_front({hash, item.jpeg.size(), image});
+    if (recent.size() > 16)
+        recent.pop_back();
+    return image;
 }

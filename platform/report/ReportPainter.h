@@ -20,6 +20,9 @@ class QTextDocument;
 KOREPORT_EXPORT void reportPaintPage(QPainter &painter, const ReportPage &page, double unitsPerMm);
 // Draws one item as a page would (the designer shows barcodes and rich texts as they print).
 KOREPORT_EXPORT void reportPaintItem(QPainter &painter, const ReportItem &item, double unitsPerMm);
+// The picture of an image item: its image, or its JPEG bytes decoded (the last few decoded are kept, so that
+// a page painted again, or a picture repeated, is not decoded anew).
+KOREPORT_EXPORT QImage reportItemImage(const ReportItem &item);
 
 // Draws the pages of one output one after another on one painter; what it measured of the fonts and the glyphs
 // it shaped on one page serve the next (an output of many pages uses one).

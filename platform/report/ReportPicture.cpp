@@ -32,6 +32,7 @@ ReportPicture reportPictureFor(const QByteArray &bytes, const QSizeF &frameMm)
                                    : QString::fromUtf8(_STR_PictureUnreadable);
         return picture;
     }
+    picture.size = picture.image.size();
     if (!isJpeg)
         return picture;
     if (!reduced) {

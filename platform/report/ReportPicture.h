@@ -17,6 +17,7 @@ struct KOREPORT_EXPORT ReportPicture
 
     QImage image;
     QByteArray jpeg;
+    QSize size;               // the pixels of the picture as prepared (also when only its JPEG bytes are kept)
     QString problem;          // why an undecodable or oversized picture is not shown (Czech); empty else
 };
 

@@ -19,6 +19,8 @@ struct KOREPORT_EXPORT ReportLimits
     qint64 items = 1000000;        // items on the pages of a pass (about 300 bytes each, with their texts)
     int scriptSeconds = 300;       // the script's time over the whole run (each call has its own limit too)
     int scriptMegabytes = 512;     // what the process may grow by while a script call runs
+    int pictureMegabytes = 512;    // the different pictures the pages of a run keep (a JPEG photo in a 40 x 30 mm
+                                   // frame keeps about 60 kB: a directory of ten thousand pupils fits)
 };
 
 // One run of a report as the window that started it sees it: the bounds, the request to cancel (from any

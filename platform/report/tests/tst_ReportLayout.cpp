@@ -1,10 +1,13 @@
 #include "ReportLayoutRun.h"
 #include "ReportMeasure.h"
+#include "ReportPainter.h"
+#include "ReportRunControl.h"
 
 #include <QBuffer>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImageReader>
+#include <QSet>
 #include <QtMath>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -457,11 +460,11 @@ TEST(ReportLayout, DataBoundPicturesComeFromBlobsOrNamedFiles)
     const auto named = cache.itemsOf("diSoubor");
     ASSERT_EQ(images.size(), 4u);
     ASSERT_EQ(named.size(), 4u);
-    EXPECT_EQ(images[0].second->image.size(), QSize(12, 6));
-    EXPECT_TRUE(images[1].second->image.isNull()) << "stored bytes never name a file, however short";
-    EXPECT_EQ(named[1].second->image.size(), QSize(12, 6)) << "a text field names a picture file of any format";
-    EXPECT_TRUE(named[2].second->image.isNull());
-    EXPECT_TRUE(images[3].second->image.isNull()) << "a damaged picture prints empty";
+    EXPECT_EQ(reportItemImage(*images[0].second).size(), QSize(12, 6));
+    EXPECT_TRUE(reportItemImage(*images[1].second).isNull()) << "stored bytes never name a file, however short";
+    EXPECT_EQ(reportItemImage(*named[1].second).size(), QSize(12, 6)) << "a text field names a picture file of any format";
+    EXPECT_TRUE(reportItemImage(*named[2].second).isNull());
+    EXPECT_TRUE(reportItemImage(*images[3].second).isNull()) << "a damaged picture prints empty";
 }
 
 TEST(ReportLayout, ComponentHigherThanAPageIsCutInsteadOfMovingOnForever)
@@ -613,14 +616,71 @@ TEST(ReportLayout, PicturesAreDecodedAtTheSizeDrawnAndThoseTooLargeAreWarnedOf)
 
     const auto pictures = cache.itemsOf("diFoto");
     ASSERT_EQ(pictures.size(), 3u);
-    const QSize photo = pictures[0].second->image.size();
+    const QSize photo = reportItemImage(*pictures[0].second).size();
+    EXPECT_EQ(pictures[0].second->imageSize, photo);
+    EXPECT_TRUE(pictures[0].second->image.isNull()) << "a JPEG photo is kept as its JPEG bytes only";
     EXPECT_LE(photo.width(), qCeil(40 / 25.4 * 300)) << "a 40 mm frame needs no more than 300 dpi";
     EXPECT_GE(photo.width(), 400);
     EXPECT_NEAR(photo.width() * 3, photo.height() * 4, 4) << "in proportion";
-    EXPECT_EQ(pictures[1].second->image.size(), QSize(20, 15)) << "a small picture stays as it is";
-    EXPECT_TRUE(cache.itemsOf("diPlakat")[2].second->image.isNull());
+    EXPECT_EQ(reportItemImage(*pictures[1].second).size(), QSize(20, 15)) << "a small picture stays as it is";
+    EXPECT_TRUE(reportItemImage(*cache.itemsOf("diPlakat")[2].second).isNull());
     ASSERT_EQ(cache.warnings.size(), 1);
     EXPECT_TRUE(cache.warnings[0].startsWith("diPlakat: obrázek 1200 × 1200 bodů je příliš velký")) << cache.warnings[0].toStdString();
+}
+
+TEST(ReportLayout, EqualPicturesShareOneCopyAndTheRunsPicturesAreBounded)
+{
+    const auto photo = [](int aShade, const char *aFormat = "JPEG") {
+        QImage picture(1600, 1200, QImage::Format_RGB32);
+        picture.fill(qRgb(aShade, 40, 200 - aShade));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, aFormat);
+        return bytes;
+    };
+    const QByteArray xml = tpl(R"(<body pipeline="t"><band kind="detail" height="35">
+        <dbImage name="diFoto" field="Foto" width="40" height="30"/></band></body>)");
+    // Forty rows of two photos: each photo is prepared once and its rows share it.
+    {
+        LayoutRun run(xml);
+        Rows rows;
+        const QByteArray first = photo(10), second = photo(150);
+        for (int i = 0; i < 40; ++i)
+            rows.push_back({i, i % 2 ? second : first});
+        run.add("t", table({"ID", "Foto"}, rows));
+        const ReportPageCache &cache = run.generate();
+        const auto pictures = cache.itemsOf("diFoto");
+        ASSERT_EQ(pictures.size(), 40u);
+        QSet<const char *> copies;
+        for (const auto &picture : pictures)
+            copies.insert(picture.second->jpeg.constData());
+        EXPECT_EQ(copies.size(), 2);
+        // The kept JPEG bytes are drawn as the photo.
+        const QImage drawn = reportItemImage(*pictures[1].second);
+        ASSERT_FALSE(drawn.isNull());
+        const QColor middle = drawn.pixelColor(drawn.width() / 2, drawn.height() / 2);
+        EXPECT_NEAR(middle.red(), 150, 6);
+        EXPECT_NEAR(middle.blue(), 50, 6);
+    }
+    // Different pictures past the run's budget stop it with the reason (a PNG keeps its decoded pixels, about
+    // 650 kB in this frame).
+    {
+        LayoutRun run(xml);
+        Rows rows;
+        for (int i = 0; i < 5; ++i)
+            rows.push_back({i, photo(i * 30, "PNG")});
+        run.add("t", table({"ID", "Foto"}, rows));
+        ReportRunControl control;
+        control.limits.pictureMegabytes = 1;
+        run.data.open(run.report, nullptr);
+        ReportEngine engine(run.report, run.data);
+        engine.setEventSink(&run);
+        engine.setControl(&control);
+        QString error;
+        EXPECT_FALSE(engine.generate(&error));
+        EXPECT_EQ(error, QStringLiteral("Obrázky sestavy by zabraly více než 1 MB paměti; zmenšete je nebo omezte počet záznamů."));
+    }
 }
 
 // The layout keeps the order of a band's components and the fields they show between rows: a script that
