@@ -2,7 +2,6 @@
 
 #include "ReportScript.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <unistd.h>
@@ -39,10 +38,7 @@ Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportL
         if (onProgress)
             onProgress(control);
     };
-    QElapsedTimer timer;
-    timer.start();
     auto pages = reportGenerate(report, data, connection, &script, &outcome.error, &control);
-    outcome.milliseconds = timer.elapsed();
     outcome.growth = std::max(outcome.growth, residentMegabytes() - before);
     outcome.pages = pages->pages.size();
     return outcome;

@@ -11,7 +11,7 @@
 
 class SqlConnection;
 
-// Runs hostile templates as the report window runs them, measuring what the run took.
+// Runs hostile templates as the report window runs them, noting how much the process grew.
 namespace hostile {
 
 // The process's resident size in megabytes.
@@ -23,7 +23,6 @@ struct Outcome
     QString error;
     size_t pages = 0;
     double growth = 0; // the largest growth of the process seen during the run, MB
-    qint64 milliseconds = 0;
 };
 
 // Loads and generates a template as the report window does: script, views, both passes, under a control
