@@ -21,7 +21,7 @@ double residentMegabytes()
 // Loads and generates a template as the report window does: script, views, both passes, under a control
 // whose progress samples the process's size.
 Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportLimits &limits,
-                 const std::function<void(ReportRunControl &)> &onProgress)
+                 const std::function<void(ReportRunControl &)> &onProgress, std::chrono::milliseconds callLimit)
 {
     Outcome outcome;
     Report report;
@@ -30,6 +30,7 @@ Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportL
     outcome.loaded = true;
     ReportData data;
     ReportScript script(report, data);
+    script.setTimeLimit(callLimit);
     ReportRunControl control;
     control.limits = limits;
     const double before = residentMegabytes();

@@ -7,6 +7,7 @@
 #include "ReportTemplate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 class SqlConnection;
@@ -25,10 +26,11 @@ struct Outcome
     double growth = 0; // the largest growth of the process seen during the run, MB
 };
 
-// Loads and generates a template as the report window does: script, views, both passes, under a control
-// whose progress samples the process's size.
+// Loads and generates a template as the report window does: script (each call limited to callLimit), views,
+// both passes, under a control whose progress samples the process's size.
 Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportLimits &limits = {},
-                 const std::function<void(ReportRunControl &)> &onProgress = {});
+                 const std::function<void(ReportRunControl &)> &onProgress = {},
+                 std::chrono::milliseconds callLimit = std::chrono::seconds(10));
 
 inline QByteArray tpl(const QByteArray &views, const QByteArray &body, const QByteArray &script = {})
 {

@@ -103,10 +103,13 @@ TEST(ReportHostile, ScriptTimeAndMemoryOfARunAreBounded)
     const Outcome slow = generate(tpl({}, body, "function Slow() { var t = Date.now(); while (!(Date.now() - t >= 100)) {} }"), nullptr, limits);
     EXPECT_TRUE(slow.error.contains(QString::fromUtf8("celkem déle než 1 s (Slow)"))) << slow.error.toStdString();
 
+    // Only the memory bound, or the engine's own refusal of a string too long, may stop this one: the time
+    // bounds are minutes away, which even a machine busy with other work doesn't need.
     limits = {};
     limits.scriptMegabytes = 128;
+    limits.scriptSeconds = 600;
     const Outcome doubling = generate(tpl({}, body, "function Slow() { var s = 'x'; var list = []; for (;;) { s = s + s; list.push(s + '!'); } }"),
-                                      nullptr, limits);
+                                      nullptr, limits, {}, std::chrono::minutes(10));
     EXPECT_TRUE(doubling.error.contains(QString::fromUtf8("paměti")) || doubling.error.contains(QString::fromUtf8("Chyba ve skriptu")))
         << doubling.error.toStdString();
     EXPECT_LT(doubling.growth, 600) << "MB";
