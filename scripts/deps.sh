@@ -10,6 +10,7 @@ packages=(
     libfreexl-dev libshp-dev mdbtools-dev libreadstat-dev
     openssl
     qt6-base-private-dev
+    libreoffice-writer-nogui
 )
 # A machine that has them all (a second run) needs neither root nor the network.
 missing=()

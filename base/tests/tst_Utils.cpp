@@ -9,7 +9,6 @@
 #include <koVersion.h>
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -190,21 +189,27 @@ TEST(RunAndWait, ReturnsAfterTheProgramEndedWhileTheEventLoopRuns)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    const QString tick = dir.filePath("tick");
     const QString marker = dir.filePath("done");
     const QString shell = QStandardPaths::findExecutable("sh");
     ASSERT_FALSE(shell.isEmpty());
 
+    // The program ends well only after a timer of this process has ticked, which needs the event loop to run
+    // while RunAndWait waits (it gives up after a minute rather than hang the test).
     int ticks = 0;
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 1)
+            QFile(tick).open(QIODevice::WriteOnly);
+    });
     timer.start(20);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const bool started = RunAndWait(shell, QStringLiteral("-c \"sleep 0.4; touch '%1'\"").arg(marker));
+    const bool started = RunAndWait(
+        shell, QStringLiteral("-c \"i=0; while [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; "
+                              "[ -e '%1' ] && sleep 0.1 && touch '%2'\"")
+                   .arg(tick, marker));
     EXPECT_TRUE(started);
-    EXPECT_TRUE(QFile::exists(marker)) << "returned before the program ended";
-    EXPECT_GE(elapsed.elapsed(), 350);
-    EXPECT_GE(ticks, 5) << "the event loop did not run while waiting";
+    EXPECT_GE(ticks, 1) << "the event loop did not run while waiting";
+    EXPECT_TRUE(QFile::exists(marker)) << "returned before the program ended, or the event loop did not run";
 }
 
 TEST(RunAndWait, AMissingProgramIsNotStarted)

@@ -79,7 +79,7 @@ void BM_InitializeTwelvePackages(benchmark::State &state, TestEngine engine)
 {
     BenchInstallation bench(engine, "bench_mgr_init");
     if (!bench.Db.ready()) {
-        state.SkipWithError(qPrintable(bench.Db.skipReason()));
+        state.SkipWithError(qPrintable(bench.Db.problem()));
         return;
     }
     int prompts = 0;
@@ -109,7 +109,7 @@ void BM_CallByName(benchmark::State &state, TestEngine engine, const char *funct
 {
     BenchInstallation bench(engine, "bench_mgr_call");
     if (!bench.Db.ready()) {
-        state.SkipWithError(qPrintable(bench.Db.skipReason()));
+        state.SkipWithError(qPrintable(bench.Db.problem()));
         return;
     }
     bench.Manager.LoadModulePackages();

@@ -75,7 +75,7 @@ void BM_ShellStartToLoginPrompt(benchmark::State &state, TestEngine aEngine)
 {
     TkoShellTestSite *installation = site(aEngine);
     if (!installation->ready()) {
-        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
     auto presenter = std::make_unique<CountingPresenter>();
@@ -117,7 +117,7 @@ void BM_PlainQtOpenAndDialog(benchmark::State &state, TestEngine aEngine)
 {
     TkoShellTestSite *installation = site(aEngine);
     if (!installation->ready()) {
-        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
     const QString ini = installation->siteIni();
@@ -194,7 +194,7 @@ void BM_ProcessKoAdminToLoginPromptAndEnd(benchmark::State &state, TestEngine aE
 {
     TkoShellTestSite *installation = site(aEngine);
     if (!installation->ready()) {
-        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
     const QString program = installation->path(QStringLiteral("koAdmin"));
@@ -213,7 +213,7 @@ void BM_ProcessPlainQt(benchmark::State &state, TestEngine aEngine)
 {
     TkoShellTestSite *installation = site(aEngine);
     if (!installation->ready()) {
-        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
     const QString program = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_shells_plain"));
@@ -268,7 +268,7 @@ void BM_ProcessInstallPackages(benchmark::State &state, InstallWay aWay)
     for (auto _ : state) {
         std::unique_ptr<TkoShellTestSite> fresh = freshSite(TestEngine::Sqlite);
         if (!fresh->ready()) {
-            state.SkipWithError(fresh->skipReason().toUtf8().constData());
+            state.SkipWithError(fresh->problem().toUtf8().constData());
             return;
         }
         QProcessEnvironment environment = processEnvironment(*fresh);

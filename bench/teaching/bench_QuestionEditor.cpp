@@ -60,7 +60,7 @@ std::unique_ptr<Host> makeHost(benchmark::State &aState, TestEngine aEngine)
     auto host = std::make_unique<Host>();
     host->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("bqe%1").arg(++g_number));
     if (!host->kit->ready()) {
-        aState.SkipWithError(qPrintable(host->kit->skipReason()));
+        aState.SkipWithError(qPrintable(host->kit->problem()));
         return nullptr;
     }
     for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})

@@ -45,7 +45,7 @@ void BM_RestructureAddColumn(benchmark::State &state, TestEngine engine)
 {
     TestDatabases db(engine, "bench_restructure");
     if (!db.ready()) {
-        state.SkipWithError(qPrintable(db.skipReason()));
+        state.SkipWithError(qPrintable(db.problem()));
         return;
     }
     TkoDatabaseServer &server = db.server();
@@ -81,7 +81,7 @@ void BM_FunctionIsAllowed(benchmark::State &state, TestEngine engine)
 {
     TestDatabases db(engine, "bench_rights");
     if (!db.ready()) {
-        state.SkipWithError(qPrintable(db.skipReason()));
+        state.SkipWithError(qPrintable(db.problem()));
         return;
     }
     TkoLoginAndRights login;

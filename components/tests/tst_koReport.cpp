@@ -9,6 +9,7 @@
 #include "ReportScript.h"
 #include "SqlConnection.h"
 #include "koException.h"
+#include "koReportResStr.h"
 
 #include <koNullServices.h>
 
@@ -17,6 +18,7 @@
 #include "koDataField.h"
 #include "koMemTable.h"
 
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -406,11 +408,19 @@ function Pomalu() { var end = Date.now() + 3; while (Date.now() < end) {} }
     }
     report.AddDataSet("t", &table);
     report.Cancel(); // nothing runs: nothing happens
+    // The other thread cancels once the run has made two pages.
+    std::atomic<bool> twoPages = false;
+    report.SetProgress([&](const QString &aStage, qint64 aDone) {
+        if (aStage == QString::fromUtf8(_STR_ProgressPages) && aDone >= 2)
+            twoPages = true;
+    });
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        while (!twoPages)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         report.Cancel();
     });
     const auto pages = report.Generate(&error);
+    twoPages = true; // a run that ended before lets the thread go all the same
     canceller.join();
     EXPECT_TRUE(error.contains("přerušena")) << error.toStdString();
     EXPECT_GT(pages->itemsOf("dtID").size(), 0u) << "what was made so far stays";

@@ -6,7 +6,7 @@
 #include <QAbstractEventDispatcher>
 #include <QAtomicInt>
 #include <QDateTime>
-#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlField>
@@ -32,9 +32,23 @@ QString nextConnectionName()
 struct SqlOutage
 {
     bool waiting = false;   // an attempt to reach it failed; the next one waits for retryAt
-    QDeadlineTimer retryAt;
+    qint64 retryAt = 0;     // on retryClock()
     QString reason;
 };
+
+// How far SqlConnection::advanceRetryClock has moved the retry clock ahead of the system's monotonic clock.
+qint64 g_retryClockAhead = 0;
+
+// The monotonic clock the retry interval is measured on, in milliseconds.
+qint64 retryClock()
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed() + g_retryClockAhead;
+}
 
 // Connections live on the UI thread only.
 QHash<QString, SqlOutage> &outages()
@@ -317,6 +331,11 @@ void SqlConnection::ensureOpen()
     reopen();
 }
 
+void SqlConnection::advanceRetryClock(qint64 msec)
+{
+    g_retryClockAhead += std::max<qint64>(0, msec);
+}
+
 void SqlConnection::reopen()
 {
     // The message names why the connection was lost and why it cannot be opened again.
@@ -325,8 +344,9 @@ void SqlConnection::reopen()
                                                                        : m_lostReason + QStringLiteral("; ") + reopenFailure;
     };
     SqlOutage &outage = outages()[m_outageKey];
-    if (outage.waiting && !outage.retryAt.hasExpired())
+    if (outage.waiting && retryClock() < outage.retryAt)
         raiseLost(_STR_ReconnectFailed, reasons(outage.reason));
+    ++m_reopenAttempts;
     // Everything that belongs to the old connection goes with it; statements are prepared again on demand.
     m_cache.clear();
     m_client.reset();
@@ -340,7 +360,7 @@ void SqlConnection::reopen()
         SqlOutage &failed = outages()[m_outageKey];
         failed.waiting = true;
         failed.reason = reason.trimmed();
-        failed.retryAt = QDeadlineTimer(m_retryInterval);
+        failed.retryAt = retryClock() + m_retryInterval;
         qWarning("koSql: %s not reopened: %s", qPrintable(databaseName()), qPrintable(failed.reason));
         raiseLost(_STR_ReconnectFailed, reasons(failed.reason));
     }

@@ -77,6 +77,12 @@ public:
     // The least time between two attempts to open a lost connection (milliseconds; 3000 by default). A
     // statement within it after a failed attempt raises at once instead of waiting for the server again.
     void setRetryInterval(int msec) { m_retryInterval = msec; }
+    // How many times this connection has tried to open itself again after a loss (a statement within the
+    // retry interval raises without trying).
+    int reopenAttempts() const { return m_reopenAttempts; }
+    // Moves the clock the retry intervals are measured on forward (the clock of the program's monotonic time
+    // otherwise), so that a test lets an interval pass without waiting for it.
+    static void advanceRetryClock(qint64 msec);
     QSqlDatabase database() const;
     QString databaseName() const;
 
@@ -228,6 +234,7 @@ private:
     // The loss of the open transaction has been reported (its later failures are repeats).
     bool m_transactionLossTold = false;
     int m_retryInterval = 3000;
+    int m_reopenAttempts = 0;
     // The server, or the folder of a database file, whose reopening the connections to it wait for together.
     QString m_outageKey;
     // How many outages had been told when this connection last worked (opened, or ran a statement).

@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
@@ -63,7 +65,8 @@ bool PgCluster::start()
     }
     QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/kolmar-pg-XXXXXX";
     if (!mkdtemp(pattern.data())) {
-        m_error = QStringLiteral("cannot create a temporary folder for the cluster");
+        m_error = QStringLiteral("cannot create a temporary folder for the cluster in %1: %2")
+                      .arg(QDir::tempPath(), QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     m_dir = QString::fromLocal8Bit(pattern);

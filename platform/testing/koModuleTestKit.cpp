@@ -67,7 +67,7 @@ TkoModuleTestKit::~TkoModuleTestKit()
 QString TkoModuleTestKit::installPackages(const QStringList &aPackages)
 {
     if (!ready())
-        return skipReason();
+        return problem();
     for (const QString &package : aPackages)
         if (!m_manager->InstallModule(package))
             return package + QStringLiteral(": ") + m_shown.join(QLatin1Char('\n'));

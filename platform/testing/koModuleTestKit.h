@@ -23,7 +23,9 @@ public:
     ~TkoModuleTestKit();
 
     bool ready() const { return m_db.ready(); }
-    QString skipReason() const { return m_db.skipReason(); }
+    // Why the databases are not ready, and whether that is a skip asked for (see TestDatabases).
+    bool skipped() const { return m_db.skipped(); }
+    QString problem() const { return m_db.problem(); }
 
     TkoModuleManager &manager() { return *m_manager; }
     TkoDatabaseServer &server() { return m_db.server(); }
@@ -31,7 +33,7 @@ public:
     // "caption | text" of every message shown, in order.
     QStringList &shown() { return m_shown; }
     // Installs the packages in order from the Modules folder. Empty when the databases are ready and every
-    // package is installed; else why not (the databases' skip reason, or the package that failed with the
+    // package is installed; else why not (the databases' problem, or the package that failed with the
     // messages shown so far).
     QString installPackages(const QStringList &aPackages);
     // The loaded module of that name, or none.

@@ -24,19 +24,20 @@ TkoShellTestSite::TkoShellTestSite(TestEngine aEngine, const QString &aPrefix)
         return;
     }
     if (PgCluster::skipRequested()) {
-        m_skipReason = QStringLiteral("PostgreSQL tests skipped (KOLMAR_SKIP_PG)");
+        m_skipped = true;
+        m_problem = testPostgresSkippedText();
         return;
     }
     PgCluster &pg = PgCluster::instance();
     if (!pg.isRunning()) {
-        m_skipReason = pg.errorText();
+        m_problem = testClusterNotRunningText(pg.errorText());
         return;
     }
     qputenv("PGUSER", pg.userName().toUtf8());
     m_aliasData = pg.createDatabase(QStringLiteral("sh_%1_data").arg(aPrefix));
     m_aliasInternal = pg.createDatabase(QStringLiteral("sh_%1_internal").arg(aPrefix));
     if (m_aliasData.isEmpty() || m_aliasInternal.isEmpty())
-        m_skipReason = pg.errorText();
+        m_problem = pg.errorText();
 }
 
 QString TkoShellTestSite::folder() const

@@ -20,8 +20,10 @@ public:
 
     TkoShellTestSite(TestEngine aEngine, const QString &aPrefix);
 
-    bool ready() const { return m_skipReason.isEmpty(); }
-    QString skipReason() const { return m_skipReason; }
+    // Why the site can't be used, and whether that is a skip asked for (see TestDatabases).
+    bool ready() const { return m_problem.isEmpty(); }
+    bool skipped() const { return m_skipped; }
+    QString problem() const { return m_problem; }
     TestEngine engine() const { return m_engine; }
     // The program folder, ending with a slash.
     QString folder() const;
@@ -63,5 +65,6 @@ private:
     QTemporaryDir m_dir;
     QString m_aliasData;
     QString m_aliasInternal;
-    QString m_skipReason;
+    QString m_problem;
+    bool m_skipped = false;
 };

@@ -5,29 +5,52 @@
 #include "SqlConnection.h"
 
 #include <QDir>
+#include <QStringList>
 
 std::string testEngineName(TestEngine engine)
 {
     return engine == TestEngine::Sqlite ? "Sqlite" : "Postgres";
 }
 
+QString testPostgresSkippedText()
+{
+    return QStringLiteral("KOLMAR_SKIP_PG=1: PostgreSQL tests skipped");
+}
+
+QString testClusterNotRunningText(const QString &aReason)
+{
+    return QStringLiteral("The private PostgreSQL cluster could not be started (KOLMAR_SKIP_PG=1 skips the "
+                          "PostgreSQL tests): %1")
+        .arg(aReason);
+}
+
 TestDatabases::TestDatabases(TestEngine engine, const QString &prefix)
 {
+    // The server's own error messages name why a connect failed; they are kept as the reason.
+    const auto connect = [this](const QString &what) {
+        QStringList errors;
+        m_server.OnShowError = [&errors](TkoDatabaseServer &, const QString &message) { errors.append(message); };
+        m_server.Connect();
+        m_server.OnShowError = nullptr;
+        if (!m_server.IsConnected())
+            m_problem = QStringLiteral("cannot connect to %1: %2").arg(what, errors.join(QLatin1Char('\n')));
+    };
     if (engine == TestEngine::Sqlite) {
         QDir(m_dir.path()).mkpath("data");
         QDir(m_dir.path()).mkpath("internal");
         m_server.AliasPathData = m_dir.filePath("data");
         m_server.AliasPathSystem = m_dir.filePath("internal");
-        m_server.Connect();
+        connect(QStringLiteral("the SQLite databases in ") + m_dir.path());
         return;
     }
     if (PgCluster::skipRequested()) {
-        m_skipReason = QStringLiteral("PostgreSQL tests skipped (KOLMAR_SKIP_PG)");
+        m_skipped = true;
+        m_problem = testPostgresSkippedText();
         return;
     }
     PgCluster &pg = PgCluster::instance();
     if (!pg.isRunning()) {
-        m_skipReason = pg.errorText();
+        m_problem = testClusterNotRunningText(pg.errorText());
         return;
     }
     // The user comes from the client's own configuration, as in the programs.
@@ -35,11 +58,13 @@ TestDatabases::TestDatabases(TestEngine engine, const QString &prefix)
     m_server.SetUseRemoteServerEngine(true);
     m_server.AliasNameData = pg.createDatabase(QStringLiteral("vt_%1_data").arg(prefix));
     m_server.AliasNameSystem = pg.createDatabase(QStringLiteral("vt_%1_internal").arg(prefix));
+    if (m_server.AliasNameData.isEmpty() || m_server.AliasNameSystem.isEmpty()) {
+        m_problem = pg.errorText();
+        return;
+    }
     const QString socket = pg.socketDir();
     m_server.OnGetCustomTCPIPConnectionInfo = [socket](TkoDatabaseServer &) { return QStringLiteral("@") + socket; };
-    m_server.Connect();
-    if (!m_server.IsConnected())
-        m_skipReason = QStringLiteral("cannot connect to the test cluster");
+    connect(QStringLiteral("the test cluster in ") + socket);
 }
 
 TestDatabases::~TestDatabases() = default;

@@ -13,6 +13,8 @@ std::string testEngineName(TestEngine engine);
 // A connected database server on fresh Data and Internal databases: SQLite files in a temporary folder
 // (embedded engine) or two new databases on the test PostgreSQL cluster (remote engine, reached through
 // the command-line server step with the cluster's socket folder).
+// When the databases are not ready, problem() says why. Only KOLMAR_SKIP_PG=1 makes that a skip (skipped());
+// a cluster that doesn't start or a connect that fails is a failure of the test (KO_REQUIRE_READY).
 class TestDatabases
 {
 public:
@@ -20,15 +22,22 @@ public:
     ~TestDatabases();
 
     bool ready() const { return m_server.IsConnected(); }
-    QString skipReason() const { return m_skipReason; }
+    bool skipped() const { return m_skipped; }
+    QString problem() const { return m_problem; }
     TkoDatabaseServer &server() { return m_server; }
     QTemporaryDir &folder() { return m_dir; }
 
 private:
     QTemporaryDir m_dir;
     TkoDatabaseServer m_server;
-    QString m_skipReason;
+    QString m_problem;
+    bool m_skipped = false;
 };
+
+// The text of a test site that can't be used because PostgreSQL tests were asked to be skipped.
+QString testPostgresSkippedText();
+// The text of a test site whose private PostgreSQL cluster did not start, with the cluster's reason.
+QString testClusterNotRunningText(const QString &aReason);
 
 class SqlConnection;
 

@@ -24,7 +24,7 @@ inline QString t(const char *aUtf8)
 void saveScreenshot(QWidget &aWidget, const QString &aName);
 
 // Once a modal dialog of that class is up, runs aAct on it; a dialog still open afterwards is rejected, and one
-// that never comes is given up after five seconds, so the test never waits for a person.
+// that never comes is given up after a minute, so the test never waits for a person.
 template <typename Dialog> void whenDialogOpens(std::function<void(Dialog &)> aAct)
 {
     auto *timer = new QTimer;
@@ -40,7 +40,7 @@ template <typename Dialog> void whenDialogOpens(std::function<void(Dialog &)> aA
                 dialog->reject();
             return;
         }
-        if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
+        if (QDateTime::currentMSecsSinceEpoch() - *started > 60000) {
             timer->stop();
             timer->deleteLater();
         }

@@ -22,7 +22,8 @@ public:
     ~ShellWindowsKit();
 
     bool ready() const { return m_db.ready(); }
-    QString skipReason() const { return m_db.skipReason(); }
+    bool skipped() const { return m_db.skipped(); }
+    QString problem() const { return m_db.problem(); }
     TkoModuleManager &manager() { return *m_manager; }
     TkoLoginAndRights &login() { return m_login; }
     TkoDatabaseServer &server() { return m_db.server(); }

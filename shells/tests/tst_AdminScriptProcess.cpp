@@ -7,7 +7,6 @@
 #include <SqlConnection.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -194,10 +193,8 @@ TEST_F(AdminScriptProcessTest, RepairDataEndsWithZeroAndWithOneOnAFailingTableWi
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    QElapsedTimer timer;
-    timer.start();
+    // A window waiting for a person would keep the program from ending: runAdmin gives up on it (-1).
     EXPECT_EQ(runAdmin(QStringLiteral("repair.txt")), 1) << m_log.toStdString();
-    EXPECT_LT(timer.elapsed(), 60000) << "no window waits for a person";
     EXPECT_TRUE(m_log.contains(QStringLiteral("tblVadna"))) << m_log.toStdString();
     EXPECT_TRUE(m_log.contains(QStringLiteral("údržba dat skončila s chybou"))) << m_log.toStdString();
 }

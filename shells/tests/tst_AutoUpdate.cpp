@@ -5,6 +5,7 @@
 #include "shellWindowsKit.h"
 
 #include "koTestHttpProcess.h"
+#include "koTestReady.h"
 
 #include <frmAdminAutoUpdate.h>
 #include <frmAdminMain.h>
@@ -19,7 +20,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -191,8 +191,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ShellWindowsKit>(GetParam(), QStringLiteral("update"));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         for (const char *target : {"tstMain", "tstStandard"})
             ASSERT_TRUE(m_kit->addPackage(QString::fromLatin1(target)));
         m_kit->loginAdmin();
@@ -731,8 +730,10 @@ TEST_P(AutoUpdateTest, KonecDuringADownloadEndsTheTransferAndTheWizardAtOnce)
     TfrmAdminMain window(&m_kit->manager());
     bool started = false;
     window.OnStartUpdater = [&started](const QString &) { return started = true; };
-    QElapsedTimer clock;
-    qint64 ended = -1;
+    // The download's progress from the moment Konec is clicked: -1 until then.
+    int cancelledAt = -1;
+    int highestAfter = -1;
+    int maximum = -1;
     QTimer poll;
     poll.setInterval(5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -743,17 +744,19 @@ TEST_P(AutoUpdateTest, KonecDuringADownloadEndsTheTransferAndTheWizardAtOnce)
         if (page == TfrmAdminAutoUpdate::sheetProxy || page == TfrmAdminAutoUpdate::sheetShowVersionStatus)
             wizard->pgctrlUpdate()->GoNext();
         else if (page == TfrmAdminAutoUpdate::sheetGetAllUpdates && wizard->pbGlobalDownload()->value() > 20
-                 && !clock.isValid()) {
-            clock.start();
+                 && cancelledAt < 0) {
+            QProgressBar *bar = wizard->pbGlobalDownload();
+            cancelledAt = highestAfter = bar->value();
+            maximum = bar->maximum();
+            QObject::connect(bar, &QProgressBar::valueChanged, [&](int aValue) { highestAfter = std::max(highestAfter, aValue); });
             QTest::mouseClick(wizard->pgctrlUpdate()->Button(TkoWizardButton::Cancel), Qt::LeftButton);
         }
     });
     poll.start();
     window.actAutoUpdate()->trigger();
-    ended = clock.isValid() ? clock.elapsed() : -1;
     poll.stop();
-    ASSERT_GE(ended, 0) << "the download page was reached";
-    EXPECT_LT(ended, 2000) << "32 MB at 6 MB/s would take five seconds more";
+    ASSERT_GE(cancelledAt, 0) << "the download page was reached";
+    EXPECT_LT(highestAfter, maximum) << "the transfer ended before the file was whole (from " << cancelledAt << ")";
     EXPECT_TRUE(m_kit->shownTexts().isEmpty()) << "ended by the user: no error to show";
     EXPECT_FALSE(site.updateFolder().contains(QStringLiteral("base-1.0.tar")));
     EXPECT_EQ(site.installation(), before);

@@ -139,6 +139,9 @@ TEST(CrashReport, AFatalSignalLeavesTheProgramVersionAndStackInBugreport)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString folder = QDir(koTestFolder()).filePath(QStringLiteral("crash-report"));
     QDir(folder).removeRecursively();
+    // The report is written between these two moments (to the second it shows).
+    QDateTime before = QDateTime::currentDateTime();
+    before = before.addMSecs(-before.time().msec());
     EXPECT_EXIT(
         {
             koInstallCrashHandler(QStringLiteral("koKlient"), QStringLiteral("2.20"), folder);
@@ -146,6 +149,7 @@ TEST(CrashReport, AFatalSignalLeavesTheProgramVersionAndStackInBugreport)
             *nowhere = 1;
         },
         ::testing::KilledBySignal(SIGSEGV), "");
+    const QDateTime after = QDateTime::currentDateTime();
     QFile report(QDir(folder).filePath(QStringLiteral("bugreport.txt")));
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(report.readAll());
@@ -158,7 +162,7 @@ TEST(CrashReport, AFatalSignalLeavesTheProgramVersionAndStackInBugreport)
     ASSERT_TRUE(time.hasMatch()) << firstLine.toStdString();
     const QDateTime written = QDateTime::fromString(time.captured(1), QStringLiteral("d.M.yyyy HH:mm:ss"));
     ASSERT_TRUE(written.isValid()) << firstLine.toStdString();
-    EXPECT_LE(qAbs(written.secsTo(QDateTime::currentDateTime())), 120) << firstLine.toStdString();
+    EXPECT_TRUE(before <= written && written <= after) << firstLine.toStdString();
     // The stack: one line per frame, with the crashing test among them.
     EXPECT_GE(text.count(QLatin1Char('\n')), 4) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("shells_tests"))) << text.toStdString();

@@ -10,6 +10,7 @@
 #include "koMessageDialogPresenter.h"
 #include "koResStrShell.h"
 #include "koShellMain.h"
+#include "koTestReady.h"
 #include "PgCluster.h"
 #include "koShellTestSite.h"
 #include "shellTestTools.h"
@@ -260,14 +261,10 @@ protected:
     std::optional<ShellRunEnvironment> m_environment;
 };
 
-#define SKIP_UNLESS_READY(site)                                                                                       \
-    if (!(site)->ready())                                                                                             \
-    GTEST_SKIP() << (site)->skipReason().toStdString()
-
 TEST_P(ShellStart, BothProgramsStartWithEveryShippedModuleAndEndInOrder)
 {
     const auto site = Site(QStringLiteral("both"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     const struct
     {
         TkoShellKind Kind;
@@ -307,7 +304,7 @@ TEST_P(ShellStart, BothProgramsStartWithEveryShippedModuleAndEndInOrder)
 TEST_P(ShellStart, AFailedLoginAsksAgainKeepingTheNameAndACancelledLoginEndsTheProgram)
 {
     const auto site = Site(QStringLiteral("cancel"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     Person person;
     person.LoginAnswers = {{QStringLiteral("admin"), QStringLiteral("spatne")}};
     EXPECT_EQ(Run(TkoShellKind::Klient, site->serverArguments(), person), 1);
@@ -323,7 +320,7 @@ TEST_P(ShellStart, AFailedLoginAsksAgainKeepingTheNameAndACancelledLoginEndsTheP
 TEST_P(ShellStart, AFailedConnectionShowsTheParametersDialogOnceAndEndsInOrder)
 {
     const auto site = Site(QStringLiteral("noconn"), false);
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     // A remote engine whose databases are nowhere to be found: the server named on the command line has no
     // socket, and every other transport fails as well.
     site->writeIni(QStringLiteral("[MAIN]\nUseRemoteServerEngine=1\nAliasNameData=nikde_data\nAliasNameInternal=nikde_internal\n"));
@@ -341,7 +338,7 @@ TEST_P(ShellStart, AFailedConnectionShowsTheParametersDialogOnceAndEndsInOrder)
 TEST_P(ShellStart, AnExceptionDuringTheStartIsShownOnceAndTheProgramEndsInOrder)
 {
     const auto site = Site(QStringLiteral("raise"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     // The login finds no users table: the engine's error leaves the login loop.
     site->exec(true, QStringLiteral("DROP TABLE tblSznUsers"));
     Person person;
@@ -356,7 +353,7 @@ TEST_P(ShellStart, AnExceptionDuringTheStartIsShownOnceAndTheProgramEndsInOrder)
 TEST_P(ShellStart, APackageThatFailsToLoadIsReportedAndSkipped)
 {
     const auto site = Site(QStringLiteral("broken"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     site->writeFile(QStringLiteral("Modules/koRozbity.so"), "toto neni knihovna");
     site->exec(true, QStringLiteral("INSERT INTO tblSznModulu (ID, File, Size) VALUES (?, ?, ?)"),
                {QStringLiteral("koRozbity"), QStringLiteral("koRozbity.so"), 18});
@@ -377,7 +374,7 @@ TEST_P(ShellStart, APackageThatFailsToLoadIsReportedAndSkipped)
 TEST_P(ShellStart, OnlyAnAdministratorLogsIntoTheAdministratorProgramWhileTheClientLetsEveryoneIn)
 {
     const auto site = Site(QStringLiteral("onlyadmin"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     site->addUser(QStringLiteral("ucitel"), QStringLiteral("ucitel1"), QStringLiteral("Učitelé"));
     const QPair<QString, QString> teacher{QStringLiteral("ucitel"), QStringLiteral("ucitel1")};
 
@@ -400,7 +397,7 @@ TEST_P(ShellStart, OnlyAnAdministratorLogsIntoTheAdministratorProgramWhileTheCli
 TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
 {
     const auto site = Site(QStringLiteral("script"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     PrepareScriptRun(*site);
     Person person;
     person.CloseMainWindow = false;
@@ -421,7 +418,7 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
 TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
 {
     const auto site = Site(QStringLiteral("args"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     PrepareScriptRun(*site);
     QTemporaryDir elsewhere;
     QFile(elsewhere.filePath(QStringLiteral("skript.txt"))).open(QIODevice::WriteOnly);
@@ -452,7 +449,7 @@ TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
 TEST_P(ShellStart, TheServerGivenAsNameAndAddressIsTriedFirst)
 {
     const auto site = Site(QStringLiteral("nameaddr"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     if (GetParam() == TestEngine::Sqlite)
         GTEST_SKIP() << "the embedded engine has no server";
     // PGHOST points nowhere: only the argument reaches the cluster.
@@ -494,7 +491,7 @@ protected:
 TEST_P(ShellWithMainModule, TheSplashShowsTheMainModulesVersionAndLogoOnceItIsLoaded)
 {
     const auto site = MainSite(QStringLiteral("mainsplash"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     ShowSplash(QStringLiteral("Klient"), QStringLiteral("2.20"));
     auto data = std::make_unique<TdmModuleManager>();
     dmModuleManager = data.get();
@@ -525,7 +522,7 @@ TEST_P(ShellWithMainModule, TheSplashShowsTheMainModulesVersionAndLogoOnceItIsLo
 TEST_P(ShellWithMainModule, TheModulesAreToldOnceThatTheProgramEnds)
 {
     const auto site = MainSite(QStringLiteral("mainend"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     {
         Person person;
         person.LoginAnswers = {Admin};

@@ -1,5 +1,6 @@
 // The administrator's main window: adding and removing modules through the window, the busy state, and the
 // command script run in the process.
+#include "koTestReady.h"
 #include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
@@ -68,8 +69,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ShellWindowsKit>(GetParam(), QStringLiteral("admin"));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         for (const char *target : {"tstMain", "tstStandard", "tstExtender", "tstCatalogue"})
             ASSERT_TRUE(m_kit->addPackage(QString::fromLatin1(target)));
         m_kit->loginAdmin();

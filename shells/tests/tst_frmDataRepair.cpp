@@ -1,5 +1,6 @@
 // The data maintenance wizard driven by its buttons and unattended: the result list, cancelling, failures, and
 // that an unattended run never waits for a person.
+#include "koTestReady.h"
 #include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
@@ -27,8 +28,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ShellWindowsKit>(GetParam(), QStringLiteral("repair"));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         m_kit->loginAdmin();
     }
 
@@ -158,10 +158,10 @@ TEST_P(DataRepairTest, UnattendedShowsNoButtonsCannotBeClosedAndClosesItselfAtTh
     }
     EXPECT_FALSE(wizard.close()) << "not before the result";
     EXPECT_TRUE(wizard.isVisible());
-    QElapsedTimer timer;
-    timer.start();
+    // It starts two seconds after the first activation, by its timer.
+    EXPECT_TRUE(wizard.tmrNoUserInteraction()->isActive());
+    EXPECT_EQ(wizard.tmrNoUserInteraction()->interval(), 2000);
     ASSERT_TRUE(waitFor([&] { return !wizard.isVisible(); }));
-    EXPECT_GE(timer.elapsed(), 1500) << "it starts two seconds after the first activation";
     EXPECT_TRUE(wizard.Succeeded());
     EXPECT_EQ(wizard.result(), QDialog::Accepted);
 }

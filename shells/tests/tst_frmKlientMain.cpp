@@ -1,5 +1,6 @@
 // The client's main window: the catalogue rule seen through the window, running a function by click and by
 // Enter, captions as links, the side bar.
+#include "koTestReady.h"
 #include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
@@ -79,8 +80,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ShellWindowsKit>(GetParam(), QStringLiteral("klient"));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->addPackage(QStringLiteral("tstCatalogue")));
         m_kit->loginAdmin();
         ASSERT_TRUE(m_kit->manager().InstallModule(ShellWindowsKit::packageOf(QStringLiteral("tstCatalogue"))));

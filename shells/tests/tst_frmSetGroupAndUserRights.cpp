@@ -1,5 +1,6 @@
 // The rights editor driven as the administrator uses it: rows and tree nodes clicked, the lists written to the
 // groups and users tables and read back through the login services.
+#include "koTestReady.h"
 #include "shellTestTools.h"
 #include "shellWindowsKit.h"
 
@@ -40,8 +41,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ShellWindowsKit>(GetParam(), QStringLiteral("rights"));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->addPackage(QStringLiteral("tstCatalogue")));
         m_kit->loginAdmin();
         ASSERT_TRUE(m_kit->manager().InstallModule(ShellWindowsKit::packageOf(QStringLiteral("tstCatalogue"))));

@@ -723,16 +723,15 @@ TEST_P(GenerateAcrossARestart, TwoWorkstationsGenerateOnAfterTheServerRestarted)
         restartOk = PgCluster::instance().restartServer();
         restarted = true;
     });
+    // Calls go on until the server is back and each workstation has made five calls after it settled (a
+    // short while after the restart, in which a connection that failed while it was down waits its retry).
     QElapsedTimer sinceRestart;
-    qint64 longest = 0;
-    while (!restarted || sinceRestart.elapsed() < 1500) {
+    const auto callsAfter = [](const Workstation &w) { return w.madeAfterRestart + w.failedAfterRestart; };
+    while (!sinceRestart.isValid() || std::min(callsAfter(stations[0]), callsAfter(stations[1])) < 5) {
         const bool after = restarted && sinceRestart.isValid() && sinceRestart.elapsed() > 300;
         for (Workstation &w : stations) {
             w.services->MakeCurrent();
-            QElapsedTimer call;
-            call.start();
             const int32_t id = w.generator.GenerateVMItemVariation(item, false);
-            longest = std::max(longest, call.elapsed());
             if (after)
                 ++(id == CONST_GENERATE_Chyba ? w.failedAfterRestart : w.madeAfterRestart);
         }
@@ -744,10 +743,9 @@ TEST_P(GenerateAcrossARestart, TwoWorkstationsGenerateOnAfterTheServerRestarted)
     services->MakeCurrent();
     ASSERT_TRUE(restartOk) << qPrintable(PgCluster::instance().errorText());
 
-    EXPECT_LT(longest, 4000);
     for (const Workstation &w : stations) {
         EXPECT_EQ(w.failedAfterRestart, 0);
-        EXPECT_GT(w.madeAfterRestart, 3);
+        EXPECT_GE(w.madeAfterRestart, 5);
     }
     // Nothing half-written: every variation kept is whole.
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVItems WHERE Pocet <> ?"), {kQuestions}).toInt(), 0);

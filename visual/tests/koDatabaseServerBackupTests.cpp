@@ -4,6 +4,7 @@
 #include "koDatabaseServer.h"
 #include "visualTestDb.h"
 
+#include "koTestReady.h"
 #include "SqlConnection.h"
 #include "koException.h"
 
@@ -47,8 +48,7 @@ protected:
     void SetUp() override
     {
         m_db = std::make_unique<TestDatabases>(GetParam(), "backup");
-        if (!m_db->ready())
-            GTEST_SKIP() << qPrintable(m_db->skipReason());
+        KO_REQUIRE_READY(*m_db);
         ASSERT_TRUE(m_target.isValid());
         SqlConnection &data = server().Connection(false);
         data.execDirect(QStringLiteral("CREATE TABLE tblZaci (ID INTEGER, Jmeno VARCHAR(40))"));
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Engines, BackupTest, ::testing::Values(TestEngine::Sqli
 TEST(BackupLiveFolder, TheFoldersOfTheLiveDatabasesAreRefused)
 {
     TestDatabases db(TestEngine::Sqlite, "backuplive");
-    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    ASSERT_TRUE(db.ready()) << qPrintable(db.problem());
     TkoDatabaseServer &server = db.server();
     const QString data = server.AliasPathData;
     const QString link = db.folder().filePath(QStringLiteral("odkaz"));
@@ -199,7 +199,7 @@ TEST(BackupLiveFolder, TheFoldersOfTheLiveDatabasesAreRefused)
 TEST(PackAllTables, SqliteRewritesTheFileOnce)
 {
     TestDatabases db(TestEngine::Sqlite, "packonce");
-    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    ASSERT_TRUE(db.ready()) << qPrintable(db.problem());
     SqlConnection &data = db.server().Connection(false);
     for (const char *table : {"tblA", "tblB", "tblC", "tblD"})
         data.execDirect(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(QString::fromLatin1(table)));

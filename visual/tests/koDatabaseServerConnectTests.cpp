@@ -7,7 +7,6 @@
 #include "koSettingsStore.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
@@ -272,11 +271,16 @@ TEST(SqlConnector, AServerThatNeverAnswersIsGivenUpAfterTheConnectTimeOut)
     ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
 
+    // The client library is given the time-out (an attempt without one would wait for ever, and the test with it).
+    const QByteArray userTimeout = qgetenv("PGCONNECT_TIMEOUT");
+    qunsetenv("PGCONNECT_TIMEOUT");
     TkoSqlConnector connector(2);
-    QElapsedTimer elapsed;
-    elapsed.start();
     EXPECT_THROW(connector.OpenRemote(QStringLiteral("127.0.0.1"), ntohs(address.sin_port), QStringLiteral("Kolmar - Data")),
                  koDBException);
-    EXPECT_LT(elapsed.elapsed(), 15000);
+    EXPECT_EQ(qgetenv("PGCONNECT_TIMEOUT"), QByteArray("2"));
+    if (userTimeout.isNull())
+        qunsetenv("PGCONNECT_TIMEOUT");
+    else
+        qputenv("PGCONNECT_TIMEOUT", userTimeout);
     ::close(listener);
 }

@@ -2,6 +2,7 @@
 #include "koResStrVisual.h"
 #include "visualTestDb.h"
 
+#include "koTestReady.h"
 #include "SqlConnection.h"
 #include "SqlQuery.h"
 #include "SqlTable.h"
@@ -12,8 +13,6 @@
 
 #include <PgCluster.h>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QFileInfo>
 #include <QSqlQuery>
 
@@ -61,8 +60,7 @@ protected:
     void SetUp() override
     {
         m_db = std::make_unique<TestDatabases>(GetParam(), "tables");
-        if (!m_db->ready())
-            GTEST_SKIP() << qPrintable(m_db->skipReason());
+        KO_REQUIRE_READY(*m_db);
         server().OnShowError = [this](TkoDatabaseServer &, const QString &message) { m_errors << message; };
         server().OnUpdateConnectionInfo = [this](TkoDatabaseServer &, const QString &info) { m_infos << info; };
     }
@@ -556,18 +554,22 @@ TEST_P(TablesAcrossAnOutage, AServerGoneDuringMaintenanceIsShownOnceAndTheNextRu
             ASSERT_TRUE(PgCluster::instance().stopServer());
         }
     };
-    QElapsedTimer run;
-    run.start();
+    // An hour between attempts while the server is away, so that the count below doesn't depend on how long
+    // the run takes.
+    SqlConnection &data = server().Connection(false);
+    data.setRetryInterval(3600 * 1000);
+    const int attemptsBefore = data.reopenAttempts();
     EXPECT_FALSE(server().TablesReindex(info));
-    const qint64 took = run.elapsed();
+    const int attempts = data.reopenAttempts() - attemptsBefore;
     ASSERT_TRUE(PgCluster::instance().startServer()) << qPrintable(PgCluster::instance().errorText());
     EXPECT_EQ(info.FailedTables, 3);
     ASSERT_EQ(m_errors.size(), 1) << qPrintable(m_errors.join("\n"));
     EXPECT_TRUE(m_errors.first().contains("nepodařilo se je obnovit")) << qPrintable(m_errors.first());
-    EXPECT_LT(took, 3000) << "no table waited for the server";
+    EXPECT_EQ(attempts, 1) << "the server was tried once; the tables after it failed without waiting for it";
 
-    // The connector's time-out (3 s) passes before the server is tried again.
-    QThread::msleep(3100);
+    // The time between attempts passes before the server is tried again.
+    SqlConnection::advanceRetryClock(3600 * 1000);
+    data.setRetryInterval(3000);
     m_errors.clear();
     TkoDBTaskInfo again;
     EXPECT_TRUE(server().TablesReindex(again));

@@ -6,6 +6,7 @@
 #include "visualTestDb.h"
 #include "visualTestWarnings.h"
 
+#include "koTestReady.h"
 #include "SqlConnection.h"
 #include "SqlTable.h"
 #include "koException.h"
@@ -31,8 +32,7 @@ protected:
     void SetUp() override
     {
         m_db = std::make_unique<TestDatabases>(GetParam(), "login");
-        if (!m_db->ready())
-            GTEST_SKIP() << qPrintable(m_db->skipReason());
+        KO_REQUIRE_READY(*m_db);
         m_login.SetDatabaseServer(&m_db->server());
         m_login.CreateFirstAdministrator("spravce1");
     }

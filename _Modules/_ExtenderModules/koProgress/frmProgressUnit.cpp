@@ -2,6 +2,7 @@
 
 #include "koProgressResUnit.h"
 
+#include <koClock.h>
 #include <koFormHeader.h>
 #include <koPanel.h>
 #include <koPanelStyle.h>
@@ -62,7 +63,7 @@ TfrmProgress::TfrmProgress(QWidget *aParent)
     m_header->setGeometry(BorderWidth, BorderWidth, width() - 2 * BorderWidth, TkoFormHeader::HeaderHeight);
     m_header->SetHeaderCaption(QString::fromUtf8(_STR_PRG_Wait));
     m_header->SetHeaderPicture(headerPicture(style()));
-    m_sinceRefresh.start();
+    m_refreshedAt = koMonotonicMs();
 }
 
 TkoProgressBar *TfrmProgress::Bar(int aIndex)
@@ -205,7 +206,7 @@ void TfrmProgress::RefreshSoon(bool aNow)
 {
     if (aNow)
         Refresh(true);
-    else if (m_sinceRefresh.elapsed() >= RepaintInterval)
+    else if (koMonotonicMs() - m_refreshedAt >= RepaintInterval)
         Refresh(false);
 }
 
@@ -218,5 +219,5 @@ void TfrmProgress::Refresh(bool aWhole)
         repaint();
     // Input and timers of the caller's windows run while the bar is shown.
     QCoreApplication::processEvents();
-    m_sinceRefresh.restart();
+    m_refreshedAt = koMonotonicMs();
 }

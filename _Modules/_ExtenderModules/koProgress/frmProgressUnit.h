@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -82,7 +81,8 @@ private:
     // The widgets differ from the record; an event to bring them up to date is on its way.
     bool m_changed = false;
     bool m_updatePosted = false;
-    QElapsedTimer m_sinceRefresh;
+    // When the window last repainted, on the process's monotonic clock (koMonotonicMs).
+    qint64 m_refreshedAt = 0;
 };
 
 // The one progress window of the process; none while no window exists.

@@ -2,7 +2,6 @@
 
 #include "ReportScript.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <unistd.h>
@@ -22,7 +21,7 @@ double residentMegabytes()
 // Loads and generates a template as the report window does: script, views, both passes, under a control
 // whose progress samples the process's size.
 Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportLimits &limits,
-                 const std::function<void(ReportRunControl &)> &onProgress)
+                 const std::function<void(ReportRunControl &)> &onProgress, std::chrono::milliseconds callLimit)
 {
     Outcome outcome;
     Report report;
@@ -31,6 +30,7 @@ Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportL
     outcome.loaded = true;
     ReportData data;
     ReportScript script(report, data);
+    script.setTimeLimit(callLimit);
     ReportRunControl control;
     control.limits = limits;
     const double before = residentMegabytes();
@@ -39,10 +39,7 @@ Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportL
         if (onProgress)
             onProgress(control);
     };
-    QElapsedTimer timer;
-    timer.start();
     auto pages = reportGenerate(report, data, connection, &script, &outcome.error, &control);
-    outcome.milliseconds = timer.elapsed();
     outcome.growth = std::max(outcome.growth, residentMegabytes() - before);
     outcome.pages = pages->pages.size();
     return outcome;

@@ -7,11 +7,12 @@
 #include "ReportTemplate.h"
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 class SqlConnection;
 
-// Runs hostile templates as the report window runs them, measuring what the run took.
+// Runs hostile templates as the report window runs them, noting how much the process grew.
 namespace hostile {
 
 // The process's resident size in megabytes.
@@ -23,13 +24,13 @@ struct Outcome
     QString error;
     size_t pages = 0;
     double growth = 0; // the largest growth of the process seen during the run, MB
-    qint64 milliseconds = 0;
 };
 
-// Loads and generates a template as the report window does: script, views, both passes, under a control
-// whose progress samples the process's size.
+// Loads and generates a template as the report window does: script (each call limited to callLimit), views,
+// both passes, under a control whose progress samples the process's size.
 Outcome generate(const QByteArray &xml, SqlConnection *connection, const ReportLimits &limits = {},
-                 const std::function<void(ReportRunControl &)> &onProgress = {});
+                 const std::function<void(ReportRunControl &)> &onProgress = {},
+                 std::chrono::milliseconds callLimit = std::chrono::seconds(10));
 
 inline QByteArray tpl(const QByteArray &views, const QByteArray &body, const QByteArray &script = {})
 {

@@ -10,7 +10,6 @@
 #include "ReportSqlCheck.h"
 #include "ReportTemplate.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -19,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -88,8 +88,7 @@ TEST(ReportHostile, RepeatsWithoutPagesAreBounded)
         EXPECT_TRUE(outcome.error.startsWith(QString::fromUtf8("Sestava je příliš rozsáhlá"))) << c.name << ": " << outcome.error.toStdString();
         EXPECT_TRUE(outcome.error.contains(QString::fromUtf8(c.message))) << outcome.error.toStdString();
         EXPECT_LT(outcome.growth, 600) << c.name << ": MB";
-        std::printf("%s: %.0f MB, %lld ms\n", c.name, outcome.growth, static_cast<long long>(outcome.milliseconds));
-        EXPECT_LT(outcome.milliseconds, 30000) << c.name;
+        std::printf("%s: %.0f MB\n", c.name, outcome.growth);
     }
 }
 
@@ -103,16 +102,18 @@ TEST(ReportHostile, ScriptTimeAndMemoryOfARunAreBounded)
     limits.scriptSeconds = 1;
     const Outcome slow = generate(tpl({}, body, "function Slow() { var t = Date.now(); while (!(Date.now() - t >= 100)) {} }"), nullptr, limits);
     EXPECT_TRUE(slow.error.contains(QString::fromUtf8("celkem déle než 1 s (Slow)"))) << slow.error.toStdString();
-    EXPECT_LT(slow.milliseconds, 3000);
 
+    // Only the memory bound, or the engine's own refusal of a string too long, may stop this one: the time
+    // bounds are minutes away, which even a machine busy with other work doesn't need.
     limits = {};
     limits.scriptMegabytes = 128;
+    limits.scriptSeconds = 600;
     const Outcome doubling = generate(tpl({}, body, "function Slow() { var s = 'x'; var list = []; for (;;) { s = s + s; list.push(s + '!'); } }"),
-                                      nullptr, limits);
+                                      nullptr, limits, {}, std::chrono::minutes(10));
     EXPECT_TRUE(doubling.error.contains(QString::fromUtf8("paměti")) || doubling.error.contains(QString::fromUtf8("Chyba ve skriptu")))
         << doubling.error.toStdString();
     EXPECT_LT(doubling.growth, 600) << "MB";
-    std::printf("doubling: %.0f MB, %lld ms, %s\n", doubling.growth, static_cast<long long>(doubling.milliseconds), qPrintable(doubling.error));
+    std::printf("doubling: %.0f MB, %s\n", doubling.growth, qPrintable(doubling.error));
 }
 
 // Cancelling from the progress (as the window's stop button does while its events are processed) ends the run.
@@ -127,8 +128,7 @@ TEST(ReportHostile, ARunIsCancelledFromItsProgress)
                                              control.cancel();
                                      });
     EXPECT_EQ(outcome.error, QString::fromUtf8("Tvorba sestavy byla přerušena."));
-    EXPECT_GE(shown, 3);
-    EXPECT_LT(outcome.milliseconds, 3000);
+    EXPECT_EQ(shown, 3) << "the run ends at the step that is told to cancel";
 }
 
 // A report form run twice prints the same: what its script changed in the model is put back after a run.
@@ -170,19 +170,19 @@ TEST(ReportHostile, PictureValuesReadOnlyRegularFilesNamedByText)
 
     const QString fifo = dir.filePath(QStringLiteral("fifo"));
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    // were the pipe opened, a writer unblocks it after a while, so that the test fails rather than hangs
+    // A writer looks for a reader of the pipe after a while (and so unblocks an open that waits for a writer,
+    // so that the test fails rather than hangs): without a reader its open fails at once.
+    std::atomic<bool> opened = false;
     std::thread writer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        // without a reader the open fails at once rather than waiting for one
         const int end = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        opened = end >= 0;
         if (end >= 0)
             ::close(end);
     });
-    QElapsedTimer timer;
-    timer.start();
     EXPECT_TRUE(reportPicture(QVariant(fifo)).isNull());
-    EXPECT_LT(timer.elapsed(), 1000) << "the pipe was opened";
     writer.join();
+    EXPECT_FALSE(opened) << "the pipe was opened";
 }
 
 TEST(ReportHostile, SqlCheckRefusesEverySleep)

@@ -48,7 +48,6 @@ TEST_P(ReportHostileTest, ViewsAreBoundedAndFailuresPartWayFailTheReport)
         EXPECT_TRUE(outcome.error.contains(QStringLiteral("Query_radky")) || outcome.error.contains(QString::fromUtf8("pohledy")))
             << outcome.error.toStdString();
         EXPECT_EQ(outcome.pages, 0u) << c.name << ": nothing printed of a view that did not read whole";
-        EXPECT_LT(outcome.milliseconds, 10000) << c.name;
         EXPECT_LT(outcome.growth, 200) << c.name << ": MB";
     }
     // the connection is usable afterwards
@@ -63,8 +62,8 @@ TEST_P(ReportHostileTest, ViewReadingIsCancelled)
     limits.viewSeconds = 3;
     const Outcome outcome = generate(tpl(view("radky", sql.constData()), kRowsBody), conn.get(), limits,
                                      [](ReportRunControl &control) { control.cancel(); });
-    EXPECT_EQ(outcome.error, QString::fromUtf8("Tvorba sestavy byla přerušena.")) << outcome.error.toStdString();
-    EXPECT_LT(outcome.milliseconds, 5000);
+    EXPECT_EQ(outcome.error, QString::fromUtf8("Tvorba sestavy byla přerušena."))
+        << "cancelled, not stopped by the time of the views\n" << outcome.error.toStdString();
 }
 
 REPORT_ENGINE_TESTS(ReportHostileTest);

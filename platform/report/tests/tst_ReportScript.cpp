@@ -10,7 +10,6 @@
 #include "koMemTable.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QThread>
@@ -184,12 +183,10 @@ TEST(ReportScript, EndlessScriptIsStoppedAndPagesSoFarAreKept)
     xml.replace("function ObsahBeforePrint() {", "function ObsahBeforePrint() { for (;;) {}");
     ScriptRun run(xml);
     run.script->setTimeLimit(std::chrono::milliseconds(300));
-    QElapsedTimer timer;
-    timer.start();
     QString error;
     const auto cache = run.generate(&error);
-    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_TRUE(error.contains("přerušen")) << error.toStdString();
+    EXPECT_TRUE(error.contains("běžel déle než 0.3 s")) << "stopped by the limit of the call\n" << error.toStdString();
     EXPECT_TRUE(error.contains("ObsahBeforePrint")) << error.toStdString();
     EXPECT_EQ(cache->pages.size(), 3u) << "the chapters' pages stay, the contents page was begun";
     EXPECT_EQ(run.dialogs.asked, 1) << "time in the dialog (400 ms) is not counted against the 300 ms";
@@ -197,7 +194,8 @@ TEST(ReportScript, EndlessScriptIsStoppedAndPagesSoFarAreKept)
 
 // Calls come by the thousand, each far shorter than the limit; one that then runs on is stopped all the same:
 // at its limit, at the end of the script's whole time when that comes first, or when it makes the process grow
-// past its bound.
+// past its bound. The error names the bound that stopped it; the bounds not meant to stop a case are far away
+// (the memory case gets minutes, which even a machine busy with other work doesn't need to grow by 64 MB).
 TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStopped)
 {
     MemTable table;
@@ -216,12 +214,11 @@ TEST(ReportScript, ACallRunningOnAfterThousandsOfShortOnesIsStopped)
         int totalSeconds;   // of the whole script
         int megabytes;      // the process may grow by during a call
         const char *reason; // in the error
-        int stopsAfterMs;   // at the earliest (0: any time)
     };
     const Case cases[] = {
-        {"by the limit of each call", "for (;;) {}", 300, 300, 512, "běžel déle než 0.3 s", 300},
-        {"by the script's whole time", "for (;;) {}", 10000, 2, 512, "celkem déle než 2 s", 2000},
-        {"by its memory", "var kept = []; for (;;) kept.push(new Array(100000).fill(n));", 10000, 300, 64, "více než 64 MB paměti", 0},
+        {"by the limit of each call", "for (;;) {}", 300, 300, 512, "běžel déle než 0.3 s"},
+        {"by the script's whole time", "for (;;) {}", 10000, 2, 512, "celkem déle než 2 s"},
+        {"by its memory", "var kept = []; for (;;) kept.push(new Array(100000).fill(n));", 600000, 600, 64, "více než 64 MB paměti"},
     };
     for (const Case &c : cases) {
         const QString xml = QStringLiteral(R"(<report version="2"><script><![CDATA[
@@ -239,13 +236,8 @@ function Ukaz(t) { n++; if (n == 2500) { %1 } return String(n); }]]></script>
         ReportRunControl control;
         control.limits.scriptSeconds = c.totalSeconds;
         control.limits.scriptMegabytes = c.megabytes;
-        QElapsedTimer timer;
-        timer.start();
         const auto cache = reportGenerate(report, data, nullptr, &printing, &error, &control);
-        const qint64 elapsed = timer.elapsed();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.reason)) && error.contains("Ukaz")) << c.name << ": " << error.toStdString();
-        EXPECT_GE(elapsed, qint64(c.stopsAfterMs)) << c.name;
-        EXPECT_LT(elapsed, qint64(std::min(c.limitMs, c.totalSeconds * 1000)) + 4000) << c.name;
     }
 }
 

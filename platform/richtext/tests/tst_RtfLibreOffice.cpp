@@ -16,8 +16,8 @@
 #include <gtest/gtest.h>
 
 // What LibreOffice makes of our saves: the same text and structure as of the texts they were read from. It
-// needs LibreOffice Writer (soffice) and takes half a minute, so it runs only on request:
-//   richtext_tests --gtest_also_run_disabled_tests --gtest_filter='*LibreOffice*'
+// needs LibreOffice Writer (soffice, Debian's libreoffice-writer-nogui, which scripts/deps.sh installs): it
+// runs headless with a profile of its own in the test's temporary folder, all files in one conversion.
 namespace {
 
 struct Text
@@ -90,11 +90,11 @@ QStringList structure(const QString &aHtml)
 
 } // namespace
 
-TEST(RtfLibreOffice, DISABLED_OpensOurSavesWithTheSameTextAndStructure)
+TEST(RtfLibreOffice, OpensOurSavesWithTheSameTextAndStructure)
 {
     const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    ASSERT_FALSE(office.isEmpty()) << "LibreOffice Writer (soffice) is not installed: scripts/deps.sh installs "
+                                      "libreoffice-writer-nogui";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QStringList files;
@@ -109,11 +109,14 @@ TEST(RtfLibreOffice, DISABLED_OpensOurSavesWithTheSameTextAndStructure)
         }
     }
     QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(office, QStringList{QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(dir.filePath(QStringLiteral("profile"))).toString(),
                                       QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("html"),
                                       QStringLiteral("--outdir"), dir.filePath(QStringLiteral("html"))}
                               + files);
-    ASSERT_TRUE(process.waitForFinished(300000));
+    ASSERT_TRUE(process.waitForFinished(300000)) << "LibreOffice did not end";
+    ASSERT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAll().toStdString();
     for (const Text &text : texts()) {
         SCOPED_TRACE(text.name);
         QStringList shown[2];

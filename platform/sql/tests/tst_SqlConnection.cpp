@@ -56,7 +56,7 @@ TEST_P(SqlConnectionTest, WarmUpWaitsOutTransactionsAndEnds)
     EXPECT_EQ(names(), (QStringList{"a", "b"}));
     conn->transactionRollback();
     clock.start();
-    while (conn->warmingUp() && clock.elapsed() < 10000)
+    while (conn->warmingUp() && clock.elapsed() < 120000)
         QCoreApplication::processEvents();
     EXPECT_FALSE(conn->warmingUp());
     EXPECT_EQ(names(), QStringList{"a"});

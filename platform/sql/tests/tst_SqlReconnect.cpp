@@ -9,14 +9,15 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QThread>
 
 #include <libpq-fe.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <thread>
 
@@ -113,8 +114,8 @@ protected:
         else
             ASSERT_TRUE(PgCluster::instance().startServer()) << PgCluster::instance().errorText().toStdString();
         m_away = false;
-        // The failed attempt made while away holds the next one back for the retry interval.
-        QThread::msleep(RetryMs + 50);
+        // The failed attempt made while away holds the next one back for the retry interval: let it pass.
+        SqlConnection::advanceRetryClock(RetryMs);
     }
 
     // The words the engine (or the file system) gives for the loss; the message must carry them.
@@ -192,23 +193,19 @@ TEST_P(SqlReconnectTest, ATransactionCutByTheLossIsReportedAndLeavesNothing)
     EXPECT_EQ(connectAgain()->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznZaci")).toInt(), 2);
 }
 
-// A workstation whose database stays away longer than the retry interval: every call fails at once, the user
-// is told once for both connections (data and system), and work goes on when the database is back.
+// A workstation whose database stays away longer than the retry interval: every call within the interval
+// fails at once without trying to reach the database, the user is told once for both connections (data and
+// system), later attempts are part of the same outage, and work goes on when the database is back.
 TEST_P(SqlReconnectTest, ADatabaseAwayLongerThanTheTimeOutIsReportedOnceAndRegained)
 {
     std::unique_ptr<SqlConnection> second = connectAgain();
-    takeAway();
+    const std::array<SqlConnection *, 2> both = {conn.get(), second.get()};
+    const auto attempts = [&] { return conn->reopenAttempts() + second->reopenAttempts(); };
     int told = 0;
     int calls = 0;
-    qint64 longest = 0;
-    QElapsedTimer away;
-    away.start();
-    while (away.elapsed() < 3 * RetryMs) {
-        for (SqlConnection *c : {conn.get(), second.get()}) {
-            QElapsedTimer call;
-            call.start();
+    const auto callBoth = [&] {
+        for (SqlConnection *c : both) {
             const koDBConnectionLost lost = lossOf([&] { c->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznZaci")); });
-            longest = std::max(longest, call.elapsed());
             ++calls;
             if (!lost.Repeated()) {
                 ++told;
@@ -216,10 +213,30 @@ TEST_P(SqlReconnectTest, ADatabaseAwayLongerThanTheTimeOutIsReportedOnceAndRegai
             }
             EXPECT_FALSE(lost.Message().section(QLatin1Char(':'), 1).trimmed().isEmpty()) << qPrintable(lost.Message());
         }
-        QThread::msleep(20);
-    }
+    };
+    // With no retry interval every call tries to reach the database again: all part of the one outage.
+    for (SqlConnection *c : both)
+        c->setRetryInterval(0);
+    takeAway();
+    for (int round = 0; round < 3; ++round)
+        callBoth();
     EXPECT_EQ(told, 1) << calls << " calls";
-    EXPECT_LT(longest, 2000);
+    EXPECT_EQ(attempts(), 3 * 2);
+    // Within the retry interval (an hour here) after a failed attempt, calls fail at once without trying; once
+    // it has passed, the next call tries again.
+    for (SqlConnection *c : both)
+        c->setRetryInterval(3600 * 1000);
+    for (int round = 0; round < 5; ++round)
+        callBoth();
+    EXPECT_EQ(attempts(), 3 * 2 + 1) << "only the first call after the change tried";
+    SqlConnection::advanceRetryClock(3600 * 1000);
+    for (int round = 0; round < 2; ++round)
+        callBoth();
+    EXPECT_EQ(attempts(), 3 * 2 + 2);
+    EXPECT_EQ(told, 1) << calls << " calls";
+    for (SqlConnection *c : both)
+        c->setRetryInterval(RetryMs);
+    SqlConnection::advanceRetryClock(3600 * 1000);
     bringBack();
 
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznZaci")).toInt(), 1);
@@ -281,12 +298,45 @@ TEST_P(SqlReconnectTest, OneOutageOfBothDatabasesIsToldOnceWhateverMeetsIt)
 
 SQL_ENGINE_TESTS(SqlReconnectTest);
 
+namespace {
+
+// While it lives, this thread works without the capabilities that let root pass over the rights of files and
+// folders (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH): they leave its effective set and come back at the end, so
+// that a folder's rights stop a test run as root as they stop anyone else. Other users have neither.
+class WithoutRightsOverride
+{
+public:
+    WithoutRightsOverride()
+    {
+        m_header.version = _LINUX_CAPABILITY_VERSION_3;
+        m_header.pid = 0;
+        if (syscall(SYS_capget, &m_header, m_saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {m_saved[0], m_saved[1]};
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = syscall(SYS_capset, &m_header, reduced) == 0;
+    }
+    ~WithoutRightsOverride()
+    {
+        if (m_ok)
+            syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok; }
+    WithoutRightsOverride(const WithoutRightsOverride &) = delete;
+    WithoutRightsOverride &operator=(const WithoutRightsOverride &) = delete;
+
+private:
+    __user_cap_header_struct m_header{};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+};
+
+} // namespace
+
 // The folder of an embedded database made unreadable (a share whose rights were taken away) and readable again.
+// Run as root, the test gives up root's power over rights while the folder is unreadable.
 TEST(SqlReconnectSqlite, AnUnreadableDatabaseFolderIsLostUntilItIsReadableAgain)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "run as root, whom the folder's rights do not stop; the SQLite tests of SqlReconnectTest move "
-                        "the folder away instead";
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("skola")));
     const QString folder = dir.filePath(QStringLiteral("skola"));
@@ -295,11 +345,19 @@ TEST(SqlReconnectSqlite, AnUnreadableDatabaseFolderIsLostUntilItIsReadableAgain)
     conn->exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
     conn->exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {1});
 
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
-    const koDBConnectionLost lost = lossOf([&] { conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")); });
-    EXPECT_TRUE(lost.Message().contains(QStringLiteral("kolmar.sqlite"))) << qPrintable(lost.Message());
-    ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-    QThread::msleep(RetryMs + 50);
+    {
+        const WithoutRightsOverride asAnyone;
+        ASSERT_TRUE(asAnyone.ok()) << "the capabilities of this thread could not be read or changed";
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::Permissions()));
+        QFile file(folder + QStringLiteral("/kolmar.sqlite"));
+        ASSERT_FALSE(file.open(QIODevice::ReadOnly)) << "the rights stop this thread";
+        const koDBConnectionLost lost = lossOf([&] { conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")); });
+        EXPECT_TRUE(lost.Message().contains(QStringLiteral("kolmar.sqlite"))) << qPrintable(lost.Message());
+        const koDBConnectionLost again = lossOf([&] { conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")); });
+        EXPECT_TRUE(again.Repeated()) << qPrintable(again.Message());
+        ASSERT_TRUE(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+    SqlConnection::advanceRetryClock(RetryMs);
 
     conn->exec(QStringLiteral("INSERT INTO t (a) VALUES (?)"), {2});
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM t")).toInt(), 2);

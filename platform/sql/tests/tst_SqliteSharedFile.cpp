@@ -79,13 +79,10 @@ TEST_F(SqliteSharedFile, AWriteTransactionWaitsForTheOtherProgramsTransaction)
     conn->transactionStart();
     conn->exec(QStringLiteral("INSERT INTO sznCisla (Cislo, Kdo) VALUES (?, ?)"), {1, QStringLiteral("první")});
     std::unique_ptr<QProcess> writer = startWriter(1, QStringLiteral("druhý"));
-    QElapsedTimer held;
-    held.start();
     // The other program runs into the lock meanwhile and must still be waiting, not have given up.
     EXPECT_FALSE(writer->waitForFinished(1500)) << writer->readAllStandardError().toStdString();
     conn->transactionCommit();
     expectNoFailure(*writer, QStringLiteral("druhý"));
-    EXPECT_GE(held.elapsed(), 1500);
     EXPECT_EQ(numbers(), (QList<int>{1, 2}));
 }
 
@@ -348,6 +345,31 @@ void rawExec(sqlite3 *db, const char *sql)
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << " in " << sql;
 }
 
+// Counts, while it lives, the sleeps of the engine's waits for a lock: every connection's file system layer
+// sleeps through the default one's xSleep.
+class LockWaitSleeps
+{
+public:
+    LockWaitSleeps() : m_vfs(sqlite3_vfs_find(nullptr))
+    {
+        s_count = 0;
+        s_sleep = m_vfs->xSleep;
+        m_vfs->xSleep = [](sqlite3_vfs *aVfs, int aMicroseconds) {
+            ++s_count;
+            return s_sleep(aVfs, aMicroseconds);
+        };
+    }
+    ~LockWaitSleeps() { m_vfs->xSleep = s_sleep; }
+    int count() const { return s_count; }
+    LockWaitSleeps(const LockWaitSleeps &) = delete;
+    LockWaitSleeps &operator=(const LockWaitSleeps &) = delete;
+
+private:
+    static inline int s_count = 0;
+    static inline int (*s_sleep)(sqlite3_vfs *, int) = nullptr;
+    sqlite3_vfs *m_vfs;
+};
+
 // A database file of 4,000 rows of 2,000 bytes, its log moved into it.
 class SqliteWarmUp : public ::testing::Test
 {
@@ -534,10 +556,16 @@ TEST_F(SqliteWarmUp, NeverWaitsForAnotherConnectionsLock)
     rawExec(db, "PRAGMA journal_mode=DELETE"); // the client asked for the log
     sqlite3 *writer = open();
     rawExec(writer, "BEGIN EXCLUSIVE");
-    QElapsedTimer clock;
-    clock.start();
-    EXPECT_FALSE(warm.warmUpStep());
-    EXPECT_LT(clock.elapsed(), 1000);
+    {
+        const LockWaitSleeps sleeps;
+        EXPECT_FALSE(warm.warmUpStep());
+        EXPECT_EQ(sleeps.count(), 0) << "the step waited for the lock";
+        // A statement that waits for the lock (a short while here) sleeps meanwhile, as the count sees.
+        sqlite3 *reader = open();
+        sqlite3_busy_timeout(reader, 30);
+        EXPECT_EQ(sqlite3_exec(reader, "SELECT COUNT(*) FROM t", nullptr, nullptr, nullptr), SQLITE_BUSY);
+        EXPECT_GT(sleeps.count(), 0);
+    }
     rawExec(writer, "COMMIT");
     sqlite3_stmt *stmt = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA busy_timeout", -1, &stmt, nullptr), SQLITE_OK);
@@ -561,7 +589,7 @@ TEST_F(SqliteWarmUp, TheConnectionWarmsUpWhileTheEventLoopIsFreeOutsideTransacti
     EXPECT_TRUE(conn->warmingUp());
     conn->transactionCommit();
     clock.start();
-    while (conn->warmingUp() && clock.elapsed() < 10000)
+    while (conn->warmingUp() && clock.elapsed() < 120000)
         QCoreApplication::processEvents();
     EXPECT_FALSE(conn->warmingUp());
 #ifdef __linux__

@@ -1,4 +1,5 @@
 #include "koQuestionEditorTest.h"
+#include "koTestReady.h"
 
 #include <koApplicationServices.h>
 #include <koCustomModule.h>
@@ -28,8 +29,7 @@ int g_databaseNumber = 0;
 void QuestionEditorTest::SetUp()
 {
     m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("qe%1").arg(++g_databaseNumber));
-    if (!m_kit->ready())
-        GTEST_SKIP() << qPrintable(m_kit->skipReason());
+    KO_REQUIRE_READY(*m_kit);
     for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
         ASSERT_TRUE(m_kit->manager().InstallModule(QString::fromLatin1(package))) << qPrintable(m_kit->shown().join('\n'));
     m_vyuka = m_kit->module(QStringLiteral("koVyuka"));

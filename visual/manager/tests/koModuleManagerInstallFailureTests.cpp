@@ -1,5 +1,6 @@
 // Installing is all or nothing: a failure at any step leaves the databases as they were, no record and no
 // loaded module, and the failure is shown.
+#include "koTestReady.h"
 #include "managerTestKit.h"
 
 #include <koDatabaseServer.h>
@@ -182,8 +183,7 @@ TEST_P(ManagerInstallFailureTest, AFailureAtAnyStepLeavesNoTableNoRecordNoGroupA
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.Title);
         auto kit = MakeKit();
-        if (!kit->ready())
-            GTEST_SKIP() << qPrintable(kit->skipReason());
+        KO_REQUIRE_READY(*kit);
         TkoModuleManager &manager = kit->manager();
         SqlConnection &data = kit->server().Connection(false);
         SqlConnection &internal = kit->server().Connection(true);
@@ -231,8 +231,7 @@ TEST_P(ManagerInstallFailureTest, AFailureAtAnyStepLeavesNoTableNoRecordNoGroupA
 TEST_P(ManagerInstallFailureTest, WhenTheInternalSideCannotCommitTheTablesTheInstallationCreatedAreDropped)
 {
     auto kit = MakeKit();
-    if (!kit->ready())
-        GTEST_SKIP() << qPrintable(kit->skipReason());
+    KO_REQUIRE_READY(*kit);
     SqlConnection &data = kit->server().Connection(false);
     SqlConnection &internal = kit->server().Connection(true);
     refuseWrites(internal, GetParam(), QStringLiteral("tblSznModulu"), TestRefusal::InsertAtCommit);
@@ -311,8 +310,7 @@ TEST_P(ManagerInstallFailureTest, AnInstallKilledBetweenItsCommitsIsUndoneByTheN
     for (const bool nextIsStart : {true, false}) {
         SCOPED_TRACE(nextIsStart ? "the next start" : "the next installation");
         auto kit = MakeKit();
-        if (!kit->ready())
-            GTEST_SKIP() << qPrintable(kit->skipReason());
+        KO_REQUIRE_READY(*kit);
         TkoDatabaseServer &server = kit->server();
         const bool sqlite = GetParam() == TestEngine::Sqlite;
         QProcess child;

@@ -1,4 +1,5 @@
 // Installing and removing module packages: the kind and link rules, tables, groups and the record.
+#include "koTestReady.h"
 #include "managerTestKit.h"
 
 #include <koDefinitionFile.h>
@@ -98,8 +99,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ManagerTestKit>(GetParam(), QStringLiteral("minst%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
     }
 
     ManagerTestKit &kit() { return *m_kit; }

@@ -1,4 +1,5 @@
 // Loading the installed packages, login, logout and shut-down orders.
+#include "koTestReady.h"
 #include "managerTestKit.h"
 
 #include <koException.h>
@@ -14,8 +15,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ManagerTestKit>(GetParam(), QStringLiteral("mload%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
     }
 
     ManagerTestKit &kit() { return *m_kit; }

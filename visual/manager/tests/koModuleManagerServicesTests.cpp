@@ -1,4 +1,5 @@
 // The services modules ask of koAppServices: calls by name with the rights check, tables, users, messages.
+#include "koTestReady.h"
 #include "managerTestKit.h"
 
 #include <koApplicationServices.h>
@@ -28,8 +29,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<ManagerTestKit>(GetParam(), QStringLiteral("msrv%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         for (const QString file : {"tstMain.so", "tstStandard.so", "tstExtender.so"})
             ASSERT_TRUE(manager().InstallModule(file)) << qPrintable(file);
         TkoLoginAndRights &login = kit().login();

@@ -55,7 +55,8 @@ public:
     ~ManagerTestKit();
 
     bool ready() const { return m_db.ready(); }
-    QString skipReason() const { return m_db.skipReason(); }
+    bool skipped() const { return m_db.skipped(); }
+    QString problem() const { return m_db.problem(); }
 
     TkoModuleManager &manager() { return *m_manager; }
     TkoLoginAndRights &login() { return m_login; }

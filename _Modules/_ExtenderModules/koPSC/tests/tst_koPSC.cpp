@@ -1,5 +1,7 @@
 // The postal-codes module installed through the module manager on both engines: the shipped lists imported
 // once and whole, the information about a postal code, and the list windows used by keyboard and mouse.
+#include "koTestReady.h"
+
 #include <koModuleTestKit.h>
 #include <koPSCIntfUnit.h>
 #include <koProgressIntfUnit.h>
@@ -60,8 +62,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("psc%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koProgress.so")))
             << qPrintable(m_kit->shown().join('\n'));
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koPSC.so")))

@@ -1,4 +1,5 @@
 #include "koPrintReportsFixture.h"
+#include "koTestReady.h"
 
 #include <koCustomModule.h>
 #include <koDefinitionFile.h>
@@ -89,8 +90,7 @@ void PrintReportsTest::SetUp()
     TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini")));
     QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
     m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("prr%1").arg(++g_databaseNumber));
-    if (!m_kit->ready())
-        GTEST_SKIP() << qPrintable(m_kit->skipReason());
+    KO_REQUIRE_READY(*m_kit);
     for (const char *package : {"koProgress.so", "koTextAndMedia.so", "koPrintReports.so"})
         ASSERT_TRUE(m_kit->manager().InstallModule(QString::fromLatin1(package))) << qPrintable(m_kit->shown().join('\n'));
     auto caller = TkoDefinitionFile::Load(QByteArrayLiteral(R"({"module": "TkoZaci", "kind": "extender"})"),

@@ -1,4 +1,7 @@
 // The progress module installed through the module manager and driven through its interface object.
+#include "koTestReady.h"
+
+#include <koClock.h>
 #include <koTestMain.h>
 #include <koModuleTestKit.h>
 #include <koProgressIntfUnit.h>
@@ -22,7 +25,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QTest>
@@ -39,6 +41,22 @@ namespace {
 
 // The progress window's repaint interval (milliseconds).
 constexpr int TfrmProgressRepaintInterval = 15;
+
+// The process's monotonic clock while a test runs: time passes only when the test says so, so that what the
+// window repaints depends on the steps taken and not on how busy the machine is.
+qint64 g_now = 0;
+
+void advanceClock(qint64 aMs)
+{
+    g_now += aMs;
+}
+
+// Lets the repaint interval pass (the events pending run meanwhile); the next call of the window repaints it.
+void waitForRepaint()
+{
+    advanceClock(TfrmProgressRepaintInterval + 5);
+    QTest::qWait(TfrmProgressRepaintInterval + 5);
+}
 
 const char kWindowCaption[] = "Kolmar - Klient (Ukazatel průběhu)";
 
@@ -90,9 +108,9 @@ class ProgressTest : public ::testing::TestWithParam<TestEngine>
 protected:
     void SetUp() override
     {
+        m_previousClock = koReplaceMonotonicClock([] { return g_now; });
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("prg%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koProgress.so")))
             << qPrintable(m_kit->shown().join('\n'));
         m_caller = callerModule();
@@ -102,8 +120,10 @@ protected:
     {
         m_kit.reset();
         EXPECT_EQ(progressWindow(), nullptr) << "the window outlived its module";
+        koReplaceMonotonicClock(std::move(m_previousClock));
     }
 
+    std::function<qint64()> m_previousClock;
     std::unique_ptr<TkoModuleTestKit> m_kit;
     std::unique_ptr<TkoCustomModule> m_caller;
 };
@@ -222,12 +242,14 @@ TEST_P(ProgressTest, ManyStepsRepaintRarelyAndEndAtTheMaximum)
     koProgressIntf->New(c, QStringLiteral("Dlouhá akce"), 20000);
     PaintCounter counter;
     bars().at(0)->installEventFilter(&counter);
-    QElapsedTimer elapsed;
-    elapsed.start();
-    for (int i = 0; i < 20000; ++i)
+    // A step every millisecond: 20 s.
+    for (int i = 0; i < 20000; ++i) {
         koProgressIntf->StepIt(c);
+        advanceClock(1);
+    }
     // At most one paint per repaint interval, plus the last one when the bar fills up.
-    EXPECT_LE(counter.Paints, elapsed.elapsed() / 15 + 2) << "in " << elapsed.elapsed() << " ms";
+    EXPECT_LE(counter.Paints, 20000 / TfrmProgressRepaintInterval + 2);
+    EXPECT_GT(counter.Paints, 0) << "the bar repaints as time passes";
     EXPECT_EQ(bars().at(0)->value(), 20000);
     koProgressIntf->StepIt(c); // past the end stays full
     EXPECT_EQ(bars().at(0)->value(), 20000);
@@ -245,16 +267,16 @@ TEST_P(ProgressTest, ShortInnerBarsRepaintRarely)
     EXPECT_TRUE(window->isVisible());
     PaintCounter counter;
     bars().at(0)->installEventFilter(&counter);
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // An item every millisecond: half a second.
     for (int i = 0; i < 500; ++i) {
         koProgressIntf->New(c, QStringLiteral("Vnitřní akce"), 3);
         for (int step = 0; step < 3; ++step)
             koProgressIntf->StepIt(c);
         koProgressIntf->Close(c);
         koProgressIntf->StepIt(c);
+        advanceClock(1);
     }
-    EXPECT_LE(counter.Paints, elapsed.elapsed() / 15 + 2) << "in " << elapsed.elapsed() << " ms";
+    EXPECT_LE(counter.Paints, 500 / TfrmProgressRepaintInterval + 2);
     EXPECT_EQ(bars().size(), 1);
     EXPECT_EQ(bars().at(0)->value(), 500);
     koProgressIntf->Close(c);
@@ -283,13 +305,13 @@ TEST_P(ProgressTest, TheScreenShowsWhatTheWindowPaintsAfterPartialRepaints)
         koProgressIntf->New(c, i % 2 ? QStringLiteral("Ukládání") : QStringLiteral("Výběr"), 4);
         for (int step = 0; step <= i; ++step)
             koProgressIntf->StepIt(c);
-        QTest::qWait(TfrmProgressRepaintInterval + 5);
+        waitForRepaint();
         koProgressIntf->StepIt(c); // the repaint interval has passed: this step repaints
         if (i < 3)
             koProgressIntf->Close(c);
         koProgressIntf->StepIt(c);
     }
-    QTest::qWait(TfrmProgressRepaintInterval + 5);
+    waitForRepaint();
     koProgressIntf->StepIt(c);
     QScreen *screen = window->screen();
     ASSERT_TRUE(screen);
@@ -420,26 +442,13 @@ private:
     QWidget *m_window;
 };
 
-// Lets the repaint interval pass; the next call of the window repaints it.
-void waitForRepaint()
+// Runs aPhase right after a repaint (aRepaint), within one repaint interval (no time passes meanwhile), so that
+// no repaint comes in between.
+void betweenTwoRepaints(const std::function<void()> &aRepaint, const std::function<void()> &aPhase)
 {
-    QTest::qWait(TfrmProgressRepaintInterval + 5);
-}
-
-// Runs aPhase right after a repaint (aRepaint) and answers whether it ran within one repaint interval, so
-// that no repaint came in between; a machine too busy for that is given a few more tries.
-bool betweenTwoRepaints(const std::function<void()> &aRepaint, const std::function<void()> &aPhase)
-{
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        waitForRepaint();
-        aRepaint();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        aPhase();
-        if (elapsed.elapsed() < TfrmProgressRepaintInterval)
-            return true;
-    }
-    return false;
+    waitForRepaint();
+    aRepaint();
+    aPhase();
 }
 
 } // namespace
@@ -456,7 +465,7 @@ TEST_P(ProgressTest, APhaseBetweenTwoRepaintsLeavesTheScreenAsItWas)
     int widgetsBefore = 0;
     QSize sizeBefore;
     std::unique_ptr<WindowPaintCounter> counter;
-    const bool between = betweenTwoRepaints(
+    betweenTwoRepaints(
         [&] {
             koProgressIntf->StepIt(c); // repaints and lets the events run
             QCoreApplication::processEvents();
@@ -473,8 +482,6 @@ TEST_P(ProgressTest, APhaseBetweenTwoRepaintsLeavesTheScreenAsItWas)
                 koProgressIntf->Close(c);
             }
         });
-    if (!between)
-        GTEST_SKIP() << "the machine is too busy to run a phase within one repaint interval";
     QCoreApplication::processEvents(); // a repaint by the event loop
     EXPECT_EQ(counter->Paints, 0);
     EXPECT_EQ(int(window->findChildren<QWidget *>().size()), widgetsBefore) << "no widget was made";
@@ -568,7 +575,7 @@ TEST_P(ProgressTest, ABarOpenedBeforeTheEventLoopRunsShowsWithTheEvents)
         [window] {
             return differingPixels(screenImage(window), window->grab().toImage().convertToFormat(QImage::Format_RGB32)) == 0;
         },
-        1000));
+        10000));
     koProgressIntf->Close(c);
     koProgressIntf->Close(c);
 }
@@ -603,18 +610,16 @@ TEST_P(ProgressTest, AtEachRepaintTheWindowIsAsHighAsTheBarsShown)
     EXPECT_EQ(window->height(), heightFor(2));
     EXPECT_EQ(screenImage(window).height(), heightFor(2));
     // A third bar that comes and goes between two repaints leaves the window as it was.
-    const bool between = betweenTwoRepaints([&] { koProgressIntf->StepIt(c); },
-                                            [&] {
-                                                koProgressIntf->New(c, QStringLiteral("Pátý"), 2);
-                                                koProgressIntf->StepIt(c);
-                                                koProgressIntf->Close(c);
-                                            });
+    betweenTwoRepaints([&] { koProgressIntf->StepIt(c); },
+                       [&] {
+                           koProgressIntf->New(c, QStringLiteral("Pátý"), 2);
+                           koProgressIntf->StepIt(c);
+                           koProgressIntf->Close(c);
+                       });
     waitForRepaint();
     koProgressIntf->StepIt(c);
-    if (between) {
-        EXPECT_EQ(window->height(), heightFor(2));
-        EXPECT_EQ(screenImage(window).height(), heightFor(2));
-    }
+    EXPECT_EQ(window->height(), heightFor(2));
+    EXPECT_EQ(screenImage(window).height(), heightFor(2));
     EXPECT_EQ(visibleBars(window), 2);
     koProgressIntf->Close(c);
     koProgressIntf->Close(c);

@@ -10,6 +10,7 @@
 
 #include "../frmTextAndMediaImageEdit.h"
 #include "../frmTextAndMediaImages.h"
+#include "koTestReady.h"
 
 #include <koDBTreeList.h>
 #include <koDataSet.h>
@@ -125,8 +126,7 @@ protected:
     {
         TkoSettingsStore::SetDefaultFileName(m_dir.filePath(QStringLiteral("settings.ini")));
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("tamimg%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         for (const char *package : {"koProgress.so", "koTextAndMedia.so"})
             ASSERT_TRUE(m_kit->manager().InstallModule(QString::fromLatin1(package)))
                 << qPrintable(m_kit->shown().join('\n'));

@@ -1,6 +1,8 @@
 // The rich-text editor window that the text and media module registers for the rich memos, driven by its
 // actions offscreen: formatting of a selection, tables, pictures, dialogs answered through the dialog runner,
 // and the round trip of a text through a rich memo.
+#include "koTestReady.h"
+
 #include <koTestMain.h>
 #include <koModuleTestKit.h>
 #include <koMsgDisp.h>
@@ -88,8 +90,7 @@ protected:
     {
         TkoSettingsStore::SetDefaultFileName(m_settingsDir.filePath(QStringLiteral("settings.ini")));
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("tamre%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
             << qPrintable(m_kit->shown().join('\n'));
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koValueStore.so")))

@@ -1,5 +1,7 @@
 // The text and media module installed through the module manager: its tables on both engines, its value
 // editors driven by keys through the interface object, and its answers to calls it cannot serve.
+#include "koTestReady.h"
+
 #include <koTestMain.h>
 #include <koModuleTestKit.h>
 #include <koTextAndMediaIntfUnit.h>
@@ -98,8 +100,7 @@ protected:
         TkoSettingsStore::SetDefaultFileName(m_settingsDir.filePath(QStringLiteral("settings.ini")));
         QLocale::setDefault(QLocale(QLocale::Czech, QLocale::CzechRepublic));
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("tam%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so")))
             << qPrintable(m_kit->shown().join('\n'));
         m_caller = callerModule();

@@ -1,5 +1,7 @@
 // The value store installed through the module manager on both engines and called through its interface
 // object by other modules.
+#include "koTestReady.h"
+
 #include <koModuleTestKit.h>
 #include <koValueStoreIntfUnit.h>
 
@@ -33,8 +35,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("vs%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koValueStore.so")))
             << qPrintable(m_kit->shown().join('\n'));
         m_first = callerModule(QStringLiteral("koPrvni"));
@@ -225,8 +226,7 @@ TEST_P(ValueStoreCallerTest, AModulePackageCallsTheStoreThroughTheInterfaceItLin
 {
     TkoModuleTestKit kit(GetParam(), QStringLiteral("vsc%1").arg(++g_databaseNumber),
                          QStringLiteral(KOLMAR_VALUESTORE_CALLER_MODULES));
-    if (!kit.ready())
-        GTEST_SKIP() << qPrintable(kit.skipReason());
+    KO_REQUIRE_READY(kit);
     const QString caller = QStringLiteral("tstValueStoreCaller");
     const TkoArgs remember{TkoArg::string(QStringLiteral("Klic")), TkoArg::integer(41)};
     const TkoArgs recall{TkoArg::string(QStringLiteral("Klic"))};

@@ -1,4 +1,5 @@
 #include "koVyukaTestFixture.h"
+#include "koTestReady.h"
 
 #include <koApplicationServices.h>
 #include <koCustomModule.h>
@@ -29,8 +30,7 @@ QString memoText(const QVariant &aValue)
 void VyukaTest::SetUp()
 {
     m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("vy%1").arg(++g_databaseNumber));
-    if (!m_kit->ready())
-        GTEST_SKIP() << qPrintable(m_kit->skipReason());
+    KO_REQUIRE_READY(*m_kit);
 }
 
 ::testing::AssertionResult VyukaTest::InstallAll()

@@ -26,7 +26,6 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -991,17 +990,13 @@ TEST_P(VyukaVMWindowTest, TestQuestionsArePreviewedAsPrintedInTheViewer)
     EXPECT_EQ(m_window->PreviewRuns(), 1);
     EXPECT_EQ(QApplication::focusWidget(), m_window->grdVMItemSeznam);
 
-    // Two steps down with the keys: the question passed over is not made, the picture question is.
-    QElapsedTimer typing;
-    typing.start();
+    // Two steps down with the keys: the question passed over is not made, the picture question is. No event
+    // runs between the two keys, so the selection has not rested on the first one.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    const bool quick = typing.elapsed() < TfrmVyukaVM::PreviewDelay;
     ASSERT_EQ(m_window->grdVMItemSeznam->currentItem()->data(0, Qt::UserRole).toInt(), obr);
     ASSERT_TRUE(shows(QStringLiteral("Který obrázek je zelený?"))) << qPrintable(viewerText(viewer));
-    if (quick) {
-        EXPECT_EQ(m_window->PreviewRuns(), 2) << "the question passed over was not previewed";
-    }
+    EXPECT_EQ(m_window->PreviewRuns(), 2) << "the question passed over was not previewed";
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == m_window->grdVMItemSeznam; }, 2000))
         << "the focus goes back to the list after the preview";
     const auto pictures = viewer->pages()->itemsOf(QStringLiteral("diObrazek"));

@@ -1,5 +1,6 @@
 // The teaching module installed through the module manager on both engines: its functions, the calls through
 // its interface object, its data module and its utilities.
+#include "koTestReady.h"
 #include "koVyukaTestFixture.h"
 
 #include <dmVyukaTemCelkyUnit.h>
@@ -201,8 +202,7 @@ TEST_P(VyukaTest, CallsThroughTheInterfaceFromAnotherModulePackage)
     m_kit.reset();
     TkoModuleTestKit kit(GetParam(), QStringLiteral("vyc%1").arg(QRandomGenerator::global()->generate() % 100000),
                          QStringLiteral(KOLMAR_VYUKA_CALLER_MODULES));
-    if (!kit.ready())
-        GTEST_SKIP() << qPrintable(kit.skipReason());
+    KO_REQUIRE_READY(kit);
     for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so", "tstVyukaCaller.so"})
         ASSERT_TRUE(kit.manager().InstallModule(QString::fromLatin1(package))) << package << qPrintable(kit.shown().join('\n'));
     const QString caller = QStringLiteral("tstVyukaCaller");

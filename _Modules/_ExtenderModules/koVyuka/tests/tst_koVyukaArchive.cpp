@@ -1,5 +1,6 @@
 #include "koVyukaTestFixture.h"
 
+#include "koTestReady.h"
 #include "koVyukaArchive.h"
 
 #include <PgCluster.h>
@@ -214,14 +215,13 @@ namespace {
     return ::testing::AssertionSuccess();
 }
 
-std::unique_ptr<TkoModuleTestKit> openKit(TestEngine aEngine, const QString &aPrefix)
+// Fresh databases with the teaching module installed; installPackages's reason is kept in aProblem (empty when
+// the kit is ready to use).
+std::unique_ptr<TkoModuleTestKit> openKit(TestEngine aEngine, const QString &aPrefix, QString &aProblem)
 {
     auto kit = std::make_unique<TkoModuleTestKit>(aEngine, aPrefix);
-    if (!kit->ready())
-        return nullptr;
-    for (const char *package : {"koValueStore.so", "koProgress.so", "koVyuka.so"})
-        if (!kit->manager().InstallModule(QString::fromLatin1(package)))
-            return nullptr;
+    aProblem = kit->installPackages({QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"),
+                                     QStringLiteral("koVyuka.so")});
     return kit;
 }
 
@@ -241,8 +241,9 @@ TEST(VyukaArchiveRoundTrip, SqliteToPostgresAndBackKeepsEveryField)
     const QString second = dir.filePath("druhy.tem");
     QStringList expected;
     {
-        auto kit = openKit(TestEngine::Sqlite, "arrt1");
-        ASSERT_TRUE(kit);
+        QString problem;
+        auto kit = openKit(TestEngine::Sqlite, "arrt1", problem);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         ArchiveSite site(kit->module("koVyuka"));
         const int32_t root = site.tree();
         expected = site.snapshot(root);
@@ -250,9 +251,10 @@ TEST(VyukaArchiveRoundTrip, SqliteToPostgresAndBackKeepsEveryField)
         koVyukaExportArchive(koVyukaUnitsToExport(root, true), first);
     }
     {
-        auto kit = openKit(TestEngine::Postgres, "arrt2");
-        if (!kit)
-            GTEST_SKIP() << "PostgreSQL is not available here";
+        QString problem;
+        auto kit = openKit(TestEngine::Postgres, "arrt2", problem);
+        KO_REQUIRE_READY(*kit);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         ArchiveSite site(kit->module("koVyuka"));
         const TkoVyukaArchiveContent content = koVyukaReadArchive(first);
         koVyukaMergeArchive(content, TkoVyukaImportMode::New, -1);
@@ -262,8 +264,9 @@ TEST(VyukaArchiveRoundTrip, SqliteToPostgresAndBackKeepsEveryField)
         koVyukaExportArchive(koVyukaUnitsToExport(root, true), second);
     }
     {
-        auto kit = openKit(TestEngine::Sqlite, "arrt3");
-        ASSERT_TRUE(kit);
+        QString problem;
+        auto kit = openKit(TestEngine::Sqlite, "arrt3", problem);
+        ASSERT_TRUE(problem.isEmpty()) << problem.toStdString();
         ArchiveSite site(kit->module("koVyuka"));
         koVyukaMergeArchive(koVyukaReadArchive(second), TkoVyukaImportMode::New, -1);
         EXPECT_TRUE(sameRows(site.snapshot(koVyukaFindUnitByGUID(guid(1))), expected));

@@ -2,6 +2,7 @@
 // builds, the account services' protection of administrators, and the three lists and the settings window used
 // through their windows by keyboard and mouse, with the rows and accounts they leave in the databases.
 #include <koEvidenceBaseIntfUnit.h>
+#include "koTestReady.h"
 #include "tstAccessDatabase.h"
 #include <koModuleTestKit.h>
 #include <koProgressIntfUnit.h>
@@ -86,8 +87,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("evid%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koProgress.so")))
             << qPrintable(m_kit->shown().join('\n'));
         ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koEvidenceBase.so")))

@@ -1,5 +1,7 @@
 // The teaching link installed with the teaching module and the school records on both engines: who is examined
 // in each login mode, and the results tabs of the classes and students lists.
+#include "koTestReady.h"
+
 #include <koEvidenceBaseIntfUnit.h>
 #include <koModuleTestKit.h>
 
@@ -41,8 +43,7 @@ protected:
     void SetUp() override
     {
         m_kit = std::make_unique<TkoModuleTestKit>(GetParam(), QStringLiteral("link%1").arg(++g_databaseNumber));
-        if (!m_kit->ready())
-            GTEST_SKIP() << qPrintable(m_kit->skipReason());
+        KO_REQUIRE_READY(*m_kit);
         for (const char *package :
              {"koValueStore.so", "koProgress.so", "koVyuka.so", "koEvidenceBase.so", "koVyukaEvidenceLink.so"})
             ASSERT_TRUE(m_kit->manager().InstallModule(QString::fromLatin1(package)))
