@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building, running and testing Kolmar need.
 set -euo pipefail
+# Fonts: DejaVu, Debian's default sans, is the font the windows are laid out in (without it the font matcher
+# falls back to whatever font there is, on a minimal system a monospaced one); Liberation is metric-compatible
+# with the fonts reports name.
 packages=(
     build-essential cmake ninja-build
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev qt6-declarative-dev
     libqt6sql6-sqlite libsqlite3-dev libqt6sql6-psql libpq-dev postgresql
     zlib1g-dev libzip-dev libxlsxwriter-dev libsodium-dev libzint-dev libwmf-dev libuemf-dev
-    qt6-image-formats-plugins qt6-translations-l10n fonts-liberation libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
+    qt6-image-formats-plugins qt6-translations-l10n fonts-liberation fonts-dejavu-core libpoppler-qt6-dev libqpdf-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config
     libfreexl-dev libshp-dev mdbtools-dev libreadstat-dev
     openssl
     qt6-base-private-dev

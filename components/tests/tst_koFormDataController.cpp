@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -748,8 +749,12 @@ TEST_P(FormDataControllerTest, StandardGridSettingsAndScreenshot)
 }
 
 // The standard settings of a list: each column keeps the width it was given, a column narrower than its heading
-// grows to show the heading whole, and the last column takes the rest of the view (never an even share).
-TEST(FormDataControllerColumns, ColumnsKeepTheirWidthsAndTheirHeadingsFit)
+// grows to show the heading whole, and the last column takes the rest of the view (never an even share). The
+// headings are measured in the font in use: the application's own, a monospaced one (what a machine without the
+// system's fonts falls back to; its bold is no wider) and a larger one.
+namespace {
+
+void ExpectColumnsKeepTheirWidthsAndTheirHeadingsFit()
 {
     TkoDataSource source;
     QWidget window;
@@ -814,6 +819,22 @@ TEST(FormDataControllerColumns, ColumnsKeepTheirWidthsAndTheirHeadingsFit)
     QApplication::processEvents();
     EXPECT_EQ(header->sectionSize(1), 220);
     EXPECT_GE(header->sectionSize(2), metrics.horizontalAdvance(view->Column(2).caption) + 2 * 3);
+}
+
+} // namespace
+
+TEST(FormDataControllerColumns, ColumnsKeepTheirWidthsAndTheirHeadingsFit)
+{
+    const QFont own = QApplication::font();
+    const auto restore = qScopeGuard([own] { QApplication::setFont(own); });
+    QFont monospaced(QStringLiteral("Liberation Mono"), 9);
+    monospaced.setStyleHint(QFont::Monospace);
+    QFont larger(QStringLiteral("Liberation Sans"), 12);
+    for (const QFont &font : {own, monospaced, larger}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        QApplication::setFont(font);
+        ExpectColumnsKeepTheirWidthsAndTheirHeadingsFit();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FormDataControllerTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

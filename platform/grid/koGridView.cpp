@@ -9,9 +9,11 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 
 #include <algorithm>
 #include <exception>
@@ -322,8 +324,20 @@ int GridView::HeadingWidth(int column) const
 {
     if (column < 0 || column >= ColumnCount() || column >= header()->count())
         return 0;
-    // The header's own measure: the text, its margins and the room of a sort arrow (0 for a hidden column).
-    return std::max(0, header()->sectionSizeHint(column));
+    // The header's own measure: the text, its margins and the room of a sort arrow (0 for a hidden column). The
+    // style measures the text in bold; in a font whose bold is no wider (a monospaced one) that leaves no room
+    // for the separator lines, so the text in the header's font as painted, its margins and a separator line on
+    // each side is the least.
+    const int hint = header()->sectionSizeHint(column);
+    if (hint <= 0)
+        return 0;
+    const QString text = header()->model()->headerData(column, Qt::Horizontal).toString();
+    QFont bold = header()->font();
+    bold.setBold(true);
+    const int textWidth = std::max(header()->fontMetrics().horizontalAdvance(text),
+                                   QFontMetrics(bold).horizontalAdvance(text));
+    const int margin = header()->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header());
+    return std::max(hint, textWidth + 2 * (margin + 1));
 }
 
 void GridView::SetCellAutoHeight(bool on)

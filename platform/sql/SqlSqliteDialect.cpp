@@ -6,6 +6,7 @@
 
 #include "koSqlStrings.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -15,6 +16,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+
+#ifdef __linux__
+#include <sys/vfs.h>
+#endif
 
 QString SqlSqliteDialect::connectOptions() const
 {
@@ -81,8 +86,7 @@ void tuneReads(sqlite3 *handle)
     const qint64 cache = std::clamp(size + size / 4, SqlSqliteDialect::MinPageCacheBytes,
                                     SqlSqliteDialect::MaxPageCacheBytes);
     setPragma(handle, "PRAGMA cache_size=-" + QByteArray::number(cache / 1024));
-    const QStorageInfo storage(QFileInfo(path).absolutePath());
-    if (storage.isValid() && !SqlSqliteDialect::isNetworkFileSystem(storage.fileSystemType())) {
+    if (SqlSqliteDialect::mapsFilesOn(SqlSqliteDialect::fileSystemTypeOf(QFileInfo(path).absolutePath()))) {
         sqlSqliteMapsInLargePages();
         setPragma(handle, "PRAGMA mmap_size=" + QByteArray::number(SqlSqliteDialect::MemoryMapBytes));
     }
@@ -113,6 +117,54 @@ bool SqlSqliteDialect::isNetworkFileSystem(const QByteArray &type)
     const QByteArray name = type.toLower();
     // User-space file systems (fuse.sshfs, fuse.rclone...) may reach anywhere; fuseblk reads a local disk.
     return network.contains(name) || name.startsWith("fuse.") || name == "fuse";
+}
+
+QByteArray SqlSqliteDialect::fileSystemTypeOf(const QString &folder)
+{
+    return fileSystemTypeOf(folder, QStorageInfo(folder));
+}
+
+QByteArray SqlSqliteDialect::fileSystemTypeOf(const QString &folder, const QStorageInfo &mountTable)
+{
+    if (mountTable.isValid() && !mountTable.fileSystemType().isEmpty())
+        return mountTable.fileSystemType();
+#ifdef __linux__
+    // The mount table lists mount points as this process sees them, and leaves out those outside its root:
+    // in a chroot or a container the folder's file system may not be listed at all. The kernel still tells
+    // the type of the file system under the folder itself.
+    struct statfs facts = {};
+    if (::statfs(QFile::encodeName(folder).constData(), &facts) == 0)
+        return fileSystemTypeNamed(quint32(facts.f_type));
+#endif
+    return {};
+}
+
+QByteArray SqlSqliteDialect::fileSystemTypeNamed(quint32 magic)
+{
+    // The numbers of the kernel's file systems (linux/magic.h and the file systems' own headers): every network
+    // one isNetworkFileSystem() names that has a number of its own, and the usual local ones for a readable name.
+    static const struct {
+        quint32 magic;
+        const char *name;
+    } types[] = {{0x6969, "nfs"},          {0x517B, "smbfs"},       {0xFF534D42, "cifs"},   {0xFE534D42, "smb2"},
+                 {0x65735546, "fuse"},     {0x01021997, "9p"},      {0x00C36400, "ceph"},   {0x5346414F, "afs"},
+                 {0x6B414653, "afs"},      {0x73757245, "coda"},    {0x564C, "ncpfs"},      {0x7461636F, "ocfs2"},
+                 {0x01161970, "gfs2"},     {0x0BD00BD0, "lustre"},  {0x20030528, "orangefs"}, {0x19830326, "beegfs"},
+                 {0xEF53, "ext4"},         {0x58465342, "xfs"},     {0x9123683E, "btrfs"},  {0x01021994, "tmpfs"},
+                 {0x794C7630, "overlay"},  {0x2FC12FC1, "zfs"},     {0xF2F52010, "f2fs"}};
+    for (const auto &type : types)
+        if (type.magic == magic)
+            return type.name;
+    return "0x" + QByteArray::number(magic, 16);
+}
+
+// A file system counts as local unless its type keeps (or may keep) its files on another machine: the network
+// file systems have types of their own (listed in isNetworkFileSystem(), or reached through FUSE, which counts as
+// one), so a type reported but not listed, a number without a name included, is a disk of this machine. A folder
+// whose type nothing reports (it has gone) is not mapped: nothing is known of it.
+bool SqlSqliteDialect::mapsFilesOn(const QByteArray &type)
+{
+    return !type.isEmpty() && !isNetworkFileSystem(type);
 }
 
 std::unique_ptr<SqlClient> SqlSqliteDialect::createClient(const QSqlDatabase &db) const

@@ -3,6 +3,8 @@
 #include "koSqlExport.h"
 #include "SqlDialect.h"
 
+class QStorageInfo;
+
 // SQLite through Qt's QSQLITE driver; the engine's own client is SqlSqliteClient.
 class KOSQL_EXPORT SqlSqliteDialect : public SqlDialect
 {
@@ -20,6 +22,18 @@ public:
     // A file system of this type (as QStorageInfo names it) keeps its files on another machine, or may: a read
     // error through a memory map there would end the program with a signal instead of failing a statement.
     static bool isNetworkFileSystem(const QByteArray &type);
+    // The type of the file system that holds `folder`: the name the mount table gives it, or, where the mount
+    // table doesn't show the folder (a chroot or a container whose table names the paths outside), the name of
+    // the type the kernel reports for the folder itself; empty when neither is known.
+    static QByteArray fileSystemTypeOf(const QString &folder);
+    // The same from what the mount table says of the folder (`mountTable`, invalid where it doesn't show it).
+    static QByteArray fileSystemTypeOf(const QString &folder, const QStorageInfo &mountTable);
+    // The name the mount table gives a file system type the kernel reports by its number (the f_type of
+    // statfs); a number without a name here is written as "0x" and its hexadecimal digits.
+    static QByteArray fileSystemTypeNamed(quint32 magic);
+    // Whether a database file on a file system of this type is read through a memory map: a type that is known
+    // and not a network one (see isNetworkFileSystem()).
+    static bool mapsFilesOn(const QByteArray &type);
 
     QString driverName() const override { return QStringLiteral("QSQLITE"); }
     QString connectOptions() const override;

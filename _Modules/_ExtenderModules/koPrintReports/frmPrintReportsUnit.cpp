@@ -325,10 +325,12 @@ void TfrmPrintReports::showEvent(QShowEvent *aEvent)
     if (!m_loading)
         return;
     m_tree->expandAll();
-    // The list is widened to show its longest report name whole, up to under half of the window.
+    // The list is widened to show its longest report name whole, measured in the font in use, as far as the
+    // preview keeps two fifths of the window: on a small screen, or in a wide font, the names come first (the
+    // preview shows its page smaller).
     const int names = static_cast<const QAbstractItemView *>(m_tree)->sizeHintForColumn(0) + 2 * m_tree->frameWidth() + m_tree->verticalScrollBar()->sizeHint().width();
     if (m_splitter->Position() < names)
-        m_splitter->SetPosition(std::min(names, width() * 45 / 100));
+        m_splitter->SetPosition(std::min(names, width() * 3 / 5));
     m_tree->FocusTopNode();
     m_dm->memtblOriginalReports().First();
     UpdateControls();

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QStorageInfo>
 #include <QSqlDriver>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -181,8 +182,55 @@ TEST(SqliteConnection, SizesThePageCacheAndMapsALocalFile)
     // A negative cache size counts KiB; the engine's default is 2000 KiB.
     EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA cache_size")).toLongLong(),
               -SqlSqliteDialect::MinPageCacheBytes / 1024);
-    EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA mmap_size")).toLongLong(), SqlSqliteDialect::MemoryMapBytes)
-        << "a temporary folder is on this machine";
+    // The map as the connection decides it from the type of the folder's file system, which is known wherever
+    // the kernel reports it, whether or not the mount table shows the folder.
+    const QByteArray type = SqlSqliteDialect::fileSystemTypeOf(dir.path());
+#ifdef __linux__
+    EXPECT_FALSE(type.isEmpty());
+#endif
+    EXPECT_EQ(conn->selectValue(QStringLiteral("PRAGMA mmap_size")).toLongLong(),
+              SqlSqliteDialect::mapsFilesOn(type) ? SqlSqliteDialect::MemoryMapBytes : 0)
+        << type.constData();
+}
+
+// Where the mount table doesn't show a folder (a chroot, a container whose table names other paths), its file
+// system's type is the one the kernel reports for the folder itself: the same verdict, local or network, as
+// the mount table's where it shows the folder. A folder that doesn't exist has no type, and is not mapped.
+TEST(SqliteConnection, AFolderTheMountTableDoesNotShowHasTheTypeTheKernelReports)
+{
+#ifndef __linux__
+    GTEST_SKIP() << "the kernel is asked on Linux only";
+#else
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray kernel = SqlSqliteDialect::fileSystemTypeOf(dir.path(), QStorageInfo());
+    ASSERT_FALSE(kernel.isEmpty());
+    const QStorageInfo mountTable(dir.path());
+    if (mountTable.isValid()) {
+        EXPECT_EQ(SqlSqliteDialect::mapsFilesOn(kernel), SqlSqliteDialect::mapsFilesOn(mountTable.fileSystemType()))
+            << kernel.constData() << " / " << mountTable.fileSystemType().constData();
+    }
+    EXPECT_EQ(SqlSqliteDialect::fileSystemTypeOf(dir.filePath(QStringLiteral("gone")), QStorageInfo()), QByteArray());
+    EXPECT_FALSE(SqlSqliteDialect::mapsFilesOn(QByteArray()));
+#endif
+}
+
+// The kernel's numbers of the file systems: the network ones are not mapped, the local ones and those of no
+// name known here are.
+TEST(SqliteConnection, FileSystemNumbersOfNetworkSharesAreNotMapped)
+{
+    const struct {
+        quint32 magic;
+        const char *name;
+        bool mapped;
+    } cases[] = {{0xEF53, "ext4", true},        {0x58465342, "xfs", true},   {0x01021994, "tmpfs", true},
+                 {0x794C7630, "overlay", true}, {0x12345678, "0x12345678", true}, {0x6969, "nfs", false},
+                 {0xFF534D42, "cifs", false},   {0xFE534D42, "smb2", false}, {0x517B, "smbfs", false},
+                 {0x65735546, "fuse", false},   {0x01021997, "9p", false},   {0x00C36400, "ceph", false}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(SqlSqliteDialect::fileSystemTypeNamed(c.magic), QByteArray(c.name)) << c.name;
+        EXPECT_EQ(SqlSqliteDialect::mapsFilesOn(SqlSqliteDialect::fileSystemTypeNamed(c.magic)), c.mapped) << c.name;
+    }
 }
 
 TEST(SqliteConnection, NetworkFileSystemsAreNotMapped)
@@ -418,6 +466,18 @@ protected:
         m_client = SqlSqliteDialect().createClient(db);
         return *m_client;
     }
+    // Whether a connection maps the file: what the connection decides from the type of the folder's file system.
+    // A test of the map on a folder not mapped (a temporary folder on a network share) checks that the
+    // connection has no map, and is skipped.
+    bool mapped()
+    {
+        const QByteArray type = SqlSqliteDialect::fileSystemTypeOf(m_dir.path());
+        if (SqlSqliteDialect::mapsFilesOn(type))
+            return true;
+        sqlite3 *db = nullptr;
+        EXPECT_FALSE(client(db).warmUpStep()) << "nothing is mapped on " << type.constData();
+        return false;
+    }
     static int steps(SqlClient &client)
     {
         int n = 1;
@@ -439,6 +499,8 @@ TEST_F(SqliteWarmUp, TouchesTheWholeMappedFileInSteps)
 #ifndef __linux__
     GTEST_SKIP() << "the warm-up touches memory maps on Linux only";
 #endif
+    if (!mapped())
+        GTEST_SKIP() << "the connection doesn't map a file in the temporary folder";
     ASSERT_GT(m_size, 3 * SqlSqliteClient::WarmUpSliceBytes);
     sqlite3 *db = nullptr;
     SqlClient &warm = client(db);
@@ -466,6 +528,8 @@ TEST_F(SqliteWarmUp, TheMemoryMapOfALocalFileIsAdvisedForHugePages)
 #endif
     if (!QFileInfo::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
         GTEST_SKIP() << "the system has no transparent huge pages";
+    if (!mapped())
+        GTEST_SKIP() << "the connection doesn't map a file in the temporary folder";
     sqlite3 *db = nullptr;
     client(db);
     ASSERT_TRUE(sqlSqliteMapsInLargePages());
@@ -529,6 +593,8 @@ TEST(SqliteMapHook, PassesFailedMapsBackAndMapsAsBefore)
 // the file's new end, and touching a page there would end the program with a signal.
 TEST_F(SqliteWarmUp, StopsWhereAFileShrunkByAnotherConnectionEnds)
 {
+    if (!mapped())
+        GTEST_SKIP() << "the connection doesn't map a file in the temporary folder";
     sqlite3 *db = nullptr;
     SqlClient &warm = client(db);
     ASSERT_TRUE(warm.warmUpStep());
@@ -578,6 +644,8 @@ TEST_F(SqliteWarmUp, NeverWaitsForAnotherConnectionsLock)
 // once it has closed; the file's pages are then mapped in this process.
 TEST_F(SqliteWarmUp, TheConnectionWarmsUpWhileTheEventLoopIsFreeOutsideTransactions)
 {
+    if (!mapped())
+        GTEST_SKIP() << "the connection doesn't map a file in the temporary folder";
     std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(m_file);
     EXPECT_TRUE(conn->warmingUp());
     conn->transactionStart();

@@ -1025,6 +1025,35 @@ TEST_P(TiskVariaciTest, VariationsArePrintedThroughThePrintReportsWindow)
     }
 }
 
+// In a wide font (the monospaced one a machine without the system's fonts falls back to) on a small screen, the
+// print-reports window still shows the longest report name whole: the list is measured in the font in use.
+TEST_P(TiskVariaciTest, TheReportListShowsItsNamesWholeInAWideFont)
+{
+    ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koPrintReports.so"))) << qPrintable(m_kit->shown().join('\n'));
+    m_kit->shown().clear();
+    addMaterial();
+    exec(QStringLiteral("UPDATE sznVMList SET Typ = 0 WHERE ID = ?"), {material});
+    TfrmVyukaTiskVariaci::PrintReports = m_previousPrint;
+    const QFont own = QApplication::font();
+    const auto restore = qScopeGuard([own] { QApplication::setFont(own); });
+    QFont wide(QStringLiteral("Liberation Mono"), 9);
+    wide.setStyleHint(QFont::Monospace);
+    QApplication::setFont(wide);
+    openWindow();
+    typeCount(1);
+    bool opened = false;
+    whenReportWindowShown([&](QDialog *aWindow) {
+        opened = true;
+        auto *tree = aWindow->findChild<TkoDBTreeList *>(QStringLiteral("tlReports"));
+        ASSERT_TRUE(tree);
+        EXPECT_GE(tree->viewport()->width(), static_cast<QAbstractItemView *>(tree)->sizeHintForColumn(0))
+            << "window " << aWindow->width() << " px";
+        screenshot(aWindow, QStringLiteral("tisk_variaci_tiskove_sestavy_sirokym_pismem"));
+    });
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    ASSERT_TRUE(opened) << "the print-reports window opened";
+}
+
 TEST_P(TiskVariaciTest, OpenQuestionsShowWhatTheirOwnChapterAsksInBothPrintouts)
 {
     // two chapters of open questions that show different parts: the first its hints and results, the second
