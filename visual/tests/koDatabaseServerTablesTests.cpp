@@ -415,8 +415,15 @@ TEST_P(TablesTest, RecoveryOfDamagedPagesMendsIndexesAndReportsTablesStillDamage
             EXPECT_TRUE(info.LastError.contains(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive)) << qPrintable(info.LastError);
             EXPECT_EQ(m_errors.size(), 1);
         }
-        const QStringList aside =
+        const QStringList copies =
             QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".poskozena-*")});
+        QStringList aside; // the copies of the file itself; its log's copy ends with "-wal"
+        for (const QString &name : copies) {
+            if (name.endsWith(QLatin1String("-wal")))
+                QFile::remove(QDir(QFileInfo(file).path()).filePath(name));
+            else
+                aside << name;
+        }
         // A table whose pages can't even be counted is never changed, so nothing needs keeping aside for it.
         if (c.offset != 0)
             EXPECT_EQ(aside.size(), 1) << "the damaged file is copied aside once, before the first change";
