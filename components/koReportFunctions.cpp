@@ -34,6 +34,12 @@ QVariant guarded(const QString &aModuleName, const QString &aFunctionName, const
         return {};
     if (!koAppServices->FunctionExists(aModuleName, aFunctionName, aKind))
         return aFallback;
+    // A script runs for whoever shows the report: it reaches only what the logged-in user may use.
+    if (!koAppServices->FunctionIsAllowed(nullptr, aModuleName, aFunctionName)) {
+        qWarning("Report script: %s.%s refused: the user has no right to it", qPrintable(aModuleName),
+                 qPrintable(aFunctionName));
+        return aFallback;
+    }
     ReportScript::ClockPause pause(ReportScript::running());
     try {
         return aCall();

@@ -12,7 +12,8 @@
 // Module calls never raise into the report: without application services, or on any error of the call, the
 // result is -1, an empty text or false. With both names empty nothing is called and the result is undefined
 // in the script (no result is set). A function the module does not declare is an error of the call by name,
-// so the script gets -1 (where the call by name itself would leave its preset result).
+// so the script gets -1 (where the call by name itself would leave its preset result). A function the
+// logged-in user holds no right to is not called: the script gets the neutral result, and a log line says why.
 class KOCOMP_EXPORT TkoReportFunctions : public QObject
 {
     Q_OBJECT

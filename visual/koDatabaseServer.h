@@ -158,15 +158,19 @@ public:
 
     // --- backup ---
     // The files a backup into the folder consists of: the Data and the Internal database, each named as the
-    // embedded engine names it (EmbeddedFileName), so that a copy can be put back in place of the live file.
+    // embedded engine names it (EmbeddedFileName), so that a copy can be put back in place of the live file;
+    // the copies of a server's databases get the embedded engine's default names ("Kolmar - Data.sqlite",
+    // "Kolmar - Internal.sqlite").
     QString BackupFileName(const QString &folder, bool system) const;
     // Copies both databases into the folder, each consistent in itself while other workstations go on
     // writing (SqlBackup). Each copy is written under a temporary name, readable by the owner only, checked
     // (integrity and the row count of every table) and only then renamed to its final name, both after both
     // passed; a failure leaves the folder's previous backup as it was. Refuses the folders of the live
-    // databases (compared as canonical paths). `progress` gets 0..100 and may cancel with false. Raises
-    // koException with the reason.
+    // databases (compared as canonical paths and as device and inode, so a link or a bind mount to them is
+    // refused too). `progress` gets 0..100 and may cancel with false. Raises koException with the reason.
     void BackupTo(const QString &folder, const std::function<bool(int percent)> &progress = {});
+    // How a finished copy takes its final name (std::rename's result and errno); tests make it fail.
+    std::function<int(const QString &from, const QString &to)> BackupRename;
 
     // Fires the events (public so that owners can re-fire them; each is a no-op when unassigned).
     void TriggerConnectionEnded();

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -29,6 +30,17 @@ QString text(const char *utf8)
 QString canonical(const QString &folder)
 {
     return folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+}
+
+// Whether two paths name one folder: the same device and inode, however the folder is reached (a link, a bind
+// mount, another mount of the same file system).
+bool sameFolder(const QString &a, const QString &b)
+{
+    struct stat first {}, second {};
+    if (a.isEmpty() || b.isEmpty() || ::stat(QFile::encodeName(a).constData(), &first) != 0
+        || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 // Creates the empty file for a copy, readable and writable by its owner only (the data hold personal data);
@@ -62,6 +74,10 @@ void syncFolder(const QString &folder)
 
 QString TkoDatabaseServer::BackupFileName(const QString &folder, bool system) const
 {
+    // A server's databases are named for the server; their copies get the names the embedded engine opens by
+    // default, so that they can be put in place of an embedded installation's files as they are.
+    if (m_useRemote)
+        return EmbeddedFileName(folder, system ? QStringLiteral("Kolmar - Internal") : QStringLiteral("Kolmar - Data"));
     return EmbeddedFileName(folder, system ? AliasNameSystem : AliasNameData);
 }
 
@@ -74,7 +90,7 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
     // A copy renamed into the folder of a live database would take the place of the live file.
     if (!m_useRemote) {
         for (const QString &live : {AliasPathData, AliasPathSystem}) {
-            if (canonical(live) == target)
+            if (canonical(live) == target || sameFolder(live, target))
                 throw koException(text(_STR_BackupIntoLiveFolder).arg(folder));
         }
     }
@@ -125,10 +141,45 @@ void TkoDatabaseServer::BackupTo(const QString &folder, const std::function<bool
                 return progress(percent);
             });
         }
+        // The previous backup stays whole until both new copies are in place: each copy it had is first moved
+        // aside, and when a rename fails, the copies put in place go back to ".part" (removed below) and the
+        // previous ones come back.
+        QStringList asideOf;
+        QList<const Copy *> placed;
+        const auto restore = [&] {
+            for (const Copy *c : placed)
+                std::rename(QFile::encodeName(c->finalName).constData(), QFile::encodeName(c->partName).constData());
+            for (int i = 0; i < asideOf.size(); ++i)
+                if (!asideOf.at(i).isEmpty())
+                    std::rename(QFile::encodeName(asideOf.at(i)).constData(),
+                                QFile::encodeName(copies.at(i).finalName).constData());
+        };
         for (const Copy &c : copies) {
-            if (std::rename(QFile::encodeName(c.partName).constData(), QFile::encodeName(c.finalName).constData()) != 0)
-                throw koException(text(_STR_BackupCannotWrite).arg(folder, QString::fromLocal8Bit(std::strerror(errno))));
+            const QString aside = c.finalName + QStringLiteral(".old");
+            QFile::remove(aside);
+            const bool hadOne = QFileInfo::exists(c.finalName);
+            asideOf << (hadOne ? aside : QString());
+            if (hadOne && std::rename(QFile::encodeName(c.finalName).constData(), QFile::encodeName(aside).constData()) != 0) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                asideOf.last().clear();
+                restore();
+                throw koException(text(_STR_BackupCannotWrite).arg(folder, why));
+            }
         }
+        for (const Copy &c : copies) {
+            const int renamed = BackupRename ? BackupRename(c.partName, c.finalName)
+                                             : std::rename(QFile::encodeName(c.partName).constData(),
+                                                           QFile::encodeName(c.finalName).constData());
+            if (renamed != 0) {
+                const QString why = QString::fromLocal8Bit(std::strerror(errno));
+                restore();
+                throw koException(text(_STR_BackupCannotWrite).arg(folder, why));
+            }
+            placed << &c;
+        }
+        for (const QString &aside : asideOf)
+            if (!aside.isEmpty())
+                QFile::remove(aside);
         syncFolder(target);
     } catch (...) {
         cleanUp();

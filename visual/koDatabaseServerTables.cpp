@@ -3,6 +3,7 @@
 
 #include "koResStrVisual.h"
 
+#include "SqlBackup.h"
 #include "SqlConnection.h"
 #include "SqlStructure.h"
 #include "koException.h"
@@ -11,6 +12,7 @@
 #include "koUtils.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QtDebug>
 
 namespace {
@@ -121,12 +123,27 @@ bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &
 
 bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 {
-    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &info) {
+    bool copied = false;
+    return runOverTables(taskInfo, [this, &copied](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
         info.ErrorCount = conn.dialect().checkTable(conn, table);
-        // A damaged table is rebuilt from its rows; the indexes come back from their definitions.
-        if (info.ErrorCount > 0)
-            conn.execDirect(conn.dialect().reindexSql(table));
+        if (info.ErrorCount == 0)
+            return;
+        // Before the first change the damaged file is kept as it is: what can still be read from it stays
+        // within reach whatever the repair does.
+        if (!copied) {
+            const QString aside = SqlBackup::copyFileAside(
+                conn, QStringLiteral(".poskozena-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+            if (!aside.isEmpty())
+                qWarning().noquote() << "Database server: the damaged database was copied aside to" << aside;
+            copied = true;
+        }
+        // Damaged indexes come back from their definitions. Damage to the table's own rows stays: the table
+        // is reported as failed, so that nothing is packed over the rows that can't be read.
+        conn.execDirect(conn.dialect().reindexSql(table));
+        const int left = conn.dialect().checkTable(conn, table);
+        if (left > 0)
+            throw koDBException(text(_STR_TableStillDamaged).arg(left));
     });
 }
 
@@ -146,8 +163,9 @@ bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
         SqlConnection &conn = Connection(false);
         if (packed)
             return;
-        SqlStructure::packTable(conn, table);
+        // One try for the whole file: a pack that failed would fail again for every further table.
         packed = conn.dialect().packsWholeDatabase();
+        SqlStructure::packTable(conn, table);
     });
 }
 

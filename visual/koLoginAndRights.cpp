@@ -188,7 +188,8 @@ bool TkoLoginAndRights::Login()
     // Nobody could ever answer: the loop would not end.
     if (!OnUserGetLoginAndPass)
         return false;
-    QString userName = AutoAdminLogin ? QStringLiteral("admin") : QString();
+    // The administrator is user 1 whatever name it has now.
+    QString userName = AutoAdminLogin ? UserNameOf(1) : QString();
     QString message;
     bool cancelled = false;
     for (;;) {

@@ -44,7 +44,8 @@ public:
     QString SznModuluTableName = QStringLiteral("tblSznModulu");
     // Only administrators may log in (the administrator program sets it).
     bool AllowOnlyAdmin = false;
-    // Fills in the user name "admin" for the first round of the login (unattended command scripts).
+    // Fills in the login name of user 1, the administrator, for the first round of the login (unattended
+    // command scripts), whatever that name is now.
     bool AutoAdminLogin = false;
 
     // --- events ---

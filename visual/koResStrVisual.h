@@ -45,6 +45,8 @@ inline constexpr char _STR_TableOfOtherModule[] = "Tabulku %1 deklaruje jiný na
 // Table name, engine message.
 inline constexpr char _STR_TableCreateFailed[] = "Tabulku %1 nelze vytvořit ani aktualizovat: %2";
 inline constexpr char _STR_TableMaintenanceFailed[] = "Údržba tabulky %1 selhala: %2";
+inline constexpr char _STR_TableStillDamaged[] =
+    "tabulka zůstává poškozená (nalezené chyby: %1); její řádky nebyly změněny a data se nezhušťují.";
 inline constexpr char _STR_TableDefinitionInvalid[] = "Definice tabulky %1 je chybná: %2";
 
 // Users and groups.

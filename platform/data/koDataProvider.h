@@ -39,7 +39,9 @@
 //   back the key and every value the engine set (AutoInc, defaults) into `values`.
 // - UpdateRow receives the key, the values before the edit, the values after it and the indexes of the fields
 //   that were assigned during the edit (only those need writing; unfetched lazy values in `oldValues` are
-//   invalid). It may write back values the engine changed into `newValues`. It raises when no row was hit.
+//   invalid, and a changed lazy field that was read and found NULL comes as a null QByteArray, so that the
+//   provider can tell "read as NULL" from "never read"). It may write back values the engine changed into
+//   `newValues`. It raises when no row was hit.
 // - DeleteRow deletes the row with the key; it raises when no row was hit.
 // - Errors: a provider raises any exception (koDBException from the SQL layer, EDatabaseError, ...). The
 //   DataSet lets it propagate after restoring a consistent state: a failed Post leaves the record in edit or

@@ -612,7 +612,14 @@ void DataSet::PostEdit()
     const int fieldCount = m_fieldDefs.size();
     RowValues values = m_buf;
     if (m_provider && !changed.isEmpty()) {
-        const RowValues oldValues(row->values, row->values + fieldCount);
+        RowValues oldValues(row->values, row->values + fieldCount);
+        // A changed lazy field read before the edit and found NULL is told apart from one never read (whose
+        // old value stays invalid: nobody saw it, so the provider has nothing to compare).
+        for (int i : changed) {
+            const int bit = m_lazyBit[size_t(i)];
+            if (bit >= 0 && (row->fetched & (quint64(1) << bit)) && !oldValues[i].isValid())
+                oldValues[i] = QVariant(QMetaType::fromType<QByteArray>());
+        }
         m_provider->UpdateRow(DataValue::ToInt64(row->values[m_keyField]), oldValues, values, changed);
         DataValue::NormalizeNulls(values);
     }

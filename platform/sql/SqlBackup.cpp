@@ -388,13 +388,70 @@ SqlBackup::RowCounts SqlBackup::copyToSqlite(SqlConnection &source, const QStrin
     return counts;
 }
 
+namespace {
+
+// The damage the engine's quick check finds in an SQLite database file (its first lines), empty when it finds
+// none or the file can't be checked.
+QString sqliteDamage(const QString &file)
+{
+    try {
+        RawDb db(file, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+        QString failure;
+        const QStringList problems = db.column(QStringLiteral("PRAGMA quick_check"), failure);
+        if (!failure.isEmpty())
+            return failure;
+        return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.mid(0, 5).join(QLatin1Char('\n'));
+    } catch (const koDBException &) {
+        return {};
+    }
+}
+
+} // namespace
+
+QString SqlBackup::copyFileAside(SqlConnection &source, const QString &suffix)
+{
+    if (source.dialect().driverName() != QLatin1String("QSQLITE"))
+        return {};
+    const QString file = source.databaseName();
+    const QString aside = file + suffix;
+    for (const char *part : {"", "-wal"}) {
+        const QString from = file + QLatin1String(part);
+        const QString to = aside + QLatin1String(part);
+        if (!QFileInfo::exists(from))
+            continue;
+        QFile::remove(to);
+        if (!QFile::copy(from, to))
+            throw koDBException(tr(_STR_BackupFailed).arg(to, QString::fromLocal8Bit(std::strerror(errno))));
+        QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    return aside;
+}
+
 SqlBackup::RowCounts SqlBackup::copyAndVerify(SqlConnection &source, const QString &targetFile,
                                               const SqlProgressFn &progress)
 {
+    // A copy that fails is the source's fault when the source itself is damaged: the message names it, so
+    // that the administrator repairs the data instead of trying other folders.
+    const QString sourceFile =
+        source.dialect().driverName() == QLatin1String("QSQLITE") ? source.databaseName() : QString();
+    const auto blameTheDamagedSource = [&sourceFile] {
+        if (sourceFile.isEmpty())
+            return;
+        const QString damage = sqliteDamage(sourceFile);
+        if (!damage.isEmpty())
+            throw koDBException(tr(_STR_BackupSourceDamaged).arg(sourceFile, damage));
+    };
     DiskWriter disk;
-    const RowCounts counts = copyInto(source, targetFile, progress, disk);
-    // The disk goes on writing the copy out while the check reads it back from the system's cache.
-    verify(targetFile, counts, progress);
+    RowCounts counts;
+    try {
+        counts = copyInto(source, targetFile, progress, disk);
+        // The disk goes on writing the copy out while the check reads it back from the system's cache.
+        verify(targetFile, counts, progress);
+    } catch (const koDBException &e) {
+        if (e.Message() != tr(_STR_Cancelled))
+            blameTheDamagedSource();
+        throw;
+    }
     disk.finish(progress);
     return counts;
 }

@@ -41,4 +41,8 @@ public:
     // while the disk is waited for).
     // Raises koDBException on any failure; the partial file is the caller's to remove.
     static RowCounts copyAndVerify(SqlConnection &source, const QString &targetFile, const SqlProgressFn &progress = {});
+    // Copies the file of an embedded database as it lies on the disk, with its write-ahead log, beside it
+    // under the name with `suffix` appended (owner-only files): what a repair starts from, damage included.
+    // Gives the copy's name; empty for a server's database. Raises koDBException when it can't be copied.
+    static QString copyFileAside(SqlConnection &source, const QString &suffix);
 };

@@ -95,6 +95,12 @@ public:
     // column itself, or on engines whose client reads values in binary form the column cast to the one type
     // whose form that client decodes for the kind.
     virtual QString readColumnSql(const QString &column, SqlFieldType) const { return column; }
+    // A condition true when the bytes stored in `column` (quoted; a memo, binary or picture column) are the
+    // bytes of the one parameter it holds; a text stored there compares by its UTF-8 bytes.
+    QString sameBytesSql(const QString &column) const
+    {
+        return QStringLiteral("CAST(%1 AS %2) = ?").arg(column, blobType());
+    }
     // A parameter of hand-written SQL, made engine-neutral (date-times as text with milliseconds), the same
     // on every engine. Only values for which changesOnBind is true change.
     QVariant bindValue(const QVariant &value) const;

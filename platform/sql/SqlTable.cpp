@@ -312,11 +312,19 @@ void SqlTableProvider::UpdateRow(qint64 key, const RowValues &oldValues, RowValu
             continue;
         sets << d.quote(f.name) + QStringLiteral(" = ?");
         params << toDb(i, newValues[i]);
-        // Blobs are not compared: their old value may never have been read, and comparing them is costly.
-        if (isBlobType(f.type))
-            continue;
         const QVariant old = toDb(i, oldValues.value(i));
-        if (old.isNull() || !old.isValid()) {
+        if (isBlobType(f.type)) {
+            // Memos and blobs compare by their bytes as read (one never read has nothing to compare: nobody
+            // saw it); no bytes and NULL are the same empty value.
+            if (lazy(i) && !oldValues.value(i).isValid())
+                continue;
+            if (old.isNull() || !old.isValid() || old.toByteArray().isEmpty()) {
+                checks << QStringLiteral("(%1 IS NULL OR LENGTH(%1) = 0)").arg(d.quote(f.name));
+            } else {
+                checks << d.sameBytesSql(d.quote(f.name));
+                checkParams << old;
+            }
+        } else if (old.isNull() || !old.isValid()) {
             checks << d.quote(f.name) + QStringLiteral(" IS NULL");
         } else {
             checks << d.quote(f.name) + QStringLiteral(" = ?");

@@ -17,8 +17,9 @@ KOSQL_EXPORT FieldType dataFieldType(SqlFieldType type);
 // - Index order: IndexDefs are the declared indexes (SetIndexName chooses one); master ranges work through
 //   the DataSet's SetMasterSource/SetMasterFields over the chosen index.
 // - Memo, binary and picture fields are read only when a value is first asked for (by the row's AutoInc key).
-// - Edits are written back by the key. An update checks the original values of the changed fields, so a row
-//   that another user changed or deleted meanwhile is not overwritten: the update (or a delete of a vanished
+// - Edits are written back by the key. An update checks the original values of the changed fields (memos
+//   and blobs by their bytes as read), so a row that another user changed or deleted meanwhile is not
+//   overwritten: the update (or a delete of a vanished
 //   row) raises koDBException _STR_RecordChanged ("Záznam byl změněn nebo smazán jiným uživatelem.").
 // - Texts are cut to the declared size before they are written.
 // The connection is not owned. When it is destroyed first, the table is closed and forgets it; opening it

@@ -41,6 +41,8 @@ inline constexpr const char *_STR_SchemaTwoPrimaries = "tabulka %1 má víc než
 // Copies of a database (%1 the file of the copy, %2 the reason).
 inline constexpr const char *_STR_BackupFailed = "Kopii databáze do souboru %1 se nepodařilo vytvořit: %2";
 inline constexpr const char *_STR_BackupDamaged = "Kopie databáze %1 neprošla kontrolou: %2";
+inline constexpr const char *_STR_BackupSourceDamaged =
+    "Databáze %1 je poškozená, záloha z ní nevznikla. Nejprve ji opravte (Údržba dat). Zjištěné poškození: %2";
 // The table, the records in the copy, the records in the database.
 inline constexpr const char *_STR_BackupRowsDiffer = "tabulka %1 má v kopii %2 záznamů místo %3";
 inline constexpr const char *_STR_BackupTableMissing = "v kopii chybí tabulka %1";

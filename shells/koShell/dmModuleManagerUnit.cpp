@@ -322,7 +322,8 @@ void TdmModuleManager::ScriptLogin(const QString &aMessage, QString &aUserName, 
         aCancelled = true;
         return;
     }
-    aUserName = QStringLiteral("admin");
+    // The administrator is user 1, whatever login name it has been given since the set-up.
+    aUserName = m_loginAndRights->UserNameOf(1);
 }
 
 void TdmModuleManager::koLoginAndRightsCurrentUserChanged()

@@ -47,7 +47,7 @@ public:
     // --- command-script mode of the administrator program ---
     bool ScriptMode() const { return m_scriptMode; }
     QString ScriptFileName() const { return m_scriptFileName; }
-    // Turns script mode on for that script: the login is answered without a person (user "admin", the
+    // Turns script mode on for that script: the login is answered without a person (user 1 by its name, the
     // administrator's password from KOLMAR_ADMIN_PASSWORD_FILE or KOLMAR_ADMIN_PASSWORD) and every message goes
     // to standard error instead of a dialog.
     void SetScriptMode(const QString &aScriptFileName);
@@ -96,7 +96,8 @@ public:
                                      QString &aUserName, QString &aPassword);
 
 private:
-    // The script login: "admin" and the password of the unattended set-up; a failed round cancels.
+    // The script login: user 1 by its current name and the password of the unattended set-up; a failed round
+    // cancels.
     void ScriptLogin(const QString &aMessage, QString &aUserName, QString &aUserPass, bool &aCancelled);
 
     std::unique_ptr<TkoDatabaseServer> m_databaseServer;

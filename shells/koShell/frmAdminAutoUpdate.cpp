@@ -342,7 +342,7 @@ void TfrmAdminAutoUpdate::Failed(const QString &aError)
         QDialog::reject();
         return;
     }
-    ShowMsg(koApplicationTitle(), aError);
+    ShowMsgDlg(koApplicationTitle(), aError, mtError, {mbOK});
     m_wizard->SetActivePage(sheetProxy);
 }
 

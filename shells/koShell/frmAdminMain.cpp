@@ -157,7 +157,6 @@ void TfrmAdminMain::CreateActions()
     m_actAdd = NewAction("actAdd", _STR_CmdAdd, QKeySequence(Qt::Key_Insert));
     // Removing takes every module installed after the chosen one: no key may do it by accident.
     m_actRemove = NewAction("actRemove", _STR_CmdRemove, QKeySequence());
-    // "Konec" and the help command carry no action.
     m_actEnd = NewAction("actEnd", _STR_CmdEnd, QKeySequence());
     m_actBackup = NewAction("actBackup", _STR_CmdBackup, QKeySequence(Qt::CTRL | Qt::Key_B));
     m_actRepair = NewAction("actRepair", _STR_CmdRepair, QKeySequence(Qt::CTRL | Qt::Key_U));
@@ -173,6 +172,8 @@ void TfrmAdminMain::CreateActions()
     connect(m_actRights, &QAction::triggered, this, &TfrmAdminMain::ShowRights);
     connect(m_actAutoUpdate, &QAction::triggered, this, &TfrmAdminMain::AutoUpdate);
     connect(m_actAbout, &QAction::triggered, this, &TfrmAdminMain::ShowAbout);
+    connect(m_actEnd, &QAction::triggered, this, &QWidget::close);
+    connect(m_actHelp, &QAction::triggered, this, &TfrmAdminMain::ShowHelp);
 }
 
 void TfrmAdminMain::CreateMenus()
@@ -591,6 +592,12 @@ void TfrmAdminMain::ShowRights()
         return;
     TfrmSetGroupAndUserRights rights(m_moduleManager, this);
     rights.exec();
+}
+
+void TfrmAdminMain::ShowHelp()
+{
+    // No help is shipped with the program: the command says so instead of doing nothing.
+    ShowMsgDlg(koApplicationTitle(), koShellText(_STR_NoHelp), mtInformation, {mbOK});
 }
 
 void TfrmAdminMain::ShowAbout()

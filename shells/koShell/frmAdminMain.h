@@ -50,6 +50,7 @@ public:
     void AddModule();                              // asks for the package with TfrmAddModule
     bool InstallModule(const QString &aFileName); // the add command once the package is chosen
     void RemoveModule();                           // the module of the current row (and all after it)
+    void ShowHelp();
     void ShowAbout();
     // "Automatická aktualizace": the auto-update wizard where the program folder may be changed; once it has
     // prepared the installation, the window closes and the updater program is started.

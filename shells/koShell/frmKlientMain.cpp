@@ -193,11 +193,13 @@ void TfrmKlientMain::CreateMenu()
 {
     QMenu *user = menuBar()->addMenu(koShellText(_STR_MenuUser));
     user->setObjectName(QStringLiteral("mnuUser"));
-    // The two entries of the menu bar carry no action of their own.
+    // The entries of the menu bar do what the side bar's items of the same names do.
     m_mnuChangePassword = user->addAction(koShellText(_STR_ChangePassword));
     m_mnuChangePassword->setObjectName(QStringLiteral("mnuChangePassword"));
     m_mnuLogout = user->addAction(koShellText(_STR_Logout));
     m_mnuLogout->setObjectName(QStringLiteral("mnuLogout"));
+    connect(m_mnuChangePassword, &QAction::triggered, this, &TfrmKlientMain::nbiChangePasswordClick);
+    connect(m_mnuLogout, &QAction::triggered, this, &TfrmKlientMain::nbiLogoutClick);
 }
 
 bool TfrmKlientMain::eventFilter(QObject *aWatched, QEvent *aEvent)
@@ -262,6 +264,7 @@ void TfrmKlientMain::UpdateChangePasswordEnabled()
     if (mainModule && m_moduleManager)
         enabled = mainModule->TriggerUserCanChangePassword(m_moduleManager->GetCurrentUserID());
     m_nbiChangePassword->setEnabled(enabled);
+    m_mnuChangePassword->setEnabled(enabled);
 }
 
 void TfrmKlientMain::tblViewFunctionsNamesCellClick(int aRow, int aColumn)

@@ -8,6 +8,7 @@
 #include <koModuleManager.h>
 
 #include <QDir>
+#include <QStorageInfo>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSslCertificate>
@@ -57,6 +58,22 @@ bool TkoAutoUpdate::DownloadAll(QString &aError, const std::function<void(const 
 {
     if (!QDir().mkpath(UpdateFolder())) {
         aError = koShellText(_STR_UPD_FileUnwritable).arg(QDir::toNativeSeparators(UpdateFolder()), QString());
+        return false;
+    }
+    // Every file the signed definition names must fit before the first one streams in.
+    qint64 needed = 0;
+    for (const TkoPartUpdateInfo *part : {&m_info.Updater, &m_info.BaseComponents, &m_info.Server, &m_info.App})
+        if (part->Update)
+            needed += qMax<qint64>(0, part->Size);
+    for (const auto &module : m_info.ModuleUpdateInfos)
+        needed += qMax<qint64>(0, module->Size);
+    const qint64 available = QStorageInfo(UpdateFolder()).bytesAvailable();
+    if (available >= 0 && needed > available) {
+        constexpr qint64 MB = 1024 * 1024;
+        aError = koShellText(_STR_UPD_NoSpace)
+                     .arg(QDir::toNativeSeparators(UpdateFolder()))
+                     .arg((needed + MB - 1) / MB)
+                     .arg(available / MB);
         return false;
     }
     auto one = [&](const QUrl &aUrl, const QString &aTarget, qint64 aSize, const QByteArray &aSha256) {

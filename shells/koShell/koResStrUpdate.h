@@ -124,6 +124,10 @@ inline constexpr char _STR_UPD_FileUnwritable[] = "Soubor %1 nelze zapsat: %2";
 // Preparing the installation.
 inline constexpr char _STR_UPD_PrepareFailed[] =
     "Instalaci aktualizací se nepodařilo připravit: %1 Instalace Kolmaru zůstala, jak byla.";
+inline constexpr char _STR_UPD_NoSpace[] =
+    "Aktualizace se nevejde na disk: do složky %1 je třeba stáhnout %2 MB, volných je jen %3 MB. Nic nebylo "
+    "staženo ani změněno.";
+inline constexpr char _STR_UPD_NoUpdater[] = "program %1, který instalaci provede, chybí nebo jej nelze spustit.";
 inline constexpr char _STR_UPD_UninstallFailed[] = "moduly se nepodařilo odinstalovat (%1).";
 inline constexpr char _STR_UPD_UninstallStuck[] = "modul %1 nelze odinstalovat.";
 inline constexpr char _STR_UPD_UpdaterNotReplaced[] = "instalátor aktualizací %1 nelze nahradit (%2).";

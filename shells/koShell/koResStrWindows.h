@@ -66,6 +66,7 @@ inline constexpr char _STR_CmdRights[] = "Přístupová práva";
 inline constexpr char _STR_CmdAutoUpdate[] = "Automatická aktualizace";
 inline constexpr char _STR_CmdHelp[] = "Nápověda pro koAdmin";
 inline constexpr char _STR_CmdAbout[] = "O aplikaci koAdmin";
+inline constexpr char _STR_NoHelp[] = "Nápověda pro koAdmin není k dispozici: program se dodává bez nápovědy.";
 inline constexpr char _STR_PreparingUpdate[] = "Připravuje se aktualizace modulů.";
 // The modules that go, one a line.
 inline constexpr char _STR_RemoveModulesQuestion[] =

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
+
+#include <koSystemText.h>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
@@ -68,6 +70,7 @@ QString networkReason(QNetworkReply::NetworkError aError, const QList<QSslError>
         return koShellText(_STR_UPD_HostNotFound);
     case QNetworkReply::TimeoutError:
     case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer timeout (a cancel by the user is told apart before)
         return koShellText(_STR_UPD_TimedOut);
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
@@ -77,7 +80,7 @@ QString networkReason(QNetworkReply::NetworkError aError, const QList<QSslError>
     case QNetworkReply::ProxyNotFoundError:
         return koShellText(_STR_UPD_ProxyNotFound);
     default:
-        return aText;
+        return koCzechSystemText(aText);
     }
 }
 
@@ -103,8 +106,11 @@ void TkoUpdateDownloader::SetProxy(const TkoUpdateProxy &aProxy)
     }
     QNetworkProxy proxy(QNetworkProxy::HttpProxy, aProxy.Server.trimmed(), quint16(aProxy.Port));
     if (aProxy.Authenticate) {
-        proxy.setUser(aProxy.UserName);
-        proxy.setPassword(aProxy.Password);
+        // Qt writes basic credentials in Latin-1, where a Czech letter becomes "?". Proxies read them in UTF-8
+        // (and ask for it in their challenge): each character here carries one byte of the UTF-8 form, which
+        // the Latin-1 writing gives back unchanged.
+        proxy.setUser(QString::fromLatin1(aProxy.UserName.toUtf8()));
+        proxy.setPassword(QString::fromLatin1(aProxy.Password.toUtf8()));
     }
     m_manager->setProxy(proxy);
 }
@@ -190,6 +196,8 @@ bool TkoUpdateDownloader::Run(const QUrl &aUrl,
         reason = chunkError;
     else if (m_aborted)
         reason = koShellText(_STR_UPD_Cancelled);
+    else if (status == 407 || error == QNetworkReply::ProxyAuthenticationRequiredError)
+        reason = koShellText(_STR_UPD_ProxyAuth);
     else if (error != QNetworkReply::NoError)
         reason = status >= 400 ? koShellText(_STR_UPD_HttpStatus).arg(status) : networkReason(error, sslErrors, errorText);
     else if (status != 200)

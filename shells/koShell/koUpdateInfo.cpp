@@ -321,6 +321,10 @@ bool TkoUpdateInfo::PrepareInstall(TkoModuleManager *aManager, const QString &aS
         if (aStep)
             aStep();
     };
+    // 0. The installation needs the updater that carries it out: without one (none installed that can run,
+    //    none brought by the update) nothing is touched.
+    if (!Updater.Update && !QFileInfo(aUpdaterFileName).isExecutable())
+        return fail(koShellText(_STR_UPD_NoUpdater).arg(QDir::toNativeSeparators(aUpdaterFileName)));
     // 1. Nothing is used that is not exactly what the signed definition describes.
     QString reason;
     if (!VerifyDownloads(reason)) {
@@ -375,7 +379,9 @@ bool TkoUpdateInfo::PrepareInstall(TkoModuleManager *aManager, const QString &aS
         rollback.Temporary(newUpdater);
         if (!copyFile(Updater.File, newUpdater, reason))
             return fail(koShellText(_STR_UPD_UpdaterNotReplaced).arg(updaterShown, reason));
-        QFile::setPermissions(newUpdater, QFile::permissions(newUpdater) | QFile::ExeOwner | QFile::ReadOwner);
+        // A program of the installation: everyone may run it, only its owner change it.
+        QFile::setPermissions(newUpdater, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                              | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
     }
     step();
 

@@ -34,6 +34,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+
 #include <sodium.h>
 
 #include <functional>
@@ -101,6 +108,8 @@ public:
         SetProgramFolder(m_program.path());
         writeIni(0);
         writeFile(m_program.filePath(QStringLiteral("koUpdater")), "old updater");
+        QFile::setPermissions(m_program.filePath(QStringLiteral("koUpdater")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     ~UpdateSite() { SetProgramFolder(QString()); }
 
@@ -444,6 +453,86 @@ TEST_P(AutoUpdateTest, AnUnsafeOrOlderUpdateIsRefusedAndTheInstallationStaysAsIt
     }
 }
 
+// The program folder has no updater that can run, and the update brings none: the preparation says so before
+// it changes anything, and every module stays installed.
+TEST_P(AutoUpdateTest, WithoutAnUpdaterNothingIsPrepared)
+{
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present ? "an updater that cannot run" : "no updater");
+        UpdateSite site;
+        ASSERT_TRUE(site.started());
+        QFile::remove(site.programFile(QStringLiteral("koUpdater")));
+        if (present)
+            ASSERT_TRUE(QFile(site.programFile(QStringLiteral("koUpdater"))).open(QIODevice::WriteOnly));
+        QByteArray definition = goodDefinition(site);
+        const qsizetype updater = definition.indexOf("[UPDATER]");
+        definition.remove(updater, definition.indexOf("[APP]") - updater);
+        site.publish(definition);
+        const QMap<QString, QByteArray> before = site.installation();
+        const QString message = runUpdate();
+        EXPECT_TRUE(message.contains(t("koUpdater, který instalaci provede, chybí"))) << qPrintable(message);
+        EXPECT_EQ(site.installation(), before);
+        EXPECT_EQ(m_kit->installedRows(), m_installed);
+        EXPECT_EQ(m_kit->manager().koModuleCollection().Count(), 1);
+    }
+}
+
+// A new updater takes its place as a program everyone may run.
+TEST_P(AutoUpdateTest, TheReplacedUpdaterCanBeRunByEveryone)
+{
+    UpdateSite site;
+    ASSERT_TRUE(site.started());
+    site.publish(goodDefinition(site));
+    ASSERT_EQ(runUpdate(), QString());
+    EXPECT_EQ(readFile(site.programFile(QStringLiteral("koUpdater"))), "new updater program");
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(site.programFile(QStringLiteral("koUpdater"))).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
+// A signed entry larger than the free space of the disk is refused before anything streams in.
+TEST_P(AutoUpdateTest, AnUpdateLargerThanTheFreeSpaceIsRefusedBeforeItStreams)
+{
+    UpdateSite site;
+    ASSERT_TRUE(site.started());
+    QByteArray definition = goodDefinition(site);
+    const QByteArray appSize = "Size=" + QByteArray::number(300 * 1024) + "\n";
+    ASSERT_TRUE(definition.contains(appSize));
+    definition.replace(appSize, "Size=" + QByteArray::number(Q_INT64_C(1) << 52) + "\n");
+    site.publish(definition);
+    const QMap<QString, QByteArray> before = site.installation();
+    const QString message = runUpdate();
+    EXPECT_TRUE(message.contains(t("nevejde na disk"))) << qPrintable(message);
+    EXPECT_EQ(site.updateFolder().filter(QStringLiteral("koUpdater-1.1")), QStringList()) << "nothing streamed in";
+    EXPECT_EQ(site.updateFolder().filter(QStringLiteral("kolmar-app")), QStringList());
+    EXPECT_EQ(site.installation(), before);
+    EXPECT_EQ(m_kit->installedRows(), m_installed);
+}
+
+// A server that takes the request and then sends nothing: the transfer ends once the silence lasts the
+// timeout (30 s unless set), with a message saying the server does not answer.
+TEST(AutoUpdateDownload, ASilentServerEndsTheDownloadWithAMessage)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0); // the connection is taken by the system and never answered
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    const QUrl url(QStringLiteral("http://127.0.0.1:%1/autoupdate/koUpdateDef.ini").arg(ntohs(address.sin_port)));
+
+    TkoUpdateDownloader downloader;
+    downloader.SetTransferTimeout(300);
+    QByteArray data;
+    QString error;
+    EXPECT_FALSE(downloader.Fetch(url, 1024, data, error));
+    EXPECT_TRUE(error.contains(t("server neodpovídá"))) << qPrintable(error);
+}
+
 TEST_P(AutoUpdateTest, AFailingUninstallPutsTheReplacedFilesBack)
 {
     UpdateSite site;
@@ -495,6 +584,25 @@ TEST_P(AutoUpdateTest, DownloadsGoThroughTheProxyWithItsAuthorization)
     ASSERT_TRUE(message.isEmpty()) << qPrintable(message) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
     const QStringList passed = proxy->Output().filter(QStringLiteral("VIA GET ") + site.baseUrl());
     EXPECT_EQ(passed.size(), 7) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
+    EXPECT_TRUE(m_kit->installedRows().isEmpty());
+}
+
+// A proxy password with Czech letters reaches the proxy intact (UTF-8), and a proxy that refuses the
+// password is named as the reason.
+TEST_P(AutoUpdateTest, ACzechProxyPasswordAuthenticatesAndARefusalSaysSo)
+{
+    UpdateSite site;
+    ASSERT_TRUE(site.started());
+    site.publish(goodDefinition(site));
+    std::unique_ptr<TestHttpProcess> proxy = TestHttpProcess::Proxy(t("ucitel:heslo ř"));
+    ASSERT_TRUE(proxy->Started());
+    const QMap<QString, QByteArray> before = site.installation();
+    const QString refused = runUpdate(proxyOnPort(proxy->Port(), t("heslo r")));
+    EXPECT_TRUE(refused.contains(t("proxy server odmítl jméno nebo heslo"))) << qPrintable(refused);
+    EXPECT_EQ(site.installation(), before);
+
+    const QString message = runUpdate(proxyOnPort(proxy->Port(), t("heslo ř")));
+    ASSERT_TRUE(message.isEmpty()) << qPrintable(message) << qPrintable(proxy->Output().join(QLatin1Char('\n')));
     EXPECT_TRUE(m_kit->installedRows().isEmpty());
 }
 

@@ -415,6 +415,21 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     ExpectOrderlyEnd();
 }
 
+// The administrator renamed its account: an unattended script still logs it in, as user 1.
+TEST_P(ShellStart, ScriptModeLogsTheRenamedAdministratorIn)
+{
+    const auto site = Site(QStringLiteral("renamed"));
+    SKIP_UNLESS_READY(site);
+    PrepareScriptRun(*site);
+    site->exec(true, QStringLiteral("UPDATE tblSznUsers SET UserName = ? WHERE ID = 1"), {QStringLiteral("ředitel")});
+    Person person;
+    person.CloseMainWindow = false;
+    EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
+    EXPECT_TRUE(person.Logins.isEmpty());
+    EXPECT_TRUE(person.Messages.isEmpty()) << person.Messages.join('\n').toStdString();
+    ExpectOrderlyEnd();
+}
+
 TEST_P(ShellStart, TheArgumentsDecideBetweenScriptModeAndAnInteractiveStart)
 {
     const auto site = Site(QStringLiteral("args"));

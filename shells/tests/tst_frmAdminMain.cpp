@@ -23,6 +23,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QToolBar>
 #include <QTabWidget>
@@ -350,6 +352,56 @@ TEST_P(AdminMainTest, AFailedInstallIsShownAndTheWindowIsReadyAgain)
     EXPECT_FALSE(window.IsBusy());
     EXPECT_TRUE(window.actAdd()->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Every command of the menus and the tool bar does something a person sees: a window or a dialog opens, a
+// message is shown, or (Konec) the window closes. Help, which the program ships without, says so.
+TEST_P(AdminMainTest, EveryMenuAndToolBarCommandHasAnEffect)
+{
+    // A module is listed and chosen, so that "Odstranit" has something to ask about (the answer keeps it).
+    ASSERT_TRUE(kit().manager().InstallModule(ShellWindowsKit::packageOf(QStringLiteral("tstMain"))));
+    kit().setAnswer(mrNo);
+    TfrmAdminMain &window = openWindow();
+    QList<QAction *> actions;
+    for (QAction *menu : window.menuBar()->actions())
+        for (QAction *action : menu->menu()->actions())
+            if (!action->isSeparator() && !actions.contains(action))
+                actions << action;
+    for (QToolBar *bar : window.findChildren<QToolBar *>())
+        for (QAction *action : bar->actions())
+            if (!action->isSeparator() && !actions.contains(action))
+                actions << action;
+    ASSERT_TRUE(actions.contains(window.actEnd()));
+    ASSERT_TRUE(actions.contains(window.actHelp()));
+    // Konec last: it closes the window.
+    actions.removeAll(window.actEnd());
+    actions << window.actEnd();
+    for (QAction *action : actions) {
+        SCOPED_TRACE(action->text().toStdString());
+        kit().clearShown();
+        QStringList opened;
+        QTimer closer;
+        closer.setInterval(20);
+        QObject::connect(&closer, &QTimer::timeout, [&opened] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (!top->isVisible() || qobject_cast<TfrmAdminMain *>(top) || !(top->isModal() || top->isWindow()))
+                    continue;
+                opened << top->objectName();
+                top->close();
+            }
+        });
+        closer.start();
+        action->trigger();
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        closer.stop();
+        const bool effect = !opened.isEmpty() || !kit().shownTexts().isEmpty() || !window.isVisible();
+        EXPECT_TRUE(effect) << "nothing happened";
+        if (action == window.actHelp())
+            EXPECT_EQ(kit().shownTexts().join('\n').toStdString(),
+                      "Nápověda pro koAdmin není k dispozici: program se dodává bez nápovědy.");
+    }
+    EXPECT_FALSE(window.isVisible()) << "Konec closes the window";
 }
 
 TEST_P(AdminMainTest, AboutOpensItsWindow)

@@ -323,9 +323,9 @@ TEST_P(KlientMainTest, BusyStateDisablesTheCommandsAndReadyStateRestoresThem)
     window.SetReadyState();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     for (QAction *action : {window.nbiChangePassword(), window.nbiLogout(), window.nbiPristupovaPrava(),
-                            window.nbiZalohovaniDat(), window.nbiSetupProxy(), window.mnuLogout()})
+                            window.nbiZalohovaniDat(), window.nbiSetupProxy(), window.mnuChangePassword(),
+                            window.mnuLogout()})
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
-    EXPECT_FALSE(window.mnuChangePassword()->isEnabled()) << "the menu entry stays disabled after the backup";
     EXPECT_TRUE(window.grdFunctions()->isEnabled());
 }
 
@@ -338,6 +338,20 @@ TEST_P(KlientMainTest, LogoutClosesTheWindowAndTellsTheModules)
     window.nbiLogout()->trigger();
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(kit().runs(), QStringList{QStringLiteral("tstMain:toBeDestroyed")});
+}
+
+// The entries of the menu "Uživatel" do what the side bar's items of the same names do: the password dialog
+// opens, and the logout closes the window.
+TEST_P(KlientMainTest, TheUserMenuChangesThePasswordAndLogsOut)
+{
+    TfrmKlientMain &window = openWindow();
+    QString opened;
+    whenDialogOpens<TfrmSetPassword>([&opened](TfrmSetPassword &aDialog) { opened = aDialog.objectName(); });
+    window.mnuChangePassword()->trigger();
+    EXPECT_FALSE(opened.isEmpty()) << "the password dialog did not open";
+    ASSERT_TRUE(window.isVisible());
+    window.mnuLogout()->trigger();
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_P(KlientMainTest, ChangePasswordStoresTheNewPasswordOnlyWithTheRightPreviousOne)

@@ -14,6 +14,7 @@
 
 #include <sodium.h>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,10 +23,26 @@ namespace {
 
 constexpr int32_t kDefaultPort = 1080;
 
+// Creates the folder of a file and every missing folder above it, each readable by its owner only (a user's
+// settings folder holds the key of the proxy password); folders that exist are left as they are.
+bool makePrivateFolderOf(const QString &aFileName)
+{
+    const QString folder = QFileInfo(aFileName).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (!makePrivateFolderOf(folder))
+        return false;
+    if (::mkdir(QFile::encodeName(folder).constData(), S_IRWXU) != 0 && errno != EEXIST) {
+        qWarning().noquote() << "Folder cannot be created:" << folder << qt_error_string(errno);
+        return false;
+    }
+    return QFileInfo(folder).isDir();
+}
+
 // Creates the key file with owner-only access from the start, so the key is never readable by others.
 bool writeNewKey(const QString &aFileName, const QByteArray &aKey)
 {
-    QDir().mkpath(QFileInfo(aFileName).absolutePath());
+    makePrivateFolderOf(aFileName);
     const QByteArray path = QFile::encodeName(aFileName);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
@@ -143,18 +160,21 @@ void TkoProxyLoader::LoadInfo()
 
 bool TkoProxyLoader::SaveInfo()
 {
-    TkoIniFile ini(INIFileName);
-    bool saved = ini.WriteBool(INISection, ININameUseProxy, UseProxy);
-    saved = ini.WriteString(INISection, ININameServer, Server) && saved;
-    saved = ini.WriteInteger(INISection, ININamePort, Port) && saved;
-    saved = ini.WriteBool(INISection, ININameAuthenticate, Authenticate) && saved;
-    saved = ini.WriteString(INISection, ININameUserName, UserName) && saved;
+    // A new account has no settings folder yet: it is made (owner only) before anything is written.
+    if (!makePrivateFolderOf(INIFileName))
+        return false;
     const QString stored = EncryptPassword(Password);
     if (stored.isEmpty() && !Password.isEmpty()) {
         // Without a key the password can't be protected; the one stored before stays as it was.
         qWarning("Proxy password not saved: no key to protect it");
         return false;
     }
+    TkoIniFile ini(INIFileName);
+    bool saved = ini.WriteBool(INISection, ININameUseProxy, UseProxy);
+    saved = ini.WriteString(INISection, ININameServer, Server) && saved;
+    saved = ini.WriteInteger(INISection, ININamePort, Port) && saved;
+    saved = ini.WriteBool(INISection, ININameAuthenticate, Authenticate) && saved;
+    saved = ini.WriteString(INISection, ININameUserName, UserName) && saved;
     return ini.WriteString(INISection, ININamePassword, stored) && saved;
 }
 

@@ -18,6 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +150,38 @@ TEST_P(BackupTest, ACopyDamagedBeforeItsCheckFailsTheBackupAndNoFileTakesTheFina
     EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
+// The second copy cannot take its final name: the first already renamed goes back, so the folder holds the
+// previous backup as it was, and nothing else.
+TEST_P(BackupTest, ASecondRenameThatFailsLeavesThePreviousBackupAsItWas)
+{
+    server().BackupTo(m_target.path());
+    server().Connection(false).exec(QStringLiteral("INSERT INTO tblZaci (ID, Jmeno) VALUES (?, ?)"), {51, t("Nový")});
+    const auto bytes = [](const QString &file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray data = bytes(copyOf(false)), internal = bytes(copyOf(true));
+    ASSERT_FALSE(data.isEmpty());
+    int renames = 0;
+    server().BackupRename = [&renames](const QString &aFrom, const QString &aTo) {
+        if (++renames == 2) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return std::rename(QFile::encodeName(aFrom).constData(), QFile::encodeName(aTo).constData());
+    };
+    EXPECT_THROW(server().BackupTo(m_target.path()), koException);
+    server().BackupRename = nullptr;
+    EXPECT_EQ(renames, 2);
+    EXPECT_EQ(bytes(copyOf(false)), data) << "the Data copy of the previous backup was replaced";
+    EXPECT_EQ(bytes(copyOf(true)), internal);
+    EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+    server().BackupTo(m_target.path());
+    EXPECT_EQ(firstValue(copyOf(false), "SELECT COUNT(*) FROM tblZaci"), QStringLiteral("51"));
+    EXPECT_EQ(QDir(m_target.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
 TEST_P(BackupTest, AMissingOrUnwritableFolderIsRefused)
 {
     EXPECT_THROW(server().BackupTo(m_target.filePath(QStringLiteral("chybi"))), koException);
@@ -193,6 +232,53 @@ TEST(BackupLiveFolder, TheFoldersOfTheLiveDatabasesAreRefused)
     }
     EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.part")}, QDir::Files).size(), 0);
     EXPECT_EQ(server.Connection(false).selectValue(QStringLiteral("SELECT 1")).toInt(), 1) << "the live database works";
+}
+
+// The live folder reached through a bind mount has another path, even canonically, but is the same folder:
+// refused, and the live file stays as it was. Mounting needs root; the mount is undone whatever happens.
+TEST(BackupLiveFolder, TheLiveFolderThroughABindMountIsRefused)
+{
+    TestDatabases db(TestEngine::Sqlite, "backupbind");
+    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    TkoDatabaseServer &server = db.server();
+    const QString data = server.AliasPathData;
+    const QString mounted = db.folder().filePath(QStringLiteral("pripojeno"));
+    ASSERT_TRUE(QDir().mkpath(mounted));
+    if (::mount(QFile::encodeName(data).constData(), QFile::encodeName(mounted).constData(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "a bind mount needs root: " << std::strerror(errno);
+    const auto unmount = qScopeGuard([&mounted] { ::umount2(QFile::encodeName(mounted).constData(), MNT_DETACH); });
+    ASSERT_NE(QFileInfo(mounted).canonicalFilePath(), QFileInfo(data).canonicalFilePath());
+    const QString liveFile = TkoDatabaseServer::EmbeddedFileName(data, server.AliasNameData);
+    server.Connection(false).execDirect(QStringLiteral("CREATE TABLE tblZaci (ID INTEGER)"));
+    try {
+        server.BackupTo(mounted);
+        ADD_FAILURE() << "not refused";
+    } catch (const koException &e) {
+        EXPECT_TRUE(e.Message().contains(t("jsou v ní data"))) << e.what();
+    }
+    EXPECT_EQ(QDir(data).entryList({QStringLiteral("*.part")}, QDir::Files).size(), 0);
+    server.Connection(false).exec(QStringLiteral("INSERT INTO tblZaci (ID) VALUES (?)"), {1});
+    EXPECT_EQ(firstValue(liveFile, "SELECT COUNT(*) FROM tblZaci"), QStringLiteral("1")) << "the live database works";
+}
+
+// A pack of the whole file that fails is tried once and reported once, not again for every further table.
+TEST(PackAllTables, AFailedSqlitePackIsTriedAndReportedOnce)
+{
+    TestDatabases db(TestEngine::Sqlite, "packfails");
+    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    SqlConnection &data = db.server().Connection(false);
+    for (const char *table : {"tblA", "tblB", "tblC", "tblD"})
+        data.execDirect(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(QString::fromLatin1(table)));
+    QStringList errors;
+    db.server().OnShowError = [&errors](TkoDatabaseServer &, const QString &aMessage) { errors << aMessage; };
+    // Inside a transaction the engine refuses to rewrite the file.
+    data.transactionStart();
+    TkoDBTaskInfo info;
+    EXPECT_FALSE(db.server().TablesPack(info));
+    data.transactionRollback();
+    EXPECT_EQ(errors.size(), 1) << qPrintable(errors.join('\n'));
+    EXPECT_EQ(info.FailedTables, 1);
+    EXPECT_EQ(info.TablesDone, 4);
 }
 
 // Packing every table rewrites an SQLite file once, not once per table.

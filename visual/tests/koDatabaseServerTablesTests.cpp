@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -341,6 +342,103 @@ TEST_P(TablesTest, MaintenanceReportsAFailingTableAndGoesOnWithTheNext)
         EXPECT_TRUE(info.LastError.contains("tB", Qt::CaseInsensitive));
         // Put tB back for the next kind of run.
         ASSERT_TRUE(createValueTable("tB"));
+    }
+}
+
+// Recovery on real damage of the embedded engine's file. Before its first change the damaged file is copied
+// aside as it is. Damage to an index is mended (the index is rebuilt from the rows, which all stay); damage to
+// the table's own pages can't be mended by rebuilding indexes: the table is reported as failed by name and the
+// run fails, so that nothing is packed over rows that can't be read.
+TEST_P(TablesTest, RecoveryOfDamagedPagesMendsIndexesAndReportsTablesStillDamaged)
+{
+    if (GetParam() != TestEngine::Sqlite)
+        GTEST_SKIP() << "pages of a file: the embedded engine only";
+    const struct
+    {
+        const char *name;
+        bool indexPage;
+        int offset;
+        QByteArray bytes;
+        bool mended;
+    } cases[] = {
+        {"index page with a lowered cell count", true, 3, QByteArray("\0\1", 2), true},
+        {"table page with a lowered cell count", false, 3, QByteArray("\0\1", 2), false},
+        {"zeroed table page", false, 0, QByteArray(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestModule module("koVyuka");
+        if (data().tableNames().contains(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive))
+            data().execDirect(QStringLiteral("DROP TABLE sznTemCelky"));
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, temCelky(module)));
+        for (int i = 0; i < 40; ++i)
+            data().exec(QStringLiteral("INSERT INTO sznTemCelky (Nazev) VALUES (?)"), {QStringLiteral("Celek %1").arg(i)});
+        const QString file = data().databaseName();
+        const int pageSize = data().selectValue(QStringLiteral("PRAGMA page_size")).toInt();
+        const int page = data().selectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = ? AND "
+                                                           "lower(tbl_name) = 'szntemcelky' ORDER BY name"),
+                                            {c.indexPage ? QStringLiteral("index") : QStringLiteral("table")})
+                             .toInt();
+        ASSERT_GT(page, 1);
+        data().execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        server().Disconnect();
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize + c.offset));
+            f.write(c.bytes.isEmpty() ? QByteArray(pageSize, '\0') : c.bytes);
+        }
+        const QByteArray damaged = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        server().Connect();
+        for (const QString &old : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".poskozena-*")}))
+            QFile::remove(QDir(QFileInfo(file).path()).filePath(old));
+
+        m_errors.clear();
+        TkoDBTaskInfo info;
+        int errorsFound = 0;
+        info.OnChangeEvent = [&errorsFound](TkoDBTaskInfo &i) {
+            if (i.TableDone && i.TableName.compare(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive) == 0)
+                errorsFound = i.ErrorCount;
+        };
+        EXPECT_EQ(server().TablesRecover(info), c.mended);
+        EXPECT_EQ(info.FailedTables, c.mended ? 0 : 1);
+        if (c.mended) {
+            EXPECT_GT(errorsFound, 0);
+            EXPECT_EQ(data().selectValue(QStringLiteral("SELECT COUNT(*) FROM sznTemCelky")).toInt(), 40);
+            EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        } else {
+            EXPECT_TRUE(info.LastError.contains(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive)) << qPrintable(info.LastError);
+            EXPECT_EQ(m_errors.size(), 1);
+        }
+        const QStringList copies =
+            QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".poskozena-*")});
+        QStringList aside; // the copies of the file itself; its log's copy ends with "-wal"
+        for (const QString &name : copies) {
+            if (name.endsWith(QLatin1String("-wal")))
+                QFile::remove(QDir(QFileInfo(file).path()).filePath(name));
+            else
+                aside << name;
+        }
+        // A table whose pages can't even be counted is never changed, so nothing needs keeping aside for it.
+        if (c.offset != 0)
+            EXPECT_EQ(aside.size(), 1) << "the damaged file is copied aside once, before the first change";
+        EXPECT_LE(aside.size(), 1);
+        for (const QString &name : aside) {
+            QFile copy(QDir(QFileInfo(file).path()).filePath(name));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), damaged);
+            copy.remove();
+        }
+        if (!c.mended) {
+            server().Disconnect();
+            QFile::remove(file);
+            for (const char *part : {"-wal", "-shm"})
+                QFile::remove(file + QLatin1String(part));
+            server().Connect();
+        }
     }
 }
 

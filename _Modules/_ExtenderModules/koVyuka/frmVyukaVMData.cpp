@@ -1,11 +1,13 @@
 #include "frmVyukaVMData.h"
 
 #include "dmVyukaDeleteUnit.h"
+#include "frmVyukaVMRes.h"
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
 #include <koDataSet.h>
+#include <koException.h>
 #include <koUtils.h>
 
 #include <QHash>
@@ -122,15 +124,42 @@ int32_t insertRow(const QString &aTable, const QStringList &aFields, const QVari
     return rows->FieldByName(QStringLiteral("ID"))->AsInteger();
 }
 
+// What a row of the table is called in the message about a row another user deleted.
+QString rowKind(const QString &aTable)
+{
+    if (aTable == QLatin1String("sznVMList"))
+        return QString::fromUtf8(_STR_VM_GoneList);
+    if (aTable == QLatin1String("sznVMItems"))
+        return QString::fromUtf8(_STR_VM_GoneChapter);
+    return QString::fromUtf8(_STR_VM_GoneRule);
+}
+
+// A row of the material that another user deleted since the material was read.
+class RowGone : public koException
+{
+public:
+    RowGone(const QString &aTable, int32_t aID)
+        : koException(QString::fromUtf8(_STR_VM_RowGone).arg(rowKind(aTable))), Table(aTable), ID(aID)
+    {
+    }
+    QString Table;
+    int32_t ID;
+};
+
+// Updates the row; a row that is no longer there raises, so that the save is rolled back and the edit stays
+// open instead of vanishing unnoticed.
 void updateRow(const QString &aTable, int32_t aID, const QStringList &aFields, QVariantList aValues)
 {
     QStringList assignments;
     for (const QString &field : aFields)
         assignments << field + QStringLiteral(" = ?");
     aValues << aID;
-    koAppServices->QueryExec(koVyuka,
-                             QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(aTable, assignments.join(QStringLiteral(", "))),
-                             aValues);
+    const auto hit = koAppServices->QueryOpen(
+        koVyuka,
+        QStringLiteral("UPDATE %1 SET %2 WHERE ID = ? RETURNING ID").arg(aTable, assignments.join(QStringLiteral(", "))),
+        aValues);
+    if (!hit || hit->IsEmpty())
+        throw RowGone(aTable, aID);
 }
 
 int32_t writeRow(const QString &aTable, int32_t aID, const QStringList &aFields, const QVariantList &aValues)
@@ -204,6 +233,35 @@ void writeChapter(TkoVMChapter &aChapter, int32_t aListID, int aOrderNr, const T
          aChapter.TXTShowFiles.toUtf8(), aChapter.MixSeparate, aChapter.PRKTSTPocet, aChapter.TSTOrderByDifficulty,
          aChapter.TSTHasTimeLimit, aChapter.TSTTimeLimit, aChapter.TSTAllowMoving, aChapter.TSTShowResults});
     writeRules(aChapter, aBefore);
+}
+
+bool unitExists(int32_t aID)
+{
+    const auto rows = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT ID FROM sznTemCelky WHERE ID = ?"), {aID});
+    return rows && !rows->IsEmpty();
+}
+
+// The deleted row of the edit and what hangs below it become new rows, which the next save writes anew; a
+// rule whose unit is gone as well (deleting a unit deletes its rules) has nothing left to draw from and goes.
+void markNew(TkoVMMaterial &aMaterial, const RowGone &aGone)
+{
+    const bool list = aGone.Table == QLatin1String("sznVMList");
+    if (list)
+        aMaterial.ID = -1;
+    for (TkoVMChapter &chapter : aMaterial.Chapters) {
+        const bool chapterGone = list || (aGone.Table == QLatin1String("sznVMItems") && chapter.ID == aGone.ID);
+        if (chapterGone)
+            chapter.ID = -1;
+        const QLatin1String ruleTable(chapter.Typ == 2 ? "sznVMItemTst" : "sznVMItemPrk");
+        for (qsizetype i = chapter.Rules.size() - 1; i >= 0; --i) {
+            TkoVMRule &rule = chapter.Rules[i];
+            if (!chapterGone && !(aGone.Table == ruleTable && rule.ID == aGone.ID))
+                continue;
+            rule.ID = -1;
+            if (rule.TemCelekID >= 0 && !unitExists(rule.TemCelekID))
+                chapter.Rules.removeAt(i);
+        }
+    }
 }
 
 } // namespace
@@ -320,6 +378,10 @@ void Save(TkoVMMaterial &aMaterial, const TkoVMMaterial &aBefore, bool aDeleteVa
         for (int i = 0; i < saved.Chapters.size(); ++i)
             writeChapter(saved.Chapters[i], saved.ID, i + 1, before.value(saved.Chapters[i].ID, nullptr));
         koAppServices->TransactionCommit();
+    } catch (const RowGone &e) {
+        koAppServices->TransactionRollback();
+        markNew(aMaterial, e);
+        throw;
     } catch (...) {
         koAppServices->TransactionRollback();
         throw;

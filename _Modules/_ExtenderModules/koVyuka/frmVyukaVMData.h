@@ -85,7 +85,9 @@ KOVYUKA_INTF int PrintedVariations(int32_t aListID);
 // Writes the material, its chapters and their rules in one transaction: new rows are inserted (their IDs set in
 // aMaterial), changed ones updated, chapters and rules no longer there deleted with what depends on them, the
 // chapter order renumbered from 1. With aDeleteVariations the printed variations of the material go in the same
-// transaction. All or nothing: an error rolls everything back and is raised.
+// transaction. All or nothing: an error rolls everything back and is raised. A row of aMaterial that another
+// user deleted since it was read (its update hits nothing) raises too; that row and the rows below it become
+// new rows in aMaterial (ID -1), so that saving again writes them anew.
 KOVYUKA_INTF void Save(TkoVMMaterial &aMaterial, const TkoVMMaterial &aBefore, bool aDeleteVariations);
 // The written-test total: the random counts plus the direct choices of all rules.
 KOVYUKA_INTF int PocetPrikladu(const TkoVMChapter &aChapter);

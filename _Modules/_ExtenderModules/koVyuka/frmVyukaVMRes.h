@@ -18,6 +18,12 @@ inline constexpr char _STR_VM_NoName[] = "Zadejte název výukového materiálu.
 inline constexpr char _STR_VM_NoFolder[] = "Nejprve založte složku, do které výukový materiál patří.";
 inline constexpr char _STR_VM_CommandFailed[] = "Operaci se nepodařilo provést; nic nebylo změněno.";
 inline constexpr char _STR_VM_NotSaved[] = "Výukový materiál se nepodařilo uložit; v databázi nebylo nic změněno a úpravy zůstávají otevřené.\r\n\r\n%1";
+inline constexpr char _STR_VM_RowGone[] =
+    "%1 mezitím odstranil jiný uživatel. Uložíte-li úpravy znovu, zapíšou se do databáze znovu; tlačítkem Storno "
+    "je zahodíte.";
+inline constexpr char _STR_VM_GoneList[] = "Výukový materiál";
+inline constexpr char _STR_VM_GoneChapter[] = "Kapitolu výukového materiálu";
+inline constexpr char _STR_VM_GoneRule[] = "Tematický celek z výběru otázek kapitoly";
 inline constexpr char _STR_VM_NoUnit[] = "(vyberte tematický celek)";
 inline constexpr char _STR_VM_PocetPrikladu[] = "Celkový počet otevřených otázek: %1";
 inline constexpr char _STR_VM_HeaderText[] = "TEXT - Informace a nastavení";

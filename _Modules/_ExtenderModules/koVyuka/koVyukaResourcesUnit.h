@@ -15,6 +15,7 @@ struct TkoVyukaResString
 inline constexpr char _STR_DataRepositoryName[] = "";
 inline constexpr char _STR_DataRepositoryNameLong[] = "";
 inline constexpr char _STR_DCDescription_Outline[] = "";
+inline constexpr char _STR_DeleteNotAllowed[] = "Nemáte oprávnění tyto záznamy odstranit; nic nebylo odstraněno.";
 inline constexpr char _STR_WAIT_NacteniSznTemCelku[] = "Načítá se seznam tematických celků...";
 inline constexpr char _STR_WAIT_NacteniSznVM[] = "Načítá se seznam výukových materiálů...";
 inline constexpr char _STR_WAIT_LoadingData[] = "Načítají se data...";

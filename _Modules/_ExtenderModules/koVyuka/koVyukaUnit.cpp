@@ -23,6 +23,8 @@
 #include <koProgressIntfUnit.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
 
+#include <QHash>
+
 TkoVyuka *koVyuka = nullptr;
 
 namespace {
@@ -132,12 +134,45 @@ void TkoVyuka::koVyukaShowVysledkyExecute(TkoCustomModule *, const TkoArgs &)
     }
 }
 
+namespace {
+
+// The windows that delete rows of each table: a call by name deletes only for a user who may open one of them.
+QStringList windowsDeleting(const QString &aTableName)
+{
+    static const QHash<QString, QStringList> windows{
+        {QStringLiteral("sznTemCelky"), {QStringLiteral("ShowTemCelky")}},
+        {QStringLiteral("sznTemFiles"), {QStringLiteral("ShowTemCelky")}},
+        {QStringLiteral("sznOtazky"), {QStringLiteral("ShowTemCelky")}},
+        {QStringLiteral("sznPriklady"), {QStringLiteral("ShowTemCelky")}},
+        {QStringLiteral("sznVMList"), {QStringLiteral("ShowVyukMat")}},
+        {QStringLiteral("sznVMItems"), {QStringLiteral("ShowVyukMat")}},
+        {QStringLiteral("sznVMItemTst"), {QStringLiteral("ShowVyukMat")}},
+        {QStringLiteral("sznVMItemPrk"), {QStringLiteral("ShowVyukMat")}},
+        {QStringLiteral("sznGVListsByListID"), {QStringLiteral("ShowVyukMat"), QStringLiteral("ShowTiskVariaci")}},
+        {QStringLiteral("sznGVLists"), {QStringLiteral("ShowTiskVariaci")}},
+        {QStringLiteral("sznGVItems"), {QStringLiteral("ShowVysledky"), QStringLiteral("ShowTiskVariaci")}}};
+    return windows.value(aTableName);
+}
+
+} // namespace
+
 void TkoVyuka::koVyukaDeleteRecordsExecute(TkoCustomModule *, const TkoArgs &aParams)
 {
     QString tableName;
     QString ids;
     if (!ExtractString(aParams, 0, tableName) || !ExtractString(aParams, 1, ids))
         return;
+    // Anyone may call the procedure by name (a report script too): it deletes only with a right to a window
+    // that deletes those rows.
+    bool allowed = false;
+    for (const QString &window : windowsDeleting(tableName))
+        allowed = allowed || (koAppServices && koAppServices->FunctionIsAllowed(this, objectName(), window));
+    if (!allowed) {
+        qWarning("koVyuka: DeleteRecords of %s refused: the user has no right to a window deleting them",
+                 qPrintable(tableName));
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_DeleteNotAllowed), mtError, {mbOK});
+        return;
+    }
     dmVyukaDelete()->DeleteRecords(tableName, ids);
 }
 

@@ -51,3 +51,24 @@ TEST(Exceptions, AbortIsNoError)
 }
 
 } // namespace
+
+// The words of the system inside a message are shown in Czech; the rest of the message stays as it was.
+TEST(koExceptionSystemTexts, SystemWordsInAMessageAreCzech)
+{
+    const struct
+    {
+        const char *given;
+        const char *shown;
+    } cases[] = {
+        {"Do složky „/zaloha“ nelze zapisovat: Permission denied", "Do složky „/zaloha“ nelze zapisovat: přístup odepřen"},
+        {"Databázový příkaz se nepodařilo provést: database or disk is full\nINSERT", "Databázový příkaz se nepodařilo provést: disk je plný\nINSERT"},
+        {"stahování skončilo: Connection closed", "stahování skončilo: spojení bylo ukončeno"},
+        {"database disk image is malformed", "soubor databáze je poškozený"},
+        {"Záznam byl změněn nebo smazán jiným uživatelem.", "Záznam byl změněn nebo smazán jiným uživatelem."},
+    };
+    for (const auto &c : cases) {
+        const koDBException e{QString::fromUtf8(c.given)};
+        EXPECT_EQ(e.Message(), QString::fromUtf8(c.shown));
+        EXPECT_STREQ(e.what(), c.shown);
+    }
+}

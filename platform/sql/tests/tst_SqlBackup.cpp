@@ -198,6 +198,53 @@ TEST_P(SqlBackupTest, CancelRaises)
 
 SQL_ENGINE_TESTS(SqlBackupTest);
 
+// A damaged live database: the copy is refused with a message that names the damaged source, not the copy,
+// whether the damage stops the copy's row count or only its check.
+TEST(SqlBackupSqlite, ADamagedSourceIsNamedAsDamaged)
+{
+    const struct
+    {
+        const char *name;
+        int offsetInPage; // where in the table's last page the damage goes
+        QByteArray bytes;
+    } cases[] = {
+        {"zeroed page", 0, QByteArray(4096, '\0')},
+        {"lowered cell count", 3, QByteArray("\0\1", 2)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("live.sqlite"));
+        int lastPage = 0;
+        {
+            std::unique_ptr<SqlConnection> w = SqlConnection::openSqlite(file);
+            w->execDirect(QStringLiteral("PRAGMA page_size=4096"));
+            w->execDirect(QStringLiteral("CREATE TABLE sznKody (ID INTEGER PRIMARY KEY, Kod TEXT)"));
+            w->transactionStart();
+            for (int i = 0; i < 2000; ++i)
+                w->exec(QStringLiteral("INSERT INTO sznKody (Kod) VALUES (?)"), {QStringLiteral("kód %1").arg(i)});
+            w->transactionCommit();
+            w->execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+            lastPage = w->selectValue(QStringLiteral("PRAGMA page_count")).toInt();
+        }
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(f.seek(qint64(lastPage - 1) * 4096 + c.offsetInPage));
+            f.write(c.bytes);
+        }
+        std::unique_ptr<SqlConnection> conn = SqlConnection::openSqlite(file);
+        const QString target = dir.filePath(QStringLiteral("kopie.sqlite"));
+        try {
+            SqlBackup::copyAndVerify(*conn, target);
+            ADD_FAILURE() << "the copy of a damaged database passed";
+        } catch (const koDBException &e) {
+            EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Databáze %1 je poškozená").arg(file))) << e.what();
+        }
+    }
+}
+
 // Another program writes into the database file the whole time: the copy holds whole transactions only, and
 // every one committed before the copy began.
 TEST(SqlBackupSqlite, CopyWhileAnotherProgramWrites)

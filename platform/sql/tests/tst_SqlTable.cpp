@@ -222,6 +222,68 @@ TEST_P(SqlTableTest, UpdateOfARowAnotherUserChangedRaises)
     EXPECT_EQ(conn->selectValue("SELECT Nazev FROM sznVsechno").toString(), "první");
 }
 
+// Two users on two connections edit the same memo, blob or picture of one row: the one who posts second
+// saw bytes that are no longer stored, so the post is refused and the first one's bytes stay. The cases
+// cover a value stored as bytes, as text and as NULL, and the second user having read it or not.
+TEST_P(SqlTableTest, SecondPostOfAChangedMemoOrBlobIsRefused)
+{
+    const struct
+    {
+        const char *field;
+        QVariant stored;
+        bool secondReadsFirst;
+    } cases[] = {
+        {"Poznamka", QByteArray("práva: koVyuka_ShowTemCelky"), true},
+        {"Poznamka", QString("uložený text"), true},
+        {"Poznamka", QVariant(), true},
+        {"Poznamka", QByteArray("nečtené"), false},
+        {"Data", QByteArray("\0\1\2", 3), true},
+        {"Obrazek", QByteArray(100000, 'p'), true},
+    };
+    std::unique_ptr<SqlConnection> other = connectAgain();
+    ASSERT_TRUE(other);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " stored as " + (c.stored.isValid() ? c.stored.typeName() : "NULL")
+                     + (c.secondReadsFirst ? ", read" : ", not read"));
+        conn->exec("DELETE FROM sznVsechno");
+        conn->exec(QStringLiteral("INSERT INTO sznVsechno (Nazev, %1) VALUES (?, ?)").arg(c.field), {"řádek", c.stored});
+        SqlTable first(conn.get(), everyTypeTable());
+        SqlTable second(other.get(), everyTypeTable());
+        first.Open();
+        second.Open();
+        if (c.secondReadsFirst)
+            second.FieldByName(c.field)->AsBytes();
+        first.FieldByName(c.field)->AsBytes();
+
+        first.Edit();
+        first.FieldByName(c.field)->SetAsBytes("první");
+        first.Post();
+
+        second.Edit();
+        second.FieldByName(c.field)->SetAsBytes("druhý");
+        if (!c.secondReadsFirst) {
+            // Never read, so never seen: the value stored when the post runs is the one it replaces.
+            EXPECT_NO_THROW(second.Post());
+            EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT %1 FROM sznVsechno").arg(c.field)).toByteArray(), "druhý");
+            continue;
+        }
+        try {
+            second.Post();
+            ADD_FAILURE() << "the second post overwrote the first";
+        } catch (const koDBException &e) {
+            EXPECT_EQ(e.Message(), "Záznam byl změněn nebo smazán jiným uživatelem.");
+        }
+        second.Cancel();
+        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT %1 FROM sznVsechno").arg(c.field)).toByteArray(), "první");
+        // Read again, the row posts.
+        second.Refresh();
+        second.FieldByName(c.field)->AsBytes();
+        second.Edit();
+        second.FieldByName(c.field)->SetAsBytes("druhý");
+        EXPECT_NO_THROW(second.Post());
+    }
+}
+
 TEST_P(SqlTableTest, ChangesToOtherFieldsDoNotConflict)
 {
     conn->exec("INSERT INTO sznVsechno (Nazev, Cislo) VALUES (?, ?)", {"původní", 1});

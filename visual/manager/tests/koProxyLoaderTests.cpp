@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -130,6 +131,38 @@ TEST_F(ProxyLoaderTest, EditSavesOnlyWhenTheUserAccepts)
     EXPECT_EQ(again->Server, QStringLiteral("novy.proxy"));
     EXPECT_EQ(again->Port, 8080);
     EXPECT_EQ(again->Password, QStringLiteral("nove"));
+}
+
+// A new user account has no settings folder yet: saving makes it (readable by the owner only) and reports
+// success, with and without a password, and the settings read back.
+TEST_F(ProxyLoaderTest, SettingsAreSavedIntoAFolderThatDoesNotExistYet)
+{
+    for (const QString password : {QString(), QStringLiteral("heslo ř")}) {
+        SCOPED_TRACE(password.toStdString());
+        const QString config = m_dir.filePath(password.isEmpty() ? QStringLiteral("bez/.config/Kolmar")
+                                                                 : QStringLiteral("s/.config/Kolmar"));
+        auto loader = makeLoader();
+        loader->INIFileName = config + QStringLiteral("/Kolmar.ini");
+        loader->KeyFileName = config + QStringLiteral("/proxy.key");
+        loader->UseProxy = true;
+        loader->Server = QStringLiteral("proxy.skola.cz");
+        loader->Authenticate = !password.isEmpty();
+        loader->Password = password;
+        EXPECT_TRUE(loader->SaveInfo());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(config).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(config).path()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+        auto again = makeLoader();
+        again->INIFileName = loader->INIFileName;
+        again->KeyFileName = loader->KeyFileName;
+        again->LoadInfo();
+        EXPECT_TRUE(again->UseProxy);
+        EXPECT_EQ(again->Server, QStringLiteral("proxy.skola.cz"));
+        EXPECT_EQ(again->Password, password);
+    }
 }
 
 TEST_F(ProxyLoaderTest, AnAcceptedEditThatCannotBeSavedIsShownAsAnError)

@@ -1,6 +1,7 @@
 #include "koVyukaTestFixture.h"
 
 #include "../dmVyukaDeleteUnit.h"
+#include "../frmVyukaVMData.h"
 #include "../frmVyukaVMUnit.h"
 #include "../popVyukaVMSelectTemCelek.h"
 #include "../repVyukaPreviewOtazkyUnit.h"
@@ -876,6 +877,89 @@ TEST_P(VyukaVMWindowTest, ASaveTheDatabaseRefusesChangesNothingAndKeepsTheEdit)
     EXPECT_EQ(count("sznVMItems"), 2);
     EXPECT_EQ(count("sznVMItemPrk"), 1);
     EXPECT_EQ(count("sznVMItemTst"), 1);
+}
+
+// Teacher 1 edits a material while teacher 2 deletes a part of it. Teacher 1's save hits a row that is gone:
+// it is refused with a message naming what went, nothing is written, and the edit is kept with that part
+// made new, so the next save writes it anew; a rule whose unit went too has nothing to draw from and goes.
+TEST_P(VyukaVMWindowTest, SavingAMaterialAfterAPartOfItWasDeletedElsewhereKeepsTheEdit)
+{
+    const struct
+    {
+        const char *name;
+        const char *message;
+        int chaptersAfter, rulesAfter;
+    } cases[] = {
+        {"chapter", "Kapitolu výukového materiálu mezitím odstranil jiný uživatel", 2, 2},
+        {"rule", "Tematický celek z výběru otázek kapitoly mezitím odstranil jiný uživatel", 2, 2},
+        {"unit of a rule", "Tematický celek z výběru otázek kapitoly mezitím odstranil jiný uživatel", 2, 2},
+        {"material", "Výukový materiál mezitím odstranil jiný uživatel", 2, 2},
+    };
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Pololetí")}, {"ParentID", -1}});
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TkoVMMaterial material;
+        material.FolderID = folder;
+        material.Nazev = QStringLiteral("Písemka a test");
+        material.Typ = 3;
+        material.Chapters = TkoVMStore::InitialChapters(3);
+        TkoVMRule rule;
+        rule.TemCelekID = algebra;
+        rule.AutoPocPrikladu = 2;
+        material.Chapters[0].Rules << rule;
+        rule.TemCelekID = geometrie;
+        material.Chapters[1].Rules << rule;
+        TkoVMStore::Save(material, TkoVMMaterial(), false);
+
+        // Teacher 1 reads the material and edits the written test's chapter and rule.
+        const TkoVMMaterial before = TkoVMStore::Load(material.ID);
+        TkoVMMaterial edit = before;
+        edit.Chapters[0].ALLNazev = QStringLiteral("Úpravy učitele 1");
+        edit.Chapters[0].Rules[0].AutoPocPrikladu = 3;
+        edit.Chapters[1].Rules[0].AutoPocPrikladu = 1;
+
+        // Teacher 2 deletes a part of it.
+        const QString what = QString::fromUtf8(c.name);
+        int32_t unit = -1;
+        if (what == "chapter") {
+            dmVyukaDelete()->DeleteVMItems({before.Chapters[0].ID});
+        } else if (what == "rule") {
+            dmVyukaDelete()->DeleteVMItemTst({before.Chapters[1].Rules[0].ID});
+        } else if (what == "unit of a rule") {
+            unit = insert("sznTemCelky", {{"Nazev", QStringLiteral("Smazaný celek")}, {"ParentID", -1}});
+            koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznVMItemTst SET TemCelekID = ? WHERE ID = ?"),
+                                     {unit, before.Chapters[1].Rules[0].ID});
+            edit.Chapters[1].Rules[0].TemCelekID = unit;
+            edit.Chapters[1].Rules << edit.Chapters[1].Rules[0];
+            edit.Chapters[1].Rules[1].ID = -1;
+            edit.Chapters[1].Rules[1].TemCelekID = geometrie;
+            dmVyukaDelete()->DeleteTemCelky({unit});
+        } else {
+            dmVyukaDelete()->DeleteVMList({material.ID});
+        }
+        const QMap<QString, int> deleted = counts();
+
+        try {
+            TkoVMStore::Save(edit, before, false);
+            ADD_FAILURE() << "the save reported success over a deleted row";
+        } catch (const std::exception &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QString::fromUtf8(c.message))) << e.what();
+        }
+        EXPECT_EQ(counts(), deleted) << "the refused save wrote nothing";
+        EXPECT_FALSE(koAppServices->TransactionInrogress());
+        EXPECT_EQ(edit.Chapters[0].ALLNazev, QStringLiteral("Úpravy učitele 1")) << "the edit is kept";
+
+        // Saved again, the edit is written whole, the deleted part anew.
+        TkoVMStore::Save(edit, before, false);
+        const TkoVMMaterial saved = TkoVMStore::Load(edit.ID);
+        ASSERT_EQ(saved.Chapters.size(), c.chaptersAfter);
+        EXPECT_EQ(saved.Chapters[0].ALLNazev, QStringLiteral("Úpravy učitele 1"));
+        ASSERT_EQ(saved.Chapters[0].Rules.size(), 1);
+        EXPECT_EQ(saved.Chapters[0].Rules[0].AutoPocPrikladu, 3);
+        EXPECT_EQ(saved.Chapters[0].Rules.size() + saved.Chapters[1].Rules.size(), c.rulesAfter);
+        EXPECT_EQ(saved.Chapters[1].Rules.last().TemCelekID, geometrie);
+        EXPECT_EQ(saved.Chapters[1].Rules.last().AutoPocPrikladu, 1);
+    }
 }
 
 TEST_P(VyukaVMWindowTest, TheCatalogueFunctionOpensTheWindow)

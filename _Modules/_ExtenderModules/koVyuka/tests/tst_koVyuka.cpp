@@ -17,6 +17,10 @@
 #include <koDataSource.h>
 #include <koFunctions.h>
 #include <koLoginAndRights.h>
+#include <ReportData.h>
+#include <SqlConnection.h>
+#include <ReportScript.h>
+#include <ReportTemplate.h>
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -133,6 +137,43 @@ TEST_P(VyukaTest, DeleteRecordsWithMissingOrBadArgumentsDeletesNothing)
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
     koAppServices->CallProcedure(nullptr, QStringLiteral("koVyuka"), QStringLiteral("DeleteRecords"),
                                  {TkoArg::string(QStringLiteral("sznTemCelky")), TkoArg::string(id + QStringLiteral(";"))});
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 0);
+}
+
+// A report script runs for whoever previews the report. A teacher whose group may print variations but not
+// open the units window runs a script deleting units and results by name: nothing is deleted, and the same
+// script deletes once the group holds the right of the window that deletes units.
+TEST_P(VyukaTest, AReportScriptDeletesOnlyWithTheRightOfTheWindowThatDeletes)
+{
+    ASSERT_TRUE(InstallAll());
+    const int unit = insert(QStringLiteral("sznTemCelky"), {{"Nazev", QStringLiteral("Algebra")}});
+    insert(QStringLiteral("sznOtazky"), {{"TemCelekID", unit}, {"TypOtazky", 0}});
+    TkoLoginAndRights &login = m_kit->login();
+    login.BuildDefaultGroupAndRights(QStringLiteral("koVyuka"), {{QStringLiteral("Učitelé"), {QStringLiteral("ShowTiskVariaci")}}});
+    SqlConnection &internal = m_kit->server().Connection(true);
+    const int group = internal.selectValue(QStringLiteral("SELECT ID FROM tblSznGroups WHERE Caption = ?"), {QStringLiteral("Učitelé")})
+                          .toInt();
+    ASSERT_GT(group, 0);
+    login.UserAccountCreate(QStringLiteral("ucitel"), QStringLiteral("heslo1"), group);
+    ASSERT_FALSE(login.UserLoginStatus(QStringLiteral("ucitel"), QStringLiteral("heslo1")));
+    ASSERT_FALSE(login.GetCurrentUserIsAdmin());
+
+    Report report;
+    ReportData data;
+    ReportScript script(report, data);
+    const QString program = QStringLiteral("ExecuteProcedure('koVyuka', 'DeleteRecords', 'sznTemCelky;%1'); "
+                                           "ExecuteProcedure('koVyuka', 'DeleteRecords', 'sznOtazky;%1'); 'hotovo'")
+                                .arg(unit);
+    m_kit->shown().clear();
+    EXPECT_EQ(script.evaluate(program).toString(), QStringLiteral("hotovo"));
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 1);
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), 1);
+    EXPECT_TRUE(m_kit->shown().join('\n').contains(QStringLiteral("Nemáte oprávnění"))) << qPrintable(m_kit->shown().join('\n'));
+
+    internal.exec(QStringLiteral("UPDATE tblSznGroups SET AllowedFunctionNames = ? WHERE ID = ?"),
+                  {QByteArray("koVyuka_ShowTiskVariaci;koVyuka_ShowTemCelky"), group});
+    ASSERT_FALSE(login.UserLoginStatus(QStringLiteral("ucitel"), QStringLiteral("heslo1")));
+    EXPECT_EQ(script.evaluate(program).toString(), QStringLiteral("hotovo"));
     EXPECT_EQ(count(QStringLiteral("sznTemCelky")), 0);
 }
 
