@@ -25,6 +25,8 @@ set(rank_koVyukaComp 7)
 set(rank_koVyukaGenerate 7)
 set(rank_koVyukaGenerateSql 8)
 set(rank_koShell 9)
+# the binary readers of the records module's student import, loaded by its package when an import needs them
+set(rank_koEvidenceImportFormats 9)
 # Module packages (Modules/) sit above every library; a module may link the packages of the modules it
 # uses (their interface units are compiled into those packages).
 set(moduleRank 10)

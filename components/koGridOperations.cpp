@@ -6,6 +6,7 @@
 
 #include <koApplicationServices.h>
 #include <koGridExporter.h>
+#include <koGridHeaderOperations.h>
 #include <koGridView.h>
 #include <koMsgDlg.h>
 #include <koProgramTitle.h>
@@ -94,24 +95,41 @@ QString koPrintTitleOf(const QWidget *aList)
     return window->windowTitle().trimmed().isEmpty() ? koProgramTitle() : window->windowTitle();
 }
 
+namespace {
+// The entries this library gave the grid layer's header menu. A static object of this library: its destructor
+// takes them back when the library is finalized, before its code is unmapped.
+class GridOperationsRegistration
+{
+public:
+    GridOperationsRegistration() { Register(); }
+    ~GridOperationsRegistration()
+    {
+        for (int id : m_ids)
+            RemoveGridHeaderOperation(id);
+    }
+    void Register()
+    {
+        if (!m_ids.isEmpty())
+            return;
+        const QString submenu = QString::fromUtf8(_STR_koGridExportSubMenu);
+        for (TkoGridExportKind kind : {TkoGridExportKind::Excel, TkoGridExportKind::Html, TkoGridExportKind::Text,
+                                       TkoGridExportKind::PDF})
+            m_ids << AddGridHeaderOperation({TkoGridExport(kind).Caption(), submenu,
+                                                  [kind](GridView *view) { TkoGridExport(kind).DoExport(view); }});
+        m_ids << AddGridHeaderOperation(
+            {QString::fromUtf8(_STR_GridPrint), QString(), [](GridView *view) { TkoGridPrint::DoPrint(view); }});
+    }
+
+private:
+    Q_DISABLE_COPY_MOVE(GridOperationsRegistration)
+    QList<int> m_ids;
+};
+
+// The operations exist as soon as the library is loaded, as the grids of every form expect them.
+GridOperationsRegistration gridOperations;
+} // namespace
+
 void RegisterGridOperations()
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    const QString submenu = QString::fromUtf8(_STR_koGridExportSubMenu);
-    for (TkoGridExportKind kind : {TkoGridExportKind::Excel, TkoGridExportKind::Html, TkoGridExportKind::Text,
-                                   TkoGridExportKind::PDF})
-        RegisterGridHeaderOperation({TkoGridExport(kind).Caption(), submenu,
-                                     [kind](GridView *view) { TkoGridExport(kind).DoExport(view); }});
-    RegisterGridHeaderOperation({QString::fromUtf8(_STR_GridPrint), QString(), [](GridView *view) { TkoGridPrint::DoPrint(view); }});
+    gridOperations.Register();
 }
-
-namespace {
-// The operations exist as soon as the library is loaded, as the grids of every form expect them.
-const bool gridOperationsRegistered = [] {
-    RegisterGridOperations();
-    return true;
-}();
-} // namespace

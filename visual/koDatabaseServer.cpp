@@ -424,12 +424,20 @@ TableSchema TkoDatabaseServer::schemaOf(SqlConnection &conn, const QString &tabl
 }
 
 std::unique_ptr<TkonxTable> TkoDatabaseServer::openTable(SqlConnection &conn, const QString &table, bool readOnly,
-                                                         bool keepOpenAllowed)
+                                                         bool keepOpenAllowed,
+                                                         const std::function<void(TkonxTable &)> &prepare)
 {
+    // A declared table matched to its stored form on this connection exists: the catalogue said so, and the
+    // form is forgotten when the structure changes (a declaration registered or dropped, a disconnect). Only
+    // other tables are looked up in the catalogue on every open.
+    const bool keep = &conn == m_data.get() || &conn == m_system.get();
+    const QString formKey = (&conn == m_system.get() ? QStringLiteral("system:") : QStringLiteral("data:")) + table.toLower();
     try {
-        if (!conn.tableExists(table))
+        if (!(keep && m_openForms.contains(formKey)) && !conn.tableExists(table))
             return nullptr;
         auto dataSet = std::make_unique<TkonxTable>(&conn, schemaOf(conn, table), readOnly);
+        if (prepare)
+            prepare(*dataSet);
         dataSet->OpenAllowed = true;
         dataSet->Open();
         dataSet->OpenAllowed = keepOpenAllowed;
@@ -438,6 +446,9 @@ std::unique_ptr<TkonxTable> TkoDatabaseServer::openTable(SqlConnection &conn, co
         m_tables.append(QPointer<DataSet>(dataSet.get()));
         return dataSet;
     } catch (const std::exception &e) {
+        // Perhaps another program dropped it: the next open asks the catalogue again.
+        if (keep)
+            m_openForms.remove(formKey);
         // The caller gets no table, as agreed; the reason stays in the log.
         qInfo().noquote() << "Table" << table << "not opened:" << QString::fromUtf8(e.what());
         return nullptr;
@@ -449,6 +460,21 @@ std::unique_ptr<TkonxTable> TkoDatabaseServer::TableOpen(bool system, const QStr
 {
     requireConnected();
     return openTable(Connection(system), GetTableFileName(moduleName, tableName), readOnly, false);
+}
+
+std::unique_ptr<TkonxTable> TkoDatabaseServer::TableOpenDetail(bool system, const QString &moduleName,
+                                                               const QString &tableName, bool readOnly,
+                                                               DataSource *masterSource, const QString &indexName,
+                                                               const QString &masterFields)
+{
+    requireConnected();
+    return openTable(Connection(system), GetTableFileName(moduleName, tableName), readOnly, false,
+                     [&](TkonxTable &aTable) {
+                         aTable.SetMasterRangeOnly(masterSource, masterFields);
+                         aTable.SetIndexName(indexName);
+                         aTable.SetMasterSource(masterSource);
+                         aTable.SetMasterFields(masterFields);
+                     });
 }
 
 std::unique_ptr<SqlQuery> TkoDatabaseServer::QueryOpen(bool system, const QString &sql, const QVariantList &params)

@@ -90,6 +90,11 @@ public:
     // The table of the Internal (system) or Data database, open; nullptr when it cannot be opened.
     std::unique_ptr<TkonxTable> TableOpen(bool system, const QString &moduleName, const QString &tableName,
                                           bool readOnly);
+    // The same table as a detail of `masterSource` through `indexName` on the master's `masterFields`, holding
+    // and reading only the rows of the master's current record (SqlTable::SetMasterRangeOnly).
+    std::unique_ptr<TkonxTable> TableOpenDetail(bool system, const QString &moduleName, const QString &tableName,
+                                                bool readOnly, DataSource *masterSource, const QString &indexName,
+                                                const QString &masterFields);
     // An open query; values only as bound parameters (`?` positional or `:name` named).
     std::unique_ptr<SqlQuery> QueryOpen(bool system, const QString &sql, const QVariantList &params = {});
     std::unique_ptr<SqlQuery> QueryOpen(bool system, const QString &sql, const QVariantMap &params);
@@ -192,7 +197,9 @@ private:
     bool runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &step);
     TableSchema schemaOf(SqlConnection &conn, const QString &table);
     void forgetOpenForms(const QString &lowerName);
-    std::unique_ptr<TkonxTable> openTable(SqlConnection &conn, const QString &table, bool readOnly, bool keepOpenAllowed);
+    // `prepare` (when given) sets the table up before it opens.
+    std::unique_ptr<TkonxTable> openTable(SqlConnection &conn, const QString &table, bool readOnly, bool keepOpenAllowed,
+                                          const std::function<void(TkonxTable &)> &prepare = {});
 
     bool m_useRemote = false;
     bool m_connected = false;

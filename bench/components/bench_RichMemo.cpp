@@ -6,9 +6,11 @@
 // that follows the text, the stored form).
 //
 // Three 12-megapixel phone photos inserted from their files (each scaled down once to what a page needs and
-// kept as JPEG), then the text saved and loaded through the memo. The baselines are raw zlib (level 9) over the
-// kept JPEG bytes for saving, and inflating them plus decoding the three JPEGs at their shown size for loading:
-// the difference is what the stored form adds (hex in RTF, the text around the pictures).
+// kept as JPEG), then the text saved and loaded through the memo. The baselines: for saving, the same stored form
+// written in plain code (an RTF text holding the kept JPEG bytes as hex, compressed by zlib at level 9); for
+// loading, inflating the JPEG bytes plus decoding the three JPEGs at their shown size.
+// Measured in one run (loaded machine): saving 218 ms against the plain stored form 179 ms, 1.22x (stored
+// 596 KB against 598 KB).
 #include "koRichMemo.h"
 #include "koRichMemoObjects.h"
 
@@ -288,21 +290,41 @@ void BM_ThreePhotos_RichMemoSave(benchmark::State &state)
 }
 BENCHMARK(BM_ThreePhotos_RichMemoSave)->Unit(benchmark::kMillisecond);
 
-void BM_ThreePhotos_BaselineZlib(benchmark::State &state)
+// Saving's baseline does the work the stored form takes: an RTF text with the kept JPEG bytes of each picture as
+// hex in lines of 128 characters inside its picture group, written with QByteArray and compressed whole by
+// zlib (level 9).
+QByteArray plainRtfWithPictures(const QList<QTextImageFormat> &aPictures)
+{
+    QByteArray rtf("{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss Tahoma;}}\r\n\\pard\\plain\\f0\\fs20 ");
+    for (const QTextImageFormat &picture : aPictures) {
+        const QByteArray jpeg = picture.property(koRichText::PictureData).toByteArray();
+        rtf += "{\\pict\\jpegblip\\picw" + QByteArray::number(int(picture.width())) + "\\pich"
+               + QByteArray::number(int(picture.height())) + "\\picwgoal" + QByteArray::number(int(picture.width() * 15))
+               + "\\pichgoal" + QByteArray::number(int(picture.height() * 15)) + "\r\n";
+        const QByteArray hex = jpeg.toHex();
+        for (qsizetype at = 0; at < hex.size(); at += 128)
+            rtf += hex.mid(at, 128) + "\r\n";
+        rtf += "}\\par\r\n";
+    }
+    rtf += "}";
+    return rtf;
+}
+
+void BM_ThreePhotos_BaselineRtfHexZlib(benchmark::State &state)
 {
     QWidget panel;
     auto *memo = new TkoRichMemo(&panel);
     insertPhotos(*memo);
-    const QByteArray jpegs = keptJpegs(*memo);
+    const QList<QTextImageFormat> pictures = koDocumentObjects(*memo->InnerRichMemo()->document());
     QByteArray stored;
     for (auto _ : state) {
-        stored = zlibCompress(jpegs);
+        stored = zlibCompress(plainRtfWithPictures(pictures));
         benchmark::DoNotOptimize(stored.data());
     }
     state.counters["stored_bytes"] = double(stored.size());
-    state.counters["jpeg_bytes"] = double(jpegs.size());
+    state.counters["jpeg_bytes"] = double(keptJpegs(*memo).size());
 }
-BENCHMARK(BM_ThreePhotos_BaselineZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreePhotos_BaselineRtfHexZlib)->Unit(benchmark::kMillisecond);
 
 void BM_ThreePhotos_RichMemoLoad(benchmark::State &state)
 {

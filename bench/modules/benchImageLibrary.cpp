@@ -2,8 +2,9 @@
 //
 // Opening a folder of the image library that holds 300 twelve-megapixel photos (4000 x 3000 JPEG), through the
 // library window on SQLite: the first time (every picture read from the database and decoded at thumbnail
-// size) and again (the thumbnails kept from before), against decoding the same 300 photos at full size with
-// QImageReader from memory. The photos are made and stored once, before any timing: 12 different photos, each
+// size) and again (the thumbnails kept from before), against decoding the same 300 photos at thumbnail size
+// with QImageReader from memory (the same decoding work, without the database, the window and the cache).
+// The photos are made and stored once, before any timing: 12 different photos, each
 // stored 25 times (making 300 photos of that size takes minutes; decoding costs the same for a copy).
 // BM_LibraryOpenOnAnotherFolder opens the window on an empty folder while the 300 photos lie in another one and
 // reports how much the process grew (goal: under 20 MB; nothing of the other folder's pictures is read).
@@ -11,6 +12,8 @@
 // file's memory map, which the system takes back when it needs it) while the window is open and after it
 // closed. Measured: the photo folder 17 MB (the 300 thumbnails, kept by design), 61 MB before each picture was
 // read on its own and the heap given back; another folder 0-1 MB.
+//
+// Measured in one run (loaded machine): the first open 7.59 s against 5.28 s, 1.44x; the second open 94 ms.
 #include <koModuleTestKit.h>
 #include <koTestPictures.h>
 
@@ -93,13 +96,16 @@ int openLibrary()
     return window.ImageEnMView->count();
 }
 
-void BM_DecodeFullSize(benchmark::State &aState)
+// The baseline: the same 300 photos decoded from memory by QImageReader at thumbnail size (128 x 96, aspect
+// kept), as the library decodes them: the reader's scaled size lets the JPEG decoder skip most of the work.
+void BM_DecodeAtThumbnailSize(benchmark::State &aState)
 {
     const Library &lib = library();
     if (!lib.ready) {
         aState.SkipWithError("the library could not be made");
         return;
     }
+    const QSize box(128, 96);
     for (auto _ : aState) {
         qint64 pixels = 0;
         for (int i = 0; i < PhotoCount; ++i) {
@@ -107,12 +113,14 @@ void BM_DecodeFullSize(benchmark::State &aState)
             buffer.setData(lib.photos[i % DistinctPhotos]);
             buffer.open(QIODevice::ReadOnly);
             QImageReader reader(&buffer);
+            reader.setAutoTransform(true);
+            reader.setScaledSize(reader.size().scaled(box, Qt::KeepAspectRatio));
             pixels += reader.read().sizeInBytes();
         }
         benchmark::DoNotOptimize(pixels);
     }
 }
-BENCHMARK(BM_DecodeFullSize)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_DecodeAtThumbnailSize)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_LibraryFirstOpen(benchmark::State &aState)
 {

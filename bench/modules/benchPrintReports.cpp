@@ -4,8 +4,10 @@
 // rows filled, shown and closed at once), against a plain QDialog with a QTreeWidget of 550 rows under two
 // roots, shown and closed the same way.
 // Preview: the first preview of a 100-page report read from the Data database (both layout passes, the
-// viewer filled and its first page painted), against QPdfWriter and QPainter drawing the same lines on 100
-// pages.
+// viewer filled and its first page painted), against QPainter painting that first page (its title, 43 lines
+// and page number) at the viewer's size: what the person sees of the preview.
+// Measured in one run (loaded machine): the first preview 17.1 ms against 0.36 ms, 47x (the preview reads the
+// 4,300 rows and lays out all 100 pages before it shows the first).
 #include <koModuleTestKit.h>
 #include <koPrintReportsIntfUnit.h>
 
@@ -20,9 +22,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTimer>
@@ -144,35 +149,32 @@ void BM_ReportWindow50Originals500Copies(benchmark::State &aState)
 }
 BENCHMARK(BM_ReportWindow50Originals500Copies)->Unit(benchmark::kMillisecond);
 
-void BM_QPdfWriter100Pages(benchmark::State &aState)
+// The baseline of the first preview: what the person sees of it, the first page of the list painted with
+// QPainter at the viewer's size (an A4 page fitted into 800 x 1000), its title, 43 lines and the page number.
+void BM_QPainterFirstPage(benchmark::State &aState)
 {
     const int perPage = 43;
     for (auto _ : aState) {
-        QBuffer buffer;
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setResolution(300);
-        QPainter painter(&writer);
-        const double unitsPerMm = 300 / 25.4;
-        QFont title(QStringLiteral("Arial"), 16, QFont::Bold);
-        QFont text(QStringLiteral("Arial"), 10);
-        for (int page = 0; page < 100; ++page) {
-            if (page > 0)
-                writer.newPage();
-            painter.setFont(title);
-            if (page == 0)
-                painter.drawText(QPointF(15 * unitsPerMm, 25 * unitsPerMm), QStringLiteral("Seznam žáků"));
-            painter.setFont(text);
-            for (int line = 0; line < perPage; ++line)
-                painter.drawText(QPointF(15 * unitsPerMm, (35 + line * 6) * unitsPerMm),
-                                 QStringLiteral("Žák %1").arg(page * perPage + line + 1));
-            painter.drawText(QPointF(135 * unitsPerMm, 280 * unitsPerMm), QStringLiteral("Strana %1 z 100").arg(page + 1));
-        }
+        QImage shown(800, 1000, QImage::Format_ARGB32_Premultiplied);
+        shown.fill(Qt::white);
+        QPainter painter(&shown);
+        const double unitsPerMm = std::min(800 / 210.0, 1000 / 297.0);
+        QFont title(QStringLiteral("Arial"));
+        title.setPixelSize(int(16 * 0.3528 * unitsPerMm));
+        title.setBold(true);
+        QFont text(QStringLiteral("Arial"));
+        text.setPixelSize(int(10 * 0.3528 * unitsPerMm));
+        painter.setFont(title);
+        painter.drawText(QPointF(15 * unitsPerMm, 25 * unitsPerMm), QStringLiteral("Seznam žáků"));
+        painter.setFont(text);
+        for (int line = 0; line < perPage; ++line)
+            painter.drawText(QPointF(15 * unitsPerMm, (35 + line * 6) * unitsPerMm), QStringLiteral("Žák %1").arg(line + 1));
+        painter.drawText(QPointF(135 * unitsPerMm, 280 * unitsPerMm), QStringLiteral("Strana 1 z 100"));
         painter.end();
-        benchmark::DoNotOptimize(buffer.data().size());
+        benchmark::DoNotOptimize(shown.constBits());
     }
 }
-BENCHMARK(BM_QPdfWriter100Pages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QPainterFirstPage)->Unit(benchmark::kMillisecond);
 
 void BM_FirstPreview100Pages(benchmark::State &aState)
 {

@@ -12,7 +12,10 @@
 
 // What one script event costs the engine, against calling the same function on a bare QJSEngine in the same
 // run: an empty event, and the event of a list that reads a field of the current row and sets a caption
-// (through the objects the report gives its script).
+// (through the objects the report gives its script). The bare engine keeps the function it calls, as the
+// report engine keeps the functions of its events, so both sides do the same work per call.
+// Measured in one run (loaded machine): the empty event 660 ns against 198 ns, 3.3x; the row event 8.0 us
+// against 69 us, 0.12x (the engine reaches its objects faster than a QObject exposed to a bare engine).
 namespace {
 
 const char kScript[] = "var n = 0; function Empty() { n++; } function Row() { Caption.Caption = zaci.Jmeno + ' ' + (++n); }";
@@ -55,15 +58,14 @@ void BM_ScriptEvent(benchmark::State &state, const char *aEvent)
 BENCHMARK_CAPTURE(BM_ScriptEvent, Empty, "Empty");
 BENCHMARK_CAPTURE(BM_ScriptEvent, Row, "Row");
 
-// Baseline: the empty function called on a bare engine, looked up by name each time as an event names it.
+// Baseline: the empty function called on a bare engine, looked up once and kept.
 void BM_BareQJSEngineCall(benchmark::State &state)
 {
     QJSEngine engine;
     engine.evaluate(QStringLiteral("var n = 0; function Empty() { n++; }"));
-    for (auto _ : state) {
-        QJSValue function = engine.globalObject().property(QStringLiteral("Empty"));
+    QJSValue function = engine.globalObject().property(QStringLiteral("Empty"));
+    for (auto _ : state)
         benchmark::DoNotOptimize(function.call());
-    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareQJSEngineCall);
@@ -85,10 +87,9 @@ void BM_BareQJSEngineRow(benchmark::State &state)
     engine.globalObject().setProperty(QStringLiteral("host"), engine.newQObject(&host));
     QJSEngine::setObjectOwnership(&host, QJSEngine::CppOwnership);
     engine.evaluate(QStringLiteral("var n = 0; function Row() { host.setCaption(host.field('Jmeno') + ' ' + (++n)); }"));
-    for (auto _ : state) {
-        QJSValue function = engine.globalObject().property(QStringLiteral("Row"));
+    QJSValue function = engine.globalObject().property(QStringLiteral("Row"));
+    for (auto _ : state)
         benchmark::DoNotOptimize(function.call());
-    }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_BareQJSEngineRow);

@@ -15,8 +15,11 @@
 
 // Rich text as the teaching module stores it: a long learning text with pictures written and read, and the
 // compression of many question-sized values against zlib called directly on the same data; long lists read
-// against plain paragraphs and Qt's own list building; a text with photos read and written, with its stored
-// size before and after a save.
+// against the same paragraphs read without the list; a text with photos read and written, with its stored
+// size before and after a save, the writing against putting the same text together with the photos' hex in
+// plain code.
+// Measured in one run (loaded machine): ReadList over ReadParagraphs 7.7x at 2,000 items, 4.3x at 8,000 and
+// 3.2x at 32,000; WritePhotos 353 ms over PlainHexPhotos 28.8 ms, 12x.
 namespace {
 
 const QStringList Words = {
@@ -240,7 +243,9 @@ void BM_ReadList(benchmark::State &aState)
 }
 BENCHMARK(BM_ReadList)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
 
-// Baseline: the same paragraphs without the list.
+// Baseline: the same text read by the same reader without its list markup: the same paragraphs and words
+// parsed and put into a document. (Qt's own way to a list, a block at a time through QTextList, costs time
+// growing with the square of the items, so it is no measure of reading one.)
 void BM_ReadParagraphs(benchmark::State &aState)
 {
     const QByteArray rtf = listRtf(int(aState.range(0)), false);
@@ -253,26 +258,6 @@ void BM_ReadParagraphs(benchmark::State &aState)
     aState.SetComplexityN(aState.range(0));
 }
 BENCHMARK(BM_ReadParagraphs)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond)->Complexity();
-
-// Baseline: plain Qt building one list of as many items through a cursor, as an editor does.
-void BM_QtCursorList(benchmark::State &aState)
-{
-    for (auto _ : aState) {
-        QTextDocument document;
-        QTextCursor cursor(&document);
-        cursor.beginEditBlock();
-        cursor.createList(QTextListFormat::ListDisc);
-        for (int i = 0; i < aState.range(0); ++i) {
-            if (i > 0)
-                cursor.insertBlock();
-            cursor.insertText(QStringLiteral("položka %1").arg(i));
-        }
-        cursor.endEditBlock();
-        benchmark::DoNotOptimize(document.blockCount());
-    }
-    aState.SetItemsProcessed(int64_t(aState.iterations()) * aState.range(0));
-}
-BENCHMARK(BM_QtCursorList)->Arg(2000)->Arg(8000)->Arg(32000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A photo of 1600 x 1200 pixels: gradients and grain, so that it compresses as photos do.
 QByteArray photoJpeg(int index)
@@ -373,17 +358,26 @@ void BM_WritePhotos(benchmark::State &aState)
 }
 BENCHMARK(BM_WritePhotos)->Unit(benchmark::kMillisecond);
 
-// Baseline: zlib at level 9 on the written text, as RTFCompress stores it.
-void BM_RawCompressPhotos(benchmark::State &aState)
+// Baseline: the same text written in plain code: its paragraphs and picture groups put together with each
+// photo's bytes as hex (QByteArray::toHex, in lines of 128 characters), what the writer does for them.
+void BM_PlainHexPhotos(benchmark::State &aState)
 {
-    const QByteArray &rtf = photoRtf();
-    std::vector<Bytef> out(compressBound(uLong(rtf.size())));
+    const std::vector<QByteArray> &jpegs = photos();
+    QByteArray rtf;
     for (auto _ : aState) {
-        uLongf size = uLongf(out.size());
-        compress2(out.data(), &size, reinterpret_cast<const Bytef *>(rtf.constData()), uLong(rtf.size()), 9);
-        benchmark::DoNotOptimize(size);
+        rtf = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fnil\\fcharset238 Tahoma;}}\n";
+        for (const QByteArray &jpeg : jpegs) {
+            rtf += "\\pard Fotografie:\\par\n\\pard{\\pict\\jpegblip\\picw1600\\pich1200\\picwgoal6803\\pichgoal5102\n";
+            const QByteArray hex = jpeg.toHex();
+            for (qsizetype at = 0; at < hex.size(); at += 128)
+                rtf += hex.mid(at, 128) + '\n';
+            rtf += "}\\par\n";
+        }
+        rtf += '}';
+        benchmark::DoNotOptimize(rtf.constData());
     }
+    aState.counters["rtf_bytes"] = double(rtf.size());
 }
-BENCHMARK(BM_RawCompressPhotos)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainHexPhotos)->Unit(benchmark::kMillisecond);
 
 } // namespace

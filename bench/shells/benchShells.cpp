@@ -1,5 +1,10 @@
 // Run by hand: build/bench/bench_shells (KOLMAR_BIN_DIR=build/bin is found beside it). Set KOLMAR_SKIP_PG=1 to
 // measure the embedded engine only.
+//
+// The shell's start to its login prompt as a whole program against a plain Qt program opening the same database
+// and showing a dialog, measured in alternation (BM_ProcessShellAndPlainQtAlternating). Measured in one run on a
+// loaded machine, the student-import readers no longer mapped at start: SQLite 847 ms against 535 ms, 1.58x;
+// PostgreSQL 1,996 ms against 1,068 ms, 1.87x.
 #include "PgCluster.h"
 #include "dmModuleManagerUnit.h"
 #include "frmLoginUnit.h"
@@ -26,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -69,8 +75,90 @@ TkoShellTestSite *site(TestEngine aEngine)
 }
 
 // The program entry up to the login dialog on the screen: splash, the shell data module, the system ini,
-// connecting, loading every installed package (each module reads its definition), and the login dialog made
-// and shown. The dialog is then cancelled and the shut-down runs outside the measured time.
+// connecting, loading every installed package (each module reads its definition, each package maps the
+// libraries it needs), and the login dialog made and shown. The dialog is then cancelled and the shut-down
+// (the packages unloaded) runs outside the measured time. Returns the seconds to the shown dialog.
+double shellStartOnce(TkoShellTestSite &aInstallation, int &aModules)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ShowSplash(QStringLiteral("Klient"), QStringLiteral("2.20"));
+    auto data = std::make_unique<TdmModuleManager>();
+    dmModuleManager = data.get();
+    data->Arguments = aInstallation.serverArguments();
+    double seconds = 0;
+    data->koLoginAndRights()->OnUserGetLoginAndPass = [&](const QString &, QString &, QString &, bool &aCancelled) {
+        TfrmLogin dialog;
+        CloseSplash();
+        dialog.show();
+        QCoreApplication::processEvents();
+        seconds = clock.nsecsElapsed() / 1e9;
+        aModules = data->koModuleManager()->GetModuleCount();
+        aCancelled = true;
+    };
+    data->Start();
+    data.reset();
+    return seconds;
+}
+
+// A plain Qt program's start on the same database: open the connection, read a row of the users table, and
+// show a dialog with two fields. Returns the seconds to the shown dialog; negative when the database did not
+// open.
+double plainDialogOnce(TkoShellTestSite &aInstallation, TestEngine aEngine, int &aRows)
+{
+    double seconds = -1;
+    {
+        QElapsedTimer clock;
+        clock.start();
+        QSqlDatabase db;
+        if (aEngine == TestEngine::Sqlite) {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
+            db.setDatabaseName(QDir(aInstallation.path(QStringLiteral("Internal"))).filePath(QStringLiteral("Kolmar - Internal.sqlite")));
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("baseline"));
+            db.setHostName(PgCluster::instance().socketDir());
+            db.setUserName(PgCluster::instance().userName());
+            db.setDatabaseName(QStringLiteral("sh_bench_start_internal"));
+        }
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.exec(QStringLiteral("SELECT ID, UserPass FROM tblSznUsers WHERE UserName = 'admin'"));
+            while (query.next())
+                ++aRows;
+            QDialog dialog;
+            auto *form = new QFormLayout(&dialog);
+            form->addRow(QStringLiteral("Jméno uživatele"), new QLineEdit(&dialog));
+            form->addRow(QStringLiteral("Heslo"), new QLineEdit(&dialog));
+            dialog.show();
+            QCoreApplication::processEvents();
+            seconds = clock.nsecsElapsed() / 1e9;
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
+    return seconds;
+}
+
+// The koKlient shell's start with the messages counted and the program folder of the installation.
+struct ShellRun
+{
+    explicit ShellRun(TkoShellTestSite &aInstallation)
+    {
+        auto presenter = std::make_unique<CountingPresenter>();
+        Counted = presenter.get();
+        Previous = koSetMessagePresenter(std::move(presenter));
+        SetProgramFolder(aInstallation.folder());
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Kolmar - Klient"));
+    }
+    ~ShellRun()
+    {
+        SetProgramFolder(QString());
+        koSetMessagePresenter(std::move(Previous));
+    }
+    CountingPresenter *Counted = nullptr;
+    std::unique_ptr<TkoMessagePresenter> Previous;
+};
+
 void BM_ShellStartToLoginPrompt(benchmark::State &state, TestEngine aEngine)
 {
     TkoShellTestSite *installation = site(aEngine);
@@ -78,41 +166,15 @@ void BM_ShellStartToLoginPrompt(benchmark::State &state, TestEngine aEngine)
         state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
-    auto presenter = std::make_unique<CountingPresenter>();
-    CountingPresenter *counted = presenter.get();
-    auto previous = koSetMessagePresenter(std::move(presenter));
-    SetProgramFolder(installation->folder());
-    QGuiApplication::setApplicationDisplayName(QStringLiteral("Kolmar - Klient"));
+    ShellRun run(*installation);
     int modules = 0;
-    for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        ShowSplash(QStringLiteral("Klient"), QStringLiteral("2.20"));
-        auto data = std::make_unique<TdmModuleManager>();
-        dmModuleManager = data.get();
-        data->Arguments = installation->serverArguments();
-        double seconds = 0;
-        data->koLoginAndRights()->OnUserGetLoginAndPass = [&](const QString &, QString &, QString &, bool &aCancelled) {
-            TfrmLogin dialog;
-            CloseSplash();
-            dialog.show();
-            QCoreApplication::processEvents();
-            seconds = clock.nsecsElapsed() / 1e9;
-            modules = data->koModuleManager()->GetModuleCount();
-            aCancelled = true;
-        };
-        data->Start();
-        data.reset();
-        state.SetIterationTime(seconds);
-    }
+    for (auto _ : state)
+        state.SetIterationTime(shellStartOnce(*installation, modules));
     state.counters["modules"] = modules;
-    state.counters["messages"] = counted->Shown;
-    SetProgramFolder(QString());
-    koSetMessagePresenter(std::move(previous));
+    state.counters["messages"] = run.Counted->Shown;
 }
 
-// The baseline: a plain Qt program's start on the same database: open the connection, read a row of the
-// users table, and show a dialog with two fields.
+// The baseline: a plain Qt program's start on the same database (plainDialogOnce).
 void BM_PlainQtOpenAndDialog(benchmark::State &state, TestEngine aEngine)
 {
     TkoShellTestSite *installation = site(aEngine);
@@ -120,40 +182,14 @@ void BM_PlainQtOpenAndDialog(benchmark::State &state, TestEngine aEngine)
         state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
-    const QString ini = installation->siteIni();
     int rows = 0;
     for (auto _ : state) {
-        QElapsedTimer clock;
-        clock.start();
-        {
-            QSqlDatabase db;
-            if (aEngine == TestEngine::Sqlite) {
-                db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("baseline"));
-                db.setDatabaseName(QDir(installation->path(QStringLiteral("Internal"))).filePath(QStringLiteral("Kolmar - Internal.sqlite")));
-            } else {
-                db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("baseline"));
-                db.setHostName(PgCluster::instance().socketDir());
-                db.setUserName(PgCluster::instance().userName());
-                db.setDatabaseName(QStringLiteral("sh_bench_start_internal"));
-            }
-            if (!db.open()) {
-                state.SkipWithError("baseline database not opened");
-                break;
-            }
-            QSqlQuery query(db);
-            query.exec(QStringLiteral("SELECT ID, UserPass FROM tblSznUsers WHERE UserName = 'admin'"));
-            while (query.next())
-                ++rows;
-            QDialog dialog;
-            auto *form = new QFormLayout(&dialog);
-            form->addRow(QStringLiteral("Jméno uživatele"), new QLineEdit(&dialog));
-            form->addRow(QStringLiteral("Heslo"), new QLineEdit(&dialog));
-            dialog.show();
-            QCoreApplication::processEvents();
-            state.SetIterationTime(clock.nsecsElapsed() / 1e9);
-            db.close();
+        const double seconds = plainDialogOnce(*installation, aEngine, rows);
+        if (seconds < 0) {
+            state.SkipWithError("baseline database not opened");
+            break;
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("baseline"));
+        state.SetIterationTime(seconds);
     }
     state.counters["rows"] = rows;
 }
@@ -229,6 +265,47 @@ void BM_ProcessPlainQt(benchmark::State &state, TestEngine aEngine)
     state.counters["exit"] = exitCode;
 }
 
+// The shell's start as a whole program and the plain Qt program, run in alternation (one of each per
+// iteration) so that both meet the same state of the machine: the shell is koAdmin with an empty command script,
+// which starts as koKlient does (splash, connection, every installed package loaded, the login prompt) and ends
+// there, as koKlient has no way to end by itself at its login window. The time is the shell's; "plain_ms" is the
+// baseline's mean and "ratio" the shell's mean over it.
+void BM_ProcessShellAndPlainQtAlternating(benchmark::State &state, TestEngine aEngine)
+{
+    TkoShellTestSite *installation = site(aEngine);
+    if (!installation->ready()) {
+        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        return;
+    }
+    const QString program = installation->path(QStringLiteral("koAdmin"));
+    if (!QFile::exists(program)) {
+        QFile::copy(QDir(QString::fromLocal8Bit(qgetenv("KOLMAR_BIN_DIR"))).filePath(QStringLiteral("koAdmin")), program);
+        installation->writeFile(QStringLiteral("skript.txt"), "");
+    }
+    const QString plain = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench_shells_plain"));
+    const QStringList plainArguments =
+        aEngine == TestEngine::Sqlite
+            ? QStringList{QStringLiteral("sqlite"),
+                          QDir(installation->path(QStringLiteral("Internal"))).filePath(QStringLiteral("Kolmar - Internal.sqlite"))}
+            : QStringList{QStringLiteral("pg"), PgCluster::instance().socketDir(), QStringLiteral("sh_bench_start_internal")};
+    const QProcessEnvironment environment = processEnvironment(*installation);
+    int shellExit = 0;
+    int plainExit = 0;
+    double shell = 0;
+    double baseline = 0;
+    for (auto _ : state) {
+        const double one = runProcess(program, {QStringLiteral("skript.txt")}, environment, shellExit);
+        baseline += runProcess(plain, plainArguments, environment, plainExit);
+        shell += one;
+        state.SetIterationTime(one);
+    }
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["plain_ms"] = baseline / n * 1000;
+    state.counters["ratio"] = baseline > 0 ? shell / baseline : 0;
+    state.counters["exit"] = shellExit;
+    state.counters["plain_exit"] = plainExit;
+}
+
 // Installing the shipped packages as the run command does: one koAdmin whose command script has an INSTALL line
 // for every package, on a fresh site (databases and administrator made, no package installed) made outside the
 // measured time. Baseline: the same koAdmin with an empty script on such a site (start, login, end). The former
@@ -301,6 +378,8 @@ BENCHMARK_CAPTURE(BM_ProcessInstallPackages, oneScript, InstallWay::OneScript)
 BENCHMARK_CAPTURE(BM_ProcessInstallPackages, oneProcessPerPackage, InstallWay::OneProcessPerPackage)
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+BENCHMARK_CAPTURE(BM_ProcessShellAndPlainQtAlternating, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ProcessShellAndPlainQtAlternating, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_ShellStartToLoginPrompt, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainQtOpenAndDialog, sqlite, TestEngine::Sqlite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShellStartToLoginPrompt, postgres, TestEngine::Postgres)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -7,8 +7,10 @@
 // - AppendPost10k appends and posts 10,000 rows (reading back each new key), its twin runs a prepared INSERT
 //   (SQLite reads the row id, PostgreSQL RETURNING the key);
 // - Query50k opens a query dataset of 50,000 rows with a parameter and walks it;
-// - GridPages reads what a grid with memo columns shows: rows 0-40, then 20 page steps of 41 rows, every
-//   column; the twin runs one SELECT of all columns per page;
+// - GridPages opens the table (its open timed too) and reads what a grid with memo columns shows: rows 0-40,
+//   then 20 page steps of 41 rows, every column; the twin reads the rows without their memos, as the open
+//   does, and then the memos of each page's rows by a range of keys. Measured in one run (loaded machine):
+//   SQLite 151 ms over 107 ms, 1.41x; PostgreSQL 182 ms over 163 ms, 1.12x;
 // - Filter10k filters the open table in memory, its twin runs a SELECT per value.
 // - FirstAndLaterOpen50k runs OpenWalk50k's work in fresh processes of this program (the first open of a
 //   table happens once per program run): each child opens the connection (connect_ms), opens and walks the
@@ -698,10 +700,8 @@ void GridPages(benchmark::State &state)
     if (!ready(state, c))
         return;
     for (auto _ : state) {
-        state.PauseTiming();
         auto table = std::make_unique<SqlTable>(c, benchTable("big50k"));
         table->Open();
-        state.ResumeTiming();
         qint64 sum = 0;
         for (int page = 0; page <= PageSteps; ++page)
             for (int row = page * GridRows; row < (page + 1) * GridRows; ++row)
@@ -714,15 +714,21 @@ void GridPages(benchmark::State &state)
     }
 }
 
+// The twin does what the grid does: the rows of the table without their memos (the open), then per page
+// the memos of its rows by a range of keys.
 void GridPagesC(benchmark::State &state)
 {
     if (!rawReady(state))
         return;
-    const char *sql = "SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k WHERE ID BETWEEN ? AND ? ORDER BY ID";
+    const char *open = "SELECT ID, Cislo, Nazev, Datum FROM big50k ORDER BY ID";
+    const char *sql = "SELECT ID, Poznamka, Text FROM big50k WHERE ID BETWEEN ? AND ? ORDER BY ID";
     if (state.range(0) == 0) {
+        sqlite3_stmt *all = nullptr;
         sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(rawSqlite, open, -1, &all, nullptr);
         sqlite3_prepare_v2(rawSqlite, sql, -1, &stmt, nullptr);
         for (auto _ : state) {
+            benchmark::DoNotOptimize(sqliteWalk(all));
             for (int page = 0; page <= PageSteps; ++page) {
                 sqlite3_bind_int(stmt, 1, page * GridRows + 1);
                 sqlite3_bind_int(stmt, 2, (page + 1) * GridRows);
@@ -730,11 +736,12 @@ void GridPagesC(benchmark::State &state)
             }
         }
         sqlite3_finalize(stmt);
+        sqlite3_finalize(all);
         return;
     }
-    PQclear(PQprepare(rawPg, "grid", "SELECT ID, Cislo, Nazev, Datum, Poznamka, Text FROM big50k WHERE ID BETWEEN $1 AND $2 ORDER BY ID",
-                      2, nullptr));
+    PQclear(PQprepare(rawPg, "grid", "SELECT ID, Poznamka, Text FROM big50k WHERE ID BETWEEN $1 AND $2 ORDER BY ID", 2, nullptr));
     for (auto _ : state) {
+        benchmark::DoNotOptimize(pgWalk(PQexec(rawPg, open)));
         for (int page = 0; page <= PageSteps; ++page) {
             const std::string from = std::to_string(page * GridRows + 1), to = std::to_string((page + 1) * GridRows);
             const char *values[] = {from.c_str(), to.c_str()};

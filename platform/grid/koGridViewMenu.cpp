@@ -1,5 +1,6 @@
 // The header pop-up menu of grid views with the registry of extra operations.
 #include "koGridView.h"
+#include "koGridHeaderOperations.h"
 
 #include "koGridResStr.h"
 
@@ -7,21 +8,45 @@
 #include <QMenu>
 
 namespace {
-QList<GridHeaderOperation> &Operations()
+struct RegisteredOperation {
+    int id;
+    GridHeaderOperation operation;
+};
+
+// Never destroyed: a library finalized after this one may still take its entries back, and at the end of the
+// process the list must not run the destructors of callbacks whose library is gone. Every library removes
+// its own entries before it goes (see koGridHeaderOperations.h).
+QList<RegisteredOperation> &Operations()
 {
-    static QList<GridHeaderOperation> operations;
-    return operations;
+    static auto *operations = new QList<RegisteredOperation>;
+    return *operations;
 }
+
+int lastOperationId = 0;
 } // namespace
+
+int AddGridHeaderOperation(const GridHeaderOperation &operation)
+{
+    Operations().append({++lastOperationId, operation});
+    return lastOperationId;
+}
 
 void RegisterGridHeaderOperation(const GridHeaderOperation &operation)
 {
-    Operations() << operation;
+    AddGridHeaderOperation(operation);
+}
+
+void RemoveGridHeaderOperation(int id)
+{
+    Operations().removeIf([id](const RegisteredOperation &entry) { return entry.id == id; });
 }
 
 QList<GridHeaderOperation> GridHeaderOperations()
 {
-    return Operations();
+    QList<GridHeaderOperation> result;
+    for (const RegisteredOperation &entry : Operations())
+        result << entry.operation;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

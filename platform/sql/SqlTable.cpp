@@ -1,7 +1,10 @@
 #include "SqlTable.h"
 
+#include "koDataField.h"
 #include "koException.h"
 #include "koSqlStrings.h"
+
+#include <QDebug>
 
 #include <algorithm>
 #include <iterator>
@@ -56,6 +59,8 @@ private:
     QString keyColumn() const { return conn().dialect().quote(schema().fields[m_keyField].name); }
     void requireKey() const;
     QString buildInsertSql(const QByteArray &filled) const;
+    QString loadSql(QList<int> &loaded, bool &exact) const;
+    void loadRange(const QList<int> &orderFields, bool descending, const QVariantList &values, RowBuffer &rows);
 
     SqlTable &m_table;
     bool m_readOnly;
@@ -118,14 +123,13 @@ int SqlTableProvider::KeyField(const QList<FieldDef> &fields) const
     return m_keyField >= 0 ? m_keyField : DataProvider::KeyField(fields);
 }
 
-void SqlTableProvider::LoadRows(RowBuffer &rows)
+// The SELECT of every loaded (not lazy) column, the fields it fills and whether it reads exact numbers.
+QString SqlTableProvider::loadSql(QList<int> &loaded, bool &exact) const
 {
-    SqlConnection &c = conn();
-    const SqlDialect &d = c.dialect();
+    const SqlDialect &d = conn().dialect();
     const int n = schema().fields.size();
     QStringList columns;
-    QList<int> loaded;
-    bool exact = false;
+    exact = false;
     for (int i = 0; i < n; ++i) {
         if (lazy(i))
             continue;
@@ -133,7 +137,72 @@ void SqlTableProvider::LoadRows(RowBuffer &rows)
         loaded << i;
         exact = exact || schema().fields[i].type == SqlFieldType::Currency;
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), d.quote(schema().name));
+    return QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QLatin1String(", ")), d.quote(schema().name));
+}
+
+// One statement with the range as bound values, ordered as the index is: the engine reads the range through
+// its index, and only the rows of it travel.
+void SqlTableProvider::loadRange(const QList<int> &orderFields, bool descending, const QVariantList &values,
+                                 RowBuffer &rows)
+{
+    SqlConnection &c = conn();
+    const SqlDialect &d = c.dialect();
+    QList<int> loaded;
+    bool exact = false;
+    QString sql = loadSql(loaded, exact);
+    QStringList conditions;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        conditions << d.quote(schema().fields[orderFields[i]].name) + QStringLiteral(" = ?");
+    const QString direction = descending ? QStringLiteral(" DESC") : QString();
+    QStringList order;
+    for (int field : orderFields)
+        order << d.quote(schema().fields[field].name) + direction;
+    if (m_keyField >= 0 && !orderFields.contains(m_keyField))
+        order << keyColumn() + direction;
+    sql += QStringLiteral(" WHERE ") + conditions.join(QLatin1String(" AND ")) + QStringLiteral(" ORDER BY ")
+           + order.join(QLatin1String(", "));
+    std::vector<SqlFieldType> types;
+    for (int i : loaded)
+        types.push_back(schema().fields[i].type);
+    QSqlQuery query = c.select(sql, values, exact);
+    const int columns = int(types.size());
+    while (query.next()) {
+        QVariant *row = rows.Add();
+        for (int j = 0; j < columns; ++j)
+            row[loaded[j]] = d.fromDb(types[size_t(j)], query.value(j));
+    }
+}
+
+void SqlTableProvider::LoadRows(RowBuffer &rows)
+{
+    SqlConnection &c = conn();
+    m_table.m_rangeLoaded.clear();
+    m_table.m_rangeLoadedEmpty = false;
+    if (m_table.m_rangeMaster) {
+        const QList<int> fields = m_table.rangeFields();
+        if (!fields.isEmpty()) {
+            QVariantList values;
+            if (!m_table.rangeValues(values)) {
+                m_table.m_rangeLoadedEmpty = true;
+                return;
+            }
+            const bool descending = std::any_of(schema().indexes.cbegin(), schema().indexes.cend(), [&](const SqlIndexSchema &i) {
+                return i.name.compare(m_table.IndexName(), Qt::CaseInsensitive) == 0 && !i.ascending;
+            });
+            QList<int> order;
+            for (const SqlIndexSchema &i : schema().indexes)
+                if (i.name.compare(m_table.IndexName(), Qt::CaseInsensitive) == 0)
+                    for (const QString &name : i.fields)
+                        if (schema().fieldIndex(name) >= 0)
+                            order << schema().fieldIndex(name);
+            loadRange(order, descending, values, rows);
+            m_table.m_rangeLoaded = values;
+            return;
+        }
+    }
+    QList<int> loaded;
+    bool exact = false;
+    QString sql = loadSql(loaded, exact);
     if (m_keyField >= 0)
         sql += QStringLiteral(" ORDER BY ") + keyColumn();
     std::vector<SqlFieldType> types;
@@ -366,6 +435,79 @@ SqlTable::~SqlTable()
 {
     if (m_connection)
         m_connection->unregisterDataSet(this);
+}
+
+void SqlTable::SetMasterRangeOnly(DataSource *master, const QString &masterFields)
+{
+    for (QMetaObject::Connection &c : m_rangeConnections)
+        disconnect(c);
+    m_rangeMaster = master;
+    m_rangeMasterFields = masterFields;
+    if (!master)
+        return;
+    // Connected before the dataset's own link to the master, so the rows are there when its range moves.
+    m_rangeConnections[0] = connect(master, &DataSource::DataSetChanged, this, &SqlTable::followRangeMaster);
+    m_rangeConnections[1] = connect(master, &DataSource::Scrolled, this, &SqlTable::followRangeMaster);
+    m_rangeConnections[2] = connect(master, &DataSource::StateChanged, this, &SqlTable::followRangeMaster);
+    m_rangeConnections[3] = connect(master, &DataSource::RecordChanged, this, &SqlTable::followRangeMaster);
+}
+
+QList<int> SqlTable::rangeFields() const
+{
+    const QStringList masterNames = m_rangeMasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const SqlIndexSchema &index : m_schema.indexes) {
+        if (index.name.compare(IndexName(), Qt::CaseInsensitive) != 0)
+            continue;
+        if (masterNames.isEmpty() || masterNames.size() > index.fields.size())
+            return {};
+        QList<int> fields;
+        for (qsizetype i = 0; i < masterNames.size(); ++i) {
+            const int field = m_schema.fieldIndex(index.fields.at(i));
+            // Text compared without case is left to the dataset: each engine compares it in its own way.
+            const SqlFieldType type = field >= 0 ? m_schema.fields[field].type : SqlFieldType::String;
+            if (field < 0 || (!index.caseSensitive && (type == SqlFieldType::String || type == SqlFieldType::Char)))
+                return {};
+            fields << field;
+        }
+        return fields;
+    }
+    return {};
+}
+
+bool SqlTable::rangeValues(QVariantList &values) const
+{
+    DataSet *master = m_rangeMaster ? m_rangeMaster->GetDataSet() : nullptr;
+    if (!master || !master->Active() || master->State() == DataSetState::Insert || master->IsEmpty())
+        return false;
+    const QStringList masterNames = m_rangeMasterFields.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    const QList<int> fields = rangeFields();
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const Field *field = master->FindField(masterNames.at(i).trimmed());
+        if (!field)
+            return false;
+        const QVariant value = field->Value();
+        if (!value.isValid() || value.isNull())
+            return false;
+        values << m_connection->dialect().toDb(m_schema.fields[fields[i]].type, value);
+    }
+    return true;
+}
+
+void SqlTable::followRangeMaster()
+{
+    if (!Active() || !m_connection || rangeFields().isEmpty())
+        return;
+    QVariantList values;
+    const bool empty = !rangeValues(values);
+    if (empty ? m_rangeLoadedEmpty : (!m_rangeLoadedEmpty && values == m_rangeLoaded))
+        return;
+    // A notice of the master: an error (a pending record of this table that could not be posted) must not
+    // travel back into the master's operation; the rows stay and the error is logged, as the dataset does.
+    try {
+        Refresh();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << Name() << QString::fromUtf8(e.what());
+    }
 }
 
 void SqlTable::detachFromConnection()

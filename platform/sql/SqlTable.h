@@ -39,14 +39,37 @@ public:
     void detachFromConnection() override;
     void connectionReopened() override;
 
+    // Holding only the master's range: the table holds only the rows whose leading fields of its index equal
+    // the master's `masterFields` of its current record (none while the master shows no record), read by the
+    // engine through the index, in its order, when the table opens or refreshes and whenever the master moves
+    // to another record, instead of every row of the table. The visible rows are those of the master-detail
+    // link as before; what grows with the whole table is no longer read. Given before the table opens and
+    // before SetMasterSource, so that the rows follow the master before the dataset's range does; `master`
+    // null holds every row again.
+    void SetMasterRangeOnly(DataSource *master, const QString &masterFields);
+
 protected:
     // Asked before every open; false makes the open a silent no-op.
     virtual bool MayOpen() const { return true; }
 
 private:
     friend class SqlTableProvider;
+    // Reads the rows of the master's new record when it moved to another one.
+    void followRangeMaster();
+    // The master's link values as bound values of this table's leading index fields; false when the master
+    // shows no record (closed, empty or inserting).
+    bool rangeValues(QVariantList &values) const;
+    // The leading fields of the chosen index that the master's fields give values to.
+    QList<int> rangeFields() const;
+
     QPointer<SqlConnection> m_connection;
     TableSchema m_schema;
+    QPointer<DataSource> m_rangeMaster;
+    QString m_rangeMasterFields;
+    QMetaObject::Connection m_rangeConnections[4];
+    // The range the rows held were read for (empty list and m_rangeLoadedEmpty: none; no rows held).
+    QVariantList m_rangeLoaded;
+    bool m_rangeLoadedEmpty = false;
 };
 
 // The table class the database layer hands out. Opening it (Open, SetActive(true)) is silently ignored while

@@ -5,5 +5,3 @@
 inline constexpr char _STR_VS_ModuleCaption[] = "koValueStore";
 inline constexpr char _STR_VS_ModuleDescription[] = "Modul poskytuje funkce ostatním modulům pro uložení libovolných hodnot.";
 inline constexpr char _STR_VS_KeyTooLong[] = "Klíč hodnoty \"%1\" je delší než %2 znaků; hodnota nebyla uložena.";
-inline constexpr char _STR_VS_TableNotOpened[] = "Tabulku %1 modulu koValueStore nelze otevřít.";
-inline constexpr char _STR_VS_RowVanished[] = "Záznam %1 tabulky %2 mezitím zmizel; hodnota nebyla uložena.";

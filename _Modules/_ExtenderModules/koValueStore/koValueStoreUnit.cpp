@@ -52,28 +52,6 @@ QString TkoValueStore::TableName(Kind aKind)
     return {};
 }
 
-std::unique_ptr<DataSet> TkoValueStore::OpenTable(Kind aKind)
-{
-    std::unique_ptr<DataSet> table;
-    switch (aKind) {
-    case Kind::Integers:
-        table = koValueStoreIntf->OpenvsSznIntegers(this);
-        break;
-    case Kind::Strings:
-        table = koValueStoreIntf->OpenvsSznStrings(this);
-        break;
-    case Kind::Booleans:
-        table = koValueStoreIntf->OpenvsSznBooleans(this);
-        break;
-    case Kind::Blobs:
-        table = koValueStoreIntf->OpenvsSznBlobs(this);
-        break;
-    }
-    if (!table)
-        throw koException(QString::fromUtf8(_STR_VS_TableNotOpened).arg(TableName(aKind)));
-    return table;
-}
-
 namespace {
 
 std::unique_ptr<DataSet> findRow(TkoCustomModule *aStore, const QString &aTable, const QString &aModule,
@@ -84,8 +62,18 @@ std::unique_ptr<DataSet> findRow(TkoCustomModule *aStore, const QString &aTable,
                                     QVariantList{aModule, aKey});
 }
 
+// The value as its table stores it: texts (memo) as UTF-8 bytes, streams as bytes, the rest as they are.
+QVariant storedForm(const QVariant &aValue)
+{
+    if (aValue.typeId() == QMetaType::QString)
+        return aValue.toString().toUtf8();
+    return aValue;
+}
+
 } // namespace
 
+// One row of the caller's key is read and written by its ID: the table itself is never read whole, so a save
+// costs the same with twenty values stored as with twenty thousand.
 void TkoValueStore::Save(TkoCustomModule *aCaller, Kind aKind, const QString &aKey, const QVariant &aValue)
 {
     if (!aCaller || !koAppServices)
@@ -94,26 +82,17 @@ void TkoValueStore::Save(TkoCustomModule *aCaller, Kind aKind, const QString &aK
     if (aKey.size() > KeySize)
         throw koException(QString::fromUtf8(_STR_VS_KeyTooLong).arg(aKey.left(40) + QStringLiteral("…")).arg(KeySize));
     const QString table = TableName(aKind);
-    std::unique_ptr<DataSet> rows = OpenTable(aKind);
-    const std::unique_ptr<DataSet> found = findRow(this, table, aCaller->objectName(), aKey);
+    // The Module column holds as many characters as a key.
+    const QString module = aCaller->objectName().left(KeySize);
+    const std::unique_ptr<DataSet> found = findRow(this, table, module, aKey);
     if (found->IsEmpty()) {
-        rows->Append();
-    } else {
-        const QVariant id = found->FieldByName(QStringLiteral("ID"))->Value();
-        if (!rows->Locate(QStringLiteral("ID"), id))
-            throw koException(QString::fromUtf8(_STR_VS_RowVanished).arg(id.toString(), table));
-        rows->Edit();
+        koAppServices->QueryExec(this, QStringLiteral("INSERT INTO %1 (Module, Key, Data) VALUES (?, ?, ?)").arg(table),
+                                 QVariantList{module, aKey, storedForm(aValue)});
+        return;
     }
-    try {
-        rows->FieldByName(QStringLiteral("Module"))->SetAsString(aCaller->objectName());
-        rows->FieldByName(QStringLiteral("Key"))->SetAsString(aKey);
-        rows->FieldByName(QStringLiteral("Data"))->SetValue(aValue);
-        rows->Post();
-    } catch (...) {
-        if (rows->IsEditing())
-            rows->Cancel();
-        throw;
-    }
+    const QVariant id = found->FieldByName(QStringLiteral("ID"))->Value();
+    koAppServices->QueryExec(this, QStringLiteral("UPDATE %1 SET Data = ? WHERE ID = ?").arg(table),
+                             QVariantList{storedForm(aValue), id});
 }
 
 QVariant TkoValueStore::Load(TkoCustomModule *aCaller, Kind aKind, const TkoArgs &aParams)
@@ -121,7 +100,7 @@ QVariant TkoValueStore::Load(TkoCustomModule *aCaller, Kind aKind, const TkoArgs
     QString key;
     if (!aCaller || !koAppServices || !ExtractString(aParams, 0, key) || key.size() > KeySize)
         return {};
-    const std::unique_ptr<DataSet> found = findRow(this, TableName(aKind), aCaller->objectName(), key);
+    const std::unique_ptr<DataSet> found = findRow(this, TableName(aKind), aCaller->objectName().left(KeySize), key);
     if (found->IsEmpty())
         return {};
     const QVariant data = found->FieldByName(QStringLiteral("Data"))->Value();

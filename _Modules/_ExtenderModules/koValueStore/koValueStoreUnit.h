@@ -37,7 +37,6 @@ public:
 private:
     enum class Kind { Integers, Strings, Booleans, Blobs };
     static QString TableName(Kind aKind);
-    std::unique_ptr<DataSet> OpenTable(Kind aKind);
     void Save(TkoCustomModule *aCaller, Kind aKind, const QString &aKey, const QVariant &aValue);
     // The stored Data of the caller's key; invalid when there is none.
     QVariant Load(TkoCustomModule *aCaller, Kind aKind, const TkoArgs &aParams);

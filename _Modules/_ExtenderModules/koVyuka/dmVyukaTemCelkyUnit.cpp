@@ -4,11 +4,16 @@
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
+#include <koDatabaseServer.h>
+#include <koModuleManager.h>
+#include <SqlTable.h>
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koDataSource.h>
 #include <koGridStyle.h>
 #include <koGridView.h>
+
+#include <QDebug>
 
 #include <memory>
 
@@ -78,20 +83,47 @@ TkoDataSource *TdmVyukaTemCelky::AddSource(const QString &aName, const QString &
     return source;
 }
 
+// The details hold only what the focused unit and question show, read by the database through the index
+// whenever the master moves: opening the window costs the same whatever the size of the question bank.
 void TdmVyukaTemCelky::DataModuleCreate()
 {
-    for (TkoDataSource *source : findChildren<TkoDataSource *>(Qt::FindDirectChildrenOnly))
-        source->Initialize();
-    if (!koAppServices)
-        return;
-    const auto link = [](TkoDataSource *aDetail, TkoDataSource *aMaster, const QString &aIndex) {
-        if (aDetail->GetDataSet())
-            koAppServices->SetMasterDataSourceRelation(aDetail->GetDataSet(), aMaster, aIndex, QStringLiteral("ID"));
+    auto *manager = qobject_cast<TkoModuleManager *>(koAppServices);
+    TkoDatabaseServer *server = manager ? manager->koDatabaseServer() : nullptr;
+    const bool useServer = server && server->IsConnected() && koVyuka;
+    const struct
+    {
+        TkoDataSource *detail;
+        TkoDataSource *master;
+        const char *index;
+    } links[] = {
+        {srcSznPriklady, srcSznTemCelky, "idxTemCelekID"}, {srcSznOtazky, srcSznTemCelky, "idxTemCelekID"},
+        {srcSznTemFiles, srcSznTemCelky, "idxTemCelekID"}, {srcSznOdpKlas, srcSznOtazky, "idxOtazkaID"},
+        {srcSznOdpObr, srcSznOtazky, "idxOtazkaID"},       {srcSznOdpPrir, srcSznOtazky, "idxOtazkaID"},
+        {srcSznOdpSer, srcSznOtazky, "idxOtazkaID"},       {srcSznOdpDopl, srcSznOtazky, "idxOtazkaID"},
     };
-    for (TkoDataSource *detail : {srcSznPriklady, srcSznOtazky, srcSznTemFiles})
-        link(detail, srcSznTemCelky, QStringLiteral("idxTemCelekID"));
-    for (TkoDataSource *detail : {srcSznOdpKlas, srcSznOdpObr, srcSznOdpPrir, srcSznOdpSer, srcSznOdpDopl})
-        link(detail, srcSznOtazky, QStringLiteral("idxOtazkaID"));
+    // Masters first: every detail opens on the current record of its master.
+    srcSznTemCelky->Initialize();
+    const QString byID = QStringLiteral("ID");
+    for (const auto &link : links) {
+        if (link.detail->Active())
+            continue;
+        if (!useServer) {
+            // Other services: the whole table, linked to its master.
+            link.detail->Initialize();
+            if (link.detail->GetDataSet() && koAppServices)
+                koAppServices->SetMasterDataSourceRelation(link.detail->GetDataSet(), link.master,
+                                                           QString::fromLatin1(link.index), byID);
+            continue;
+        }
+        try {
+            link.detail->TakeDataSet(server->TableOpenDetail(false, link.detail->ModuleName, link.detail->TableName,
+                                                             false, link.master, QString::fromLatin1(link.index), byID));
+        } catch (const std::exception &e) {
+            qWarning().noquote() << link.detail->objectName() << QString::fromUtf8(e.what());
+        }
+        if (!link.detail->Active())
+            qWarning().noquote() << "Table" << link.detail->TableName << "of the thematic units not opened";
+    }
 }
 
 int32_t TdmVyukaTemCelky::GetNewPrikladID(int32_t aTemCelekID)

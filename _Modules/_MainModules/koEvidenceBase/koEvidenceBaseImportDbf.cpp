@@ -1,4 +1,5 @@
 // dBase tables (.dbf) through shapelib's DBF reader.
+#include "koEvidenceBaseImportFormats.h"
 #include "koEvidenceBaseImportRows.h"
 
 #include <koCp1250.h>
@@ -10,25 +11,6 @@
 #include <shapefil.h>
 
 namespace {
-
-struct TDbfHeader
-{
-    quint32 Records = 0;
-    quint16 HeaderSize = 0;
-    quint16 RecordSize = 0;
-};
-
-TDbfHeader headerOf(const QByteArray &aData)
-{
-    TDbfHeader header;
-    if (aData.size() < 32)
-        return header;
-    const auto byte = [&aData](int aAt) { return quint32(quint8(aData.at(aAt))); };
-    header.Records = byte(4) | byte(5) << 8 | byte(6) << 16 | byte(7) << 24;
-    header.HeaderSize = quint16(byte(8) | byte(9) << 8);
-    header.RecordSize = quint16(byte(10) | byte(11) << 8);
-    return header;
-}
 
 // Library messages go nowhere: the reader gives its own.
 void silent(const char *) {}
@@ -70,25 +52,7 @@ QString decoded(const QByteArray &aValue, TDbfText aText)
 
 } // namespace
 
-bool koLooksLikeDbf(const QByteArray &aData)
-{
-    if (aData.size() < 65)
-        return false;
-    // dBase III/IV/5 and FoxPro/Visual FoxPro version bytes, with and without memo files.
-    static const QByteArray versions("\x02\x03\x04\x05\x30\x31\x32\x43\x63\x83\x8B\x8E\xCB\xF5\xFB", 15);
-    if (!versions.contains(aData.at(0)))
-        return false;
-    const TDbfHeader header = headerOf(aData);
-    // 32 bytes of header, 32 per field and the terminator (Visual FoxPro adds 263 bytes after it).
-    const int rest = (header.HeaderSize - 1) % 32;
-    if (header.HeaderSize < 65 || header.HeaderSize > aData.size() || header.RecordSize < 2 || (rest != 0 && rest != 7)
-        || (rest == 7 && header.HeaderSize < 65 + 263)
-        || aData.at(header.HeaderSize - 1 - (rest == 7 ? 263 : 0)) != '\x0D')
-        return false;
-    return qint64(header.HeaderSize) + qint64(header.Records) * header.RecordSize <= aData.size() + 1;
-}
-
-TkoImportTable koReadDbf(const QString &aFileName)
+TkoImportTable koFormatReadDbf(const QString &aFileName)
 {
     koImportCheckFile(aFileName);
     QByteArray head;
@@ -100,7 +64,7 @@ TkoImportTable koReadDbf(const QString &aFileName)
         head = file.read(32);
         size = file.size();
     }
-    const TDbfHeader header = headerOf(head);
+    const TDbfHeader header = koDbfHeaderOf(head);
     if (head.size() < 32 || header.HeaderSize < 33 || header.RecordSize < 1)
         koImportBroken(QStringLiteral("soubor není platná tabulka dBase (DBF) nebo je poškozený."));
     // A cut file would give records of whatever lies behind its end: refuse it whole.

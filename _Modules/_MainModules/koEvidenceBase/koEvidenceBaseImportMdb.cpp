@@ -1,4 +1,5 @@
 // Access databases (.mdb of Jet 3/4, .accdb of ACE) through mdbtools' libmdb.
+#include "koEvidenceBaseImportFormats.h"
 #include "koEvidenceBaseImportRows.h"
 
 #include <QFile>
@@ -65,7 +66,7 @@ QList<MdbCatalogEntry *> userTables(MdbHandle *aMdb)
 
 } // namespace
 
-QStringList koAccessTableNames(const QString &aFileName)
+QStringList koFormatAccessTableNames(const QString &aFileName)
 {
     const TMdb mdb = openDatabase(aFileName);
     QStringList names;
@@ -74,7 +75,7 @@ QStringList koAccessTableNames(const QString &aFileName)
     return names;
 }
 
-TkoImportTable koReadAccessTable(const QString &aFileName, const QString &aTable)
+TkoImportTable koFormatReadAccessTable(const QString &aFileName, const QString &aTable)
 {
     const TMdb mdb = openDatabase(aFileName);
     const QList<MdbCatalogEntry *> tables = userTables(mdb.get());

@@ -109,16 +109,9 @@ QString textOfNumber(const QString &aValue)
     return aValue;
 }
 
-// UTF-8, or code page 1250 when the bytes are no UTF-8; without a byte order mark.
 QString decodedText(const QByteArray &aData)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(aData);
-    if (utf8.hasError())
-        text = koFromCp1250(aData);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    return koImportDecodedText(aData);
 }
 
 // --- HTML ---
@@ -311,62 +304,6 @@ void setField(TkoImportTable &aTable, QStringList &aRow, QString aName, const QS
 }
 
 } // namespace
-
-void koImportBroken(const QString &aWhy)
-{
-    throw koException(QStringLiteral("Soubor se seznamem studentů nelze načíst: %1").arg(aWhy));
-}
-
-void koImportAddRow(TkoImportTable &aTable, QStringList aRow, bool &aHeaderDone)
-{
-    while (!aRow.isEmpty() && aRow.last().trimmed().isEmpty())
-        aRow.removeLast();
-    if (aRow.size() > koImportMaxColumns)
-        broken(QStringLiteral("řádek má více než %1 sloupců.").arg(koImportMaxColumns));
-    if (!aHeaderDone) {
-        if (aRow.isEmpty())
-            return;
-        aTable.Headers = aRow;
-        aHeaderDone = true;
-        return;
-    }
-    if (aRow.isEmpty())
-        return;
-    if (aTable.Rows.size() >= koImportMaxRows)
-        broken(QStringLiteral("seznam má více než %1 řádků.").arg(koImportMaxRows));
-    aTable.Rows.append(aRow);
-}
-
-void koImportCheckFile(const QString &aFileName)
-{
-    const QFileInfo info(aFileName);
-    if (!info.isFile() || !info.isReadable())
-        broken(QStringLiteral("soubor nelze otevřít."));
-    if (info.size() == 0)
-        broken(QStringLiteral("soubor je prázdný."));
-    if (info.size() > koImportMaxFileSize)
-        broken(QStringLiteral("soubor je větší než %1 MB.").arg(koImportMaxFileSize / (1024 * 1024)));
-}
-
-void koImportCheckShape(qint64 aRows, qint64 aColumns)
-{
-    if (aRows > koImportMaxRows)
-        broken(QStringLiteral("seznam má více než %1 řádků.").arg(koImportMaxRows));
-    if (aColumns > koImportMaxColumns)
-        broken(QStringLiteral("řádek má více než %1 sloupců.").arg(koImportMaxColumns));
-}
-
-QString koImportNumberText(double aValue)
-{
-    if (qAbs(aValue) < 1e15 && aValue == double(qint64(aValue)))
-        return QString::number(qint64(aValue));
-    return QString::number(aValue, 'g', 15);
-}
-
-QString koImportDecodedText(const QByteArray &aData)
-{
-    return decodedText(aData);
-}
 
 TkoImportTable koParseDelimitedText(const QString &aText)
 {
@@ -707,4 +644,22 @@ void koParseTrida(const QString &aText, int &aRocnik, QString &aOznaceni)
         aOznaceni = aText.trimmed();
     }
     aOznaceni = aOznaceni.left(15 - int(QString::number(aRocnik).size()) - 1);
+}
+
+bool koLooksLikeDbf(const QByteArray &aData)
+{
+    if (aData.size() < 65)
+        return false;
+    // dBase III/IV/5 and FoxPro/Visual FoxPro version bytes, with and without memo files.
+    static const QByteArray versions("\x02\x03\x04\x05\x30\x31\x32\x43\x63\x83\x8B\x8E\xCB\xF5\xFB", 15);
+    if (!versions.contains(aData.at(0)))
+        return false;
+    const TDbfHeader header = koDbfHeaderOf(aData);
+    // 32 bytes of header, 32 per field and the terminator (Visual FoxPro adds 263 bytes after it).
+    const int rest = (header.HeaderSize - 1) % 32;
+    if (header.HeaderSize < 65 || header.HeaderSize > aData.size() || header.RecordSize < 2 || (rest != 0 && rest != 7)
+        || (rest == 7 && header.HeaderSize < 65 + 263)
+        || aData.at(header.HeaderSize - 1 - (rest == 7 ? 263 : 0)) != '\x0D')
+        return false;
+    return qint64(header.HeaderSize) + qint64(header.Records) * header.RecordSize <= aData.size() + 1;
 }

@@ -1,4 +1,5 @@
 // SPSS data files (.sav, .zsav) through ReadStat.
+#include "koEvidenceBaseImportFormats.h"
 #include "koEvidenceBaseImportRows.h"
 
 #include <koException.h>
@@ -108,7 +109,7 @@ struct TParserFree
 
 } // namespace
 
-TkoImportTable koReadSav(const QString &aFileName)
+TkoImportTable koFormatReadSav(const QString &aFileName)
 {
     koImportCheckFile(aFileName);
     TParserFree parser{readstat_parser_init()};

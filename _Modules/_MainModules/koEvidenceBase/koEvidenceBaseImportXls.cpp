@@ -1,4 +1,5 @@
 // Excel 97-2003 workbooks (.xls) through FreeXL, which reads the compound file and its BIFF records.
+#include "koEvidenceBaseImportFormats.h"
 #include "koEvidenceBaseImportRows.h"
 
 #include <QDate>
@@ -184,7 +185,7 @@ QString textOf(const FreeXL_CellValue &aCell)
 
 } // namespace
 
-TkoImportTable koReadXls(const QString &aFileName)
+TkoImportTable koFormatReadXls(const QString &aFileName)
 {
     koImportCheckFile(aFileName);
     const qint64 cells = declaredCells(aFileName);

@@ -3,6 +3,7 @@
 #include "koGridFilterDialog.h"
 #include "koGridGroupModel.h"
 #include "koGridNavigator.h"
+#include "koGridHeaderOperations.h"
 #include "koGridView.h"
 
 #include <gtest/gtest.h>
@@ -232,21 +233,31 @@ TEST_F(GridViewTest, LayoutRoundTripAndAChangedColumnSet)
 TEST_F(GridViewTest, HeaderMenuOffersRegisteredOperations)
 {
     int runs = 0;
-    RegisterGridHeaderOperation({QStringLiteral("Zkouška"), QStringLiteral("Exportovat do"), [&](GridView *v) {
-                                     EXPECT_EQ(v, &view);
-                                     ++runs;
-                                 }});
+    const int id = AddGridHeaderOperation({QStringLiteral("Zkouška"), QStringLiteral("Exportovat do"), [&](GridView *v) {
+                                                    EXPECT_EQ(v, &view);
+                                                    ++runs;
+                                                }});
+    const auto submenuOf = [](QMenu *menu) -> QMenu * {
+        for (QAction *a : menu->actions())
+            if (a->menu() && a->text() == QStringLiteral("Exportovat do"))
+                return a->menu();
+        return nullptr;
+    };
     const std::unique_ptr<QMenu> menu = view.CreateHeaderMenu(Col("Jmeno"));
-    QMenu *submenu = nullptr;
-    for (QAction *a : menu->actions())
-        if (a->menu() && a->text() == QStringLiteral("Exportovat do"))
-            submenu = a->menu();
+    QMenu *submenu = submenuOf(menu.get());
     ASSERT_NE(submenu, nullptr);
     submenu->actions().first()->trigger();
     EXPECT_EQ(runs, 1);
     // Sorting through the menu.
     menu->actions().at(1)->trigger();
     EXPECT_EQ(view.SortKeys().first().order, Qt::DescendingOrder);
+
+    // An entry taken back (its library going away) is no longer offered, and nothing of it is kept.
+    const qsizetype before = GridHeaderOperations().size();
+    RemoveGridHeaderOperation(id);
+    EXPECT_EQ(GridHeaderOperations().size(), before - 1);
+    const std::unique_ptr<QMenu> later = view.CreateHeaderMenu(Col("Jmeno"));
+    EXPECT_EQ(submenuOf(later.get()), nullptr);
 }
 
 TEST_F(GridViewTest, ADragCarriesTheDataSetRowsOfTheRecords)

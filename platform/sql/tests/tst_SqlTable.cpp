@@ -5,6 +5,7 @@
 #include "SqlTable.h"
 
 #include "koDataField.h"
+#include "koDataSrc.h"
 #include "koException.h"
 
 #include <QDateTime>
@@ -426,5 +427,94 @@ TEST_P(SqlTableTest, ClosingTheConnectionDetachesOpenDataSets)
 }
 
 SQL_ENGINE_TESTS(SqlTableTest);
+
+// A detail that holds only its master's range: units and their questions through idxTemCelekID on
+// "TemCelekID;ID", the questions read by the engine for each unit the master moves to.
+class SqlTableRangeTest : public SqlEngineTest
+{
+protected:
+    void SetUp() override
+    {
+        SqlEngineTest::SetUp();
+        if (!conn)
+            return;
+        SqlStructure::createOrUpdate(*conn, units());
+        SqlStructure::createOrUpdate(*conn, questions());
+        for (int u = 1; u <= 3; ++u)
+            conn->exec("INSERT INTO sznCelky (Nazev) VALUES (?)", {QStringLiteral("Celek %1").arg(u)});
+        // Inserted out of order: the engine gives each unit's questions in the index's order.
+        for (const auto &[unit, text] : {std::pair{2, "b1"}, {1, "a1"}, {2, "b2"}, {1, "a2"}, {2, "b3"}})
+            conn->exec("INSERT INTO sznOtazky (TemCelekID, Zadani) VALUES (?, ?)", {unit, QString::fromUtf8(text)});
+    }
+
+    static TableSchema units() { return declaredTable("sznCelky", {field("Nazev", SqlFieldType::String, 40)}); }
+    static TableSchema questions()
+    {
+        return declaredTable("sznOtazky", {field("TemCelekID", SqlFieldType::Integer), field("Zadani", SqlFieldType::String, 40)},
+                             {index("idxTemCelekID", {"TemCelekID", "ID"})});
+    }
+
+    QStringList Texts(DataSet &aTable)
+    {
+        QStringList texts;
+        for (aTable.First(); !aTable.Eof(); aTable.Next())
+            texts << aTable.FieldByName("Zadani")->AsString();
+        return texts;
+    }
+};
+
+TEST_P(SqlTableRangeTest, TheDetailHoldsAndReadsOnlyTheMastersRowsInIndexOrder)
+{
+    SqlTable master(conn.get(), units());
+    master.Open();
+    DataSource masterSource;
+    masterSource.SetDataSet(&master);
+    SqlTable detail(conn.get(), questions());
+    detail.SetMasterRangeOnly(&masterSource, "ID");
+    detail.SetIndexName("idxTemCelekID");
+    detail.SetMasterSource(&masterSource);
+    detail.SetMasterFields("ID");
+    detail.Open();
+    int scrolls = 0;
+    detail.AfterScroll = [&](DataSet &) { ++scrolls; };
+
+    EXPECT_EQ(Texts(detail), (QStringList{"a1", "a2"}));
+    // What the dataset holds is the range: another user's row of another unit is not read, one of this unit is.
+    conn->exec("INSERT INTO sznOtazky (TemCelekID, Zadani) VALUES (?, ?)", {3, QStringLiteral("c1")});
+    scrolls = 0;
+    master.Next();
+    EXPECT_EQ(scrolls, 1) << "the detail scrolls once to the master's next record";
+    EXPECT_EQ(Texts(detail), (QStringList{"b1", "b2", "b3"}));
+    master.Next();
+    EXPECT_EQ(Texts(detail), (QStringList{"c1"}));
+    conn->exec("INSERT INTO sznOtazky (TemCelekID, Zadani) VALUES (?, ?)", {3, QStringLiteral("c2")});
+    detail.Refresh();
+    EXPECT_EQ(Texts(detail), (QStringList{"c1", "c2"}));
+
+    // A row appended in the detail takes the unit's ID and stays among its rows; it is in the table.
+    detail.Append();
+    detail.FieldByName("TemCelekID")->SetAsInteger(3);
+    detail.FieldByName("Zadani")->SetAsString("c3");
+    detail.Post();
+    EXPECT_EQ(Texts(detail), (QStringList{"c1", "c2", "c3"}));
+    master.First();
+    EXPECT_EQ(Texts(detail), (QStringList{"a1", "a2"}));
+
+    // While the master inserts, the detail is empty.
+    master.Append();
+    EXPECT_TRUE(detail.IsEmpty());
+    master.Cancel();
+    EXPECT_EQ(Texts(detail), (QStringList{"a1", "a2"}));
+    // Unlinked, it shows what it holds: the unit's rows alone, until it holds every row again.
+    detail.SetMasterSource(nullptr);
+    EXPECT_EQ(detail.RecordCount(), 2);
+    detail.SetMasterRangeOnly(nullptr, QString());
+    detail.Refresh();
+    EXPECT_EQ(detail.RecordCount(), 8);
+}
+
+SQL_ENGINE_TESTS(SqlTableRangeTest);
+
+
 
 } // namespace

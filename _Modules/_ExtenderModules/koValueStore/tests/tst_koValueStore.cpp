@@ -13,7 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
+#include <PgCluster.h>
+
 #include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 
 namespace {
@@ -209,6 +218,96 @@ TEST_P(ValueStoreTest, UninstalledWrappersReturnWhatCallsByNameReturnAndAReinsta
     manager.LoadModulePackages();
     EXPECT_EQ(koValueStoreIntf->LoadInteger(m_first.get(), QStringLiteral("Klic")), 7);
     EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+namespace {
+
+// The statements the private PostgreSQL cluster logs while `aWork` runs, with log_statement=all on the Data
+// connection (the one the store works on): one text per statement, as the server received it.
+QStringList serverStatementsOf(const std::function<void()> &aWork)
+{
+    QFile log(PgCluster::instance().socketDir() + QStringLiteral("/server.log"));
+    koAppServices->QueryExec(nullptr, QStringLiteral("SET log_statement = 'all'"));
+    const qint64 from = QFileInfo(log.fileName()).size();
+    aWork();
+    koAppServices->QueryExec(nullptr, QStringLiteral("SET log_statement = 'none'"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {QStringLiteral("server log not readable: ") + log.fileName()};
+    log.seek(from);
+    QStringList statements;
+    static const QRegularExpression statement(QStringLiteral("LOG:  (?:statement|execute [^:]*): (.*)$"));
+    for (const QByteArray &line : log.readAll().split('\n')) {
+        const QRegularExpressionMatch match = statement.match(QString::fromUtf8(line));
+        // A driver's PREPARE readies a statement that then runs as EXECUTE: the EXECUTE is the statement run.
+        if (match.hasMatch() && !match.captured(1).startsWith(QLatin1String("SET log_statement"))
+            && !match.captured(1).startsWith(QLatin1String("PREPARE "), Qt::CaseInsensitive))
+            statements << match.captured(1);
+    }
+    // A statement the driver prepared earlier runs as "EXECUTE name (values)": its text is the session's.
+    const auto prepared = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT name, statement FROM pg_prepared_statements"));
+    QHash<QString, QString> texts;
+    for (prepared->First(); !prepared->Eof(); prepared->Next())
+        texts.insert(prepared->FieldByName(QStringLiteral("name"))->AsString().toLower(),
+                     prepared->FieldByName(QStringLiteral("statement"))->AsString());
+    static const QRegularExpression execute(QStringLiteral("^EXECUTE\\s+(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    for (QString &sql : statements) {
+        const QRegularExpressionMatch match = execute.match(sql);
+        if (match.hasMatch() && texts.contains(match.captured(1).toLower()))
+            sql = texts.value(match.captured(1).toLower());
+    }
+    return statements;
+}
+
+bool asksTheCatalogue(const QString &aStatement)
+{
+    static const QRegularExpression catalogue(QStringLiteral("information_schema|pg_catalog|pg_class|pg_index|pg_attribute"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return catalogue.match(aStatement).hasMatch();
+}
+
+// A SELECT of a value table without a condition: the whole table read.
+bool readsAWholeTable(const QString &aStatement)
+{
+    static const QRegularExpression table(QStringLiteral("\\bSELECT\\b.*\\bFROM\\s+\"?vssznintegers\"?"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return table.match(aStatement).hasMatch() && !aStatement.contains(QLatin1String("WHERE"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// On the server the statement log shows what each save and load costs: the row of its key, never the catalogue
+// or the whole table, however many values are stored.
+TEST_P(ValueStoreTest, SavesAndLoadsReadOnlyTheRowOfTheirKeyOnTheServer)
+{
+    if (GetParam() != TestEngine::Postgres)
+        GTEST_SKIP() << "the statement log is the server's";
+    TkoCustomModule *caller = m_first.get();
+    for (int i = 0; i < 50; ++i)
+        koValueStoreIntf->SaveInteger(caller, QStringLiteral("Klic%1").arg(i), i);
+    const QStringList statements = serverStatementsOf([&] {
+        koValueStoreIntf->SaveInteger(caller, QStringLiteral("Klic7"), 70);   // an existing key
+        koValueStoreIntf->SaveInteger(caller, QStringLiteral("Novy"), 1);     // a new one
+        koValueStoreIntf->SaveString(caller, QStringLiteral("Text"), QStringLiteral("Řádek"));
+        koValueStoreIntf->SaveBoolean(caller, QStringLiteral("Hotovo"), true);
+        EXPECT_EQ(koValueStoreIntf->LoadInteger(caller, QStringLiteral("Klic7")), 70);
+        EXPECT_EQ(koValueStoreIntf->LoadString(caller, QStringLiteral("Text")), QStringLiteral("Řádek"));
+    });
+    ASSERT_GE(statements.size(), 6) << qPrintable(statements.join('\n'));
+    for (const QString &sql : statements) {
+        EXPECT_FALSE(asksTheCatalogue(sql)) << qPrintable(sql);
+        EXPECT_FALSE(readsAWholeTable(sql)) << qPrintable(sql);
+    }
+    // Each save is one look-up of its key and one write, each load one look-up.
+    EXPECT_EQ(statements.size(), 4 * 2 + 2) << qPrintable(statements.join('\n'));
+
+    // Opening a table asks the catalogue once for the connection, not on every open.
+    EXPECT_TRUE(koValueStoreIntf->OpenvsSznIntegers(m_first.get()));
+    const QStringList opens = serverStatementsOf([&] {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_TRUE(koValueStoreIntf->OpenvsSznIntegers(m_first.get()));
+    });
+    EXPECT_FALSE(opens.isEmpty());
+    EXPECT_EQ(std::count_if(opens.begin(), opens.end(), asksTheCatalogue), 0) << qPrintable(opens.join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ValueStoreTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),

@@ -12,6 +12,8 @@
 #include <QBuffer>
 #include <QDate>
 #include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <readstat.h>
@@ -780,5 +782,29 @@ TEST(StudentListReader, DbfAndSpssValuesAsTheListShowsThem)
         EXPECT_EQ(table.Rows, (QList<QStringList>{{QStringLiteral("Žofie"), QStringLiteral("15.3.2005"),
                                                    QStringLiteral("503150010")},
                                                   {QStringLiteral("Jan"), QString(), QStringLiteral("0.5")}}));
+    }
+}
+
+// Starting the program loads the package; the libraries of the binary formats are mapped only when an import
+// reads such a file. The package itself names none of them: they come with the readers' own library.
+TEST(StudentListReader, ThePackageNeedsNoReaderLibraryOfTheBinaryFormats)
+{
+    const QString bin = QStringLiteral(KOLMAR_BIN_DIR_PATH);
+    const auto needed = [](const QString &aFile) {
+        QProcess readelf;
+        readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), aFile});
+        EXPECT_TRUE(readelf.waitForFinished()) << qPrintable(aFile);
+        QStringList names;
+        static const QRegularExpression entry(QStringLiteral("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]"));
+        for (auto it = entry.globalMatch(QString::fromLocal8Bit(readelf.readAllStandardOutput())); it.hasNext();)
+            names << it.next().captured(1);
+        return names;
+    };
+    const QStringList package = needed(bin + QStringLiteral("/Modules/koEvidenceBase.so"));
+    ASSERT_FALSE(package.isEmpty());
+    const QStringList readers = needed(bin + QStringLiteral("/libkoEvidenceImportFormats.so"));
+    for (const char *library : {"libreadstat", "libmdb", "libfreexl", "libshp"}) {
+        EXPECT_FALSE(package.join(' ').contains(QLatin1String(library))) << library;
+        EXPECT_TRUE(readers.join(' ').contains(QLatin1String(library))) << library;
     }
 }
