@@ -333,12 +333,6 @@ void TfrmPrintReports::showEvent(QShowEvent *aEvent)
     m_dm->memtblOriginalReports().First();
     UpdateControls();
     m_loading = false;
-    // The window opens on the first report (a group node has nothing to preview or print).
-    for (int row : m_tree->DepthFirst())
-        if (m_tree->ParentNode(row) >= 0) {
-            m_tree->FocusNode(row);
-            break;
-        }
 }
 
 bool TfrmPrintReports::eventFilter(QObject *aWatched, QEvent *aEvent)
