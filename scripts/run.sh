@@ -9,11 +9,27 @@ set -euo pipefail
 admin_password_file="${KOLMAR_ADMIN_PASSWORD_FILE:-}"
 [ -z "$admin_password_file" ] || admin_password_file="$(realpath -m -- "$admin_password_file")"
 cd "$(dirname "$0")/.."
+data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Kolmar"
+
+# The administrator's password is needed the first time (the databases and the modules are set up with it).
+# Without a terminal to ask at and without a password variable, say so now, not after the long build.
+if [ -n "$admin_password_file" ] && [ ! -r "$admin_password_file" ]; then
+    echo "Soubor s heslem správce nelze číst: $admin_password_file (KOLMAR_ADMIN_PASSWORD_FILE)." >&2
+    exit 1
+fi
+if [ -z "$admin_password_file" ] && [ -z "${KOLMAR_ADMIN_PASSWORD:-}" ] && [ ! -t 0 ] \
+    && ! compgen -G "$data_dir/installed-packages-*" >/dev/null; then
+    echo "Heslo správce chybí: nastavte KOLMAR_ADMIN_PASSWORD_FILE (soubor s heslem) nebo KOLMAR_ADMIN_PASSWORD, nebo spusťte scripts/run.sh v terminálu." >&2
+    exit 1
+fi
+
 bash scripts/deps.sh
+if [ ! -x build/bin/koKlient ]; then
+    echo "První sestavení programů trvá na osmi jádrech asi 20 minut a využije všechna jádra počítače ($(nproc))." >&2
+fi
 bash scripts/build.sh kolmar_programs
 
 bin="build/bin"
-data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/Kolmar"
 ini="$bin/Kolmar.ini"
 
 # Kolmar.ini for the embedded engine with its databases in the user's data folder; an ini that was edited
@@ -128,7 +144,7 @@ fi
 admin_password=""
 
 if [ -z "${QT_QPA_PLATFORM:-}" ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "Kolmar je připraven, ale není k dispozici grafické prostředí: spusťte $(pwd)/$bin/koKlient v grafickém sezení (nebo $bin/koAdmin pro správu)."
+    echo "Kolmar je připraven, ale není k dispozici grafické prostředí: spusťte $(pwd)/$bin/koKlient v grafickém sezení (nebo $(pwd)/$bin/koAdmin pro správu)."
     exit 0
 fi
 exec "$bin/koKlient" "$@"

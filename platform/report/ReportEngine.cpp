@@ -648,10 +648,13 @@ private:
             m_columns = columns;
         }
         countItems(block.items.size());
+        if (m_column == 0)
+            ++m_blocks; // the columns of one row stand side by side: one block
         const double saved = m_y;
         m_y = m_rowTop;
         const double left = contentLeft() + width * m_column;
         for (ReportItem &item : block.items) {
+            item.block = m_blocks;
             item.rect.translate(left, m_y);
             page().items.push_back(std::move(item));
         }
@@ -678,8 +681,10 @@ private:
             const double available = m_bodyBottom - m_y;
             if (block.height <= available + Epsilon || m_inPageBand) {
                 countItems(block.items.size());
+                ++m_blocks;
                 for (ReportItem &item : block.items) {
                     item.pageBand = m_inPageBand;
+                    item.block = m_blocks;
                     item.rect.translate(left, m_y);
                     page().items.push_back(std::move(item));
                 }
@@ -697,7 +702,9 @@ private:
                 return;
             }
             countItems(block.items.size());
+            ++m_blocks;
             for (ReportItem &item : block.items) {
+                item.block = m_blocks;
                 item.rect.translate(left, m_y);
                 page().items.push_back(std::move(item));
             }
@@ -767,6 +774,9 @@ private:
         Block block;
         block.items.reserve(components.size());
         double growth = components.empty() ? 0 : -1e9;
+        // A stretching component (a text, a region) that reaches below the part's designed bottom still ends
+        // inside the block: else the band printed next would print over it.
+        double holds = 0;
         std::vector<size_t> growingShapes; // items of shapes that stretch with their band
         for (ReportComponent *component : components) {
             event(component->onPrint);
@@ -800,8 +810,10 @@ private:
             const double actualBottom = component->visible ? actualTop + height : actualTop;
             placed.push_back({component, designBottom, actualBottom});
             growth = std::max(growth, actualBottom - designBottom);
+            if (component->visible && component->stretch)
+                holds = std::max(holds, actualBottom - top);
         }
-        block.height = std::max(0.0, bottom - top + std::min(growth, 1e9));
+        block.height = std::max({0.0, bottom - top + std::min(growth, 1e9), std::min(holds, 1e9)});
         if (components.empty())
             block.height = bottom - top;
         // A stretching shape (the shading of a row) grows with its band, keeping its distance to the band's bottom.
@@ -1293,6 +1305,7 @@ private:
     int m_columns = 1;
     double m_rowTop = 0;
     double m_rowHeight = 0;
+    int m_blocks = 0; // blocks put so far (ReportItem::block)
 };
 
 ReportEngine::ReportEngine(Report &report, ReportData &data)

@@ -31,6 +31,9 @@ struct KOREPORT_EXPORT ReportItem
     double penWidth = 0;
     bool checked = false;
     bool pageBand = false;    // made by a page header or footer
+    // The band part that placed it, counted through the run: the items of one band (up to a subreport in it)
+    // share it, the columns of one row too, and a later band's items lie below an earlier one's on a page.
+    int block = 0;
     // Data texts and variables that hold a number: the number (exports write it as a number, not the text).
     std::optional<double> number;
     // Pictures: prepared at the size the page needs. A JPEG picture keeps only its JPEG bytes at that size

@@ -151,6 +151,34 @@ void koSetSystemTimeZone()
     ::tzset();
 }
 
+namespace {
+
+// Texts of Qt's own that its Czech translation leaves out: the kinds of files the file dialog's "Typ" column shows.
+class TkoCzechQtGaps : public QTranslator
+{
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char *aContext, const char *aSourceText, const char *, int) const override
+    {
+        if (!aContext || !aSourceText)
+            return QString();
+        const QLatin1String context(aContext);
+        if (context != QLatin1String("QAbstractFileIconProvider") && context != QLatin1String("QFileIconProvider"))
+            return QString();
+        static const std::pair<const char *, const char *> texts[] = {
+            {"Folder", "Složka"}, {"Drive", "Jednotka"}, {"File", "Soubor"}, {"%1 File", "Soubor %1"},
+            {"Alias", "Zástupce"}, {"Shortcut", "Zástupce"}};
+        for (const auto &[source, czech] : texts)
+            if (qstrcmp(aSourceText, source) == 0)
+                return QString::fromUtf8(czech);
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
+} // namespace
+
 bool koUseCzech()
 {
     const QLocale czech(QLocale::Czech, QLocale::Czechia);
@@ -162,6 +190,7 @@ bool koUseCzech()
         return false;
     }
     QCoreApplication::installTranslator(translator.release());
+    QCoreApplication::installTranslator(new TkoCzechQtGaps(QCoreApplication::instance()));
     return true;
 }
 

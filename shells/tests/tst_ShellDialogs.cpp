@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -109,6 +110,11 @@ TEST(QtDialogs, SpeakCzechAndWriteNumbersWithADecimalComma)
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), t("Zrušit"));
     EXPECT_EQ(buttons->button(QDialogButtonBox::Open)->text(), t("&Otevřít"));
     saveScreenshot(files, QStringLiteral("QFileDialogCzech"));
+    // the kind of a folder in the dialog's list, which Qt's own translation leaves in English
+    QTemporaryDir folder;
+    EXPECT_EQ(QFileIconProvider().type(QFileInfo(folder.path())), t("Složka"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), t("Složka"));
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "%1 File").arg(QStringLiteral("pdf")), t("Soubor pdf"));
 
     QDoubleSpinBox size;
     size.setDecimals(1);

@@ -26,10 +26,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -596,6 +599,89 @@ TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
         EXPECT_EQ(categories->currentIndex().data().toString(), QStringLiteral("Výuka"));
         saveScreenshot(window, QStringLiteral("frmKlientMainShipped"));
     }
+}
+
+// Every window the shipped modules open from the catalogue, and the main window itself, fits a screen of
+// 1366 x 768 (less a title bar of 30 pixels): its minimum size is no larger. Each function is run by Enter as a
+// person does; a modal window is measured and closed once it has settled, the others when the function is back.
+// Disabled until it has been run against the shipped modules.
+TEST_P(KlientMainTest, DISABLED_EveryWindowOfTheShippedModulesFitsASmallScreen)
+{
+    const QSize screen(1366, 738);
+    ASSERT_EQ(kit().installShippedPackages(), QStringList());
+    TfrmKlientMain &window = openWindow();
+    const auto minimumOf = [](QWidget *aWindow) {
+        if (aWindow->layout())
+            aWindow->layout()->activate();
+        return aWindow->minimumSize().expandedTo(aWindow->minimumSizeHint());
+    };
+    QStringList tooLarge;
+    QStringList measured;
+    const auto measure = [&](QWidget *aWindow, const QString &aFunction) {
+        const QSize minimum = minimumOf(aWindow);
+        const QString name = aFunction + QStringLiteral(": ") + aWindow->metaObject()->className() + u' ' + aWindow->objectName();
+        measured << name;
+        if (minimum.width() > screen.width() || minimum.height() > screen.height())
+            tooLarge << QStringLiteral("%1 needs %2 x %3").arg(name).arg(minimum.width()).arg(minimum.height());
+    };
+    measure(&window, QStringLiteral("koKlient"));
+    QSet<QWidget *> seen{&window};
+    const QStringList functions = [&] {
+        QStringList names;
+        // the shipped modules' categories (the test package has others)
+        const QStringList shipped{QStringLiteral("Administrativa"), QStringLiteral("Nastavení"), QStringLiteral("Číselníky"),
+                                  QStringLiteral("Výuka")};
+        for (const auto &[category, inCategory] : shownCatalogue(window))
+            if (shipped.contains(category))
+                names << inCategory;
+        return names;
+    }();
+    ASSERT_EQ(functions.size(), 13);
+    for (const QString &function : functions) {
+        QString current = function;
+        // a modal window is measured and closed once it stays the active one for two polls
+        QPointer<QWidget> lastModal;
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || modal == &window)
+                return;
+            if (modal != lastModal) {
+                lastModal = modal;
+                return;
+            }
+            if (!seen.contains(modal)) {
+                seen.insert(modal);
+                measure(modal, current);
+            }
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        poll.start();
+        const int row = focusFunction(window, function);
+        ASSERT_GE(row, 0) << qPrintable(function);
+        GridView *catalogue = window.tblViewFunctionsNames()->HostView();
+        catalogue->setFocus();
+        window.tblViewFunctionsNames()->FocusRow(row);
+        QTest::keyClick(catalogue, Qt::Key_Return);
+        QTest::qWait(50);
+        poll.stop();
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (top == &window || !top->isVisible() || top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip)
+                continue;
+            if (!seen.contains(top)) {
+                seen.insert(top);
+                measure(top, function);
+            }
+            top->close();
+        }
+        QApplication::processEvents();
+    }
+    EXPECT_GE(measured.size(), functions.size()) << qPrintable(measured.join('\n'));
+    EXPECT_TRUE(tooLarge.isEmpty()) << qPrintable(tooLarge.join('\n'));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, KlientMainTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),

@@ -64,11 +64,12 @@ void RunReportDesigner(QWidget *aParent, TkoReport &aReport)
     designer.savedInto(aReport.Template());
 }
 
-QString TfrmPrintReports::ChooseFile(bool aSave, const QString &aFilter, const QString &aSuffix, const QString &aFileName)
+QString TfrmPrintReports::ChooseFile(bool aSave, const QString &aTitle, const QString &aFilter, const QString &aSuffix,
+                                     const QString &aFileName)
 {
     if (const TkoReportFileChooser &chooser = koReportHooks().FileChooser)
         return chooser(this, aSave, aFilter, aSuffix, aFileName);
-    QFileDialog dialog(this, QString::fromUtf8(_STR_PR_DialogTitle), QString(), aFilter);
+    QFileDialog dialog(this, aTitle, QString(), aFilter);
     dialog.setAcceptMode(aSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(aSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(aSuffix);
@@ -127,7 +128,7 @@ void TfrmPrintReports::btnExportToPDFClick()
 {
     if (OnRootRow())
         return;
-    const QString fileName = ChooseFile(true, QString::fromUtf8(_STR_PR_PdfFilter), QStringLiteral("pdf"),
+    const QString fileName = ChooseFile(true, QString::fromUtf8(_STR_PR_DialogTitlePdf), QString::fromUtf8(_STR_PR_PdfFilter), QStringLiteral("pdf"),
                                         m_report->Template().documentName + QStringLiteral(".pdf"));
     if (fileName.isEmpty())
         return;
@@ -268,7 +269,7 @@ void TfrmPrintReports::btnSaveClick()
     if (OnRootRow())
         return;
     const Report &layout = m_report->Template();
-    const QString fileName = ChooseFile(true, QString::fromUtf8(_STR_PR_RtmFilter), QStringLiteral("rtm"),
+    const QString fileName = ChooseFile(true, QString::fromUtf8(_STR_PR_DialogTitleSave), QString::fromUtf8(_STR_PR_RtmFilter), QStringLiteral("rtm"),
                                         layout.documentName + QStringLiteral(".rtm"));
     if (fileName.isEmpty())
         return;
@@ -282,7 +283,7 @@ void TfrmPrintReports::btnLoadClick()
 {
     if (!OnCopyRow())
         return;
-    const QString fileName = ChooseFile(false, QString::fromUtf8(_STR_PR_RtmFilter), QStringLiteral("rtm"), QString());
+    const QString fileName = ChooseFile(false, QString::fromUtf8(_STR_PR_DialogTitleLoad), QString::fromUtf8(_STR_PR_RtmFilter), QStringLiteral("rtm"), QString());
     if (fileName.isEmpty())
         return;
     if (ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_ReportLoad).arg(fileName), mtInformation,

@@ -86,7 +86,8 @@ private:
     // Generates the report with the progress shown and the window's events processed between its rows and
     // bands: only the stop button (and Esc) does anything meanwhile. Null when a generation runs already.
     std::shared_ptr<const ReportPageCache> Generate(QString &aError);
-    QString ChooseFile(bool aSave, const QString &aFilter, const QString &aSuffix, const QString &aFileName);
+    QString ChooseFile(bool aSave, const QString &aTitle, const QString &aFilter, const QString &aSuffix,
+                       const QString &aFileName);
     void SaveReportToDB();
     void ReloadTree(int aFocusCopyID);
 

@@ -24,6 +24,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QSaveFile>
 #include <QShortcut>
@@ -88,6 +89,7 @@ TfrmTextAndMediaImageEdit::TfrmTextAndMediaImageEdit(QWidget *aParent)
     resize(960, 680);
     FillControls(VectorStyle());
     ImageEnVect->setCurrentStyle(ControlsStyle());
+    m_startVectors = SaveVectorsToStream();
     koFormLoaded(this);
     koPlaceForm(this, m_formSaver);
 }
@@ -238,6 +240,22 @@ void TfrmTextAndMediaImageEdit::showEvent(QShowEvent *aEvent)
     ImageEnVect->setFocus();
 }
 
+void TfrmTextAndMediaImageEdit::keyPressEvent(QKeyEvent *aEvent)
+{
+    const Qt::KeyboardModifiers held =
+        aEvent->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (aEvent->key() != Qt::Key_Escape || held != Qt::NoModifier) {
+        QDialog::keyPressEvent(aEvent);
+        return;
+    }
+    aEvent->accept();
+    koRunGuarded([this] {
+        if (SaveVectorsToStream() == m_startVectors
+            || ShowMsgDlg(tr8(_STR_IE_Caption), tr8(_STR_IE_DiscardChanges), mtConfirmation, mbYesNo) == mrYes)
+            reject();
+    });
+}
+
 void TfrmTextAndMediaImageEdit::SetBackgroudBitmap(const QImage &aBitmap)
 {
     ImageEnVect->setBackground(aBitmap.copy());
@@ -249,10 +267,12 @@ bool TfrmTextAndMediaImageEdit::LoadVectorsFromStream(const QByteArray &aData)
     QString error;
     if (!readVectorObjects(aData, objects, &error)) {
         ImageEnVect->setObjects({});
+        m_startVectors = SaveVectorsToStream();
         ShowMsgDlg(koProgramTitle(), tr8(_STR_IE_StoredNotVectors).arg(error), mtWarning, {mbOK});
         return false;
     }
     ImageEnVect->setObjects(objects);
+    m_startVectors = SaveVectorsToStream();
     return true;
 }
 

@@ -57,6 +57,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
+    // Esc asks before it throws away objects drawn, moved or removed since the editor was opened.
+    void keyPressEvent(QKeyEvent *aEvent) override;
 
 private:
     void CreateLayout();
@@ -72,4 +74,5 @@ private:
     QMenuBar *m_menu = nullptr;
     QToolBar *m_tools = nullptr;
     bool m_updating = false;
+    QByteArray m_startVectors; // the objects as the editor got them
 };

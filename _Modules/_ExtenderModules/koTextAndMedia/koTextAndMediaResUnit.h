@@ -173,6 +173,7 @@ inline constexpr char _STR_IL_ImportFilter[] = "Všechny obrázky (%1);;Všechny
 inline constexpr char _STR_IL_NoFolderForImport[] = "Obrázky se importují do vybrané složky.";
 
 inline constexpr char _STR_IE_Caption[] = "Kolmar - koKlient (Text a média)";
+inline constexpr char _STR_IE_DiscardChanges[] = "Obrázek byl změněn. Zahodit provedené změny?";
 inline constexpr char _STR_IE_Header[] = "Editor obrázku";
 inline constexpr char _STR_IE_Line[] = "Čára";
 inline constexpr char _STR_IE_Width[] = "Tloušťka";

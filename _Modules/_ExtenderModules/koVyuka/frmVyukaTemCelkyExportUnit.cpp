@@ -228,6 +228,11 @@ void TfrmVyukaTemCelkyExport::EnterPage(int aPage)
 int TfrmVyukaTemCelkyExport::NextPage(int aFrom, int aProposed)
 {
     if (aFrom == pageDest) {
+        // A name typed without the archive's extension gets it, as the save dialog gives it: else the import's
+        // file filter would not list the archive.
+        const QString typed = dtDestFileName->text().trimmed();
+        if (!typed.isEmpty() && !typed.endsWith(QStringLiteral(".tem"), Qt::CaseInsensitive))
+            dtDestFileName->setText(typed + QStringLiteral(".tem"));
         UpdatePageDest();
         if (!wzrdExport->Button(TkoWizardButton::Next)->isEnabled() || !ConfirmOverwrite())
             return -1;
@@ -251,7 +256,7 @@ void TfrmVyukaTemCelkyExport::ChooseDestination()
     if (chosen.isEmpty())
         return;
     QString path = chosen;
-    if (QFileInfo(path).suffix().isEmpty())
+    if (!path.endsWith(QStringLiteral(".tem"), Qt::CaseInsensitive))
         path += QStringLiteral(".tem");
     // The dialog asked before an existing file; the same path needs no second question.
     m_confirmedPath = QFileInfo(path).absoluteFilePath();

@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -164,10 +165,9 @@ QWidget *TfrmVyukaTemCelkyImport::CreateSelectSource()
     lblRefused->hide();
     connect(btnSourceFileName, &QToolButton::clicked, this, &TfrmVyukaTemCelkyImport::ChooseSource);
     connect(dtSourceFileName, &QLineEdit::textChanged, this, [this] { ParseAndCheckFile(false); });
-    connect(dtSourceFileName, &QLineEdit::returnPressed, this, [this] {
-        if (ParseAndCheckFile(true))
-            wzrdImport->GoNext();
-    });
+    // Enter in the field is handled by the field alone (eventFilter): the dialog's default button would move on
+    // a second page.
+    dtSourceFileName->installEventFilter(this);
     return widget;
 }
 
@@ -305,6 +305,20 @@ bool TfrmVyukaTemCelkyImport::ParseAndCheckFile(bool aTellRefusal)
     if (aTellRefusal && !m_valid && !info.message.isEmpty())
         ShowMsgDlg(koApplicationTitle(), info.message, mtError, {mbOK});
     return m_valid;
+}
+
+bool TfrmVyukaTemCelkyImport::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (aWatched == dtSourceFileName && aEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(aEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // a file that can be imported moves the wizard on by one page; another one is told why not
+            if (ParseAndCheckFile(true))
+                wzrdImport->GoNext();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(aWatched, aEvent);
 }
 
 void TfrmVyukaTemCelkyImport::ChooseSource()

@@ -74,6 +74,9 @@ public:
     // transaction per unit; a unit that fails is reported and skipped. Returns the text of the finish page.
     QString ImportDatabaze(const QString &aVersion);
 
+protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
+
 private:
     QWidget *CreateWelcome();
     QWidget *CreateSelectSource();

@@ -26,8 +26,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -224,7 +226,7 @@ void TfrmVyukaVM::UpdateItemsControls()
     btnVMItemsUp->setEnabled(editing && index > 0);
     btnVMItemsDown->setEnabled(editing && index >= 0 && index < material.Chapters.size() - 1);
     btnVMItemsDel->setEnabled(editing && chapter);
-    pnlVMItem->setVisible(chapter != nullptr);
+    scrVMItem->setVisible(chapter != nullptr);
     if (!chapter)
         return;
     const int typ = chapter->Typ >= 0 && chapter->Typ < 3 ? chapter->Typ : 0;
@@ -329,6 +331,17 @@ void TfrmVyukaVM::FillSeznam()
     for (int i = 0; i < grdVMItemSeznam->topLevelItemCount(); ++i)
         delete grdVMItemSeznam->itemWidget(grdVMItemSeznam->topLevelItem(i), 2);
     grdVMItemSeznam->clear();
+    // The state column is as wide as its widest caption on a button of the window's font.
+    if (grdVMItemSeznam->header()->stretchLastSection()) {
+        grdVMItemSeznam->header()->setStretchLastSection(false);
+        QPushButton probe;
+        int widest = 0;
+        for (const char *name : stateNames) {
+            probe.setText(QString::fromUtf8(name));
+            widest = std::max(widest, probe.sizeHint().width());
+        }
+        grdVMItemSeznam->setColumnWidth(2, widest + 2);
+    }
     if (chapter && rule) {
         const bool test = chapter->Typ == 2;
         auto rows = koAppServices->QueryOpen(

@@ -336,7 +336,13 @@ QWidget *TfrmVyukaVM::BuildChapters(QWidget *aParent)
     grdVMItems->setMinimumWidth(230);
     splVMItems->addWidget(grdVMItems);
 
-    pnlVMItem = new QWidget(splVMItems);
+    // The chapter's settings and question rules are taller and wider than a small screen leaves them: they
+    // scroll (and Tab scrolls the focused setting into view) instead of pushing the window past the screen.
+    scrVMItem = new QScrollArea(splVMItems);
+    scrVMItem->setObjectName(QStringLiteral("scrVMItem"));
+    scrVMItem->setWidgetResizable(true);
+    scrVMItem->setFrameShape(QFrame::NoFrame);
+    pnlVMItem = new QWidget(scrVMItem);
     pnlVMItem->setObjectName(QStringLiteral("pnlVMItem"));
     auto *item = new QVBoxLayout(pnlVMItem);
     item->setContentsMargins(4, 0, 0, 0);
@@ -351,7 +357,8 @@ QWidget *TfrmVyukaVM::BuildChapters(QWidget *aParent)
     pgctrlVMItem->addWidget(BuildPrikladyPage(pgctrlVMItem));
     pgctrlVMItem->addWidget(BuildTestPage(pgctrlVMItem));
     item->addWidget(pgctrlVMItem, 1);
-    splVMItems->addWidget(pnlVMItem);
+    scrVMItem->setWidget(pnlVMItem);
+    splVMItems->addWidget(scrVMItem);
     splVMItems->setStretchFactor(1, 1);
     splVMItems->setSizes({290, 650});
     layout->addWidget(splVMItems, 1);

@@ -19,6 +19,7 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QSplitter;
 class QStackedWidget;
@@ -121,6 +122,7 @@ public:
     QSplitter *splVMItems;
     QTreeWidget *grdVMItems;
     QWidget *pnlVMItem;
+    QScrollArea *scrVMItem;
     QLabel *lblVMItemHeader;
     QLineEdit *dtVMItemNazev;
     QSpinBox *dtVMItemFontSize;

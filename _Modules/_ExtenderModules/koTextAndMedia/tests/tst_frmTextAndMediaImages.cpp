@@ -629,5 +629,48 @@ TEST_P(ImageLibraryTest, TheEditorSavesAndOpensFilesOfVectorObjectsAndRefusesOth
     koSetVectorFileChooser(previous);
 }
 
+// Esc asks before it throws away a drawn shape ("Ne" keeps the editor open with the shape); an editor with
+// nothing changed closes at once.
+TEST_P(ImageLibraryTest, EscAsksBeforeADrawnShapeIsThrownAway)
+{
+    TfrmTextAndMediaImageEdit editor;
+    editor.SetBackgroudBitmap(gradient(64, 48, 10));
+    ASSERT_TRUE(editor.LoadVectorsFromStream(writeVectorObjects({})));
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    m_kit->shown().clear();
+    VectorEditor *canvas = editor.ImageEnVect;
+    auto *tools = editor.findChild<QToolBar *>(QStringLiteral("barTools"));
+    QTest::mouseClick(tools->widgetForAction(editor.findChild<QAction *>(QStringLiteral("btnBox"))), Qt::LeftButton);
+    const QPoint from = canvas->toWidget(QPointF(5, 10)).toPoint();
+    const QPoint to = canvas->toWidget(QPointF(25, 30)).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, {}, from);
+    QTest::mouseMove(canvas, to);
+    QTest::mouseRelease(canvas, Qt::LeftButton, {}, to);
+    ASSERT_EQ(canvas->objects().size(), 1);
+
+    m_answers = {mrNo};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(m_kit->shown(), QStringList{QStringLiteral("Obrázek byl změněn. Zahodit provedené změny?")});
+    EXPECT_TRUE(editor.isVisible()) << "No keeps the editor";
+    EXPECT_EQ(canvas->objects().size(), 1);
+    m_answers = {mrYes};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(editor.result(), QDialog::Rejected);
+
+    // nothing drawn: Esc closes without a question
+    TfrmTextAndMediaImageEdit untouched;
+    untouched.SetBackgroudBitmap(gradient(64, 48, 10));
+    untouched.show();
+    untouched.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&untouched));
+    m_kit->shown().clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(untouched.isVisible());
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ImageLibraryTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });

@@ -313,5 +313,72 @@ TEST_P(ArchiveWizardTest, FilesThatCannotBeImportedAreToldBeforeAnything)
     EXPECT_FALSE(form.lblRefused->isVisible());
 }
 
+// Enter in the file field moves the wizard by exactly one page: to the page that asks how to import an archive
+// whose root is already here, which then waits for the choice; an unusable file keeps the page.
+TEST_P(ArchiveWizardTest, EnterInTheFileFieldMovesOnePage)
+{
+    tree();
+    const QString file = m_dir.filePath("zlomky.tem");
+    koVyukaExportArchive(koVyukaUnitsToExport(m_zlomky, true), file);
+    const int before = count("sznTemCelky");
+    TfrmVyukaTemCelkyImport form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TkoWizard *wizard = form.wzrdImport;
+    click(button(wizard, TkoWizardButton::Next));
+    ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageSelectSource);
+    typeInto(form.dtSourceFileName, m_dir.filePath("chybi.tem"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageSelectSource) << "no such file";
+
+    form.dtSourceFileName->clear();
+    typeInto(form.dtSourceFileName, file);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageContent);
+    EXPECT_TRUE(form.pnlImportTypeSelect->isVisible()) << "the mode is asked";
+    EXPECT_TRUE(form.rbImportAsNew->isChecked());
+    EXPECT_EQ(count("sznTemCelky"), before) << "nothing imported yet";
+    // the keypad's Enter the same, after going back
+    click(button(wizard, TkoWizardButton::Back));
+    ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageSelectSource);
+    click(form.dtSourceFileName);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageContent);
+    EXPECT_EQ(count("sznTemCelky"), before);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+}
+
+// A name typed without the archive's extension gets it, so that the import's file filter lists the archive.
+TEST_P(ArchiveWizardTest, ExportNameTypedWithoutTheExtensionGetsIt)
+{
+    tree();
+    struct Case
+    {
+        const char *typed;
+        const char *written;
+    };
+    for (const Case &c : {Case{"zlomky", "zlomky.tem"}, Case{"Zlomky 6.A", "Zlomky 6.A.tem"}, Case{"velke.TEM", "velke.TEM"}}) {
+        SCOPED_TRACE(c.typed);
+        TfrmVyukaTemCelkyExport form;
+        form.show();
+        QApplication::processEvents();
+        TkoWizard *wizard = form.wzrdExport;
+        click(button(wizard, TkoWizardButton::Next));
+        click(button(wizard, TkoWizardButton::Next));
+        typeInto(form.dtDestFileName, m_dir.filePath(QString::fromUtf8(c.typed)));
+        click(button(wizard, TkoWizardButton::Next));
+        ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyExport::pagePreparedForExport);
+        EXPECT_TRUE(form.lblDest->text().endsWith(QString::fromUtf8(c.written))) << qPrintable(form.lblDest->text());
+        click(button(wizard, TkoWizardButton::Next));
+        ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyExport::pageFinished);
+        EXPECT_EQ(koVyukaRecogniseFile(m_dir.filePath(QString::fromUtf8(c.written))).kind, TkoVyukaFileKind::Archive);
+    }
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("zlomky")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ArchiveWizardTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return testEngineName(info.param); });

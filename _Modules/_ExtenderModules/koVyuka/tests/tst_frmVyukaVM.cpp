@@ -33,6 +33,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
@@ -836,6 +838,91 @@ TEST_P(VyukaVMWindowTest, WrittenTestAndTestMaterialsShowTheirSingleChapter)
     ASSERT_EQ(tst.size(), 1);
     EXPECT_EQ(tst[0].value("automask1").toString(), QStringLiteral("TTTTT")) << "a new test rule draws every kind in line 1";
     EXPECT_EQ(tst[0].value("automask5").toString(), QStringLiteral("FFFFF"));
+}
+
+TEST_P(VyukaVMWindowTest, ATestChapterIsEditedByKeyboardOnASmallScreen)
+{
+    // a screen of 1366 x 768 with a title bar of 30 pixels leaves the window 1366 x 738
+    const QSize screen(1366, 738);
+    const int32_t list = StoredMaterial(0);
+    Open();
+    ASSERT_EQ(m_window->Material().ID, list);
+    Click(m_window->btnVMListEdit);
+    ASSERT_TRUE(m_window->IsEditing());
+    ClickRow(m_window->grdVMItems, 1);
+    ASSERT_EQ(m_window->lblVMItemHeader->text(), QStringLiteral("TEST - Informace a nastavení"));
+    ClickRow(m_window->grdVMItemRules, 0);
+    RulePage(0);
+    QApplication::processEvents();
+    const QSize minimum = m_window->minimumSize().expandedTo(m_window->minimumSizeHint());
+    EXPECT_LE(minimum.width(), screen.width());
+    EXPECT_LE(minimum.height(), screen.height());
+    m_window->resize(screen);
+    QApplication::processEvents();
+    ASSERT_EQ(m_window->size(), screen);
+    Picture(QStringLiteral("frmVyukaVM_Test_1366x768"));
+    // the direct choice's state buttons show their whole captions
+    RulePage(1);
+    ClickState(oAlgebra[0]);
+    ClickState(oAlgebra[2], 2);
+    Picture(QStringLiteral("frmVyukaVM_Test_1366x768_Direct"));
+    for (int32_t question : {oAlgebra[0], oAlgebra[2], oAlgebra[4]}) {
+        auto *button = m_window->grdVMItemSeznam->findChild<QPushButton *>(QStringLiteral("btnStylVyberu%1").arg(question));
+        ASSERT_NE(button, nullptr);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(button->text());
+    }
+    RulePage(0);
+
+    // from the chapter's name on, Tab reaches every setting of the chapter and of its rule, each shown on the
+    // window when it has the focus
+    ClickAndType(m_window->dtVMItemNazev, QStringLiteral("Test"));
+    QList<QWidget *> settings{m_window->dtVMItemFontSize, m_window->dtVMItemFontBold, m_window->dtVMItemPrintOnNewPage,
+                              m_window->dtVMItemTstMixSeparate, m_window->dtVMItemTstOrderByDifficulty,
+                              m_window->dtVMItemTstAllowMoving, m_window->dtVMItemTstShowResults,
+                              m_window->dtVMItemTstHasTimeLimit, m_window->dtRuleAutoUseSubTemCelky};
+    for (int line = 0; line < 5; ++line)
+        settings << m_window->dtRuleAutoPocOt[line] << m_window->dtRuleAutoMask[line][0] << m_window->dtRuleAutoMask[line][4];
+    for (int kind = 0; kind < 3; ++kind)
+        settings << m_window->dtRuleOmezitOdp[kind] << m_window->dtRulePocetOdp[kind];
+    QSet<QWidget *> reached;
+    for (int i = 0; i < 120 && QApplication::focusWidget() != m_window->dtRulePocetOdp[2]; ++i) {
+        Key(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        reached.insert(focused);
+        const QRect onWindow(focused->mapTo(m_window, QPoint(0, 0)), focused->size());
+        // a setting shows whole; a list larger than the area at least in part
+        const bool small = focused->height() < 60;
+        EXPECT_TRUE(small ? m_window->rect().contains(onWindow.center()) : m_window->rect().intersects(onWindow))
+            << qPrintable(focused->objectName());
+        if (m_window->scrVMItem->isAncestorOf(focused)) {
+            QWidget *viewport = m_window->scrVMItem->viewport();
+            const QRect onViewport(focused->mapTo(viewport, QPoint(0, 0)), focused->size());
+            const QRect shown = viewport->rect().intersected(onViewport);
+            EXPECT_GE(shown.height(), small ? onViewport.height() / 2 : 1)
+                << qPrintable(focused->objectName()) << " scrolled into view: " << onViewport.y() << "+" << onViewport.height()
+                << " in " << viewport->height();
+        }
+    }
+    for (QWidget *setting : settings)
+        EXPECT_TRUE(reached.contains(setting)) << qPrintable(setting->objectName());
+    ASSERT_EQ(QApplication::focusWidget(), m_window->dtRulePocetOdp[2]);
+    // the limit of matching pairs: its box ticked by Shift+Tab and space, its number typed
+    Key(Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), m_window->dtRuleOmezitOdp[2]);
+    Key(Qt::Key_Space);
+    EXPECT_TRUE(m_window->dtRuleOmezitOdp[2]->isChecked());
+    Key(Qt::Key_Tab);
+    Key(Qt::Key_A, Qt::ControlModifier);
+    typeText(QApplication::focusWidget(), QStringLiteral("7"));
+    Key(Qt::Key_Tab);
+    Picture(QStringLiteral("frmVyukaVM_Test_1366x768_Limits"));
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
+    const auto rules = m_kit->rows(QStringLiteral("SELECT OmezitOdpPrir, PocetOdpPrir FROM sznVMItemTst"));
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_TRUE(rules[0].value("omezitodpprir").toBool());
+    EXPECT_EQ(rules[0].value("pocetodpprir").toInt(), 7);
 }
 
 TEST_P(VyukaVMWindowTest, ASaveTheDatabaseRefusesChangesNothingAndKeepsTheEdit)

@@ -1162,6 +1162,104 @@ TEST_P(TiskVariaciTest, QuestionsOfMixedKindsShowTheirOwnAnswerListsInBothPrinto
     }
 }
 
+namespace {
+
+// Where an item of a band reaches below the top of an item of a later band on the same page, or into the page's
+// header or footer: printed over it. (A group kept together moves to the next page before that page's header
+// is made, so the header is told by its place, not by its order.)
+QStringList overprints(const ReportPageCache &aPages)
+{
+    QStringList found;
+    const double middle = aPages.page.height / 2;
+    const auto over = [middle](const ReportItem &aUpper, const ReportItem &aLower) {
+        if (aUpper.rect.bottom() <= aLower.rect.top() + 0.05)
+            return false;
+        if (aUpper.pageBand || aLower.pageBand) {
+            const ReportItem &band = aUpper.pageBand ? aUpper : aLower;
+            const ReportItem &body = aUpper.pageBand ? aLower : aUpper;
+            if (band.pageBand && body.pageBand)
+                return false;
+            return band.rect.top() < middle ? body.rect.top() < band.rect.bottom() - 0.05 : body.rect.bottom() > band.rect.top() + 0.05;
+        }
+        return aUpper.block < aLower.block;
+    };
+    for (size_t p = 0; p < aPages.pages.size(); ++p) {
+        const std::vector<ReportItem> &items = aPages.pages[p].items;
+        for (const ReportItem &upper : items)
+            for (const ReportItem &lower : items)
+                if (&upper != &lower && over(upper, lower))
+                    found << QStringLiteral("page %1: %2 (band %3, bottom %4 mm) over %5 (band %6, top %7 mm)")
+                                 .arg(p + 1)
+                                 .arg(upper.component)
+                                 .arg(upper.block)
+                                 .arg(upper.rect.bottom(), 0, 'f', 1)
+                                 .arg(lower.component)
+                                 .arg(lower.block)
+                                 .arg(lower.rect.top(), 0, 'f', 1);
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_P(TiskVariaciTest, EveryCombinationOfHintSolutionAndResultPrintsWithoutOverprinting)
+{
+    // eight chapters of open questions, one per combination of "Návod", "Řešení" and "Výsledek", each followed
+    // by the next chapter's caption bar, and a test chapter last; the hints and results run over several lines
+    const int32_t unit = m_bank->TemCelek();
+    for (int i = 0; i < 2; ++i) {
+        const int32_t priklad = m_bank->Priklad(unit);
+        exec(QStringLiteral("UPDATE sznPriklady SET Navod = ?, Vysledek = ? WHERE ID = ?"),
+             {QByteArray("navod\nkrok 2\nkrok 3"), QByteArray("vysledek\nx = 2"), priklad});
+    }
+    m_bank->Otazky(unit, 0, 2, 3);
+    material = m_bank->Material(CONST_VMLIST_TYP_PrikladyTest, QStringLiteral("Všechny kombinace"));
+    folder = insert(QStringLiteral("sznVMFolders"), {{"ParentID", -1}, {"Nazev", "Písemky"}});
+    exec(QStringLiteral("UPDATE sznVMList SET FolderID = ? WHERE ID = ?"), {folder, material});
+    size_t navody = 0, reseni = 0, vysledky = 0;
+    for (int combination = 0; combination < 8; ++combination) {
+        const bool navod = combination & 1, reseniShown = combination & 2, vysledek = combination & 4;
+        const int32_t prk = m_bank->Kapitola(material, 1, combination + 1);
+        exec(QStringLiteral("UPDATE sznVMItems SET TXTPRKShowText2 = ?, TXTPRKShowText3 = ?, TXTPRKShowText4 = ? WHERE ID = ?"),
+             {navod, reseniShown, vysledek, prk});
+        TkoVyukaBank::PrkRule rule;
+        rule.TemCelekID = unit;
+        rule.Pocet = 2;
+        m_bank->PravidloPrk(prk, rule);
+        navody += navod ? 2 : 0;
+        reseni += reseniShown ? 2 : 0;
+        vysledky += vysledek ? 2 : 0;
+    }
+    const int32_t tst = m_bank->Kapitola(material, 2, 9);
+    TkoVyukaBank::TstRule tstRule;
+    tstRule.TemCelekID = unit;
+    tstRule.Pocty = {2, 0, 0, 0, 0};
+    m_bank->PravidloTst(tst, tstRule);
+
+    openWindow();
+    typeCount(1);
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    EXPECT_TRUE(m_kit->shown().isEmpty()) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(m_printed.size(), 2u);
+    for (const Printed &printed : m_printed) {
+        SCOPED_TRACE(printed.documentName.toStdString());
+        ASSERT_TRUE(printed.pages);
+        const ReportPageCache &pages = *printed.pages;
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKNavod")).size(), navody);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKReseni")).size(), reseni);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("dtPRKVysledek")).size(), vysledky);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("lblVysledek")).size(), vysledky);
+        EXPECT_EQ(pages.itemsOf(QStringLiteral("Shape4")).size(), 9u);
+        const QStringList found = overprints(pages);
+        EXPECT_TRUE(found.isEmpty()) << qPrintable(found.mid(0, 10).join('\n'));
+        // a result follows its own question's text, above the next question or chapter
+        for (const auto &[page, item] : pages.itemsOf(QStringLiteral("dtPRKVysledek")))
+            EXPECT_GT(item->rect.height(), 4.0) << "a result of two lines";
+    }
+    if (!m_printed.empty() && !m_printed.back().pdf.isEmpty())
+        QFile::copy(m_printed.back().pdf, koTestOutputFile(QStringLiteral("variace_kombinace_%1.pdf").arg(engine())));
+}
+
 TEST(VyukaVariaceTemplates, ShippedTemplatesLoadAndKeepTheirModelThroughACopy)
 {
     const std::vector<std::pair<std::shared_ptr<TrepVyukaVariaceForm>, QString>> forms{
