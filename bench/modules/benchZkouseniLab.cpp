@@ -6,6 +6,7 @@
 // left with "Další otázka", and the test is evaluated. Afterwards the database is checked:
 // - answers_lost: questions of the pupils' tests without the answer given (must be 0);
 // - duplicate_attempts: pupils with more than one examination stored (must be 0); evaluated: tests evaluated;
+//   unevaluated_rows: on-screen variations left unevaluated;
 // - step_ms: one "Další otázka" step while the whole lab works (mean over every step of every pupil), and
 //   step_alone_ms: the same step of one pupil examined alone;
 // - bare_ms: the statements of that step alone (the answer row and the question written in one transaction)
@@ -278,8 +279,10 @@ void Ucebna(benchmark::State &aState)
             lost += Questions - answered;
         }
         const int duplicates = scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT FullName FROM sznGVItems WHERE ForPrint = ? "
-                                                     "GROUP BY FullName HAVING COUNT(*) > 1) d"),
+                                                     "AND FullName IS NOT NULL GROUP BY FullName HAVING COUNT(*) > 1) d"),
                                       QVariantList{false});
+        const int unevaluated = scalar(QStringLiteral("SELECT COUNT(*) FROM sznGVItems WHERE ForPrint = ? AND Vyhodnoceno = ?"),
+                                       QVariantList{false, false});
         // One pupil alone, then the bare statements of a step alone.
         g_pupil = 0;
         const Examination alone = examine(*s);
@@ -289,6 +292,7 @@ void Ucebna(benchmark::State &aState)
         aState.counters["answers_lost"] = lost;
         aState.counters["duplicate_attempts"] = duplicates;
         aState.counters["evaluated"] = evaluated;
+        aState.counters["unevaluated_rows"] = unevaluated;
         const double stepMs = steps ? double(stepNs) / steps / 1e6 : 0;
         const double aloneMs = alone.steps ? double(alone.stepNs) / alone.steps / 1e6 : 0;
         aState.counters["step_ms"] = stepMs;
