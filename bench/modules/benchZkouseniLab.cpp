@@ -4,7 +4,8 @@
 // process of its own with its own connection (forked from the prepared program), each running the examination
 // window offscreen: the test is generated for the pupil, every question is answered (the first choice ticked) and
 // left with "Další otázka", and the test is evaluated. Afterwards the database is checked:
-// - answers_lost: questions of the pupils' tests without the answer given (must be 0);
+// - answers_lost: questions of the pupils' tests without the answer given (must be 0); not_started: pupils whose
+//   test could not be generated or whose process failed;
 // - duplicate_attempts: pupils with more than one examination stored (must be 0); evaluated: tests evaluated;
 //   unevaluated_rows: on-screen variations left unevaluated;
 // - step_ms: one "Další otázka" step while the whole lab works (mean over every step of every pupil), and
@@ -234,6 +235,7 @@ void Ucebna(benchmark::State &aState)
                 Examination result;
                 try {
                     server.Connect();
+                    koVyukaModuleLinkInfoInitialize();
                     result = examine(*s);
                 } catch (...) {
                 }
@@ -266,10 +268,11 @@ void Ucebna(benchmark::State &aState)
             stepNs += result.stepNs;
             evaluated += result.evaluated;
         }
-        lost += (pupils - int(results.size())) * Questions;
+        // A pupil whose test could not be generated or whose process failed has not started: counted apart.
+        int notStarted = pupils - int(results.size());
         for (const Examination &result : results) {
             if (result.gvItemID < 0) {
-                lost += Questions;
+                ++notStarted;
                 continue;
             }
             const int answered = scalar(QStringLiteral("SELECT COUNT(*) FROM sznGVZad z WHERE z.GVItemID = ? AND z.Zobrazeno = ? "
@@ -285,10 +288,12 @@ void Ucebna(benchmark::State &aState)
                                        QVariantList{false, false});
         // One pupil alone, then the bare statements of a step alone.
         g_pupil = 0;
+        koVyukaModuleLinkInfoInitialize();
         const Examination alone = examine(*s);
         const qint64 bareNs = alone.gvItemID >= 0 ? bareStep(engine, *s, alone.gvItemID, 200) : 0;
 
         aState.counters["pupils"] = pupils;
+        aState.counters["not_started"] = notStarted;
         aState.counters["answers_lost"] = lost;
         aState.counters["duplicate_attempts"] = duplicates;
         aState.counters["evaluated"] = evaluated;
