@@ -1,8 +1,14 @@
 // Run by hand: build/bench/modules/bench_vysledky. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
 //
-// The results browser of on-screen examinations:
-// - Otevreni: the window opened on 100,000 evaluated test results (created, shown, its list filled and drawn),
-//   against the bare SELECT of the same rows and columns through libsqlite3 or libpq. Goal: under 1 s.
+// The results browser of on-screen examinations, at 100,000 and 1,000,000 evaluated test results (the second
+// argument):
+// - Otevreni: the window opened (created, shown, its list filled and drawn), against the bare SELECT of one page
+//   of the same rows and columns in the same order through libsqlite3 or libpq (OtevreniBareSelect). Goal: under
+//   1 s and at most 3x the bare SELECT. The counter rss_MB is the growth of the process's resident memory while
+//   the window is open: it must not grow with the results.
+// - FiltrJmena: a filter on the person's name ("contains") set on the open window, against the bare SELECT of
+//   one page of the matching rows (FiltrJmenaBareSelect). Goal: under 1 s and at most 3x the bare SELECT.
+// - ZpetNaTesty: switching from the page of the other materials back to the tests' page.
 // - Prepocet: the recalculation of 5,000 evaluated results of 20 questions each, every result out of date,
 //   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5×.
 #include <frmVyukaVysledkyUnit.h>
@@ -11,6 +17,7 @@
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koDatabaseServer.h>
+#include <koGridView.h>
 #include <koModuleTestKit.h>
 #include <koVyukaCompConst.h>
 #include <PgCluster.h>
@@ -21,16 +28,21 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFile>
+#include <QTabWidget>
 
 #include <memory>
 
 namespace {
 
 constexpr int ListResults = 100000;
+constexpr int ListResultsMillion = 1000000;
+// The person a name filter looks for: one of the 3,000 people of the results.
+const QString FiltrJmeno = QStringLiteral("Student 1234");
 constexpr int RecalcResults = 5000;
 constexpr int QuestionsPerResult = 20;
 
-enum Kind { List = 0, Recalc = 1 };
+enum Kind { List = 0, Recalc = 1, ListMillion = 2 };
 
 struct Setup
 {
@@ -84,7 +96,7 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine, Kind aKind)
         aState.SkipWithError("KOLMAR_SKIP_PG");
         return nullptr;
     }
-    const int key = int(aEngine) * 2 + aKind;
+    const int key = int(aEngine) * 3 + aKind;
     if (g_setup && g_key == key)
         return g_setup.get();
     static const bool closedOnExit = (qAddPostRoutine(closeAll), true);
@@ -103,8 +115,8 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine, Kind aKind)
                              QVariantList{QStringLiteral("Test"), CONST_VMLIST_TYP_Test, true});
     const auto list = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MAX(ID) AS ID FROM sznVMList"));
     const int32_t listID = list->FieldByName(QStringLiteral("ID"))->AsInteger();
-    if (aKind == List) {
-        fillResults(ListResults, listID);
+    if (aKind != Recalc) {
+        fillResults(aKind == List ? ListResults : ListResultsMillion, listID);
     } else {
         fillResults(RecalcResults, listID);
         const auto first = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MIN(ID) AS ID FROM sznGVItems"));
@@ -166,39 +178,129 @@ const char *label(TestEngine aEngine)
     return aEngine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
+Kind listKind(benchmark::State &aState)
+{
+    return aState.range(1) >= ListResultsMillion ? ListMillion : List;
+}
+
+// The resident memory of the process in kB.
+qint64 rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
 void Otevreni(benchmark::State &aState)
 {
     const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, List);
+    Setup *s = setup(aState, engine, listKind(aState));
     if (!s)
         return;
+    qint64 growth = 0;
     for (auto _ : aState) {
+        aState.PauseTiming();
+        const qint64 before = rssKb();
+        aState.ResumeTiming();
         auto window = std::make_unique<TfrmVyukaVysledky>();
         window->show();
         QApplication::processEvents();
         aState.PauseTiming();
+        if (window->NactenoRadku() != TfrmVyukaVysledky::StrankaRadku)
+            aState.SkipWithError("not one page read");
+        growth = std::max(growth, rssKb() - before);
         window.reset();
+        QApplication::processEvents();
+        aState.ResumeTiming();
+    }
+    aState.counters["rss_MB"] = double(growth) / 1024.0;
+    aState.SetLabel(label(engine));
+}
+
+// One page of the list in its first order, as the window reads it.
+QByteArray pageSql(const Setup &aSetup, const QByteArray &aFilter = {})
+{
+    return "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, "
+           "Uspesnost, Date, Time, PCIdent, PCUser, VMListID FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
+           + truth(aSetup, false) + " AND Vyhodnoceno = " + truth(aSetup, true) + aFilter
+           + " ORDER BY VMNazev, Zarazeni, FullName, ID LIMIT " + QByteArray::number(TfrmVyukaVysledky::StrankaRadku)
+           + " OFFSET 0";
+}
+
+void OtevreniBareSelect(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, listKind(aState));
+    if (!s)
+        return;
+    const QByteArray sql = pageSql(*s);
+    for (auto _ : aState)
+        benchmark::DoNotOptimize(bare(*s, sql));
+    aState.SetLabel(label(engine));
+}
+
+void FiltrJmena(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, listKind(aState));
+    if (!s)
+        return;
+    auto window = std::make_unique<TfrmVyukaVysledky>();
+    window->show();
+    QApplication::processEvents();
+    GridView *list = window->viewSznVysledky;
+    GridFilterCondition condition;
+    condition.column = TfrmVyukaVysledky::colFullName;
+    condition.op = GridFilterCondition::Like;
+    condition.value = QStringLiteral("%") + FiltrJmeno + QStringLiteral("%");
+    for (auto _ : aState) {
+        list->SetFilterConditions({condition});
+        QApplication::processEvents();
+        aState.PauseTiming();
+        if (list->RecordCountShown() == 0)
+            aState.SkipWithError("nobody found");
+        list->SetFilterConditions({});
         QApplication::processEvents();
         aState.ResumeTiming();
     }
     aState.SetLabel(label(engine));
 }
-BENCHMARK(Otevreni)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void OtevreniBareSelect(benchmark::State &aState)
+void FiltrJmenaBareSelect(benchmark::State &aState)
 {
     const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, List);
+    Setup *s = setup(aState, engine, listKind(aState));
     if (!s)
         return;
-    const QByteArray sql = "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, PocetZobrazenych, Pocet, "
-                           "Uspesnost, Date, Time FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
-                           + truth(*s, false) + " AND Vyhodnoceno = " + truth(*s, true) + " ORDER BY ID";
+    const QByteArray sql = pageSql(*s, " AND LOWER(FullName) LIKE '%" + FiltrJmeno.toLower().toUtf8() + "%'");
     for (auto _ : aState)
         benchmark::DoNotOptimize(bare(*s, sql));
     aState.SetLabel(label(engine));
 }
-BENCHMARK(OtevreniBareSelect)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void ZpetNaTesty(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, listKind(aState));
+    if (!s)
+        return;
+    auto window = std::make_unique<TfrmVyukaVysledky>();
+    window->show();
+    QApplication::processEvents();
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        window->pgctrlVysledky->setCurrentWidget(window->sheetVM);
+        QApplication::processEvents();
+        aState.ResumeTiming();
+        window->pgctrlVysledky->setCurrentWidget(window->sheetTesty);
+        QApplication::processEvents();
+    }
+    aState.SetLabel(label(engine));
+}
 
 // Every result out of date, so that every one is written again.
 void outdate(Setup &aSetup)
@@ -246,9 +348,19 @@ void PrepocetSetBasedUpdate(benchmark::State &aState)
 }
 BENCHMARK(PrepocetSetBasedUpdate)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-BENCHMARK(Otevreni)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(OtevreniBareSelect)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(Prepocet)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(PrepocetSetBasedUpdate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Each size on one engine after the other, so that each database is filled once.
+#define KOLMAR_LIST_BENCH(engine, size)                                                                            \
+    BENCHMARK(Otevreni)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);         \
+    BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
+    BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);       \
+    BENCHMARK(FiltrJmenaBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
+    BENCHMARK(ZpetNaTesty)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+KOLMAR_LIST_BENCH(0, ListResults)
+KOLMAR_LIST_BENCH(0, ListResultsMillion)
+KOLMAR_LIST_BENCH(1, ListResults)
+KOLMAR_LIST_BENCH(1, ListResultsMillion)
 
 } // namespace

@@ -27,7 +27,9 @@ const QList<QPair<QString, QString>> kLaterItems = {
     {"sznOtazky.DatumPosledniZmeny", "2.1"}, {"sznVMItems.TXTShowFiles", "2.1"},
     {"sznVMItems.PrintOnNewPage", "2.1"}, {"sznGVItems.PCIdent", "2.1"},
     {"sznGVItems.PCUser", "2.20"},        {"sznTemFiles", "2.1"},
-    {"sznGVItems.idxOsobaID", "2.35"},    {"sznGVItems.idxZarazeniID", "2.35"}};
+    {"sznGVItems.idxOsobaID", "2.35"},    {"sznGVItems.idxZarazeniID", "2.35"},
+    {"sznGVItems.idxVysledkyTestu", "2.35"}, {"sznGVItems.idxVysledkyMaterialu", "2.35"},
+    {"sznGVItems.idxFullName", "2.35"},   {"sznGVItems.idxNeukoncene", "2.35"}};
 
 QString createdInOf(const QString &aItem)
 {

@@ -18,6 +18,7 @@
 #include <koVyukaCompConst.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
 #include <koVyukaCompOdpovedi.h>
+#include <koVyukaCompUspesnost.h>
 #include <koVyukaScoring.h>
 
 #include <koDataSource.h>
@@ -29,6 +30,7 @@
 #include <koGridGroupModel.h>
 #include <koGuard.h>
 #include <koLoadable.h>
+#include <koMemTable.h>
 
 #include <QAction>
 #include <QGridLayout>
@@ -40,23 +42,23 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <QCollator>
-
 #include <algorithm>
-#include <numeric>
 #include <tuple>
 
 namespace {
 
-// A group row names its value only, without the column's caption, with the number of its records.
-void drawGroupsByValue(GridView *aView)
+// A group row names its value only, without the column's caption, with the number of its records (given by
+// aCount when the view holds only some of them).
+void drawGroupsByValue(GridView *aView, std::function<int(const QString &aValue)> aCount = {})
 {
-    aView->onCustomDrawCell = [aView](QPainter *aPainter, const QStyleOptionViewItem &aOption, const QModelIndex &aIndex,
+    aView->onCustomDrawCell = [aView, aCount](QPainter *aPainter, const QStyleOptionViewItem &aOption, const QModelIndex &aIndex,
                                       bool &aDone) {
         if (!aIndex.data(GridRole::IsGroup).toBool() || aIndex.column() != 0)
             return;
@@ -72,7 +74,8 @@ void drawGroupsByValue(GridView *aView)
         aPainter->setFont(font);
         aPainter->setPen(aOption.state & QStyle::State_Selected ? aOption.palette.highlightedText().color()
                                                                : aOption.palette.text().color());
-        const int count = aView->GroupModel()->RecordCount(aIndex);
+        const int known = aCount ? aCount(caption) : -1;
+        const int count = known >= 0 ? known : aView->GroupModel()->RecordCount(aIndex);
         aPainter->drawText(aOption.rect.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter,
                            QStringLiteral("%1 (%2)").arg(caption).arg(count));
         aPainter->restore();
@@ -94,15 +97,6 @@ int number(DataSet &aRows, const char *aField)
 
 } // namespace
 
-QColor koVyukaUspesnostColor(int aUspesnost)
-{
-    if (aUspesnost < 50)
-        return QColor(220, 40, 40);
-    if (aUspesnost < 80)
-        return QColor(240, 200, 0);
-    return QColor(40, 170, 60);
-}
-
 int koVyukaPrepocitatVysledky()
 {
     struct Vysledek
@@ -116,43 +110,57 @@ int koVyukaPrepocitatVysledky()
         QList<TkoScoredQuestion> Otazky;
     };
     int changed = 0;
+    // The results are read a batch at a time in ID order, so that the memory used does not grow with them.
+    constexpr int Davka = 2000;
     koAppServices->TransactionStart();
     try {
-        // One statement reads every evaluated on-screen result with its question points, in result order.
-        const auto rows = koAppServices->QueryOpen(
-            koVyuka,
-            QStringLiteral("SELECT g.ID AS GID, g.MinBodu, g.MaxBodu, g.PocetBodu, g.PocetZobrazenych, g.Uspesnost, "
-                           "z.ID AS ZID, z.DosazenoBodu, z.Zobrazeno FROM sznGVItems g "
-                           "LEFT JOIN sznGVZad z ON z.GVItemID = g.ID "
-                           "WHERE g.ForPrint = ? AND g.Vyhodnoceno = ? ORDER BY g.ID, z.ID"),
-            QVariantList{false, true});
-        QList<Vysledek> vysledky;
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const int32_t id = number(*rows, "GID");
-            if (vysledky.isEmpty() || vysledky.last().ID != id) {
-                Vysledek vysledek;
-                vysledek.ID = id;
-                vysledek.MinBodu = number(*rows, "MinBodu");
-                vysledek.MaxBodu = number(*rows, "MaxBodu");
-                vysledek.PocetBodu = number(*rows, "PocetBodu");
-                vysledek.PocetZobrazenych = number(*rows, "PocetZobrazenych");
-                vysledek.Uspesnost = number(*rows, "Uspesnost");
-                vysledky.append(vysledek);
+        int32_t last = -1;
+        for (;;) {
+            const auto upper = koAppServices->QueryOpen(
+                koVyuka,
+                QStringLiteral("SELECT MAX(ID) AS ID FROM (SELECT ID FROM sznGVItems WHERE ForPrint = ? AND Vyhodnoceno = ? "
+                               "AND ID > ? ORDER BY ID LIMIT %1) d").arg(Davka),
+                QVariantList{false, true, last});
+            if (upper->IsEmpty() || upper->FieldByName(QStringLiteral("ID"))->IsNull())
+                break;
+            const int32_t to = upper->FieldByName(QStringLiteral("ID"))->AsInteger();
+            const auto rows = koAppServices->QueryOpen(
+                koVyuka,
+                QStringLiteral("SELECT g.ID AS GID, g.MinBodu, g.MaxBodu, g.PocetBodu, g.PocetZobrazenych, g.Uspesnost, "
+                               "z.ID AS ZID, z.DosazenoBodu, z.Zobrazeno FROM sznGVItems g "
+                               "LEFT JOIN sznGVZad z ON z.GVItemID = g.ID "
+                               "WHERE g.ForPrint = ? AND g.Vyhodnoceno = ? AND g.ID > ? AND g.ID <= ? ORDER BY g.ID, z.ID"),
+                QVariantList{false, true, last, to});
+            last = to;
+            QList<Vysledek> vysledky;
+            for (rows->First(); !rows->Eof(); rows->Next()) {
+                const int32_t id = number(*rows, "GID");
+                if (vysledky.isEmpty() || vysledky.last().ID != id) {
+                    Vysledek vysledek;
+                    vysledek.ID = id;
+                    vysledek.MinBodu = number(*rows, "MinBodu");
+                    vysledek.MaxBodu = number(*rows, "MaxBodu");
+                    vysledek.PocetBodu = number(*rows, "PocetBodu");
+                    vysledek.PocetZobrazenych = number(*rows, "PocetZobrazenych");
+                    vysledek.Uspesnost = number(*rows, "Uspesnost");
+                    vysledky.append(vysledek);
+                }
+                if (!rows->FieldByName(QStringLiteral("ZID"))->IsNull())
+                    vysledky.last().Otazky.append(
+                        {number(*rows, "DosazenoBodu"), rows->FieldByName(QStringLiteral("Zobrazeno"))->AsBoolean()});
             }
-            if (!rows->FieldByName(QStringLiteral("ZID"))->IsNull())
-                vysledky.last().Otazky.append(
-                    {number(*rows, "DosazenoBodu"), rows->FieldByName(QStringLiteral("Zobrazeno"))->AsBoolean()});
-        }
-        for (const Vysledek &vysledek : vysledky) {
-            const TkoVysledekTestu totals = koVysledekTestu(vysledek.Otazky);
-            const int uspesnost = CalcUspesnost(vysledek.MinBodu, vysledek.MaxBodu, totals.PocetBodu);
-            if (totals.PocetBodu == vysledek.PocetBodu && totals.PocetZobrazenych == vysledek.PocetZobrazenych
-                && uspesnost == vysledek.Uspesnost)
-                continue;
-            koAppServices->QueryExec(
-                koVyuka, QStringLiteral("UPDATE sznGVItems SET PocetBodu = ?, Uspesnost = ?, PocetZobrazenych = ? WHERE ID = ?"),
-                QVariantList{totals.PocetBodu, uspesnost, totals.PocetZobrazenych, vysledek.ID});
-            ++changed;
+            for (const Vysledek &vysledek : vysledky) {
+                const TkoVysledekTestu totals = koVysledekTestu(vysledek.Otazky);
+                const int uspesnost = CalcUspesnost(vysledek.MinBodu, vysledek.MaxBodu, totals.PocetBodu);
+                if (totals.PocetBodu == vysledek.PocetBodu && totals.PocetZobrazenych == vysledek.PocetZobrazenych
+                    && uspesnost == vysledek.Uspesnost)
+                    continue;
+                koAppServices->QueryExec(
+                    koVyuka,
+                    QStringLiteral("UPDATE sznGVItems SET PocetBodu = ?, Uspesnost = ?, PocetZobrazenych = ? WHERE ID = ?"),
+                    QVariantList{totals.PocetBodu, uspesnost, totals.PocetZobrazenych, vysledek.ID});
+                ++changed;
+            }
         }
         koAppServices->TransactionCommit();
     } catch (...) {
@@ -160,6 +168,39 @@ int koVyukaPrepocitatVysledky()
         throw;
     }
     return changed;
+}
+
+bool koVyukaVyhodnotitPokus(int32_t aGVItemID)
+{
+    koAppServices->TransactionStart();
+    try {
+        const auto item = koAppServices->QueryOpen(
+            koVyuka, QStringLiteral("SELECT MinBodu, MaxBodu FROM sznGVItems WHERE ID = ? AND ForPrint = ? AND Vyhodnoceno = ?"),
+            QVariantList{aGVItemID, false, false});
+        if (item->IsEmpty()) {
+            koAppServices->TransactionRollback();
+            return false;
+        }
+        QList<TkoScoredQuestion> otazky;
+        const auto rows = koAppServices->QueryOpen(
+            koVyuka, QStringLiteral("SELECT DosazenoBodu, Zobrazeno FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
+            QVariantList{aGVItemID});
+        for (rows->First(); !rows->Eof(); rows->Next())
+            otazky.append({number(*rows, "DosazenoBodu"), rows->FieldByName(QStringLiteral("Zobrazeno"))->AsBoolean()});
+        const TkoVysledekTestu totals = koVysledekTestu(otazky);
+        const int uspesnost = CalcUspesnost(number(*item, "MinBodu"), number(*item, "MaxBodu"), totals.PocetBodu);
+        // Only an attempt still unevaluated is written: a window evaluating it meanwhile wins.
+        koAppServices->QueryExec(
+            koVyuka,
+            QStringLiteral("UPDATE sznGVItems SET Vyhodnoceno = ?, PocetBodu = ?, PocetZobrazenych = ?, Uspesnost = ? "
+                           "WHERE ID = ? AND Vyhodnoceno = ?"),
+            QVariantList{true, totals.PocetBodu, totals.PocetZobrazenych, uspesnost, aGVItemID, false});
+        koAppServices->TransactionCommit();
+    } catch (...) {
+        koAppServices->TransactionRollback();
+        throw;
+    }
+    return true;
 }
 
 std::unique_ptr<TkoReport> koVyukaVysledkyReport()
@@ -211,6 +252,8 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     btnPrint = menu->addAction(QString::fromUtf8(_STR_Vy_TiskPodrobnosti));
     btnPrint->setToolTip(QString::fromUtf8(_STR_Vy_TiskPodrobnostiHint));
     btnRecalcVysledky = menu->addAction(QString::fromUtf8(_STR_Vy_Prepocitat));
+    btnVyhodnotit = menu->addAction(QString::fromUtf8(_STR_Vy_Vyhodnotit));
+    btnVyhodnotit->setToolTip(QString::fromUtf8(_STR_Vy_VyhodnotitHint));
     menu->addSeparator();
     mnuExit = menu->addAction(QString::fromUtf8(_STR_Vy_Konec));
     root->setMenuBar(menuBar);
@@ -218,11 +261,13 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     toolBar->addAction(btnDel);
     toolBar->addAction(btnShowDetail);
     toolBar->addAction(btnPrint);
+    toolBar->addAction(btnVyhodnotit);
     root->addWidget(toolBar);
     connect(btnDel, &QAction::triggered, this, [this] { koRunGuarded([this] { btnDelClick(); }); });
     connect(btnShowDetail, &QAction::toggled, this, [this] { koRunGuarded([this] { UpdateControls(); }); });
     connect(btnPrint, &QAction::triggered, this, [this] { koRunGuarded([this] { btnPrintClick(); }); });
     connect(btnRecalcVysledky, &QAction::triggered, this, [this] { koRunGuarded([this] { btnRecalcVysledkyClick(); }); });
+    connect(btnVyhodnotit, &QAction::triggered, this, [this] { koRunGuarded([this] { btnVyhodnotitClick(); }); });
     connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
 
     auto *header = new QLabel(QString::fromUtf8(_STR_Zk_VysledkyZkouseni), this);
@@ -290,8 +335,23 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     vmSplitter->setStretchFactor(1, 1);
     vmSplitter->setSizes({250, 800});
     vm->addWidget(vmSplitter);
+    // Attempts started and never evaluated, of any material, the latest first.
+    sheetNeukoncene = new QWidget;
+    sheetNeukoncene->setObjectName(QStringLiteral("sheetNeukoncene"));
+    auto *neukoncene = new QVBoxLayout(sheetNeukoncene);
+    grdNeukoncene = CreateList(sheetNeukoncene, QStringLiteral("viewNeukoncene"), fdcNeukoncene);
+    viewNeukoncene = grdNeukoncene->View();
+    viewNeukoncene->Column(colDate).caption = QString::fromUtf8(_STR_Vy_Zahajeno);
+    viewNeukoncene->Column(colDate).kind = GridCellKind::DateTime;
+    viewNeukoncene->Column(colDate).width = 120;
+    for (int column : {int(colUspesnost), int(colUspesnostText), int(colTime)})
+        viewNeukoncene->SetColumnVisible(column, false);
+    viewNeukoncene->SetColumnVisible(colPCIdent, true);
+    viewNeukoncene->SetSortKeys({{colDate, Qt::DescendingOrder}});
+    neukoncene->addWidget(grdNeukoncene);
     pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
     pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
+    pgctrlVysledky->addTab(sheetNeukoncene, QString::fromUtf8(_STR_Vy_Neukoncene));
     connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] { koRunGuarded([this] { UpdateTableFilter(); }); });
 
     pnlDetail = new QWidget(splitter);
@@ -368,6 +428,7 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     fdcSznVysledky->DisableUpdatingFocus();
     fdcVMSznVysledky->DisableUpdatingFocus();
     fdcVMList->DisableUpdatingFocus();
+    fdcNeukoncene->DisableUpdatingFocus();
     koRunGuarded([this] {
         srcVMFolders->Initialize();
         tlSznVMFolders->SetDataSource(srcVMFolders);
@@ -386,9 +447,10 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
 
 TfrmVyukaVysledky::~TfrmVyukaVysledky()
 {
-    for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcVMList})
+    m_nacita = true; // nothing is read any more while the lists go
+    for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcVMList, fdcNeukoncene})
         controller->SetGridDBTableView(nullptr);
-    for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewSznVM})
+    for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewSznVM, viewNeukoncene})
         view->SetDataSource(nullptr);
     tlSznVMFolders->onFocusedNodeChanged = nullptr;
     tlSznVMFolders->SetDataSource(nullptr);
@@ -401,68 +463,16 @@ void TfrmVyukaVysledky::showEvent(QShowEvent *aEvent)
         koProgressIntf->Close(koVyuka);
 }
 
-int TfrmVyukaVysledky::Number(int aRow, const QString &aField) const
+QVariant TfrmVyukaVysledky::Value(int aRow, const QString &aField) const
 {
     DataSet *rows = srcGVItems->GetDataSet();
-    const int field = rows && aRow >= 0 ? rows->FieldIndex(aField) : -1;
-    return field >= 0 ? rows->ValueAt(aRow, field).toInt() : 0;
+    const int field = rows && aRow >= 0 && aRow < rows->RecordCount() ? rows->FieldIndex(aField) : -1;
+    return field >= 0 ? rows->ValueAt(aRow, field) : QVariant();
 }
 
-// A list of many results sorts by texts that take few values (tests, classes, people): each row gets the rank of
-// its text among the distinct texts of the column once, sorted with the lists' collation, and rows then compare by
-// their ranks instead of comparing collation keys again and again.
-const std::vector<int> *TfrmVyukaVysledky::Ranks(GridView *aView, int aColumn)
+int TfrmVyukaVysledky::Number(int aRow, const QString &aField) const
 {
-    if (aColumn < 0 || aColumn >= aView->ColumnCount())
-        return nullptr;
-    if (m_ranked.size() != size_t(aView->ColumnCount())) {
-        m_ranked.assign(size_t(aView->ColumnCount()), 0);
-        m_ranks.assign(size_t(aView->ColumnCount()), {});
-    }
-    if (m_ranked[size_t(aColumn)])
-        return m_ranks[size_t(aColumn)].empty() ? nullptr : &m_ranks[size_t(aColumn)];
-    m_ranked[size_t(aColumn)] = 1;
-    const GridColumn &column = aView->Column(aColumn);
-    if (column.kind != GridCellKind::Text || column.fieldName.isEmpty() || column.onGetDisplayText || column.onGetDataText)
-        return nullptr;
-    DataSet *rows = srcGVItems->GetDataSet();
-    const int field = rows ? rows->FieldIndex(column.fieldName) : -1;
-    if (field < 0)
-        return nullptr;
-    const int count = rows->RecordCount();
-    std::vector<int> ranks(size_t(count), -1); // -1: no text, before every text
-    QHash<QString, int> index;
-    QStringList distinct;
-    for (int row = 0; row < count; ++row) {
-        const QVariant value = rows->ValueAt(row, field);
-        if (value.isNull())
-            continue;
-        const QString text = value.toString();
-        auto it = index.constFind(text);
-        if (it == index.constEnd()) {
-            it = index.insert(text, int(distinct.size()));
-            distinct << text;
-        }
-        ranks[size_t(row)] = *it;
-    }
-    QCollator collator{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::vector<int> order(size_t(distinct.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return collator.compare(distinct[a], distinct[b]) < 0; });
-    // Texts the collation holds equal share a rank.
-    std::vector<int> rankOf(order.size());
-    int rank = 0;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (i > 0 && collator.compare(distinct[order[i - 1]], distinct[order[i]]) != 0)
-            ++rank;
-        rankOf[size_t(order[i])] = rank;
-    }
-    for (int &value : ranks)
-        if (value >= 0)
-            value = rankOf[size_t(value)];
-    m_ranks[size_t(aColumn)] = std::move(ranks);
-    return m_ranks[size_t(aColumn)].empty() ? nullptr : &m_ranks[size_t(aColumn)];
+    return Value(aRow, aField).toInt();
 }
 
 TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController)
@@ -496,9 +506,9 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     otazky.onGetDataText = [this](int aRow, QVariant &aData) {
         aData = double(Number(aRow, QStringLiteral("PocetZobrazenych"))) + Number(aRow, QStringLiteral("Pocet")) / 1e6;
     };
-    // The bar's colour follows the success rate.
+    // The bar's colour follows the points reached, as in every list of results.
     const auto barColour = [this](int aRow, GridProgressStyle &aStyle) {
-        aStyle.barColor = koVyukaUspesnostColor(Number(aRow, QStringLiteral("Uspesnost")));
+        aStyle.barColor = koVyukaUspesnostColor(Value(aRow, QStringLiteral("PocetBodu")));
     };
     GridColumn &graf = add("colSznVysledkyUspesnost", "Uspesnost", _STR_Vy_UspesnostGraf, GridCellKind::ProgressBar, 120, true);
     graf.onGetProgressStyle = [barColour](int aRow, GridProgressStyle &aStyle) {
@@ -517,19 +527,37 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     add("colSznVysledkyPCIdent", "PCIdent", "Název počítače", GridCellKind::Text, 100, false);
     add("colSznVysledkyPCUser", "PCUser", "Přihlášený uživatel", GridCellKind::Text, 100, false);
     add("colSznVysledkyNazev", "Nazev", _STR_Vy_NazevKapitoly, GridCellKind::Text, 160, false);
-    view->SetCompareHandler([this, view](int aColumn, int aLeft, int aRight, int &aResult) {
-        const std::vector<int> *ranks = Ranks(view, aColumn);
-        if (!ranks || aLeft < 0 || aRight < 0 || size_t(std::max(aLeft, aRight)) >= ranks->size())
-            return false;
-        const int a = (*ranks)[size_t(aLeft)];
-        const int b = (*ranks)[size_t(aRight)];
-        aResult = a < b ? -1 : (a > b ? 1 : 0);
+    // The database sorts the rows; the list keeps them in the order they were read.
+    view->SetCompareHandler([view](int aColumn, int aLeft, int aRight, int &aResult) {
+        // The grid turns the result round for a descending key: the rows still come out as read.
+        Qt::SortOrder order = Qt::AscendingOrder;
+        for (const GridSortKey &key : view->SortKeys())
+            if (key.column == aColumn)
+                order = key.order;
+        aResult = order == Qt::DescendingOrder ? aRight - aLeft : aLeft - aRight;
         return true;
     });
     view->SetSortKeys({{colVMNazev, Qt::AscendingOrder}, {colZarazeni, Qt::AscendingOrder}, {colFullName, Qt::AscendingOrder}});
+    // Another order or filter reads the list again; its end reached by scrolling reads the next page.
+    const auto znovu = [this, view] {
+        if (!m_nacita && view == ActiveList() && view->GetDataSet())
+            koRunGuarded([this] { UpdateTableFilter(); });
+    };
+    const auto jinePoradi = [this, view, znovu] {
+        if (view->SortKeys() != m_dotaz.Razeni)
+            znovu();
+    };
+    // A click on a caption sorts at once; the header menu's sorting is noticed once the grid has sorted.
+    connect(view->header(), &QHeaderView::sectionClicked, this, jinePoradi);
+    connect(view->SortModel(), &QAbstractItemModel::layoutChanged, this, jinePoradi, Qt::QueuedConnection);
+    connect(view, &GridView::FilterChanged, this, znovu);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, view](int aValue) {
+        if (!m_vse && !m_nacita && view == ActiveList() && aValue >= view->verticalScrollBar()->maximum())
+            koRunGuarded([this] { NactiDalsi(); });
+    });
     view->SetIncSearchColumn(colFullName);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    drawGroupsByValue(view);
+    drawGroupsByValue(view, [this](const QString &aValue) { return m_kapitoly.value(aValue, -1); });
     aController = new TkoFormDataController(this);
     aController->setObjectName(QString(aName).replace(0, 4, QStringLiteral("fdc")));
     aController->SetAllowF8Selection(true);
@@ -590,11 +618,15 @@ void TfrmVyukaVysledky::CreateMaterialList(QWidget *aParent)
 
 GridView *TfrmVyukaVysledky::ActiveList() const
 {
+    if (pgctrlVysledky->currentWidget() == sheetNeukoncene)
+        return viewNeukoncene;
     return pgctrlVysledky->currentWidget() == sheetVM ? viewVMSznVysledky : viewSznVysledky;
 }
 
 TkoFormDataController *TfrmVyukaVysledky::ActiveController() const
 {
+    if (pgctrlVysledky->currentWidget() == sheetNeukoncene)
+        return fdcNeukoncene;
     return pgctrlVysledky->currentWidget() == sheetVM ? fdcVMSznVysledky : fdcSznVysledky;
 }
 
@@ -633,42 +665,86 @@ int32_t TfrmVyukaVysledky::FocusedFolderID() const
     return field >= 0 ? folders->ValueAt(row, field).toInt() : -1;
 }
 
-// One statement reads the listed results with the columns the list shows; their questions are read only when
-// the detail pane shows one of them.
+// The list of the active page reads its first page of results; the lists of the other pages are detached.
 void TfrmVyukaVysledky::UpdateTableFilter()
 {
-    const bool materials = pgctrlVysledky->currentWidget() == sheetVM;
-    GridView *list = materials ? viewVMSznVysledky : viewSznVysledky;
-    for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky})
+    for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcNeukoncene})
         while (controller->GetSelectedCount() > 0)
             controller->DeleteFromSelected(controller->GetSelected(0).toInt());
-    viewSznVysledky->SetDataSource(nullptr);
-    viewVMSznVysledky->SetDataSource(nullptr);
-    m_ranks.clear();
-    m_ranked.clear();
-    const QString columns = QStringLiteral(
-        "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, Uspesnost, "
-        "Date, Time, PCIdent, PCUser FROM sznGVItems ");
-    if (materials) {
-        DataSet *list = srcVMList->GetDataSet();
-        const bool any = list && list->Active() && !list->IsEmpty();
-        lblVMName->setText(any ? list->FieldByName(QStringLiteral("Nazev"))->AsString() : QString());
-        srcGVItems->TakeDataSet(koAppServices->QueryOpen(
-            koVyuka, columns + QStringLiteral("WHERE ForPrint = ? AND VMListID = ? AND Vyhodnoceno = ? ORDER BY ID"),
-            QVariantList{false, any ? fdcVMList->GetSelectedID() : -1, true}));
-    } else {
-        srcGVItems->TakeDataSet(koAppServices->QueryOpen(
-            koVyuka, columns + QStringLiteral("WHERE VMTyp = ? AND ForPrint = ? AND Vyhodnoceno = ? ORDER BY ID"),
-            QVariantList{CONST_VMLIST_TYP_Test, false, true}));
-    }
-    list->SetDataSource(srcGVItems);
-    if (materials)
-        list->ExpandAll();
-    const QList<int> rows = list->RowsInOrder();
-    if (!rows.isEmpty())
-        list->FocusRow(rows.first());
+    NactiVysledky();
     ActiveController()->UpdateAfterMove();
     fdcSznVysledkyLoadEditControls();
+}
+
+void TfrmVyukaVysledky::NactiVysledky()
+{
+    const QWidget *page = pgctrlVysledky->currentWidget();
+    GridView *list = ActiveList();
+    m_nacita = true;
+    const auto done = qScopeGuard([this] { m_nacita = false; });
+    for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewNeukoncene})
+        view->SetDataSource(nullptr);
+    srcGVItems->TakeDataSet(nullptr);
+    m_nacteno = 0;
+    m_vse = true;
+    m_kapitoly.clear();
+    m_dotaz = TkoVysledkyDotaz();
+    m_dotaz.Filtr = list->FilterActive() ? list->FilterConditions() : QList<GridFilterCondition>();
+    m_dotaz.Razeni = list->SortKeys();
+    if (page == sheetVM) {
+        DataSet *materials = srcVMList->GetDataSet();
+        const bool any = materials && materials->Active() && !materials->IsEmpty();
+        lblVMName->setText(any ? materials->FieldByName(QStringLiteral("Nazev"))->AsString() : QString());
+        m_dotaz.Rozsah = TkoVysledkyDotaz::rzMaterial;
+        m_dotaz.VMListID = any ? fdcVMList->GetSelectedID() : -1;
+        for (const auto &[nazev, pocet] : m_dotaz.PocetPodleKapitol())
+            m_kapitoly.insert(nazev, pocet);
+    } else if (page == sheetNeukoncene) {
+        m_dotaz.Rozsah = TkoVysledkyDotaz::rzNeukoncene;
+    }
+    auto rows = std::make_unique<MemTable>();
+    std::unique_ptr<DataSet> first = m_dotaz.Stranka(0, StrankaRadku);
+    rows->LoadFromDataSet(*first);
+    m_nacteno = first->RecordCount();
+    m_vse = m_nacteno < StrankaRadku;
+    srcGVItems->TakeDataSet(std::move(rows));
+    list->SetDataSource(srcGVItems);
+    if (page == sheetVM)
+        list->ExpandAll();
+    const QList<int> shown = list->RowsInOrder();
+    if (!shown.isEmpty())
+        list->FocusRow(shown.first());
+    NaplnVysku();
+}
+
+void TfrmVyukaVysledky::NactiDalsi()
+{
+    auto *rows = qobject_cast<MemTable *>(srcGVItems->GetDataSet());
+    if (m_vse || !rows)
+        return;
+    m_nacita = true;
+    const auto done = qScopeGuard([this] { m_nacita = false; });
+    GridView *list = ActiveList();
+    const int focused = list->FocusedRow();
+    const int scrolled = list->verticalScrollBar()->value();
+    std::unique_ptr<DataSet> next = m_dotaz.Stranka(m_nacteno, StrankaRadku);
+    rows->LoadFromDataSet(*next);
+    m_nacteno += next->RecordCount();
+    m_vse = next->RecordCount() < StrankaRadku;
+    if (pgctrlVysledky->currentWidget() == sheetVM)
+        list->ExpandAll();
+    if (focused >= 0)
+        list->FocusRow(focused);
+    list->verticalScrollBar()->setValue(scrolled);
+}
+
+// The grid's own filter can hide some of the rows read (letters whose case the engine does not fold): pages are
+// read until the list has more rows than it shows at once, or has them all.
+void TfrmVyukaVysledky::NaplnVysku()
+{
+    GridView *list = ActiveList();
+    for (int i = 0; i < 50 && !m_vse && list->RecordCountShown() < StrankaRadku; ++i)
+        NactiDalsi();
 }
 
 QList<int32_t> TfrmVyukaVysledky::SelectedIDs() const
@@ -696,6 +772,7 @@ void TfrmVyukaVysledky::UpdateControls()
     const bool rows = results && results->Active() && !results->IsEmpty();
     btnDel->setEnabled(rows);
     btnPrint->setEnabled(rows);
+    btnVyhodnotit->setEnabled(rows && pgctrlVysledky->currentWidget() == sheetNeukoncene);
     if (pnlDetail->isHidden() && btnShowDetail->isChecked()) {
         pnlDetail->show();
         m_splitter->setSizes({std::max(m_splitter->width() - 335, 200), 335});
@@ -775,6 +852,27 @@ void TfrmVyukaVysledky::btnRecalcVysledkyClick()
     } catch (const std::exception &error) {
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
     }
+    UpdateTableFilter();
+}
+
+void TfrmVyukaVysledky::btnVyhodnotitClick()
+{
+    if (pgctrlVysledky->currentWidget() != sheetNeukoncene)
+        return;
+    const QList<int32_t> ids = SelectedIDs();
+    if (ids.isEmpty())
+        return;
+    if (ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Vy_VyhodnotitDotaz), mtConfirmation, {mbYes, mbNo}) != mrYes)
+        return;
+    int evaluated = 0;
+    try {
+        for (int32_t id : ids)
+            evaluated += koVyukaVyhodnotitPokus(id) ? 1 : 0;
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Vy_Vyhodnoceno).arg(evaluated), mtInformation, {mbOK});
+    } catch (const std::exception &error) {
+        ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
+    }
+    LoadMaterials();
     UpdateTableFilter();
 }
 

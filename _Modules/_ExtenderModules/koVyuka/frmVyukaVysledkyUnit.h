@@ -1,6 +1,7 @@
 #pragma once
 
 #include "koVyukaIntfUnit.h"
+#include "koVyukaVysledkyDotaz.h"
 
 #include <QDialog>
 #include <QHash>
@@ -28,20 +29,26 @@ class TkoReport;
 class TkoRichMemo;
 
 // Recomputes the totals of every evaluated on-screen result from its stored question points, by the rules of
-// the evaluation (all questions in the points, the displayed ones counted), in one transaction and one pass
-// over the rows. Returns the number of results whose stored totals changed.
+// the evaluation (all questions in the points, the displayed ones counted), in one transaction, reading the
+// results a batch at a time. Returns the number of results whose stored totals changed.
 KOVYUKA_INTF int koVyukaPrepocitatVysledky();
 
 // The result sheet report (one result per group of pages numbered from 1), loaded from the template the
 // package ships. Raises koException when the template cannot be read.
 KOVYUKA_INTF std::unique_ptr<TkoReport> koVyukaVysledkyReport();
 
-// The colour of a success-rate bar: red below 50 %, yellow below 80 %, green from 80 %.
-KOVYUKA_INTF QColor koVyukaUspesnostColor(int aUspesnost);
+// Evaluates an on-screen attempt that was never finished, from the question points stored so far, by the rules
+// of the evaluation; the person, class and computer recorded with the attempt stay. False when the attempt is
+// gone or was evaluated meanwhile.
+KOVYUKA_INTF bool koVyukaVyhodnotitPokus(int32_t aGVItemID);
 
 // The results of on-screen examinations: the tests on the first page, the results of the other materials by
-// material on the second; a detail pane shows a result question by question with the student's answers.
-// Results can be deleted with their questions and answers, and all totals recalculated.
+// material on the second, the attempts not finished yet on the third; a detail pane shows a result question by
+// question with the student's answers. Results can be deleted with their questions and answers, unfinished
+// attempts evaluated, and all totals recalculated.
+//
+// A list reads only the rows it shows: its filter and sorting are done by the database, one page of rows at a
+// time, and the next page is read when the list is scrolled to its end.
 class KOVYUKA_INTF TfrmVyukaVysledky : public QDialog
 {
     Q_OBJECT
@@ -76,6 +83,7 @@ public:
     QTabWidget *pgctrlVysledky;
     QWidget *sheetTesty;
     QWidget *sheetVM;
+    QWidget *sheetNeukoncene;
     TkoFormSaver *FormSaver;
     // The results of the active page (the list of the other page is detached), and the materials with results.
     TkoDataSource *srcGVItems;
@@ -86,12 +94,15 @@ public:
     TkoGrid *grdSznVysledky;
     TkoGrid *grdVMSznVysledky;
     TkoGrid *grdSznVM;
+    TkoGrid *grdNeukoncene;
     GridView *viewSznVysledky;
     GridView *viewVMSznVysledky;
     GridView *viewSznVM;
+    GridView *viewNeukoncene;
     TkoFormDataController *fdcSznVysledky;
     TkoFormDataController *fdcVMSznVysledky;
     TkoFormDataController *fdcVMList;
+    TkoFormDataController *fdcNeukoncene;
     QLabel *lblVMName;
     QWidget *pnlDetail;
     TkoRichMemo *dtVMItemTestZadani;
@@ -107,6 +118,7 @@ public:
     QAction *btnShowDetail;
     QAction *btnPrint;
     QAction *btnRecalcVysledky;
+    QAction *btnVyhodnotit;
     QAction *mnuExit;
 
     // The list of the active page and its controller.
@@ -116,8 +128,18 @@ public:
     QList<int32_t> SelectedIDs() const;
     void UpdateTableFilter();
     void btnDelClick();
+    void btnVyhodnotitClick();
     void btnRecalcVysledkyClick();
     void btnPrintClick();
+
+    // Rows read per page: more than a screen of the list holds.
+    static constexpr int StrankaRadku = 100;
+    // Reads the next page of the list shown, when it has more rows.
+    void NactiDalsi();
+    int NactenoRadku() const { return m_nacteno; }
+    bool VseNacteno() const { return m_vse; }
+    // The number of results of a chapter of the material shown, -1 for a chapter it has not.
+    int PocetKapitoly(const QString &aNazev) const { return m_kapitoly.value(aNazev, -1); }
 
 protected:
     void showEvent(QShowEvent *aEvent) override;
@@ -129,11 +151,13 @@ private:
     // The ID of the focused folder, -1 when there is none.
     int32_t FocusedFolderID() const;
     void fdcSznVysledkyLoadEditControls();
-    // A whole-number field of a row of the results shown (0 when empty).
+    // A field of a row of the results shown (null when empty), and as a whole number (0 when empty).
+    QVariant Value(int aRow, const QString &aField) const;
     int Number(int aRow, const QString &aField) const;
-    // The ranks of the rows of the results shown by the text of a column, in the lists' collation; null for a
-    // column that does not sort by its field's text.
-    const std::vector<int> *Ranks(GridView *aView, int aColumn);
+    // Reads the first page of the list of the active page, by its filter and sorting.
+    void NactiVysledky();
+    // Reads pages until the list fills its height (the grid's own filter may hide some rows read).
+    void NaplnVysku();
     void UpdateControls();
     void LoadQuestion();
 
@@ -142,7 +166,11 @@ private:
     int m_zadaniIndex = 0;
     int32_t m_zadaniFor = -1; // the result whose questions m_zadani holds
     QSplitter *m_splitter = nullptr;
-    // Per column (both lists have the same columns), for the results shown; m_ranked: computed (1) or not (0).
-    std::vector<std::vector<int>> m_ranks;
-    std::vector<char> m_ranked;
+    // What the list shown reads, how many of its rows were read, and whether that was all of them.
+    TkoVysledkyDotaz m_dotaz;
+    int m_nacteno = 0;
+    bool m_vse = true;
+    bool m_nacita = false;
+    // The number of results per chapter of the material shown (its group rows count them all, not those read).
+    QHash<QString, int> m_kapitoly;
 };

@@ -95,3 +95,10 @@ inline constexpr char _STR_Vy_NazevKapitoly[] = "Název kapitoly";
 inline constexpr char _STR_Vy_Zaznamy[] = "&Záznamy";
 inline constexpr char _STR_Vy_VysledkyZkouseniTitle[] = "Výsledky zkoušení";
 inline constexpr char _STR_Vy_Slozka[] = "Složka";
+inline constexpr char _STR_Vy_Neukoncene[] = "Neukončené zkoušení";
+inline constexpr char _STR_Vy_Zahajeno[] = "Zahájeno";
+inline constexpr char _STR_Vy_Vyhodnotit[] = "Vyhodnotit";
+inline constexpr char _STR_Vy_VyhodnotitHint[] = "Vyhodnotit vybraná neukončená zkoušení z dosud uložených odpovědí";
+inline constexpr char _STR_Vy_VyhodnotitDotaz[] =
+    "Vyhodnotit vybraná neukončená zkoušení? Otázky, které student nezodpověděl, se započítají tak, jak jsou uloženy.";
+inline constexpr char _STR_Vy_Vyhodnoceno[] = "Vyhodnoceno zkoušení: %1";

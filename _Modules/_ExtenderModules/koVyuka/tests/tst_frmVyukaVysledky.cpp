@@ -7,6 +7,7 @@
 #include <koMsgDisp.h>
 #include <koVyukaCompConst.h>
 #include <koVyukaCompOdpovedi.h>
+#include <koVyukaCompUspesnost.h>
 #include <SqlConnection.h>
 #include <ReportPdf.h>
 #include <koReport.h>
@@ -25,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -147,6 +149,20 @@ protected:
                           aList->CellRect(aList->RowsInOrder().at(aIndex), TfrmVyukaVysledky::colFullName).center());
     }
 
+    // aCount evaluated test results named "Student 1001", "Student 1002", ... with as many points as their number
+    // past 1000, each in one statement.
+    void manyResults(int32_t aListID, int aCount)
+    {
+        koAppServices->QueryExec(
+            nullptr,
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                           "INSERT INTO sznGVItems (VMTyp, VMListID, ForPrint, Vyhodnoceno, FullName, VMNazev, Nazev, "
+                           "Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, Uspesnost) "
+                           "SELECT ?, ?, ?, ?, 'Student ' || (1000 + i), 'Test', 'Kapitola', '4.A', i, 300, 0, 1, 1, 50 "
+                           "FROM n").arg(aCount),
+            QVariantList{CONST_VMLIST_TYP_Test, aListID, false, true});
+    }
+
     AnsweringPresenter *m_presenter = nullptr;
     std::unique_ptr<TkoMessagePresenter> m_previous;
     TkoMessageDispatcher *m_kitDispatcher = nullptr;
@@ -199,10 +215,6 @@ TEST_P(ResultsTest, ListsEvaluatedOnScreenResultsAndSortsCountsAsNumbers)
     EXPECT_FALSE(window.btnOtazkaNext->isEnabled());
     if (!folder.isEmpty())
         window.grab().save(QDir(folder).filePath(QStringLiteral("vysledky-materialy.png")));
-
-    EXPECT_EQ(koVyukaUspesnostColor(20), QColor(220, 40, 40));
-    EXPECT_EQ(koVyukaUspesnostColor(50), QColor(240, 200, 0));
-    EXPECT_EQ(koVyukaUspesnostColor(100), QColor(40, 170, 60));
 }
 
 // The second page: the materials with results grouped by kind, and the results of the focused material grouped by
@@ -438,6 +450,192 @@ TEST_P(ResultsTest, ThreeResultSheetsPrintToOnePdfEachNumberedFromOne)
     const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
     if (!folder.isEmpty())
         QFile::copy(file, QDir(folder).filePath(QStringLiteral("vysledky-%1.pdf").arg(GetParam() == TestEngine::Sqlite ? "sqlite" : "pg")));
+}
+
+static GridFilterCondition condition(int aColumn, GridFilterCondition::Operator aOp, const QVariant &aValue)
+{
+    GridFilterCondition result;
+    result.column = aColumn;
+    result.op = aOp;
+    result.value = aValue;
+    return result;
+}
+
+// The colour of a result's bar follows its points, the same rule as the results tab of the records.
+TEST(ResultsColour, RedBelowZeroPointsYellowAtZeroGreenAbove)
+{
+    const QColor red = koVyukaUspesnostColor(-2);
+    const QColor yellow = koVyukaUspesnostColor(0);
+    const QColor green = koVyukaUspesnostColor(3);
+    EXPECT_NE(red, yellow);
+    EXPECT_NE(yellow, green);
+    EXPECT_NE(red, green);
+    EXPECT_EQ(koVyukaUspesnostColor(-1), red);
+    EXPECT_EQ(koVyukaUspesnostColor(100), green);
+    EXPECT_EQ(koVyukaUspesnostColor(QVariant()), green) << "a row without points";
+    EXPECT_GT(red.red(), red.green());
+    EXPECT_GT(green.green(), green.red());
+}
+
+// A list reads one page of rows when it opens, the next when it is scrolled to its end, and a sort or a filter
+// reads the list again from the database, in the order the database sorted it.
+TEST_P(ResultsTest, ReadsAPageAtATimeAndSortsAndFiltersInTheDatabase)
+{
+    const int32_t test = insert("sznVMList", {{"Nazev", "Test"}, {"Typ", 2}, {"Publikovat", true}});
+    manyResults(test, 250);
+    TfrmVyukaVysledky window;
+    window.resize(1200, 600);
+    window.show();
+    QApplication::processEvents();
+    GridView *list = window.viewSznVysledky;
+    ASSERT_TRUE(list->FilterConditions().isEmpty());
+    EXPECT_EQ(window.NactenoRadku(), TfrmVyukaVysledky::StrankaRadku) << "one page read on opening";
+    EXPECT_EQ(list->GetDataSet()->RecordCount(), TfrmVyukaVysledky::StrankaRadku);
+    EXPECT_FALSE(window.VseNacteno());
+    EXPECT_EQ(names(list).first(), QStringLiteral("Student 1001"));
+
+    // Scrolling to the end reads the next page, and the rows read stay where they were.
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(window.NactenoRadku(), 2 * TfrmVyukaVysledky::StrankaRadku);
+    EXPECT_EQ(names(list).at(150), QStringLiteral("Student 1151"));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    EXPECT_EQ(window.NactenoRadku(), 250);
+    EXPECT_TRUE(window.VseNacteno());
+    EXPECT_EQ(names(list).last(), QStringLiteral("Student 1250"));
+
+    // A click on a caption sorts in the database: the first page is the other end of the results.
+    sortBy(list, TfrmVyukaVysledky::colPrehledBody, Qt::DescendingOrder);
+    EXPECT_EQ(window.NactenoRadku(), TfrmVyukaVysledky::StrankaRadku);
+    EXPECT_EQ(names(list).first(), QStringLiteral("Student 1250"));
+    EXPECT_EQ(names(list).at(1), QStringLiteral("Student 1249"));
+    sortBy(list, TfrmVyukaVysledky::colFullName, Qt::AscendingOrder);
+    EXPECT_EQ(names(list).first(), QStringLiteral("Student 1001"));
+
+    // A filter on the person reads only the matching results, whatever the case of the letters typed.
+    const int32_t novakova = result(2, test, QStringLiteral("Nováková Šárka"), 3, 1, 1, {});
+    const int32_t novak = result(2, test, QStringLiteral("NOVÁK Petr"), 2, 1, 1, {});
+    result(2, test, QStringLiteral("Novotný Jan"), 1, 1, 1, {});
+    list->SetFilterConditions({condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("%novák%"))});
+    EXPECT_EQ(names(list), (QStringList{"NOVÁK Petr", "Nováková Šárka"}));
+    EXPECT_TRUE(window.VseNacteno());
+    list->SetFilterConditions({condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("%šárka"))});
+    EXPECT_EQ(names(list), QStringList{"Nováková Šárka"});
+    // Alternatives on one column, all columns together, numbers as numbers.
+    list->SetFilterConditions({condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("student 10%")),
+                               condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("nov%")),
+                               condition(TfrmVyukaVysledky::colPrehledBody, GridFilterCondition::Less, 3),
+                               condition(TfrmVyukaVysledky::colPrehledBody, GridFilterCondition::Greater, 99)});
+    EXPECT_EQ(names(list), (QStringList{"NOVÁK Petr", "Novotný Jan", "Student 1001", "Student 1002"}));
+    GridFilterCondition nobody;
+    nobody.column = TfrmVyukaVysledky::colFullName;
+    nobody.op = GridFilterCondition::InList;
+    list->SetFilterConditions({nobody});
+    EXPECT_TRUE(names(list).isEmpty());
+    list->SetFilterConditions({});
+    EXPECT_EQ(window.NactenoRadku(), TfrmVyukaVysledky::StrankaRadku);
+
+    // Deleting still takes the marked results with their rows, and the list is read again.
+    list->SetFilterConditions({condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("%novák%"))});
+    ASSERT_EQ(names(list).size(), 2);
+    clickRow(list, 0);
+    QTest::keyClick(list, Qt::Key_F8);
+    clickRow(list, 1);
+    QTest::keyClick(list, Qt::Key_F8);
+    EXPECT_EQ(window.SelectedIDs(), (QList<int32_t>{novakova, novak}));
+    m_presenter->answer = mrYes;
+    window.btnDel->trigger();
+    EXPECT_TRUE(names(list).isEmpty());
+    EXPECT_EQ(count("sznGVItems"), 251);
+    // The list's layout is kept with its filter: the next window of this process would open filtered.
+    list->SetFilterConditions({});
+}
+
+// The results of a material grouped by chapter count all the chapter's results, also those not read yet.
+TEST_P(ResultsTest, ChapterGroupsCountEveryResultOfTheChapter)
+{
+    const int32_t pisemka = insert("sznVMList", {{"Nazev", "Písemka"}, {"Typ", 3}, {"Publikovat", true}});
+    manyResults(pisemka, 230);
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET VMTyp = ?, Nazev = ? WHERE PocetBodu > ?"),
+                             QVariantList{3, QStringLiteral("Odčítání"), 200});
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET VMTyp = ?, Nazev = ? WHERE PocetBodu <= ?"),
+                             QVariantList{3, QStringLiteral("Sčítání"), 200});
+    TfrmVyukaVysledky window;
+    showMaterialsPage(window);
+    GridView *list = window.viewVMSznVysledky;
+    EXPECT_EQ(window.NactenoRadku(), TfrmVyukaVysledky::StrankaRadku);
+    QStringList groups;
+    for (int i = 0; i < list->GroupModel()->rowCount(); ++i)
+        groups << list->GroupModel()->index(i, 0).data().toString();
+    ASSERT_EQ(groups.size(), 2) << "the first chapter whole, the second begun";
+    EXPECT_EQ(names(list).first(), QStringLiteral("Student 1201")) << "by chapter first";
+    EXPECT_EQ(window.PocetKapitoly(QStringLiteral("Odčítání")), 30);
+    EXPECT_EQ(window.PocetKapitoly(QStringLiteral("Sčítání")), 200) << "also the results not read yet";
+    for (int i = 0; i < 3; ++i) {
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(window.VseNacteno());
+    EXPECT_EQ(names(list).size(), 230);
+}
+
+// An attempt started and never evaluated is listed on its own page with its person and start; the teacher
+// evaluates it from the points stored so far (it then is an ordinary result) or deletes it.
+TEST_P(ResultsTest, UnfinishedAttemptsAreListedAndCanBeEvaluatedOrDeleted)
+{
+    const int32_t test = insert("sznVMList", {{"Nazev", "Test"}, {"Typ", 2}, {"Publikovat", true}});
+    result(2, test, "Adam", 4, 1, 1, {{4, true}});
+    const int cyril = result(2, test, "Cyril", 0, 0, 3, {{2, true}, {-1, true}, {-1, false}}, false);
+    const int dana = result(2, test, "Dana", 0, 0, 1, {{1, true}}, false);
+    result(2, test, "Tištěná", 0, 0, 1, {}, false, true);
+    const QDateTime start(QDate(2026, 3, 2), QTime(8, 15));
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Date = ?, PCIdent = ? WHERE ID = ?"),
+                             QVariantList{start, QStringLiteral("PC-07"), cyril});
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Date = ? WHERE ID = ?"),
+                             QVariantList{start.addDays(-1), dana});
+    TfrmVyukaVysledky window;
+    window.resize(1200, 600);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(names(window.viewSznVysledky), QStringList{"Adam"});
+    EXPECT_FALSE(window.btnVyhodnotit->isEnabled()) << "only unfinished attempts are evaluated";
+    QTest::mouseClick(window.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
+                      window.pgctrlVysledky->tabBar()->tabRect(2).center());
+    ASSERT_EQ(window.pgctrlVysledky->currentWidget(), window.sheetNeukoncene);
+    GridView *list = window.viewNeukoncene;
+    EXPECT_EQ(names(list), (QStringList{"Cyril", "Dana"})) << "the latest start first, no printed variation";
+    const int row = list->RowsInOrder().first();
+    EXPECT_EQ(list->DisplayText(row, TfrmVyukaVysledky::colDate), QStringLiteral("2.3.2026 8:15"));
+    EXPECT_EQ(list->DisplayText(row, TfrmVyukaVysledky::colPCIdent), QStringLiteral("PC-07"));
+    const QString folder = qEnvironmentVariable("KOLMAR_TEST_OUTPUT");
+    if (!folder.isEmpty())
+        window.grab().save(QDir(folder).filePath(QStringLiteral("vysledky-neukoncene.png")));
+
+    EXPECT_TRUE(window.btnVyhodnotit->isEnabled());
+    clickRow(list, 0);
+    m_presenter->answer = mrNo;
+    window.btnVyhodnotit->trigger();
+    EXPECT_FALSE(value("sznGVItems", cyril, "Vyhodnoceno").toBool()) << "nothing without a yes";
+    m_presenter->answer = mrYes;
+    window.btnVyhodnotit->trigger();
+    EXPECT_EQ(m_presenter->shown.last(), QStringLiteral("Vyhodnoceno zkoušení: 1"));
+    EXPECT_TRUE(value("sznGVItems", cyril, "Vyhodnoceno").toBool());
+    EXPECT_EQ(value("sznGVItems", cyril, "PocetBodu").toInt(), 0);
+    EXPECT_EQ(value("sznGVItems", cyril, "PocetZobrazenych").toInt(), 2);
+    EXPECT_EQ(value("sznGVItems", cyril, "Uspesnost").toInt(), CalcUspesnost(-5, 10, 0));
+    EXPECT_EQ(value("sznGVItems", cyril, "FullName").toString(), QStringLiteral("Cyril")) << "the person stays";
+    EXPECT_EQ(names(list), QStringList{"Dana"});
+    EXPECT_FALSE(koVyukaVyhodnotitPokus(cyril)) << "an evaluated attempt is not evaluated again";
+
+    clickRow(list, 0);
+    window.btnDel->trigger();
+    EXPECT_TRUE(names(list).isEmpty());
+    EXPECT_FALSE(value("sznGVItems", dana, "ID").isValid());
+    window.pgctrlVysledky->setCurrentWidget(window.sheetTesty);
+    EXPECT_EQ(names(window.viewSznVysledky), (QStringList{"Adam", "Cyril"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultsTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),

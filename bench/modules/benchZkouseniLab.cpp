@@ -1,0 +1,313 @@
+// Run by hand: build/bench/modules/bench_zkouseni_lab. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+//
+// A computer lab examined at once: 30 pupils on one PostgreSQL server and 10 on one SQLite file, each pupil in a
+// process of its own with its own connection (forked from the prepared program), each running the examination
+// window offscreen: the test is generated for the pupil, every question is answered (the first choice ticked) and
+// left with "Další otázka", and the test is evaluated. Afterwards the database is checked:
+// - answers_lost: questions of the pupils' tests without the answer given (must be 0); not_started: pupils whose
+//   test could not be generated or whose process failed;
+// - duplicate_attempts: pupils with more than one examination stored (must be 0); evaluated: tests evaluated;
+//   unevaluated_rows: on-screen variations left unevaluated;
+// - step_ms: one "Další otázka" step while the whole lab works (mean over every step of every pupil), and
+//   step_alone_ms: the same step of one pupil examined alone;
+// - bare_ms: the statements of that step alone (the answer row and the question written in one transaction)
+//   through libsqlite3 or libpq, on one connection, in the same run; ratio = step_ms / bare_ms (goal: at most 2).
+#include <frmVyukaZkouseniVariaci2Unit.h>
+
+#include <koApplicationServices.h>
+#include <koDataField.h>
+#include <koDataSet.h>
+#include <koDatabaseServer.h>
+#include <koModuleTestKit.h>
+#include <koSqlRecordSink.h>
+#include <koVyukaCompConst.h>
+#include <koVyukaCompModuleLinkInfoUnit.h>
+#include <koVyukaCompOdpovedi.h>
+#include <koVyukaGenerateBank.h>
+#include <PgCluster.h>
+
+#include <benchmark/benchmark.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QPushButton>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int Questions = 20;
+
+struct Setup
+{
+    std::unique_ptr<TkoModuleTestKit> kit;
+    std::unique_ptr<TkoVyukaModuleLink> link;
+    std::unique_ptr<TkoSqlRecordSink> sink;
+    int32_t list = -1;
+};
+
+std::unique_ptr<Setup> g_setup;
+int g_number = 0;
+// The pupil this process examines.
+int g_pupil = 0;
+
+void closeAll()
+{
+    g_setup.reset();
+    PgCluster::shutdown();
+}
+
+QString pupilName(int aPupil)
+{
+    return QStringLiteral("Žák %1").arg(aPupil, 2, 10, QLatin1Char('0'));
+}
+
+Setup *setup(benchmark::State &aState, TestEngine aEngine)
+{
+    if (aEngine == TestEngine::Postgres && qEnvironmentVariableIsSet("KOLMAR_SKIP_PG")) {
+        aState.SkipWithError("KOLMAR_SKIP_PG");
+        return nullptr;
+    }
+    static const bool closedOnExit = (qAddPostRoutine(closeAll), true);
+    Q_UNUSED(closedOnExit);
+    g_setup.reset();
+    auto s = std::make_unique<Setup>();
+    s->kit = std::make_unique<TkoModuleTestKit>(aEngine, QStringLiteral("blab%1").arg(++g_number));
+    const QStringList packages{QStringLiteral("koValueStore.so"), QStringLiteral("koProgress.so"), QStringLiteral("koVyuka.so")};
+    if (const QString why = s->kit->installPackages(packages); !why.isEmpty()) {
+        aState.SkipWithError(qPrintable(why));
+        return nullptr;
+    }
+    s->link = std::make_unique<TkoVyukaModuleLink>();
+    s->link->OnModuleLinkInfoRequired = [](QObject *, TkoVyukaModuleLinkInfo &aInfo) {
+        aInfo.OsobaFullName = pupilName(g_pupil);
+        aInfo.OsobaID = 100 + g_pupil;
+        aInfo.ZarazeniOznaceni = QStringLiteral("4.A");
+        aInfo.ZarazeniID = 1;
+        return true;
+    };
+    koVyukaModuleLinkInfoInitialize();
+    s->sink = std::make_unique<TkoSqlRecordSink>(s->kit->server().Connection(false));
+    TkoVyukaBank bank(*s->sink);
+    const int32_t unit = bank.TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = bank.Otazky(unit, otKlas, Questions, 4);
+    s->list = bank.Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    const int32_t item = bank.Kapitola(s->list, CONST_VMITEM_TYP_Test, 1);
+    TkoVyukaBank::TstRule rule;
+    rule.TemCelekID = unit;
+    rule.Primo = TkoVyukaBank::List(ids);
+    bank.PravidloTst(item, rule);
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznVMItems SET TSTHasTimeLimit = ?, TSTAllowMoving = ? WHERE ID = ?"),
+                             QVariantList{false, true, item});
+    // The sink writes through the connection that is closed before the pupils' processes start.
+    s->sink.reset();
+    g_setup = std::move(s);
+    return g_setup.get();
+}
+
+// What one pupil's examination reports.
+struct Examination
+{
+    int32_t gvItemID = -1;
+    int steps = 0;
+    qint64 stepNs = 0;
+    int evaluated = 0;
+};
+
+// Examines the pupil through the window: every question answered and left by "Další otázka", then evaluated.
+Examination examine(Setup &aSetup)
+{
+    Examination result;
+    auto window = std::make_unique<TfrmVyukaZkouseniVariaci2>();
+    window->FVMListID = aSetup.list;
+    window->show();
+    QApplication::processEvents();
+    result.gvItemID = window->FTestGVItemID;
+    if (result.gvItemID < 0)
+        return result;
+    const auto tick = [&window] {
+        if (auto *row = qobject_cast<TkoOdpKlas *>(window->pnlVMItemTestOdpovedi->GetOdpovedi(0)))
+            row->Box()->setChecked(true);
+    };
+    while (window->btnOtazkaNext->isEnabled()) {
+        tick();
+        QElapsedTimer timer;
+        timer.start();
+        window->btnOtazkaNextClick();
+        result.stepNs += timer.nsecsElapsed();
+        ++result.steps;
+    }
+    tick();
+    result.evaluated = window->VyhodnotitCurrentVariaci() ? 1 : 0;
+    window.reset();
+    QApplication::processEvents();
+    return result;
+}
+
+// The statements of one step alone, on a connection of their own: the ticked answer row and the question's
+// answer and points written in one transaction. Mean nanoseconds.
+qint64 bareStep(TestEngine aEngine, Setup &aSetup, int32_t aGVItemID, int aRounds)
+{
+    const auto question = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MIN(ID) AS ID FROM sznGVZad WHERE GVItemID = ?"),
+                                                   QVariantList{aGVItemID});
+    const int32_t zadID = question->FieldByName(QStringLiteral("ID"))->AsInteger();
+    const auto answer = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MIN(ID) AS ID FROM sznGVOdp WHERE GVZadID = ?"),
+                                                 QVariantList{zadID});
+    const QByteArray odpID = QByteArray::number(answer->FieldByName(QStringLiteral("ID"))->AsInteger());
+    const QByteArray zad = QByteArray::number(zadID);
+    TkoDatabaseServer &server = aSetup.kit->server();
+    QElapsedTimer timer;
+    if (aEngine == TestEngine::Sqlite) {
+        sqlite3 *db = nullptr;
+        sqlite3_open_v2(qPrintable(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData)), &db,
+                        SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        const QByteArray odp = "UPDATE szngvodp SET Volba = 1 WHERE ID = " + odpID;
+        const QByteArray otazka = "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = 1 WHERE ID = " + zad;
+        timer.start();
+        for (int i = 0; i < aRounds; ++i) {
+            sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            sqlite3_exec(db, odp.constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, otazka.constData(), nullptr, nullptr, nullptr);
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        const qint64 ns = timer.nsecsElapsed();
+        sqlite3_close(db);
+        return ns / aRounds;
+    }
+    PgCluster &pg = PgCluster::instance();
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                .arg(pg.socketDir()).arg(pg.port()).arg(server.AliasNameData, pg.userName())
+                                .toUtf8();
+    PGconn *conn = PQconnectdb(info.constData());
+    PQclear(PQprepare(conn, "odp", "UPDATE szngvodp SET Volba = true WHERE ID = $1", 1, nullptr));
+    PQclear(PQprepare(conn, "otazka", "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = true WHERE ID = $1",
+                      1, nullptr));
+    const char *odpValue[] = {odpID.constData()};
+    const char *zadValue[] = {zad.constData()};
+    timer.start();
+    for (int i = 0; i < aRounds; ++i) {
+        PQclear(PQexec(conn, "BEGIN"));
+        PQclear(PQexecPrepared(conn, "odp", 1, odpValue, nullptr, nullptr, 0));
+        PQclear(PQexecPrepared(conn, "otazka", 1, zadValue, nullptr, nullptr, 0));
+        PQclear(PQexec(conn, "COMMIT"));
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    PQfinish(conn);
+    return ns / aRounds;
+}
+
+int scalar(const QString &aSql, const QVariantList &aParams = {})
+{
+    const auto rows = koAppServices->QueryOpen(nullptr, aSql, aParams);
+    return rows->IsEmpty() ? 0 : rows->Fields(0)->AsInteger();
+}
+
+void Ucebna(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    const int pupils = int(aState.range(1));
+    for (auto _ : aState) {
+        Setup *s = setup(aState, engine);
+        if (!s)
+            return;
+        TkoDatabaseServer &server = s->kit->server();
+        // Every pupil opens connections of its own: the program's are closed before the processes are forked
+        // and opened again afterwards.
+        server.Disconnect();
+        std::vector<pid_t> children;
+        std::vector<int> pipes;
+        for (int pupil = 1; pupil <= pupils; ++pupil) {
+            int fds[2];
+            if (pipe(fds) != 0)
+                break;
+            const pid_t pid = fork();
+            if (pid == 0) {
+                close(fds[0]);
+                g_pupil = pupil;
+                Examination result;
+                try {
+                    server.Connect();
+                    koVyukaModuleLinkInfoInitialize();
+                    result = examine(*s);
+                } catch (...) {
+                }
+                const ssize_t written = write(fds[1], &result, sizeof(result));
+                Q_UNUSED(written);
+                // Nothing of the parent's is torn down here (its cluster, its files).
+                _exit(0);
+            }
+            close(fds[1]);
+            children.push_back(pid);
+            pipes.push_back(fds[0]);
+        }
+        std::vector<Examination> results;
+        for (size_t i = 0; i < children.size(); ++i) {
+            Examination result;
+            if (read(pipes[i], &result, sizeof(result)) == ssize_t(sizeof(result)))
+                results.push_back(result);
+            close(pipes[i]);
+            int status = 0;
+            waitpid(children[i], &status, 0);
+        }
+        server.Connect();
+
+        int steps = 0;
+        qint64 stepNs = 0;
+        int evaluated = 0;
+        int lost = 0;
+        for (const Examination &result : results) {
+            steps += result.steps;
+            stepNs += result.stepNs;
+            evaluated += result.evaluated;
+        }
+        // A pupil whose test could not be generated or whose process failed has not started: counted apart.
+        int notStarted = pupils - int(results.size());
+        for (const Examination &result : results) {
+            if (result.gvItemID < 0) {
+                ++notStarted;
+                continue;
+            }
+            const int answered = scalar(QStringLiteral("SELECT COUNT(*) FROM sznGVZad z WHERE z.GVItemID = ? AND z.Zobrazeno = ? "
+                                                       "AND z.ZadanaOdpoved <> '' AND EXISTS (SELECT 1 FROM sznGVOdp o "
+                                                       "WHERE o.GVZadID = z.ID AND o.Volba = ?)"),
+                                        QVariantList{result.gvItemID, true, true});
+            lost += Questions - answered;
+        }
+        const int duplicates = scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT FullName FROM sznGVItems WHERE ForPrint = ? "
+                                                     "AND FullName IS NOT NULL GROUP BY FullName HAVING COUNT(*) > 1) d"),
+                                      QVariantList{false});
+        const int unevaluated = scalar(QStringLiteral("SELECT COUNT(*) FROM sznGVItems WHERE ForPrint = ? AND Vyhodnoceno = ?"),
+                                       QVariantList{false, false});
+        // One pupil alone, then the bare statements of a step alone.
+        g_pupil = 0;
+        koVyukaModuleLinkInfoInitialize();
+        const Examination alone = examine(*s);
+        const qint64 bareNs = alone.gvItemID >= 0 ? bareStep(engine, *s, alone.gvItemID, 200) : 0;
+
+        aState.counters["pupils"] = pupils;
+        aState.counters["not_started"] = notStarted;
+        aState.counters["answers_lost"] = lost;
+        aState.counters["duplicate_attempts"] = duplicates;
+        aState.counters["evaluated"] = evaluated;
+        aState.counters["unevaluated_rows"] = unevaluated;
+        const double stepMs = steps ? double(stepNs) / steps / 1e6 : 0;
+        const double aloneMs = alone.steps ? double(alone.stepNs) / alone.steps / 1e6 : 0;
+        aState.counters["step_ms"] = stepMs;
+        aState.counters["step_alone_ms"] = aloneMs;
+        aState.counters["bare_ms"] = double(bareNs) / 1e6;
+        aState.counters["ratio"] = bareNs ? stepMs / (double(bareNs) / 1e6) : 0;
+        aState.counters["ratio_alone"] = bareNs ? aloneMs / (double(bareNs) / 1e6) : 0;
+    }
+    aState.SetLabel(engine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL");
+}
+BENCHMARK(Ucebna)->Args({0, 10})->Args({1, 30})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
