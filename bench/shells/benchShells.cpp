@@ -274,7 +274,7 @@ void BM_ProcessShellAndPlainQtAlternating(benchmark::State &state, TestEngine aE
 {
     TkoShellTestSite *installation = site(aEngine);
     if (!installation->ready()) {
-        state.SkipWithError(installation->skipReason().toUtf8().constData());
+        state.SkipWithError(installation->problem().toUtf8().constData());
         return;
     }
     const QString program = installation->path(QStringLiteral("koAdmin"));

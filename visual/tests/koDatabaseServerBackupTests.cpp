@@ -239,7 +239,7 @@ TEST(BackupLiveFolder, TheFoldersOfTheLiveDatabasesAreRefused)
 TEST(BackupLiveFolder, TheLiveFolderThroughABindMountIsRefused)
 {
     TestDatabases db(TestEngine::Sqlite, "backupbind");
-    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    ASSERT_TRUE(db.ready()) << qPrintable(db.problem());
     TkoDatabaseServer &server = db.server();
     const QString data = server.AliasPathData;
     const QString mounted = db.folder().filePath(QStringLiteral("pripojeno"));
@@ -265,7 +265,7 @@ TEST(BackupLiveFolder, TheLiveFolderThroughABindMountIsRefused)
 TEST(PackAllTables, AFailedSqlitePackIsTriedAndReportedOnce)
 {
     TestDatabases db(TestEngine::Sqlite, "packfails");
-    ASSERT_TRUE(db.ready()) << qPrintable(db.skipReason());
+    ASSERT_TRUE(db.ready()) << qPrintable(db.problem());
     SqlConnection &data = db.server().Connection(false);
     for (const char *table : {"tblA", "tblB", "tblC", "tblD"})
         data.execDirect(QStringLiteral("CREATE TABLE %1 (ID INTEGER)").arg(QString::fromLatin1(table)));
