@@ -1286,7 +1286,7 @@ TEST_P(EvidenceRightsTest, ListsOfferOnlyWhatTheRightsAllow)
                 if (aEmployees->findChild<QAction *>(QString::fromLatin1(command))->isEnabled())
                     enabled << QString::fromLatin1(command);
             aEmployees->reject();
-        });
+        }, QStringLiteral("frmEvidenceBaseSznZam"));
         QTest::mouseClick(aClasses->findChild<QAbstractButton *>(QStringLiteral("btnTridniUcitelID")), Qt::LeftButton);
         trigger(aClasses, "mnuCancel");
         aClasses->close();
