@@ -131,6 +131,25 @@ public:
         Q_UNUSED(aMainModule);
         return -1;
     }
+    // Whether the logged-in user may manage that account through the account services (an administrator; else
+    // a holder of the whole right of the list whose record has the account, for an account that is not the
+    // user's own and whose rights are all among the user's). A true answer holds for the rest of the login, so
+    // that the record may go before its account. Services that cannot tell answer true.
+    virtual bool UserAccountMayManage(TkoMainModule *aMainModule, int32_t aUserID)
+    {
+        Q_UNUSED(aMainModule);
+        Q_UNUSED(aUserID);
+        return true;
+    }
+    // Whether the logged-in user may put an account into that group: an administrator any group; anyone else a
+    // group whose rights are all among the user's own, never the administrators'. Services that cannot tell
+    // answer true.
+    virtual bool GroupMayBeGiven(TkoMainModule *aMainModule, int32_t aGroupID)
+    {
+        Q_UNUSED(aMainModule);
+        Q_UNUSED(aGroupID);
+        return true;
+    }
     // Gives the account a new generated password and gives back its login name and that password (a lost
     // printout of the logins). Only an administrator may; services that cannot answer false.
     virtual bool UserAccountResetPass(TkoMainModule *aMainModule, int32_t aUserID, QString &aUserName,

@@ -38,6 +38,11 @@ bool TkoMainModule::TriggerUserCanChangePassword(int32_t aUserID)
     return OnUserCanChangePassword ? OnUserCanChangePassword(aUserID) : true;
 }
 
+bool TkoMainModule::TriggerUserMayManageAccount(int32_t aUserID)
+{
+    return OnUserMayManageAccount ? OnUserMayManageAccount(aUserID) : false;
+}
+
 void TkoMainModule::TriggerUserGetFullName(int32_t aUserID, QString &aFullName)
 {
     if (OnUserGetFullName)

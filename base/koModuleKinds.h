@@ -3,6 +3,8 @@
 #include "KolmarBaseExport.h"
 #include "koCustomModule.h"
 
+#include <QHash>
+
 #include <memory>
 
 class TkoGroupDefinitions;
@@ -27,6 +29,14 @@ public:
     std::function<bool(int32_t aUserID)> OnUserCanChangePassword;
     std::function<void(int32_t aUserID, QString &aFullName)> OnUserGetFullName;
     std::function<void(int32_t aUserID)> OnUserShowInfo;
+    // Whether the logged-in user (no administrator) may manage the account through the account services: it
+    // belongs to a record of a list whose whole right the user holds. -1 asks whether the user may make new
+    // accounts at all.
+    std::function<bool(int32_t aUserID)> OnUserMayManageAccount;
+    // Rights that narrow another right of the module (a list shown with the own record only): function name
+    // of the narrowing right -> function name of the right it narrows. A group holding the narrowing right is
+    // weaker, not stronger, than one without it.
+    QHash<QString, QString> NarrowingFunctions;
 
     // Empty text without a handler.
     QString TriggerGetInstalledVersion();
@@ -35,6 +45,8 @@ public:
     // Leaves the full name as given without a handler.
     void TriggerUserGetFullName(int32_t aUserID, QString &aFullName);
     void TriggerUserShowInfo(int32_t aUserID);
+    // False without a handler: only administrators manage accounts then.
+    bool TriggerUserMayManageAccount(int32_t aUserID);
 
 protected:
     bool ReadCustomProperty(const QString &aName, QIODevice &aContent) override;

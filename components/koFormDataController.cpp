@@ -513,7 +513,7 @@ void TkoFormDataController::OnClickCancel(QObject *)
 void TkoFormDataController::OnClickDel(QObject *)
 {
     DataSet *ds = GetDataSet();
-    if (!ds || ds->State() != DataSetState::Browse)
+    if (!ds || ds->State() != DataSetState::Browse || OnlyOwnRecordButtons)
         return;
     const QString caption = QString::fromUtf8(_STR_Question);
     if (m_selected.isEmpty()) {
@@ -579,7 +579,8 @@ bool TkoFormDataController::DeleteOneRecord(int32_t aID)
 void TkoFormDataController::StartEditing(bool aInsert)
 {
     DataSet *ds = GetDataSet();
-    if (!ds || ds->State() != DataSetState::Browse)
+    // The buttons are off, and so is every other way into editing (a double click, a shortcut, a call).
+    if (!ds || ds->State() != DataSetState::Browse || OnlyOwnRecordButtons)
         return;
     ReleaseGridViewEvents(true);
     try {

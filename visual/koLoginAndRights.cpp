@@ -218,8 +218,13 @@ bool TkoLoginAndRights::UserLoginStatus(const QString &userName, const QString &
     SqlConnection &conn = m_server->Connection(true);
     QSqlQuery row = conn.select(
         QStringLiteral("SELECT ID, UserPass FROM %1 WHERE UserName = ? ORDER BY ID").arg(usersTable()), {userName});
-    if (!row.next())
+    if (!row.next()) {
+        // An unknown name costs what a known one does, so that the time of a refusal doesn't tell which names
+        // exist: the password is checked against a hash of nobody's.
+        static const QString nobody = koHashPassword(koGenerateUserPass() + koGenerateUserPass());
+        (void)koVerifyPassword(userPass, nobody);
         return true;
+    }
     const int userID = row.value(0).toInt();
     const QString stored = row.value(1).toString();
     row.finish();
@@ -334,6 +339,86 @@ bool TkoLoginAndRights::FunctionIsAllowed(const QString &moduleName, const QStri
     if (listContainsKey(memoText(row.value(0)), key))
         return true;
     return listContainsKey(memoText(row.value(2)), key);
+}
+
+QSet<QString> TkoLoginAndRights::effectiveKeys(int userID)
+{
+    QSet<QString> keys;
+    QSqlQuery row = m_server->Connection(true).select(
+        QStringLiteral("SELECT U.GroupAddFunctionNames, U.GroupDelFunctionNames, G.AllowedFunctionNames "
+                       "FROM %1 U JOIN %2 G ON G.ID = U.GroupID WHERE U.ID = ?")
+            .arg(usersTable(), groupsTable()),
+        {userID});
+    if (!row.next())
+        return keys;
+    for (const QString &key : StringToList(memoText(row.value(2))) + StringToList(memoText(row.value(0))))
+        keys.insert(key.trimmed().toCaseFolded());
+    for (const QString &key : StringToList(memoText(row.value(1))))
+        keys.remove(key.trimmed().toCaseFolded());
+    keys.remove(QString());
+    return keys;
+}
+
+bool TkoLoginAndRights::keysWithin(const QSet<QString> &keys, const QSet<QString> &own,
+                                   const QHash<QString, QString> &narrowing)
+{
+    for (const QString &key : keys) {
+        if (narrowing.contains(key))
+            continue;
+        if (!own.contains(key))
+            return false;
+    }
+    // A right the user holds only narrowed must be narrowed in what is given too.
+    for (auto it = narrowing.constBegin(); it != narrowing.constEnd(); ++it)
+        if (own.contains(it.key()) && keys.contains(it.value()) && !keys.contains(it.key()))
+            return false;
+    return true;
+}
+
+namespace {
+
+QHash<QString, QString> foldedNarrowing(const QHash<QString, QString> &narrowing)
+{
+    QHash<QString, QString> folded;
+    for (auto it = narrowing.constBegin(); it != narrowing.constEnd(); ++it)
+        folded.insert(it.key().toCaseFolded(), it.value().toCaseFolded());
+    return folded;
+}
+
+} // namespace
+
+bool TkoLoginAndRights::GroupIsGivable(int groupID, const QHash<QString, QString> &aNarrowing)
+{
+    if (GetCurrentUserIsAdmin())
+        return true;
+    if (m_currentUserID == -1)
+        return false;
+    if (groupID == -1)
+        return true;
+    ServerCheck();
+    const int adminGroup = groupOf(1);
+    if (adminGroup != -1 && groupID == adminGroup)
+        return false;
+    QSqlQuery row = m_server->Connection(true).select(
+        QStringLiteral("SELECT AllowedFunctionNames FROM %1 WHERE ID = ?").arg(groupsTable()), {groupID});
+    if (!row.next())
+        return false;
+    QSet<QString> keys;
+    for (const QString &key : StringToList(memoText(row.value(0))))
+        keys.insert(key.trimmed().toCaseFolded());
+    row.finish();
+    keys.remove(QString());
+    return keysWithin(keys, effectiveKeys(m_currentUserID), foldedNarrowing(aNarrowing));
+}
+
+bool TkoLoginAndRights::AccountIsWithinRights(int userID, const QHash<QString, QString> &aNarrowing)
+{
+    if (GetCurrentUserIsAdmin())
+        return true;
+    if (m_currentUserID == -1 || userID == -1 || IsAdministrator(userID))
+        return false;
+    ServerCheck();
+    return keysWithin(effectiveKeys(userID), effectiveKeys(m_currentUserID), foldedNarrowing(aNarrowing));
 }
 
 bool TkoLoginAndRights::BuildDefaultGroupAndRights(const QString &mainModuleName, const QList<TkoDefaultGroup> &groups)

@@ -3,7 +3,9 @@
 #include "KolmarVisualExport.h"
 
 #include <QObject>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -97,6 +99,13 @@ public:
     // The same for a declared function (its module's name and its own); no function gives False.
     bool FunctionIsAllowed(const TkoCustomFunction *function);
     static QString RightsKey(const QString &moduleName, const QString &functionName);
+    // Whether a group, or an existing account, has no right the logged-in user lacks: every key of it is one
+    // of the user's, and a right the user holds only narrowed (aNarrowing: key of the narrowing right -> key
+    // of the right it narrows, keys in any case) is narrowed there too. The administrators' group and
+    // administrators' accounts never are; a group without a row is not, except -1 (no group). Administrators
+    // may give every group.
+    bool GroupIsGivable(int groupID, const QHash<QString, QString> &aNarrowing);
+    bool AccountIsWithinRights(int userID, const QHash<QString, QString> &aNarrowing);
 
     // Adds the main module's declared groups; stops (True) at the first whose caption exists already.
     // An error is reported through OnShowError (unassigned: the services' error dialog) and gives False.
@@ -142,6 +151,11 @@ private:
     // Throws koException when another account (not userID) has exactly this login name.
     void ensureNameFree(const QString &userName, int userID);
     int groupOf(int userID);
+    // The keys the user may use: the group's and the user's added ones without the user's removed ones
+    // (case folded); none for a user without a row or whose group has no row.
+    QSet<QString> effectiveKeys(int userID);
+    static bool keysWithin(const QSet<QString> &keys, const QSet<QString> &own,
+                           const QHash<QString, QString> &narrowing);
 
     QPointer<TkoDatabaseServer> m_server;
     int m_currentUserID = -1;

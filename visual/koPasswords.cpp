@@ -139,6 +139,17 @@ QStringList koHashPasswords(const QStringList &passwords, const std::function<bo
     return result;
 }
 
+namespace {
+
+std::atomic<qint64> g_hashChecks{0};
+
+} // namespace
+
+qint64 koPasswordHashChecks()
+{
+    return g_hashChecks.load();
+}
+
 TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored)
 {
     if (koIsLegacyPasswordHash(stored))
@@ -149,6 +160,7 @@ TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored
     if (stored.isEmpty() || hash.size() >= crypto_pwhash_STRBYTES)
         return TkoPasswordMatch::NoMatch;
     const QByteArray bytes = password.toUtf8();
+    ++g_hashChecks;
     if (crypto_pwhash_str_verify(hash.constData(), bytes.constData(), static_cast<unsigned long long>(bytes.size())) != 0)
         return TkoPasswordMatch::NoMatch;
     const int outdated = crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,

@@ -41,6 +41,8 @@ KOLMARVISUAL_EXPORT QStringList koHashPasswords(const QStringList &passwords,
 
 // Whether the password matches the stored value (an Argon2id string or a legacy decimal hash).
 KOLMARVISUAL_EXPORT TkoPasswordMatch koVerifyPassword(const QString &password, const QString &stored);
+// How many Argon2id hashes koVerifyPassword has checked in this process (each costs the same time and memory).
+KOLMARVISUAL_EXPORT qint64 koPasswordHashChecks();
 
 // Whether the stored value is in the legacy form.
 bool koIsLegacyPasswordHash(const QString &stored);

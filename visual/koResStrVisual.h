@@ -57,6 +57,13 @@ inline constexpr char _STR_AdminCannotChangeGroup[] = "Správce systému (uživa
 inline constexpr char _STR_UserNameTaken[] = "Přihlašovací jméno %1 už používá jiný uživatel.";
 inline constexpr char _STR_AccountAdminOnly[] =
     "Účty správců a skupinu správců může měnit pouze správce systému.";
+inline constexpr char _STR_AccountNotYours[] =
+    "Nemáte oprávnění spravovat tento uživatelský účet: spravovat jej smí správce systému nebo ten, kdo má plné "
+    "oprávnění k seznamu, v němž je účet veden.";
+inline constexpr char _STR_AccountOwnNotChanged[] =
+    "Vlastní uživatelský účet nelze měnit touto cestou; heslo si změňte v okně pro změnu hesla.";
+inline constexpr char _STR_GroupNotGivable[] =
+    "Do této skupiny nemůžete zařadit žádného uživatele: skupina má oprávnění, která sami nemáte.";
 inline constexpr char _STR_AdminGroupCaption[] = "Správci";
 inline constexpr char _STR_PasswordFileNotRead[] = "Soubor s heslem \"%1\" nelze přečíst.";
 inline constexpr char _STR_PasswordFileEmpty[] = "Soubor s heslem \"%1\" neobsahuje heslo.";

@@ -138,6 +138,37 @@ public:
 
     void Field(QStringView text)
     {
+        if (LooksLikeFormula(text)) {
+            m_formula.resize(0);
+            m_formula += QLatin1Char('\'');
+            m_formula += text;
+            FieldAsIs(m_formula);
+            return;
+        }
+        FieldAsIs(text);
+    }
+
+    // A text a spreadsheet would take for a formula (=, +, -, @ or a tab first, as a person can type it into a
+    // grid) gets an apostrophe before it, so that the program opening the file shows it as text; a number with
+    // its sign stays a number.
+    static bool LooksLikeFormula(QStringView text)
+    {
+        if (text.isEmpty())
+            return false;
+        const char16_t first = text.front().unicode();
+        if (first == u'=' || first == u'@' || first == u'\t' || first == u'\r')
+            return true;
+        if (first != u'+' && first != u'-')
+            return false;
+        QString number = text.mid(1).toString();
+        number.replace(QLatin1Char(','), QLatin1Char('.'));
+        bool ok = false;
+        number.toDouble(&ok);
+        return !ok;
+    }
+
+    void FieldAsIs(QStringView text)
+    {
         if (!NeedsQuotes(text)) {
             Encode(text);
             return;
@@ -207,7 +238,10 @@ private:
     // (with the replacements QString::fromUtf8 makes) and written as a text.
     void Utf8Field(const QByteArray &bytes)
     {
-        if (IsWellFormedUtf8(bytes) && !NeedsQuotes(bytes)) {
+        const char first = bytes.isEmpty() ? '\0' : bytes.front();
+        const bool mayStartFormula =
+            first == '=' || first == '+' || first == '-' || first == '@' || first == '\t' || first == '\r';
+        if (!mayStartFormula && IsWellFormedUtf8(bytes) && !NeedsQuotes(bytes)) {
             m_bytes.append(bytes);
             return;
         }
@@ -295,6 +329,7 @@ private:
     QIODevice &m_file;
     QByteArray m_bytes;
     QString m_quoted;
+    QString m_formula;
     QString m_decoded;
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     QStringDecoder m_decoder{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};

@@ -100,4 +100,12 @@ public:
     // while the program waits for a person (the connection calls it from the event loop, outside transactions).
     // True while there is more to do.
     virtual bool warmUpStep() { return false; }
+    // Has the engine ask `guard` about every statement prepared from now on (nullptr: no longer); false when
+    // the engine cannot, and the connection then reads the statements' texts instead. The guard lives as long
+    // as it is set.
+    virtual bool setStatementGuard(const class SqlStatementGuard *guard)
+    {
+        Q_UNUSED(guard)
+        return false;
+    }
 };

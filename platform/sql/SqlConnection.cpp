@@ -2,6 +2,7 @@
 
 #include "koException.h"
 #include "koSqlStrings.h"
+#include "SqlStatementGuard.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAtomicInt>
@@ -365,6 +366,8 @@ void SqlConnection::reopen()
         raiseLost(_STR_ReconnectFailed, reasons(failed.reason));
     }
     m_client = m_dialect->createClient(db);
+    if (m_client && m_guard)
+        m_client->setStatementGuard(m_guard);
     startWarmUp();
     m_lost = false;
     m_lostReason.clear();
@@ -903,4 +906,25 @@ void SqlConnection::registerDataSet(SqlDataSetLink *link)
 void SqlConnection::unregisterDataSet(SqlDataSetLink *link)
 {
     m_dataSets.removeAll(link);
+}
+
+SqlConnection::GuardScope::GuardScope(SqlConnection &connection, const SqlStatementGuard &guard, const QString &sql)
+    : m_connection(connection)
+{
+    if (connection.m_client && connection.m_client->setStatementGuard(&guard)) {
+        connection.m_guard = &guard;
+        return;
+    }
+    const QString refused = guard.checkText(sql);
+    if (!refused.isEmpty())
+        throw koDBException(QString::fromUtf8(_STR_StatementRefused).arg(refused));
+}
+
+SqlConnection::GuardScope::~GuardScope()
+{
+    if (!m_connection.m_guard)
+        return;
+    m_connection.m_guard = nullptr;
+    if (m_connection.m_client)
+        m_connection.m_client->setStatementGuard(nullptr);
 }

@@ -16,6 +16,7 @@
 #include <memory>
 
 class SqlDataSetLink;
+class SqlStatementGuard;
 
 // Progress of a long operation (restructure, integrity check, reindex, pack). The callback returns false to
 // cancel; callers typically process pending events in it so that the window stays responsive.
@@ -134,6 +135,22 @@ public:
     // Forgets the prepared statements; needed after the structure of a table changed.
     void clearStatementCache();
 
+    // --- statements from outside the system's own code ---
+    // While it lives, the statements prepared on the connection are held to `guard` (see SqlStatementGuard);
+    // on an engine that cannot ask the guard itself, `sql` is read now and refused with koDBException. Scopes
+    // do not nest.
+    class KOSQL_EXPORT GuardScope
+    {
+    public:
+        GuardScope(SqlConnection &connection, const SqlStatementGuard &guard, const QString &sql);
+        ~GuardScope();
+        GuardScope(const GuardScope &) = delete;
+        GuardScope &operator=(const GuardScope &) = delete;
+
+    private:
+        SqlConnection &m_connection;
+    };
+
     // --- nested transactions ---
     // The outermost level is a real transaction; inner levels are savepoints, so an inner rollback undoes
     // only the work since the matching start. On SQLite the outermost level takes the write lock of the file
@@ -222,6 +239,8 @@ private:
     const SqlDialect *m_dialect;
     // The engine's own client on this connection (nullptr when the driver gives no handle).
     std::unique_ptr<SqlClient> m_client;
+    // The guard of the GuardScope alive now, set again on a client made after a reconnect.
+    const SqlStatementGuard *m_guard = nullptr;
     QHash<QString, QSqlQuery> m_cache;
     QList<SqlDataSetLink *> m_dataSets;
     int m_depth = 0;

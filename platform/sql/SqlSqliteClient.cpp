@@ -1,5 +1,7 @@
 #include "SqlSqliteClient.h"
 
+#include "SqlStatementGuard.h"
+
 #include "SqlDialect.h"
 #include "SqlSqliteDialect.h"
 #include "koSqlStrings.h"
@@ -775,4 +777,21 @@ SqlPipelineResult SqlSqliteClient::readingEnded(sqlite3_stmt *stmt, int rc)
     sqlite3_reset(stmt);
     unbind(stmt);
     return out;
+}
+
+namespace {
+
+int askGuard(void *aGuard, int aAction, const char *aArg1, const char *aArg2, const char *aDatabase, const char *)
+{
+    return static_cast<const SqlStatementGuard *>(aGuard)->allowsSqliteAction(aAction, aArg1, aArg2, aDatabase)
+               ? SQLITE_OK
+               : SQLITE_DENY;
+}
+
+} // namespace
+
+bool SqlSqliteClient::setStatementGuard(const SqlStatementGuard *guard)
+{
+    sqlite3_set_authorizer(m_handle, guard ? askGuard : nullptr, const_cast<SqlStatementGuard *>(guard));
+    return true;
 }

@@ -50,6 +50,8 @@ public:
     // has nothing to do. The step reads under a read transaction of its own, so the file cannot shrink under
     // it.
     bool warmUpStep() override;
+    // Through the engine's authorizer, which it asks while it prepares each statement.
+    bool setStatementGuard(const SqlStatementGuard *guard) override;
     static constexpr qint64 WarmUpSliceBytes = qint64(1) << 20;
 
 private:

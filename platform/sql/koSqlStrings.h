@@ -46,3 +46,6 @@ inline constexpr const char *_STR_BackupSourceDamaged =
 // The table, the records in the copy, the records in the database.
 inline constexpr const char *_STR_BackupRowsDiffer = "tabulka %1 má v kopii %2 záznamů místo %3";
 inline constexpr const char *_STR_BackupTableMissing = "v kopii chybí tabulka %1";
+// A statement handed over by a module that reaches what modules may not (%1: what it reaches).
+inline constexpr const char *_STR_StatementRefused =
+    "Databázový příkaz nebyl proveden: sahá mimo data modulů (%1).";

@@ -5,8 +5,12 @@
 #include <koApplicationServices.h>
 #include <koModulePackage.h>
 
+#include <SqlStatementGuard.h>
+
+#include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -218,6 +222,8 @@ public:
     QList<int32_t> UserAccountsCreate(TkoMainModule *aMainModule, const QStringList &aBaseNames, int32_t aGroupID,
                                       QStringList &aUserNames, QStringList &aPasswords,
                                       const std::function<bool(int)> &aWaiting) override;
+    bool UserAccountMayManage(TkoMainModule *aMainModule, int32_t aUserID) override;
+    bool GroupMayBeGiven(TkoMainModule *aMainModule, int32_t aGroupID) override;
     bool FunctionExists(const QString &aModuleName, const QString &aFunctionName, const QString &aClassName) override;
     bool FunctionIsAllowed(TkoCustomModule *aCaller, const QString &aModuleName,
                            const QString &aFunctionName) override;
@@ -235,9 +241,17 @@ private:
     void Report(const QString &aInfo);
     void ShowError(const QString &aText);
     void LoginCheck() const;
-    // Refuses (koException) a user who is not an administrator when the account is an administrator's or the
-    // group is the administrators' (-1: not concerned).
-    void AccountAdminCheck(int32_t aUserID, int32_t aGroupID);
+    // Refuses (koException) what the logged-in user may not do with accounts; an administrator may do all of
+    // it. aUserID: the existing account worked on (-1: none; an ID without an account is not concerned);
+    // aGroupID: the group given (NoGroupGiven: none); aCreating: a new account is made.
+    static constexpr int32_t NoGroupGiven = INT32_MIN;
+    void AccountRightsCheck(int32_t aUserID, int32_t aGroupID, bool aCreating);
+    // What statements a module hands over may touch (see SqlStatementGuard).
+    SqlStatementGuard ServiceGuard(TkoCustomModule *aCaller);
+    // The narrowing rights of the loaded main module as keys.
+    QHash<QString, QString> NarrowingKeys() const;
+    // Accounts the logged-in user was found to manage, or made, during this login.
+    QSet<int32_t> &ManagedAccounts();
     void RequireModulesTable();
     // The checked and quoted name of the installed-modules table for statements on the Internal database.
     QString ModulesTable() const;
@@ -264,6 +278,10 @@ private:
     QString m_modulesFolder;
     TkoModuleCollection m_modules;
     TkoCurrentModuleInfo m_current;
+    // The tables of the Internal database, read once.
+    QStringList m_internalTables;
+    QSet<int32_t> m_managedAccounts;
+    int32_t m_managedAccountsUser = -1;
     // The transaction of the installation running now, if any.
     TkoInstallTransaction *m_install = nullptr;
 };

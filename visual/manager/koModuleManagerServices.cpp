@@ -13,7 +13,9 @@
 #include <koResStrVisual.h>
 #include <koTableDefs.h>
 
+#include <SqlConnection.h>
 #include <SqlQuery.h>
+#include <SqlStatementGuard.h>
 #include <SqlTable.h>
 
 #include <QtDebug>
@@ -101,41 +103,70 @@ QString TkoModuleManager::UserFullName(int32_t aUserID)
     return fullName;
 }
 
-void TkoModuleManager::QueryExec(TkoCustomModule *, const QString &aSQL)
+SqlStatementGuard TkoModuleManager::ServiceGuard(TkoCustomModule *aCaller)
+{
+    // Every table of the Internal database, whichever database the statement runs on, unless the caller's
+    // module declares a table of that name.
+    if (m_internalTables.isEmpty()) {
+        m_internalTables = m_server->Connection(true).tableNames();
+        if (m_login)
+            m_internalTables << m_login->SznUsersTableName << m_login->SznGroupsTableName
+                             << m_login->SznModuluTableName;
+    }
+    QStringList refused;
+    for (const QString &table : std::as_const(m_internalTables))
+        if (!aCaller || !CallerOwnsTable(aCaller, aCaller->objectName(), table))
+            refused << table;
+    return SqlStatementGuard(refused);
+}
+
+void TkoModuleManager::QueryExec(TkoCustomModule *aCaller, const QString &aSQL)
 {
     ServerCheck();
+    const SqlStatementGuard guard = ServiceGuard(aCaller);
+    SqlConnection::GuardScope scope(m_server->Connection(false), guard, aSQL);
     m_server->QueryExec(false, aSQL);
 }
 
-void TkoModuleManager::QueryExec(TkoCustomModule *, const QString &aSQL, const QVariantList &aParams)
+void TkoModuleManager::QueryExec(TkoCustomModule *aCaller, const QString &aSQL, const QVariantList &aParams)
 {
     ServerCheck();
+    const SqlStatementGuard guard = ServiceGuard(aCaller);
+    SqlConnection::GuardScope scope(m_server->Connection(false), guard, aSQL);
     m_server->QueryExec(false, aSQL, aParams);
 }
 
-void TkoModuleManager::QueryExec(TkoCustomModule *, const QString &aSQL, const QVariantMap &aNamedParams)
+void TkoModuleManager::QueryExec(TkoCustomModule *aCaller, const QString &aSQL, const QVariantMap &aNamedParams)
 {
     ServerCheck();
+    const SqlStatementGuard guard = ServiceGuard(aCaller);
+    SqlConnection::GuardScope scope(m_server->Connection(false), guard, aSQL);
     m_server->QueryExec(false, aSQL, aNamedParams);
 }
 
-std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *, const QString &aSQL)
+std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *aCaller, const QString &aSQL)
 {
     ServerCheck();
+    const SqlStatementGuard guard = ServiceGuard(aCaller);
+    SqlConnection::GuardScope scope(m_server->Connection(false), guard, aSQL);
     return m_server->QueryOpen(false, aSQL);
 }
 
-std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *, const QString &aSQL,
+std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *aCaller, const QString &aSQL,
                                                      const QVariantList &aParams)
 {
     ServerCheck();
+    const SqlStatementGuard guard = ServiceGuard(aCaller);
+    SqlConnection::GuardScope scope(m_server->Connection(false), guard, aSQL);
     return m_server->QueryOpen(false, aSQL, aParams);
 }
 
-std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *, const QString &aSQL,
+std::unique_ptr<DataSet> TkoModuleManager::QueryOpen(TkoCustomModule *aCaller, const QString &aSQL,
                                                      const QVariantMap &aNamedParams)
 {
     ServerCheck();
+    const SqlStatementGuard guard = ServiceGuard(aCaller);
+    SqlConnection::GuardScope scope(m_server->Connection(false), guard, aSQL);
     return m_server->QueryOpen(false, aSQL, aNamedParams);
 }
 
@@ -330,15 +361,80 @@ std::unique_ptr<DataSet> TkoModuleManager::TableOpenSznGroups(TkoMainModule *aMa
     return groups;
 }
 
+QHash<QString, QString> TkoModuleManager::NarrowingKeys() const
+{
+    QHash<QString, QString> keys;
+    if (const TkoMainModule *mainModule = m_modules.GetkoMainModule()) {
+        const QString name = mainModule->objectName();
+        for (auto it = mainModule->NarrowingFunctions.constBegin(); it != mainModule->NarrowingFunctions.constEnd();
+             ++it)
+            keys.insert(TkoLoginAndRights::RightsKey(name, it.key()), TkoLoginAndRights::RightsKey(name, it.value()));
+    }
+    return keys;
+}
+
+QSet<int32_t> &TkoModuleManager::ManagedAccounts()
+{
+    if (m_managedAccountsUser != m_login->GetCurrentUserID()) {
+        m_managedAccounts.clear();
+        m_managedAccountsUser = m_login->GetCurrentUserID();
+    }
+    return m_managedAccounts;
+}
+
 // The account services are reachable from every module and every logged-in user (students and teachers
-// included): an administrator's account and the administrators' group are an administrator's business only.
-void TkoModuleManager::AccountAdminCheck(int32_t aUserID, int32_t aGroupID)
+// included), by name. An administrator may do everything; anyone else only what the lists of the main module
+// let them do: manage the accounts of the records of a list whose whole right they hold, never their own
+// account, never an account or a group with rights they have not got themselves.
+void TkoModuleManager::AccountRightsCheck(int32_t aUserID, int32_t aGroupID, bool aCreating)
 {
     if (m_login->GetCurrentUserIsAdmin())
         return;
+    const auto refuse = [](const char *aText) { throw koException(QString::fromUtf8(aText)); };
+    if (!m_login->GetIsUserLogged())
+        refuse(_STR_AccountNotYours);
     const int adminGroup = m_login->AdministratorsGroupID();
-    if ((aUserID != -1 && m_login->IsAdministrator(aUserID)) || (aGroupID != -1 && aGroupID == adminGroup))
-        throw koException(QString::fromUtf8(_STR_AccountAdminOnly));
+    if (aGroupID != NoGroupGiven && aGroupID != -1 && aGroupID == adminGroup)
+        refuse(_STR_AccountAdminOnly);
+    TkoMainModule *mainModule = m_modules.GetkoMainModule();
+    if (aUserID != -1 && m_login->UserExists(aUserID)) {
+        if (m_login->IsAdministrator(aUserID))
+            refuse(_STR_AccountAdminOnly);
+        if (aUserID == m_login->GetCurrentUserID())
+            refuse(_STR_AccountOwnNotChanged);
+        if (!m_login->AccountIsWithinRights(aUserID, NarrowingKeys()))
+            refuse(_STR_AccountNotYours);
+        if (!ManagedAccounts().contains(aUserID)) {
+            if (!mainModule || !mainModule->TriggerUserMayManageAccount(aUserID))
+                refuse(_STR_AccountNotYours);
+            ManagedAccounts().insert(aUserID);
+        }
+    }
+    if (aCreating && (!mainModule || !mainModule->TriggerUserMayManageAccount(-1)))
+        refuse(_STR_AccountNotYours);
+    if (aGroupID != NoGroupGiven && !m_login->GroupIsGivable(aGroupID, NarrowingKeys()))
+        refuse(_STR_GroupNotGivable);
+}
+
+bool TkoModuleManager::UserAccountMayManage(TkoMainModule *aMainModule, int32_t aUserID)
+{
+    if (!aMainModule)
+        return false;
+    LoginCheck();
+    try {
+        AccountRightsCheck(aUserID, NoGroupGiven, aUserID == -1);
+        return true;
+    } catch (const koException &) {
+        return false;
+    }
+}
+
+bool TkoModuleManager::GroupMayBeGiven(TkoMainModule *aMainModule, int32_t aGroupID)
+{
+    if (!aMainModule)
+        return false;
+    LoginCheck();
+    return m_login->GroupIsGivable(aGroupID, NarrowingKeys());
 }
 
 void TkoModuleManager::UserAccountChangeGroup(TkoMainModule *aMainModule, int32_t aUserID, int32_t aGroupID)
@@ -346,7 +442,7 @@ void TkoModuleManager::UserAccountChangeGroup(TkoMainModule *aMainModule, int32_
     if (!aMainModule)
         return;
     LoginCheck();
-    AccountAdminCheck(aUserID, aGroupID);
+    AccountRightsCheck(aUserID, aGroupID, false);
     m_login->UserAccountChangeGroup(aUserID, aGroupID);
 }
 
@@ -358,8 +454,10 @@ int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QS
     if (!aMainModule)
         return -1;
     LoginCheck();
-    AccountAdminCheck(-1, aGroupID);
-    return m_login->UserAccountCreate(aBaseName, aGroupID, aUserName, aPassword);
+    AccountRightsCheck(-1, aGroupID, true);
+    const int32_t id = m_login->UserAccountCreate(aBaseName, aGroupID, aUserName, aPassword);
+    ManagedAccounts().insert(id);
+    return id;
 }
 
 int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QString &aUserName,
@@ -368,8 +466,10 @@ int32_t TkoModuleManager::UserAccountCreate(TkoMainModule *aMainModule, const QS
     if (!aMainModule)
         return -1;
     LoginCheck();
-    AccountAdminCheck(-1, aGroupID);
-    return m_login->UserAccountCreate(aUserName, aPassword, aGroupID);
+    AccountRightsCheck(-1, aGroupID, true);
+    const int32_t id = m_login->UserAccountCreate(aUserName, aPassword, aGroupID);
+    ManagedAccounts().insert(id);
+    return id;
 }
 
 QList<int32_t> TkoModuleManager::UserAccountsCreate(TkoMainModule *aMainModule, const QStringList &aBaseNames,
@@ -381,8 +481,11 @@ QList<int32_t> TkoModuleManager::UserAccountsCreate(TkoMainModule *aMainModule, 
     if (!aMainModule)
         return {};
     LoginCheck();
-    AccountAdminCheck(-1, aGroupID);
-    return m_login->UserAccountsCreate(aBaseNames, aGroupID, aUserNames, aPasswords, aWaiting);
+    AccountRightsCheck(-1, aGroupID, true);
+    const QList<int32_t> ids = m_login->UserAccountsCreate(aBaseNames, aGroupID, aUserNames, aPasswords, aWaiting);
+    for (const int32_t id : ids)
+        ManagedAccounts().insert(id);
+    return ids;
 }
 
 void TkoModuleManager::UserAccountDelete(TkoMainModule *aMainModule, int32_t aUserID)
@@ -390,7 +493,7 @@ void TkoModuleManager::UserAccountDelete(TkoMainModule *aMainModule, int32_t aUs
     if (!aMainModule)
         return;
     LoginCheck();
-    AccountAdminCheck(aUserID, -1);
+    AccountRightsCheck(aUserID, NoGroupGiven, false);
     m_login->UserAccountDelete(aUserID);
 }
 
@@ -400,7 +503,7 @@ void TkoModuleManager::UserAccountChangeNameAndPass(TkoMainModule *aMainModule, 
     if (!aMainModule)
         return;
     LoginCheck();
-    AccountAdminCheck(aUserID, -1);
+    AccountRightsCheck(aUserID, NoGroupGiven, false);
     m_login->UserAccountChangeNameAndPass(aUserID, aUserName, aPassword);
 }
 
@@ -409,7 +512,7 @@ void TkoModuleManager::UserAccountChangePass(TkoMainModule *aMainModule, int32_t
     if (!aMainModule)
         return;
     LoginCheck();
-    AccountAdminCheck(aUserID, -1);
+    AccountRightsCheck(aUserID, NoGroupGiven, false);
     m_login->UserAccountChangePass(aUserID, aPassword);
 }
 

@@ -202,6 +202,18 @@ TEST_P(LoginTest, LoginNamesAreComparedExactly)
     EXPECT_FALSE(m_login.UserLoginStatus("Novak", "heslo123"));
 }
 
+// A name that doesn't exist is refused after the same password check as a wrong password of a real name, so the
+// time of a refusal doesn't tell which names exist.
+TEST_P(LoginTest, UnknownNamesCostAPasswordCheckLikeKnownOnes)
+{
+    m_login.UserAccountCreate(QStringLiteral("novak"), QStringLiteral("heslo123"), 1);
+    for (const auto &[name, password] : {std::pair{"nikdo", "heslo123"}, {"novak", "spatne"}, {"Novak", "heslo123"}}) {
+        const qint64 before = koPasswordHashChecks();
+        EXPECT_TRUE(m_login.UserLoginStatus(QString::fromLatin1(name), QString::fromLatin1(password))) << name;
+        EXPECT_EQ(koPasswordHashChecks() - before, 1) << name;
+    }
+}
+
 TEST_P(LoginTest, AllowOnlyAdminAdmitsUserOneAndMembersOfItsGroupOnly)
 {
     const int teachers = addGroup("Učitelé", "");

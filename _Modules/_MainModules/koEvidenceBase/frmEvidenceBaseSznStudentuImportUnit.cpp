@@ -207,6 +207,32 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildSelectSource()
     lblTable->setVisible(false);
     cbTable->setVisible(false);
     connect(cbTable, &QComboBox::activated, this, [this] { LoadAccessTable(cbTable->currentText()); });
+    auto *encodingLine = new QHBoxLayout;
+    lblEncoding = new QLabel(QStringLiteral("&Kódování textu:"), page);
+    cbEncoding = new QComboBox(page);
+    cbEncoding->setObjectName(QStringLiteral("cbEncoding"));
+    cbEncoding->addItem(QStringLiteral("UTF-8"), QString::fromLatin1(koEncodingUtf8));
+    cbEncoding->addItem(QStringLiteral("Windows-1250 (středoevropské)"), QString::fromLatin1(koEncodingCp1250));
+    lblEncoding->setBuddy(cbEncoding);
+    encodingLine->addWidget(lblEncoding);
+    encodingLine->addWidget(cbEncoding);
+    encodingLine->addStretch(1);
+    layout->addLayout(encodingLine);
+    lblEncoding->setVisible(false);
+    cbEncoding->setVisible(false);
+    connect(cbEncoding, &QComboBox::activated, this, [this] {
+        const QString file = m_textFile;
+        const QString encoding = cbEncoding->currentData().toString();
+        try {
+            LoadTable(koReadStudentList(file, encoding));
+        } catch (const std::exception &error) {
+            ClearList();
+            ShowMsgDlg(windowTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
+            return;
+        }
+        m_textFile = file;
+        ShowEncoding(encoding);
+    });
     auto *found = new QLabel(QStringLiteral("Nalezené záznamy"), page);
     found->setObjectName(QStringLiteral("lblFound"));
     layout->addWidget(found);
@@ -217,6 +243,10 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildSelectSource()
     lblProblems->setStyleSheet(QStringLiteral("color: #b00000;"));
     lblProblems->setVisible(false);
     layout->addWidget(lblProblems);
+    lblCut = note(QString(), page);
+    lblCut->setObjectName(QStringLiteral("lblCut"));
+    lblCut->setVisible(false);
+    layout->addWidget(lblCut);
     found->setVisible(false);
     grdPreview->setVisible(false);
     connect(btnFileImport, &QAbstractButton::clicked, this, [this] { LoadFromFile(); });
@@ -241,7 +271,7 @@ QWidget *TfrmEvidenceBaseSznStudentuImport::BuildContent()
         QList<QPair<QString, int>> choices;
         for (groups->First(); !groups->Eof(); groups->Next()) {
             const int id = groups->FieldByName(QStringLiteral("ID"))->AsInteger();
-            if (id != admins)
+            if (id != admins && koAppServices->GroupMayBeGiven(koEvidenceBase, id))
                 choices.append({groups->FieldByName(QStringLiteral("Caption"))->AsString(), id});
         }
         QCollator czech{QLocale(QLocale::Czech, QLocale::CzechRepublic)};
@@ -326,8 +356,15 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadFile(const QString &aFileName)
     ClearList();
     try {
         const QString suffix = QFileInfo(aFileName).suffix().toLower();
-        if (suffix != u"mdb" && suffix != u"accdb")
-            return LoadTable(koReadStudentList(aFileName));
+        if (suffix != u"mdb" && suffix != u"accdb") {
+            const TkoImportTable table = koReadStudentList(aFileName);
+            const bool usable = LoadTable(table);
+            if (!table.Encoding.isEmpty()) {
+                m_textFile = aFileName;
+                ShowEncoding(table.Encoding);
+            }
+            return usable;
+        }
         const QStringList tables = koAccessTableNames(aFileName);
         if (tables.size() > 1) {
             const QSignalBlocker blocker(cbTable);
@@ -357,11 +394,22 @@ void TfrmEvidenceBaseSznStudentuImport::LoadAccessTable(const QString &aTable)
     }
 }
 
+void TfrmEvidenceBaseSznStudentuImport::ShowEncoding(const QString &aEncoding)
+{
+    cbEncoding->setCurrentIndex(std::max(0, cbEncoding->findData(aEncoding)));
+    lblEncoding->setVisible(true);
+    cbEncoding->setVisible(true);
+}
+
 // Forgets the list read before: a file that cannot be read leaves nothing to import.
 void TfrmEvidenceBaseSznStudentuImport::ClearList()
 {
     m_rows.clear();
     m_accessFile.clear();
+    m_textFile.clear();
+    lblEncoding->setVisible(false);
+    cbEncoding->setVisible(false);
+    lblCut->setVisible(false);
     cbTable->clear();
     lblTable->setVisible(false);
     cbTable->setVisible(false);
@@ -379,6 +427,8 @@ void TfrmEvidenceBaseSznStudentuImport::LoadFromClipboard()
         const QString text = QApplication::clipboard()->text();
         if (text.size() > koImportMaxFileSize)
             throw koException(QStringLiteral("Obsah schránky je příliš velký."));
+        // The clipboard gives text, not bytes: there is no encoding to choose.
+        ClearList();
         LoadTable(koParseDelimitedText(text));
     } catch (const std::exception &error) {
         ShowMsgDlg(windowTitle(), QString::fromUtf8(error.what()), mtError, {mbOK});
@@ -391,6 +441,7 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
     grdPreview->clear();
     grdPreview->setRowCount(0);
     lblProblems->setVisible(false);
+    lblCut->setVisible(false);
     QList<int> columns;
     bool hasSurname = false;
     for (const QString &header : aTable.Headers) {
@@ -408,6 +459,7 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
         return false;
     }
     QStringList problems;
+    QStringList cut;
     QSet<QString> numbers;
     int sourceRow = 1;
     for (const QStringList &row : aTable.Rows) {
@@ -418,18 +470,26 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
                 values[columns[i]] = row[i].trimmed();
         TkoImportedStudent student;
         student.SourceRow = sourceRow;
-        student.Jmeno = values[cJmeno].left(30);
-        student.Prijmeni = values[cPrijmeni].left(30);
-        if (student.Prijmeni.isEmpty() && student.Jmeno.isEmpty())
+        // Each value cut to its column's length; what was cut is said on the page.
+        const auto fitted = [&](int aColumn, int aLength) {
+            if (values[aColumn].size() > aLength) {
+                cut << QStringLiteral("řádek %1: %2").arg(sourceRow).arg(QString::fromUtf8(columnCaptions[aColumn]));
+                return values[aColumn].left(aLength);
+            }
+            return values[aColumn];
+        };
+        if (values[cPrijmeni].isEmpty() && values[cJmeno].isEmpty())
             continue;
-        student.Ulice = values[cUlice].left(50);
-        student.Mesto = values[cMesto].left(50);
-        student.PSC = values[cPSC].left(6);
-        student.Mobil = values[cMobil].left(50);
-        student.Telefon = values[cTelefon].left(50);
-        student.EMail = values[cEMail].left(70);
-        student.Trida = values[cTrida];
-        student.Stat = values[cStat].left(50);
+        student.Jmeno = fitted(cJmeno, 30);
+        student.Prijmeni = fitted(cPrijmeni, 30);
+        student.Ulice = fitted(cUlice, 50);
+        student.Mesto = fitted(cMesto, 50);
+        student.PSC = fitted(cPSC, 6);
+        student.Mobil = fitted(cMobil, 50);
+        student.Telefon = fitted(cTelefon, 50);
+        student.EMail = fitted(cEMail, 70);
+        student.Trida = fitted(cTrida, 15);
+        student.Stat = fitted(cStat, 50);
         student.DatumNarozeni = dateOf(values[cDatumNarozeni]);
         QString rc = koNormalizeRodneCislo(values[cRodneCislo]);
         // A sheet that keeps the birth number as a number has dropped its leading zero (born 2000-2009).
@@ -473,6 +533,22 @@ bool TfrmEvidenceBaseSznStudentuImport::LoadTable(const TkoImportTable &aTable)
                                       problems.size() > 10 ? QStringLiteral(" …") : QString()));
         lblProblems->setVisible(true);
     }
+    if (!cut.isEmpty()) {
+        lblCut->setText(QStringLiteral("Příliš dlouhé údaje byly zkráceny na délku, kterou seznam studentů ukládá: "
+                                       "%1%2.")
+                            .arg(cut.mid(0, 10).join(QStringLiteral("; ")),
+                                 cut.size() > 10 ? QStringLiteral(" … (celkem %1)").arg(cut.size()) : QString()));
+        lblCut->setVisible(true);
+    }
+    if (m_rows.isEmpty() && problems.isEmpty()) {
+        lblProblems->setText(aTable.EmptyRows > 0
+                                 ? QStringLiteral("Seznam nelze naimportovat: pod řádkem s názvy sloupců není žádný "
+                                                  "student, jen %1 prázdných řádků.")
+                                       .arg(aTable.EmptyRows)
+                                 : QStringLiteral("Seznam nelze naimportovat: pod řádkem s názvy sloupců není žádný "
+                                                  "student se jménem nebo příjmením."));
+        lblProblems->setVisible(true);
+    }
     const bool usable = !m_rows.isEmpty() && problems.isEmpty();
     wzrdImport->SetButtonEnabled(TkoWizardButton::Next, usable);
     // Enter goes on with the list read, instead of pressing the read button again.
@@ -508,7 +584,7 @@ int TfrmEvidenceBaseSznStudentuImport::GetTridaID(const QString &aText, QHash<QS
     int rocnik = 1;
     QString oznaceni;
     koParseTrida(aText, rocnik, oznaceni);
-    const QString nazev = QString::fromUtf8(_STR_TridaNazev).arg(rocnik).arg(oznaceni);
+    const QString nazev = koTridaNazev(aText);
     if (const auto it = aKnown.constFind(nazev); it != aKnown.constEnd())
         return *it;
     const auto found = koAppServices->QueryOpen(
@@ -554,6 +630,13 @@ void TfrmEvidenceBaseSznStudentuImport::DoImport()
             else if (!replace)
                 known.insert(koNormalizeRodneCislo(existing->FieldByName(QStringLiteral("RodneCislo"))->AsString()));
         }
+        if (!TkoEvidenceBase::HoldsWholeListRight(QStringLiteral("ShowSznStud"), QStringLiteral("OnlyOwnStudRecord")))
+            throw koException(QString::fromUtf8(_STR_EB_ImportNotAllowed));
+        // Every account the import removes must be the user's to manage, before anything changes.
+        for (const int32_t user : std::as_const(replacedAccounts))
+            if (koAppServices->UserAccountExists(koEvidenceBase, user)
+                && !koAppServices->UserAccountMayManage(koEvidenceBase, user))
+                throw koException(QString::fromUtf8(_STR_EB_ImportAccountNotManaged));
         QList<TkoImportedStudent> added;
         for (const TkoImportedStudent &student : std::as_const(m_rows))
             if (student.RodneCislo.isEmpty() || !known.contains(student.RodneCislo))
@@ -608,12 +691,8 @@ void TfrmEvidenceBaseSznStudentuImport::DoImport()
             students->FieldByName(QStringLiteral("Telefon"))->SetAsString(student.Telefon);
             students->FieldByName(QStringLiteral("Mobil"))->SetAsString(student.Mobil);
             students->FieldByName(QStringLiteral("TridaID"))->SetAsInteger(GetTridaID(student.Trida, classes));
-            if (!student.Trida.trimmed().isEmpty()) {
-                int rocnik = 1;
-                QString oznaceni;
-                koParseTrida(student.Trida, rocnik, oznaceni);
-                student.Trida = QString::fromUtf8(_STR_TridaNazev).arg(rocnik).arg(oznaceni);
-            }
+            if (!student.Trida.trimmed().isEmpty())
+                student.Trida = koTridaNazev(student.Trida);
             students->FieldByName(QStringLiteral("GroupID"))->SetAsInteger(group);
             students->FieldByName(QStringLiteral("UserID"))->SetAsInteger(userIDs[i]);
             students->Post();

@@ -25,7 +25,7 @@ struct TkoImportedStudent
 // The student import wizard: a list from a file or the clipboard, the group and the mode (add the new students,
 // or replace the list), the import itself (one transaction; accounts made with it and removed again when it
 // fails), and the overview of the logins and passwords made, with their printout.
-class TfrmEvidenceBaseSznStudentuImport : public QDialog
+class Q_DECL_EXPORT TfrmEvidenceBaseSznStudentuImport : public QDialog
 {
     Q_OBJECT
 
@@ -38,6 +38,11 @@ public:
     TkoButton *btnClipboard = nullptr;
     QTableWidget *grdPreview = nullptr;
     QLabel *lblProblems = nullptr;
+    // What was cut to its column's length (said, not refused).
+    QLabel *lblCut = nullptr;
+    // The encoding a text file was read in; shown for text files only, a choice reads the file again in it.
+    QLabel *lblEncoding = nullptr;
+    QComboBox *cbEncoding = nullptr;
     QComboBox *dtGroup = nullptr;
     QRadioButton *rbUpdate = nullptr;
     QRadioButton *rbReplace = nullptr;
@@ -70,9 +75,12 @@ private:
     bool FinishAllowed();
 
     void LoadAccessTable(const QString &aTable);
+    void ShowEncoding(const QString &aEncoding);
     void ClearList();
 
     QString m_accessFile;
+    // The text file read, while its encoding may be chosen.
+    QString m_textFile;
     QList<TkoImportedStudent> m_rows;
     QList<TkoImportedStudent> m_imported;
     bool m_printed = false;

@@ -172,21 +172,23 @@ void TfrmEvidenceBaseSzn::AddLookupColumn(const QString &aName, const QString &a
     viewSzn->AddColumn(column);
 }
 
-void TfrmEvidenceBaseSzn::ApplyOwnRecordFilter(const QString &aRightName)
+void TfrmEvidenceBaseSzn::ApplyRights(const QString &aListRight, const QString &aOwnRight)
 {
+    m_mayEdit = TkoEvidenceBase::HoldsWholeListRight(aListRight, aOwnRight);
+    fdcSzn->OnlyOwnRecordButtons = !m_mayEdit;
     DataSet *ds = DataSetSzn();
-    if (!ds)
-        return;
-    const bool ownOnly = !koAppServices->GetCurrentUserIsAdmin()
-                         && koAppServices->FunctionIsAllowed(koEvidenceBase, QStringLiteral("koEvidenceBase"),
-                                                             aRightName);
-    fdcSzn->OnlyOwnRecordButtons = ownOnly;
-    if (ownOnly) {
-        ds->SetFilter(QStringLiteral("UserID = %1").arg(koAppServices->GetCurrentUserID()));
-        ds->SetFiltered(true);
-    } else {
-        ds->SetFiltered(false);
+    if (ds) {
+        const bool ownOnly = !aOwnRight.isEmpty() && !koAppServices->GetCurrentUserIsAdmin()
+                             && koAppServices->FunctionIsAllowed(koEvidenceBase, QStringLiteral("koEvidenceBase"),
+                                                                 aOwnRight);
+        if (ownOnly) {
+            ds->SetFilter(QStringLiteral("UserID = %1").arg(koAppServices->GetCurrentUserID()));
+            ds->SetFiltered(true);
+        } else {
+            ds->SetFiltered(false);
+        }
     }
+    fdcSzn->UpdateButtons();
 }
 
 void TfrmEvidenceBaseSzn::FirstShown()
@@ -208,6 +210,21 @@ TfrmEvidenceBasePersons::TfrmEvidenceBasePersons(QWidget *aParent, const QString
     m_srcGroups = new TkoDataSource(this);
     m_srcGroups->setObjectName(QStringLiteral("srcSznGroupsLookup"));
     m_srcGroups->TakeDataSet(koAppServices->TableOpenSznGroups(koEvidenceBase));
+    m_srcGivableGroups = new TkoDataSource(this);
+    m_srcGivableGroups->setObjectName(QStringLiteral("srcGivableGroupsLookup"));
+    auto givable = koAppServices->TableOpenSznGroups(koEvidenceBase);
+    if (givable && !koAppServices->GetCurrentUserIsAdmin()) {
+        QStringList ids;
+        for (givable->First(); !givable->Eof(); givable->Next()) {
+            const int32_t id = givable->FieldByName(QStringLiteral("ID"))->AsInteger();
+            if (koAppServices->GroupMayBeGiven(koEvidenceBase, id))
+                ids << QStringLiteral("ID = %1").arg(id);
+        }
+        givable->SetFilter(ids.isEmpty() ? QStringLiteral("ID <> ID") : ids.join(QStringLiteral(" or ")));
+        givable->SetFiltered(true);
+        givable->First();
+    }
+    m_srcGivableGroups->TakeDataSet(std::move(givable));
     mnuNewPassword = AddCommand("mnuNewPassword", QString::fromUtf8(_STR_EB_NewPassword));
     mnuNewPassword->setVisible(koAppServices->GetCurrentUserIsAdmin());
     ToolBar()->addSeparator();
@@ -345,6 +362,12 @@ void TfrmEvidenceBasePersons::DeleteRecord(DataSet *aDataSet, int32_t aID, bool 
     if (!aDataSet || !aDataSet->Locate(QStringLiteral("ID"), aID))
         return;
     const int32_t userID = intOf(aDataSet, fieldUserID);
+    // The account is checked before the record goes: a record is never deleted while its account stays.
+    if (userID != -1 && koAppServices->UserAccountExists(koEvidenceBase, userID)
+        && !koAppServices->UserAccountMayManage(koEvidenceBase, userID)) {
+        ShowMsgDlg(windowTitle(), QString::fromUtf8(_STR_EB_AccountNotManaged), mtError, {mbOK});
+        return;
+    }
     aDataSet->Delete();
     if (userID != -1)
         koAppServices->UserAccountDelete(koEvidenceBase, userID);
@@ -409,7 +432,7 @@ TfrmEvidenceBaseSznZam::TfrmEvidenceBaseSznZam(QWidget *aParent)
     dtJmeno = AddText(QStringLiteral("&Jméno"), QStringLiteral("Jmeno"), 30);
     AddPersonEditors(true);
     dtGroupID = AddLookupRow(QStringLiteral("Pracovní &zařazení"), QStringLiteral("dtGroupID"), fieldGroupID,
-                             m_srcGroups, QStringLiteral("Caption"), {});
+                             m_srcGivableGroups, QStringLiteral("Caption"), {});
     AddText(QStringLiteral("Zkra&tka"), QStringLiteral("Zkratka"), 10);
     WirePersonEvents();
     FinishForm(dtJmeno);
@@ -418,7 +441,7 @@ TfrmEvidenceBaseSznZam::TfrmEvidenceBaseSznZam(QWidget *aParent)
 
 void TfrmEvidenceBaseSznZam::showEvent(QShowEvent *aEvent)
 {
-    ApplyOwnRecordFilter(QStringLiteral("OnlyOwnZamRecord"));
+    ApplyRights(QStringLiteral("ShowSznZam"), QStringLiteral("OnlyOwnZamRecord"));
     TfrmEvidenceBaseSzn::showEvent(aEvent);
 }
 
@@ -451,8 +474,8 @@ TfrmEvidenceBaseSznStudentu::TfrmEvidenceBaseSznStudentu(QWidget *aParent)
                              m_srcTrid, QStringLiteral("Nazev"), [](int32_t aCurrent) {
                                  return koEvidenceBaseIntf->SelectTridu(koEvidenceBase, aCurrent);
                              });
-    dtGroupID = AddLookupRow(QStringLiteral("S&kupina"), QStringLiteral("dtGroupID"), fieldGroupID, m_srcGroups,
-                             QStringLiteral("Caption"), {});
+    dtGroupID = AddLookupRow(QStringLiteral("S&kupina"), QStringLiteral("dtGroupID"), fieldGroupID,
+                             m_srcGivableGroups, QStringLiteral("Caption"), {});
     WirePersonEvents();
     fdcSzn->OnValidateControls = [this](QObject *, bool &aAllDataOK) { aAllDataOK = ValidateRodneCislo(); };
 
@@ -462,6 +485,12 @@ TfrmEvidenceBaseSznStudentu::TfrmEvidenceBaseSznStudentu(QWidget *aParent)
         try {
             if (fdcSzn->GetIsEditing())
                 return;
+            // The import deletes and makes records and accounts of the whole list.
+            if (!TkoEvidenceBase::HoldsWholeListRight(QStringLiteral("ShowSznStud"),
+                                                      QStringLiteral("OnlyOwnStudRecord"))) {
+                ShowMsgDlg(windowTitle(), QString::fromUtf8(_STR_EB_ImportNotAllowed), mtError, {mbOK});
+                return;
+            }
             TfrmEvidenceBaseSznStudentuImport wizard(this);
             wizard.exec();
             if (DataSet *classes = m_srcTrid->GetDataSet())
@@ -484,7 +513,8 @@ bool TfrmEvidenceBaseSznStudentu::RecordsHaveAccounts()
 
 void TfrmEvidenceBaseSznStudentu::showEvent(QShowEvent *aEvent)
 {
-    ApplyOwnRecordFilter(QStringLiteral("OnlyOwnStudRecord"));
+    ApplyRights(QStringLiteral("ShowSznStud"), QStringLiteral("OnlyOwnStudRecord"));
+    mnuImport->setEnabled(MayEdit());
     TfrmEvidenceBaseSzn::showEvent(aEvent);
 }
 
@@ -575,6 +605,12 @@ TfrmEvidenceBaseSznTrid::TfrmEvidenceBaseSznTrid(QWidget *aParent)
     };
     FinishForm(dtRocnik);
     BindLookup(QStringLiteral("colTridniUcitelID"), m_srcZam);
+}
+
+void TfrmEvidenceBaseSznTrid::showEvent(QShowEvent *aEvent)
+{
+    ApplyRights(QStringLiteral("ShowSznTrid"), QString());
+    TfrmEvidenceBaseSzn::showEvent(aEvent);
 }
 
 // --- the students of a class ---

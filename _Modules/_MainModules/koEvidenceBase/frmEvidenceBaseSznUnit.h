@@ -58,10 +58,16 @@ protected:
     void AddColumn(const QString &aField, const QString &aCaption, GridCellKind aKind = GridCellKind::Text);
     void AddLookupColumn(const QString &aName, const QString &aField, const QString &aCaption,
                          const QString &aTextField);
-    // For a user who is no administrator and has that right: the list shows and offers only the own record.
-    void ApplyOwnRecordFilter(const QString &aRightName);
+    // The rights of the logged-in user on the list, in normal and in selection mode alike: a user who is no
+    // administrator and has aOwnRight sees only the own record; records are created, changed and deleted only
+    // with the whole right of the list (aListRight without aOwnRight).
+    void ApplyRights(const QString &aListRight, const QString &aOwnRight);
+    bool MayEdit() const { return m_mayEdit; }
 
     void FirstShown() override;
+
+private:
+    bool m_mayEdit = false;
 };
 
 // The employees and students lists: each record may have a user account.
@@ -92,7 +98,10 @@ protected:
     void AddPersonEditors(bool aWithTitle);
     void WirePersonEvents();
 
+    // Every group but the administrators' (the captions of the grid) and the groups the user may give (the
+    // editor's list).
     TkoDataSource *m_srcGroups = nullptr;
+    TkoDataSource *m_srcGivableGroups = nullptr;
 
 private:
     void SaveAccount();
@@ -154,6 +163,9 @@ public:
     TkoTextEdit *dtOznaceni = nullptr;
     TkoLookupComboBox *dtTridniUcitelID = nullptr;
     TkoMemo *dtPopis = nullptr;
+
+protected:
+    void showEvent(QShowEvent *aEvent) override;
 
 private:
     TkoDataSource *m_srcZam = nullptr;

@@ -109,9 +109,18 @@ QString textOfNumber(const QString &aValue)
     return aValue;
 }
 
+// The text in the encoding the whole file suggests; without a byte order mark.
 QString decodedText(const QByteArray &aData)
 {
-    return koImportDecodedText(aData);
+    return koDecodeText(aData, koGuessTextEncoding(aData));
+}
+
+// A cell as read: cut to the longest cell the list can use.
+QString cellText(QString aText)
+{
+    if (aText.size() > koImportMaxCellChars)
+        aText.truncate(koImportMaxCellChars);
+    return aText;
 }
 
 // --- HTML ---
@@ -332,7 +341,7 @@ TkoImportTable koParseDelimitedText(const QString &aText)
                 } else {
                     quoted = false;
                 }
-            } else {
+            } else if (cell.size() < koImportMaxCellChars) {
                 cell += ch;
             }
             continue;
@@ -348,7 +357,7 @@ TkoImportTable koParseDelimitedText(const QString &aText)
             cell.clear();
             addRow(table, row, headerDone);
             row.clear();
-        } else if (ch != u'\r') {
+        } else if (ch != u'\r' && cell.size() < koImportMaxCellChars) {
             cell += ch;
         }
     }
@@ -359,13 +368,72 @@ TkoImportTable koParseDelimitedText(const QString &aText)
     return table;
 }
 
+namespace {
+
+// The characters of the element the reader stands on, to its end, at most koImportMaxCellChars of them: the rest
+// is read past without being kept.
+QString cappedElementText(QXmlStreamReader &aXml)
+{
+    QString text;
+    int depth = 1;
+    while (depth > 0 && !aXml.atEnd()) {
+        aXml.readNext();
+        if (aXml.isStartElement())
+            ++depth;
+        else if (aXml.isEndElement())
+            --depth;
+        else if (aXml.isCharacters() && text.size() < koImportMaxCellChars)
+            text += aXml.text().left(koImportMaxCellChars - text.size());
+    }
+    return text;
+}
+
+// The member of the workbook's first sheet, as its relationships name it; "xl/worksheets/sheet1.xml" when the
+// workbook does not say. A target is taken only as a name inside "xl/", never as a path out of it.
+QByteArray firstSheetName(zip_t *aZip)
+{
+    QString relation;
+    {
+        QXmlStreamReader xml(member(aZip, "xl/workbook.xml", false));
+        while (!xml.atEnd() && relation.isEmpty()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"sheet") {
+                for (const QXmlStreamAttribute &attribute : xml.attributes())
+                    if (attribute.name() == u"id")
+                        relation = attribute.value().toString();
+            }
+        }
+    }
+    QString target;
+    if (!relation.isEmpty()) {
+        QXmlStreamReader xml(member(aZip, "xl/_rels/workbook.xml.rels", false));
+        while (!xml.atEnd() && target.isEmpty()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == u"Relationship"
+                && xml.attributes().value(QStringLiteral("Id")) == relation)
+                target = xml.attributes().value(QStringLiteral("Target")).toString();
+        }
+    }
+    if (target.startsWith(u'/'))
+        target = target.mid(1);
+    else if (!target.isEmpty())
+        target = QStringLiteral("xl/") + target;
+    static const QRegularExpression plain(QStringLiteral("^xl/[A-Za-z0-9_/-]+\\.xml$"));
+    if (target.isEmpty() || target.contains(QLatin1String("..")) || !plain.match(target).hasMatch())
+        return QByteArrayLiteral("xl/worksheets/sheet1.xml");
+    return target.toLatin1();
+}
+
+} // namespace
+
 TkoImportTable koReadXlsx(const QByteArray &aFile)
 {
     zip_source_t *source = nullptr;
     const auto zip = openZip(aFile, source);
     QStringList shared;
-    {
-        QXmlStreamReader xml(member(zip.get(), "xl/sharedStrings.xml", false));
+    // A workbook without texts (as some programs write it) has no shared strings at all.
+    if (const QByteArray strings = member(zip.get(), "xl/sharedStrings.xml", false); !strings.isEmpty()) {
+        QXmlStreamReader xml(strings);
         QString current;
         bool inItem = false;
         while (!xml.atEnd()) {
@@ -374,7 +442,10 @@ TkoImportTable koReadXlsx(const QByteArray &aFile)
                 inItem = true;
                 current.clear();
             } else if (xml.isStartElement() && xml.name() == u"t" && inItem) {
-                current += xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (current.size() < koImportMaxCellChars)
+                    current += cappedElementText(xml).left(koImportMaxCellChars - current.size());
+                else
+                    cappedElementText(xml);
             } else if (xml.isEndElement() && xml.name() == u"si") {
                 inItem = false;
                 if (shared.size() > koImportMaxRows * koImportMaxColumns)
@@ -386,14 +457,23 @@ TkoImportTable koReadXlsx(const QByteArray &aFile)
     }
     TkoImportTable table;
     bool headerDone = false;
-    QXmlStreamReader xml(member(zip.get(), "xl/worksheets/sheet1.xml", true));
+    const QByteArray sheet = firstSheetName(zip.get());
+    QXmlStreamReader xml(member(zip.get(), sheet.constData(), true));
     QStringList row;
+    qint64 sheetRows = 0;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == u"row") {
+            if (++sheetRows > koImportMaxSheetRows)
+                broken(QStringLiteral("list má více než %1 řádků (i prázdných); uložte jen řádky se studenty.")
+                           .arg(koImportMaxSheetRows));
             row.clear();
         } else if (xml.isEndElement() && xml.name() == u"row") {
+            const qsizetype before = table.Rows.size();
+            const bool hadHeader = headerDone;
             addRow(table, row, headerDone);
+            if (hadHeader && table.Rows.size() == before)
+                ++table.EmptyRows;
         } else if (xml.isStartElement() && xml.name() == u"c") {
             const QString reference = xml.attributes().value(QStringLiteral("r")).toString();
             const QString type = xml.attributes().value(QStringLiteral("t")).toString();
@@ -402,7 +482,7 @@ TkoImportTable koReadXlsx(const QByteArray &aFile)
             while (!(xml.isEndElement() && xml.name() == u"c") && !xml.atEnd()) {
                 xml.readNext();
                 if (xml.isStartElement() && (xml.name() == u"v" || xml.name() == u"t"))
-                    value += xml.readElementText();
+                    value += cappedElementText(xml);
             }
             if (type == u"s") {
                 bool ok = false;
@@ -415,7 +495,7 @@ TkoImportTable koReadXlsx(const QByteArray &aFile)
                 broken(QStringLiteral("sloupec \"%1\" je mimo rozsah.").arg(reference));
             while (row.size() < column)
                 row << QString();
-            row << value.trimmed();
+            row << cellText(value.trimmed());
         }
     }
     checkXml(xml);
@@ -565,7 +645,7 @@ TkoImportTable koReadXmlRows(const QByteArray &aFile)
     return table;
 }
 
-TkoImportTable koReadStudentList(const QString &aFileName)
+TkoImportTable koReadStudentList(const QString &aFileName, const QString &aEncoding)
 {
     QFile file(aFileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -610,7 +690,8 @@ TkoImportTable koReadStudentList(const QString &aFileName)
     if (data.contains('\0'))
         broken(QStringLiteral("soubor není v žádném ze známých formátů (text, XLS, XLSX, ODS, HTML, XML, DBF, "
                               "Access, SPSS)."));
-    const QString text = decodedText(data);
+    const QString encoding = aEncoding.isEmpty() ? koGuessTextEncoding(data) : aEncoding;
+    const QString text = koDecodeText(data, encoding);
     if (suffix == u"htm" || suffix == u"html")
         return koReadHtmlTable(data);
     if (suffix == u"xml")
@@ -620,7 +701,47 @@ TkoImportTable koReadStudentList(const QString &aFileName)
                                                 QRegularExpression::CaseInsensitiveOption);
         return htmlTag.match(text).hasMatch() ? koReadHtmlTable(data) : koReadXmlRows(data);
     }
-    return koParseDelimitedText(text);
+    TkoImportTable table = koParseDelimitedText(text);
+    table.Encoding = encoding;
+    return table;
+}
+
+QString koGuessTextEncoding(const QByteArray &aData)
+{
+    if (aData.startsWith("\xEF\xBB\xBF"))
+        return QString::fromLatin1(koEncodingUtf8);
+    qint64 whole = 0;
+    qint64 stray = 0;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(aData.constData());
+    const qsizetype n = aData.size();
+    for (qsizetype i = 0; i < n;) {
+        const unsigned char b = bytes[i];
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        const int length = (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        bool ok = length > 0 && i + length <= n && !(length == 2 && b < 0xC2);
+        for (int k = 1; ok && k < length; ++k)
+            ok = (bytes[i + k] & 0xC0) == 0x80;
+        if (ok) {
+            ++whole;
+            i += length;
+        } else {
+            ++stray;
+            ++i;
+        }
+    }
+    return QString::fromLatin1(stray == 0 || whole >= stray ? koEncodingUtf8 : koEncodingCp1250);
+}
+
+QString koDecodeText(const QByteArray &aData, const QString &aEncoding)
+{
+    QString text = aEncoding == QLatin1String(koEncodingCp1250) ? koFromCp1250(aData)
+                                                                 : QString::fromUtf8(aData);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
 }
 
 QString koNormalizeRodneCislo(const QString &aText)
@@ -632,18 +753,37 @@ QString koNormalizeRodneCislo(const QString &aText)
     return digits;
 }
 
-void koParseTrida(const QString &aText, int &aRocnik, QString &aOznaceni)
+namespace {
+
+// The grade and designation of a class text with a grade; false for a text without one.
+bool gradedTrida(const QString &aText, int &aRocnik, QString &aOznaceni)
 {
     static const QRegularExpression graded(QStringLiteral("^\\s*(\\d{1,3})\\s*\\.?\\s*(.*?)\\s*$"));
     const QRegularExpressionMatch match = graded.match(aText);
-    if (match.hasMatch() && !match.captured(2).isEmpty()) {
-        aRocnik = match.captured(1).toInt();
-        aOznaceni = match.captured(2);
-    } else {
-        aRocnik = 1;
-        aOznaceni = aText.trimmed();
-    }
-    aOznaceni = aOznaceni.left(15 - int(QString::number(aRocnik).size()) - 1);
+    if (!match.hasMatch() || match.captured(2).isEmpty())
+        return false;
+    aRocnik = match.captured(1).toInt();
+    aOznaceni = match.captured(2).left(15 - int(QString::number(aRocnik).size()) - 1);
+    return true;
+}
+
+} // namespace
+
+void koParseTrida(const QString &aText, int &aRocnik, QString &aOznaceni)
+{
+    if (gradedTrida(aText, aRocnik, aOznaceni))
+        return;
+    aRocnik = 1;
+    aOznaceni = aText.trimmed().left(15);
+}
+
+QString koTridaNazev(const QString &aText)
+{
+    int rocnik = 1;
+    QString oznaceni;
+    if (gradedTrida(aText, rocnik, oznaceni))
+        return QStringLiteral("%1.%2").arg(rocnik).arg(oznaceni);
+    return aText.trimmed().left(15);
 }
 
 bool koLooksLikeDbf(const QByteArray &aData)

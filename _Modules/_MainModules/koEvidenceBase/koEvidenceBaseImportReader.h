@@ -13,17 +13,37 @@ struct TkoImportTable
 {
     QStringList Headers;
     QList<QStringList> Rows;
+    // The encoding a text file was read in (empty for the other formats).
+    QString Encoding;
+    // Rows of the file seen without any value (a sheet's formatted empty rows).
+    qint64 EmptyRows = 0;
 };
 
 inline constexpr qint64 koImportMaxFileSize = 32 * 1024 * 1024;
 inline constexpr int koImportMaxRows = 20000;
 inline constexpr int koImportMaxColumns = 100;
+// Every cell is cut to this many characters as it is read (longer than any column of the list), so that a cell of
+// megabytes costs no more than a cell of a name.
+inline constexpr int koImportMaxCellChars = 200;
+// Rows of a sheet in all, empty ones included: a sheet of millions of empty rows is refused rather than read.
+inline constexpr int koImportMaxSheetRows = 5 * koImportMaxRows;
+
+// The encodings of a text file: decided on the whole file (see koGuessTextEncoding) unless the person chooses.
+inline constexpr char koEncodingUtf8[] = "UTF-8";
+inline constexpr char koEncodingCp1250[] = "Windows-1250";
+// UTF-8 when the file's bytes above 127 are mostly whole UTF-8 characters (as many such characters as stray bytes
+// at least, a byte order mark counting for the rest), else code page 1250. One stray byte in a UTF-8 file thus
+// keeps it UTF-8 (the byte shown as a replacement character); a file of code page 1250, whose Czech letters are
+// never whole UTF-8 characters, is read as 1250.
+Q_DECL_EXPORT QString koGuessTextEncoding(const QByteArray &aData);
+Q_DECL_EXPORT QString koDecodeText(const QByteArray &aData, const QString &aEncoding);
 
 // By the file's content: XLS, Access and SPSS files by their signatures (or suffixes), dBase by its header or the
 // suffix ".dbf", XLSX or ODS (zip archives), an HTML table, XML rows, else text (UTF-8, or code page 1250 when it
 // is no UTF-8) separated by tabs, semicolons or commas. Markup is HTML by the suffix ".htm"/".html" or by an
 // <html> or <table> tag, XML by the suffix ".xml" or else.
-Q_DECL_EXPORT TkoImportTable koReadStudentList(const QString &aFileName);
+// A text file is read in aEncoding when given, else in the one koGuessTextEncoding decides.
+Q_DECL_EXPORT TkoImportTable koReadStudentList(const QString &aFileName, const QString &aEncoding = QString());
 // Text as the clipboard gives it or a CSV file holds it; the separator is the one the header row uses most.
 Q_DECL_EXPORT TkoImportTable koParseDelimitedText(const QString &aText);
 Q_DECL_EXPORT TkoImportTable koReadXlsx(const QByteArray &aFile);
@@ -39,8 +59,10 @@ Q_DECL_EXPORT TkoImportTable koReadXmlRows(const QByteArray &aFile);
 // The birth number without its slash and blanks ("0503150006").
 Q_DECL_EXPORT QString koNormalizeRodneCislo(const QString &aText);
 // A class text as grade and designation: "1.A", "1. A", "1A" and "1 A" give 1 and "A"; a text without a grade
-// gives grade 1 and the text. The designation is cut so that "grade.designation" fits fifteen characters.
+// ("IV.A", "Sexta") gives grade 1 and the text. The designation is cut so that the class's name fits fifteen
+// characters. The name is "grade.designation" for a text with a grade, else the text itself.
 Q_DECL_EXPORT void koParseTrida(const QString &aText, int &aRocnik, QString &aOznaceni);
+Q_DECL_EXPORT QString koTridaNazev(const QString &aText);
 
 // The binary formats, read through their libraries from the file itself after its size has been checked.
 // The first worksheet of an Excel 97-2003 workbook (BIFF5/BIFF8); cells as the list shows them, dates as d.M.yyyy.

@@ -18,10 +18,14 @@
     throw koException(QStringLiteral("Soubor se seznamem studentů nelze načíst: %1").arg(aWhy));
 }
 
-// The first non-empty row becomes the headers, the others rows; trailing empty cells are dropped, empty rows
-// skipped; more rows or columns than the bounds allow end the reading.
+// The first non-empty row becomes the headers, the others rows; every cell is cut to the longest a list can
+// use, trailing empty cells are dropped, empty rows skipped; more rows or columns than the bounds allow end the
+// reading.
 inline void koImportAddRow(TkoImportTable &aTable, QStringList aRow, bool &aHeaderDone)
 {
+    for (QString &cell : aRow)
+        if (cell.size() > koImportMaxCellChars)
+            cell.truncate(koImportMaxCellChars);
     while (!aRow.isEmpty() && aRow.last().trimmed().isEmpty())
         aRow.removeLast();
     if (aRow.size() > koImportMaxColumns)

@@ -30,3 +30,9 @@ inline constexpr char _STR_EB_SharedAccountMissing[] =
     "Společný účet studentů v databázi uživatelů chybí. Zadejte heslo dvakrát a uložte: účet bude vytvořen znovu.";
 inline constexpr char _STR_EB_MinChars[] = "min 4. znaky";
 inline constexpr char _STR_EB_TridaIncomplete[] = "Zadejte ročník (1 až 999) i označení třídy.";
+inline constexpr char _STR_EB_AccountNotManaged[] =
+    "Záznam nelze odstranit: jeho uživatelský účet nemáte oprávnění spravovat.";
+inline constexpr char _STR_EB_ImportNotAllowed[] =
+    "Import seznamu studentů vyžaduje plné oprávnění k seznamu studentů.";
+inline constexpr char _STR_EB_ImportAccountNotManaged[] =
+    "Seznam nelze přepsat: některý z dosavadních studentů má uživatelský účet, který nemáte oprávnění spravovat.";

@@ -69,6 +69,9 @@ TkoEvidenceBase::TkoEvidenceBase()
     OnGetInstalledVersion = [this](TkoCustomModule *) { return Version().AsString(); };
     OnUserCanChangePassword = [this](int32_t aUserID) { return UserCanChangePassword(aUserID); };
     OnUserGetFullName = [this](int32_t aUserID, QString &aFullName) { aFullName = UserFullName(aUserID); };
+    OnUserMayManageAccount = [this](int32_t aUserID) { return UserMayManageAccount(aUserID); };
+    NarrowingFunctions.insert(QStringLiteral("OnlyOwnStudRecord"), QStringLiteral("ShowSznStud"));
+    NarrowingFunctions.insert(QStringLiteral("OnlyOwnZamRecord"), QStringLiteral("ShowSznZam"));
 }
 
 TkoEvidenceBase::~TkoEvidenceBase()
@@ -261,6 +264,44 @@ bool TkoEvidenceBase::UserCanChangePassword(int32_t aUserID)
         return true;
     Field *shared = row->FieldByName(QStringLiteral("StudentUserID"));
     return shared->IsNull() || shared->AsInteger() != aUserID;
+}
+
+bool TkoEvidenceBase::HoldsWholeListRight(const QString &aListRight, const QString &aOwnRight)
+{
+    if (!koAppServices || !koEvidenceBase)
+        return false;
+    if (koAppServices->GetCurrentUserIsAdmin())
+        return true;
+    const QString module = koEvidenceBase->objectName();
+    if (!koAppServices->FunctionIsAllowed(koEvidenceBase, module, aListRight))
+        return false;
+    return aOwnRight.isEmpty() || !koAppServices->FunctionIsAllowed(koEvidenceBase, module, aOwnRight);
+}
+
+bool TkoEvidenceBase::UserMayManageAccount(int32_t aUserID)
+{
+    const bool students = HoldsWholeListRight(QStringLiteral("ShowSznStud"), QStringLiteral("OnlyOwnStudRecord"));
+    const bool employees = HoldsWholeListRight(QStringLiteral("ShowSznZam"), QStringLiteral("OnlyOwnZamRecord"));
+    const bool settings = HoldsWholeListRight(QStringLiteral("ShowNastaveni"), QString());
+    if (aUserID == -1)
+        return students || employees || settings;
+    const auto recordOf = [this, aUserID](const char *aTable) {
+        const auto row = koAppServices->QueryOpen(
+            this, QStringLiteral("SELECT ID FROM %1 WHERE UserID = ? ORDER BY ID").arg(QLatin1String(aTable)),
+            {aUserID});
+        return row && !row->IsEmpty();
+    };
+    if (students && recordOf("sznStudentu"))
+        return true;
+    if (employees && recordOf("sznUcitelu"))
+        return true;
+    if (settings) {
+        const auto row = koAppServices->QueryOpen(
+            this, QStringLiteral("SELECT ID FROM prmSkoly WHERE StudentUserID = ? ORDER BY ID"), {aUserID});
+        if (row && !row->IsEmpty())
+            return true;
+    }
+    return false;
 }
 
 std::unique_ptr<DataSet> TkoEvidenceBase::OpenTable(const QString &aTableName)

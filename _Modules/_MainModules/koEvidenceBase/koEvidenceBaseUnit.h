@@ -47,6 +47,13 @@ public:
     // The full name of the user's student record, else of the employee record ("Příjmení Jméno"), else empty.
     QString UserFullName(int32_t aUserID);
     bool UserCanChangePassword(int32_t aUserID);
+    // Whether the logged-in user may manage that account: it belongs to a record of a list whose whole right
+    // the user holds (or is the shared students' account and the user may set the school's parameters); -1:
+    // whether the user may make accounts at all.
+    bool UserMayManageAccount(int32_t aUserID);
+    // Whether the logged-in user may change the records of a list: an administrator, or a holder of the list's
+    // right who is not limited to the own record (aOwnRight; empty for a list without that limit).
+    static bool HoldsWholeListRight(const QString &aListRight, const QString &aOwnRight);
 
     // The handle of a data set of this module's table; koException when it cannot be opened.
     std::unique_ptr<DataSet> OpenTable(const QString &aTableName);

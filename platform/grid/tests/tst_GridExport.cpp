@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -186,6 +188,50 @@ TEST_F(GridExportTest, XlsxHoldsAllRecordsWithNumbersAsNumbers)
     EXPECT_EQ(cells.value(QStringLiteral("B4")), QStringLiteral("9"));
     EXPECT_EQ(cells.value(QStringLiteral("A7")), QStringLiteral("Novák; Jan"));
     EXPECT_EQ(cells.value(QStringLiteral("B7")), QStringLiteral("10"));
+}
+
+// Texts a spreadsheet would run as formulas leave as texts: in the text export with an apostrophe before them
+// (a number with its sign stays a number), in the workbook as text cells, never as formulas.
+TEST_F(GridExportTest, TextsThatLookLikeFormulasStayTexts)
+{
+    const struct
+    {
+        QString stored;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x\";\"Klikni\")"), QStringLiteral("'=HYPERLINK(\"http://x\";\"Klikni\")")},
+        {QStringLiteral("+420 123"), QStringLiteral("'+420 123")},
+        {QStringLiteral("+420123456"), QStringLiteral("+420123456")},
+        {QStringLiteral("+cmd|' /C calc'!A0"), QStringLiteral("'+cmd|' /C calc'!A0")},
+        {QStringLiteral("-2,5"), QStringLiteral("-2,5")},
+        {QStringLiteral("-1+1"), QStringLiteral("'-1+1")},
+        {QStringLiteral("@SUM(A1)"), QStringLiteral("'@SUM(A1)")},
+        {QStringLiteral("Novák"), QStringLiteral("Novák")},
+    };
+    view.SetGroupColumns({});
+    for (const auto &c : cases)
+        table.Add(c.stored, 100, QStringLiteral("C"));
+    ASSERT_TRUE(GridExporter::ExportText(view, File("vzorce.txt")));
+    QFile f(File("vzorce.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QStringList> rows = ReadText(QString::fromUtf8(f.readAll()));
+    QStringList written;
+    for (const QStringList &row : rows)
+        if (row.value(1) == QStringLiteral("100"))
+            written << row.value(0);
+    QStringList expected;
+    for (const auto &c : cases)
+        expected << c.written;
+    std::sort(written.begin(), written.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(written, expected);
+
+    ASSERT_TRUE(GridExporter::ExportXlsx(view, File("vzorce.xlsx")));
+    const QByteArray sheet = ZipEntry(File("vzorce.xlsx"), "xl/worksheets/sheet1.xml");
+    EXPECT_FALSE(sheet.contains("<f>")) << "no cell is a formula";
+    const QMap<QString, QString> cells = SheetCells(File("vzorce.xlsx"));
+    for (const auto &c : cases)
+        EXPECT_TRUE(std::find(cells.cbegin(), cells.cend(), c.stored) != cells.cend()) << qPrintable(c.stored);
 }
 
 TEST_F(GridExportTest, PdfPagesFollowTheRowCount)

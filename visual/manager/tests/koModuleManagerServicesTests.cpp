@@ -363,6 +363,9 @@ TEST_P(ManagerServicesTest, ModulesAndUsers)
     EXPECT_EQ(manager().UserAccountCreate(nullptr, QStringLiteral("novak"), 2, userName, password), -1);
     EXPECT_EQ(manager().UserAccountCreate(nullptr, QStringLiteral("novak"), QStringLiteral("heslo3"), 2), -1);
     EXPECT_FALSE(manager().TableOpenSznGroups(nullptr));
+    // A pupil whose main module doesn't let them manage accounts makes none; an administrator does.
+    EXPECT_THROW(manager().UserAccountCreate(mainModule, QStringLiteral("novak"), 2, userName, password), koException);
+    logIn(QStringLiteral("admin"));
     const int32_t id = manager().UserAccountCreate(mainModule, QStringLiteral("novak"), 2, userName, password);
     EXPECT_GT(id, 1);
     EXPECT_FALSE(kit().login().UserLoginStatus(userName, password));

@@ -3,6 +3,7 @@
 // through their windows by keyboard and mouse, with the rows and accounts they leave in the databases.
 #include <koEvidenceBaseIntfUnit.h>
 #include "koTestReady.h"
+#include "../frmEvidenceBaseSznStudentuImportUnit.h"
 #include "tstAccessDatabase.h"
 #include <koModuleTestKit.h>
 #include <koProgressIntfUnit.h>
@@ -13,6 +14,7 @@
 #include <koButtons.h>
 #include <koCustomModule.h>
 #include <koDataField.h>
+#include <koDatabaseServer.h>
 #include <koDataSet.h>
 #include <koDefinitionFile.h>
 #include <koException.h>
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QComboBox>
@@ -39,11 +42,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QSet>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -52,6 +57,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -973,6 +979,356 @@ TEST_P(EvidenceTest, ImportOffersTheTablesOfAnAccessDatabase)
     EXPECT_EQ(previewGap, 0) << "the last column fills the grid after another table is read";
     EXPECT_EQ(rowCount("sznStudentu"), 0);
 }
+
+// The preview of a list read from a file says what it cut to the columns' lengths, which encoding it read the
+// text in (and reads it again in the one chosen), and why it offers nothing to import; nothing is imported.
+TEST_P(EvidenceTest, ImportPreviewSaysWhatItCutTheEncodingAndWhyNothingIsOffered)
+{
+    QTemporaryDir dir;
+    const auto file = [&dir](const char *aName, const QByteArray &aData) {
+        const QString path = dir.filePath(QString::fromLatin1(aName));
+        QFile out(path);
+        out.open(QIODevice::WriteOnly);
+        out.write(aData);
+        return path;
+    };
+    TfrmEvidenceBaseSznStudentuImport wizard;
+    // Names in UTF-8 with one stray byte of code page 1250; the header in plain letters, as some programs write it.
+    const QByteArray longs = (QStringLiteral("Prijmeni;Jmeno;Trida\n") + QString(40, u'Š') + QStringLiteral(";Jan;")
+                              + QString(40, u'T') + QStringLiteral("\n"))
+                                 .toUtf8()
+                             + QByteArray("Nov\xE1k;Petr;IV.A\n");
+    ASSERT_TRUE(wizard.LoadFile(file("long.csv", longs))) << qPrintable(m_kit->shown().join('\n'));
+    ASSERT_EQ(wizard.grdPreview->rowCount(), 2);
+    ASSERT_TRUE(wizard.grdPreview->item(0, 1) && wizard.grdPreview->item(1, 1) && wizard.grdPreview->item(0, 9));
+    EXPECT_FALSE(wizard.lblCut->isHidden());
+    EXPECT_TRUE(wizard.lblCut->text().contains(QStringLiteral("řádek 2: Příjmení"))) << qPrintable(wizard.lblCut->text());
+    EXPECT_TRUE(wizard.lblCut->text().contains(QStringLiteral("řádek 2: Třída"))) << qPrintable(wizard.lblCut->text());
+    EXPECT_EQ(wizard.grdPreview->item(0, 1)->text(), QString(30, u'Š'));
+    EXPECT_EQ(wizard.grdPreview->item(0, 9)->text(), QString(15, u'T'));
+    ASSERT_FALSE(wizard.cbEncoding->isHidden());
+    EXPECT_EQ(wizard.cbEncoding->currentData().toString(), QStringLiteral("UTF-8"));
+    EXPECT_NE(wizard.grdPreview->item(1, 1)->text(), QStringLiteral("Novák"));
+    // The person chooses code page 1250: the file is read again in it.
+    QTest::keyClick(wizard.cbEncoding, Qt::Key_Down);
+    EXPECT_EQ(wizard.cbEncoding->currentData().toString(), QStringLiteral("Windows-1250"));
+    ASSERT_EQ(wizard.grdPreview->rowCount(), 2) << qPrintable(m_kit->shown().join('\n'));
+    EXPECT_EQ(wizard.grdPreview->item(1, 1)->text(), QStringLiteral("Novák"));
+
+    // A list without any student: "Další" stays disabled, and the page says why.
+    EXPECT_FALSE(wizard.LoadFile(file("noone.csv", QStringLiteral("Příjmení;Třída\n;1.A\n;2.B\n").toUtf8())));
+    EXPECT_FALSE(wizard.lblProblems->isHidden());
+    EXPECT_TRUE(wizard.lblProblems->text().contains(QStringLiteral("není žádný student")))
+        << qPrintable(wizard.lblProblems->text());
+    EXPECT_FALSE(wizard.wzrdImport->Button(TkoWizardButton::Next)->isEnabled());
+    EXPECT_EQ(rowCount("sznStudentu"), 0);
+    EXPECT_EQ(rowCount("sznTrid"), 0);
+}
+
+// --- who may do what: the roles of a school against the account services and the lists ---
+
+namespace {
+
+// The accounts of a school for the rights cases: a director, a teacher, a "Správa" user (each with an employee
+// record), a pupil whose group has the students list limited to the own record, another pupil, and a user
+// without any right (no record).
+struct School
+{
+    int reditel = -1, ucitel = -1, sprava = -1, zakOwn = -1, jiny = -1, bezPrav = -1;
+};
+
+struct AccountCase
+{
+    const char *name;
+    int School::*who;
+    std::function<void(TkoMainModule *, const School &, const std::function<int(const char *)> &)> act;
+    bool allowed;
+};
+
+} // namespace
+
+class EvidenceRightsTest : public EvidenceTest
+{
+protected:
+    School MakeSchool()
+    {
+        SqlConnection &internal = m_kit->server().Connection(true);
+        internal.exec(QStringLiteral("UPDATE tblSznGroups SET AllowedFunctionNames = ? WHERE Caption = ?"),
+                      {QByteArrayLiteral("koEvidenceBase_ShowSznStud;koEvidenceBase_OnlyOwnStudRecord"),
+                       QStringLiteral("Student")});
+        internal.exec(QStringLiteral("UPDATE tblSznGroups SET AllowedFunctionNames = ? WHERE Caption = ?"),
+                      {QByteArrayLiteral("koEvidenceBase_ShowSznTrid"), QStringLiteral("Třídy")});
+        School school;
+        school.reditel = makeUser(QStringLiteral("reditel"), QStringLiteral("Ředitel"));
+        school.ucitel = makeUser(QStringLiteral("ucitel"), QStringLiteral("Učitel"));
+        school.sprava = makeUser(QStringLiteral("sprava"), QStringLiteral("Správa"));
+        school.zakOwn = makeUser(QStringLiteral("zak"), QStringLiteral("Student"));
+        school.jiny = makeUser(QStringLiteral("jiny"), QStringLiteral("Student"));
+        school.bezPrav = makeUser(QStringLiteral("bezprav"), QStringLiteral("Ostatní zaměstnanci"));
+        for (const auto &[surname, user, group] :
+             {std::tuple{"Ředitelský", school.reditel, "Ředitel"}, {"Učitelský", school.ucitel, "Učitel"},
+              {"Správní", school.sprava, "Správa"}})
+            koAppServices->QueryExec(
+                nullptr, QStringLiteral("INSERT INTO sznUcitelu (Jmeno, Prijmeni, UserID, GroupID) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("X"), QString::fromUtf8(surname), user, groupID(QString::fromUtf8(group))});
+        for (const auto &[surname, user] : {std::pair{"Žákovský", school.zakOwn}, {"Jiný", school.jiny}})
+            koAppServices->QueryExec(
+                nullptr, QStringLiteral("INSERT INTO sznStudentu (Jmeno, Prijmeni, UserID, GroupID) VALUES (?, ?, ?, ?)"),
+                {QStringLiteral("Y"), QString::fromUtf8(surname), user, groupID(QStringLiteral("Student"))});
+        return school;
+    }
+    static QString name(int School::*aWho)
+    {
+        const std::pair<int School::*, const char *> names[] = {
+            {&School::reditel, "reditel"}, {&School::ucitel, "ucitel"}, {&School::sprava, "sprava"},
+            {&School::zakOwn, "zak"},      {&School::jiny, "jiny"},     {&School::bezPrav, "bezprav"}};
+        for (const auto &[who, login] : names)
+            if (who == aWho)
+                return QString::fromLatin1(login);
+        return {};
+    }
+    // Every account as it is stored: what a refused call must leave as it was.
+    QList<QVariantMap> accounts()
+    {
+        QList<QVariantMap> rows;
+        QSqlQuery query = m_kit->server().Connection(true).select(
+            QStringLiteral("SELECT ID, UserName, UserPass, GroupID FROM tblSznUsers ORDER BY ID"));
+        while (query.next())
+            rows << QVariantMap{{QStringLiteral("id"), query.value(0)}, {QStringLiteral("name"), query.value(1)},
+                                {QStringLiteral("pass"), query.value(2)}, {QStringLiteral("group"), query.value(3)}};
+        return rows;
+    }
+};
+
+// The account services called by name, as any module can: each refused call raises and changes no account;
+// the allowed ones show that the rule is not "only administrators".
+TEST_P(EvidenceRightsTest, AccountServicesFollowTheListsAndTheCallersOwnRights)
+{
+    const School school = MakeSchool();
+    auto *main = mainModule();
+    QString login;
+    QString password;
+    const QList<AccountCase> cases = {
+        {"a user without rights changes the director's password", &School::bezPrav,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountChangePass(m, s.reditel, QStringLiteral("nove1234")); },
+         false},
+        {"a user without rights changes a teacher's login and password", &School::bezPrav,
+         [](TkoMainModule *m, const School &s, auto) {
+             koAppServices->UserAccountChangeNameAndPass(m, s.ucitel, QStringLiteral("prevzato"), QStringLiteral("nove1234"));
+         },
+         false},
+        {"a user without rights creates a director account", &School::bezPrav,
+         [&login, &password](TkoMainModule *m, const School &, auto group) {
+             koAppServices->UserAccountCreate(m, QStringLiteral("novy"), group("Ředitel"), login, password);
+         },
+         false},
+        {"a user without rights moves the own account to the directors", &School::bezPrav,
+         [](TkoMainModule *m, const School &s, auto group) {
+             koAppServices->UserAccountChangeGroup(m, s.bezPrav, group("Ředitel"));
+         },
+         false},
+        {"a user without rights deletes a pupil's account", &School::bezPrav,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountDelete(m, s.jiny); }, false},
+        {"a pupil with the own record only deletes another pupil's account", &School::zakOwn,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountDelete(m, s.jiny); }, false},
+        {"a pupil sets the own password through the services", &School::zakOwn,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountChangePass(m, s.zakOwn, QStringLiteral("nove1234")); },
+         false},
+        {"a teacher changes the director's password", &School::ucitel,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountChangePass(m, s.reditel, QStringLiteral("nove1234")); },
+         false},
+        {"a teacher puts a pupil among the directors", &School::ucitel,
+         [](TkoMainModule *m, const School &s, auto group) {
+             koAppServices->UserAccountChangeGroup(m, s.jiny, group("Ředitel"));
+         },
+         false},
+        {"a teacher limited to the own employee record gives the whole employees list", &School::ucitel,
+         [](TkoMainModule *m, const School &s, auto group) {
+             koAppServices->UserAccountChangeGroup(m, s.jiny, group("Správa"));
+         },
+         false},
+        {"a teacher limited to the own employee record changes another employee's password", &School::ucitel,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountChangePass(m, s.sprava, QStringLiteral("nove1234")); },
+         false},
+        {"a Správa user moves the own account to the directors", &School::sprava,
+         [](TkoMainModule *m, const School &s, auto group) {
+             koAppServices->UserAccountChangeGroup(m, s.sprava, group("Ředitel"));
+         },
+         false},
+        {"a Správa user creates a director account", &School::sprava,
+         [&login, &password](TkoMainModule *m, const School &, auto group) {
+             koAppServices->UserAccountCreate(m, QStringLiteral("novy"), group("Ředitel"), login, password);
+         },
+         false},
+        {"a Správa user regroups the director", &School::sprava,
+         [](TkoMainModule *m, const School &s, auto group) {
+             koAppServices->UserAccountChangeGroup(m, s.reditel, group("Správa"));
+         },
+         false},
+        // Allowed: what the lists of the school are for.
+        {"a teacher with the whole students list sets a pupil's password", &School::ucitel,
+         [](TkoMainModule *m, const School &s, auto) { koAppServices->UserAccountChangePass(m, s.jiny, QStringLiteral("nove1234")); },
+         true},
+        {"a Správa user creates a teacher account", &School::sprava,
+         [&login, &password](TkoMainModule *m, const School &, auto group) {
+             koAppServices->UserAccountCreate(m, QStringLiteral("novy"), group("Učitel"), login, password);
+         },
+         true},
+        {"a Správa user moves a teacher among the Správa users", &School::sprava,
+         [](TkoMainModule *m, const School &s, auto group) {
+             koAppServices->UserAccountChangeGroup(m, s.ucitel, group("Správa"));
+         },
+         true},
+        {"the director creates a director account", &School::reditel,
+         [&login, &password](TkoMainModule *m, const School &, auto group) {
+             koAppServices->UserAccountCreate(m, QStringLiteral("druhy"), group("Ředitel"), login, password);
+         },
+         true},
+    };
+    const auto group = [this](const char *aCaption) { return groupID(QString::fromUtf8(aCaption)); };
+    for (const AccountCase &c : cases) {
+        ASSERT_TRUE(loginAs(name(c.who), QStringLiteral("heslo123"))) << c.name;
+        const QList<QVariantMap> before = accounts();
+        bool refused = false;
+        try {
+            c.act(main, school, group);
+        } catch (const koException &) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.allowed) << c.name;
+        if (!c.allowed)
+            EXPECT_EQ(accounts(), before) << c.name;
+    }
+}
+
+// A statement a module hands to the services reaches the module data only: the Internal database can't be
+// attached, the connection's settings can't be changed, and a pupil stays a pupil.
+TEST_P(EvidenceRightsTest, StatementsOfModulesCannotReachTheAccounts)
+{
+    const School school = MakeSchool();
+    ASSERT_TRUE(loginAs(QStringLiteral("zak"), QStringLiteral("heslo123")));
+    const QString internal = TkoDatabaseServer::EmbeddedFileName(m_kit->server().AliasPathSystem,
+                                                                 m_kit->server().AliasNameSystem);
+    const QList<QVariantMap> before = accounts();
+    const QStringList attacks = {
+        QStringLiteral("ATTACH DATABASE '%1' AS i").arg(internal),
+        QStringLiteral("UPDATE i.tblSznUsers SET GroupID = 1 WHERE ID = %1").arg(school.zakOwn),
+        QStringLiteral("PRAGMA writable_schema = 1"),
+        QStringLiteral("UPDATE tblSznUsers SET GroupID = 1 WHERE ID = %1").arg(school.zakOwn),
+        QStringLiteral("SELECT dblink_exec('dbname=x', 'UPDATE tblSznUsers SET GroupID = 1')"),
+        QStringLiteral("SELECT 1; UPDATE sznStudentu SET Jmeno = 'x'"),
+    };
+    for (const QString &sql : attacks) {
+        EXPECT_THROW(koAppServices->QueryExec(m_caller.get(), sql), koException) << qPrintable(sql);
+        EXPECT_THROW(koAppServices->QueryOpen(m_caller.get(), sql), koException) << qPrintable(sql);
+    }
+    EXPECT_EQ(accounts(), before);
+    EXPECT_FALSE(m_kit->login().GetCurrentUserIsAdmin());
+    // The modules' own statements run as before.
+    koAppServices->QueryExec(m_caller.get(), QStringLiteral("UPDATE sznStudentu SET Mesto = ? WHERE UserID = ?"),
+                             {QStringLiteral("Brno"), school.zakOwn});
+    EXPECT_EQ(koAppServices
+                  ->QueryOpen(m_caller.get(), QStringLiteral("SELECT Mesto FROM sznStudentu WHERE UserID = ?"),
+                              {school.zakOwn})
+                  ->FieldByName(QStringLiteral("Mesto"))
+                  ->AsString(),
+              QStringLiteral("Brno"));
+}
+
+// The lists through their windows: what each role may press.
+TEST_P(EvidenceRightsTest, ListsOfferOnlyWhatTheRightsAllow)
+{
+    const School school = MakeSchool();
+    const int classes = rowCount("sznTrid");
+
+    // A pupil with the own record only: no import, no new record.
+    ASSERT_TRUE(loginAs(QStringLiteral("zak"), QStringLiteral("heslo123")));
+    bool importEnabled = true;
+    bool newEnabled = true;
+    int shownRows = -1;
+    koWhenModalShown([&](QDialog *aDialog) {
+        importEnabled = aDialog->findChild<QAction *>(QStringLiteral("mnuImport"))->isEnabled();
+        newEnabled = aDialog->findChild<QAction *>(QStringLiteral("mnuNew"))->isEnabled();
+        shownRows = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"))->model()->rowCount();
+        trigger(aDialog, "mnuImport");
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_FALSE(importEnabled);
+    EXPECT_FALSE(newEnabled);
+    EXPECT_EQ(shownRows, 1);
+    EXPECT_EQ(rowCount("sznStudentu"), 2);
+
+    // A user without rights selecting a pupil: the list lets them pick, not edit.
+    ASSERT_TRUE(loginAs(QStringLiteral("bezprav"), QStringLiteral("heslo123")));
+    QStringList enabled;
+    koWhenModalShown([&](QDialog *aDialog) {
+        for (const char *command : {"mnuNew", "mnuEdit", "mnuDel", "mnuImport"})
+            if (aDialog->findChild<QAction *>(QString::fromLatin1(command))->isEnabled())
+                enabled << QString::fromLatin1(command);
+        trigger(aDialog, "mnuNew");
+        EXPECT_FALSE(aDialog->findChild<TkoFormDataController *>()->GetIsEditing());
+        aDialog->reject();
+    });
+    koEvidenceBaseIntf->SelectStudenta(m_caller.get(), -1);
+    EXPECT_TRUE(enabled.isEmpty()) << qPrintable(enabled.join(' '));
+
+    // A user with the classes list only: "..." beside the class teacher opens the employees to pick from.
+    makeUser(QStringLiteral("tridni"), QStringLiteral("Třídy"));
+    ASSERT_TRUE(loginAs(QStringLiteral("tridni"), QStringLiteral("heslo123")));
+    enabled.clear();
+    bool selectionShown = false;
+    koWhenModalShown([&](QDialog *aClasses) {
+        trigger(aClasses, "mnuNew");
+        koWhenModalShown([&](QDialog *aEmployees) {
+            selectionShown = true;
+            for (const char *command : {"mnuNew", "mnuEdit", "mnuDel"})
+                if (aEmployees->findChild<QAction *>(QString::fromLatin1(command))->isEnabled())
+                    enabled << QString::fromLatin1(command);
+            aEmployees->reject();
+        }, QStringLiteral("frmEvidenceBaseSznZam"));
+        QTest::mouseClick(aClasses->findChild<QAbstractButton *>(QStringLiteral("btnTridniUcitelID")), Qt::LeftButton);
+        trigger(aClasses, "mnuCancel");
+        aClasses->close();
+    });
+    koEvidenceBaseIntf->ShowSznTrid(m_caller.get());
+    EXPECT_TRUE(selectionShown);
+    EXPECT_TRUE(enabled.isEmpty()) << qPrintable(enabled.join(' '));
+    EXPECT_EQ(rowCount("sznTrid"), classes);
+
+    // A teacher is offered only the groups whose rights a teacher has.
+    ASSERT_TRUE(loginAs(QStringLiteral("ucitel"), QStringLiteral("heslo123")));
+    QStringList offered;
+    koWhenModalShown([&](QDialog *aDialog) {
+        auto *groups = aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"));
+        for (const char *caption : {"Ředitel", "Správa", "Student", "Učitel", "Správci"})
+            if (groups->findText(QString::fromUtf8(caption)) >= 0)
+                offered << QString::fromUtf8(caption);
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznStud(m_caller.get());
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Student"), QStringLiteral("Učitel")}));
+
+    // A Správa user forcing the own record among the directors: refused, the account stays where it was.
+    ASSERT_TRUE(loginAs(QStringLiteral("sprava"), QStringLiteral("heslo123")));
+    koWhenModalShown([&](QDialog *aDialog) {
+        auto *view = aDialog->findChild<QAbstractItemView *>(QStringLiteral("viewSzn"));
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            if (view->model()->index(row, 1).data().toString() == QStringLiteral("Správní"))
+                view->setCurrentIndex(view->model()->index(row, 0));
+        trigger(aDialog, "mnuEdit");
+        aDialog->findChild<TkoLookupComboBox *>(QStringLiteral("dtGroupID"))->SetEditValue(groupID(QStringLiteral("Ředitel")));
+        trigger(aDialog, "mnuPost");
+        if (aDialog->findChild<TkoFormDataController *>()->GetIsEditing())
+            trigger(aDialog, "mnuCancel");
+        aDialog->close();
+    });
+    koEvidenceBaseIntf->ShowSznZam(m_caller.get());
+    EXPECT_EQ(userGroup(school.sprava), groupID(QStringLiteral("Správa")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EvidenceRightsTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &aInfo) { return testEngineName(aInfo.param); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, EvidenceTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return testEngineName(aInfo.param); });

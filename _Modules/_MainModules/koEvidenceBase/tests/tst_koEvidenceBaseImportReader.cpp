@@ -387,6 +387,131 @@ TEST(StudentListReader, TextInCodePage1250IsRead)
     EXPECT_EQ(table.Rows[0], (QStringList{QStringLiteral("Žlutý"), QStringLiteral("Kůň")}));
 }
 
+namespace {
+
+// A workbook as programs that write no shared strings save it (cells with their texts inline), its first sheet
+// named by the workbook's relationships.
+QByteArray inlineXlsxOf(const QByteArray &aSheetTarget, const QByteArray &aSheetMember)
+{
+    const QByteArray sheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Příjmení</t></is></c>"
+                           "<c r=\"B1\" t=\"inlineStr\"><is><t>Třída</t></is></c></row><row r=\"2\"><c r=\"A2\" "
+                           "t=\"inlineStr\"><is><t>Nováková</t></is></c><c r=\"B2\" t=\"inlineStr\"><is><t>1.A</t>"
+                           "</is></c></row></sheetData></worksheet>");
+    return zipOf({{"[Content_Types].xml", QByteArray("<Types/>")},
+                  {"xl/workbook.xml",
+                   QByteArray("<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+                              "<sheets><sheet name=\"Žáci\" sheetId=\"1\" r:id=\"rId7\"/></sheets></workbook>")},
+                  {"xl/_rels/workbook.xml.rels",
+                   QByteArray("<Relationships><Relationship Id=\"rId7\" Type=\"worksheet\" Target=\"") + aSheetTarget
+                       + "\"/></Relationships>"},
+                  {aSheetMember.constData(), sheet}});
+}
+
+// A sheet whose one shared text of aLength characters is the class of aRows students.
+QByteArray longSharedStringXlsx(qsizetype aLength, int aRows)
+{
+    QByteArray sheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v>"
+                     "</c></row>");
+    for (int r = 2; r < aRows + 2; ++r)
+        sheet += "<row r=\"" + QByteArray::number(r) + "\"><c r=\"A" + QByteArray::number(r)
+                 + "\" t=\"s\"><v>2</v></c><c r=\"B" + QByteArray::number(r) + "\" t=\"s\"><v>3</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    const QByteArray strings = QByteArray("<sst><si><t>Příjmení</t></si><si><t>Třída</t></si><si><t>Novák</t></si>"
+                                          "<si><t>")
+                               + QByteArray(aLength, 'A') + "</t></si></sst>";
+    return zipOf({{"xl/sharedStrings.xml", strings}, {"xl/worksheets/sheet1.xml", sheet}});
+}
+
+QByteArray emptyRowsXlsx(int aEmptyRows)
+{
+    QByteArray sheet("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Příjmení</t></is></c>"
+                     "</row>");
+    sheet.reserve(sheet.size() + qsizetype(aEmptyRows) * 24);
+    for (int r = 2; r < aEmptyRows + 2; ++r)
+        sheet += "<row r=\"" + QByteArray::number(r) + "\"/>";
+    sheet += "</sheetData></worksheet>";
+    return zipOf({{"xl/worksheets/sheet1.xml", sheet}});
+}
+
+} // namespace
+
+// Lists made to hurt the reader: each is read within the reader's own limits (every cell cut to
+// koImportMaxCellChars as it is read, at most koImportMaxSheetRows rows of a sheet looked at) or refused with
+// one message.
+TEST(StudentListReader, HostileListsAreReadWithinTheLimitsOrRefused)
+{
+    QTemporaryDir dir;
+    // A class of 50 MB shared by 19,000 students: every class cut as it is read.
+    const TkoImportTable shared = koReadStudentList(written(dir, "shared.xlsx", longSharedStringXlsx(50'000'000, 19'000)));
+    ASSERT_EQ(shared.Rows.size(), 19'000);
+    for (const QStringList &row : shared.Rows)
+        ASSERT_EQ(row.value(1).size(), koImportMaxCellChars);
+    // A cell of 30 MB in a text file.
+    const TkoImportTable cell = koReadStudentList(
+        written(dir, "cell.csv", QByteArray("Příjmení;Třída\nNovák;") + QByteArray(30'000'000, 'B') + "\nSvoboda;1.A\n"));
+    ASSERT_EQ(cell.Rows.size(), 2);
+    EXPECT_EQ(cell.Rows[0].value(1).size(), koImportMaxCellChars);
+    EXPECT_EQ(cell.Rows[1], (QStringList{QStringLiteral("Svoboda"), QStringLiteral("1.A")}));
+    // Empty rows: a few are counted (the wizard says why nothing is offered), millions refused.
+    const TkoImportTable empty = koReadStudentList(written(dir, "empty.xlsx", emptyRowsXlsx(1000)));
+    EXPECT_TRUE(empty.Rows.isEmpty());
+    EXPECT_EQ(empty.EmptyRows, 1000);
+    const RefusedFile refused[] = {
+        {"millions.xlsx", emptyRowsXlsx(3'000'000), "100000 řádků (i prázdných)"},
+        // A relationship pointing out of the workbook is not followed: the first sheet is then looked for as
+        // sheet1.xml, which this workbook has not got.
+        {"escape.xlsx", inlineXlsxOf("../../../etc/passwd", "xl/worksheets/list.xml"), "xl/worksheets/sheet1.xml"},
+    };
+    expectRefused(dir, refused);
+}
+
+TEST(StudentListReader, WorkbooksWithoutSharedStringsAndWithOtherSheetNamesAreRead)
+{
+    QTemporaryDir dir;
+    const QList<QStringList> expected{{QStringLiteral("Nováková"), QStringLiteral("1.A")}};
+    for (const auto &[target, member] :
+         {std::pair{QByteArray("worksheets/list.xml"), QByteArray("xl/worksheets/list.xml")},
+          {QByteArray("/xl/worksheets/zaci.xml"), QByteArray("xl/worksheets/zaci.xml")},
+          {QByteArray("worksheets/sheet1.xml"), QByteArray("xl/worksheets/sheet1.xml")}}) {
+        const TkoImportTable table = koReadStudentList(written(dir, "inline.xlsx", inlineXlsxOf(target, member)));
+        EXPECT_EQ(table.Headers, (QStringList{QStringLiteral("Příjmení"), QStringLiteral("Třída")})) << target.constData();
+        EXPECT_EQ(table.Rows, expected) << target.constData();
+    }
+}
+
+// The encoding of a text file is decided on the whole file: a stray byte keeps a UTF-8 file UTF-8; a file in
+// code page 1250 is read as such; either may be chosen.
+TEST(StudentListReader, TheEncodingIsDecidedOnTheWholeFile)
+{
+    QTemporaryDir dir;
+    const QByteArray utf8WithStray =
+        QStringLiteral("Příjmení;Jméno\nŽlutý;Kůň\nČerný;Ondřej\n").toUtf8() + QByteArray("Nov\xE1k;Jan\n");
+    const QByteArray cp1250("P\xF8\xEDjmen\xED;Jm\xE9no\n\x8Elut\xFD;K\xF9\xF2\n");
+    const struct
+    {
+        const char *name;
+        QByteArray data;
+        const char *encoding;
+        const char *first;
+    } cases[] = {
+        {"stray.csv", utf8WithStray, koEncodingUtf8, "Žlutý"},
+        {"cp1250.csv", cp1250, koEncodingCp1250, "Žlutý"},
+        {"ascii.csv", QByteArray("Prijmeni;Jmeno\nNovak;Jan\n"), koEncodingUtf8, "Novak"},
+        {"bom.csv", QByteArray("\xEF\xBB\xBF") + QStringLiteral("Příjmení\nŽák\n").toUtf8(), koEncodingUtf8, "Žák"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(koGuessTextEncoding(c.data), QString::fromLatin1(c.encoding)) << c.name;
+        const TkoImportTable table = koReadStudentList(written(dir, c.name, c.data));
+        EXPECT_EQ(table.Encoding, QString::fromLatin1(c.encoding)) << c.name;
+        ASSERT_FALSE(table.Rows.isEmpty()) << c.name;
+        EXPECT_EQ(table.Rows[0].value(0), QString::fromUtf8(c.first)) << c.name;
+    }
+    // The person's choice wins over the guess.
+    const TkoImportTable chosen = koReadStudentList(written(dir, "chosen.csv", cp1250), QString::fromLatin1(koEncodingUtf8));
+    EXPECT_EQ(chosen.Encoding, QString::fromLatin1(koEncodingUtf8));
+    EXPECT_NE(chosen.Rows.value(0).value(0), QStringLiteral("Žlutý"));
+}
+
 TEST(ImportRules, ClassTextsBecomeGradeAndDesignation)
 {
     const struct
@@ -394,15 +519,26 @@ TEST(ImportRules, ClassTextsBecomeGradeAndDesignation)
         const char *text;
         int rocnik;
         const char *oznaceni;
-    } cases[] = {{"1.A", 1, "A"},   {"1. A", 1, "A"}, {"1A", 1, "A"},         {"12 B", 12, "B"},
-                 {"Sexta", 1, "Sexta"}, {"3.ABCDEFGHIJKLMNOP", 3, "ABCDEFGHIJKLM"}, {"123.X", 123, "X"}};
+        const char *nazev;
+    } cases[] = {{"1.A", 1, "A", "1.A"},
+                 {"1. A", 1, "A", "1.A"},
+                 {"1A", 1, "A", "1.A"},
+                 {"12 B", 12, "B", "12.B"},
+                 {"3.ABCDEFGHIJKLMNOP", 3, "ABCDEFGHIJKLM", "3.ABCDEFGHIJKLM"},
+                 {"123.X", 123, "X", "123.X"},
+                 // Without a grade the text is the class's name as it stands (cut to the name's fifteen characters).
+                 {"Sexta", 1, "Sexta", "Sexta"},
+                 {"IV.A", 1, "IV.A", "IV.A"},
+                 {" Oktáva B ", 1, "Oktáva B", "Oktáva B"},
+                 {"Přípravná třída pro cizince", 1, "Přípravná třída", "Přípravná třída"}};
     for (const auto &c : cases) {
         int rocnik = 0;
         QString oznaceni;
         koParseTrida(QString::fromUtf8(c.text), rocnik, oznaceni);
         EXPECT_EQ(rocnik, c.rocnik) << c.text;
         EXPECT_EQ(oznaceni, QString::fromUtf8(c.oznaceni)) << c.text;
-        EXPECT_LE(QStringLiteral("%1.%2").arg(rocnik).arg(oznaceni).size(), 15) << c.text;
+        EXPECT_EQ(koTridaNazev(QString::fromUtf8(c.text)), QString::fromUtf8(c.nazev)) << c.text;
+        EXPECT_LE(koTridaNazev(QString::fromUtf8(c.text)).size(), 15) << c.text;
     }
 }
 
