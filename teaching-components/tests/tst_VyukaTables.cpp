@@ -163,6 +163,9 @@ TEST(VyukaDefinition, SecondaryIndexesAndTheirDescriptions)
         {"sznVMItemPrk", "idxItemsID", "ItemsID;ID", ""},      {"sznVMItemTst", "idxItemsID", "ItemsID;ID", ""},
         {"sznGVItems", "idxVMListID", "VMListID;ItemID;ID", ""},
         {"sznGVItems", "idxOsobaID", "OsobaID", ""},           {"sznGVItems", "idxZarazeniID", "ZarazeniID", ""},
+        {"sznGVItems", "idxVysledkyTestu", "VMTyp;ForPrint;Vyhodnoceno;VMNazev;Zarazeni;FullName;ID", ""},
+        {"sznGVItems", "idxVysledkyMaterialu", "VMListID;Nazev;ID", ""},
+        {"sznGVItems", "idxFullName", "FullName;ID", ""},      {"sznGVItems", "idxNeukoncene", "Vyhodnoceno;ForPrint;Date", ""},
         {"sznGVZad", "idxGVItemID", "GVItemID;ID", "dtModuleCaption"},
         {"sznGVOdp", "idxGVZadID", "GVZadID;ID", "dtModuleCaption"},
         {"sznGVLists", "idxListID", "ListID", "Oznaceni"}};
