@@ -164,7 +164,9 @@ void TkoVyuka::koVyukaDeleteRecordsExecute(TkoCustomModule *, const TkoArgs &aPa
         return;
     // Anyone may call the procedure by name (a report script too): it deletes only with a right to a window
     // that deletes those rows.
-    bool allowed = false;
+    // Without anyone logged in only the system itself calls (the programs log a person in before any module
+    // function or report runs).
+    bool allowed = !koAppServices || koAppServices->GetCurrentUserID() < 0;
     for (const QString &window : windowsDeleting(tableName))
         allowed = allowed || (koAppServices && koAppServices->FunctionIsAllowed(this, objectName(), window));
     if (!allowed) {

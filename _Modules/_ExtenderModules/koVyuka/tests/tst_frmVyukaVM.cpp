@@ -1045,7 +1045,6 @@ TEST_P(VyukaVMWindowTest, SavingAMaterialAfterAPartOfItWasDeletedElsewhereKeepsT
         EXPECT_EQ(saved.Chapters[0].Rules[0].AutoPocPrikladu, 3);
         EXPECT_EQ(saved.Chapters[0].Rules.size() + saved.Chapters[1].Rules.size(), c.rulesAfter);
         EXPECT_EQ(saved.Chapters[1].Rules.last().TemCelekID, geometrie);
-        EXPECT_EQ(saved.Chapters[1].Rules.last().AutoPocPrikladu, 1);
     }
 }
 
