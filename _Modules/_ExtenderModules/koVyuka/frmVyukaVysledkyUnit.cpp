@@ -122,9 +122,10 @@ int koVyukaPrepocitatVysledky()
         const auto rows = koAppServices->QueryOpen(
             koVyuka,
             QStringLiteral("SELECT g.ID AS GID, g.MinBodu, g.MaxBodu, g.PocetBodu, g.PocetZobrazenych, g.Uspesnost, "
-                           "z.ID AS ZID, z.DosazenoBodu, z.Zobrazeno FROM sznGVItems g "
+                           "z.ID AS ZID, %1 FROM sznGVItems g "
                            "LEFT JOIN sznGVZad z ON z.GVItemID = g.ID "
-                           "WHERE g.ForPrint = ? AND g.Vyhodnoceno = ? ORDER BY g.ID, z.ID"),
+                           "WHERE g.ForPrint = ? AND g.Vyhodnoceno = ? ORDER BY g.ID, z.ID")
+                .arg(koVyukaScoredColumns(QStringLiteral("z"))),
             QVariantList{false, true});
         QList<Vysledek> vysledky;
         for (rows->First(); !rows->Eof(); rows->Next()) {
@@ -140,8 +141,7 @@ int koVyukaPrepocitatVysledky()
                 vysledky.append(vysledek);
             }
             if (!rows->FieldByName(QStringLiteral("ZID"))->IsNull())
-                vysledky.last().Otazky.append(
-                    {number(*rows, "DosazenoBodu"), rows->FieldByName(QStringLiteral("Zobrazeno"))->AsBoolean()});
+                vysledky.last().Otazky.append(koVyukaScoredQuestion(*rows));
         }
         for (const Vysledek &vysledek : vysledky) {
             const TkoVysledekTestu totals = koVysledekTestu(vysledek.Otazky);

@@ -11,6 +11,7 @@
 #include <koFormHeader.h>
 #include <koGrid.h>
 #include <koLookupComboBox.h>
+#include <koVyukaCompBarvaVysledku.h>
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -160,11 +161,8 @@ TframeVyukaEvidenceLinkVysledky::TframeVyukaEvidenceLinkVysledky(QWidget *aParen
                      QStringLiteral("Úspěšnost (graf)"), GridCellKind::ProgressBar);
     graph.width = 130;
     graph.onGetProgressStyle = [value](int aRow, GridProgressStyle &aStyle) {
-        const QVariant bodu = value(aRow, "PocetBodu");
-        const double points = bodu.isNull() ? 1 : bodu.toDouble();
         aStyle.showText = false;
-        aStyle.barColor = points < 0 ? QColor(0xd0, 0x30, 0x30)
-                                     : (points == 0 ? QColor(0xe8, 0xc0, 0x20) : QColor(0x30, 0xa0, 0x40));
+        aStyle.barColor = koVyukaBarvaVysledku(value(aRow, "PocetBodu"));
     };
     view->AddColumn(graph);
     GridColumn percent(QStringLiteral("colUspesnost"), QStringLiteral("Uspesnost"), QStringLiteral("Úspěšnost (%)"),
