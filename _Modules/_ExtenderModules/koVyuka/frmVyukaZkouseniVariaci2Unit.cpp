@@ -545,7 +545,6 @@ QWidget *TfrmVyukaZkouseniVariaci2::CreateTestPage()
     btnVyhodnotitVariaci = new QPushButton(QString::fromUtf8(_STR_Zk_Vyhodnotit), page);
     btnOtazkaPrior->setAutoDefault(false);
     btnVyhodnotitVariaci->setAutoDefault(false);
-    btnOtazkaNext->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(btnOtazkaPrior);
     buttons->addWidget(btnOtazkaNext);

@@ -661,14 +661,25 @@ TEST_P(ExamTest, AfterAnExaminationTheCatalogueTakesClicksAndLogoutAgain)
             window->close();
         });
     };
-    QTimer::singleShot(0, &catalogue, [&] {
-        auto *launcher = qobject_cast<TfrmVyukaZkouseniVariaci *>(QApplication::activeModalWidget());
+    // Once the launcher is up (the module function shows a progress bar before it).
+    QTimer poll;
+    poll.setInterval(10);
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, &catalogue, [&] {
+        TfrmVyukaZkouseniVariaci *launcher = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TfrmVyukaZkouseniVariaci *>(widget); found && found->isVisible())
+                launcher = found;
+        if (!launcher && ++polls < 500)
+            return;
+        poll.stop();
         ASSERT_TRUE(launcher);
         click(launcher->btnStart);
         launcherBack = launcher->isVisible();
         // The person closes the launcher later, from its own event loop.
         QTimer::singleShot(0, launcher, [launcher] { click(launcher->btnCancel); });
     });
+    poll.start();
     click(function);
     TfrmVyukaZkouseniVariaci::OnExaminationWindow() = {};
     EXPECT_EQ(examinations, 1);
@@ -683,8 +694,7 @@ TEST_P(ExamTest, AfterAnExaminationTheCatalogueTakesClicksAndLogoutAgain)
     QTest::mouseClick(logout, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(logouts, 1);
-    logout->setFocus();
-    QTest::keyClick(&catalogue, Qt::Key_Space);
+    QTest::keyClick(logout, Qt::Key_Space);
     EXPECT_EQ(logouts, 2);
 }
 
