@@ -3,6 +3,7 @@
 
 #include "koVyukaAnswerKey.h"
 #include "koVyukaCompConst.h"
+#include "koVyukaScoring.h"
 
 #include <koDataSet.h>
 
@@ -420,7 +421,7 @@ TkoVariationsGenerator::TkoPripravenaOtazka TkoVariationsGenerator::PripravOtazk
     const int n = int(order.size());
     const bool zaOtazku = bodovani == CONST_BO_BodyZaOtazku || typ == otSer || typ == otDopl;
     otazka.MaxBodu = zaOtazku ? spravne : spravne * n;
-    otazka.MinBodu = zaOtazku ? chyba : chyba * n;
+    otazka.MinBodu = koMinBodyOtazky({typ, bodovani, spravne, chyba, QString()}, n);
     return otazka;
 }
 

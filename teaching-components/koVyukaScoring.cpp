@@ -37,11 +37,17 @@ int koBodyOtazky(const TkoScoringQuestion &aOtazka, const QString &aZadana, cons
     }
 }
 
+int koMinBodyOtazky(const TkoScoringQuestion &aOtazka, int aPocetOdpovedi)
+{
+    const bool zaOtazku = aOtazka.BodovaniOtazek == CONST_BO_BodyZaOtazku || aOtazka.Typ == otSer || aOtazka.Typ == otDopl;
+    return zaOtazku ? aOtazka.BodyOdpChyba : aOtazka.BodyOdpChyba * aPocetOdpovedi;
+}
+
 TkoVysledekTestu koVysledekTestu(const QList<TkoScoredQuestion> &aOtazky)
 {
     TkoVysledekTestu vysledek;
     for (const TkoScoredQuestion &otazka : aOtazky) {
-        vysledek.PocetBodu += otazka.DosazenoBodu;
+        vysledek.PocetBodu += otazka.Zobrazeno ? otazka.DosazenoBodu : otazka.MinBodu;
         if (otazka.Zobrazeno)
             ++vysledek.PocetZobrazenych;
     }

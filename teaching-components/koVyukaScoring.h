@@ -35,11 +35,18 @@ struct TkoScoringQuestion
 KOVYUKAKEYS_EXPORT int koBodyOtazky(const TkoScoringQuestion &aOtazka, const QString &aZadana,
                                     const QList<TkoScoringRow> &aRows);
 
-// A scored question of a test: its stored points and whether the student displayed it.
+// The least a question can score: BodyOdpChyba for a question scored per question (ordering and fill-in always
+// are), BodyOdpChyba for every kept answer row (aPocetOdpovedi) of a per-answer choice, picture or matching
+// question. It is what the question adds to its variation's MinBodu when the variation is generated, and what a
+// question the student never displayed scores, so that skipping a question never beats answering it.
+KOVYUKAKEYS_EXPORT int koMinBodyOtazky(const TkoScoringQuestion &aOtazka, int aPocetOdpovedi);
+
+// A scored question of a test: its stored points, whether the student displayed it, and its least points.
 struct TkoScoredQuestion
 {
     int DosazenoBodu = 0;
     bool Zobrazeno = false;
+    int MinBodu = 0; // koMinBodyOtazky of the question
 };
 
 struct TkoVysledekTestu
@@ -48,7 +55,8 @@ struct TkoVysledekTestu
     int PocetZobrazenych = 0; // questions the student displayed
 };
 
-// The totals of a test. Every question of the variation counts in the points, whether it was displayed or not:
-// the test's minimum and maximum cover all its questions, so a question left out of the sum would lift a blank
-// test above its minimum (an unanswered test of wrong-scored questions would reach 50 %).
+// The totals of a test, the one rule of the examination's evaluation and of the results' recalculation. Every
+// question of the variation counts, as the test's minimum and maximum cover all of them: a displayed question
+// with its stored points, a question never displayed with its least points (MinBodu). A blank test thus comes
+// out exactly at its minimum (0 %), and a question left unseen never scores more than a wrong answer.
 KOVYUKAKEYS_EXPORT TkoVysledekTestu koVysledekTestu(const QList<TkoScoredQuestion> &aOtazky);

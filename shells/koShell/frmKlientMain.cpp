@@ -66,7 +66,17 @@ TfrmKlientMain::TfrmKlientMain(TkoModuleManager *aModuleManager, QWidget *aParen
     CreateGrid();
     CreateMenu();
     body->addWidget(m_navBar);
-    body->addWidget(m_grdFunctions, 1);
+    auto *catalogue = new QVBoxLayout;
+    catalogue->setContentsMargins(0, 0, 0, 0);
+    m_lblNoFunctions = new QLabel(koShellText(_STR_NoFunctions), central);
+    m_lblNoFunctions->setObjectName(QStringLiteral("lblNoFunctions"));
+    m_lblNoFunctions->setWordWrap(true);
+    m_lblNoFunctions->setMargin(16);
+    m_lblNoFunctions->setStyleSheet(QStringLiteral("font-size: 11pt; background: #fff8d0;"));
+    m_lblNoFunctions->hide();
+    catalogue->addWidget(m_lblNoFunctions);
+    catalogue->addWidget(m_grdFunctions, 1);
+    body->addLayout(catalogue, 1);
     resize(820, 560);
     koFormLoaded(this);
 }
@@ -251,6 +261,8 @@ void TfrmKlientMain::FormActivate()
         tblViewFunctionsCategory()->First();
         tblViewFunctionsCategory()->setFocus();
     }
+    // A user whose rights name no function yet is told why the catalogue is empty and whom to ask.
+    m_lblNoFunctions->setVisible(!data || data->memSznFunctions->IsEmpty());
     m_linkHover = true;
     m_grpForAdministrator->setVisible(m_moduleManager && m_moduleManager->GetCurrentUserIsAdmin());
     UpdateChangePasswordEnabled();

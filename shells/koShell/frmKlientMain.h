@@ -55,6 +55,8 @@ public:
     QAction *mnuChangePassword() const { return m_mnuChangePassword; }
     QAction *mnuLogout() const { return m_mnuLogout; }
     QLabel *lblAktualniVerze() const { return m_lblAktualniVerze; }
+    // Says that the user has no function yet, in place of an empty catalogue.
+    QLabel *lblNoFunctions() const { return m_lblNoFunctions; }
     bool LinkHover() const { return m_linkHover; }
     // The hovered caption cell: the dataset row of the function view, -1 when none.
     int HoveredRow() const { return m_hoveredRow; }
@@ -96,6 +98,7 @@ private:
     QAction *m_mnuChangePassword = nullptr;
     QAction *m_mnuLogout = nullptr;
     QLabel *m_lblAktualniVerze = nullptr;
+    QLabel *m_lblNoFunctions = nullptr;
     bool m_firstActivation = true;
     bool m_linkHover = false;
     bool m_running = false;

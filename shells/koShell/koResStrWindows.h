@@ -32,6 +32,11 @@ inline constexpr char _STR_CurrentVersion[] = "Aktuální verze:";
 inline constexpr char _STR_NoMainModuleVersion[] = "Kolmar %1 (bez hlavního modulu)";
 inline constexpr char _STR_MenuUser[] = "Uživatel";
 inline constexpr char _STR_ChooseBackupFolder[] = "Vyberte složku pro vytvoření zálohy.";
+// Shown instead of an empty catalogue.
+inline constexpr char _STR_NoFunctions[] =
+    "Zatím nemáte přístup k žádné funkci.\n\n"
+    "Požádejte administrátora, aby vaší skupině nebo vám přidělil práva k funkcím, které máte používat "
+    "(v programu koAdmin nebo zde v nabídce „Přístupová práva a hesla“). Potom se odhlaste a přihlaste znovu.";
 
 // The administrator's main window.
 inline constexpr char _STR_AdminCaption[] = "Kolmar - Admin";

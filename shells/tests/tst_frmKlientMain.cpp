@@ -571,6 +571,25 @@ TEST_P(KlientMainTest, ProxySettingsAreForAdministratorsOnly)
     EXPECT_FALSE(QFile::exists(ProxyIniFileName()));
 }
 
+TEST_P(KlientMainTest, AUserWithoutAnyFunctionIsToldWhomToAsk)
+{
+    kit().loginTeacher({});
+    TfrmKlientMain &window = openWindow();
+    EXPECT_TRUE(shownCatalogue(window).empty());
+    ASSERT_TRUE(window.lblNoFunctions()->isVisible());
+    EXPECT_TRUE(window.lblNoFunctions()->text().startsWith(t("Zatím nemáte přístup k žádné funkci.")));
+    EXPECT_TRUE(window.lblNoFunctions()->text().contains(t("administrátora")));
+    saveScreenshot(window, QStringLiteral("frmKlientMainNoFunctions"));
+}
+
+TEST_P(KlientMainTest, AUserWithFunctionsSeesNoSuchNote)
+{
+    kit().loginTeacher({QStringLiteral("Listed")});
+    TfrmKlientMain &window = openWindow();
+    EXPECT_FALSE(shownCatalogue(window).empty());
+    EXPECT_FALSE(window.lblNoFunctions()->isVisible());
+}
+
 TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
 {
     ASSERT_EQ(kit().installShippedPackages(), QStringList());

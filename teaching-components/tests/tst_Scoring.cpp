@@ -78,17 +78,43 @@ TEST(Scoring, PointsOfOneQuestion)
     }
 }
 
-TEST(Scoring, EveryQuestionOfTheVariationCountsInThePoints)
+TEST(Scoring, TheLeastPointsOfAQuestionAreWhatTheGeneratorCountsInTheMinimum)
 {
-    // Three of ten questions displayed; the seven others were scored blank by the evaluation.
+    struct MinCase
+    {
+        const char *name;
+        TkoScoringQuestion otazka;
+        int rows;
+        int min;
+    };
+    const QList<MinCase> cases{
+        {"choice per question", {otKlas, CONST_BO_BodyZaOtazku, 3, -1, QStringLiteral("AC")}, 4, -1},
+        {"choice per answer", {otKlas, CONST_BO_BodyZaOdpoved, 1, 0, QStringLiteral("B")}, 4, 0},
+        {"choice per answer, negative", {otKlas, CONST_BO_BodyZaOdpoved, 1, -1, QStringLiteral("B")}, 4, -4},
+        {"picture per answer", {otObr, CONST_BO_BodyZaOdpoved, 2, -1, QStringLiteral("A")}, 3, -3},
+        {"matching per answer", {otPrir, CONST_BO_BodyZaOdpoved, 1, -2, QStringLiteral("1B2A")}, 2, -4},
+        {"ordering per answer is per question", {otSer, CONST_BO_BodyZaOdpoved, 5, -5, QStringLiteral("312")}, 3, -5},
+        {"fill-in is per question", {otDopl, CONST_BO_BodyZaOdpoved, 2, -1, QString()}, 2, -1},
+    };
+    for (const MinCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(koMinBodyOtazky(c.otazka, c.rows), c.min);
+    }
+}
+
+TEST(Scoring, AQuestionNeverDisplayedScoresItsLeastPoints)
+{
+    // Three of ten questions displayed; the seven others count with their least points, whatever the blank
+    // sheet would have scored for them.
     QList<TkoScoredQuestion> otazky;
     for (int i = 0; i < 10; ++i)
-        otazky.append({i < 3 ? 2 : -1, i < 3});
+        otazky.append({i < 3 ? 2 : 3, i < 3, -1});
     const TkoVysledekTestu vysledek = koVysledekTestu(otazky);
     EXPECT_EQ(vysledek.PocetZobrazenych, 3);
     EXPECT_EQ(vysledek.PocetBodu, 6 - 7);
-    // A blank test of wrong-scored questions reaches its minimum, not a half.
-    QList<TkoScoredQuestion> prazdny(4, TkoScoredQuestion{-1, false});
-    EXPECT_EQ(koVysledekTestu(prazdny).PocetBodu, -4);
+    // A blank per-answer test (a point for every unticked wrong row on the blank sheet) is exactly its minimum.
+    QList<TkoScoredQuestion> prazdny(4, TkoScoredQuestion{3, false, 0});
+    const TkoVysledekTestu blank = koVysledekTestu(prazdny);
+    EXPECT_EQ(blank.PocetBodu, 0);
     EXPECT_EQ(koVysledekTestu({}).PocetBodu, 0);
 }

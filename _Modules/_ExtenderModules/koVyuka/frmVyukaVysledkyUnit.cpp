@@ -127,9 +127,10 @@ int koVyukaPrepocitatVysledky()
             const auto rows = koAppServices->QueryOpen(
                 koVyuka,
                 QStringLiteral("SELECT g.ID AS GID, g.MinBodu, g.MaxBodu, g.PocetBodu, g.PocetZobrazenych, g.Uspesnost, "
-                               "z.ID AS ZID, z.DosazenoBodu, z.Zobrazeno FROM sznGVItems g "
+                               "z.ID AS ZID, %1 FROM sznGVItems g "
                                "LEFT JOIN sznGVZad z ON z.GVItemID = g.ID "
-                               "WHERE g.ForPrint = ? AND g.Vyhodnoceno = ? AND g.ID > ? AND g.ID <= ? ORDER BY g.ID, z.ID"),
+                               "WHERE g.ForPrint = ? AND g.Vyhodnoceno = ? AND g.ID > ? AND g.ID <= ? ORDER BY g.ID, z.ID")
+                    .arg(koVyukaScoredColumns(QStringLiteral("z"))),
                 QVariantList{false, true, last, to});
             last = to;
             QList<Vysledek> vysledky;
@@ -146,8 +147,7 @@ int koVyukaPrepocitatVysledky()
                     vysledky.append(vysledek);
                 }
                 if (!rows->FieldByName(QStringLiteral("ZID"))->IsNull())
-                    vysledky.last().Otazky.append(
-                        {number(*rows, "DosazenoBodu"), rows->FieldByName(QStringLiteral("Zobrazeno"))->AsBoolean()});
+                    vysledky.last().Otazky.append(koVyukaScoredQuestion(*rows));
             }
             for (const Vysledek &vysledek : vysledky) {
                 const TkoVysledekTestu totals = koVysledekTestu(vysledek.Otazky);
@@ -181,13 +181,8 @@ bool koVyukaVyhodnotitPokus(int32_t aGVItemID)
             koAppServices->TransactionRollback();
             return false;
         }
-        QList<TkoScoredQuestion> otazky;
-        const auto rows = koAppServices->QueryOpen(
-            koVyuka, QStringLiteral("SELECT DosazenoBodu, Zobrazeno FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
-            QVariantList{aGVItemID});
-        for (rows->First(); !rows->Eof(); rows->Next())
-            otazky.append({number(*rows, "DosazenoBodu"), rows->FieldByName(QStringLiteral("Zobrazeno"))->AsBoolean()});
-        const TkoVysledekTestu totals = koVysledekTestu(otazky);
+        // The examination's own rule: a question never displayed scores its minimum.
+        const TkoVysledekTestu totals = koVysledekTestu(koVyukaScoredQuestions(aGVItemID));
         const int uspesnost = CalcUspesnost(number(*item, "MinBodu"), number(*item, "MaxBodu"), totals.PocetBodu);
         // Only an attempt still unevaluated is written: a window evaluating it meanwhile wins.
         koAppServices->QueryExec(

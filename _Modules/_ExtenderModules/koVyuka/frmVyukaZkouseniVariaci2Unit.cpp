@@ -17,7 +17,13 @@
 #include <koVyukaScoring.h>
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,6 +41,10 @@
 
 #include <algorithm>
 #include <utility>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +127,92 @@ QList<int> idList(const QString &aText)
     return ids;
 }
 
+// The examination time is kept in a date-time field as the time elapsed since its zero moment.
+const QDateTime &zeroTime()
+{
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
+}
+
+// The examination windows open in the program, for the save before the system ends it.
+QList<QPointer<TfrmVyukaZkouseniVariaci2>> &openWindows()
+{
+    static QList<QPointer<TfrmVyukaZkouseniVariaci2>> windows;
+    return windows;
+}
+
+std::function<void()> &terminationAction()
+{
+    static std::function<void()> action;
+    return action;
+}
+
+// SIGTERM and SIGHUP only write a byte into a pipe; the event loop reads it and saves (nothing else is safe in
+// a signal handler).
+int g_terminationPipe[2] = {-1, -1};
+
+void onTerminationSignal(int aSignal)
+{
+    const char byte = char(aSignal);
+    [[maybe_unused]] const ssize_t written = ::write(g_terminationPipe[1], &byte, 1);
+}
+
+void installTerminationHandler()
+{
+    static bool installed = false;
+    if (installed || !QCoreApplication::instance())
+        return;
+    if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qWarning("koVyuka: no pipe for the save on termination");
+        return;
+    }
+    installed = true;
+    auto *notifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char buffer[16];
+        int signal = SIGTERM;
+        for (ssize_t n; (n = ::read(g_terminationPipe[0], buffer, sizeof buffer)) > 0;)
+            signal = buffer[n - 1];
+        for (const QPointer<TfrmVyukaZkouseniVariaci2> &window : openWindows())
+            if (window)
+                window->SaveBeforeTermination();
+        if (terminationAction()) {
+            terminationAction()();
+            return;
+        }
+        // Saved: the program ends as the system asked.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+} // namespace
+
+// The lock of one attempt on this computer: a program that holds it is alive; one that was killed leaves a
+// stale lock, which the next holder takes over.
+QString koVyukaAttemptLockName(int32_t aGVItemID)
+{
+    // The attempt's ID is unique in its database only: the database's identity goes into the name.
+    const QByteArray key = QStringLiteral("%1|%2").arg(koVyukaDatabaseIdentity()).arg(aGVItemID).toUtf8();
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("kolmar-zkouseni-%1-%2.lock")
+                                               .arg(aGVItemID)
+                                               .arg(QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex().left(12))));
+}
+
+namespace {
+
+QSet<int32_t> &heldInThisProgram()
+{
+    static QSet<int32_t> held;
+    return held;
+}
+
 const char *const textFields[4] = {"UcebniText", "DPZapis", "DPProStudenty", "DPProUcitele"};
 const char *const prikladFields[4] = {"Zadani", "Navod", "Reseni", "Vysledek"};
 
@@ -135,6 +231,11 @@ qint64 koVyukaClockMs()
 void koVyukaSetClock(std::function<qint64()> aClock)
 {
     clockOverride() = std::move(aClock);
+}
+
+void koVyukaSetTerminationAction(std::function<void()> aAction)
+{
+    terminationAction() = std::move(aAction);
 }
 
 // Counts the handlers and messages in progress; when the last one ends, time-outs that came meanwhile run.
@@ -160,9 +261,21 @@ TfrmVyukaZkouseniVariaci2::TfrmVyukaZkouseniVariaci2(QWidget *aParent)
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
     resize(1000, 700);
     CreateControls();
+    // Made default once the buttons belong to the dialog, so that it is the dialog's main default button: a
+    // button made default before keeps the flag only until another button has had the focus, after which Enter
+    // (in a fill-in answer too) would press nothing.
+    btnOtazkaNext->setDefault(true);
+    installTerminationHandler();
+    openWindows().append(this);
 }
 
-TfrmVyukaZkouseniVariaci2::~TfrmVyukaZkouseniVariaci2() = default;
+TfrmVyukaZkouseniVariaci2::~TfrmVyukaZkouseniVariaci2()
+{
+    openWindows().removeAll(this);
+    openWindows().removeAll(nullptr);
+    for (int32_t id : m_held.keys())
+        ReleaseAttempt(id);
+}
 
 void TfrmVyukaZkouseniVariaci2::CreateControls()
 {
@@ -432,7 +545,6 @@ QWidget *TfrmVyukaZkouseniVariaci2::CreateTestPage()
     btnVyhodnotitVariaci = new QPushButton(QString::fromUtf8(_STR_Zk_Vyhodnotit), page);
     btnOtazkaPrior->setAutoDefault(false);
     btnVyhodnotitVariaci->setAutoDefault(false);
-    btnOtazkaNext->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(btnOtazkaPrior);
     buttons->addWidget(btnOtazkaNext);
@@ -552,13 +664,113 @@ void TfrmVyukaZkouseniVariaci2::GenerateForMaterial()
 
 int32_t TfrmVyukaZkouseniVariaci2::Generate(int32_t aItemID)
 {
+    const TkoChapter *chapter = ChapterByID(aItemID);
+    const bool test = chapter && chapter->Typ == CONST_VMITEM_TYP_Test;
+    if (test) {
+        const int32_t resumed = ResumeAttempt(*chapter);
+        if (resumed != -1)
+            return resumed;
+    }
     const int32_t id = koVyukaGenerateOnScreenVariation(aItemID);
     if (id >= 0) {
         TkoTestState state;
         state.GVItemID = id;
         state.ItemID = aItemID;
         m_tests.insert(id, state);
+        if (test)
+            RecordAttempt(id);
     }
+    return id;
+}
+
+const TfrmVyukaZkouseniVariaci2::TkoChapter *TfrmVyukaZkouseniVariaci2::ChapterByID(int32_t aID) const
+{
+    for (const TkoChapter &chapter : m_chapters)
+        if (chapter.ID == aID)
+            return &chapter;
+    return nullptr;
+}
+
+// The attempt belongs to the person, class and computer from its start, so that it can be found again (and
+// is never a nameless result) whatever ends it.
+void TfrmVyukaZkouseniVariaci2::RecordAttempt(int32_t aGVItemID)
+{
+    const TkoVyukaModuleLinkInfo &info = koVyukaModuleLinkInfo;
+    koAppServices->QueryExec(
+        koVyuka,
+        QStringLiteral("UPDATE sznGVItems SET FullName = ?, Zarazeni = ?, OsobaID = ?, ZarazeniID = ?, PCIdent = ?, "
+                       "PCUser = ?, Time = ? WHERE ID = ?"),
+        QVariantList{cut(info.OsobaFullName, 50), cut(info.ZarazeniOznaceni, 20), info.OsobaID, info.ZarazeniID,
+                     cut(LocalComputerName(), 100), cut(LocalUserName(), 150), zeroTime(), aGVItemID});
+    HoldAttempt(aGVItemID);
+}
+
+bool TfrmVyukaZkouseniVariaci2::HoldAttempt(int32_t aGVItemID)
+{
+    if (m_held.contains(aGVItemID))
+        return true;
+    if (heldInThisProgram().contains(aGVItemID))
+        return false;
+    auto lock = std::make_shared<QLockFile>(koVyukaAttemptLockName(aGVItemID));
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return false;
+    heldInThisProgram().insert(aGVItemID);
+    m_held.insert(aGVItemID, lock);
+    return true;
+}
+
+void TfrmVyukaZkouseniVariaci2::ReleaseAttempt(int32_t aGVItemID)
+{
+    const auto lock = m_held.take(aGVItemID);
+    if (!lock)
+        return;
+    lock->unlock();
+    heldInThisProgram().remove(aGVItemID);
+}
+
+// The person's unevaluated attempt of this chapter goes on where it was left: the same variation with the
+// answers stored so far, its time limit counting the time already spent. An attempt that another program
+// examines (here or on another computer) is not examined twice.
+int32_t TfrmVyukaZkouseniVariaci2::ResumeAttempt(const TkoChapter &aChapter)
+{
+    const TkoVyukaModuleLinkInfo &info = koVyukaModuleLinkInfo;
+    const auto attempt = koAppServices->QueryOpen(
+        koVyuka,
+        QStringLiteral("SELECT ID, PCIdent, Time FROM sznGVItems WHERE ItemID = ? AND ForPrint = ? AND Vyhodnoceno = ? "
+                       "AND OsobaID = ? AND FullName = ? ORDER BY ID DESC"),
+        QVariantList{aChapter.ID, false, false, info.OsobaID, cut(info.OsobaFullName, 50)});
+    if (attempt->IsEmpty())
+        return -1;
+    const int32_t id = fieldInt(*attempt, QStringLiteral("ID"));
+    const QString computer = fieldText(*attempt, QStringLiteral("PCIdent"));
+    if (!computer.isEmpty() && computer != cut(LocalComputerName(), 100)) {
+        Message(QString::fromUtf8(_STR_Zk_PokusJinde).arg(computer), mtWarning, {mbOK});
+        return CONST_GENERATE_Chyba;
+    }
+    if (!HoldAttempt(id)) {
+        Message(QString::fromUtf8(_STR_Zk_PokusBezi), mtWarning, {mbOK});
+        return CONST_GENERATE_Chyba;
+    }
+    const QVariant time = fieldValue(*attempt, QStringLiteral("Time"));
+    const qint64 spent = time.isValid() ? std::max<qint64>(zeroTime().msecsTo(time.toDateTime()), 0) : 0;
+    TkoTestState state;
+    state.GVItemID = id;
+    state.ItemID = aChapter.ID;
+    state.Started = true;
+    state.StartMs = koVyukaClockMs() - spent;
+    if (aChapter.HasTimeLimit && aChapter.TimeLimit > 0)
+        state.DeadlineMs = state.StartMs + qint64(aChapter.TimeLimit) * 60000;
+    // On at the question after the last one the student left.
+    const auto otazky = koAppServices->QueryOpen(
+        koVyuka, QStringLiteral("SELECT Zobrazeno FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"), QVariantList{id});
+    int index = 0;
+    int count = 0;
+    for (otazky->First(); !otazky->Eof(); otazky->Next(), ++count)
+        if (fieldBool(*otazky, QStringLiteral("Zobrazeno")))
+            index = count + 1;
+    state.Index = std::min(index, std::max(count - 1, 0));
+    m_tests.insert(id, state);
     return id;
 }
 
@@ -816,13 +1028,13 @@ void TfrmVyukaZkouseniVariaci2::ShowAndLoadTest(TkoOdpovediMode aMode)
         btnVyhodnotitVariaci->setText(QString::fromUtf8(_STR_Zk_Konec));
         ShowAndLoadVysledkyTest();
     }
+    pnlOtazka->setEnabled(aMode != omZkouseni || !it->TimedOut);
     LoadOneOtazku();
     UpdateTimer();
 }
 
 void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
 {
-    const TkoChapter *chapter = CurrentChapter();
     // The answer sheet keeps its rows until the next question's rows are loaded into them.
     m_odpovedi = nullptr;
     m_odpovediOtazky.reset();
@@ -839,8 +1051,7 @@ void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
     }
     btnVyhodnotitVariaci->setEnabled(true);
     const bool review = TestMode() == omProhlizeni;
-    btnOtazkaPrior->setEnabled(m_otazky->RecNo() > 1 && (review || (chapter && chapter->AllowMoving)));
-    btnOtazkaNext->setEnabled(m_otazky->RecNo() < m_otazky->RecordCount());
+    UpdateOtazkaButtons();
     lblOtazkaID->setText(fieldText(*m_otazky, QStringLiteral("OriginalID")));
     lblOtazkaOznaceni->setText(QString::fromUtf8(_STR_Zk_OtazkaZ).arg(fieldText(*m_otazky, QStringLiteral("Oznaceni"))).arg(FPocetOtazek));
     loadMemo(dtVMItemTestZadani, m_otazky.get(), QStringLiteral("Zadani"), false);
@@ -869,6 +1080,16 @@ void TfrmVyukaZkouseniVariaci2::LoadOneOtazku()
         pnlVMItemTestOdpovedi->GetOdpovedi(0)->setFocus();
 }
 
+void TfrmVyukaZkouseniVariaci2::UpdateOtazkaButtons()
+{
+    const TkoChapter *chapter = CurrentChapter();
+    const bool rows = m_otazky && !m_otazky->IsEmpty();
+    const bool review = TestMode() == omProhlizeni;
+    const bool locked = m_tests.value(FTestGVItemID).TimedOut && !review;
+    btnOtazkaPrior->setEnabled(rows && !locked && m_otazky->RecNo() > 1 && (review || (chapter && chapter->AllowMoving)));
+    btnOtazkaNext->setEnabled(rows && !locked && m_otazky->RecNo() < m_otazky->RecordCount());
+}
+
 void TfrmVyukaZkouseniVariaci2::ShowAndLoadVysledkyTest()
 {
     const auto item = koAppServices->QueryOpen(
@@ -894,7 +1115,12 @@ void TfrmVyukaZkouseniVariaci2::btnOtazkaNextClick()
         if (exam) {
             TkoOtazkaInfo otazka;
             otazka.ID = fieldInt(*m_otazky, QStringLiteral("ID"));
-            SaveOneOdpoved();
+            try {
+                SaveOneOdpoved();
+            } catch (...) {
+                UpdateOtazkaButtons();
+                throw;
+            }
             const TkoChapter *chapter = CurrentChapter();
             if (chapter && chapter->ShowResults) {
                 const auto stored = koAppServices->QueryOpen(
@@ -922,8 +1148,14 @@ void TfrmVyukaZkouseniVariaci2::btnOtazkaPriorClick()
             return;
         btnOtazkaPrior->setEnabled(false);
         btnOtazkaNext->setEnabled(false);
-        if (TestMode() == omZkouseni)
-            SaveOneOdpoved();
+        if (TestMode() == omZkouseni) {
+            try {
+                SaveOneOdpoved();
+            } catch (...) {
+                UpdateOtazkaButtons();
+                throw;
+            }
+        }
         m_otazky->Prior();
         LoadOneOtazku();
     });
@@ -1077,9 +1309,13 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
     question.BodyOdpChyba = aOtazka.BodyOdpChyba;
     question.SpravnaOdpoved = aOtazka.SpravnaOdpoved;
     const QString zadana = cut(aSheet.GetZadanaOdpoved(), CONST_DOPLODP_Delka);
-    const int body = koBodyOtazky(question, zadana, rows);
-    // A question already stored with this answer, these points and as displayed needs no write.
     const auto known = m_stored.constFind(aOtazka.ID);
+    const auto pending = m_storedPending.constFind(aOtazka.ID);
+    const bool displayed = aZobrazeno || aOtazka.Zobrazeno || (known != m_stored.constEnd() && known->Zobrazeno)
+                           || (pending != m_storedPending.constEnd() && pending->Zobrazeno);
+    // A question the student never saw scores its least points, whatever its blank sheet would score.
+    const int body = displayed ? koBodyOtazky(question, zadana, rows) : koMinBodyOtazky(question, int(rows.size()));
+    // A question already stored with this answer, these points and as displayed needs no write.
     const bool unchanged = known != m_stored.constEnd() && known->Zadana == zadana && known->Body == body
                            && (known->Zobrazeno || !aZobrazeno);
     if (unchanged) {
@@ -1092,6 +1328,11 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
                                  QVariantList{zadana, body, aOtazka.ID});
     if (!unchanged)
         m_storedPending.insert(aOtazka.ID, {zadana, body, aZobrazeno || (known != m_stored.constEnd() && known->Zobrazeno)});
+    // The time spent so far goes with the answer, so that a resumed attempt counts it.
+    const auto state = m_tests.constFind(FTestGVItemID);
+    if (aZobrazeno && !m_inEvaluation && state != m_tests.constEnd() && state->Started && !state->Evaluated)
+        Write(QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ? AND Vyhodnoceno = ?"),
+              QVariantList{zeroTime().addMSecs(std::max<qint64>(koVyukaClockMs() - state->StartMs, 0)), FTestGVItemID, false});
     if (aZadana)
         *aZadana = zadana;
     if (aBody)
@@ -1117,7 +1358,6 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
     pnlOtazka->hide();
     setEnabled(false);
     bool done = false;
-    QString failure;
     try {
         koAppServices->TransactionStart();
         try {
@@ -1126,7 +1366,7 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
             FEvaluating = true;
             const auto otazky = koAppServices->QueryOpen(
                 koVyuka,
-                QStringLiteral("SELECT ID, Typ, SpravnaOdpoved, BodovaniOtazek, BodyOdpSpravne, BodyOdpChyba "
+                QStringLiteral("SELECT ID, Typ, SpravnaOdpoved, BodovaniOtazek, BodyOdpSpravne, BodyOdpChyba, Zobrazeno "
                                "FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
                 QVariantList{aID});
             otazky->First();
@@ -1139,6 +1379,7 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
                 otazka.BodyOdpSpravne = fieldInt(*otazky, QStringLiteral("BodyOdpSpravne"));
                 otazka.BodyOdpChyba = fieldInt(*otazky, QStringLiteral("BodyOdpChyba"));
                 otazka.SpravnaOdpoved = fieldText(*otazky, QStringLiteral("SpravnaOdpoved"));
+                otazka.Zobrazeno = fieldBool(*otazky, QStringLiteral("Zobrazeno"));
                 const auto rows = koAppServices->QueryOpen(
                     koVyuka,
                     QStringLiteral("SELECT ID, Oznaceni1, Oznaceni2, Spravne, Volba, PrirOdpSpr, PrirOdp, SerOdp, DoplOdp, "
@@ -1161,17 +1402,25 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
             throw;
         }
     } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
+        setEnabled(true);
+        m_inEvaluation = false;
+        // Nothing of the evaluation was stored: the test goes on, and the student may evaluate it again; a test
+        // whose time is up stays locked and is evaluated once the database answers.
+        if (endMs >= it->DeadlineMs && it->DeadlineMs >= 0) {
+            it->TimedOut = true;
+            LockTimedOut();
+        } else {
+            pnlOtazka->show();
+        }
+        ShowFailure(error, _STR_Zk_VyhodnoceniSelhalo, it->TimedOut ? _STR_Zk_SpojeniPrerusenoLimit : nullptr);
+        return false;
     }
     setEnabled(true);
     pnlOtazka->show();
+    pnlOtazka->setEnabled(true);
     m_inEvaluation = false;
-    if (!done) {
-        // Nothing of the evaluation was stored: the test goes on, and the student may evaluate it again.
-        Message(QString::fromUtf8(_STR_Zk_VyhodnoceniSelhalo).arg(failure), mtError, {mbOK});
-        return false;
-    }
     it->Evaluated = true;
+    ReleaseAttempt(aID);
     UpdateTimer();
     if (aID == FTestGVItemID && pgctrlVMItems->currentWidget() == sheetVMItemTest)
         ShowAndLoadTest(omProhlizeni);
@@ -1186,13 +1435,7 @@ void TfrmVyukaZkouseniVariaci2::StoreResult(const TkoTestState &aState, qint64 a
     // A variation that is gone, or was evaluated by another window, keeps what it has.
     if (item->IsEmpty() || fieldBool(*item, QStringLiteral("Vyhodnoceno")))
         return;
-    QList<TkoScoredQuestion> scored;
-    const auto otazky = koAppServices->QueryOpen(
-        koVyuka, QStringLiteral("SELECT DosazenoBodu, Zobrazeno FROM sznGVZad WHERE GVItemID = ? ORDER BY ID"),
-        QVariantList{aState.GVItemID});
-    for (otazky->First(); !otazky->Eof(); otazky->Next())
-        scored.append({fieldInt(*otazky, QStringLiteral("DosazenoBodu")), fieldBool(*otazky, QStringLiteral("Zobrazeno"))});
-    const TkoVysledekTestu vysledek = koVysledekTestu(scored);
+    const TkoVysledekTestu vysledek = koVysledekTestu(koVyukaScoredQuestions(aState.GVItemID));
     const int uspesnost = CalcUspesnost(fieldInt(*item, QStringLiteral("MinBodu")), fieldInt(*item, QStringLiteral("MaxBodu")),
                                         vysledek.PocetBodu);
     // The duration is the time elapsed on the monotonic clock, kept as a time of day from midnight.
@@ -1301,6 +1544,15 @@ void TfrmVyukaZkouseniVariaci2::StartFullScreen(bool aFull)
 
 // --- closing and messages --------------------------------------------------------------------------------------
 
+void TfrmVyukaZkouseniVariaci2::SaveBeforeTermination()
+{
+    try {
+        SaveOneOdpoved();
+    } catch (const std::exception &error) {
+        qWarning("koVyuka: the answer on screen could not be saved before the program ended: %s", error.what());
+    }
+}
+
 bool TfrmVyukaZkouseniVariaci2::IsExamining() const
 {
     for (const TkoTestState &state : m_tests)
@@ -1342,6 +1594,28 @@ void TfrmVyukaZkouseniVariaci2::Guarded(const std::function<void()> &aWork)
     try {
         aWork();
     } catch (const std::exception &error) {
-        Message(QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
+        ShowFailure(error, _STR_Zk_Chyba);
+    }
+}
+
+void TfrmVyukaZkouseniVariaci2::ShowFailure(const std::exception &aError, const char *aFormat, const char *aLostText)
+{
+    if (const auto *lost = dynamic_cast<const koDBConnectionLost *>(&aError)) {
+        if (lost->Repeated()) {
+            qWarning("koVyuka: the examination waits for the database: %s", aError.what());
+            return;
+        }
+        Message(QString::fromUtf8(aLostText ? aLostText : _STR_Zk_SpojeniPreruseno), mtWarning, {mbOK});
+        return;
+    }
+    Message(QString::fromUtf8(aFormat).arg(QString::fromUtf8(aError.what())), mtError, {mbOK});
+}
+
+void TfrmVyukaZkouseniVariaci2::LockTimedOut()
+{
+    if (pgctrlVMItems->currentWidget() == sheetVMItemTest && TestMode() == omZkouseni) {
+        pnlOtazka->show();
+        pnlOtazka->setEnabled(false);
+        UpdateOtazkaButtons();
     }
 }

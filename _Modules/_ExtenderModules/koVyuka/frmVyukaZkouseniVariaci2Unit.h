@@ -19,6 +19,7 @@
 class DataSet;
 class QLabel;
 class QListWidget;
+class QLockFile;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -35,6 +36,16 @@ KOVYUKA_INTF void koVyukaSetClock(std::function<qint64()> aClock);
 // Generates the on-screen variation of one chapter; the new sznGVItems ID, or -999 when it failed (the reason
 // was shown). The one place the examination window reaches the generator.
 KOVYUKA_INTF int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID);
+
+// What the program does once every open examination has saved its answer on SIGTERM or SIGHUP (the system
+// ending the program, a logout): by default the signal ends the program as it would have; tests put their own
+// action in.
+KOVYUKA_INTF void koVyukaSetTerminationAction(std::function<void()> aAction);
+
+// The Data database as this computer reaches it (engine, server, port and name or file).
+KOVYUKA_INTF QString koVyukaDatabaseIdentity();
+// The file whose lock (QLockFile) marks the attempt aGVItemID as examined by a live program on this computer.
+KOVYUKA_INTF QString koVyukaAttemptLockName(int32_t aGVItemID);
 
 // A teaching material worked through on screen: text chapters are read, a written test is shown question by
 // question, and a test is taken with automatic scoring, an optional time limit and a review afterwards.
@@ -125,6 +136,8 @@ public:
     void SetCurrentZooming(int aZoom);
     // Whether a test of the window has been started and not evaluated.
     bool IsExamining() const;
+    // Saves the answer on screen before the program is ended by the system (errors only go to the log).
+    void SaveBeforeTermination();
     // The chapters' IDs in the content list's order; selecting one shows it.
     QList<int32_t> ChapterIDs() const;
     void SelectChapter(int32_t aID);
@@ -164,6 +177,7 @@ private:
         bool Evaluated = false;
         qint64 StartMs = 0;
         qint64 DeadlineMs = -1; // -1 without a time limit
+        bool TimedOut = false;  // the deadline passed before the test could be evaluated
         int Index = 0;          // the question the student is at, from 0
     };
     class TkoBusy;
@@ -183,6 +197,7 @@ private:
         int BodyOdpSpravne = 0;
         int BodyOdpChyba = 0;
         QString SpravnaOdpoved;
+        bool Zobrazeno = false; // stored as displayed before this scoring
     };
 
     void CreateControls();
@@ -193,6 +208,14 @@ private:
     void LoadChapters();
     void GenerateForMaterial();
     int32_t Generate(int32_t aItemID);
+    // A test chapter's attempt: the person's unevaluated attempt of this chapter resumed (its ID), -1 when there is
+    // none, CONST_GENERATE_Chyba when the person is examined in it elsewhere (they were told).
+    int32_t ResumeAttempt(const TkoChapter &aChapter);
+    // Records the new attempt with its person, class and computer, and holds it for this window.
+    void RecordAttempt(int32_t aGVItemID);
+    bool HoldAttempt(int32_t aGVItemID);
+    void ReleaseAttempt(int32_t aGVItemID);
+    const TkoChapter *ChapterByID(int32_t aID) const;
     const TkoChapter *CurrentChapter() const;
 
     void fdcVMItemsLoadEditControls();
@@ -224,6 +247,13 @@ private:
     TkoModalResult Message(const QString &aText, TkoMsgDlgType aType, TkoMsgDlgButtons aButtons);
     // Runs a handler: errors become one message, and time-outs that came meanwhile are handled afterwards.
     void Guarded(const std::function<void()> &aWork);
+    // Tells the person of a failure: a lost database connection once per outage in words of its own (the
+    // rest of the outage only goes to the log), any other error as aFormat with its text.
+    void ShowFailure(const std::exception &aError, const char *aFormat, const char *aLostText = nullptr);
+    // The navigation buttons as the question on screen allows them.
+    void UpdateOtazkaButtons();
+    // A test whose time ran out but could not be evaluated yet: nothing of it can be changed any more.
+    void LockTimedOut();
 
     QList<TkoChapter> m_chapters;
     std::unique_ptr<DataSet> m_priklady;
@@ -236,6 +266,8 @@ private:
     QSet<int32_t> m_odpovediZapsane;
     void ForgetOdpovedi();
     QHash<int32_t, TkoTestState> m_tests;
+    // The attempts this window examines, held against a second examination of them (by sznGVItems.ID).
+    QHash<int32_t, std::shared_ptr<QLockFile>> m_held;
     // Tests of a textbook's chapters while they are examined, so that coming back shows the same test.
     QHash<int32_t, int32_t> m_textbookTests;
     QHash<int32_t, TkoStoredOtazka> m_stored;

@@ -209,7 +209,10 @@ void TfrmVyukaZkouseniVariaci::btnStartClick()
     const int32_t id = SelectedID();
     if (id < 0)
         return;
-    hide();
+    // Hiding a dialog through QDialog ends its modal loop, and a launcher whose loop ended while it was shown
+    // again would go away still counted as the modal window, leaving every other window (the catalogue)
+    // blocked for good. The launcher is only taken off the screen: its loop runs on until it is closed.
+    QWidget::setVisible(false);
     {
         auto window = std::make_unique<TfrmVyukaZkouseniVariaci2>();
         window->FVMListID = id;
@@ -218,4 +221,5 @@ void TfrmVyukaZkouseniVariaci::btnStartClick()
         window->exec();
     }
     show();
+    activateWindow();
 }

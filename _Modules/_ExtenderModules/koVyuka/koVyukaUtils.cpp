@@ -3,6 +3,7 @@
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
+#include <koDataField.h>
 #include <koDataSet.h>
 #include <koException.h>
 #include <koTableDefs.h>
@@ -44,6 +45,44 @@ QString CopyOrCreateGUID(const QString &aGUID, const QString &aTableName)
     const auto rows = koAppServices->QueryOpen(
         koVyuka, QStringLiteral("SELECT ID FROM %1 WHERE Upper(GUID) = ?").arg(aTableName), QVariantList{stored.toUpper()});
     return rows && !rows->IsEmpty() ? CreateNewGUID() : stored;
+}
+
+QString koVyukaScoredColumns(const QString &aAlias)
+{
+    return QStringLiteral("%1.DosazenoBodu, %1.Zobrazeno, %1.Typ, %1.BodovaniOtazek, %1.BodyOdpSpravne, %1.BodyOdpChyba, "
+                          "(SELECT COUNT(*) FROM sznGVOdp o WHERE o.GVZadID = %1.ID) AS PocetOdp")
+        .arg(aAlias);
+}
+
+TkoScoredQuestion koVyukaScoredQuestion(DataSet &aRow)
+{
+    const auto number = [&aRow](const char *aName) {
+        const Field *field = aRow.FindField(QString::fromLatin1(aName));
+        return field && !field->IsNull() ? field->AsInteger() : 0;
+    };
+    const Field *zobrazeno = aRow.FindField(QStringLiteral("Zobrazeno"));
+    TkoScoringQuestion otazka;
+    otazka.Typ = number("Typ");
+    otazka.BodovaniOtazek = number("BodovaniOtazek");
+    otazka.BodyOdpSpravne = number("BodyOdpSpravne");
+    otazka.BodyOdpChyba = number("BodyOdpChyba");
+    TkoScoredQuestion scored;
+    scored.DosazenoBodu = number("DosazenoBodu");
+    scored.Zobrazeno = zobrazeno && !zobrazeno->IsNull() && zobrazeno->AsBoolean();
+    scored.MinBodu = koMinBodyOtazky(otazka, number("PocetOdp"));
+    return scored;
+}
+
+QList<TkoScoredQuestion> koVyukaScoredQuestions(int32_t aGVItemID)
+{
+    const auto rows = koAppServices->QueryOpen(
+        koVyuka,
+        QStringLiteral("SELECT %1 FROM sznGVZad z WHERE z.GVItemID = ? ORDER BY z.ID").arg(koVyukaScoredColumns(QStringLiteral("z"))),
+        QVariantList{aGVItemID});
+    QList<TkoScoredQuestion> scored;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        scored.append(koVyukaScoredQuestion(*rows));
+    return scored;
 }
 
 int32_t CalcUspesnost(int32_t aMinBodu, int32_t aMaxBodu, int32_t aPocetBodu)

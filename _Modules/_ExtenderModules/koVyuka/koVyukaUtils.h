@@ -2,9 +2,14 @@
 
 #include "koVyukaIntfUnit.h"
 
+#include <koVyukaScoring.h>
+
+#include <QList>
 #include <QString>
 
 #include <cstdint>
+
+class DataSet;
 
 // A new GUID in its stored text form: braced, upper-case hexadecimal, 38 characters.
 KOVYUKA_INTF QString CreateNewGUID();
@@ -17,6 +22,14 @@ KOVYUKA_INTF QString CopyOrCreateGUID(const QString &aGUID, const QString &aTabl
 // even neighbour, not clamped. Computed exactly in 64-bit integers, so no product overflows and the result
 // does not depend on floating point; the rate is always computed here and stored, never by an engine.
 KOVYUKA_INTF int32_t CalcUspesnost(int32_t aMinBodu, int32_t aMaxBodu, int32_t aPocetBodu);
+// The columns a scored question is read from, for a query over sznGVZad with the alias aAlias ("z"): its points,
+// whether it was displayed, and what its least points are made of (the number of its answer rows as PocetOdp).
+KOVYUKA_INTF QString koVyukaScoredColumns(const QString &aAlias);
+// One scored question from the current row of a query selecting koVyukaScoredColumns.
+KOVYUKA_INTF TkoScoredQuestion koVyukaScoredQuestion(DataSet &aRow);
+// The scored questions of the generated test aGVItemID, in their order; summed by koVysledekTestu they give the
+// totals of the examination's evaluation and of the results' recalculation alike.
+KOVYUKA_INTF QList<TkoScoredQuestion> koVyukaScoredQuestions(int32_t aGVItemID);
 // The login name of the process's user; empty when it cannot be found.
 KOVYUKA_INTF QString LocalUserName();
 // The computer's host name; empty when it cannot be found.

@@ -13,6 +13,8 @@
 
 #include <SqlConnection.h>
 
+#include <QSqlDatabase>
+
 // The generator writes through the database connection of the services, in their transaction.
 int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID)
 {
@@ -34,4 +36,17 @@ int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID)
                    mtError, {mbOK});
         return CONST_GENERATE_Chyba;
     }
+}
+
+QString koVyukaDatabaseIdentity()
+{
+    auto *manager = qobject_cast<TkoModuleManager *>(koAppServices);
+    TkoDatabaseServer *server = manager ? manager->koDatabaseServer() : nullptr;
+    if (!server || !server->IsConnected())
+        return QString();
+    const QSqlDatabase database = server->Connection(false).database();
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(database.driverName(), database.hostName())
+        .arg(database.port())
+        .arg(database.databaseName());
 }

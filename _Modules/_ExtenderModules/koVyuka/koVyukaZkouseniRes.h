@@ -62,6 +62,19 @@ inline constexpr char _STR_Zk_VyhodnoceniSelhalo[] =
 inline constexpr char _STR_Zk_GenerovaniSelhalo[] = "Variaci se nepodařilo vygenerovat.\n%1";
 inline constexpr char _STR_Zk_KapitolaNelze[] = "Kapitola neexistuje, není známého druhu nebo z ní nelze nic vybrat.";
 inline constexpr char _STR_Zk_Chyba[] = "Operace se nezdařila.\n%1";
+inline constexpr char _STR_Zk_PokusBezi[] =
+    "Tento test už máte rozpracovaný v jiném okně tohoto počítače. Pokračujte v něm; druhé zkoušení téhož testu "
+    "nelze zahájit.";
+inline constexpr char _STR_Zk_PokusJinde[] =
+    "Tento test už máte rozpracovaný na počítači %1. Pokračujte v něm tam; druhé zkoušení téhož testu nelze "
+    "zahájit. Pokud tam zkoušení skončilo chybou, požádejte učitele, aby rozpracovaný test ve výsledcích "
+    "zkoušení vyhodnotil nebo odstranil.";
+inline constexpr char _STR_Zk_SpojeniPreruseno[] =
+    "Spojení s databází je přerušeno, odpověď se zatím nepodařilo uložit.\n"
+    "Zůstává na obrazovce: až bude databáze opět dostupná, pokračujte v testu jako dosud a odpověď se uloží.";
+inline constexpr char _STR_Zk_SpojeniPrerusenoLimit[] =
+    "Časový limit testu vypršel, ale spojení s databází je přerušeno.\n"
+    "Test už nelze měnit; vyhodnotí se, jakmile bude databáze opět dostupná.";
 
 // Results browser.
 inline constexpr char _STR_Vy_VysledkyTestu[] = "Výsledky testů";

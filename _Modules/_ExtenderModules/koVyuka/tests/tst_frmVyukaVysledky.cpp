@@ -93,7 +93,7 @@ protected:
                                              {"MaxBodu", 10}, {"MinBodu", -5}, {"PocetZobrazenych", aZobrazeno},
                                              {"Pocet", aPocet}, {"Uspesnost", 50}});
         for (const auto &[body, zobrazeno] : aOtazky) {
-            const int zad = insert("sznGVZad", {{"GVItemID", id}, {"Typ", otKlas}, {"DosazenoBodu", body},
+            const int zad = insert("sznGVZad", {{"GVItemID", id}, {"Typ", otKlas}, {"DosazenoBodu", body}, {"BodyOdpChyba", -1},
                                                 {"Zobrazeno", zobrazeno}, {"Oznaceni", "1"}, {"SpravnaOdpoved", "A"},
                                                 {"ZadanaOdpoved", zobrazeno ? "A" : ""}});
             insert("sznGVOdp", {{"GVZadID", zad}, {"Oznaceni1", "A"}, {"Spravne", true}, {"Volba", zobrazeno}});
@@ -393,8 +393,8 @@ TEST_P(ResultsTest, RecalculationAsksAndFollowsTheStoredQuestionPointsInOneTrans
     // A refused write leaves every result as it was.
     koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVZad SET DosazenoBodu = ? WHERE GVItemID = ?"),
                              QVariantList{1, a});
-    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVZad SET DosazenoBodu = ? WHERE GVItemID = ?"),
-                             QVariantList{1, none});
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVZad SET DosazenoBodu = ?, Zobrazeno = ? WHERE GVItemID = ?"),
+                             QVariantList{1, true, none});
     refuseUpdatesOf(none);
     EXPECT_ANY_THROW(koVyukaPrepocitatVysledky());
     EXPECT_EQ(value("sznGVItems", a, "PocetBodu").toInt(), 7) << "rolled back";

@@ -2,7 +2,9 @@
 
 #include "frmVyukaZkouseniVariaci2Unit.h"
 #include "frmVyukaZkouseniVariaciUnit.h"
+#include "frmVyukaVysledkyUnit.h"
 #include "koVyukaUtils.h"
+#include "koVyukaZkouseniRes.h"
 
 #include <koApplicationServices.h>
 #include <koMsgDisp.h>
@@ -11,9 +13,15 @@
 #include <koVyukaCompModuleLinkInfoUnit.h>
 #include <koVyukaCompOdpovedi.h>
 #include <koVyukaGenerateBank.h>
+#include <koVyukaGenerateVariationsGenerator.h>
+#include <PgCluster.h>
 #include <SqlConnection.h>
+#include <koReport.h>
+#include <koReportInfo.h>
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -25,8 +33,14 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QFile>
+#include <QProcess>
+#include <QSysInfo>
+#include <QVBoxLayout>
 
 #include <functional>
+#include <csignal>
+#include <unistd.h>
 #include <memory>
 
 namespace {
@@ -605,6 +619,455 @@ TEST_P(ExamTest, TheLauncherListsPublishedMaterialsAndOpensTheChosenOne)
     EXPECT_EQ(opened, 1);
     EXPECT_TRUE(launcher.isVisible());
     EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznGVItems WHERE Vyhodnoceno = ?"), {true}).size(), 1);
+}
+
+TEST_P(ExamTest, AfterAnExaminationTheCatalogueTakesClicksAndLogoutAgain)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 2, 2);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+
+    // The catalogue: the function's row starts the examination, "Odhlášení" logs out.
+    QWidget catalogue;
+    catalogue.setWindowTitle(QStringLiteral("Katalog"));
+    auto *layout = new QVBoxLayout(&catalogue);
+    auto *function = new QPushButton(QStringLiteral("Procházení výukových materiálů a zkoušení"), &catalogue);
+    auto *logout = new QPushButton(QStringLiteral("Odhlášení"), &catalogue);
+    layout->addWidget(function);
+    layout->addWidget(logout);
+    int logouts = 0;
+    QObject::connect(logout, &QPushButton::clicked, &catalogue, [&logouts] { ++logouts; });
+    // As the client's catalogue runs a function: hidden while it runs, shown again afterwards.
+    QObject::connect(function, &QPushButton::clicked, &catalogue, [&catalogue] {
+        const bool quit = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        catalogue.hide();
+        koVyukaIntf->ShowZkouseniVariaci(nullptr);
+        catalogue.show();
+        QGuiApplication::setQuitOnLastWindowClosed(quit);
+    });
+    catalogue.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&catalogue));
+
+    int examinations = 0;
+    bool launcherBack = false;
+    // The examination is evaluated and closed by its title bar's close; the launcher comes back and is closed.
+    TfrmVyukaZkouseniVariaci::OnExaminationWindow() = [&](QDialog *aWindow) {
+        ++examinations;
+        QTimer::singleShot(0, aWindow, [aWindow] {
+            auto *window = static_cast<TfrmVyukaZkouseniVariaci2 *>(aWindow);
+            click(window->btnVyhodnotitVariaci);
+            window->close();
+        });
+    };
+    // Once the launcher is up (the module function shows a progress bar before it).
+    QTimer poll;
+    poll.setInterval(10);
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, &catalogue, [&] {
+        TfrmVyukaZkouseniVariaci *launcher = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TfrmVyukaZkouseniVariaci *>(widget); found && found->isVisible())
+                launcher = found;
+        if (!launcher && ++polls < 500)
+            return;
+        poll.stop();
+        ASSERT_TRUE(launcher);
+        click(launcher->btnStart);
+        launcherBack = launcher->isVisible();
+        // The person closes the launcher later, from its own event loop.
+        QTimer::singleShot(0, launcher, [launcher] { click(launcher->btnCancel); });
+    });
+    poll.start();
+    click(function);
+    TfrmVyukaZkouseniVariaci::OnExaminationWindow() = {};
+    EXPECT_EQ(examinations, 1);
+    EXPECT_TRUE(launcherBack) << "the launcher comes back for the next material";
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznGVItems WHERE Vyhodnoceno = ?"), {true}).size(), 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible() && widget != &catalogue && widget->isModal()) << qPrintable(widget->objectName());
+
+    // The catalogue takes a click and "Odhlášení" again.
+    catalogue.activateWindow();
+    QTest::mouseClick(logout, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(logouts, 1);
+    QTest::keyClick(logout, Qt::Key_Space);
+    EXPECT_EQ(logouts, 2);
+}
+
+TEST_P(ExamTest, AServerRestartMidExaminationLosesNoAnswerAndThePupilGoesOn)
+{
+    if (GetParam() != TestEngine::Postgres)
+        GTEST_SKIP() << "only a database server can be restarted";
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 3, 5);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0);
+    const auto tick = [this](int aRow) {
+        QWidget *box = static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(aRow))->Box();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    };
+    QStringList given;
+    tick(0);
+    given << current().value("id").toString();
+    click(m_window->btnOtazkaNext);
+    tick(1);
+    given << current().value("id").toString();
+    const QString onScreen = m_window->lblOtazkaID->text();
+
+    // The server goes away: "Další otázka" cannot save; the pupil stays on the question, told once in Czech.
+    ASSERT_TRUE(PgCluster::instance().stopServer()) << qPrintable(PgCluster::instance().errorText());
+    m_presenter->shown.clear();
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(m_window->lblOtazkaID->text(), onScreen);
+    EXPECT_TRUE(m_window->btnOtazkaNext->isEnabled());
+    EXPECT_TRUE(m_window->btnOtazkaPrior->isEnabled());
+    ASSERT_EQ(m_presenter->shown.size(), 1) << qPrintable(m_presenter->shown.join('\n'));
+    EXPECT_TRUE(m_presenter->shown[0].startsWith(QStringLiteral("Spojení s databází je přerušeno"))) << qPrintable(m_presenter->shown[0]);
+    EXPECT_FALSE(m_presenter->shown[0].contains(QStringLiteral("server"))) << "no text of the client library";
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(m_window->lblOtazkaID->text(), onScreen);
+    EXPECT_EQ(m_presenter->shown.size(), 1) << "one message for the whole outage";
+    EXPECT_TRUE(static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(1))->Box()->isChecked())
+        << "the answer stays on screen";
+
+    // Back: the next "Další otázka" that reaches the server stores the answer and goes on.
+    ASSERT_TRUE(PgCluster::instance().startServer()) << qPrintable(PgCluster::instance().errorText());
+    int tries = 0;
+    while (m_window->lblOtazkaID->text() == onScreen && tries++ < 60) {
+        ASSERT_TRUE(m_window->btnOtazkaNext->isEnabled());
+        click(m_window->btnOtazkaNext);
+        if (m_window->lblOtazkaID->text() == onScreen)
+            QTest::qWait(200);
+    }
+    ASSERT_NE(m_window->lblOtazkaID->text(), onScreen) << qPrintable(m_presenter->shown.join('\n'));
+    tick(2);
+    given << current().value("id").toString();
+    click(m_window->btnOtazkaNext);
+    click(m_window->btnVyhodnotitVariaci);
+    EXPECT_TRUE(gvItem(test).value("vyhodnoceno").toBool());
+    QHash<QString, QVariantMap> stored;
+    for (const QVariantMap &row : zadani(test))
+        stored.insert(row.value("id").toString(), row);
+    const QStringList letters{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    for (int i = 0; i < given.size(); ++i) {
+        EXPECT_EQ(stored.value(given[i]).value("zadanaodpoved").toString(), letters[i]) << i;
+        EXPECT_TRUE(stored.value(given[i]).value("zobrazeno").toBool()) << i;
+    }
+    EXPECT_EQ(m_presenter->shown.size(), 1) << qPrintable(m_presenter->shown.join('\n'));
+}
+
+// A test of two questions of one kind, evaluated from the window: what the student does with the first one
+// (the second is answered only when aDruha says so, otherwise never displayed), and the stored result.
+struct EvaluationCase
+{
+    const char *name;
+    int typ;
+    int bodovani; // 0 per question, 1 per answer
+    int spravne;
+    int chyba;
+    int odpovedi; // answer rows of each question
+    Akce prvni;
+    bool druha;   // the second question displayed (and left blank)
+    int minBodu;
+    int maxBodu;
+    int pocetBodu;
+    int uspesnost;
+};
+
+TEST_P(ExamTest, AQuestionNeverDisplayedScoresItsMinimumAndADisplayedOneItsAnswer)
+{
+    const QList<EvaluationCase> cases{
+        {"per answer, first untouched, second unseen", otKlas, 1, 1, 0, 4, Akce::Nic, false, 0, 8, 3, 38},
+        {"per answer, first right, second unseen", otKlas, 1, 1, 0, 4, Akce::Spravne, false, 0, 8, 4, 50},
+        {"per answer, both seen and blank", otKlas, 1, 1, 0, 4, Akce::Nic, true, 0, 8, 6, 75},
+        {"per question, first untouched, second unseen", otKlas, 0, 2, -1, 4, Akce::Nic, false, -2, 4, -2, 0},
+        {"per question, first right, second seen blank", otKlas, 0, 2, -1, 4, Akce::Spravne, true, -2, 4, 1, 50},
+        {"picture per answer, second unseen", otObr, 1, 1, 0, 3, Akce::Nic, false, 0, 6, 2, 33},
+        {"matching per answer, negative, second unseen", otPrir, 1, 1, -1, 2, Akce::Nic, false, -4, 4, -4, 0},
+        {"ordering in key order, second unseen", otSer, 1, 1, 0, 1, Akce::Nic, false, 0, 2, 1, 50},
+        {"fill-in right, second unseen", otDopl, 0, 1, 0, 1, Akce::Spravne, false, 0, 2, 1, 50},
+    };
+    for (const EvaluationCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t unit = m_bank->TemCelek(-1, c.bodovani, c.spravne, c.chyba);
+        const QList<int32_t> ids = m_bank->Otazky(unit, c.typ, 2, c.odpovedi);
+        const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QString::fromUtf8(c.name));
+        testChapter(list, 1, ids, unit, 0);
+        open(list);
+        const int32_t test = m_window->FTestGVItemID;
+        ASSERT_GE(test, 0) << qPrintable(m_presenter->shown.join('\n'));
+        answer(c.prvni);
+        if (c.druha) {
+            click(m_window->btnOtazkaNext);
+            answer(Akce::Nic);
+        }
+        click(m_window->btnVyhodnotitVariaci);
+        const QVariantMap result = gvItem(test);
+        ASSERT_TRUE(result.value("vyhodnoceno").toBool());
+        EXPECT_EQ(result.value("minbodu").toInt(), c.minBodu);
+        EXPECT_EQ(result.value("maxbodu").toInt(), c.maxBodu);
+        EXPECT_EQ(result.value("pocetbodu").toInt(), c.pocetBodu);
+        EXPECT_EQ(result.value("uspesnost").toInt(), c.uspesnost);
+        EXPECT_EQ(result.value("pocetzobrazenych").toInt(), c.druha ? 2 : 1);
+        // The stored points of the questions add up to the result: the unseen one is stored with its minimum.
+        int sum = 0;
+        for (const QVariantMap &row : zadani(test))
+            sum += row.value("dosazenobodu").toInt();
+        EXPECT_EQ(sum, c.pocetBodu);
+        // The results' recalculation comes to the same totals.
+        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET PocetBodu = ?, Uspesnost = ? WHERE ID = ?"),
+                                 QVariantList{99, 99, test});
+        koVyukaPrepocitatVysledky();
+        EXPECT_EQ(gvItem(test).value("pocetbodu").toInt(), c.pocetBodu);
+        EXPECT_EQ(gvItem(test).value("uspesnost").toInt(), c.uspesnost);
+        m_window->close();
+        delete m_window;
+        m_window = nullptr;
+    }
+}
+
+namespace {
+
+// A program holding the lock of attempt aGVItemID: a child process whose process ID the lock names, as a
+// program examining it would; killed with SIGKILL it leaves the lock behind, stale.
+class LockHolder
+{
+public:
+    explicit LockHolder(int32_t aGVItemID) : m_name(koVyukaAttemptLockName(aGVItemID))
+    {
+        m_process.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        m_process.waitForStarted();
+        QFile lock(m_name);
+        if (lock.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            lock.write(QStringLiteral("%1\nsleep\n%2\n").arg(m_process.processId()).arg(QSysInfo::machineHostName()).toUtf8());
+    }
+    ~LockHolder()
+    {
+        kill();
+        QFile::remove(m_name);
+    }
+    bool running() const { return m_process.state() == QProcess::Running; }
+    void kill()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+
+private:
+    QString m_name;
+    QProcess m_process;
+};
+
+} // namespace
+
+TEST_P(ExamTest, AnAttemptIsRecordedAtItsStartAndResumedByTheSamePersonAfterTheProgramWasKilled)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 5, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 10);
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0);
+    // Recorded with its person, class and computer as it starts.
+    QVariantMap attempt = gvItem(test);
+    EXPECT_FALSE(attempt.value("vyhodnoceno").toBool());
+    EXPECT_EQ(attempt.value("fullname").toString(), QStringLiteral("Jan Novák"));
+    EXPECT_EQ(attempt.value("osobaid").toInt(), 7);
+    EXPECT_EQ(attempt.value("zarazeniid").toInt(), 3);
+    EXPECT_EQ(attempt.value("zarazeni").toString(), QStringLiteral("4.A"));
+    EXPECT_EQ(attempt.value("pcident").toString(), LocalComputerName().left(100));
+
+    // Two questions answered; 90 s on the clock when the second is left, then the program is gone.
+    QStringList answered;
+    for (int i = 0; i < 2; ++i) {
+        answered << current().value("id").toString();
+        QTest::keyClick(static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(0))->Box(), Qt::Key_Space);
+        m_now += 45000;
+        click(m_window->btnOtazkaNext);
+    }
+    const QString third = m_window->lblOtazkaID->text();
+    delete m_window;
+    m_window = nullptr;
+
+    {
+        // A program on this computer still examines it: a second examination is refused.
+        LockHolder holder(test);
+        ASSERT_TRUE(holder.running());
+        m_presenter->shown.clear();
+        open(list);
+        EXPECT_EQ(m_window->FTestGVItemID, CONST_GENERATE_Chyba);
+        ASSERT_EQ(m_presenter->shown.size(), 1);
+        EXPECT_TRUE(m_presenter->shown[0].contains(QStringLiteral("druhé zkoušení"))) << qPrintable(m_presenter->shown[0]);
+        EXPECT_FALSE(m_window->IsExamining());
+        EXPECT_EQ(count(QStringLiteral("sznGVItems")), 1) << "no second variation";
+        delete m_window;
+        m_window = nullptr;
+
+        // Killed (SIGKILL): the same person goes on in the same variation, at the third question, the answers kept
+        // and the 90 s counted.
+        holder.kill();
+        m_presenter->shown.clear();
+        m_now += 3600000; // the time the program was down does not count
+        open(list);
+    }
+    EXPECT_TRUE(m_presenter->shown.isEmpty()) << qPrintable(m_presenter->shown.join('\n'));
+    ASSERT_EQ(m_window->FTestGVItemID, test);
+    EXPECT_EQ(count(QStringLiteral("sznGVItems")), 1);
+    EXPECT_EQ(m_window->TestMode(), omZkouseni);
+    EXPECT_EQ(m_window->lblOtazkaID->text(), third);
+    EXPECT_EQ(m_window->lblTimeLimit->text(), QStringLiteral("0:08:30"));
+    click(m_window->btnOtazkaPrior);
+    EXPECT_TRUE(static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(0))->Box()->isChecked())
+        << "the answer given before comes back";
+    click(m_window->btnOtazkaNext);
+    m_now += 10000;
+    click(m_window->btnVyhodnotitVariaci);
+    attempt = gvItem(test);
+    EXPECT_TRUE(attempt.value("vyhodnoceno").toBool());
+    EXPECT_EQ(attempt.value("time").toDateTime().time(), QTime(0, 1, 40));
+    for (const QVariantMap &row : zadani(test))
+        if (answered.contains(row.value("id").toString()))
+            EXPECT_EQ(row.value("zadanaodpoved").toString(), QStringLiteral("A"));
+    // Evaluated, the chapter makes a new attempt.
+    delete m_window;
+    m_window = nullptr;
+    open(list);
+    EXPECT_NE(m_window->FTestGVItemID, test);
+    EXPECT_GE(m_window->FTestGVItemID, 0);
+}
+
+TEST_P(ExamTest, ASecondExaminationOfOnePersonInOneTestIsRefused)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 2, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0);
+    TfrmVyukaZkouseniVariaci2 *first = m_window;
+    m_presenter->shown.clear();
+    auto second = std::make_unique<TfrmVyukaZkouseniVariaci2>();
+    second->FVMListID = list;
+    second->show();
+    QApplication::processEvents();
+    EXPECT_EQ(second->FTestGVItemID, CONST_GENERATE_Chyba);
+    ASSERT_EQ(m_presenter->shown.size(), 1);
+    EXPECT_EQ(m_presenter->shown[0], QString::fromUtf8(_STR_Zk_PokusBezi));
+    second->close();
+    EXPECT_FALSE(second->isVisible());
+    second.reset();
+    click(first->btnVyhodnotitVariaci);
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ID FROM sznGVItems WHERE Vyhodnoceno = ?"), {true}).size(), 1);
+    EXPECT_EQ(count(QStringLiteral("sznGVItems")), 1);
+
+    // The same test started on another computer and not finished there is not examined here either.
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Vyhodnoceno = ?, PCIdent = ? WHERE ID = ?"),
+                             QVariantList{false, QStringLiteral("ucebna-12"), test});
+    m_presenter->shown.clear();
+    delete m_window;
+    m_window = nullptr;
+    open(list);
+    EXPECT_EQ(m_window->FTestGVItemID, CONST_GENERATE_Chyba);
+    ASSERT_EQ(m_presenter->shown.size(), 1);
+    EXPECT_TRUE(m_presenter->shown[0].contains(QStringLiteral("ucebna-12"))) << qPrintable(m_presenter->shown[0]);
+}
+
+TEST_P(ExamTest, SigtermSavesTheAnswerOnScreenFirst)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 3, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    ASSERT_GE(m_window->FTestGVItemID, 0);
+    const QString id = current().value("id").toString();
+    QTest::keyClick(static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(1))->Box(), Qt::Key_Space);
+    int ended = 0;
+    koVyukaSetTerminationAction([&ended] { ++ended; });
+    ::kill(::getpid(), SIGTERM);
+    for (int i = 0; i < 100 && ended == 0; ++i)
+        QTest::qWait(10);
+    koVyukaSetTerminationAction({});
+    EXPECT_EQ(ended, 1);
+    const QVariantMap stored = m_kit->rows(QStringLiteral("SELECT * FROM sznGVZad WHERE ID = ?"), {id}).value(0);
+    EXPECT_EQ(stored.value("zadanaodpoved").toString(), QStringLiteral("B"));
+    EXPECT_TRUE(stored.value("zobrazeno").toBool());
+    click(m_window->btnVyhodnotitVariaci);
+}
+
+TEST_P(ExamTest, EnterInAFillInAnswerGoesToTheNextQuestion)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otDopl, 3, 1);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    ASSERT_GE(m_window->FTestGVItemID, 0);
+    // A question left by the button first: the button has had the focus.
+    click(m_window->btnOtazkaNext);
+    const QString first = current().value("id").toString();
+    QLineEdit *edit = static_cast<TkoOdpDopl *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(0))->Edit();
+    click(edit);
+    ASSERT_TRUE(edit->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Brno"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_NE(current().value("id").toString(), first) << "Enter is \"Další otázka\"";
+    EXPECT_EQ(m_kit->rows(QStringLiteral("SELECT ZadanaOdpoved FROM sznGVZad WHERE ID = ?"), {first}).value(0).value("zadanaodpoved").toString(),
+              QStringLiteral("Brno"));
+    click(m_window->btnVyhodnotitVariaci);
+}
+
+TEST_P(ExamTest, TheResultSheetShowsThePicturesOfPictureChoiceAnswers)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 1, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otObr, 1, 3);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznOdpObr SET Obrazek = ? WHERE OtazkaID = ?"),
+                             QVariantList{png, ids.first()});
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Obrázky"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0);
+    int withPicture = 0;
+    for (const QVariantMap &row : odpovedi(zadani(test).value(0).value("id").toInt()))
+        withPicture += row.value("obrazek").toByteArray().isEmpty() ? 0 : 1;
+    ASSERT_EQ(withPicture, 3) << "the generated rows carry their pictures";
+    answer(Akce::Spravne);
+    click(m_window->btnVyhodnotitVariaci);
+    ASSERT_TRUE(gvItem(test).value("vyhodnoceno").toBool());
+
+    const std::unique_ptr<TkoReport> report = koVyukaVysledkyReport();
+    report->SetDatabaseMapper(&m_kit->server().Connection(false));
+    gReportInfo.Report = report.get();
+    gReportInfo.SetRecords(QString::number(test));
+    gReportInfo.SetParams(QString());
+    QString error;
+    const auto pages = report->Generate(&error);
+    gReportInfo.Clear();
+    ASSERT_TRUE(pages) << error.toStdString();
+    const auto pictures = pages->itemsOf("dtObrObrazek");
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const auto &[page, item] : pictures)
+        EXPECT_FALSE(item->image.isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ExamTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
