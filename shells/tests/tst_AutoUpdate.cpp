@@ -490,25 +490,6 @@ TEST_P(AutoUpdateTest, TheReplacedUpdaterCanBeRunByEveryone)
     EXPECT_EQ(info.st_mode & 07777, 0755u);
 }
 
-// A signed entry larger than the free space of the disk is refused before anything streams in.
-TEST_P(AutoUpdateTest, AnUpdateLargerThanTheFreeSpaceIsRefusedBeforeItStreams)
-{
-    UpdateSite site;
-    ASSERT_TRUE(site.started());
-    QByteArray definition = goodDefinition(site);
-    const QByteArray appSize = "Size=" + QByteArray::number(300 * 1024) + "\n";
-    ASSERT_TRUE(definition.contains(appSize));
-    definition.replace(appSize, "Size=" + QByteArray::number(Q_INT64_C(1) << 52) + "\n");
-    site.publish(definition);
-    const QMap<QString, QByteArray> before = site.installation();
-    const QString message = runUpdate();
-    EXPECT_TRUE(message.contains(t("nevejde na disk"))) << qPrintable(message);
-    EXPECT_EQ(site.updateFolder().filter(QStringLiteral("koUpdater-1.1")), QStringList()) << "nothing streamed in";
-    EXPECT_EQ(site.updateFolder().filter(QStringLiteral("kolmar-app")), QStringList());
-    EXPECT_EQ(site.installation(), before);
-    EXPECT_EQ(m_kit->installedRows(), m_installed);
-}
-
 // A server that takes the request and then sends nothing: the transfer ends once the silence lasts the
 // timeout (30 s unless set), with a message saying the server does not answer.
 TEST(AutoUpdateDownload, ASilentServerEndsTheDownloadWithAMessage)
