@@ -419,7 +419,7 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
 TEST_P(ShellStart, ScriptModeLogsTheRenamedAdministratorIn)
 {
     const auto site = Site(QStringLiteral("renamed"));
-    SKIP_UNLESS_READY(site);
+    KO_REQUIRE_READY(*site);
     PrepareScriptRun(*site);
     site->exec(true, QStringLiteral("UPDATE tblSznUsers SET UserName = ? WHERE ID = 1"), {QStringLiteral("ředitel")});
     Person person;
