@@ -20,6 +20,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
 #include <QHash>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -222,15 +226,42 @@ TEST_P(ValueStoreTest, UninstalledWrappersReturnWhatCallsByNameReturnAndAReinsta
 
 namespace {
 
+// Sets log_statement for the whole private cluster and waits until the Data connection's session uses it.
+void setClusterLogStatement(const QString &aValue)
+{
+    // One connection for the test's run, opened while nothing is logged: its own start-up is not in the log.
+    const QString name = QStringLiteral("logSettings");
+    if (!QSqlDatabase::contains(name)) {
+        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        admin.setHostName(PgCluster::instance().socketDir());
+        admin.setPort(PgCluster::instance().port());
+        admin.setUserName(PgCluster::instance().userName());
+        admin.setDatabaseName(QStringLiteral("postgres"));
+        ASSERT_TRUE(admin.open()) << qPrintable(admin.lastError().text());
+    }
+    QSqlQuery query(QSqlDatabase::database(name));
+    ASSERT_TRUE(query.exec(QStringLiteral("ALTER SYSTEM SET log_statement = '%1'").arg(aValue)));
+    ASSERT_TRUE(query.exec(QStringLiteral("SELECT pg_reload_conf()")));
+    for (int attempt = 0; attempt < 100000; ++attempt) {
+        const auto setting = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT current_setting('log_statement') AS v"));
+        if (setting->FieldByName(QStringLiteral("v"))->AsString() == aValue)
+            return;
+        QThread::yieldCurrentThread();
+    }
+    FAIL() << "the session never took log_statement = " << qPrintable(aValue);
+}
+
 // The statements the private PostgreSQL cluster logs while `aWork` runs, with log_statement=all on the Data
 // connection (the one the store works on): one text per statement, as the server received it.
 QStringList serverStatementsOf(const std::function<void()> &aWork)
 {
     QFile log(PgCluster::instance().socketDir() + QStringLiteral("/server.log"));
-    koAppServices->QueryExec(nullptr, QStringLiteral("SET log_statement = 'all'"));
+    // Statements of modules may not change the session's settings: the cluster's are changed from a connection
+    // of the test's own, and the store's session is asked until it has taken them.
+    setClusterLogStatement(QStringLiteral("all"));
     const qint64 from = QFileInfo(log.fileName()).size();
     aWork();
-    koAppServices->QueryExec(nullptr, QStringLiteral("SET log_statement = 'none'"));
+    setClusterLogStatement(QStringLiteral("none"));
     if (!log.open(QIODevice::ReadOnly))
         return {QStringLiteral("server log not readable: ") + log.fileName()};
     log.seek(from);
@@ -239,7 +270,9 @@ QStringList serverStatementsOf(const std::function<void()> &aWork)
     for (const QByteArray &line : log.readAll().split('\n')) {
         const QRegularExpressionMatch match = statement.match(QString::fromUtf8(line));
         // A driver's PREPARE readies a statement that then runs as EXECUTE: the EXECUTE is the statement run.
-        if (match.hasMatch() && !match.captured(1).startsWith(QLatin1String("SET log_statement"))
+        // The test's own statements that turn the log on and off are not the store's.
+        if (match.hasMatch() && !match.captured(1).contains(QLatin1String("log_statement"))
+            && !match.captured(1).contains(QLatin1String("pg_reload_conf"))
             && !match.captured(1).startsWith(QLatin1String("PREPARE "), Qt::CaseInsensitive))
             statements << match.captured(1);
     }
