@@ -490,6 +490,12 @@ TEST_P(ResultsTest, ReadsAPageAtATimeAndSortsAndFiltersInTheDatabase)
     GridView *list = window.viewSznVysledky;
     ASSERT_TRUE(list->FilterConditions().isEmpty());
     EXPECT_EQ(window.NactenoRadku(), TfrmVyukaVysledky::StrankaRadku) << "one page read on opening";
+    // The window remembers the sort of its last use (another test's): the list starts from the results' order.
+    if (!list->SortKeys().isEmpty()) {
+        list->SetSortKeys({});
+        QApplication::processEvents();
+        EXPECT_EQ(window.NactenoRadku(), TfrmVyukaVysledky::StrankaRadku) << "one page read again";
+    }
     EXPECT_EQ(list->GetDataSet()->RecordCount(), TfrmVyukaVysledky::StrankaRadku);
     EXPECT_FALSE(window.VseNacteno());
     EXPECT_EQ(names(list).first(), QStringLiteral("Student 1001"));
