@@ -462,8 +462,9 @@ TEST_P(AutoUpdateTest, WithoutAnUpdaterNothingIsPrepared)
         UpdateSite site;
         ASSERT_TRUE(site.started());
         QFile::remove(site.programFile(QStringLiteral("koUpdater")));
-        if (present)
+        if (present) {
             ASSERT_TRUE(QFile(site.programFile(QStringLiteral("koUpdater"))).open(QIODevice::WriteOnly));
+        }
         QByteArray definition = goodDefinition(site);
         const qsizetype updater = definition.indexOf("[UPDATER]");
         definition.remove(updater, definition.indexOf("[APP]") - updater);

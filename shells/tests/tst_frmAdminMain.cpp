@@ -397,9 +397,10 @@ TEST_P(AdminMainTest, EveryMenuAndToolBarCommandHasAnEffect)
         closer.stop();
         const bool effect = !opened.isEmpty() || !kit().shownTexts().isEmpty() || !window.isVisible();
         EXPECT_TRUE(effect) << "nothing happened";
-        if (action == window.actHelp())
+        if (action == window.actHelp()) {
             EXPECT_EQ(kit().shownTexts().join('\n').toStdString(),
                       "Nápověda pro koAdmin není k dispozici: program se dodává bez nápovědy.");
+        }
     }
     EXPECT_FALSE(window.isVisible()) << "Konec closes the window";
 }

@@ -423,8 +423,9 @@ TEST_P(TablesTest, RecoveryOfDamagedPagesMendsIndexesAndReportsTablesStillDamage
                 aside << name;
         }
         // A table whose pages can't even be counted is never changed, so nothing needs keeping aside for it.
-        if (c.offset != 0)
+        if (c.offset != 0) {
             EXPECT_EQ(aside.size(), 1) << "the damaged file is copied aside once, before the first change";
+        }
         EXPECT_LE(aside.size(), 1);
         for (const QString &name : aside) {
             QFile copy(QDir(QFileInfo(file).path()).filePath(name));

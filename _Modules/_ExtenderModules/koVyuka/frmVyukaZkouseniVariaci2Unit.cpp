@@ -1357,7 +1357,6 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
     const qint64 endMs = koVyukaClockMs();
     pnlOtazka->hide();
     setEnabled(false);
-    bool done = false;
     try {
         koAppServices->TransactionStart();
         try {
@@ -1394,7 +1393,6 @@ bool TfrmVyukaZkouseniVariaci2::Vyhodnotit(int32_t aID)
             StoreResult(*it, endMs);
             koAppServices->TransactionCommit();
             KeepStored(true);
-            done = true;
         } catch (...) {
             FEvaluating = false;
             KeepStored(false);

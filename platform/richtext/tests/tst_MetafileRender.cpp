@@ -393,9 +393,10 @@ TEST(MetafileRender, DamagedAndHostileFilesEndQuickly)
         QImage image;
         QString reason;
         const QStringList lines = logged([&] { TkoMetafileRender::Render(c.bytes, c.kind, QSize(200, 150), image, reason); });
-        if (c.logs)
+        if (c.logs) {
             EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(QLatin1String(c.logs)))
                 << c.name << ": " << qPrintable(lines.join(QLatin1Char('\n')));
+        }
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(ProxyLoaderTest, EditSavesOnlyWhenTheUserAccepts)
 // success, with and without a password, and the settings read back.
 TEST_F(ProxyLoaderTest, SettingsAreSavedIntoAFolderThatDoesNotExistYet)
 {
-    for (const QString password : {QString(), QStringLiteral("heslo ř")}) {
+    for (const QString &password : {QString(), QStringLiteral("heslo ř")}) {
         SCOPED_TRACE(password.toStdString());
         const QString config = m_dir.filePath(password.isEmpty() ? QStringLiteral("bez/.config/Kolmar")
                                                                  : QStringLiteral("s/.config/Kolmar"));

@@ -651,13 +651,8 @@ TEST_P(VyukaVMWindowTest, TextbookChaptersAreInsertedMovedAndNamedAfterTheirUnit
 {
     folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Učebnice")}, {"ParentID", -1}});
     insert("sznTemFiles", {{"TemCelekID", algebra}, {"Nazev", QStringLiteral("Tabulka")}, {"FileName", QStringLiteral("tab.xlsx")}});
-    // The unit's texts as the authoring window stores them.
-    const auto stored = [](const QString &aText) {
-        TkoRichMemo memo;
-        memo.InnerRichMemo()->setPlainText(aText);
-        return memo.EditValue();
-    };
-    // Each with a picture of its own: both are known in their texts by the same name.
+    // The unit's texts as the authoring window stores them, each with a picture of its own: both are known in
+    // their texts by the same name.
     const auto withPicture = [](const QString &aText, QRgb aColour) {
         TkoRichMemo memo;
         memo.InnerRichMemo()->setPlainText(aText);

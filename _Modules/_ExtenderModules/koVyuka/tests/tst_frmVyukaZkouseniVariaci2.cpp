@@ -936,9 +936,11 @@ TEST_P(ExamTest, AnAttemptIsRecordedAtItsStartAndResumedByTheSamePersonAfterTheP
     attempt = gvItem(test);
     EXPECT_TRUE(attempt.value("vyhodnoceno").toBool());
     EXPECT_EQ(attempt.value("time").toDateTime().time(), QTime(0, 1, 40));
-    for (const QVariantMap &row : zadani(test))
-        if (answered.contains(row.value("id").toString()))
+    for (const QVariantMap &row : zadani(test)) {
+        if (answered.contains(row.value("id").toString())) {
             EXPECT_EQ(row.value("zadanaodpoved").toString(), QStringLiteral("A"));
+        }
+    }
     // Evaluated, the chapter makes a new attempt.
     delete m_window;
     m_window = nullptr;

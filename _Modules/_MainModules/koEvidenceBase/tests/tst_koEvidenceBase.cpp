@@ -1196,8 +1196,9 @@ TEST_P(EvidenceRightsTest, AccountServicesFollowTheListsAndTheCallersOwnRights)
             refused = true;
         }
         EXPECT_EQ(refused, !c.allowed) << c.name;
-        if (!c.allowed)
+        if (!c.allowed) {
             EXPECT_EQ(accounts(), before) << c.name;
+        }
     }
 }
 
