@@ -242,9 +242,7 @@ void TfrmTextAndMediaImageEdit::showEvent(QShowEvent *aEvent)
 
 void TfrmTextAndMediaImageEdit::keyPressEvent(QKeyEvent *aEvent)
 {
-    const Qt::KeyboardModifiers held =
-        aEvent->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (aEvent->key() != Qt::Key_Escape || held != Qt::NoModifier) {
+    if (!koIsPlainEscape(*aEvent)) {
         QDialog::keyPressEvent(aEvent);
         return;
     }

@@ -727,9 +727,7 @@ void TfrmTextAndMediaRichEditor::done(int aResult)
 
 void TfrmTextAndMediaRichEditor::keyPressEvent(QKeyEvent *aEvent)
 {
-    const Qt::KeyboardModifiers held =
-        aEvent->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
-    if (aEvent->key() != Qt::Key_Escape || held != Qt::NoModifier) {
+    if (!koIsPlainEscape(*aEvent)) {
         QDialog::keyPressEvent(aEvent);
         return;
     }

@@ -17,6 +17,7 @@
 #include <koSpinEdit.h>
 #include <koTextEdit.h>
 
+#include <QKeyEvent>
 #include <QLocale>
 
 #include <koException.h>
@@ -156,3 +157,10 @@ void TkoTextAndMedia::koTextAndMediaLoadBitmapFromAlbumExecute(TkoCustomModule *
 }
 
 KOLMAR_MODULE_PACKAGE(TkoTextAndMedia::StaticModuleClass())
+
+bool koIsPlainEscape(const QKeyEvent &aEvent)
+{
+    const Qt::KeyboardModifiers held =
+        aEvent.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    return aEvent.key() == Qt::Key_Escape && held == Qt::NoModifier;
+}

@@ -5,7 +5,11 @@
 
 #include <memory>
 
+class QKeyEvent;
 class ThumbnailCache;
+
+// Esc without a modifier: the editor windows ask before it throws their changes away.
+bool koIsPlainEscape(const QKeyEvent &aEvent);
 
 // The text and media module: the modal editors of a line of text, a date and an integer for other modules,
 // the image library and the rich-text editor.
