@@ -5,6 +5,9 @@
 #include "koModuleClass.h"
 #include "koResStrBase.h"
 
+#include <QAbstractItemModel>
+#include <QList>
+#include <QPersistentModelIndex>
 #include <QtGlobal>
 
 bool koRegisterModulePackage(const TkoModuleClass &aModuleClass)
@@ -33,6 +36,12 @@ void koUnregisterModulePackage(const TkoModuleClass &aModuleClass)
     }
 }
 
+void koRegisterSharedMetaTypes()
+{
+    qRegisterMetaType<QList<QPersistentModelIndex>>();
+    qRegisterMetaType<QAbstractItemModel::LayoutChangeHint>();
+}
+
 TkoModulePackage::TkoModulePackage(const QString &aFileName)
     : m_fileName(aFileName)
 {
@@ -47,6 +56,7 @@ void TkoModulePackage::Load()
 {
     if (IsLoaded())
         return;
+    koRegisterSharedMetaTypes();
     auto library = std::make_unique<QLibrary>(m_fileName);
     if (!library->load())
         throw koException(QString::fromUtf8(_STR_PackageLoad).arg(m_fileName, library->errorString()));

@@ -28,6 +28,12 @@ inline constexpr char koModuleFinalizeName[] = "koModuleFinalize";
 using TkoModuleInitializeProc = bool (*)();
 using TkoModuleFinalizeProc = void (*)();
 
+// Registers, from this library, the meta types that Qt's item models name in their signals. A type is
+// registered by the first library that asks for it, with a description that lives in that library: were a
+// module package the first, unloading it would leave the type's description pointing into unmapped memory,
+// and the next model connected by signal name would fail or crash. Called before a package is loaded.
+KOLMARBASE_EXPORT void koRegisterSharedMetaTypes();
+
 // Register / unregister with koAppServices; used by the macro.
 KOLMARBASE_EXPORT bool koRegisterModulePackage(const TkoModuleClass &aModuleClass);
 KOLMARBASE_EXPORT void koUnregisterModulePackage(const TkoModuleClass &aModuleClass);

@@ -231,6 +231,29 @@ TEST(LookupComboBox, TheDropDownHasSeveralColumnsNoHeaderAndCzechOrder)
     EXPECT_EQ(combo->DisplayText(), QString::fromUtf8("Čáp"));
 }
 
+// Reached by Tab, the first Alt+Down opens the list, and the arrows and Enter pick from it.
+TEST(LookupComboBox, TheFirstAltDownOpensTheListReachedByTab)
+{
+    LookupLists lists;
+    QWidget form;
+    form.resize(300, 200);
+    auto *before = new QLineEdit(&form);
+    before->setGeometry(10, 10, 120, 24);
+    auto *combo = static_cast<TkoLookupComboBox *>(MakeEditor(lists, QStringLiteral("LookupComboBox"), &form));
+    combo->setGeometry(10, 40, 120, 24);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(before, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), combo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(combo->ListView()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(combo->ListView()->isVisible());
+    EXPECT_TRUE(combo->EditValue().isValid());
+}
+
 TEST(LookupComboBox, LeftEmptyItSavesMinusOne)
 {
     LookupLists lists;

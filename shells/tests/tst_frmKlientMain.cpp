@@ -624,7 +624,7 @@ TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
 // 1366 x 768 (less a title bar of 30 pixels): its minimum size is no larger. Each function is run by Enter as a
 // person does; a modal window is measured and closed once it has settled, the others when the function is back.
 // Disabled until it has been run against the shipped modules.
-TEST_P(KlientMainTest, DISABLED_EveryWindowOfTheShippedModulesFitsASmallScreen)
+TEST_P(KlientMainTest, EveryWindowOfTheShippedModulesFitsASmallScreen)
 {
     const QSize screen(1366, 738);
     ASSERT_EQ(kit().installShippedPackages(), QStringList());

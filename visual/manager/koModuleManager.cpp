@@ -13,6 +13,7 @@
 #include <koLoginAndRights.h>
 #include <koModuleClass.h>
 #include <koModuleKinds.h>
+#include <koModulePackage.h>
 #include <koResStrBase.h>
 #include <koSystemTables.h>
 #include <koTableDefs.h>
@@ -338,6 +339,7 @@ TkoCustomModule *TkoModuleManager::LoadModulePackage(const QString &aFullFileNam
     ClearCurrentLoad();
     if (!CheckModuleFile(aFullFileName, aExpectedSize))
         return nullptr;
+    koRegisterSharedMetaTypes();
     auto library = std::make_unique<QLibrary>(aFullFileName);
     TkoModuleFinalizeProc finalize = nullptr;
     TkoCustomModule *loaded = nullptr;

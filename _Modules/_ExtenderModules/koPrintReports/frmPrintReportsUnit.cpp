@@ -95,6 +95,11 @@ TfrmPrintReports::~TfrmPrintReports()
     DataSet &tree = m_dm->memtblOriginalReports();
     tree.BeforeScroll = nullptr;
     tree.AfterScroll = nullptr;
+    // The preview's controls are deleted after this window's own members: a page or zoom box that loses the
+    // focus on its way out says its editing finished, which must not reach a window being taken down.
+    for (QObject *control : {static_cast<QObject *>(m_page), static_cast<QObject *>(m_zoom), static_cast<QObject *>(m_viewer)})
+        if (control)
+            control->disconnect(this);
     // The tree list goes before the data it shows.
     delete m_tree;
     m_tree = nullptr;
@@ -333,8 +338,14 @@ void TfrmPrintReports::showEvent(QShowEvent *aEvent)
         m_splitter->SetPosition(std::min(names, width() * 3 / 5));
     m_tree->FocusTopNode();
     m_dm->memtblOriginalReports().First();
-    UpdateControls();
     m_loading = false;
+    // The window opens on the group's first report, its template read as for any row moved to, so that the
+    // preview's hint, print and export act on that report at once.
+    const int group = m_tree->FocusedNode();
+    const std::vector<int> order = m_tree->DepthFirst();
+    if (m_tree->HasChildren(group) && order.size() > 1)
+        m_tree->FocusNode(order[1]);
+    UpdateControls();
 }
 
 bool TfrmPrintReports::eventFilter(QObject *aWatched, QEvent *aEvent)

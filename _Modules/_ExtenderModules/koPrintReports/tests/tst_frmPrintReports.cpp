@@ -177,7 +177,17 @@ TEST_P(PrintReportsWindowTest, CommandsFollowTheKindOfTheRow)
         EXPECT_EQ(command(aWindow, "btnDel")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Y));
         EXPECT_EQ(command(aWindow, "btnEdit")->shortcut(), QKeySequence(Qt::Key_F2));
         auto *previewBar = aWindow->findChild<QToolBar *>(QStringLiteral("barPreview"));
+        // The window opens on the first report: the preview's hint shows it at once.
+        EXPECT_EQ(treeValue(aWindow, tree(aWindow)->FocusedNode(), "Nazev").toString(), QStringLiteral("Seznam žáků"));
+        EXPECT_EQ(enabledCommands(aWindow), QStringLiteral("10000111"));
+        clickPreview(aWindow);
+        ASSERT_TRUE(viewer(aWindow)->isVisible());
+        EXPECT_EQ(viewer(aWindow)->pageCount(), 1);
+        EXPECT_TRUE(viewer(aWindow)->findText(QStringLiteral("Žák 3")));
+
         // On a root row: no copy or file command, no preview toolbar.
+        tree(aWindow)->setFocus();
+        QTest::keyClick(tree(aWindow), Qt::Key_Up);
         EXPECT_EQ(treeValue(aWindow, tree(aWindow)->FocusedNode(), "ParentID").toInt(), -1);
         EXPECT_EQ(enabledCommands(aWindow), QStringLiteral("00000000"));
         EXPECT_TRUE(previewBar->isHidden());
