@@ -325,7 +325,8 @@ TEST_P(RichEditorTest, FontNameAndSizeFromTheToolBarAndTheFontDialog)
 
     select(QStringLiteral("Alfa"));
     dialogs.Answer = [](QDialog *d) {
-        QFont font(QStringLiteral("DejaVu Sans Mono"));
+        // A family the test dependencies install with an italic face: the dialog gives back only faces it has.
+        QFont font(QStringLiteral("Liberation Mono"));
         font.setPointSize(14);
         font.setItalic(true);
         d->setProperty("currentFont", font);
