@@ -2,6 +2,7 @@
 
 #include "koDataField.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWheelEvent>
@@ -21,8 +22,23 @@ void TkoCustomComboBox::SetReadOnly(bool aReadOnly)
 
 void TkoCustomComboBox::showPopup()
 {
-    if (!m_readOnly)
-        QComboBox::showPopup();
+    if (m_readOnly)
+        return;
+    view()->installEventFilter(this);
+    QComboBox::showPopup();
+}
+
+// Esc in the open list closes the list and is spent there: the list asks for the key before the window's
+// shortcuts see it, or a form's Esc command ("Storno", which offers to throw the edit away) would run as well.
+bool TkoCustomComboBox::eventFilter(QObject *aWatched, QEvent *aEvent)
+{
+    if (aWatched == view() && aEvent->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_Escape && view()->isVisible()) {
+        aEvent->accept();
+        hidePopup();
+        return true;
+    }
+    return QComboBox::eventFilter(aWatched, aEvent);
 }
 
 void TkoCustomComboBox::keyPressEvent(QKeyEvent *aEvent)

@@ -24,6 +24,7 @@ public:
     void showPopup() override;
 
 protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override;
     void keyPressEvent(QKeyEvent *aEvent) override;
     void wheelEvent(QWheelEvent *aEvent) override;
 

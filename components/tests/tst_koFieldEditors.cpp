@@ -254,6 +254,31 @@ TEST(LookupComboBox, TheFirstAltDownOpensTheListReachedByTab)
     EXPECT_TRUE(combo->EditValue().isValid());
 }
 
+// Esc closes an open list and does nothing else: the window's own Esc command (a form's "Storno") is not run.
+TEST(LookupComboBox, EscInTheOpenListClosesOnlyTheList)
+{
+    LookupLists lists;
+    QWidget form;
+    form.resize(300, 200);
+    int cancelled = 0;
+    auto *cancel = new QAction(&form);
+    cancel->setShortcut(QKeySequence(Qt::Key_Escape));
+    QObject::connect(cancel, &QAction::triggered, [&] { ++cancelled; });
+    form.addAction(cancel);
+    auto *combo = static_cast<TkoLookupComboBox *>(MakeEditor(lists, QStringLiteral("LookupComboBox"), &form));
+    combo->setGeometry(10, 40, 120, 24);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(combo, Qt::LeftButton);
+    ASSERT_TRUE(combo->ListView()->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(combo->ListView()->isVisible());
+    EXPECT_EQ(cancelled, 0);
+    // Closed, Esc is the window's again.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+}
+
 TEST(LookupComboBox, LeftEmptyItSavesMinusOne)
 {
     LookupLists lists;
