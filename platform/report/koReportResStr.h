@@ -61,6 +61,8 @@ inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přeruše
 
 // Outputs
 inline constexpr const char _STR_OutputWrite[] = "Výstup sestavy '%1' nelze zapsat: %2";
+inline constexpr const char _STR_OutputPicture[] = "Obrázek prvku '%1' na straně %2 nelze vykreslit (nedostatek paměti); výstup sestavy nebyl vytvořen.";
+inline constexpr const char _STR_OutputMemory[] = "Výstup sestavy '%1' nelze vytvořit: nedostatek paměti.";
 inline constexpr const char _STR_PdfEncrypt[] = "Dokument PDF nelze zašifrovat: %1";
 inline constexpr const char _STR_PdfAuthor[] = "Orvenik";
 inline constexpr const char _STR_PdfProducer[] = "Kolmar - Scholix";
