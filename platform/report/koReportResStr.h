@@ -26,6 +26,7 @@ inline constexpr const char _STR_ViewForbiddenWord[] = "zakázané slovo %1";
 inline constexpr const char _STR_ViewComment[] = "komentář";
 inline constexpr const char _STR_ViewUnclosed[] = "neukončený řetězec nebo identifikátor";
 inline constexpr const char _STR_ViewTooManyRows[] = "Datové pohledy sestavy vrátily více než %1 řádků; omezte je podmínkou.";
+inline constexpr const char _STR_ViewTooLarge[] = "Datové pohledy sestavy vrátily více než %1 MB dat; omezte je podmínkou.";
 inline constexpr const char _STR_ViewTooSlow[] = "Datový pohled '%1' se načítal déle než %2 s; omezte jej podmínkou.";
 inline constexpr const char _STR_ViewFailed[] = "Datový pohled '%1' nelze otevřít: %2";
 inline constexpr const char _STR_ViewUnknownMaster[] = "Datový pohled '%1' odkazuje na neznámý nadřízený pohled '%2'.";

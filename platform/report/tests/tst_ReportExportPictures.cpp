@@ -1,10 +1,16 @@
 #include "ReportExport.h"
+#include "ReportLayoutRun.h"
 #include "ReportPageCache.h"
+#include "ReportPdf.h"
 
 #include "koRichTextObjects.h"
 #include "koRtfReader.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
+#include <QPainter>
+#include <QRandomGenerator>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,6 +19,7 @@
 #include <QTextDocument>
 #include <QXmlStreamReader>
 
+#include <poppler-qt6.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -292,6 +299,56 @@ Outcome runCapped(const QString &task, const QString &file)
     return outcome;
 }
 
+// Pupils' photos as JPEG (472 x 354 pixels of noise over a gradient, about 60 kB each, as a 40 x 30 mm frame
+// needs them at 300 dpi): each different, with the pupil's number drawn on it.
+QByteArray pupilPhoto(int number)
+{
+    static const QImage noise = [] {
+        QImage image(472, 354, QImage::Format_RGB32);
+        QRandomGenerator random(7);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const quint32 n = random.generate();
+                image.setPixel(x, y, qRgb((x / 2 + (n & 0x7f)) & 0xff, (y / 2 + (n >> 8 & 0x7f)) & 0xff, (x + y) / 4 + (n >> 16 & 0x3f)));
+            }
+        return image;
+    }();
+    QImage photo = noise;
+    {
+        QPainter painter(&photo);
+        painter.fillRect(QRect(0, 0, 120, 40), QColor(number % 256, 255 - number % 256, (number / 256) * 30));
+        painter.drawText(QRect(0, 0, 120, 40), Qt::AlignCenter, QString::number(number));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+constexpr int kPupils = 2000;
+
+// A directory of 2,000 pupils, each with a photo, made and saved to PDF in an address space of 1 GB.
+void pupilDirectoryToPdf(const QString &file)
+{
+    capAddressSpace(qint64(1) << 30);
+    LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="35">
+        <dbText name="dtJmeno" field="Jmeno" left="50" width="80" height="5"/>
+        <dbImage name="diFoto" field="Foto" width="40" height="30"/></band></body>)"));
+    Rows rows;
+    for (int i = 1; i <= kPupils; ++i)
+        rows.push_back({i, QStringLiteral("Žák %1").arg(i), pupilPhoto(i)});
+    run.add("t", table({"ID", "Jmeno", "Foto"}, rows));
+    rows.clear();
+    run.data.open(run.report, nullptr);
+    ReportEngine engine(run.report, run.data);
+    QString error;
+    bool saved = engine.generate(&error);
+    if (saved)
+        saved = reportSavePdf(engine.pages(), file, {}, &error);
+    std::cout << "outcome: " << (saved ? std::string("saved") : "failed: " + error.toStdString()) << std::endl;
+}
+
 } // namespace
 
 TEST(ReportCapped, DISABLED_Worker)
@@ -300,6 +357,10 @@ TEST(ReportCapped, DISABLED_Worker)
     const QString file = qEnvironmentVariable(kCappedFile);
     if (task.isEmpty())
         GTEST_SKIP() << "run only by the tests of capped exports";
+    if (task == u"pdf") {
+        pupilDirectoryToPdf(file);
+        return;
+    }
     // a chart over a whole A2 page: 35 million pixels, 140 MB while it is drawn, in an address space that has
     // 64 MB left
     ReportPageCache pages;
@@ -328,4 +389,56 @@ TEST(ReportCapped, ADrawingThatCannotBeMadeFailsTheExport)
             << format << ": " << outcome.output.toStdString();
         EXPECT_FALSE(QFile::exists(file)) << format;
     }
+}
+
+TEST(ReportCapped, TwoThousandPhotosToPdfInOneGigabyteEndInAFileOrAMessage)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("zaci.pdf"));
+    const Outcome outcome = runCapped(QStringLiteral("pdf"), file);
+    ASSERT_TRUE(outcome.normalExit) << outcome.output.toStdString();
+    ASSERT_TRUE(outcome.saved || !outcome.message.isEmpty()) << outcome.output.toStdString();
+    if (!outcome.saved) {
+        // one of the report's own reasons, not a library's word for running out of memory
+        EXPECT_FALSE(outcome.message.contains(u"std::") || outcome.message.contains(u"alloc")) << outcome.message.toStdString();
+        EXPECT_FALSE(QFile::exists(file));
+        return;
+    }
+    const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(file);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numPages(), (kPupils + 6) / 7) << "seven pupils a page";
+    EXPECT_TRUE(pdf->page(pdf->numPages() - 1)->text(QRectF()).contains(QStringLiteral("Žák %1").arg(kPupils)));
+}
+
+// The PDF file is drawn beside its place and copied there with the document information, or rewritten there
+// encrypted: either way a whole file, and no file where none could be written.
+TEST(ReportCapped, PdfFilesAreWrittenWholeWithTheirInformation)
+{
+    ReportPageCache pages = framedPages();
+    pages.documentName = QStringLiteral("Rámečky");
+    QTemporaryDir dir;
+    const struct
+    {
+        const char *name;
+        ReportPdfOptions options;
+    } cases[] = {{"plain", {}}, {"owner password", {"tajneHeslo", ""}}, {"user password", {"tajneHeslo", "ctenar"}}};
+    for (const auto &c : cases) {
+        const QString file = dir.filePath(QStringLiteral("%1.pdf").arg(QLatin1String(c.name)));
+        QString error;
+        ASSERT_TRUE(reportSavePdf(pages, file, c.options, &error)) << c.name << ": " << error.toStdString();
+        const QByteArray user = c.options.userPassword.toUtf8();
+        const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(file, user, user);
+        ASSERT_TRUE(pdf) << c.name;
+        EXPECT_FALSE(pdf->isLocked()) << c.name;
+        EXPECT_EQ(pdf->isEncrypted(), !c.options.ownerPassword.isEmpty()) << c.name;
+        EXPECT_EQ(pdf->numPages(), 20) << c.name;
+        EXPECT_EQ(pdf->info(QStringLiteral("Author")), QStringLiteral("Orvenik")) << c.name;
+        EXPECT_EQ(pdf->info(QStringLiteral("Producer")), QStringLiteral("Kolmar - Scholix")) << c.name;
+        EXPECT_EQ(pdf->info(QStringLiteral("Title")), QStringLiteral("Rámečky")) << c.name;
+        EXPECT_TRUE(pdf->page(19)->text(QRectF()).contains(QStringLiteral("Záhlaví strany 20"))) << c.name;
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no drawn file is left beside them";
+    QString error;
+    EXPECT_FALSE(reportSavePdf(pages, dir.filePath(QStringLiteral("neni/x.pdf")), {}, &error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Výstup sestavy"))) << error.toStdString();
 }
