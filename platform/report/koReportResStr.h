@@ -40,6 +40,7 @@ inline constexpr const char _STR_ReportTooManyPages[] = "Sestava překročila ne
 inline constexpr const char _STR_ReportTooMuchWork[] = "Sestava je příliš rozsáhlá: překročila %1 kroků tvorby (opakované pásy, podsestavy).";
 inline constexpr const char _STR_ReportPicturesTooLarge[] =
     "Obrázky sestavy by zabraly více než %1 MB paměti; zmenšete je nebo omezte počet záznamů.";
+inline constexpr const char _STR_ReportOutOfMemory[] = "Na tvorbu sestavy nestačí paměť; omezte počet záznamů nebo obrázků.";
 inline constexpr const char _STR_ReportTooManyItems[] = "Sestava je příliš rozsáhlá: její strany by měly více než %1 prvků.";
 inline constexpr const char _STR_ReportPageBandSubReport[] = "Podsestava nemůže být v záhlaví ani v zápatí stránky (%1).";
 inline constexpr const char _STR_ProgressData[] = "Načítají se data: %1 řádků";
