@@ -28,7 +28,10 @@
 // Exports: the list's page cache to XLSX against libxlsxwriter writing the same cells; forty 12-megapixel
 // photos to PDF against decoding them at the drawn size and drawing them with QPainter onto QPdfWriter.
 // A hundred pages whose page header stands in a frame, to XLSX against the same pages to PDF (goal: at most
-// 5x): 27 ms against 88 ms, 0.3x (the frames drawn as a picture on every page took 1,756 ms, 13x).
+// 5x): 27 ms against 88 ms, 0.3x (the frames drawn as a picture on every page took 1,756 ms, 13x). Thirty
+// charts two metres tall to XLSX, HTML and RTF: 4.2, 6.5 and 5.9 s against 13 ms to PDF on a loaded machine
+// (each now a picture of its part on the page, about 7 megapixels at 300 dpi, mostly compressing; drawn at
+// full height they took 24, 27 and 45 s).
 namespace {
 
 constexpr int Pages = 1000;
@@ -542,5 +545,63 @@ void BM_FramedListToPdf(benchmark::State &state)
     state.counters["kB"] = double(QFile(dir.filePath("ramecky.pdf")).size()) / 1024;
 }
 BENCHMARK(BM_FramedListToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Thirty pages, each with a different bar chart that goes on two metres past the page's bottom: to XLSX, HTML
+// and RTF, which draw the part of each chart on its page as a picture, against the same pages to PDF.
+const ReportPageCache &tallChartPages()
+{
+    static const ReportPageCache pages = [] {
+        ReportPageCache cache;
+        for (int p = 0; p < 30; ++p) {
+            ReportItem chart;
+            chart.kind = ReportItemKind::Chart;
+            chart.component = QStringLiteral("chGraf");
+            chart.rect = QRectF(15, 20, 180, 2000);
+            chart.chartValues = {{QStringLiteral("A"), 3.0 + p}, {QStringLiteral("B"), 5}, {QStringLiteral("C"), 2}};
+            ReportPage page;
+            page.items.push_back(std::move(chart));
+            cache.pages.push_back(std::move(page));
+        }
+        return cache;
+    }();
+    return pages;
+}
+
+void BM_TallChartsToXlsx(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveXlsx(tallChartPages(), dir.filePath("grafy.xlsx"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.xlsx")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TallChartsToHtml(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveHtml(tallChartPages(), dir.filePath("grafy.html"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.html")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToHtml)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TallChartsToRtf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveRtf(tallChartPages(), dir.filePath("grafy.rtf"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.rtf")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToRtf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the same pages to PDF.
+void BM_TallChartsToPdf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSavePdf(tallChartPages(), dir.filePath("grafy.pdf"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.pdf")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

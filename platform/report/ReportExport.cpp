@@ -4,6 +4,7 @@
 #include "ReportError.h"
 #include "ReportMeasure.h"
 #include "ReportPainter.h"
+#include "ReportPng.h"
 #include "koReportResStr.h"
 #include "koRichTextObjects.h"
 #include "koRtfWriter.h"
@@ -304,9 +305,8 @@ int ExportPictures::drawing(const ReportItem &item, const QRectF &outer, const Q
             QPainter painter(&image);
             reportPaintItem(painter, alone, unitsPerMm);
         }
-        QBuffer buffer(&result.bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG") || result.bytes.isEmpty())
+        result.bytes = reportDrawingPng(image);
+        if (result.bytes.isEmpty())
             reportRaise(failed);
         result.pixels = image.size();
         result.dpiX = result.dpiY = dpi;

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QtMath>
 #include <QXmlStreamReader>
 
 #include <poppler-qt6.h>
@@ -189,6 +190,16 @@ TEST(ReportExportPictures, EqualDrawingsAreOnePictureAndTallOnesAreCutAtThePage)
         }
     ASSERT_FALSE(html.hasError()) << html.errorString().toStdString();
     EXPECT_EQ(sources.size(), 21);
+    // the drawing as drawn: at 300 dpi, transparent around its bars, the bars in their colours
+    const QImage chart = QImage::fromData(QByteArray::fromBase64(sources.front().section(',', 1).toLatin1()));
+    ASSERT_EQ(chart.size(), QSize(qCeil(90 / 25.4 * 300), qCeil(50 / 25.4 * 300)));
+    EXPECT_EQ(chart.dotsPerMeterX(), qRound(300 / 0.0254));
+    EXPECT_EQ(qAlpha(chart.pixel(2, 2)), 0);
+    QSet<QRgb> colours;
+    for (int x = 0; x < chart.width(); x += 4)
+        if (qAlpha(chart.pixel(x, chart.height() * 3 / 4)) == 255)
+            colours.insert(chart.pixel(x, chart.height() * 3 / 4));
+    EXPECT_TRUE(colours.contains(qRgb(0x4e, 0x79, 0xa7)) && colours.contains(qRgb(0xf2, 0x8e, 0x2b))) << colours.size();
     EXPECT_EQ(QSet<QString>(sources.begin(), sources.end()).size(), 2);
 
     // RTF: the cut tall chart as it is on the page
