@@ -30,8 +30,8 @@
 // A hundred pages whose page header stands in a frame, to XLSX against the same pages to PDF (goal: at most
 // 5x): 27 ms against 88 ms, 0.3x (the frames drawn as a picture on every page took 1,756 ms, 13x). Thirty
 // charts two metres tall to XLSX, HTML and RTF: 4.2, 6.5 and 5.9 s against 13 ms to PDF on a loaded machine
-// (each now a picture of its part on the page, about 7 megapixels at 300 dpi, mostly compressing; drawn at
-// full height they took 24, 27 and 45 s).
+// (each a picture of its part on the page, about 7 megapixels at 300 dpi, most of the time compressing it;
+// written by Qt's own PNG writer the same cut charts took 9.5, 10.2 and 12.2 s).
 namespace {
 
 constexpr int Pages = 1000;
