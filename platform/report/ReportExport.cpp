@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -172,12 +173,10 @@ public:
 
     // The item's picture and its place; no picture when nothing of the item lies on the page.
     Placed place(const ReportItem &item, size_t pageIndex);
-    // Needs decoded pictures' resolution (the XLSX sheet scales a picture by what its file states).
-    void setNeedsResolution(bool needs) { m_needsResolution = needs; }
 
 private:
     // the index of the picture
-    int photo(const ReportItem &item);
+    int photo(const ReportItem &item, size_t pageIndex);
     int drawing(const ReportItem &item, const QRectF &outer, const QRectF &visible, size_t pageIndex);
     int kept(const QByteArray &key, Encoded &&picture);
 
@@ -185,7 +184,6 @@ private:
     static constexpr qint64 MaxPixels = 40'000'000; // about 160 MB while it is drawn
 
     QRectF m_page;
-    bool m_needsResolution = false;
     QHash<QByteArray, int> m_known;
     std::deque<Encoded> m_pictures;
 };
@@ -201,7 +199,7 @@ ExportPictures::Placed ExportPictures::place(const ReportItem &item, size_t page
     Placed placed;
     int index = 0;
     if (item.kind == ReportItemKind::Image) {
-        index = photo(item);
+        index = photo(item, pageIndex);
         const QSize pixels = m_pictures[size_t(index)].pixels;
         placed.rect = QRectF(item.rect.topLeft(), pixels.isEmpty() ? item.rect.size() : QSizeF(pixels).scaled(item.rect.size(), Qt::KeepAspectRatio));
     } else {
@@ -226,7 +224,29 @@ int ExportPictures::kept(const QByteArray &key, Encoded &&picture)
     return index;
 }
 
-int ExportPictures::photo(const ReportItem &item)
+// The resolution a JPEG file states in its JFIF header (dots per inch or per centimetre), as a sheet reads
+// it; 96 dpi when it states none.
+std::pair<double, double> jpegResolution(const QByteArray &jpeg)
+{
+    const auto byte = [&](qsizetype at) { return at < jpeg.size() ? uchar(jpeg.at(at)) : 0; };
+    const auto word = [&](qsizetype at) { return byte(at) << 8 | byte(at + 1); };
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && byte(at) == 0xFF && byte(at + 1) != 0xDA) {
+        const int length = word(at + 2);
+        if (byte(at + 1) == 0xE0 && length >= 14 && jpeg.mid(at + 4, 5) == QByteArrayView("JFIF\0", 5)) {
+            const int units = byte(at + 11);
+            const double x = word(at + 12);
+            const double y = word(at + 14);
+            if (units >= 1 && units <= 2 && x > 0 && y > 0)
+                return units == 1 ? std::pair(x, y) : std::pair(x * 2.54, y * 2.54);
+            break;
+        }
+        at += 2 + length;
+    }
+    return {96, 96};
+}
+
+int ExportPictures::photo(const ReportItem &item, size_t pageIndex)
 {
     // equal pictures of a run share their bytes; the bytes themselves tell pictures apart elsewhere
     const QByteArray key = item.jpeg.isEmpty() ? "image:" + QByteArray::number(item.image.cacheKey())
@@ -235,27 +255,30 @@ int ExportPictures::photo(const ReportItem &item)
     if (known != m_known.cend())
         return *known;
     Encoded result;
-    QImage image;
     if (!item.jpeg.isEmpty()) {
+        // JPEG goes out as it is, its size and resolution read from its header
         result.bytes = item.jpeg;
         result.format = "jpeg";
         result.pixels = item.imageSize;
-        if (m_needsResolution || !result.pixels.isValid())
-            image = reportItemImage(item);
-    } else {
-        image = item.image;
-        QBuffer buffer(&result.bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG"))
-            reportRaise(QString::fromUtf8(_STR_OutputPicture).arg(item.component).arg(1));
+        if (!result.pixels.isValid()) {
+            QBuffer buffer;
+            buffer.setData(item.jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            result.pixels = QImageReader(&buffer, "jpeg").size();
+        }
+        std::tie(result.dpiX, result.dpiY) = jpegResolution(item.jpeg);
+        return kept(key, std::move(result));
     }
-    if (!image.isNull()) {
-        result.pixels = image.size();
-        if (image.dotsPerMeterX() > 0)
-            result.dpiX = image.dotsPerMeterX() * 0.0254;
-        if (image.dotsPerMeterY() > 0)
-            result.dpiY = image.dotsPerMeterY() * 0.0254;
-    }
+    const QImage &image = item.image;
+    QBuffer buffer(&result.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        reportRaise(QString::fromUtf8(_STR_OutputPicture).arg(item.component).arg(pageIndex + 1));
+    result.pixels = image.size();
+    if (image.dotsPerMeterX() > 0)
+        result.dpiX = image.dotsPerMeterX() * 0.0254;
+    if (image.dotsPerMeterY() > 0)
+        result.dpiY = image.dotsPerMeterY() * 0.0254;
     return kept(key, std::move(result));
 }
 
@@ -749,7 +772,6 @@ bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QStri
 
     // the pictures first: one that cannot be made leaves the file as it was
     ExportPictures pictures(pages);
-    pictures.setNeedsResolution(true);
     std::vector<std::tuple<lxw_row_t, lxw_col_t, ExportPictures::Placed>> placed;
     try {
         for (const auto &[row, column, item, page] : drawn) {

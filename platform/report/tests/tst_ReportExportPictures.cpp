@@ -216,6 +216,43 @@ TEST(ReportExportPictures, EqualDrawingsAreOnePictureAndTallOnesAreCutAtThePage)
     EXPECT_EQ(pictures, 21);
 }
 
+// A photo goes into the sheet as its JPEG bytes, at its size on the page whatever resolution its file states.
+TEST(ReportExportPictures, PhotosKeepTheirSizeInTheSheet)
+{
+    const struct
+    {
+        int dpi;
+    } cases[] = {{72}, {300}, {0}};
+    for (const auto &c : cases) {
+        QImage photo(472, 354, QImage::Format_RGB32);
+        photo.fill(QColor(200, 30, 30));
+        if (c.dpi) {
+            photo.setDotsPerMeterX(qRound(c.dpi / 0.0254));
+            photo.setDotsPerMeterY(qRound(c.dpi / 0.0254));
+        }
+        ReportItem item;
+        item.kind = ReportItemKind::Image;
+        item.component = QStringLiteral("imFoto");
+        item.rect = QRectF(15, 15, 40, 30);
+        QBuffer buffer(&item.jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPEG");
+        item.imageSize = photo.size();
+        ReportPageCache pages;
+        pages.pages.emplace_back();
+        pages.pages[0].items.push_back(item);
+        QTemporaryDir dir;
+        QString error;
+        ASSERT_TRUE(reportSaveXlsx(pages, dir.filePath("foto.xlsx"), &error)) << error.toStdString();
+        EXPECT_EQ(unzipped(dir.filePath("foto.xlsx"), "xl/media/image1.jpeg"), item.jpeg) << c.dpi;
+        const QByteArray drawing = unzipped(dir.filePath("foto.xlsx"), "xl/drawings/drawing1.xml");
+        const QRegularExpressionMatch extent = QRegularExpression("<a:ext cx=\"(\\d+)\" cy=\"(\\d+)\"").match(QString::fromUtf8(drawing));
+        ASSERT_TRUE(extent.hasMatch()) << drawing.toStdString();
+        EXPECT_NEAR(extent.captured(1).toDouble() / 36000, 40, 0.5) << c.dpi << " dpi: millimetres wide";
+        EXPECT_NEAR(extent.captured(2).toDouble() / 36000, 30, 0.5) << c.dpi << " dpi: millimetres high";
+    }
+}
+
 TEST(ReportExportPictures, FramesAreTheBordersOfTheCellsTheyEnclose)
 {
     ReportPageCache pages = framedPages();
