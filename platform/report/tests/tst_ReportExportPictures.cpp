@@ -484,6 +484,14 @@ TEST(ReportCapped, PdfFilesAreWrittenWholeWithTheirInformation)
         EXPECT_EQ(pdf->info(QStringLiteral("Producer")), QStringLiteral("Kolmar - Scholix")) << c.name;
         EXPECT_EQ(pdf->info(QStringLiteral("Title")), QStringLiteral("Rámečky")) << c.name;
         EXPECT_TRUE(pdf->page(19)->text(QRectF()).contains(QStringLiteral("Záhlaví strany 20"))) << c.name;
+        if (c.options.ownerPassword.isEmpty()) {
+            // Qt's own file, its information rewritten where it stands as it was copied
+            QFile written(file);
+            ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+            const QByteArray head = written.read(400);
+            EXPECT_TRUE(head.startsWith("%PDF-1.4\n")) << head.toStdString();
+            EXPECT_TRUE(head.contains("\n/Title <FEFF005200E1006D0065010D006B0079>\n")) << head.toStdString();
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3) << "no drawn file is left beside them";
     QString error;
