@@ -668,10 +668,13 @@ void insertPicture(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const 
                                       size_t(picture.bytes.size()), &options);
 }
 
-// A frame: a rectangle that is only its outline. The sheet draws it as the borders of the cells it encloses.
+// A frame: a rectangle that is only its outline, at least a row high and a column wide (the sheet counts
+// them to the millimetre). The sheet draws it as the borders of the cells it encloses; a thinner one is a
+// line drawn as a rectangle and stays a picture.
 bool isFrame(const ReportItem &item)
 {
-    return item.kind == ReportItemKind::Shape && item.shape == ShapeKind::Rectangle && item.penWidth > 0 && item.fillColor.isEmpty();
+    return item.kind == ReportItemKind::Shape && item.shape == ShapeKind::Rectangle && item.penWidth > 0
+           && item.fillColor.isEmpty() && item.rect.width() >= 1.5 && item.rect.height() >= 1.5;
 }
 
 // The borders of a cell: a style for each side (top, bottom, left, right), none where it has none.

@@ -286,6 +286,17 @@ TEST(ReportExportPictures, FramesAreTheBordersOfTheCellsTheyEnclose)
     EXPECT_TRUE(styles.contains("style=\"thin\"")) << "a 0.3 mm outline";
     const QByteArray sheet = unzipped(dir.filePath("ramecky.xlsx"), "xl/worksheets/sheet1.xml");
     EXPECT_TRUE(sheet.contains("<c r=\"B8\" t=\"s\"")) << "the texts stay in their cells";
+
+    // a rectangle thinner than a row is a line drawn as one: it stays a picture
+    ReportPageCache thin;
+    thin.pages.emplace_back();
+    ReportItem line = table;
+    line.rect = QRectF(10, 50, 100, 0.6);
+    thin.pages[0].items.push_back(line);
+    thin.pages[0].items.push_back(textItem(QRectF(12, 55, 40, 5), "Jméno"));
+    ASSERT_TRUE(reportSaveXlsx(thin, dir.filePath("cara.xlsx"), &error)) << error.toStdString();
+    EXPECT_EQ(zipped(dir.filePath("cara.xlsx")).filter(QRegularExpression("^xl/media/")).size(), 1);
+    EXPECT_TRUE(cellBorders(dir.filePath("cara.xlsx")).empty());
 }
 
 // A drawing or a report run in a second process (this test binary started again to run only
