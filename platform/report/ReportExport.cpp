@@ -34,7 +34,6 @@
 #include <functional>
 #include <map>
 #include <tuple>
-#include <unordered_map>
 
 namespace {
 
@@ -386,12 +385,11 @@ QString htmlCheckBox(const ReportItem &item, bool xhtml)
              mm(item.rect.left()), mm(item.rect.top()), mm(side), xhtml ? QStringLiteral(" /") : QString());
 }
 
-// A picture in the page; the same picture again reuses the text of its data.
-QString htmlPicture(const ReportItem &item, const ExportPictures::Placed &placed, std::unordered_map<int, QString> &sources, bool xhtml)
+// A picture in the page, its bytes inside the file.
+QString htmlPicture(const ReportItem &item, const ExportPictures::Placed &placed, bool xhtml)
 {
-    QString &source = sources[placed.id];
-    if (source.isEmpty())
-        source = QStringLiteral("data:image/%1;base64,%2").arg(QLatin1String(placed.picture->format), QString::fromLatin1(placed.picture->bytes.toBase64()));
+    const QString source = QStringLiteral("data:image/%1;base64,%2").arg(QLatin1String(placed.picture->format),
+                                                                        QString::fromLatin1(placed.picture->bytes.toBase64()));
     const QRectF &rect = placed.rect;
     return QStringLiteral("<img class=\"%1\" alt=\"%2\" style=\"position:absolute;left:%3;top:%4;width:%5;height:%6\" src=\"%7\"%8>\n")
         .arg(item.kind == ReportItemKind::Image ? QStringLiteral("picture") : item.kind == ReportItemKind::Barcode ? QStringLiteral("barcode") : QStringLiteral("chart"),
@@ -401,7 +399,11 @@ QString htmlPicture(const ReportItem &item, const ExportPictures::Placed &placed
 
 } // namespace
 
-QString reportToHtml(const ReportPageCache &pages, bool xhtml)
+namespace {
+
+// The HTML of the pages, handed to `out` a piece at a time (a page, or a picture), so that a file is written as
+// it is made.
+void writeHtml(const ReportPageCache &pages, bool xhtml, const std::function<void(QString &)> &out)
 {
     QString html;
     if (xhtml)
@@ -415,7 +417,6 @@ QString reportToHtml(const ReportPageCache &pages, bool xhtml)
     if (xhtml)
         html.replace(QStringLiteral("content=\"text/html; charset=\"utf-8\" />"), QStringLiteral("content=\"text/html; charset=utf-8\" />"));
     ExportPictures pictures(pages);
-    std::unordered_map<int, QString> sources;
     for (size_t p = 0; p < pages.pages.size(); ++p) {
         const ReportPage &page = pages.pages[p];
         html += QStringLiteral("<div class=\"page\" style=\"position:relative;width:%1;height:%2;border-bottom:1px solid #ccc\">\n")
@@ -440,21 +441,63 @@ QString reportToHtml(const ReportPageCache &pages, bool xhtml)
             case ReportItemKind::Barcode:
             case ReportItemKind::Chart: {
                 const ExportPictures::Placed placed = pictures.place(item, p);
-                if (placed.picture)
-                    html += htmlPicture(item, placed, sources, xhtml);
+                if (placed.picture) {
+                    html += htmlPicture(item, placed, xhtml);
+                    out(html);
+                }
                 break;
             }
             }
         }
         html += QStringLiteral("</div>\n");
+        out(html);
     }
     html += QStringLiteral("</body>\n</html>\n");
+    out(html);
+}
+
+} // namespace
+
+QString reportToHtml(const ReportPageCache &pages, bool xhtml)
+{
+    QString html;
+    writeHtml(pages, xhtml, [&html](QString &piece) {
+        html += piece;
+        piece.clear();
+    });
     return html;
 }
 
+// The file is written as the pages are made, never held whole, and replaced only when whole.
 bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml, QString *error)
 {
-    return writeMade(fileName, [&] { return reportToHtml(pages, xhtml).toUtf8(); }, error);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString());
+        return false;
+    }
+    const auto failed = [&](const QString &message) {
+        file.cancelWriting();
+        if (error)
+            *error = message;
+        return false;
+    };
+    try {
+        bool written = true;
+        writeHtml(pages, xhtml, [&](QString &piece) {
+            const QByteArray bytes = piece.toUtf8();
+            piece.clear();
+            written = written && file.write(bytes) == bytes.size();
+        });
+        if (written && file.commit())
+            return true;
+        return failed(QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString()));
+    } catch (const koException &failure) {
+        return failed(failure.Message());
+    } catch (const std::bad_alloc &) {
+        return failed(QString::fromUtf8(_STR_OutputMemory).arg(fileName));
+    }
 }
 
 namespace {

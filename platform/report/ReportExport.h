@@ -20,6 +20,7 @@ KOREPORT_EXPORT bool reportSavePng(const ReportPageCache &pages, const QString &
 // lines and shapes as boxes with borders, check boxes as inputs, pictures, barcodes and charts as pictures
 // inside the file. Throws EReportError when a picture cannot be drawn.
 KOREPORT_EXPORT QString reportToHtml(const ReportPageCache &pages, bool xhtml = false);
+// The file is written as its pages are made (never held whole) and replaced only when whole.
 KOREPORT_EXPORT bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml = false, QString *error = nullptr);
 
 // RTF (the system's writer): each page in reading order, a line of the page per paragraph (items side by

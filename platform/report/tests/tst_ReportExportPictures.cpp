@@ -387,8 +387,8 @@ QByteArray pupilPhoto(int number)
 
 constexpr int kPupils = 2000;
 
-// A directory of 2,000 pupils, each with a photo, made and saved to PDF in an address space of 1 GB.
-void pupilDirectoryToPdf(const QString &file)
+// A directory of 2,000 pupils, each with a photo, made and saved to PDF or HTML in an address space of 1 GB.
+void pupilDirectoryTo(const QString &format, const QString &file)
 {
     capAddressSpace(qint64(1) << 30);
     LayoutRun run(tpl(R"(<body pipeline="t"><band kind="detail" height="35">
@@ -404,7 +404,8 @@ void pupilDirectoryToPdf(const QString &file)
     QString error;
     bool saved = engine.generate(&error);
     if (saved)
-        saved = reportSavePdf(engine.pages(), file, {}, &error);
+        saved = format == u"pdf" ? reportSavePdf(engine.pages(), file, {}, &error)
+                                 : reportSaveHtml(engine.pages(), file, false, &error);
     std::cout << "outcome: " << (saved ? std::string("saved") : "failed: " + error.toStdString()) << std::endl;
 }
 
@@ -416,8 +417,8 @@ TEST(ReportCapped, DISABLED_Worker)
     const QString file = qEnvironmentVariable(kCappedFile);
     if (task.isEmpty())
         GTEST_SKIP() << "run only by the tests of capped exports";
-    if (task == u"pdf") {
-        pupilDirectoryToPdf(file);
+    if (task.startsWith(u"pupils-")) {
+        pupilDirectoryTo(task.mid(7), file);
         return;
     }
     // a chart over a whole A2 page: 35 million pixels, 140 MB while it is drawn, in an address space that has
@@ -450,23 +451,40 @@ TEST(ReportCapped, ADrawingThatCannotBeMadeFailsTheExport)
     }
 }
 
-TEST(ReportCapped, TwoThousandPhotosToPdfInOneGigabyteEndInAFileOrAMessage)
+TEST(ReportCapped, TwoThousandPhotosToPdfOrHtmlInOneGigabyteEndInAFileOrAMessage)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("zaci.pdf"));
-    const Outcome outcome = runCapped(QStringLiteral("pdf"), file);
-    ASSERT_TRUE(outcome.normalExit) << outcome.output.toStdString();
-    ASSERT_TRUE(outcome.saved || !outcome.message.isEmpty()) << outcome.output.toStdString();
-    if (!outcome.saved) {
-        // one of the report's own reasons, not a library's word for running out of memory
-        EXPECT_FALSE(outcome.message.contains(u"std::") || outcome.message.contains(u"alloc")) << outcome.message.toStdString();
-        EXPECT_FALSE(QFile::exists(file));
-        return;
+    for (const char *format : {"pdf", "html"}) {
+        const QString file = dir.filePath(QStringLiteral("zaci.") + QLatin1String(format));
+        const Outcome outcome = runCapped(QStringLiteral("pupils-") + QLatin1String(format), file);
+        ASSERT_TRUE(outcome.normalExit) << format << ": " << outcome.output.toStdString();
+        ASSERT_TRUE(outcome.saved || !outcome.message.isEmpty()) << format << ": " << outcome.output.toStdString();
+        if (!outcome.saved) {
+            // one of the report's own reasons, not a library's word for running out of memory
+            EXPECT_FALSE(outcome.message.contains(u"std::") || outcome.message.contains(u"alloc")) << outcome.message.toStdString();
+            EXPECT_FALSE(QFile::exists(file)) << format;
+            continue;
+        }
+        if (QLatin1String(format) == u"pdf") {
+            const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(file);
+            ASSERT_TRUE(pdf);
+            EXPECT_EQ(pdf->numPages(), (kPupils + 6) / 7) << "seven pupils a page";
+            EXPECT_TRUE(pdf->page(pdf->numPages() - 1)->text(QRectF()).contains(QStringLiteral("Žák %1").arg(kPupils)));
+        } else {
+            QFile html(file);
+            ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+            int photos = 0;
+            bool last = false;
+            while (!html.atEnd()) {
+                const QByteArray line = html.readLine();
+                photos += line.startsWith("<img class=\"picture\"") && line.contains("src=\"data:image/jpeg;base64,");
+                last = last || line.contains(QStringLiteral("Žák %1<").arg(kPupils).toUtf8());
+            }
+            EXPECT_EQ(photos, kPupils);
+            EXPECT_TRUE(last);
+        }
+        QFile::remove(file);
     }
-    const std::unique_ptr<Poppler::Document> pdf = Poppler::Document::load(file);
-    ASSERT_TRUE(pdf);
-    EXPECT_EQ(pdf->numPages(), (kPupils + 6) / 7) << "seven pupils a page";
-    EXPECT_TRUE(pdf->page(pdf->numPages() - 1)->text(QRectF()).contains(QStringLiteral("Žák %1").arg(kPupils)));
 }
 
 // The PDF file is drawn beside its place and copied there with the document information, or rewritten there
