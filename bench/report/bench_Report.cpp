@@ -27,6 +27,11 @@
 // over 1,000 masters; and the memory a cached page takes, against the same page recorded in a QPicture.
 // Exports: the list's page cache to XLSX against libxlsxwriter writing the same cells; forty 12-megapixel
 // photos to PDF against decoding them at the drawn size and drawing them with QPainter onto QPdfWriter.
+// A hundred pages whose page header stands in a frame, to XLSX against the same pages to PDF (goal: at most
+// 5x): 27 ms against 88 ms, 0.3x (the frames drawn as a picture on every page took 1,756 ms, 13x). Thirty
+// charts two metres tall to XLSX, HTML and RTF: 4.2, 6.5 and 5.9 s against 13 ms to PDF on a loaded machine
+// (each a picture of its part on the page, about 7 megapixels at 300 dpi, most of the time compressing it;
+// written by Qt's own PNG writer the same cut charts took 9.5, 10.2 and 12.2 s).
 namespace {
 
 constexpr int Pages = 1000;
@@ -486,5 +491,117 @@ void BM_FortyPhotosQPainterOnQPdfWriter(benchmark::State &state)
     state.counters["above input MB"] = double(peak - input) / 1024;
 }
 BENCHMARK(BM_FortyPhotosQPainterOnQPdfWriter)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A list of a hundred pages whose page header stands in a frame (a rectangle of 180 x 12 mm that is only an
+// outline): its page cache to XLSX, where the frames become cell borders, against the same pages to PDF.
+const ReportPageCache &framedPages()
+{
+    static const std::unique_ptr<ReportPageCache> pages = [] {
+        MemTable table;
+        table.AddFieldDef("Jmeno", FieldType::String, 60);
+        table.AddFieldDef("Login", FieldType::String, 20);
+        table.CreateDataSet();
+        for (int i = 1; i <= 100 * (RowsPerPage - 1) - 1; ++i) {
+            table.Append();
+            table.Fields(0)->SetValue(QStringLiteral("Študent Příjmení %1").arg(i));
+            table.Fields(1)->SetValue(QStringLiteral("stud%1").arg(i));
+            table.Post();
+        }
+        QByteArray xml = kList;
+        xml.replace("version=\"1\"", "version=\"2\"");
+        xml.replace("<band kind=\"pageHeader\" height=\"10\">",
+                    "<band kind=\"pageHeader\" height=\"15\"><shape name=\"shRamecek\" width=\"180\" height=\"12\" penWidth=\"0.3\"/>");
+        Report report;
+        ReportTemplate::load(xml, report);
+        ReportData data;
+        data.addDataSet("sznStudentu", &table);
+        data.open(report, nullptr);
+        ReportEngine engine(report, data);
+        engine.generate();
+        return engine.takePages();
+    }();
+    return *pages;
+}
+
+void BM_FramedListToXlsx(benchmark::State &state)
+{
+    const ReportPageCache &pages = framedPages();
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveXlsx(pages, dir.filePath("ramecky.xlsx"));
+    state.counters["pages"] = double(pages.pages.size());
+    state.counters["kB"] = double(QFile(dir.filePath("ramecky.xlsx")).size()) / 1024;
+}
+BENCHMARK(BM_FramedListToXlsx)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Baseline: the same pages to PDF.
+void BM_FramedListToPdf(benchmark::State &state)
+{
+    const ReportPageCache &pages = framedPages();
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSavePdf(pages, dir.filePath("ramecky.pdf"));
+    state.counters["pages"] = double(pages.pages.size());
+    state.counters["kB"] = double(QFile(dir.filePath("ramecky.pdf")).size()) / 1024;
+}
+BENCHMARK(BM_FramedListToPdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Thirty pages, each with a different bar chart that goes on two metres past the page's bottom: to XLSX, HTML
+// and RTF, which draw the part of each chart on its page as a picture, against the same pages to PDF.
+const ReportPageCache &tallChartPages()
+{
+    static const ReportPageCache pages = [] {
+        ReportPageCache cache;
+        for (int p = 0; p < 30; ++p) {
+            ReportItem chart;
+            chart.kind = ReportItemKind::Chart;
+            chart.component = QStringLiteral("chGraf");
+            chart.rect = QRectF(15, 20, 180, 2000);
+            chart.chartValues = {{QStringLiteral("A"), 3.0 + p}, {QStringLiteral("B"), 5}, {QStringLiteral("C"), 2}};
+            ReportPage page;
+            page.items.push_back(std::move(chart));
+            cache.pages.push_back(std::move(page));
+        }
+        return cache;
+    }();
+    return pages;
+}
+
+void BM_TallChartsToXlsx(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveXlsx(tallChartPages(), dir.filePath("grafy.xlsx"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.xlsx")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToXlsx)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TallChartsToHtml(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveHtml(tallChartPages(), dir.filePath("grafy.html"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.html")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToHtml)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_TallChartsToRtf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSaveRtf(tallChartPages(), dir.filePath("grafy.rtf"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.rtf")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToRtf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Baseline: the same pages to PDF.
+void BM_TallChartsToPdf(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    for (auto _ : state)
+        reportSavePdf(tallChartPages(), dir.filePath("grafy.pdf"));
+    state.counters["MB"] = double(QFile(dir.filePath("grafy.pdf")).size()) / 1024 / 1024;
+}
+BENCHMARK(BM_TallChartsToPdf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

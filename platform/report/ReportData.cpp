@@ -296,6 +296,23 @@ bool ReportData::viewHasIdField(const Report &report, const QString &pipeline, S
     return false;
 }
 
+namespace {
+
+// What a value read keeps in memory, near enough: texts and bytes by their length.
+qint64 valueBytes(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        return 32 + static_cast<const QByteArray *>(value.constData())->size();
+    case QMetaType::QString:
+        return 32 + 2 * static_cast<const QString *>(value.constData())->size();
+    default:
+        return 32;
+    }
+}
+
+} // namespace
+
 std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, SqlConnection *connection, ReportRunControl &control)
 {
     const QString problem = reportSqlProblem(view.sql);
@@ -321,9 +338,13 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
         if (pg)
             connection->execDirect(QStringLiteral("SET LOCAL statement_timeout = %1").arg(qint64(limits.viewSeconds) * 1000 + 500));
         SqliteWatch watch(*connection, control, clock);
-        const auto counted = [&] {
+        const auto counted = [&](const QVariantList &row) {
             if (++m_rowsRead > limits.viewRows)
                 reportRaise(QString::fromUtf8(_STR_ViewTooManyRows).arg(limits.viewRows));
+            for (const QVariant &value : row)
+                m_bytesRead += valueBytes(value);
+            if (m_bytesRead > qint64(limits.viewMegabytes) * 1024 * 1024)
+                reportRaise(QString::fromUtf8(_STR_ViewTooLarge).arg(limits.viewMegabytes));
             if ((m_rowsRead & 255) == 0) {
                 control.step(stage, m_rowsRead);
                 if (timeUp())
@@ -352,7 +373,7 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
         // the rows go to the report as they come where the engine's client reads them
         const SqlPipelineResult direct = onConnection([&] {
             return connection->readDriverRows(sql, params, names, [&](QVariantList &&row) {
-                counted();
+                counted(row);
                 rows.push_back(std::move(row));
             });
         });
@@ -365,11 +386,11 @@ std::unique_ptr<ReportPipeline> ReportData::readView(const ReportView &view, Sql
             for (int i = 0; i < record.count(); ++i)
                 names << record.fieldName(i);
             while (query.next()) {
-                counted();
                 QVariantList row;
                 row.reserve(record.count());
                 for (int i = 0; i < record.count(); ++i)
                     row << query.value(i);
+                counted(row);
                 rows.push_back(std::move(row));
             }
             cancelOnLeave.finished();
@@ -415,6 +436,7 @@ void ReportData::open(const Report &report, SqlConnection *connection, ReportRun
     ReportRunControl standalone;
     ReportRunControl &run = control ? *control : standalone;
     m_rowsRead = 0;
+    m_bytesRead = 0;
     for (auto it = m_dataSets.cbegin(); it != m_dataSets.cend(); ++it)
         if (it.value().second) {
             m_pipelines.push_back(readDataSet(it.value().first, it.value().second));

@@ -78,4 +78,5 @@ private:
     std::vector<std::unique_ptr<ReportPipeline>> m_pipelines;
     mutable QHash<QString, ReportPipeline *> m_byName; // names found, as spelt (cleared when m_pipelines change)
     qint64 m_rowsRead = 0; // by the views of the current opening
+    qint64 m_bytesRead = 0; // what their values hold
 };

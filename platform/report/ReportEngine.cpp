@@ -1361,6 +1361,15 @@ bool ReportEngine::generate(QString *error)
         if (error)
             *error = failure.Message();
         return false;
+    } catch (const std::bad_alloc &) {
+        // what the bounds of a run did not foresee: the pages made so far are let go, and the reason is told
+        m_run = nullptr;
+        m_pass = 0;
+        *m_documents = {};
+        m_cache = std::make_unique<ReportPageCache>();
+        if (error)
+            *error = QString::fromUtf8(_STR_ReportOutOfMemory);
+        return false;
     }
 }
 

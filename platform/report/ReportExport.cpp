@@ -1,7 +1,10 @@
 #include "ReportExport.h"
 
+#include "ReportBarcode.h"
+#include "ReportError.h"
 #include "ReportMeasure.h"
 #include "ReportPainter.h"
+#include "ReportPng.h"
 #include "koReportResStr.h"
 #include "koRichTextObjects.h"
 #include "koRtfWriter.h"
@@ -9,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPainter>
 #include <QSaveFile>
 #include <QTextBlock>
@@ -19,8 +23,16 @@
 
 #include <xlsxwriter.h>
 
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QHash>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -33,6 +45,25 @@ bool writeFile(const QString &fileName, const QByteArray &bytes, QString *error)
     if (error)
         *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString());
     return false;
+}
+
+// Writes what `make` makes; what it cannot make (a picture not drawn, memory exhausted) is reported and the
+// file is left as it was.
+bool writeMade(const QString &fileName, const std::function<QByteArray()> &make, QString *error)
+{
+    QByteArray bytes;
+    try {
+        bytes = make();
+    } catch (const koException &failure) {
+        if (error)
+            *error = failure.Message();
+        return false;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QString::fromUtf8(_STR_OutputMemory).arg(fileName);
+        return false;
+    }
+    return writeFile(fileName, bytes, error);
 }
 
 QString mm(double value)
@@ -108,58 +139,203 @@ QString checkMark(const ReportItem &item)
     return item.checked ? QStringLiteral("\u2612") : QStringLiteral("\u2610");
 }
 
-// A drawn item (barcode, chart, line, shape) as a picture of its own at the resolution, transparent around
-// what is drawn; the outline's half that lies outside the rectangle is kept.
-QImage drawnPicture(const ReportItem &item, int dpi)
-{
-    const double unitsPerMm = dpi / 25.4;
-    const double margin = item.kind == ReportItemKind::Line || item.kind == ReportItemKind::Shape ? std::max(item.penWidth, 0.1) / 2 : 0;
-    ReportItem alone = item;
-    alone.rect.moveTopLeft(QPointF(margin, margin));
-    const QSizeF size = item.rect.size() + QSizeF(2 * margin, 2 * margin);
-    QImage image(QSize(std::max(1, int(std::ceil(size.width() * unitsPerMm))), std::max(1, int(std::ceil(size.height() * unitsPerMm)))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDotsPerMeterX(qRound(dpi / 0.0254));
-    image.setDotsPerMeterY(qRound(dpi / 0.0254));
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    reportPaintItem(painter, alone, unitsPerMm);
-    return image;
-}
-
+// A picture as a format carries it: its bytes (PNG or JPEG), its pixels and the resolution its file states.
 struct Encoded
 {
     QByteArray bytes;
     const char *format = "png"; // "png" or "jpeg"
-    QImage image;
-    QRectF rect;                // where it stands on the page (mm); a picture keeps its proportions in its frame
+    QSize pixels;
+    double dpiX = 96;
+    double dpiY = 96;
 };
 
-// An item that a format can carry only as a picture: pictures as they are (JPEG stays JPEG), anything drawn
-// as PNG at 300 dpi.
-Encoded encodedPicture(const ReportItem &item)
+// The pictures of the items a format can carry only as pictures, each made once for what it shows: a logo, a
+// barcode or a chart repeated on every page is drawn and encoded once. Pictures go out as they are (JPEG
+// stays JPEG); barcodes, charts, lines and shapes are drawn as PNG at 300 dpi, only the part of them that lies
+// on the page (a chart taller than the page is cut where the page ends), and with fewer dots when even that
+// part would be a huge picture. A drawing that cannot be made raises EReportError: an export never leaves a
+// picture out in silence.
+class ExportPictures
 {
-    Encoded result;
-    result.rect = item.rect;
-    QImage image;
-    if (item.kind == ReportItemKind::Image) {
-        image = reportItemImage(item);
-        result.rect.setSize(QSizeF(image.size()).scaled(item.rect.size(), Qt::KeepAspectRatio));
-    } else {
-        image = drawnPicture(item, 300);
-        const double margin = item.kind == ReportItemKind::Line || item.kind == ReportItemKind::Shape ? std::max(item.penWidth, 0.1) / 2 : 0;
-        result.rect = item.rect.adjusted(-margin, -margin, margin, margin);
+public:
+    explicit ExportPictures(const ReportPageCache &pages)
+        : m_page(0, 0, pages.page.width, pages.page.height)
+    {
     }
-    result.image = image;
-    if (item.kind == ReportItemKind::Image && !item.jpeg.isEmpty()) {
+
+    struct Placed
+    {
+        const Encoded *picture = nullptr;
+        QRectF rect; // where it stands on the page (mm); a picture keeps its proportions in its frame
+        int id = 0;  // the same for every occurrence of one picture
+    };
+
+    // The item's picture and its place; no picture when nothing of the item lies on the page.
+    Placed place(const ReportItem &item, size_t pageIndex);
+
+private:
+    // the index of the picture
+    int photo(const ReportItem &item, size_t pageIndex);
+    int drawing(const ReportItem &item, const QRectF &outer, const QRectF &visible, size_t pageIndex);
+    int kept(const QByteArray &key, Encoded &&picture);
+
+    static constexpr int Dpi = 300;
+    static constexpr qint64 MaxPixels = 40'000'000; // about 160 MB while it is drawn
+
+    QRectF m_page;
+    QHash<QByteArray, int> m_known;
+    std::deque<Encoded> m_pictures;
+};
+
+// The margin that keeps the outer half of a line's or a shape's outline.
+double outlineMargin(const ReportItem &item)
+{
+    return item.kind == ReportItemKind::Line || item.kind == ReportItemKind::Shape ? std::max(item.penWidth, 0.1) / 2 : 0;
+}
+
+ExportPictures::Placed ExportPictures::place(const ReportItem &item, size_t pageIndex)
+{
+    Placed placed;
+    int index = 0;
+    if (item.kind == ReportItemKind::Image) {
+        index = photo(item, pageIndex);
+        const QSize pixels = m_pictures[size_t(index)].pixels;
+        placed.rect = QRectF(item.rect.topLeft(), pixels.isEmpty() ? item.rect.size() : QSizeF(pixels).scaled(item.rect.size(), Qt::KeepAspectRatio));
+    } else {
+        const double margin = outlineMargin(item);
+        const QRectF outer = item.rect.adjusted(-margin, -margin, margin, margin);
+        const QRectF visible = outer.intersected(m_page);
+        if (visible.width() <= 0 || visible.height() <= 0)
+            return placed;
+        index = drawing(item, outer, visible, pageIndex);
+        placed.rect = visible;
+    }
+    placed.picture = &m_pictures[size_t(index)]; // a deque keeps its elements where they are
+    placed.id = index + 1;
+    return placed;
+}
+
+int ExportPictures::kept(const QByteArray &key, Encoded &&picture)
+{
+    const int index = int(m_pictures.size());
+    m_known.insert(key, index);
+    m_pictures.push_back(std::move(picture));
+    return index;
+}
+
+// The resolution a JPEG file states in its JFIF header (dots per inch or per centimetre), as a sheet reads
+// it; 96 dpi when it states none.
+std::pair<double, double> jpegResolution(const QByteArray &jpeg)
+{
+    const auto byte = [&](qsizetype at) { return at < jpeg.size() ? uchar(jpeg.at(at)) : 0; };
+    const auto word = [&](qsizetype at) { return byte(at) << 8 | byte(at + 1); };
+    qsizetype at = 2;
+    while (at + 4 <= jpeg.size() && byte(at) == 0xFF && byte(at + 1) != 0xDA) {
+        const int length = word(at + 2);
+        if (byte(at + 1) == 0xE0 && length >= 14 && jpeg.mid(at + 4, 5) == QByteArrayView("JFIF\0", 5)) {
+            const int units = byte(at + 11);
+            const double x = word(at + 12);
+            const double y = word(at + 14);
+            if (units >= 1 && units <= 2 && x > 0 && y > 0)
+                return units == 1 ? std::pair(x, y) : std::pair(x * 2.54, y * 2.54);
+            break;
+        }
+        at += 2 + length;
+    }
+    return {96, 96};
+}
+
+int ExportPictures::photo(const ReportItem &item, size_t pageIndex)
+{
+    // equal pictures of a run share their bytes; the bytes themselves tell pictures apart elsewhere
+    const QByteArray key = item.jpeg.isEmpty() ? "image:" + QByteArray::number(item.image.cacheKey())
+                                               : "jpeg:" + QCryptographicHash::hash(item.jpeg, QCryptographicHash::Sha1);
+    const auto known = m_known.constFind(key);
+    if (known != m_known.cend())
+        return *known;
+    Encoded result;
+    if (!item.jpeg.isEmpty()) {
+        // JPEG goes out as it is, its size and resolution read from its header
         result.bytes = item.jpeg;
         result.format = "jpeg";
-        return result;
+        result.pixels = item.imageSize;
+        if (!result.pixels.isValid()) {
+            QBuffer buffer;
+            buffer.setData(item.jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            result.pixels = QImageReader(&buffer, "jpeg").size();
+        }
+        std::tie(result.dpiX, result.dpiY) = jpegResolution(item.jpeg);
+        return kept(key, std::move(result));
     }
+    const QImage &image = item.image;
     QBuffer buffer(&result.bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return result;
+    if (!image.save(&buffer, "PNG"))
+        reportRaise(QString::fromUtf8(_STR_OutputPicture).arg(item.component).arg(pageIndex + 1));
+    result.pixels = image.size();
+    if (image.dotsPerMeterX() > 0)
+        result.dpiX = image.dotsPerMeterX() * 0.0254;
+    if (image.dotsPerMeterY() > 0)
+        result.dpiY = image.dotsPerMeterY() * 0.0254;
+    return kept(key, std::move(result));
+}
+
+int ExportPictures::drawing(const ReportItem &item, const QRectF &outer, const QRectF &visible, size_t pageIndex)
+{
+    // what the drawing shows: everything that draws it, but not where it stands (beyond its cut)
+    QByteArray key;
+    {
+        QDataStream out(&key, QIODevice::WriteOnly);
+        out << int(item.kind) << int(item.shape) << item.penWidth << item.fillColor << item.text << item.font.family
+            << item.font.size << item.font.bold << item.font.italic << item.font.underline << int(item.chart)
+            << outer.size() << (visible.topLeft() - outer.topLeft()) << visible.size();
+        for (const auto &[label, value] : item.chartValues)
+            out << label << value;
+        if (item.barcode) {
+            out << item.barcode->size;
+            for (const QRectF &bar : item.barcode->bars)
+                out << bar;
+            for (const ReportBarcodeSymbol::Text &text : item.barcode->texts)
+                out << text.baseline << text.size << text.alignment << text.text;
+        }
+    }
+    const auto known = m_known.constFind(key);
+    if (known != m_known.cend())
+        return *known;
+
+    double dpi = Dpi;
+    const double pixels = visible.width() / 25.4 * dpi * visible.height() / 25.4 * dpi;
+    if (pixels > double(MaxPixels))
+        dpi *= std::sqrt(double(MaxPixels) / pixels);
+    const double unitsPerMm = dpi / 25.4;
+    const int width = std::max(1, int(std::ceil(visible.width() * unitsPerMm)));
+    const int height = std::max(1, int(std::ceil(visible.height() * unitsPerMm)));
+    const QString failed = QString::fromUtf8(_STR_OutputPicture).arg(item.component).arg(pageIndex + 1);
+    Encoded result;
+    try {
+        QImage image(QSize(width, height), QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            reportRaise(failed);
+        image.setDotsPerMeterX(qRound(dpi / 0.0254));
+        image.setDotsPerMeterY(qRound(dpi / 0.0254));
+        image.fill(Qt::transparent);
+        {
+            const double margin = outlineMargin(item);
+            ReportItem alone = item;
+            alone.rect.moveTopLeft(QPointF(margin, margin) - (visible.topLeft() - outer.topLeft()));
+            QPainter painter(&image);
+            reportPaintItem(painter, alone, unitsPerMm);
+        }
+        result.bytes = reportDrawingPng(image);
+        if (result.bytes.isEmpty())
+            reportRaise(failed);
+        result.pixels = image.size();
+        result.dpiX = result.dpiY = dpi;
+    } catch (const std::bad_alloc &) {
+        reportRaise(failed);
+    }
+    return kept(key, std::move(result));
 }
 
 QString htmlText(const ReportItem &item, bool xhtml)
@@ -209,18 +385,25 @@ QString htmlCheckBox(const ReportItem &item, bool xhtml)
              mm(item.rect.left()), mm(item.rect.top()), mm(side), xhtml ? QStringLiteral(" /") : QString());
 }
 
-QString htmlPicture(const ReportItem &item, bool xhtml)
+// A picture in the page, its bytes inside the file.
+QString htmlPicture(const ReportItem &item, const ExportPictures::Placed &placed, bool xhtml)
 {
-    const Encoded picture = encodedPicture(item);
-    return QStringLiteral("<img class=\"%1\" alt=\"%2\" style=\"position:absolute;left:%3;top:%4;width:%5;height:%6\" src=\"data:image/%7;base64,%8\"%9>\n")
+    const QString source = QStringLiteral("data:image/%1;base64,%2").arg(QLatin1String(placed.picture->format),
+                                                                        QString::fromLatin1(placed.picture->bytes.toBase64()));
+    const QRectF &rect = placed.rect;
+    return QStringLiteral("<img class=\"%1\" alt=\"%2\" style=\"position:absolute;left:%3;top:%4;width:%5;height:%6\" src=\"%7\"%8>\n")
         .arg(item.kind == ReportItemKind::Image ? QStringLiteral("picture") : item.kind == ReportItemKind::Barcode ? QStringLiteral("barcode") : QStringLiteral("chart"),
-             item.text.toHtmlEscaped(), mm(picture.rect.left()), mm(picture.rect.top()), mm(picture.rect.width()), mm(picture.rect.height()),
-             QLatin1String(picture.format), QString::fromLatin1(picture.bytes.toBase64()), xhtml ? QStringLiteral(" /") : QString());
+             item.text.toHtmlEscaped(), mm(rect.left()), mm(rect.top()), mm(rect.width()), mm(rect.height()), source,
+             xhtml ? QStringLiteral(" /") : QString());
 }
 
 } // namespace
 
-QString reportToHtml(const ReportPageCache &pages, bool xhtml)
+namespace {
+
+// The HTML of the pages, handed to `out` a piece at a time (a page, or a picture), so that a file is written as
+// it is made.
+void writeHtml(const ReportPageCache &pages, bool xhtml, const std::function<void(QString &)> &out)
 {
     QString html;
     if (xhtml)
@@ -233,7 +416,9 @@ QString reportToHtml(const ReportPageCache &pages, bool xhtml)
                      xhtml ? QStringLiteral(" /") : QString(), pages.documentName.toHtmlEscaped());
     if (xhtml)
         html.replace(QStringLiteral("content=\"text/html; charset=\"utf-8\" />"), QStringLiteral("content=\"text/html; charset=utf-8\" />"));
-    for (const ReportPage &page : pages.pages) {
+    ExportPictures pictures(pages);
+    for (size_t p = 0; p < pages.pages.size(); ++p) {
+        const ReportPage &page = pages.pages[p];
         html += QStringLiteral("<div class=\"page\" style=\"position:relative;width:%1;height:%2;border-bottom:1px solid #ccc\">\n")
                     .arg(mm(pages.page.width), mm(pages.page.height));
         // in the page's order, so that what a band draws over a shading stays above it
@@ -254,20 +439,65 @@ QString reportToHtml(const ReportPageCache &pages, bool xhtml)
                 break;
             case ReportItemKind::Image:
             case ReportItemKind::Barcode:
-            case ReportItemKind::Chart:
-                html += htmlPicture(item, xhtml);
+            case ReportItemKind::Chart: {
+                const ExportPictures::Placed placed = pictures.place(item, p);
+                if (placed.picture) {
+                    html += htmlPicture(item, placed, xhtml);
+                    out(html);
+                }
                 break;
+            }
             }
         }
         html += QStringLiteral("</div>\n");
+        out(html);
     }
     html += QStringLiteral("</body>\n</html>\n");
+    out(html);
+}
+
+} // namespace
+
+QString reportToHtml(const ReportPageCache &pages, bool xhtml)
+{
+    QString html;
+    writeHtml(pages, xhtml, [&html](QString &piece) {
+        html += piece;
+        piece.clear();
+    });
     return html;
 }
 
+// The file is written as the pages are made, never held whole, and replaced only when whole.
 bool reportSaveHtml(const ReportPageCache &pages, const QString &fileName, bool xhtml, QString *error)
 {
-    return writeFile(fileName, reportToHtml(pages, xhtml).toUtf8(), error);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString());
+        return false;
+    }
+    const auto failed = [&](const QString &message) {
+        file.cancelWriting();
+        if (error)
+            *error = message;
+        return false;
+    };
+    try {
+        bool written = true;
+        writeHtml(pages, xhtml, [&](QString &piece) {
+            const QByteArray bytes = piece.toUtf8();
+            piece.clear();
+            written = written && file.write(bytes) == bytes.size();
+        });
+        if (written && file.commit())
+            return true;
+        return failed(QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString()));
+    } catch (const koException &failure) {
+        return failed(failure.Message());
+    } catch (const std::bad_alloc &) {
+        return failed(QString::fromUtf8(_STR_OutputMemory).arg(fileName));
+    }
 }
 
 namespace {
@@ -374,18 +604,15 @@ QList<QTextOption::Tab> tabStops(const std::vector<const ReportItem *> &line, do
 }
 
 // A picture in the text at its size on the page; its bytes go out as they are (JPEG stays JPEG).
-void insertPicture(QTextCursor &cursor, const ReportItem &item, int index)
+// The writer writes the bytes as they are, so the document needs no decoded image for them.
+void insertPicture(QTextCursor &cursor, const ExportPictures::Placed &placed)
 {
-    const Encoded picture = encodedPicture(item);
-    const QString name = QStringLiteral("report:picture/%1").arg(index);
-    cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
     QTextImageFormat format;
-    format.setName(name);
-    format.setWidth(picture.rect.width() * PointsPerMm);
-    format.setHeight(picture.rect.height() * PointsPerMm);
-    format.setProperty(koRichText::PictureData, picture.bytes);
-    format.setProperty(koRichText::PictureKind, QString::fromLatin1(picture.format));
-    format.setProperty(koRichText::PictureImageKey, picture.image.cacheKey());
+    format.setName(QStringLiteral("report:picture/%1").arg(placed.id));
+    format.setWidth(placed.rect.width() * PointsPerMm);
+    format.setHeight(placed.rect.height() * PointsPerMm);
+    format.setProperty(koRichText::PictureData, placed.picture->bytes);
+    format.setProperty(koRichText::PictureKind, QString::fromLatin1(placed.picture->format));
     cursor.insertImage(format);
 }
 
@@ -397,7 +624,7 @@ QByteArray reportToRtf(const ReportPageCache &pages)
     QTextCursor cursor(&document);
     const double margin = pages.page.marginLeft;
     bool firstBlock = true;
-    int pictures = 0;
+    ExportPictures pictures(pages);
     for (size_t p = 0; p < pages.pages.size(); ++p) {
         bool firstOnPage = true;
         for (const std::vector<const ReportItem *> &line : readingLines(pages.pages[p], isFlowing)) {
@@ -429,9 +656,12 @@ QByteArray reportToRtf(const ReportPageCache &pages)
                 case ReportItemKind::CheckBox:
                     cursor.insertText(checkMark(item), text);
                     break;
-                default:
-                    insertPicture(cursor, item, ++pictures);
+                default: {
+                    const ExportPictures::Placed placed = pictures.place(item, p);
+                    if (placed.picture)
+                        insertPicture(cursor, placed);
                     break;
+                }
                 }
             }
         }
@@ -441,7 +671,7 @@ QByteArray reportToRtf(const ReportPageCache &pages)
 
 bool reportSaveRtf(const ReportPageCache &pages, const QString &fileName, QString *error)
 {
-    return writeFile(fileName, reportToRtf(pages), error);
+    return writeMade(fileName, [&] { return reportToRtf(pages); }, error);
 }
 
 namespace {
@@ -468,35 +698,89 @@ void sortUnique(std::vector<long> &values)
     values.erase(std::unique(values.begin(), values.end()), values.end());
 }
 
-// Puts a picture over the sheet at its cell, at its size on the page (the sheet counts 96 pixels an inch).
-void insertPicture(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const Encoded &picture)
+// Puts a picture over the sheet at its cell, at its size on the page (the sheet counts 96 pixels an inch and
+// sizes a picture by the resolution its file states).
+void insertPicture(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const ExportPictures::Placed &placed)
 {
-    const double dpiX = picture.image.dotsPerMeterX() > 0 ? picture.image.dotsPerMeterX() * 0.0254 : 96;
-    const double dpiY = picture.image.dotsPerMeterY() > 0 ? picture.image.dotsPerMeterY() * 0.0254 : 96;
+    const Encoded &picture = *placed.picture;
     lxw_image_options options = {};
-    options.x_scale = picture.rect.width() / 25.4 * 96 / (picture.image.width() * 96 / dpiX);
-    options.y_scale = picture.rect.height() / 25.4 * 96 / (picture.image.height() * 96 / dpiY);
+    options.x_scale = placed.rect.width() / 25.4 * 96 / (std::max(picture.pixels.width(), 1) * 96 / picture.dpiX);
+    options.y_scale = placed.rect.height() / 25.4 * 96 / (std::max(picture.pixels.height(), 1) * 96 / picture.dpiY);
     options.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
     worksheet_insert_image_buffer_opt(sheet, row, column, reinterpret_cast<const unsigned char *>(picture.bytes.constData()),
                                       size_t(picture.bytes.size()), &options);
 }
 
+// A frame: a rectangle that is only its outline, at least a row high and a column wide (the sheet counts
+// them to the millimetre). The sheet draws it as the borders of the cells it encloses; a thinner one is a
+// line drawn as a rectangle and stays a picture.
+bool isFrame(const ReportItem &item)
+{
+    return item.kind == ReportItemKind::Shape && item.shape == ShapeKind::Rectangle && item.penWidth > 0
+           && item.fillColor.isEmpty() && item.rect.width() >= 1.5 && item.rect.height() >= 1.5;
+}
+
+// The borders of a cell: a style for each side (top, bottom, left, right), none where it has none.
+using Borders = std::array<uint8_t, 4>;
+
+uint8_t borderStyle(double penWidth)
+{
+    return penWidth <= 0.35 ? LXW_BORDER_THIN : penWidth <= 0.75 ? LXW_BORDER_MEDIUM : LXW_BORDER_THICK;
+}
+
+// The cells' formats of the sheet, one for each set of borders met.
+class BorderFormats
+{
+public:
+    explicit BorderFormats(lxw_workbook *workbook) : m_workbook(workbook) {}
+    lxw_format *format(const Borders &borders)
+    {
+        auto found = m_formats.find(borders);
+        if (found != m_formats.end())
+            return found->second;
+        lxw_format *made = workbook_add_format(m_workbook);
+        format_set_top(made, borders[0]);
+        format_set_bottom(made, borders[1]);
+        format_set_left(made, borders[2]);
+        format_set_right(made, borders[3]);
+        return m_formats.emplace(borders, made).first->second;
+    }
+
+private:
+    lxw_workbook *m_workbook;
+    std::map<Borders, lxw_format *> m_formats;
+};
+
 } // namespace
 
 bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QString *error)
 {
-    // rows: lines of items over all pages, one after another; columns: left edges (both to 1 mm)
+    // rows: lines of items over all pages, one after another; columns: left edges (both to 1 mm); frames add
+    // their edges to both, so that the cells they enclose carry them as borders
+    const auto rowOf = [](size_t page, double top) { return long(page) * 10000 + lround(std::clamp(top, -1000.0, 9000.0)); };
     std::vector<Cell> cells;
-    std::vector<std::tuple<long, long, const ReportItem *>> drawn;
+    std::vector<std::tuple<long, long, const ReportItem *, size_t>> drawn;
+    std::vector<std::tuple<long, long, long, long, double>> frames; // top, bottom, left, right, pen
     std::vector<long> rows;
     std::vector<long> columns;
     for (size_t p = 0; p < pages.pages.size(); ++p)
         for (const ReportItem &item : pages.pages[p].items) {
             if (!isShown(item) || (item.kind == ReportItemKind::Document && item.documentTop > 0))
                 continue;
-            const long row = long(p) * 10000 + lround(item.rect.top());
+            const long row = rowOf(p, item.rect.top());
             const long column = lround(item.rect.left());
-            // lines and frames lie over the cells of the texts; anything else has its own cell
+            if (isFrame(item)) {
+                const QRectF rect = item.rect.intersected(QRectF(0, 0, pages.page.width, pages.page.height));
+                if (rect.isEmpty())
+                    continue;
+                frames.emplace_back(rowOf(p, rect.top()), rowOf(p, rect.bottom()), lround(rect.left()), lround(rect.right()), item.penWidth);
+                rows.push_back(std::get<0>(frames.back()));
+                rows.push_back(std::get<1>(frames.back()));
+                columns.push_back(std::get<2>(frames.back()));
+                columns.push_back(std::get<3>(frames.back()));
+                continue;
+            }
+            // lines and shadings lie over the cells of the texts; anything else has its own cell
             const bool overlay = item.kind == ReportItemKind::Line || item.kind == ReportItemKind::Shape;
             if (!overlay) {
                 rows.push_back(row);
@@ -507,11 +791,50 @@ bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QStri
             else if (item.kind == ReportItemKind::CheckBox)
                 cells.push_back({row, column, checkMark(item), std::nullopt});
             else
-                drawn.emplace_back(row, column, &item);
+                drawn.emplace_back(row, column, &item, p);
         }
     sortUnique(rows);
     sortUnique(columns);
     std::stable_sort(cells.begin(), cells.end(), [](const Cell &a, const Cell &b) { return std::tie(a.row, a.column) < std::tie(b.row, b.column); });
+
+    // the borders of the cells the frames enclose: a frame's bottom and right edges are the first row and
+    // column past it
+    std::map<std::pair<lxw_row_t, lxw_col_t>, Borders> borders;
+    for (const auto &[top, bottom, left, right, pen] : frames) {
+        const long firstRow = indexOf(rows, top);
+        const long lastRow = std::max(firstRow, indexOf(rows, bottom) - 1);
+        const long firstColumn = indexOf(columns, left);
+        const long lastColumn = std::max(firstColumn, indexOf(columns, right) - 1);
+        const uint8_t style = borderStyle(pen);
+        for (long c = firstColumn; c <= lastColumn; ++c) {
+            borders[{lxw_row_t(firstRow), lxw_col_t(c)}][0] = style;
+            borders[{lxw_row_t(lastRow), lxw_col_t(c)}][1] = style;
+        }
+        for (long r = firstRow; r <= lastRow; ++r) {
+            borders[{lxw_row_t(r), lxw_col_t(firstColumn)}][2] = style;
+            borders[{lxw_row_t(r), lxw_col_t(lastColumn)}][3] = style;
+        }
+    }
+
+    // the pictures first: one that cannot be made leaves the file as it was
+    ExportPictures pictures(pages);
+    std::vector<std::tuple<lxw_row_t, lxw_col_t, ExportPictures::Placed>> placed;
+    try {
+        for (const auto &[row, column, item, page] : drawn) {
+            const ExportPictures::Placed picture = pictures.place(*item, page);
+            if (picture.picture)
+                placed.emplace_back(lxw_row_t(indexOf(rows, row)), lxw_col_t(indexOf(columns, column)), picture);
+        }
+    } catch (const koException &failure) {
+        if (error)
+            *error = failure.Message();
+        return false;
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = QString::fromUtf8(_STR_OutputMemory).arg(fileName);
+        return false;
+    }
+
     const QByteArray name = QFile::encodeName(fileName);
     lxw_workbook *workbook = workbook_new(name.constData());
     if (!workbook) {
@@ -519,24 +842,38 @@ bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QStri
             *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, QString());
         return false;
     }
-    lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
-    for (size_t i = 0; i < cells.size();) {
-        Cell cell = cells[i];
-        size_t next = i + 1;
-        for (; next < cells.size() && cells[next].row == cell.row && cells[next].column == cell.column; ++next) {
-            cell.text += u' ' + cells[next].text;
-            cell.number.reset();
+    {
+        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        BorderFormats formats(workbook);
+        const auto formatAt = [&](lxw_row_t row, lxw_col_t column) -> lxw_format * {
+            const auto found = borders.find({row, column});
+            if (found == borders.end())
+                return nullptr;
+            lxw_format *format = formats.format(found->second);
+            borders.erase(found); // what is left gets blank cells
+            return format;
+        };
+        for (size_t i = 0; i < cells.size();) {
+            Cell cell = cells[i];
+            size_t next = i + 1;
+            for (; next < cells.size() && cells[next].row == cell.row && cells[next].column == cell.column; ++next) {
+                cell.text += u' ' + cells[next].text;
+                cell.number.reset();
+            }
+            i = next;
+            const auto rowIndex = lxw_row_t(indexOf(rows, cell.row));
+            const auto columnIndex = lxw_col_t(indexOf(columns, cell.column));
+            lxw_format *format = formatAt(rowIndex, columnIndex);
+            if (cell.number)
+                worksheet_write_number(sheet, rowIndex, columnIndex, *cell.number, format);
+            else
+                worksheet_write_string(sheet, rowIndex, columnIndex, cell.text.toUtf8().constData(), format);
         }
-        i = next;
-        const auto rowIndex = lxw_row_t(indexOf(rows, cell.row));
-        const auto columnIndex = lxw_col_t(indexOf(columns, cell.column));
-        if (cell.number)
-            worksheet_write_number(sheet, rowIndex, columnIndex, *cell.number, nullptr);
-        else
-            worksheet_write_string(sheet, rowIndex, columnIndex, cell.text.toUtf8().constData(), nullptr);
+        for (const auto &[at, sides] : borders)
+            worksheet_write_blank(sheet, at.first, at.second, formats.format(sides));
+        for (const auto &[row, column, picture] : placed)
+            insertPicture(sheet, row, column, picture);
     }
-    for (const auto &[row, column, item] : drawn)
-        insertPicture(sheet, lxw_row_t(indexOf(rows, row)), lxw_col_t(indexOf(columns, column)), encodedPicture(*item));
     const lxw_error result = workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
         if (error)

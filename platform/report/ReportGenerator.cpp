@@ -4,6 +4,9 @@
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportScript.h"
+#include "koReportResStr.h"
+
+#include <new>
 
 std::unique_ptr<ReportPageCache> reportGenerate(Report &report, ReportData &data, SqlConnection *connection,
                                                 ReportScript *script, QString *error, ReportRunControl *control)
@@ -26,6 +29,9 @@ std::unique_ptr<ReportPageCache> reportGenerate(Report &report, ReportData &data
     } catch (const koException &failure) {
         if (message.isEmpty())
             message = failure.Message();
+    } catch (const std::bad_alloc &) {
+        if (message.isEmpty())
+            message = QString::fromUtf8(_STR_ReportOutOfMemory);
     }
     if (script) {
         script->setEngine(nullptr);

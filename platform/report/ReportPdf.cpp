@@ -6,28 +6,31 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
 
 // Only qpdf's std::shared_ptr interfaces are used, never its old PointerHolder.
 #define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Function.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-QByteArray draw(const ReportPageCache &pages)
+// Draws the pages onto the device as they come: Qt's PDF writer writes each page and each picture when it is
+// done, so a file holds what is written, not the memory.
+void draw(const ReportPageCache &pages, QIODevice &device)
 {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
+    QPdfWriter writer(&device);
     writer.setTitle(pages.documentName);
     writer.setCreator(QString::fromUtf8(_STR_PdfProducer));
     writer.setResolution(600);
@@ -41,7 +44,6 @@ QByteArray draw(const ReportPageCache &pages)
         pagePainter.paintPage(pages.pages[i]);
     }
     painter.end();
-    return bytes;
 }
 
 // A PDF text string: UTF-16BE with its byte order mark, in hexadecimal (nothing to escape).
@@ -55,63 +57,96 @@ QByteArray pdfText(const QString &text)
     return '<' + utf16.toHex().toUpper() + '>';
 }
 
-// The document information Qt does not set (author, producer), written into Qt's own file without reading it
-// whole again: Qt writes the information as an object of its own, with the creation date last, and a classic
-// cross-reference table, so the object is rewritten where it stands and the offsets behind it move. Returns
-// nothing when the file is not laid out so; the caller then rewrites it with qpdf.
-QByteArray withInformation(const QByteArray &pdf)
+// Copies `size` bytes of `in` from `from` to `out`, a megabyte at a time.
+bool copyPart(QIODevice &in, qint64 from, qint64 size, QIODevice &out)
 {
-    const qsizetype startXref = pdf.lastIndexOf("startxref");
-    if (startXref < 0)
-        return {};
+    if (!in.seek(from))
+        return false;
+    QByteArray chunk;
+    while (size > 0) {
+        chunk = in.read(std::min<qint64>(size, 1 << 20));
+        if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+            return false;
+        size -= chunk.size();
+    }
+    return true;
+}
+
+// The document information Qt does not set (author, producer) and the title, written into Qt's own file as it
+// is copied, reading no more of it than its cross-reference table and its information object: Qt writes the
+// information as an object of its own, with the creation date last, and a classic cross-reference table, so
+// the object is rewritten where it stands and the offsets behind it move. Writes nothing when the file is not
+// laid out so; the caller then rewrites it with qpdf.
+enum class Copied { NotLaidOut, Written, WriteFailed };
+
+Copied copyWithInformation(QIODevice &pdf, const QString &title, QIODevice &out)
+{
+    const qint64 size = pdf.size();
+    const qint64 tailAt = std::max<qint64>(0, size - 1024);
+    if (!pdf.seek(tailAt))
+        return Copied::NotLaidOut;
+    const QByteArray last = pdf.read(size - tailAt);
+    const qsizetype startXrefInLast = last.lastIndexOf("startxref");
+    if (startXrefInLast < 0)
+        return Copied::NotLaidOut;
+    const qint64 startXref = tailAt + startXrefInLast;
     bool ok = false;
-    const qsizetype xref = pdf.mid(startXref + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
-    if (!ok || xref <= 0 || xref >= startXref || !pdf.mid(xref).startsWith("xref\n0 "))
-        return {};
-    const qsizetype countEnd = pdf.indexOf('\n', xref + 7);
-    const qsizetype count = countEnd < 0 ? 0 : pdf.mid(xref + 7, countEnd - xref - 7).trimmed().toLongLong(&ok);
+    const qint64 xref = last.mid(startXrefInLast + 9).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= startXref || !pdf.seek(xref))
+        return Copied::NotLaidOut;
+    // the table and the trailer, counted from the table's start
+    const QByteArray table = pdf.read(startXref - xref);
+    if (!table.startsWith("xref\n0 "))
+        return Copied::NotLaidOut;
+    const qsizetype countEnd = table.indexOf('\n', 7);
+    const qsizetype count = countEnd < 0 ? 0 : table.mid(7, countEnd - 7).trimmed().toLongLong(&ok);
     const qsizetype entries = countEnd + 1;
     const qsizetype trailer = entries + count * 20;
-    if (!ok || count <= 1 || trailer > startXref || !pdf.mid(trailer).startsWith("trailer\n"))
-        return {};
-    std::vector<qsizetype> offsets(size_t(count), 0);
+    if (!ok || count <= 1 || trailer > table.size() || !table.mid(trailer).startsWith("trailer\n"))
+        return Copied::NotLaidOut;
+    std::vector<qint64> offsets(size_t(count), 0);
     for (qsizetype i = 1; i < count; ++i) {
         const qsizetype entry = entries + i * 20;
-        if (pdf.at(entry + 10) != ' ' || pdf.at(entry + 16) != ' ' || pdf.at(entry + 19) != '\n')
-            return {};
-        if (pdf.at(entry + 17) == 'n')
-            offsets[size_t(i)] = pdf.mid(entry, 10).toLongLong(&ok);
+        if (table.at(entry + 10) != ' ' || table.at(entry + 16) != ' ' || table.at(entry + 19) != '\n')
+            return Copied::NotLaidOut;
+        if (table.at(entry + 17) == 'n')
+            offsets[size_t(i)] = table.mid(entry, 10).toLongLong(&ok);
         if (!ok)
-            return {};
+            return Copied::NotLaidOut;
     }
-    const QByteArray trailerText = pdf.mid(trailer, startXref - trailer);
+    const QByteArray trailerText = table.mid(trailer);
     const qsizetype infoKey = trailerText.indexOf("/Info ");
     const qsizetype info = infoKey < 0 ? 0 : trailerText.mid(infoKey + 6).split(' ').value(0).toLongLong(&ok);
     if (!ok || info <= 0 || info >= count || offsets[size_t(info)] <= 0)
-        return {};
+        return Copied::NotLaidOut;
     // the object ends where the next one in the file begins
-    const qsizetype infoAt = offsets[size_t(info)];
-    qsizetype infoEnd = xref;
-    for (const qsizetype offset : offsets)
+    const qint64 infoAt = offsets[size_t(info)];
+    qint64 infoEnd = xref;
+    for (const qint64 offset : offsets)
         if (offset > infoAt && offset < infoEnd)
             infoEnd = offset;
-    const QByteArray object = pdf.mid(infoAt, infoEnd - infoAt);
+    if (infoEnd - infoAt > 1 << 20 || !pdf.seek(infoAt))
+        return Copied::NotLaidOut;
+    const QByteArray object = pdf.read(infoEnd - infoAt);
     const qsizetype created = object.lastIndexOf("\n/CreationDate (");
-    const qsizetype producer = created < 0 ? -1 : object.lastIndexOf("\n/Producer ", created);
-    if (!object.startsWith(QByteArray::number(info) + " 0 obj\n<<\n") || !object.endsWith(">>\nendobj\n") || producer < 0)
-        return {};
-    const QByteArray rewritten = object.left(producer) + "\n/Author " + pdfText(QString::fromUtf8(_STR_PdfAuthor))
-                                 + "\n/Producer " + pdfText(QString::fromUtf8(_STR_PdfProducer)) + object.mid(created);
-    const qsizetype shift = rewritten.size() - object.size();
+    const QByteArray start = QByteArray::number(info) + " 0 obj\n<<\n";
+    if (!object.startsWith(start + "/Title ") || !object.endsWith(">>\nendobj\n") || created < 0)
+        return Copied::NotLaidOut;
+    // Qt writes the title's UTF-16 as a literal string: a byte of 13 in it ("č" is 01 0D) reads as a line end,
+    // which a reader turns into 10 ("Ċ"); in hexadecimal it stays as it is
+    const QByteArray rewritten = start + "/Title " + pdfText(title) + "\n/Creator " + pdfText(QString::fromUtf8(_STR_PdfProducer))
+                                 + "\n/Author " + pdfText(QString::fromUtf8(_STR_PdfAuthor)) + "\n/Producer "
+                                 + pdfText(QString::fromUtf8(_STR_PdfProducer)) + object.mid(created);
+    const qint64 shift = rewritten.size() - object.size();
 
-    QByteArray result;
-    result.reserve(pdf.size() + shift + 128);
-    result += QByteArrayView(pdf).first(infoAt);
-    result += rewritten;
-    result += QByteArrayView(pdf).sliced(infoEnd, entries - infoEnd);
+    if (!copyPart(pdf, 0, infoAt, out) || out.write(rewritten) != rewritten.size()
+        || !copyPart(pdf, infoEnd, xref - infoEnd, out))
+        return Copied::WriteFailed;
+    QByteArray result = table.left(entries);
+    result.reserve(table.size() + 128);
     char entry[21];
     for (qsizetype i = 0; i < count; ++i) {
-        const QByteArrayView original = QByteArrayView(pdf).sliced(entries + i * 20, 20);
+        const QByteArrayView original = QByteArrayView(table).sliced(entries + i * 20, 20);
         if (offsets[size_t(i)] > infoAt) {
             std::snprintf(entry, sizeof entry, "%010lld", static_cast<long long>(offsets[size_t(i)] + shift));
             result += QByteArrayView(entry, 10);
@@ -124,37 +159,57 @@ QByteArray withInformation(const QByteArray &pdf)
         result += trailerText;
     } else {
         // an identifier, as the file would get from any PDF library: a digest of its information and size
-        const QByteArray id = QCryptographicHash::hash(rewritten + QByteArray::number(pdf.size()), QCryptographicHash::Md5).toHex();
+        const QByteArray id = QCryptographicHash::hash(rewritten + QByteArray::number(size), QCryptographicHash::Md5).toHex();
         const qsizetype dictionaryEnd = trailerText.lastIndexOf(">>");
         result += trailerText.left(dictionaryEnd);
         result += "/ID [<" + id + "><" + id + ">]\n";
         result += trailerText.mid(dictionaryEnd);
     }
     result += "startxref\n" + QByteArray::number(xref + shift) + "\n%%EOF\n";
-    return result;
+    return out.write(result) == result.size() ? Copied::Written : Copied::WriteFailed;
 }
 
-// Sets the document information Qt does not (author, producer) and encrypts when asked; qpdf rewrites the
-// whole file for that, which an unencrypted file of Qt's needs not.
-QByteArray finish(const QByteArray &pdf, const ReportPdfOptions &options)
+// Sets the document information Qt does not (author, producer) and the title, and encrypts when asked,
+// writing onto `out` (named `outName` in messages); qpdf rewrites the whole file for that, which an
+// unencrypted file of Qt's needs not. `file` names the PDF Qt wrote when it is in a file (qpdf then reads
+// from it only what it needs), else `pdf` holds it.
+void finish(QIODevice &pdf, const QString &file, const QString &title, const ReportPdfOptions &options, QIODevice &out,
+            const QString &outName)
 {
     if (options.ownerPassword.isEmpty()) {
-        QByteArray result = withInformation(pdf);
-        if (!result.isEmpty())
-            return result;
+        switch (copyWithInformation(pdf, title, out)) {
+        case Copied::Written:
+            return;
+        case Copied::WriteFailed:
+            reportRaise(QString::fromUtf8(_STR_OutputWrite).arg(outName, out.errorString()));
+        case Copied::NotLaidOut:
+            break;
+        }
     }
     QPDF document;
-    document.processMemoryFile("report.pdf", pdf.constData(), size_t(pdf.size()));
+    QByteArray bytes;
+    if (file.isEmpty()) {
+        pdf.seek(0);
+        bytes = pdf.readAll();
+        document.processMemoryFile("report.pdf", bytes.constData(), size_t(bytes.size()));
+    } else {
+        document.processFile(QFile::encodeName(file).constData());
+    }
     QPDFObjectHandle trailer = document.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
     if (!info.isDictionary()) {
         info = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
         trailer.replaceKey("/Info", info);
     }
+    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
     info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(_STR_PdfAuthor));
     info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(_STR_PdfProducer));
     QPDFWriter writer(document);
-    writer.setOutputMemory();
+    bool written = true;
+    Pl_Function pipeline("report output", nullptr, [&out, &written](unsigned char const *data, size_t length) {
+        written = written && out.write(reinterpret_cast<const char *>(data), qint64(length)) == qint64(length);
+    });
+    writer.setOutputPipeline(&pipeline);
     writer.setStaticID(false);
     if (!options.ownerPassword.isEmpty()) {
         const QByteArray owner = options.ownerPassword.toUtf8();
@@ -163,34 +218,67 @@ QByteArray finish(const QByteArray &pdf, const ReportPdfOptions &options)
                                                  false, qpdf_r3p_full, true, true);
     }
     writer.write();
-    std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char *>(out->getBuffer()), qsizetype(out->getSize()));
+    if (!written)
+        reportRaise(QString::fromUtf8(_STR_OutputWrite).arg(outName, out.errorString()));
 }
 
 } // namespace
 
 QByteArray reportToPdf(const ReportPageCache &pages, const ReportPdfOptions &options)
 {
-    const QByteArray pdf = draw(pages);
+    QByteArray drawn;
+    {
+        QBuffer buffer(&drawn);
+        buffer.open(QIODevice::WriteOnly);
+        draw(pages, buffer);
+    }
+    QBuffer pdf(&drawn);
+    pdf.open(QIODevice::ReadOnly);
+    QByteArray result;
+    QBuffer out(&result);
+    out.open(QIODevice::WriteOnly);
     try {
-        return finish(pdf, options);
+        finish(pdf, QString(), pages.documentName, options, out, QString());
+    } catch (const koException &) {
+        throw;
     } catch (const std::exception &failure) {
         reportRaise(QString::fromUtf8(_STR_PdfEncrypt).arg(QString::fromUtf8(failure.what())));
     }
+    return result;
 }
 
+// The pages are drawn into a temporary file beside the PDF and copied into it with the information set: a
+// report of any size passes through the disk, never the memory, and the file is replaced only when whole.
 bool reportSavePdf(const ReportPageCache &pages, const QString &fileName, const ReportPdfOptions &options, QString *error)
 {
+    const auto fail = [&](const QString &message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    const QFileInfo target(fileName);
+    QTemporaryFile drawn(target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    if (!drawn.open())
+        return fail(QString::fromUtf8(_STR_OutputWrite).arg(fileName, drawn.errorString()));
+    QSaveFile file(fileName);
     try {
-        const QByteArray pdf = reportToPdf(pages, options);
-        QSaveFile file(fileName);
-        if (file.open(QIODevice::WriteOnly) && file.write(pdf) == pdf.size() && file.commit())
+        draw(pages, drawn);
+        if (!drawn.flush() || drawn.error() != QFileDevice::NoError)
+            return fail(QString::fromUtf8(_STR_OutputWrite).arg(fileName, drawn.errorString()));
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString()));
+        finish(drawn, drawn.fileName(), pages.documentName, options, file, fileName);
+        if (file.commit())
             return true;
-        if (error)
-            *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString());
+        return fail(QString::fromUtf8(_STR_OutputWrite).arg(fileName, file.errorString()));
     } catch (const koException &failure) {
-        if (error)
-            *error = failure.Message();
+        file.cancelWriting();
+        return fail(failure.Message());
+    } catch (const std::bad_alloc &) {
+        file.cancelWriting();
+        return fail(QString::fromUtf8(_STR_OutputMemory).arg(fileName));
+    } catch (const std::exception &failure) {
+        file.cancelWriting();
+        return fail(QString::fromUtf8(_STR_PdfEncrypt).arg(QString::fromUtf8(failure.what())));
     }
-    return false;
 }

@@ -16,6 +16,7 @@ struct KOREPORT_EXPORT ReportPdfOptions
 
 // Returns the PDF's bytes; throws EReportError when it cannot be made.
 KOREPORT_EXPORT QByteArray reportToPdf(const ReportPageCache &pages, const ReportPdfOptions &options = {});
-// Writes it to a file; false with the message on failure.
+// Writes it to a file, page by page through a temporary file beside it (a report of any size passes through
+// the disk, not the memory); the file is replaced only when whole. False with the message on failure.
 KOREPORT_EXPORT bool reportSavePdf(const ReportPageCache &pages, const QString &fileName,
                                    const ReportPdfOptions &options = {}, QString *error = nullptr);

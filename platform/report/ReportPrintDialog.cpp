@@ -372,6 +372,8 @@ void ReportPrintDialog::accept()
                 error.clear();
             else if (error.isEmpty())
                 error = QString::fromUtf8(_STR_OutputWrite).arg(settings().fileName, QString());
+        } catch (const std::bad_alloc &) {
+            error = QString::fromUtf8(_STR_OutputMemory).arg(settings().fileName);
         } catch (const std::exception &failure) {
             error = QString::fromUtf8(failure.what());
         }

@@ -14,6 +14,7 @@
 struct KOREPORT_EXPORT ReportLimits
 {
     qint64 viewRows = 1000000;     // rows of all data views of a run together
+    int viewMegabytes = 1024;      // what the rows of all data views of a run hold together (texts, pictures)
     int viewSeconds = 120;         // reading the data views
     qint64 layoutSteps = 10000000; // bands placed, events run and items made in one pass
     qint64 items = 1000000;        // items on the pages of a pass (about 300 bytes each, with their texts)

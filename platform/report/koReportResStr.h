@@ -26,6 +26,7 @@ inline constexpr const char _STR_ViewForbiddenWord[] = "zakázané slovo %1";
 inline constexpr const char _STR_ViewComment[] = "komentář";
 inline constexpr const char _STR_ViewUnclosed[] = "neukončený řetězec nebo identifikátor";
 inline constexpr const char _STR_ViewTooManyRows[] = "Datové pohledy sestavy vrátily více než %1 řádků; omezte je podmínkou.";
+inline constexpr const char _STR_ViewTooLarge[] = "Datové pohledy sestavy vrátily více než %1 MB dat; omezte je podmínkou.";
 inline constexpr const char _STR_ViewTooSlow[] = "Datový pohled '%1' se načítal déle než %2 s; omezte jej podmínkou.";
 inline constexpr const char _STR_ViewFailed[] = "Datový pohled '%1' nelze otevřít: %2";
 inline constexpr const char _STR_ViewUnknownMaster[] = "Datový pohled '%1' odkazuje na neznámý nadřízený pohled '%2'.";
@@ -39,6 +40,7 @@ inline constexpr const char _STR_ReportTooManyPages[] = "Sestava překročila ne
 inline constexpr const char _STR_ReportTooMuchWork[] = "Sestava je příliš rozsáhlá: překročila %1 kroků tvorby (opakované pásy, podsestavy).";
 inline constexpr const char _STR_ReportPicturesTooLarge[] =
     "Obrázky sestavy by zabraly více než %1 MB paměti; zmenšete je nebo omezte počet záznamů.";
+inline constexpr const char _STR_ReportOutOfMemory[] = "Na tvorbu sestavy nestačí paměť; omezte počet záznamů nebo obrázků.";
 inline constexpr const char _STR_ReportTooManyItems[] = "Sestava je příliš rozsáhlá: její strany by měly více než %1 prvků.";
 inline constexpr const char _STR_ReportPageBandSubReport[] = "Podsestava nemůže být v záhlaví ani v zápatí stránky (%1).";
 inline constexpr const char _STR_ProgressData[] = "Načítají se data: %1 řádků";
@@ -61,6 +63,8 @@ inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přeruše
 
 // Outputs
 inline constexpr const char _STR_OutputWrite[] = "Výstup sestavy '%1' nelze zapsat: %2";
+inline constexpr const char _STR_OutputPicture[] = "Obrázek prvku '%1' na straně %2 nelze vykreslit (nedostatek paměti); výstup sestavy nebyl vytvořen.";
+inline constexpr const char _STR_OutputMemory[] = "Výstup sestavy '%1' nelze vytvořit: nedostatek paměti.";
 inline constexpr const char _STR_PdfEncrypt[] = "Dokument PDF nelze zašifrovat: %1";
 inline constexpr const char _STR_PdfAuthor[] = "Orvenik";
 inline constexpr const char _STR_PdfProducer[] = "Kolmar - Scholix";

@@ -567,7 +567,10 @@ void TkoRtfParser::EndText()
             return;
         }
     }
-    if (!mBlockFromParagraphMark && block.length() > 1 && !mCursor.currentTable())
+    // A text that ends with a table has had the format of its last cell's paragraph applied at that cell's end;
+    // the cursor then stands at the table's end, where it no longer reports the table, and the state of the
+    // outermost group would wipe that format out.
+    if (!mBlockFromParagraphMark && block.length() > 1 && !mCursor.currentTable() && !mTables.InTable())
         ApplyParagraphFormat();
 }
 

@@ -15,14 +15,16 @@ class ReportHostileTest : public ReportDbTest
 
 } // namespace
 
-// Views on both engines: endless and long statements stop at the bounds with a message naming the bound; a
-// failure part-way through the rows fails the report instead of printing the rows before it.
+// Views on both engines: endless and long statements, and rows of values too large to hold, stop at the bounds
+// with a message naming the bound; a failure part-way through the rows fails the report instead of printing
+// the rows before it.
 TEST_P(ReportHostileTest, ViewsAreBoundedAndFailuresPartWayFailTheReport)
 {
     const bool pg = GetParam() == DbEngine::Postgres;
     ReportLimits limits;
     limits.viewRows = 20000;
     limits.viewSeconds = 1;
+    limits.viewMegabytes = 50;
     const struct
     {
         const char *name;
@@ -36,6 +38,10 @@ TEST_P(ReportHostileTest, ViewsAreBoundedAndFailuresPartWayFailTheReport)
         {"long statement before its first row",
          "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) AS x FROM c",
          "déle než 1 s"},
+        {"rows of large values",
+         pg ? "SELECT repeat('x', 1000000) AS x FROM generate_series(1, 100)"
+            : "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE 100 > x) SELECT zeroblob(1000000) AS x FROM c",
+         "více než 50 MB dat"},
         {"error part-way",
          pg ? "SELECT 100 / (x - 50) AS x FROM generate_series(1, 2000) AS g(x)"
             : "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE 2000 > x) SELECT json(CASE WHEN x = 50 THEN '{' ELSE x END) AS x FROM c",

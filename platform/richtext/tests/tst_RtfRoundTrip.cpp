@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
@@ -532,4 +533,51 @@ TEST(RtfRoundTrip, EmptyMetafilesShowNothing)
         ASSERT_TRUE(TkoRtfReader::Read("{\\rtf1 a" + picture + "b\\par}", document, nullptr));
         EXPECT_EQ(document.toPlainText(), QStringLiteral("ab")) << picture.toStdString();
     }
+}
+
+namespace {
+
+struct CellParagraph
+{
+    QString text;
+    int before; // points
+    int after;
+    Qt::Alignment alignment;
+    bool operator==(const CellParagraph &) const = default;
+};
+
+std::vector<CellParagraph> cellParagraphs(const QTextDocument &document)
+{
+    std::vector<CellParagraph> result;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        if (QTextCursor(block).currentTable()) {
+            const QTextBlockFormat format = block.blockFormat();
+            result.push_back({block.text(), qRound(format.topMargin()), qRound(format.bottomMargin()),
+                              format.alignment() & Qt::AlignHorizontal_Mask});
+        }
+    return result;
+}
+
+} // namespace
+
+// A text whose last paragraph mark follows a table is written ending with that table; read again, the
+// paragraphs of its cells, the last one too, keep their spacing and alignment, and the second save writes
+// what the first did.
+TEST(RtfRoundTrip, CellParagraphsKeepTheirSpacingThroughSaves)
+{
+    const std::vector<CellParagraph> expected = {
+        {QStringLiteral("První odstavec"), 12, 6, Qt::AlignLeft},
+        {QStringLiteral("Druhý odstavec"), 3, 9, Qt::AlignLeft},
+        {QStringLiteral("Buňka B"), 10, 5, Qt::AlignHCenter},
+        {QStringLiteral("Druhý řádek"), 0, 15, Qt::AlignLeft},
+        {QStringLiteral("Poslední buňka1"), 5, 2, Qt::AlignRight},
+    };
+    QTextDocument first;
+    ASSERT_TRUE(TkoRtfReader::Read(fixture("cell-spacing.rtf"), first, nullptr));
+    EXPECT_EQ(cellParagraphs(first), expected);
+    const QByteArray firstSave = TkoRtfWriter::Write(first);
+    QTextDocument second;
+    ASSERT_TRUE(TkoRtfReader::Read(firstSave, second, nullptr));
+    EXPECT_EQ(cellParagraphs(second), expected) << firstSave.toStdString();
+    EXPECT_EQ(TkoRtfWriter::Write(second).toStdString(), firstSave.toStdString());
 }
