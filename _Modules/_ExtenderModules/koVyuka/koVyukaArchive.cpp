@@ -16,6 +16,7 @@
 #include <koException.h>
 #include <koExtUtils.h>
 #include <koTableDefs.h>
+#include <SqlConnection.h>
 #include <SqlTable.h>
 #include <koZipArchive.h>
 
@@ -27,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <algorithm>
@@ -364,7 +366,7 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
         }
         const TkoVyukaArchiveLimits caps;
         ZipReader::Limits limits;
-        limits.maxMemberSize = caps.maxMemberSize;
+        limits.maxMemberSize = TkoVyukaArchiveLimits::TableCap(kFiles);
         limits.maxTotalSize = caps.maxTotalSize;
         limits.maxMembers = 10000; // a question database holds its pictures as members; reading caps archives
         ZipReader zip(zipFile, limits);
@@ -424,6 +426,20 @@ const QRegularExpression &guidPattern()
     return pattern;
 }
 
+// The numbers a unit can hold, as its edit window lets them be entered: points and the default font size.
+const QHash<QString, QPair<int32_t, int32_t>> kRanges{
+    {QStringLiteral("sznTemCelky.BodyOdpSpravne"), {-1000, 1000}},
+    {QStringLiteral("sznTemCelky.BodyOdpChyba"), {-1000, 1000}},
+    {QStringLiteral("sznTemCelky.BodyPriklad"), {-1000, 1000}},
+    {QStringLiteral("sznTemCelky.DefaultFontSize"), {5, 100}},
+};
+
+// The attached files' bytes stay in the unpacked table: not read with the other values.
+bool streamed(const QString &aTable, const QString &aField)
+{
+    return aTable == kFiles && (aField == QLatin1String("Data") || aField == QLatin1String("Thumbnail"));
+}
+
 class ArchiveChecker
 {
 public:
@@ -475,8 +491,13 @@ public:
             return aValue;
         }
         case koftInteger:
-        case koftWord:
-            return Integer(aValue, aID, aField, true);
+        case koftWord: {
+            const int32_t value = Integer(aValue, aID, aField, true);
+            const auto range = kRanges.constFind(m_table + QLatin1Char('.') + aField);
+            if (range != kRanges.constEnd() && (value < range->first || value > range->second))
+                fail(tr(_STR_ArchiveOutOfRange).arg(m_table).arg(aID).arg(aField).arg(range->first).arg(range->second));
+            return value;
+        }
         case koftBoolean: {
             bool ok = false;
             const qlonglong value = aValue.toLongLong(&ok);
@@ -524,7 +545,8 @@ QList<TkoVyukaArchiveRow> readTable(DataSet &aTable, const QString &aName, const
         row.owner = checker.Integer(aTable.FieldByName(ownerField)->Value(), row.id, ownerField, false);
         row.values.reserve(fields.size());
         for (const QString &field : fields)
-            row.values << checker.Check(field, aTable.FieldByName(field)->Value(), row.id);
+            row.values << (streamed(aName, field) ? QVariant()
+                                                  : checker.Check(field, aTable.FieldByName(field)->Value(), row.id));
         if (aName == kOtazky) {
             const QVariant kind = row.values.at(fields.indexOf(QStringLiteral("TypOtazky")));
             const int32_t value = checker.Integer(kind, row.id, QStringLiteral("TypOtazky"), false);
@@ -548,6 +570,40 @@ std::unique_ptr<DataSet> openForeign(const QString &aTable, const QString &aFile
         return nullptr;
     }
     return server->TableLocalOpenForeign(*tableDef(aTable), aFile, aError);
+}
+
+std::function<void(const QString &)> &extractHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+QString megabytes(qint64 aBytes)
+{
+    return QString::number(double(aBytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// The sizes the zip directory declares, against the caps of each table and the packing ratio, before anything
+// is unpacked (a member never unpacks to more than it declares: the reader stops there).
+void checkSizes(const ZipReader &aZip, const TkoVyukaArchiveLimits &aLimits)
+{
+    qint64 inMemory = 0;
+    for (const QString &table : koVyukaArchiveTables()) {
+        const QString member = table + QStringLiteral(".nx1");
+        if (!aZip.contains(member))
+            continue; // reported as missing when it is read
+        const qint64 size = aZip.memberSize(member);
+        const qint64 packed = std::max<qint64>(aZip.memberCompressedSize(member), 0);
+        const qint64 cap = TkoVyukaArchiveLimits::TableCap(table);
+        if (size > cap)
+            fail(tr(_STR_ArchiveMemberTooLarge).arg(member, megabytes(size), table, megabytes(cap)));
+        if (size > aLimits.ratioFreeSize && size > packed * aLimits.maxRatio)
+            fail(tr(_STR_ArchiveRatioTooHigh).arg(member, QString::number(packed / 1024), megabytes(size)));
+        if (table != kFiles)
+            inMemory += size;
+    }
+    if (inMemory > aLimits.maxInMemorySize)
+        fail(tr(_STR_ArchiveTablesTooLarge).arg(megabytes(inMemory), megabytes(aLimits.maxInMemorySize)));
 }
 
 // Every row refers to a unit or question of the archive.
@@ -584,16 +640,24 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
         DecrackZipFile(aFileName, zipFile);
     }
     ZipReader::Limits limits;
-    limits.maxMemberSize = aLimits.maxMemberSize;
+    limits.maxMemberSize = TkoVyukaArchiveLimits::TableCap(kFiles);
     limits.maxTotalSize = aLimits.maxTotalSize;
     ZipReader zip(zipFile, limits);
+    checkSizes(zip, aLimits);
     const QString tables = folder.file(QStringLiteral("tables"));
     QDir().mkdir(tables);
+    auto attachments = std::make_shared<TkoVyukaArchiveAttachments>();
+    QString filesTable;
     for (const QString &table : koVyukaArchiveTables()) {
         const QString member = table + QStringLiteral(".nx1");
         if (!zip.contains(member))
             fail(tr(_STR_ArchiveMemberMissing).arg(member));
-        const QString file = zip.extractMember(member, tables);
+        if (extractHook())
+            extractHook()(member);
+        // The attached files' table goes to a folder that lives with the content, for the merge to read.
+        const QString file = zip.extractMember(member, table == kFiles ? attachments->Folder() : tables);
+        if (table == kFiles)
+            filesTable = file;
         QString error;
         std::unique_ptr<DataSet> dataSet = openForeign(table, file, error);
         if (!dataSet)
@@ -603,7 +667,58 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
     if (content.UnitCount() == 0)
         fail(tr(_STR_ArchiveNoUnits));
     checkReferences(content);
+    attachments->Open(filesTable);
+    content.attachments = std::move(attachments);
     return content;
+}
+
+// --- the attached files of a read archive ---
+
+TkoVyukaArchiveAttachments::TkoVyukaArchiveAttachments() : m_folder(GenerateTempDir())
+{
+}
+
+TkoVyukaArchiveAttachments::~TkoVyukaArchiveAttachments()
+{
+    m_connection.reset();
+    QDir(m_folder).removeRecursively();
+}
+
+void TkoVyukaArchiveAttachments::Open(const QString &aFile)
+{
+    m_connection = SqlConnection::openSqliteForeign(aFile);
+}
+
+QPair<QVariant, QVariant> TkoVyukaArchiveAttachments::Read(int32_t aID) const
+{
+    if (!m_connection)
+        fail(tr(_STR_ArchiveMemberMissing).arg(kFiles + QStringLiteral(".nx1")));
+    QSqlQuery row = m_connection->select(QStringLiteral("SELECT Data, Thumbnail FROM sznTemFiles WHERE ID = ?"), {aID});
+    if (!row.next())
+        fail(tr(_STR_ArchiveBadValue).arg(kFiles).arg(aID).arg(QStringLiteral("ID")));
+    const auto bytes = [](const QVariant &aValue) {
+        if (aValue.isNull())
+            return QVariant();
+        return QVariant(aValue.typeId() == QMetaType::QByteArray ? aValue.toByteArray() : aValue.toString().toUtf8());
+    };
+    QPair<QVariant, QVariant> values{bytes(row.value(0)), bytes(row.value(1))};
+    row.finish();
+    return values;
+}
+
+void koVyukaSetExtractHook(std::function<void(const QString &)> aHook)
+{
+    extractHook() = std::move(aHook);
+}
+
+qint64 TkoVyukaArchiveLimits::TableCap(const QString &aTable)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    static const QHash<QString, qint64> caps{
+        {kUnits, 256 * MiB},     {kPriklady, 1024 * MiB},    {kOtazky, 1024 * MiB},
+        {"sznOdpKlas", 256 * MiB}, {"sznOdpObr", 512 * MiB}, {"sznOdpPrir", 256 * MiB},
+        {"sznOdpSer", 128 * MiB}, {"sznOdpDopl", 128 * MiB}, {kFiles, 2048 * MiB}};
+    return caps.value(aTable, 0);
 }
 
 // --- merging ---
@@ -804,6 +919,19 @@ private:
             koVyuka, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(aTable, sets.join(QStringLiteral(", "))), aValues);
     }
 
+    // A row's values; an attached file's bytes are read now, for this row only.
+    QVariantList RowValues(const QString &aTable, const TkoVyukaArchiveRow &aRow) const
+    {
+        if (aTable != kFiles || !m_content.attachments)
+            return aRow.values;
+        const QStringList &fields = TkoVyukaArchiveContent::Fields(aTable);
+        QVariantList values = aRow.values;
+        const auto [data, thumbnail] = m_content.attachments->Read(aRow.id);
+        values[fields.indexOf(QStringLiteral("Data"))] = data;
+        values[fields.indexOf(QStringLiteral("Thumbnail"))] = thumbnail;
+        return values;
+    }
+
     void MergeRows(const QString &aTable, int32_t aArchiveUnit, int32_t aDbUnit)
     {
         const QList<const TkoVyukaArchiveRow *> rows = m_owners.value(aTable).value(aArchiveUnit);
@@ -839,9 +967,10 @@ private:
             if (found == existing.constEnd()) {
                 QStringList names{QStringLiteral("TemCelekID")};
                 QVariantList values{aDbUnit};
+                const QVariantList rowValues = RowValues(aTable, *row);
                 for (int i = 0; i < fields.size(); ++i) {
                     names << fields[i];
-                    values << (i == guidIndex ? QVariant(NewGUID(row->values.at(i), aTable)) : row->values.at(i));
+                    values << (i == guidIndex ? QVariant(NewGUID(row->values.at(i), aTable)) : rowValues.at(i));
                 }
                 dbID = Insert(aTable, names, values, values.at(guidIndex + 1).toString(), QStringLiteral("TemCelekID"),
                               aDbUnit);
@@ -849,10 +978,11 @@ private:
                        || Newer(found->changed, row->values.at(changedIndex).toDateTime())) {
                 QStringList names;
                 QVariantList values;
+                const QVariantList rowValues = RowValues(aTable, *row);
                 for (int i = 0; i < fields.size(); ++i)
                     if (i != guidIndex) {
                         names << fields[i];
-                        values << row->values.at(i);
+                        values << rowValues.at(i);
                     }
                 dbID = found->id;
                 Update(aTable, names, values, dbID);
