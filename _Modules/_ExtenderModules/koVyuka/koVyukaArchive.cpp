@@ -809,8 +809,9 @@ public:
         if (m_mode != TkoVyukaImportMode::New) {
             const QString guid = upperGUID(m_content.Value(t, aUnit, QStringLiteral("GUID")));
             if (!guid.isEmpty()) {
+                // GUIDs are stored in upper case: the lookup goes through the GUID's index.
                 const auto found = query(QStringLiteral("SELECT ID, DatumPosledniZmeny FROM sznTemCelky "
-                                                        "WHERE Upper(GUID) = ? ORDER BY ID"),
+                                                        "WHERE GUID = ? ORDER BY ID"),
                                          {guid});
                 if (!found->IsEmpty()) {
                     dbID = found->FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -819,21 +820,28 @@ public:
             }
         }
         bool written = false;
-        if (dbID < 0) {
+        const bool appended = dbID < 0;
+        if (appended) {
             const auto parent = m_unitMap.constFind(aUnit.owner);
             const int32_t parentID = parent != m_unitMap.constEnd() ? *parent : m_destination;
             QStringList names{QStringLiteral("ParentID")};
             QVariantList values{parentID};
+            // A new unit holds exactly the archive's rows: its counters are known before they are written.
+            const QHash<QString, int> counters{{QStringLiteral("PocetOtevrenychOtazek"), RowCount(kPriklady, aUnit.id)},
+                                               {QStringLiteral("PocetTestovychOtazek"), RowCount(kOtazky, aUnit.id)},
+                                               {QStringLiteral("PocetFiles"), RowCount(kFiles, aUnit.id)}};
             for (int i = 0; i < fields.size(); ++i) {
                 QVariant value = aUnit.values.at(i);
                 if (fields[i] == QLatin1String("CreatedByUserID"))
                     value = -1;
                 else if (fields[i] == QLatin1String("GUID"))
                     value = NewGUID(value, t);
+                else if (counters.contains(fields[i]))
+                    value = counters.value(fields[i]);
                 names << fields[i];
                 values << value;
             }
-            dbID = Insert(t, names, values, values.at(names.indexOf(QStringLiteral("GUID"))).toString());
+            dbID = Insert(t, names, values, true);
             written = true;
         } else if (m_mode == TkoVyukaImportMode::Rewrite || Newer(dbChanged, archiveChanged)) {
             QStringList names;
@@ -848,9 +856,11 @@ public:
             written = true;
         }
         m_unitMap.insert(aUnit.id, dbID);
-        MergeRows(kPriklady, aUnit.id, dbID);
-        MergeRows(kOtazky, aUnit.id, dbID);
-        MergeRows(kFiles, aUnit.id, dbID);
+        MergeRows(kPriklady, aUnit.id, dbID, appended);
+        MergeRows(kOtazky, aUnit.id, dbID, appended);
+        MergeRows(kFiles, aUnit.id, dbID, appended);
+        if (appended)
+            return written;
         // The counters follow the rows now in the database; the change date stays the archive's (a written
         // unit) or the database's own, so a later, newer archive is still seen as newer.
         koAppServices->QueryExec(
@@ -889,24 +899,27 @@ private:
         return result;
     }
 
-    // Appends a row; its ID, found by its GUID among the rows of its owner (aOwnerField = aOwner), which the
-    // engines find through the owner's index on either engine. Rows without GUID (answers) give -1.
-    int32_t Insert(const QString &aTable, const QStringList &aNames, const QVariantList &aValues, const QString &aGUID,
-                   const QString &aOwnerField = QString(), const QVariant &aOwner = QVariant())
+    // The archive's rows of a table owned by an archive unit.
+    int RowCount(const QString &aTable, int32_t aArchiveUnit) const
+    {
+        const auto rows = m_owners.constFind(aTable);
+        return rows == m_owners.constEnd() ? 0 : int(rows->value(aArchiveUnit).size());
+    }
+
+    // Appends a row in one statement; when aNeedID, its ID as the engine assigned it (given back by the INSERT
+    // itself), otherwise -1.
+    int32_t Insert(const QString &aTable, const QStringList &aNames, const QVariantList &aValues, bool aNeedID)
     {
         const QString marks = QStringList(aNames.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-        koAppServices->QueryExec(
-            koVyuka, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(aTable, columns(aNames), marks), aValues);
-        if (aGUID.isEmpty())
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(aTable, columns(aNames), marks);
+        if (!aNeedID) {
+            koAppServices->QueryExec(koVyuka, sql, aValues);
             return -1;
-        const auto row = aOwnerField.isEmpty()
-                             ? query(QStringLiteral("SELECT ID FROM %1 WHERE GUID = ? ORDER BY ID DESC").arg(aTable), {aGUID})
-                             : query(QStringLiteral("SELECT ID FROM %1 WHERE %2 = ? AND GUID = ? ORDER BY ID DESC")
-                                         .arg(aTable, aOwnerField),
-                                     {aOwner, aGUID});
+        }
+        const auto row = query(sql + QStringLiteral(" RETURNING ID"), aValues);
         if (row->IsEmpty())
-            fail(tr(_STR_ArchiveBadValue).arg(aTable, aGUID, QStringLiteral("ID")));
-        return row->FieldByName(QStringLiteral("ID"))->AsInteger();
+            fail(tr(_STR_ArchiveBadValue).arg(aTable, QString(), QStringLiteral("ID")));
+        return row->Fields(0)->AsInteger();
     }
 
     void Update(const QString &aTable, const QStringList &aNames, QVariantList aValues, int32_t aID)
@@ -932,15 +945,18 @@ private:
         return values;
     }
 
-    void MergeRows(const QString &aTable, int32_t aArchiveUnit, int32_t aDbUnit)
+    // Merges the archive unit's rows of a table into the database unit; a unit just appended has none yet.
+    void MergeRows(const QString &aTable, int32_t aArchiveUnit, int32_t aDbUnit, bool aNewUnit)
     {
         const QList<const TkoVyukaArchiveRow *> rows = m_owners.value(aTable).value(aArchiveUnit);
+        if (rows.isEmpty() && (aNewUnit || m_mode != TkoVyukaImportMode::Rewrite))
+            return;
         const QStringList &fields = TkoVyukaArchiveContent::Fields(aTable);
         const int guidIndex = fields.indexOf(QStringLiteral("GUID"));
         const int changedIndex = fields.indexOf(QStringLiteral("DatumPosledniZmeny"));
         QList<DbRow> all;
         QHash<QString, DbRow> existing;
-        if (m_mode != TkoVyukaImportMode::New)
+        if (m_mode != TkoVyukaImportMode::New && !aNewUnit)
             existing = unitRows(aTable, aDbUnit, &all);
         if (m_mode == TkoVyukaImportMode::Rewrite) {
             QSet<QString> inArchive;
@@ -972,8 +988,7 @@ private:
                     names << fields[i];
                     values << (i == guidIndex ? QVariant(NewGUID(row->values.at(i), aTable)) : rowValues.at(i));
                 }
-                dbID = Insert(aTable, names, values, values.at(guidIndex + 1).toString(), QStringLiteral("TemCelekID"),
-                              aDbUnit);
+                dbID = Insert(aTable, names, values, aTable == kOtazky);
             } else if (m_mode == TkoVyukaImportMode::Rewrite
                        || Newer(found->changed, row->values.at(changedIndex).toDateTime())) {
                 QStringList names;
@@ -990,17 +1005,20 @@ private:
                 continue; // the database's row is as new: it keeps its answers too
             }
             if (aTable == kOtazky)
-                MergeAnswers(row->id, dbID, row->values.at(fields.indexOf(QStringLiteral("TypOtazky"))).toInt());
+                MergeAnswers(row->id, dbID, row->values.at(fields.indexOf(QStringLiteral("TypOtazky"))).toInt(),
+                             found == existing.constEnd());
         }
     }
 
     // A written question ends with exactly the archive's answers of its kind, in the archive's order; answers
     // it had in any other table (a question whose kind changed) go too.
-    void MergeAnswers(int32_t aArchiveQuestion, int32_t aDbQuestion, int aKind)
+    // A question just appended has no answers to remove.
+    void MergeAnswers(int32_t aArchiveQuestion, int32_t aDbQuestion, int aKind, bool aNewQuestion)
     {
         for (const QString &table : answerTables())
-            koAppServices->QueryExec(koVyuka, QStringLiteral("DELETE FROM %1 WHERE OtazkaID = ?").arg(table),
-                                     QVariantList{aDbQuestion});
+            if (!aNewQuestion)
+                koAppServices->QueryExec(koVyuka, QStringLiteral("DELETE FROM %1 WHERE OtazkaID = ?").arg(table),
+                                         QVariantList{aDbQuestion});
         const QString &table = answerTables().at(aKind);
         const QStringList &fields = TkoVyukaArchiveContent::Fields(table);
         QStringList names{QStringLiteral("OtazkaID")};
@@ -1008,7 +1026,7 @@ private:
         for (const TkoVyukaArchiveRow *row : m_owners.value(table).value(aArchiveQuestion)) {
             QVariantList values{aDbQuestion};
             values << row->values;
-            Insert(table, names, values, QString());
+            Insert(table, names, values, false);
         }
     }
 
@@ -1027,7 +1045,7 @@ int32_t koVyukaFindUnitByGUID(const QString &aGUID)
     const QString guid = upperGUID(aGUID);
     if (guid.isEmpty())
         return -1;
-    const auto found = query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE Upper(GUID) = ? ORDER BY ID"), {guid});
+    const auto found = query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE GUID = ? ORDER BY ID"), {guid});
     return found->IsEmpty() ? -1 : found->FieldByName(QStringLiteral("ID"))->AsInteger();
 }
 
