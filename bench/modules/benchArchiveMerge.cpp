@@ -6,10 +6,12 @@
 // inserted by bare SQL through libsqlite3 or libpq, one transaction per unit as the merge commits them
 // (MergeBareInserts). Goal: at most 2x the bare inserts.
 //
-// Measured on the shared 8-core build machine (Release, one run each, commits synced as the system syncs them):
-// - SQLite:     Merge 9,6 s, MergeBareInserts 6,0 s: 1.6x (before the GUID indexes and the lean per-unit
-//               statements the same merge took 85 s: 14x).
-// - PostgreSQL: Merge 25,2 s, MergeBareInserts 16,6 s: 1.5x.
+// Measured on the shared 8-core build machine (Release, load average about 17, one run each; commits synced as
+// the system syncs them, so the disk's sync dominates on SQLite):
+// - SQLite:     Merge 105.2 s (22.6 s CPU), MergeBareInserts 74.3 s (11.6 s CPU): 1.42x.
+//               The merge as it was before the GUID indexes and the lean per-unit statements, same machine a few
+//               minutes later: 111.8 s (47.8 s CPU).
+// - PostgreSQL: Merge 20.4 s (8.5 s CPU), MergeBareInserts 24.8 s (9.0 s CPU): 0.82x.
 #include <koApplicationServices.h>
 #include <koDataField.h>
 #include <koDataSet.h>
