@@ -1,4 +1,4 @@
-// Run by hand: build/bench/modules/bench_archive_merge. Set KOLMAR_SKIP_PG=1 to measure SQLite only, and
+// Run by hand: build/bench/bench_archive_merge. Set KOLMAR_SKIP_PG=1 to measure SQLite only, and
 // KOLMAR_BENCH_MERGE_UNITS to another number of units (20,000 by default).
 //
 // The merge of a thematic-unit archive into an empty database: 20,000 units (a tree 15 levels deep), each with

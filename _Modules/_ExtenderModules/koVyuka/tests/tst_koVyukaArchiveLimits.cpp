@@ -4,6 +4,7 @@
 #include "koVyukaQDB.h"
 
 #include <SqlConnection.h>
+#include <SqlSchema.h>
 #include <koApplicationServices.h>
 #include <koException.h>
 #include <koExtUtils.h>
@@ -438,6 +439,27 @@ TEST_P(VyukaArchiveLimitsTest, QuestionDatabaseNamesFitTheColumnsOnBothEngines)
         EXPECT_TRUE(message.contains("Body")) << message.toStdString();
         EXPECT_EQ(counts(), rowsBefore);
     }
+}
+
+// The units, open and test questions and files that a merge matches by GUID have an index on it in the
+// installed database: finding a unit of 20,000 does not read them all.
+TEST_P(VyukaArchiveLimitsTest, GUIDsAreIndexedForTheMerge)
+{
+    SqlConnection &conn = m_kit->server().Connection(false);
+    for (const char *table : {"sznTemCelky", "sznPriklady", "sznOtazky", "sznTemFiles"}) {
+        SCOPED_TRACE(table);
+        int indexed = 0;
+        for (const SqlIndexSchema &index : conn.dialect().indexesOf(conn, conn.dialect().storedName(table)))
+            indexed += index.fields.size() == 1 && index.fields.first().compare("GUID", Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(indexed, 1);
+    }
+    const int source = unit(1);
+    const QString file = m_dir.filePath("index.tem");
+    koVyukaExportArchive(koVyukaUnitsToExport(source, true), file);
+    EXPECT_EQ(koVyukaFindUnitByGUID(guid(1).toLower()), source) << "found by the stored, upper-case form";
+    const TkoVyukaMergeResult merged = koVyukaMergeArchive(koVyukaReadArchive(file), TkoVyukaImportMode::Update, -1);
+    EXPECT_EQ(merged.unitsUnchanged, 1) << "matched by GUID, as old as the database's unit";
+    EXPECT_EQ(count("sznTemCelky"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, VyukaArchiveLimitsTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
