@@ -668,7 +668,8 @@ QString foreignTableFault(SqlConnection &conn, const QString &table, const Table
             kinds = QStringLiteral("'real', 'integer'");
             break;
         case SqlFieldType::DateTime:
-            continue; // read back through the dialect, which refuses what it cannot read
+            kinds = QStringLiteral("'text'");
+            break;
         }
         checks << QStringLiteral("typeof(%1) NOT IN ('null', %2)").arg(conn.dialect().quote(field.name.toLower()), kinds);
     }
@@ -678,6 +679,21 @@ QString foreignTableFault(SqlConnection &conn, const QString &table, const Table
                    .toLongLong()
                > 0)
         return QString::fromUtf8(_STR_ForeignTableValues).arg(table);
+    // A date the dialect cannot read would come out as no date at all: each stored text is read here once,
+    // and one that is no date refuses the file, naming the field.
+    for (const SqlFieldSchema &field : declared.fields) {
+        if (field.type != SqlFieldType::DateTime)
+            continue;
+        QSqlQuery dates = conn.select(QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL")
+                                          .arg(conn.dialect().quote(field.name.toLower()), conn.dialect().quote(table)));
+        while (dates.next()) {
+            const QByteArray text = dates.value(0).toString().toUtf8();
+            if (!SqlDialect::dateTimeFromText(text.constData(), int(text.size())).isValid()) {
+                dates.finish();
+                return QString::fromUtf8(_STR_ForeignTableBadDate).arg(table, field.name, QString::fromUtf8(text.left(40)));
+            }
+        }
+    }
     return {};
 }
 

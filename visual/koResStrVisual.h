@@ -122,4 +122,6 @@ inline constexpr char _STR_ForeignTableMissing[] = "Soubor neobsahuje tabulku %1
 inline constexpr char _STR_ForeignTableExtra[] = "Soubor s tabulkou %1 obsahuje i jiné objekty (%2).";
 inline constexpr char _STR_ForeignTableFields[] = "Tabulka %1 v souboru nemá očekávaná pole.";
 inline constexpr char _STR_ForeignTableValues[] = "Tabulka %1 v souboru obsahuje hodnoty jiného druhu, než mají její pole.";
+inline constexpr char _STR_ForeignTableBadDate[] =
+    "Tabulka %1 v souboru obsahuje v poli %2 hodnotu, která není datum a čas: \"%3\".";
 inline constexpr char _STR_ForeignTableUnreadable[] = "Soubor %1 nelze přečíst jako tabulku: %2";

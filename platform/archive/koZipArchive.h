@@ -81,6 +81,8 @@ public:
     // The compressed sizes of all members added up (a progress maximum).
     qint64 compressedSize() const { return m_compressed; }
     qint64 memberSize(const QString &memberName) const;
+    // The member's packed size as the directory declares it (-1 when there is no such member).
+    qint64 memberCompressedSize(const QString &memberName) const { return m_compressedSizes.value(memberName, -1); }
 
     // The member's content, at most `cap` bytes (and at most the member cap of the limits). Throws when the
     // member is missing, unreadable or larger.

@@ -181,8 +181,12 @@ bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldTyp
             QVariant &out = row[targets[j]];
             const int kind = sqlite3_column_type(raw, j);
             // The common kinds go straight into their final form; the rest through fromDb.
-            if (kind == SQLITE_INTEGER && (types[j] == SqlFieldType::Integer || types[j] == SqlFieldType::AutoInc))
-                out = int(sqlite3_column_int64(raw, j));
+            if (kind == SQLITE_INTEGER && (types[j] == SqlFieldType::Integer || types[j] == SqlFieldType::AutoInc)) {
+                // A value beyond 32 bits (a file from outside) stays as it is, for its reader to refuse: cut to
+                // 32 bits it would become another, valid-looking number.
+                const qint64 value = sqlite3_column_int64(raw, j);
+                out = value == qint64(int(value)) ? QVariant(int(value)) : QVariant(qlonglong(value));
+            }
             else if (kind == SQLITE_TEXT && (types[j] == SqlFieldType::String || types[j] == SqlFieldType::Char))
                 out = columnText(raw, j);
             else if (kind == SQLITE_TEXT && types[j] == SqlFieldType::DateTime)

@@ -29,7 +29,9 @@ const QList<QPair<QString, QString>> kLaterItems = {
     {"sznGVItems.PCUser", "2.20"},        {"sznTemFiles", "2.1"},
     {"sznGVItems.idxOsobaID", "2.35"},    {"sznGVItems.idxZarazeniID", "2.35"},
     {"sznGVItems.idxVysledkyTestu", "2.35"}, {"sznGVItems.idxVysledkyMaterialu", "2.35"},
-    {"sznGVItems.idxFullName", "2.35"},   {"sznGVItems.idxNeukoncene", "2.35"}};
+    {"sznGVItems.idxFullName", "2.35"},   {"sznGVItems.idxNeukoncene", "2.35"},
+    {"sznTemCelky.idxGUID", "2.35"},      {"sznPriklady.idxGUID", "2.35"},
+    {"sznOtazky.idxGUID", "2.35"},        {"sznTemFiles.idxGUID", "2.35"}};
 
 QString createdInOf(const QString &aItem)
 {
@@ -155,10 +157,13 @@ TEST(VyukaDefinition, SecondaryIndexesAndTheirDescriptions)
 {
     struct Case { QString table, index, fields, description; };
     const QList<Case> cases = {
-        {"sznPriklady", "idxTemCelekID", "TemCelekID", ""},   {"sznOtazky", "idxTemCelekID", "TemCelekID", ""},
+        {"sznTemCelky", "idxGUID", "GUID", ""},
+        {"sznPriklady", "idxTemCelekID", "TemCelekID", ""},   {"sznPriklady", "idxGUID", "GUID", ""},
+        {"sznOtazky", "idxTemCelekID", "TemCelekID", ""},     {"sznOtazky", "idxGUID", "GUID", ""},
         {"sznOdpKlas", "idxOtazkaID", "OtazkaID;ID", ""},      {"sznOdpObr", "idxOtazkaID", "OtazkaID;ID", ""},
         {"sznOdpPrir", "idxOtazkaID", "OtazkaID;ID", ""},      {"sznOdpSer", "idxOtazkaID", "OtazkaID;ID", ""},
         {"sznOdpDopl", "idxOtazkaID", "OtazkaID;ID", ""},      {"sznTemFiles", "idxTemCelekID", "TemCelekID", ""},
+        {"sznTemFiles", "idxGUID", "GUID", ""},
         {"sznVMList", "idxFolderID", "FolderID;ID", ""},       {"sznVMItems", "idxListID", "ListID;OrderNr", ""},
         {"sznVMItemPrk", "idxItemsID", "ItemsID;ID", ""},      {"sznVMItemTst", "idxItemsID", "ItemsID;ID", ""},
         {"sznGVItems", "idxVMListID", "VMListID;ItemID;ID", ""},

@@ -157,6 +157,14 @@ int TkoQDBItem::GetAsInteger(int aField) const
     return value;
 }
 
+int TkoQDBItem::GetAsInteger(int aField, int aMin, int aMax) const
+{
+    const int value = GetAsInteger(aField);
+    if (value < aMin || value > aMax)
+        Fail(tr(_STR_QDBBadValue).arg(m_current + 1).arg(m_fields.at(aField), Value(aField).trimmed().left(40)));
+    return value;
+}
+
 bool TkoQDBItem::GetAsBoolean(int aField) const
 {
     const QString text = Value(aField).trimmed().toLower();

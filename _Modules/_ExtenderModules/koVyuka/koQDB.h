@@ -49,6 +49,8 @@ public:
     int RequiredField(const QString &aName) const;
     QString GetAsString(int aField) const;
     int GetAsInteger(int aField) const;
+    // The same, raising koException when the value lies outside aMin..aMax.
+    int GetAsInteger(int aField, int aMin, int aMax) const;
     bool GetAsBoolean(int aField) const;
 
 private:

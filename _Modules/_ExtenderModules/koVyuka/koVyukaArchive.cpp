@@ -16,6 +16,7 @@
 #include <koException.h>
 #include <koExtUtils.h>
 #include <koTableDefs.h>
+#include <SqlConnection.h>
 #include <SqlTable.h>
 #include <koZipArchive.h>
 
@@ -27,6 +28,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <algorithm>
@@ -364,7 +366,7 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
         }
         const TkoVyukaArchiveLimits caps;
         ZipReader::Limits limits;
-        limits.maxMemberSize = caps.maxMemberSize;
+        limits.maxMemberSize = TkoVyukaArchiveLimits::TableCap(kFiles);
         limits.maxTotalSize = caps.maxTotalSize;
         limits.maxMembers = 10000; // a question database holds its pictures as members; reading caps archives
         ZipReader zip(zipFile, limits);
@@ -424,6 +426,20 @@ const QRegularExpression &guidPattern()
     return pattern;
 }
 
+// The numbers a unit can hold, as its edit window lets them be entered: points and the default font size.
+const QHash<QString, QPair<int32_t, int32_t>> kRanges{
+    {QStringLiteral("sznTemCelky.BodyOdpSpravne"), {-1000, 1000}},
+    {QStringLiteral("sznTemCelky.BodyOdpChyba"), {-1000, 1000}},
+    {QStringLiteral("sznTemCelky.BodyPriklad"), {-1000, 1000}},
+    {QStringLiteral("sznTemCelky.DefaultFontSize"), {5, 100}},
+};
+
+// The attached files' bytes stay in the unpacked table: not read with the other values.
+bool streamed(const QString &aTable, const QString &aField)
+{
+    return aTable == kFiles && (aField == QLatin1String("Data") || aField == QLatin1String("Thumbnail"));
+}
+
 class ArchiveChecker
 {
 public:
@@ -475,8 +491,13 @@ public:
             return aValue;
         }
         case koftInteger:
-        case koftWord:
-            return Integer(aValue, aID, aField, true);
+        case koftWord: {
+            const int32_t value = Integer(aValue, aID, aField, true);
+            const auto range = kRanges.constFind(m_table + QLatin1Char('.') + aField);
+            if (range != kRanges.constEnd() && (value < range->first || value > range->second))
+                fail(tr(_STR_ArchiveOutOfRange).arg(m_table).arg(aID).arg(aField).arg(range->first).arg(range->second));
+            return value;
+        }
         case koftBoolean: {
             bool ok = false;
             const qlonglong value = aValue.toLongLong(&ok);
@@ -524,7 +545,8 @@ QList<TkoVyukaArchiveRow> readTable(DataSet &aTable, const QString &aName, const
         row.owner = checker.Integer(aTable.FieldByName(ownerField)->Value(), row.id, ownerField, false);
         row.values.reserve(fields.size());
         for (const QString &field : fields)
-            row.values << checker.Check(field, aTable.FieldByName(field)->Value(), row.id);
+            row.values << (streamed(aName, field) ? QVariant()
+                                                  : checker.Check(field, aTable.FieldByName(field)->Value(), row.id));
         if (aName == kOtazky) {
             const QVariant kind = row.values.at(fields.indexOf(QStringLiteral("TypOtazky")));
             const int32_t value = checker.Integer(kind, row.id, QStringLiteral("TypOtazky"), false);
@@ -548,6 +570,40 @@ std::unique_ptr<DataSet> openForeign(const QString &aTable, const QString &aFile
         return nullptr;
     }
     return server->TableLocalOpenForeign(*tableDef(aTable), aFile, aError);
+}
+
+std::function<void(const QString &)> &extractHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+QString megabytes(qint64 aBytes)
+{
+    return QString::number(double(aBytes) / (1024.0 * 1024.0), 'f', 1);
+}
+
+// The sizes the zip directory declares, against the caps of each table and the packing ratio, before anything
+// is unpacked (a member never unpacks to more than it declares: the reader stops there).
+void checkSizes(const ZipReader &aZip, const TkoVyukaArchiveLimits &aLimits)
+{
+    qint64 inMemory = 0;
+    for (const QString &table : koVyukaArchiveTables()) {
+        const QString member = table + QStringLiteral(".nx1");
+        if (!aZip.contains(member))
+            continue; // reported as missing when it is read
+        const qint64 size = aZip.memberSize(member);
+        const qint64 packed = std::max<qint64>(aZip.memberCompressedSize(member), 0);
+        const qint64 cap = TkoVyukaArchiveLimits::TableCap(table);
+        if (size > cap)
+            fail(tr(_STR_ArchiveMemberTooLarge).arg(member, megabytes(size), table, megabytes(cap)));
+        if (size > aLimits.ratioFreeSize && size > packed * aLimits.maxRatio)
+            fail(tr(_STR_ArchiveRatioTooHigh).arg(member, QString::number(packed / 1024), megabytes(size)));
+        if (table != kFiles)
+            inMemory += size;
+    }
+    if (inMemory > aLimits.maxInMemorySize)
+        fail(tr(_STR_ArchiveTablesTooLarge).arg(megabytes(inMemory), megabytes(aLimits.maxInMemorySize)));
 }
 
 // Every row refers to a unit or question of the archive.
@@ -584,16 +640,24 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
         DecrackZipFile(aFileName, zipFile);
     }
     ZipReader::Limits limits;
-    limits.maxMemberSize = aLimits.maxMemberSize;
+    limits.maxMemberSize = TkoVyukaArchiveLimits::TableCap(kFiles);
     limits.maxTotalSize = aLimits.maxTotalSize;
     ZipReader zip(zipFile, limits);
+    checkSizes(zip, aLimits);
     const QString tables = folder.file(QStringLiteral("tables"));
     QDir().mkdir(tables);
+    auto attachments = std::make_shared<TkoVyukaArchiveAttachments>();
+    QString filesTable;
     for (const QString &table : koVyukaArchiveTables()) {
         const QString member = table + QStringLiteral(".nx1");
         if (!zip.contains(member))
             fail(tr(_STR_ArchiveMemberMissing).arg(member));
-        const QString file = zip.extractMember(member, tables);
+        if (extractHook())
+            extractHook()(member);
+        // The attached files' table goes to a folder that lives with the content, for the merge to read.
+        const QString file = zip.extractMember(member, table == kFiles ? attachments->Folder() : tables);
+        if (table == kFiles)
+            filesTable = file;
         QString error;
         std::unique_ptr<DataSet> dataSet = openForeign(table, file, error);
         if (!dataSet)
@@ -603,7 +667,58 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
     if (content.UnitCount() == 0)
         fail(tr(_STR_ArchiveNoUnits));
     checkReferences(content);
+    attachments->Open(filesTable);
+    content.attachments = std::move(attachments);
     return content;
+}
+
+// --- the attached files of a read archive ---
+
+TkoVyukaArchiveAttachments::TkoVyukaArchiveAttachments() : m_folder(GenerateTempDir())
+{
+}
+
+TkoVyukaArchiveAttachments::~TkoVyukaArchiveAttachments()
+{
+    m_connection.reset();
+    QDir(m_folder).removeRecursively();
+}
+
+void TkoVyukaArchiveAttachments::Open(const QString &aFile)
+{
+    m_connection = SqlConnection::openSqliteForeign(aFile);
+}
+
+QPair<QVariant, QVariant> TkoVyukaArchiveAttachments::Read(int32_t aID) const
+{
+    if (!m_connection)
+        fail(tr(_STR_ArchiveMemberMissing).arg(kFiles + QStringLiteral(".nx1")));
+    QSqlQuery row = m_connection->select(QStringLiteral("SELECT Data, Thumbnail FROM sznTemFiles WHERE ID = ?"), {aID});
+    if (!row.next())
+        fail(tr(_STR_ArchiveBadValue).arg(kFiles).arg(aID).arg(QStringLiteral("ID")));
+    const auto bytes = [](const QVariant &aValue) {
+        if (aValue.isNull())
+            return QVariant();
+        return QVariant(aValue.typeId() == QMetaType::QByteArray ? aValue.toByteArray() : aValue.toString().toUtf8());
+    };
+    QPair<QVariant, QVariant> values{bytes(row.value(0)), bytes(row.value(1))};
+    row.finish();
+    return values;
+}
+
+void koVyukaSetExtractHook(std::function<void(const QString &)> aHook)
+{
+    extractHook() = std::move(aHook);
+}
+
+qint64 TkoVyukaArchiveLimits::TableCap(const QString &aTable)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    static const QHash<QString, qint64> caps{
+        {kUnits, 256 * MiB},     {kPriklady, 1024 * MiB},    {kOtazky, 1024 * MiB},
+        {"sznOdpKlas", 256 * MiB}, {"sznOdpObr", 512 * MiB}, {"sznOdpPrir", 256 * MiB},
+        {"sznOdpSer", 128 * MiB}, {"sznOdpDopl", 128 * MiB}, {kFiles, 2048 * MiB}};
+    return caps.value(aTable, 0);
 }
 
 // --- merging ---
@@ -694,8 +809,9 @@ public:
         if (m_mode != TkoVyukaImportMode::New) {
             const QString guid = upperGUID(m_content.Value(t, aUnit, QStringLiteral("GUID")));
             if (!guid.isEmpty()) {
+                // GUIDs are stored in upper case: the lookup goes through the GUID's index.
                 const auto found = query(QStringLiteral("SELECT ID, DatumPosledniZmeny FROM sznTemCelky "
-                                                        "WHERE Upper(GUID) = ? ORDER BY ID"),
+                                                        "WHERE GUID = ? ORDER BY ID"),
                                          {guid});
                 if (!found->IsEmpty()) {
                     dbID = found->FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -704,21 +820,28 @@ public:
             }
         }
         bool written = false;
-        if (dbID < 0) {
+        const bool appended = dbID < 0;
+        if (appended) {
             const auto parent = m_unitMap.constFind(aUnit.owner);
             const int32_t parentID = parent != m_unitMap.constEnd() ? *parent : m_destination;
             QStringList names{QStringLiteral("ParentID")};
             QVariantList values{parentID};
+            // A new unit holds exactly the archive's rows: its counters are known before they are written.
+            const QHash<QString, int> counters{{QStringLiteral("PocetOtevrenychOtazek"), RowCount(kPriklady, aUnit.id)},
+                                               {QStringLiteral("PocetTestovychOtazek"), RowCount(kOtazky, aUnit.id)},
+                                               {QStringLiteral("PocetFiles"), RowCount(kFiles, aUnit.id)}};
             for (int i = 0; i < fields.size(); ++i) {
                 QVariant value = aUnit.values.at(i);
                 if (fields[i] == QLatin1String("CreatedByUserID"))
                     value = -1;
                 else if (fields[i] == QLatin1String("GUID"))
                     value = NewGUID(value, t);
+                else if (counters.contains(fields[i]))
+                    value = counters.value(fields[i]);
                 names << fields[i];
                 values << value;
             }
-            dbID = Insert(t, names, values, values.at(names.indexOf(QStringLiteral("GUID"))).toString());
+            dbID = Insert(t, names, values, true);
             written = true;
         } else if (m_mode == TkoVyukaImportMode::Rewrite || Newer(dbChanged, archiveChanged)) {
             QStringList names;
@@ -733,9 +856,11 @@ public:
             written = true;
         }
         m_unitMap.insert(aUnit.id, dbID);
-        MergeRows(kPriklady, aUnit.id, dbID);
-        MergeRows(kOtazky, aUnit.id, dbID);
-        MergeRows(kFiles, aUnit.id, dbID);
+        MergeRows(kPriklady, aUnit.id, dbID, appended);
+        MergeRows(kOtazky, aUnit.id, dbID, appended);
+        MergeRows(kFiles, aUnit.id, dbID, appended);
+        if (appended)
+            return written;
         // The counters follow the rows now in the database; the change date stays the archive's (a written
         // unit) or the database's own, so a later, newer archive is still seen as newer.
         koAppServices->QueryExec(
@@ -774,24 +899,27 @@ private:
         return result;
     }
 
-    // Appends a row; its ID, found by its GUID among the rows of its owner (aOwnerField = aOwner), which the
-    // engines find through the owner's index on either engine. Rows without GUID (answers) give -1.
-    int32_t Insert(const QString &aTable, const QStringList &aNames, const QVariantList &aValues, const QString &aGUID,
-                   const QString &aOwnerField = QString(), const QVariant &aOwner = QVariant())
+    // The archive's rows of a table owned by an archive unit.
+    int RowCount(const QString &aTable, int32_t aArchiveUnit) const
+    {
+        const auto rows = m_owners.constFind(aTable);
+        return rows == m_owners.constEnd() ? 0 : int(rows->value(aArchiveUnit).size());
+    }
+
+    // Appends a row in one statement; when aNeedID, its ID as the engine assigned it (given back by the INSERT
+    // itself), otherwise -1.
+    int32_t Insert(const QString &aTable, const QStringList &aNames, const QVariantList &aValues, bool aNeedID)
     {
         const QString marks = QStringList(aNames.size(), QStringLiteral("?")).join(QStringLiteral(", "));
-        koAppServices->QueryExec(
-            koVyuka, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(aTable, columns(aNames), marks), aValues);
-        if (aGUID.isEmpty())
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(aTable, columns(aNames), marks);
+        if (!aNeedID) {
+            koAppServices->QueryExec(koVyuka, sql, aValues);
             return -1;
-        const auto row = aOwnerField.isEmpty()
-                             ? query(QStringLiteral("SELECT ID FROM %1 WHERE GUID = ? ORDER BY ID DESC").arg(aTable), {aGUID})
-                             : query(QStringLiteral("SELECT ID FROM %1 WHERE %2 = ? AND GUID = ? ORDER BY ID DESC")
-                                         .arg(aTable, aOwnerField),
-                                     {aOwner, aGUID});
+        }
+        const auto row = query(sql + QStringLiteral(" RETURNING ID"), aValues);
         if (row->IsEmpty())
-            fail(tr(_STR_ArchiveBadValue).arg(aTable, aGUID, QStringLiteral("ID")));
-        return row->FieldByName(QStringLiteral("ID"))->AsInteger();
+            fail(tr(_STR_ArchiveBadValue).arg(aTable, QString(), QStringLiteral("ID")));
+        return row->Fields(0)->AsInteger();
     }
 
     void Update(const QString &aTable, const QStringList &aNames, QVariantList aValues, int32_t aID)
@@ -804,15 +932,31 @@ private:
             koVyuka, QStringLiteral("UPDATE %1 SET %2 WHERE ID = ?").arg(aTable, sets.join(QStringLiteral(", "))), aValues);
     }
 
-    void MergeRows(const QString &aTable, int32_t aArchiveUnit, int32_t aDbUnit)
+    // A row's values; an attached file's bytes are read now, for this row only.
+    QVariantList RowValues(const QString &aTable, const TkoVyukaArchiveRow &aRow) const
+    {
+        if (aTable != kFiles || !m_content.attachments)
+            return aRow.values;
+        const QStringList &fields = TkoVyukaArchiveContent::Fields(aTable);
+        QVariantList values = aRow.values;
+        const auto [data, thumbnail] = m_content.attachments->Read(aRow.id);
+        values[fields.indexOf(QStringLiteral("Data"))] = data;
+        values[fields.indexOf(QStringLiteral("Thumbnail"))] = thumbnail;
+        return values;
+    }
+
+    // Merges the archive unit's rows of a table into the database unit; a unit just appended has none yet.
+    void MergeRows(const QString &aTable, int32_t aArchiveUnit, int32_t aDbUnit, bool aNewUnit)
     {
         const QList<const TkoVyukaArchiveRow *> rows = m_owners.value(aTable).value(aArchiveUnit);
+        if (rows.isEmpty() && (aNewUnit || m_mode != TkoVyukaImportMode::Rewrite))
+            return;
         const QStringList &fields = TkoVyukaArchiveContent::Fields(aTable);
         const int guidIndex = fields.indexOf(QStringLiteral("GUID"));
         const int changedIndex = fields.indexOf(QStringLiteral("DatumPosledniZmeny"));
         QList<DbRow> all;
         QHash<QString, DbRow> existing;
-        if (m_mode != TkoVyukaImportMode::New)
+        if (m_mode != TkoVyukaImportMode::New && !aNewUnit)
             existing = unitRows(aTable, aDbUnit, &all);
         if (m_mode == TkoVyukaImportMode::Rewrite) {
             QSet<QString> inArchive;
@@ -839,20 +983,21 @@ private:
             if (found == existing.constEnd()) {
                 QStringList names{QStringLiteral("TemCelekID")};
                 QVariantList values{aDbUnit};
+                const QVariantList rowValues = RowValues(aTable, *row);
                 for (int i = 0; i < fields.size(); ++i) {
                     names << fields[i];
-                    values << (i == guidIndex ? QVariant(NewGUID(row->values.at(i), aTable)) : row->values.at(i));
+                    values << (i == guidIndex ? QVariant(NewGUID(row->values.at(i), aTable)) : rowValues.at(i));
                 }
-                dbID = Insert(aTable, names, values, values.at(guidIndex + 1).toString(), QStringLiteral("TemCelekID"),
-                              aDbUnit);
+                dbID = Insert(aTable, names, values, aTable == kOtazky);
             } else if (m_mode == TkoVyukaImportMode::Rewrite
                        || Newer(found->changed, row->values.at(changedIndex).toDateTime())) {
                 QStringList names;
                 QVariantList values;
+                const QVariantList rowValues = RowValues(aTable, *row);
                 for (int i = 0; i < fields.size(); ++i)
                     if (i != guidIndex) {
                         names << fields[i];
-                        values << row->values.at(i);
+                        values << rowValues.at(i);
                     }
                 dbID = found->id;
                 Update(aTable, names, values, dbID);
@@ -860,17 +1005,20 @@ private:
                 continue; // the database's row is as new: it keeps its answers too
             }
             if (aTable == kOtazky)
-                MergeAnswers(row->id, dbID, row->values.at(fields.indexOf(QStringLiteral("TypOtazky"))).toInt());
+                MergeAnswers(row->id, dbID, row->values.at(fields.indexOf(QStringLiteral("TypOtazky"))).toInt(),
+                             found == existing.constEnd());
         }
     }
 
     // A written question ends with exactly the archive's answers of its kind, in the archive's order; answers
     // it had in any other table (a question whose kind changed) go too.
-    void MergeAnswers(int32_t aArchiveQuestion, int32_t aDbQuestion, int aKind)
+    // A question just appended has no answers to remove.
+    void MergeAnswers(int32_t aArchiveQuestion, int32_t aDbQuestion, int aKind, bool aNewQuestion)
     {
         for (const QString &table : answerTables())
-            koAppServices->QueryExec(koVyuka, QStringLiteral("DELETE FROM %1 WHERE OtazkaID = ?").arg(table),
-                                     QVariantList{aDbQuestion});
+            if (!aNewQuestion)
+                koAppServices->QueryExec(koVyuka, QStringLiteral("DELETE FROM %1 WHERE OtazkaID = ?").arg(table),
+                                         QVariantList{aDbQuestion});
         const QString &table = answerTables().at(aKind);
         const QStringList &fields = TkoVyukaArchiveContent::Fields(table);
         QStringList names{QStringLiteral("OtazkaID")};
@@ -878,7 +1026,7 @@ private:
         for (const TkoVyukaArchiveRow *row : m_owners.value(table).value(aArchiveQuestion)) {
             QVariantList values{aDbQuestion};
             values << row->values;
-            Insert(table, names, values, QString());
+            Insert(table, names, values, false);
         }
     }
 
@@ -897,7 +1045,7 @@ int32_t koVyukaFindUnitByGUID(const QString &aGUID)
     const QString guid = upperGUID(aGUID);
     if (guid.isEmpty())
         return -1;
-    const auto found = query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE Upper(GUID) = ? ORDER BY ID"), {guid});
+    const auto found = query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE GUID = ? ORDER BY ID"), {guid});
     return found->IsEmpty() ? -1 : found->FieldByName(QStringLiteral("ID"))->AsInteger();
 }
 

@@ -5,12 +5,14 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // Thematic-unit archives (".tem"): a zip archive whose first two bytes are "ko" instead of "PK", holding one
 // single-table SQLite file per teaching table ("<table>.nx1", the table as the module declares it) and
@@ -67,7 +69,12 @@ struct TkoVyukaArchiveRow
     QVariantList values;
 };
 
-// The content of an archive, read whole and checked before anything reaches the database.
+// The attached files' bytes (sznTemFiles Data and Thumbnail) of a read archive: they stay in the unpacked
+// table, in a private temporary folder removed with the last copy of the content, and the merge reads them one
+// row at a time.
+class TkoVyukaArchiveAttachments;
+
+// The content of an archive, read and checked before anything reaches the database.
 struct KOVYUKA_INTF TkoVyukaArchiveContent
 {
     // The copied fields of each table (the archive ID and owner field are apart).
@@ -76,16 +83,27 @@ struct KOVYUKA_INTF TkoVyukaArchiveContent
     static QString OwnerField(const QString &aTable);
 
     QHash<QString, QList<TkoVyukaArchiveRow>> tables; // rows in ascending archive ID
+    // Set by koVyukaReadArchive: then the Data and Thumbnail values of sznTemFiles rows are null here and read
+    // from it while merging. A content built in memory carries its values itself.
+    std::shared_ptr<TkoVyukaArchiveAttachments> attachments;
     QVariant Value(const QString &aTable, const TkoVyukaArchiveRow &aRow, const QString &aField) const;
     const TkoVyukaArchiveRow *Root() const;
     int UnitCount() const { return int(tables.value(QStringLiteral("sznTemCelky")).size()); }
 };
 
-// Limits on what an archive may hold.
-struct TkoVyukaArchiveLimits
+// Limits on what an archive may hold, all checked on the zip directory before anything is unpacked.
+struct KOVYUKA_INTF TkoVyukaArchiveLimits
 {
-    qint64 maxMemberSize = qint64(2) * 1024 * 1024 * 1024;
-    qint64 maxTotalSize = qint64(4) * 1024 * 1024 * 1024;
+    // The unpacked size of a table's member: what that table of a real unit tree holds (texts, pictures,
+    // attached files), well above any school's unit and far below what would fill a disk.
+    static qint64 TableCap(const QString &aTable);
+    qint64 maxTotalSize = qint64(3) * 1024 * 1024 * 1024; // all members unpacked
+    // The members read into memory before merging: every table but the attached files.
+    qint64 maxInMemorySize = qint64(1) * 1024 * 1024 * 1024;
+    // A member unpacking to more than ratioFreeSize may be at most maxRatio times its packed size: table files
+    // of real texts and pictures pack a few times, an archive made to fill a disk a thousand times.
+    qint64 ratioFreeSize = qint64(32) * 1024 * 1024;
+    int maxRatio = 200;
     qint64 maxMemoSize = qint64(64) * 1024 * 1024;
 };
 
@@ -96,6 +114,28 @@ struct TkoVyukaArchiveLimits
 // Czech message; nothing is written anywhere else.
 KOVYUKA_INTF TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName,
                                                        const TkoVyukaArchiveLimits &aLimits = {});
+
+class SqlConnection;
+
+class KOVYUKA_INTF TkoVyukaArchiveAttachments
+{
+public:
+    TkoVyukaArchiveAttachments();
+    ~TkoVyukaArchiveAttachments();
+    TkoVyukaArchiveAttachments(const TkoVyukaArchiveAttachments &) = delete;
+    TkoVyukaArchiveAttachments &operator=(const TkoVyukaArchiveAttachments &) = delete;
+
+    // The private folder the files' table is unpacked into.
+    const QString &Folder() const { return m_folder; }
+    // Opens the unpacked table (read-only, as a file from outside).
+    void Open(const QString &aFile);
+    // Data and Thumbnail of the row with the archive ID (null values as no value). Raises koException.
+    QPair<QVariant, QVariant> Read(int32_t aID) const;
+
+private:
+    QString m_folder;
+    std::unique_ptr<SqlConnection> m_connection;
+};
 
 // How an archive is merged into the database.
 enum class TkoVyukaImportMode
@@ -137,3 +177,5 @@ KOVYUKA_INTF TkoVyukaMergeResult koVyukaMergeArchive(const TkoVyukaArchiveConten
 
 // Tests: called before each unit's transaction commits (raise to inject a failure).
 KOVYUKA_INTF void koVyukaSetMergeHook(std::function<void(int32_t aArchiveUnitID)> aHook);
+// Tests: called with a member's name before it is unpacked by koVyukaReadArchive.
+KOVYUKA_INTF void koVyukaSetExtractHook(std::function<void(const QString &aMember)> aHook);

@@ -20,6 +20,17 @@ inline constexpr char _STR_ArchiveBadKind[] =
     "Archiv obsahuje testovou otázku neznámého typu (%1): tabulka sznOtazky, záznam %2.";
 inline constexpr char _STR_ArchiveBadGUID[] = "Archiv obsahuje chybný identifikátor (%1): tabulka %2, záznam %3.";
 inline constexpr char _STR_ArchiveTooLong[] = "Archiv obsahuje příliš dlouhý text: tabulka %1, záznam %2, pole %3.";
+inline constexpr char _STR_ArchiveOutOfRange[] =
+    "Archiv obsahuje hodnotu mimo povolený rozsah (%4 až %5): tabulka %1, záznam %2, pole %3.";
+inline constexpr char _STR_ArchiveMemberTooLarge[] =
+    "Soubor %1 v archivu by po rozbalení měl %2 MB, tabulka %3 ale může mít nejvýše %4 MB. Archiv je poškozen "
+    "nebo upraven; nic nebylo rozbaleno ani zapsáno.";
+inline constexpr char _STR_ArchiveRatioTooHigh[] =
+    "Soubor %1 v archivu by se z %2 kB rozbalil na %3 MB, tolik se skutečná data nezhušťují. Archiv je poškozen "
+    "nebo upraven; nic nebylo rozbaleno ani zapsáno.";
+inline constexpr char _STR_ArchiveTablesTooLarge[] =
+    "Tabulky archivu by po rozbalení měly dohromady %1 MB, nejvýše lze načíst %2 MB (bez připojených souborů). "
+    "Nic nebylo rozbaleno ani zapsáno.";
 inline constexpr char _STR_ArchiveDuplicateID[] = "Archiv obsahuje záznam %2 tabulky %1 vícekrát.";
 inline constexpr char _STR_ArchiveImportError[] =
     "Došlo k chybě při importu dat. Vybraný soubor nemá platný formát pro import tematických celků nebo je "

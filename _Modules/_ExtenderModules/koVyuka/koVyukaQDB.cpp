@@ -44,6 +44,23 @@ ZipReader::Limits limits()
     return limits;
 }
 
+// The width of a unit's name and author in the teaching tables (sznTemCelky Nazev and AutorName): a longer text
+// is cut to it when the database is read, so the wizard shows what is stored, and both engines store the same.
+constexpr qsizetype kUnitTextWidth = 100;
+// Points as a unit's edit window lets them be entered.
+constexpr int kMinPoints = -1000;
+constexpr int kMaxPoints = 1000;
+
+QString unitText(const QString &aText)
+{
+    QString text = aText.trimmed();
+    if (text.size() <= kUnitTextWidth)
+        return text;
+    // Never half of a character written as two UTF-16 units.
+    text.truncate(text.at(kUnitTextWidth - 1).isHighSurrogate() ? kUnitTextWidth - 1 : kUnitTextWidth);
+    return text.trimmed();
+}
+
 constexpr qint64 kMaxPictureSize = qint64(16) * 1024 * 1024;
 // 4 cm in twips.
 constexpr double kMaxPictureWidth = 4.0 / 2.54 * 1440.0;
@@ -221,12 +238,12 @@ TkoVyukaQDB koVyukaReadQuestionDatabase(const QString &aFileName)
         if (idents.contains(unit.ident))
             throw koException(tr(_STR_QDBDuplicateUnit).arg(unit.ident));
         idents.insert(unit.ident);
-        unit.name = units.GetAsString(name).trimmed();
-        unit.author = units.GetAsString(author).trimmed();
+        unit.name = unitText(units.GetAsString(name));
+        unit.author = unitText(units.GetAsString(author));
         unit.pointsPerQuestion = units.GetAsBoolean(perQuestion);
-        unit.pointsWrong = units.GetAsInteger(wrong);
-        unit.pointsRight = units.GetAsInteger(right);
-        unit.points = units.GetAsInteger(body);
+        unit.pointsWrong = units.GetAsInteger(wrong, kMinPoints, kMaxPoints);
+        unit.pointsRight = units.GetAsInteger(right, kMinPoints, kMaxPoints);
+        unit.points = units.GetAsInteger(body, kMinPoints, kMaxPoints);
         for (int field : declared)
             if (field >= 0)
                 unit.declaredQuestions += units.GetAsInteger(field);

@@ -136,6 +136,23 @@ TEST_P(SqlTableTest, TextLongerThanDeclaredIsCutNotRefused)
     EXPECT_EQ(conn->selectValue("SELECT \"right\" FROM sznVsechno").toString(), "čtrnáct zn");
 }
 
+// A whole number beyond 32 bits in an integer field (SQLite keeps any number, as in a file from outside) is read
+// as it is stored, never cut to a valid-looking 32-bit number; PostgreSQL does not store it at all.
+TEST_P(SqlTableTest, IntegersBeyond32BitsAreNotCut)
+{
+    const QString insert = QStringLiteral("INSERT INTO sznVsechno (Nazev, \"left\") VALUES ('velké', 4294967297)");
+    if (GetParam() == Engine::Postgres) {
+        EXPECT_ANY_THROW(conn->exec(insert));
+        return;
+    }
+    conn->exec(insert);
+    SqlTable table(conn.get(), everyTypeTable());
+    table.Open();
+    ASSERT_FALSE(table.IsEmpty());
+    EXPECT_EQ(table.FieldByName("Left")->AsLargeInt(), 4294967297LL);
+    EXPECT_ANY_THROW(table.FieldByName("Left")->AsInteger()) << "no int holds it";
+}
+
 TEST_P(SqlTableTest, OrdersByDeclaredIndex)
 {
     for (const char *name : {"Cyril", "Adam", "Božena"})
