@@ -27,6 +27,9 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTableWidget>
+#include <QVBoxLayout>
 #include <QDateTime>
 #include <QFile>
 #include <QTabWidget>
@@ -202,6 +205,14 @@ void Otevreni(benchmark::State &aState)
     if (!s)
         return;
     qint64 growth = 0;
+    // The engine's first read of the file and the statement's first preparation are not the window's: one
+    // opening before the measured ones, as the bare SELECT runs warm too.
+    {
+        auto warm = std::make_unique<TfrmVyukaVysledky>();
+        warm->show();
+        QApplication::processEvents();
+    }
+    QApplication::processEvents();
     for (auto _ : aState) {
         aState.PauseTiming();
         const qint64 before = rssKb();
@@ -240,6 +251,62 @@ void OtevreniBareSelect(benchmark::State &aState)
     const QByteArray sql = pageSql(*s);
     for (auto _ : aState)
         benchmark::DoNotOptimize(bare(*s, sql));
+    aState.SetLabel(label(engine));
+}
+
+// One page of the same rows read by the bare SELECT and shown in a plain dialog with a table widget of as many
+// columns: what any window showing one screen of these rows costs at least.
+void OtevreniPlainDialog(benchmark::State &aState)
+{
+    const auto engine = TestEngine(aState.range(0));
+    Setup *s = setup(aState, engine, listKind(aState));
+    if (!s)
+        return;
+    const QByteArray sql = pageSql(*s);
+    for (auto _ : aState) {
+        auto dialog = std::make_unique<QDialog>();
+        dialog->resize(1150, 650);
+        auto *layout = new QVBoxLayout(dialog.get());
+        auto *table = new QTableWidget(dialog.get());
+        layout->addWidget(table);
+        QList<QStringList> rows;
+        int columns = 0;
+        if (s->db) {
+            sqlite3_stmt *stmt = nullptr;
+            sqlite3_prepare_v2(s->db, sql.constData(), -1, &stmt, nullptr);
+            columns = sqlite3_column_count(stmt);
+            while (sqlite3_step(stmt) == SQLITE_ROW) {
+                QStringList row;
+                for (int j = 0; j < columns; ++j)
+                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, j)));
+                rows << row;
+            }
+            sqlite3_finalize(stmt);
+        } else {
+            PGresult *result = PQexec(s->pg, sql.constData());
+            columns = PQnfields(result);
+            for (int r = 0; r < PQntuples(result); ++r) {
+                QStringList row;
+                for (int j = 0; j < columns; ++j)
+                    row << QString::fromUtf8(PQgetvalue(result, r, j));
+                rows << row;
+            }
+            PQclear(result);
+        }
+        table->setColumnCount(columns);
+        table->setRowCount(int(rows.size()));
+        for (int r = 0; r < rows.size(); ++r)
+            for (int j = 0; j < columns; ++j)
+                table->setItem(r, j, new QTableWidgetItem(rows[r][j]));
+        dialog->show();
+        QApplication::processEvents();
+        aState.PauseTiming();
+        if (table->rowCount() != TfrmVyukaVysledky::StrankaRadku)
+            aState.SkipWithError("not one page read");
+        dialog.reset();
+        QApplication::processEvents();
+        aState.ResumeTiming();
+    }
     aState.SetLabel(label(engine));
 }
 
@@ -355,6 +422,7 @@ BENCHMARK(PrepocetSetBasedUpdate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
 #define KOLMAR_LIST_BENCH(engine, size)                                                                            \
     BENCHMARK(Otevreni)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);         \
     BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
+    BENCHMARK(OtevreniPlainDialog)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
     BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);       \
     BENCHMARK(FiltrJmenaBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
     BENCHMARK(ZpetNaTesty)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
