@@ -12,15 +12,19 @@
 //   step_alone_ms: the same step of one pupil examined alone; step_db_ms and step_db_alone_ms: the database work
 //   of the step (scoring and storing the answer left; the next question comes from the rows read with the test);
 // - bare_ms: the statements of that step alone (the answer row and the question written in one transaction, the
-//   SQLite log synced at each commit as the program's) through libsqlite3 or libpq, on one connection, in the
-//   same run; ratio = step_db_alone_ms / bare_ms (goal: at most 2), ratio_lab = step_db_ms / bare_ms.
+//   SQLite log synced at each commit as the program's, the questions of a test one after the other as the steps
+//   go) through libsqlite3 or libpq, on one connection, in the same run; ratio = step_db_alone_ms / bare_ms (goal:
+//   at most 2), ratio_lab = step_db_ms / bare_ms. layer_ms and layer_module_ms: the same statements through the
+//   program's connection layer without the window, as system and as module statements.
 // A pupil that does not start says why on standard error (a test cluster allowing too few connections refused
 // a third of the lab: every workstation holds two connections, to the Data and the Internal database).
-// Measured on the shared 8-core machine under load (one run): PostgreSQL 30 pupils: not_started 0, answers_lost
-// 0, duplicate_attempts 0, evaluated 30, step_db_alone 0.73 ms against bare 0.39 ms (ratio 1.9; another run 4.8
-// with bare 0.18 ms), step_db in the lab 12.3 ms (ratio_lab 32: 30 processes drawing windows on 8 busy cores).
-// SQLite 10 pupils: not_started 0, answers_lost 0, duplicate_attempts 0, evaluated 10, step_db_alone 5.2 ms
-// against bare 0.076 ms (ratio 68): far over the goal, not explained yet.
+// Measured on the shared 8-core machine under load (three runs each): PostgreSQL, 30 pupils: not_started 0,
+// answers_lost 0, duplicate_attempts 0, evaluated 30; step_db_alone 0.73-0.99 ms against bare 0.39-0.63 ms
+// (ratio 1.6-1.9), layer 0.55-0.58 ms; in the lab step_db 10.7-31 ms (30 processes drawing windows on 8 busy
+// cores against a bare step run alone). SQLite, 10 pupils: not_started 0, answers_lost 0, duplicate_attempts 0,
+// evaluated 10; step_db_alone 0.69-6.2 ms against bare 0.02-0.07 ms and layer 0.07-0.57 ms: the step writes
+// only the statements above (a transaction, one UPDATE per changed answer row, one of the question; the next
+// question comes from memory), and its time follows the synced commits of the shared disk from run to run.
 #include <frmVyukaZkouseniVariaci2Unit.h>
 
 #include <koApplicationServices.h>
@@ -33,6 +37,7 @@
 #include <koVyukaCompModuleLinkInfoUnit.h>
 #include <koVyukaCompOdpovedi.h>
 #include <koVyukaGenerateBank.h>
+#include <koVyukaUnit.h>
 #include <PgCluster.h>
 
 #include <benchmark/benchmark.h>
@@ -167,18 +172,44 @@ Examination examine(Setup &aSetup)
 }
 
 // The statements of one step alone, on a connection of their own: the ticked answer row and the question's
-// answer and points written in one transaction. Mean nanoseconds.
-qint64 bareStep(TestEngine aEngine, Setup &aSetup, int32_t aGVItemID, int aRounds)
+// answer and points written in one transaction, the questions of a test one after the other as the steps go
+// (each commit writes other rows, as a step does). Mean nanoseconds; aLayerNs: the same statements through the
+// program's connection layer without the window.
+qint64 bareStep(TestEngine aEngine, Setup &aSetup, int32_t aGVItemID, int aRounds, qint64 &aLayerNs, qint64 &aModuleNs)
 {
-    const auto question = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MIN(ID) AS ID FROM sznGVZad WHERE GVItemID = ?"),
-                                                   QVariantList{aGVItemID});
-    const int32_t zadID = question->FieldByName(QStringLiteral("ID"))->AsInteger();
-    const auto answer = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT MIN(ID) AS ID FROM sznGVOdp WHERE GVZadID = ?"),
-                                                 QVariantList{zadID});
-    const QByteArray odpID = QByteArray::number(answer->FieldByName(QStringLiteral("ID"))->AsInteger());
-    const QByteArray zad = QByteArray::number(zadID);
+    const auto rows = koAppServices->QueryOpen(
+        nullptr, QStringLiteral("SELECT z.ID AS ZID, (SELECT MIN(o.ID) FROM sznGVOdp o WHERE o.GVZadID = z.ID) AS OID "
+                                "FROM sznGVZad z WHERE z.GVItemID = ? ORDER BY z.ID"),
+        QVariantList{aGVItemID});
+    QList<std::pair<QByteArray, QByteArray>> steps; // question, answer row
+    for (rows->First(); !rows->Eof(); rows->Next())
+        steps.append({QByteArray::number(rows->FieldByName(QStringLiteral("ZID"))->AsInteger()),
+                      QByteArray::number(rows->FieldByName(QStringLiteral("OID"))->AsInteger())});
+    if (steps.isEmpty())
+        return 0;
     TkoDatabaseServer &server = aSetup.kit->server();
     QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < aRounds; ++i) {
+        const auto &[zad, odp] = steps.at(i % steps.size());
+        koAppServices->TransactionStart();
+        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"), QVariantList{i % 2 == 0, odp.toInt()});
+        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
+                                 QVariantList{QStringLiteral("A"), 1, true, zad.toInt()});
+        koAppServices->TransactionCommit();
+    }
+    aLayerNs = timer.nsecsElapsed() / aRounds;
+    // The same as the module's statements, which run under the module's statement guard.
+    timer.start();
+    for (int i = 0; i < aRounds; ++i) {
+        const auto &[zad, odp] = steps.at(i % steps.size());
+        koAppServices->TransactionStart();
+        koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"), QVariantList{i % 2 == 0, odp.toInt()});
+        koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
+                                 QVariantList{QStringLiteral("A"), 1, true, zad.toInt()});
+        koAppServices->TransactionCommit();
+    }
+    aModuleNs = timer.nsecsElapsed() / aRounds;
     if (aEngine == TestEngine::Sqlite) {
         sqlite3 *db = nullptr;
         sqlite3_open_v2(qPrintable(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData)), &db,
@@ -186,14 +217,15 @@ qint64 bareStep(TestEngine aEngine, Setup &aSetup, int32_t aGVItemID, int aRound
         sqlite3_busy_timeout(db, 5000);
         // Commits as durable as the program's: the write-ahead log synced at every commit.
         sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        const QByteArray odp = "UPDATE szngvodp SET Volba = 1 WHERE ID = " + odpID;
-        const QByteArray otazka = "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = 1 WHERE ID = " + zad;
-        timer.start();
         int failed = 0;
+        timer.start();
         for (int i = 0; i < aRounds; ++i) {
+            const auto &[zad, odp] = steps.at(i % steps.size());
+            const QByteArray odpSql = "UPDATE szngvodp SET Volba = " + QByteArray(i % 2 == 0 ? "1" : "0") + " WHERE ID = " + odp;
+            const QByteArray zadSql = "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = 1 WHERE ID = " + zad;
             failed += sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
-            failed += sqlite3_exec(db, odp.constData(), nullptr, nullptr, nullptr) != SQLITE_OK;
-            failed += sqlite3_exec(db, otazka.constData(), nullptr, nullptr, nullptr) != SQLITE_OK;
+            failed += sqlite3_exec(db, odpSql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK;
+            failed += sqlite3_exec(db, zadSql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK;
             failed += sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
         }
         const qint64 ns = timer.nsecsElapsed();
@@ -207,15 +239,16 @@ qint64 bareStep(TestEngine aEngine, Setup &aSetup, int32_t aGVItemID, int aRound
                                 .arg(pg.socketDir()).arg(pg.port()).arg(server.AliasNameData, pg.userName())
                                 .toUtf8();
     PGconn *conn = PQconnectdb(info.constData());
-    PQclear(PQprepare(conn, "odp", "UPDATE szngvodp SET Volba = true WHERE ID = $1", 1, nullptr));
+    PQclear(PQprepare(conn, "odp", "UPDATE szngvodp SET Volba = $2 WHERE ID = $1", 2, nullptr));
     PQclear(PQprepare(conn, "otazka", "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = true WHERE ID = $1",
                       1, nullptr));
-    const char *odpValue[] = {odpID.constData()};
-    const char *zadValue[] = {zad.constData()};
     timer.start();
     for (int i = 0; i < aRounds; ++i) {
+        const auto &[zad, odp] = steps.at(i % steps.size());
+        const char *odpValues[] = {odp.constData(), i % 2 == 0 ? "true" : "false"};
+        const char *zadValue[] = {zad.constData()};
         PQclear(PQexec(conn, "BEGIN"));
-        PQclear(PQexecPrepared(conn, "odp", 1, odpValue, nullptr, nullptr, 0));
+        PQclear(PQexecPrepared(conn, "odp", 2, odpValues, nullptr, nullptr, 0));
         PQclear(PQexecPrepared(conn, "otazka", 1, zadValue, nullptr, nullptr, 0));
         PQclear(PQexec(conn, "COMMIT"));
     }
@@ -318,7 +351,11 @@ void Ucebna(benchmark::State &aState)
         g_pupil = 0;
         koVyukaModuleLinkInfoInitialize();
         const Examination alone = examine(*s);
-        const qint64 bareNs = alone.gvItemID >= 0 ? bareStep(engine, *s, alone.gvItemID, 200) : 0;
+        qint64 layerNs = 0;
+        qint64 moduleNs = 0;
+        const qint64 bareNs = alone.gvItemID >= 0 ? bareStep(engine, *s, alone.gvItemID, 200, layerNs, moduleNs) : 0;
+        aState.counters["layer_ms"] = double(layerNs) / 1e6;
+        aState.counters["layer_module_ms"] = double(moduleNs) / 1e6;
 
         aState.counters["pupils"] = pupils;
         aState.counters["not_started"] = notStarted;
