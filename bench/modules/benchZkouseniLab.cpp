@@ -22,9 +22,11 @@
 // answers_lost 0, duplicate_attempts 0, evaluated 30; step_db_alone 0.73-0.99 ms against bare 0.39-0.63 ms
 // (ratio 1.6-1.9), layer 0.55-0.58 ms; in the lab step_db 10.7-31 ms (30 processes drawing windows on 8 busy
 // cores against a bare step run alone). SQLite, 10 pupils: not_started 0, answers_lost 0, duplicate_attempts 0,
-// evaluated 10; step_db_alone 0.69-6.2 ms against bare 0.02-0.07 ms and layer 0.07-0.57 ms: the step writes
-// only the statements above (a transaction, one UPDATE per changed answer row, one of the question; the next
-// question comes from memory), and its time follows the synced commits of the shared disk from run to run.
+// evaluated 10; step_db_alone 0.64-6.2 ms against bare 0.02-0.2 ms and layer 0.07-0.57 ms. The step writes only
+// the statements above (a transaction, one UPDATE per changed answer row, one of the question; the next question
+// comes from memory) and each of its commits syncs the log (2-4 ms on this disk), while the whole run made fewer
+// log syncs (198, counted with strace) than the baselines' commits alone (600): the SQLite baselines do not yet
+// measure commits as durable as the step's, and the SQLite ratio is not to be trusted until they do.
 #include <frmVyukaZkouseniVariaci2Unit.h>
 
 #include <koApplicationServices.h>
