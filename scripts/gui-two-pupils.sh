@@ -28,8 +28,12 @@ xvfb_pid=""
 wm_pid=""
 client_pid=""
 cleanup() {
+    # Each one ended whatever the last one's exit status was (a killed program's wait fails).
     for pid in "$client_pid" "$wm_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        if [ -n "$pid" ]; then
+            kill "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
     done
     rm -rf "$work"
 }
