@@ -89,7 +89,7 @@ bool PgCluster::start()
 QString PgCluster::serverOptions() const
 {
     return QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off -c full_page_writes=off "
-                          "-c synchronous_commit=off -c max_connections=40")
+                          "-c synchronous_commit=off -c max_connections=100")
         .arg(m_dir).arg(port());
 }
 

@@ -1,4 +1,5 @@
 #include "frmVyukaTiskVariaciUnit.h"
+#include "koVyukaKontrolaPravidel.h"
 
 #include "dmVyukaGenerovaniVariaciUnit.h"
 #include "frmVyukaTiskVariaciVyhTab.h"
@@ -396,6 +397,9 @@ void TfrmVyukaTiskVariaci::btnGenAndPrintVariationsClick()
     const int32_t listID = fdcVMList->GetSelectedID();
     if (listID < 0)
         return;
+    // The teacher learns before generating which chapters will get fewer questions than their rules ask.
+    if (const QString message = koVyukaNedostatkyZprava(koVyukaNedostatkyPravidel(listID)); !message.isEmpty())
+        ShowMsgDlg(koApplicationTitle(), message, mtWarning, {mbOK});
     QStringList records;
     {
         TkoProgressScope progress(koVyuka, QString::fromUtf8(_STR_VAR_GenerujeSePocet).arg(n), n);

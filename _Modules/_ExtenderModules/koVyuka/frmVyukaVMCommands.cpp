@@ -1,5 +1,6 @@
 // The commands of the teaching materials window: folders, materials, chapters and the rules of chapters.
 #include "frmVyukaVMUnit.h"
+#include "koVyukaKontrolaPravidel.h"
 
 #include "dmVyukaDeleteUnit.h"
 #include "frmVyukaVMRes.h"
@@ -10,6 +11,7 @@
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koErrorDialog.h>
+#include <koGuard.h>
 #include <koRichMemo.h>
 
 #include <algorithm>
@@ -181,6 +183,12 @@ void TfrmVyukaVM::btnVMListPostClick()
     LoadMaterials(id);
     FillChapters(chapter);
     UpdateListControls();
+    // Saved as the teacher made it; a chapter that will get fewer questions than its rules ask is named.
+    koRunGuarded([id] {
+        const QString message = koVyukaNedostatkyZprava(koVyukaNedostatkyPravidel(id));
+        if (!message.isEmpty())
+            ShowMsgDlg(koApplicationTitle(), message, mtWarning, {mbOK});
+    });
 }
 
 void TfrmVyukaVM::btnVMListStornoClick()

@@ -347,7 +347,13 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
     pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
     pgctrlVysledky->addTab(sheetNeukoncene, QString::fromUtf8(_STR_Vy_Neukoncene));
-    connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] { koRunGuarded([this] { UpdateTableFilter(); }); });
+    connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] {
+        koRunGuarded([this] {
+            if (pgctrlVysledky->currentWidget() == sheetVM)
+                NactiSlozky();
+            UpdateTableFilter();
+        });
+    });
 
     pnlDetail = new QWidget(splitter);
     pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
@@ -424,14 +430,21 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     fdcVMSznVysledky->DisableUpdatingFocus();
     fdcVMList->DisableUpdatingFocus();
     fdcNeukoncene->DisableUpdatingFocus();
-    koRunGuarded([this] {
-        srcVMFolders->Initialize();
-        tlSznVMFolders->SetDataSource(srcVMFolders);
-        tlSznVMFolders->expandAll();
-        tlSznVMFolders->FocusTopNode();
-        LoadMaterials();
-        UpdateTableFilter();
-    });
+    // Opening reads the first page of the tests' results only; the folders and materials of the second page are
+    // read when that page is first shown.
+    koRunGuarded([this] { UpdateTableFilter(); });
+}
+
+void TfrmVyukaVysledky::NactiSlozky()
+{
+    if (m_slozky)
+        return;
+    m_slozky = true;
+    srcVMFolders->Initialize();
+    tlSznVMFolders->SetDataSource(srcVMFolders);
+    tlSznVMFolders->expandAll();
+    tlSznVMFolders->FocusTopNode();
+    LoadMaterials();
     tlSznVMFolders->onFocusedNodeChanged = [this](int, int) {
         koRunGuarded([this] {
             LoadMaterials();
@@ -833,7 +846,8 @@ void TfrmVyukaVysledky::btnDelClick()
     for (int32_t id : ids)
         list << QString::number(id);
     dmVyukaDelete()->DeleteRecords(QStringLiteral("sznGVItems"), list.join(';'));
-    LoadMaterials();
+    if (m_slozky)
+        LoadMaterials();
     UpdateTableFilter();
 }
 
@@ -867,7 +881,8 @@ void TfrmVyukaVysledky::btnVyhodnotitClick()
     } catch (const std::exception &error) {
         ShowMsgDlg(koApplicationTitle(), QString::fromUtf8(_STR_Zk_Chyba).arg(QString::fromUtf8(error.what())), mtError, {mbOK});
     }
-    LoadMaterials();
+    if (m_slozky)
+        LoadMaterials();
     UpdateTableFilter();
 }
 

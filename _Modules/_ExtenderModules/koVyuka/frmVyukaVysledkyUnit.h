@@ -148,6 +148,8 @@ private:
     TkoGrid *CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController);
     void CreateMaterialList(QWidget *aParent);
     void LoadMaterials();
+    // Reads the folders and the materials of the second page, once.
+    void NactiSlozky();
     // The ID of the focused folder, -1 when there is none.
     int32_t FocusedFolderID() const;
     void fdcSznVysledkyLoadEditControls();
@@ -173,4 +175,5 @@ private:
     bool m_nacita = false;
     // The number of results per chapter of the material shown (its group rows count them all, not those read).
     QHash<QString, int> m_kapitoly;
+    bool m_slozky = false; // the folders and materials were read
 };

@@ -157,17 +157,42 @@ void onTerminationSignal(int aSignal)
     [[maybe_unused]] const ssize_t written = ::write(g_terminationPipe[1], &byte, 1);
 }
 
+// What the save on termination installed in the program. The module can be unloaded while the program goes
+// on (and is unloaded before the application object goes at the end): then the notifier, whose slot is code of
+// this module, goes first, and the signals get back the handlers they had, so that nothing calls into the
+// unloaded module.
+struct TkoTerminationWatch
+{
+    QPointer<QSocketNotifier> notifier;
+    struct sigaction previousTerm = {};
+    struct sigaction previousHup = {};
+    bool installed = false;
+
+    ~TkoTerminationWatch()
+    {
+        if (!installed)
+            return;
+        ::sigaction(SIGTERM, &previousTerm, nullptr);
+        ::sigaction(SIGHUP, &previousHup, nullptr);
+        delete notifier.data();
+        ::close(g_terminationPipe[0]);
+        ::close(g_terminationPipe[1]);
+        g_terminationPipe[0] = g_terminationPipe[1] = -1;
+    }
+};
+
+TkoTerminationWatch g_terminationWatch;
+
 void installTerminationHandler()
 {
-    static bool installed = false;
-    if (installed || !QCoreApplication::instance())
+    if (g_terminationWatch.installed || !QCoreApplication::instance())
         return;
     if (::pipe2(g_terminationPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         qWarning("koVyuka: no pipe for the save on termination");
         return;
     }
-    installed = true;
     auto *notifier = new QSocketNotifier(g_terminationPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    g_terminationWatch.notifier = notifier;
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
         char buffer[16];
         int signal = SIGTERM;
@@ -188,8 +213,9 @@ void installTerminationHandler()
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGHUP, &action, nullptr);
+    ::sigaction(SIGTERM, &action, &g_terminationWatch.previousTerm);
+    ::sigaction(SIGHUP, &action, &g_terminationWatch.previousHup);
+    g_terminationWatch.installed = true;
 }
 
 } // namespace

@@ -30,3 +30,15 @@ inline constexpr char _STR_VAR_PrintReportsMissing[] =
     "Modul \"Tiskové sestavy\" není nainstalován, variace proto nelze vytisknout.";
 inline constexpr char _STR_VAR_ReportNotLoaded[] = "Tiskovou sestavu %1 se nepodařilo načíst: %2";
 inline constexpr char _STR_VAR_TypNames[4][16] = {"Učebnice", "Písemka", "Test", "Písemka + Test"};
+
+// Chapters whose rules give fewer questions than they ask.
+inline constexpr char _STR_VAR_Nedostatky[] =
+    "Některé kapitoly dostanou méně otázek, než jejich pravidla žádají:\n\n%1\n\nUpravte pravidla kapitol v okně "
+    "\"Sestavení výukových materiálů\".";
+inline constexpr char _STR_VAR_PravidloNula[] = "Kapitola \"%1\": pravidlo tematického celku \"%2\" nevybírá žádnou otázku.";
+inline constexpr char _STR_VAR_CelekNeexistuje[] =
+    "Kapitola \"%1\": tematický celek pravidla (ID %2) už neexistuje, z %3 otázek se nevybere žádná.";
+inline constexpr char _STR_VAR_MaloOtazek[] =
+    "Kapitola \"%1\": pravidlo tematického celku \"%2\" žádá %3 náhodně vybraných otázek, vybere se jich nejvýše %4.";
+inline constexpr char _STR_VAR_OtazkaNeexistuje[] = "Kapitola \"%1\": přímo vybraná otázka (ID %2) už neexistuje.";
+inline constexpr char _STR_VAR_ADalsi[] = "... a další (%1).";

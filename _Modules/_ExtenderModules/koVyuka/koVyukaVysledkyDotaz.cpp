@@ -10,6 +10,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -134,7 +135,75 @@ QString podminka(const GridFilterCondition &aCondition, QVariantList &aParams)
     return field + QLatin1Char(' ') + porovnani(aCondition.op) + QStringLiteral(" ?");
 }
 
+// Distinct names read at most, and names matched at most, for the name filter to go by a list of names.
+constexpr int JmenVsechNejvyse = 20000;
+constexpr int JmenShodnychNejvyse = 5000;
+
 } // namespace
+
+bool TkoVysledkyDotaz::JmenaPodleVzoru(const QString &aPattern, QStringList &aJmena, int &aVsech)
+{
+    aJmena.clear();
+    aVsech = 0;
+    // Each distinct name is one step through the name index (the next name after the last one), so a million
+    // results of a few thousand people take a few thousand index look-ups.
+    const auto names = koAppServices->QueryOpen(
+        koVyuka,
+        QStringLiteral("WITH RECURSIVE j(FullName) AS (SELECT MIN(FullName) FROM sznGVItems "
+                       "UNION ALL SELECT (SELECT MIN(g.FullName) FROM sznGVItems g WHERE g.FullName > j.FullName) "
+                       "FROM j WHERE j.FullName IS NOT NULL) "
+                       "SELECT FullName FROM j WHERE FullName IS NOT NULL LIMIT %1")
+            .arg(JmenVsechNejvyse + 1));
+    // The grid's own comparison: the whole text, any case, % any run of characters and _ one character.
+    QString expression;
+    for (const QChar ch : aPattern) {
+        if (ch == QLatin1Char('%'))
+            expression += QStringLiteral(".*");
+        else if (ch == QLatin1Char('_'))
+            expression += QLatin1Char('.');
+        else
+            expression += QRegularExpression::escape(QString(ch));
+    }
+    const QRegularExpression re(QRegularExpression::anchoredPattern(expression),
+                                QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    const Field *field = names->FieldByName(QStringLiteral("FullName"));
+    for (names->First(); !names->Eof(); names->Next()) {
+        if (++aVsech > JmenVsechNejvyse)
+            return false;
+        const QString name = field->AsString();
+        if (re.match(name).hasMatch()) {
+            if (aJmena.size() >= JmenShodnychNejvyse)
+                return false;
+            aJmena << name;
+        }
+    }
+    return true;
+}
+
+QString TkoVysledkyDotaz::JmenaPodminka(const GridFilterCondition &aCondition, QVariantList &aParams, bool &aIndexem) const
+{
+    aIndexem = false;
+    const QString pattern = aCondition.value.toString();
+    auto it = m_jmena.find(pattern);
+    if (it == m_jmena.end()) {
+        TJmena found;
+        found.ok = JmenaPodleVzoru(pattern, found.jmena, found.vsech);
+        it = m_jmena.insert(pattern, found);
+    }
+    if (!it->ok)
+        return podminka(aCondition, aParams);
+    if (it->jmena.isEmpty())
+        return QStringLiteral("1 = 0");
+    // A few people of many: their results are read through the name index and sorted; many: the list is read
+    // in its order and the first page of matches comes soon.
+    aIndexem = it->jmena.size() * 50 <= it->vsech;
+    QStringList marks;
+    for (const QString &name : it->jmena) {
+        marks << QStringLiteral("?");
+        aParams << name;
+    }
+    return QStringLiteral("FullName IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
 
 QString TkoVysledkyDotaz::Sloupce()
 {
@@ -144,36 +213,70 @@ QString TkoVysledkyDotaz::Sloupce()
 
 QString TkoVysledkyDotaz::Podminka(QVariantList &aParams) const
 {
-    QString where;
-    switch (Rozsah) {
-    case rzTesty:
-        where = QStringLiteral("VMTyp = ? AND ForPrint = ? AND Vyhodnoceno = ?");
-        aParams << CONST_VMLIST_TYP_Test << false << true;
-        break;
-    case rzMaterial:
-        where = QStringLiteral("VMListID = ? AND ForPrint = ? AND Vyhodnoceno = ?");
-        aParams << VMListID << false << true;
-        break;
-    case rzNeukoncene:
-        where = QStringLiteral("Vyhodnoceno = ? AND ForPrint = ?");
-        aParams << false << false;
-        break;
-    }
+    return Podminka(aParams, nullptr, nullptr);
+}
+
+QString TkoVysledkyDotaz::Zdroj(QVariantList &aParams, QString &aPodminka) const
+{
+    QString zdroj;
+    QVariantList where;
+    aPodminka = Podminka(where, &zdroj, &aParams);
+    aParams << where;
+    return zdroj;
+}
+
+QString TkoVysledkyDotaz::Podminka(QVariantList &aParams, QString *aZdroj, QVariantList *aZdrojParams) const
+{
+    if (aZdroj)
+        *aZdroj = QStringLiteral("sznGVItems");
     // Alternatives on one column, all columns together: the grid's own rule. A column with a condition SQL cannot
     // say is left to the grid as a whole.
     QList<int> columns;
     QHash<int, QStringList> alternatives;
     QHash<int, QVariantList> values;
     QList<int> toGrid;
+    int nameConditions = 0;
+    for (const GridFilterCondition &condition : Filtr)
+        if (condition.column == slFullName)
+            ++nameConditions;
     for (const GridFilterCondition &condition : Filtr) {
         QVariantList params;
-        const QString sql = podminka(condition, params);
+        QString sql;
+        if (condition.column == slFullName && condition.op == GridFilterCondition::Like) {
+            bool indexed = false;
+            sql = JmenaPodminka(condition, params, indexed);
+            // A few people of many: the results are those of their names in the name index, joined first.
+            if (indexed && nameConditions == 1 && aZdroj) {
+                *aZdroj = QStringLiteral("(SELECT ID AS JmenoID FROM sznGVItems WHERE %1) j CROSS JOIN sznGVItems").arg(sql);
+                *aZdrojParams << params;
+                continue;
+            }
+        } else {
+            sql = podminka(condition, params);
+        }
         if (sql.isEmpty())
             toGrid << condition.column;
         if (!columns.contains(condition.column))
             columns << condition.column;
         alternatives[condition.column] << sql;
         values[condition.column] << params;
+    }
+    QString where;
+    if (aZdroj && *aZdroj != QLatin1String("sznGVItems"))
+        where = QStringLiteral("sznGVItems.ID = j.JmenoID AND ");
+    switch (Rozsah) {
+    case rzTesty:
+        where += QStringLiteral("VMTyp = ? AND ForPrint = ? AND Vyhodnoceno = ?");
+        aParams << CONST_VMLIST_TYP_Test << false << true;
+        break;
+    case rzMaterial:
+        where += QStringLiteral("VMListID = ? AND ForPrint = ? AND Vyhodnoceno = ?");
+        aParams << VMListID << false << true;
+        break;
+    case rzNeukoncene:
+        where += QStringLiteral("Vyhodnoceno = ? AND ForPrint = ?");
+        aParams << false << false;
+        break;
     }
     for (int column : columns) {
         if (toGrid.contains(column))
@@ -209,7 +312,9 @@ QString TkoVysledkyDotaz::Poradi() const
 std::unique_ptr<DataSet> TkoVysledkyDotaz::Stranka(int aOffset, int aLimit) const
 {
     QVariantList params;
-    const QString sql = QStringLiteral("SELECT ") + Sloupce() + QStringLiteral(" FROM sznGVItems WHERE ") + Podminka(params)
+    QString where;
+    const QString from = Zdroj(params, where);
+    const QString sql = QStringLiteral("SELECT ") + Sloupce() + QStringLiteral(" FROM ") + from + QStringLiteral(" WHERE ") + where
                         + QStringLiteral(" ORDER BY ") + Poradi() + QStringLiteral(" LIMIT ? OFFSET ?");
     params << aLimit << aOffset;
     return koAppServices->QueryOpen(koVyuka, sql, params);
@@ -218,7 +323,9 @@ std::unique_ptr<DataSet> TkoVysledkyDotaz::Stranka(int aOffset, int aLimit) cons
 QList<std::pair<QString, int>> TkoVysledkyDotaz::PocetPodleKapitol() const
 {
     QVariantList params;
-    const QString sql = QStringLiteral("SELECT Nazev, COUNT(*) AS Pocet FROM sznGVItems WHERE ") + Podminka(params)
+    QString where;
+    const QString from = Zdroj(params, where);
+    const QString sql = QStringLiteral("SELECT Nazev, COUNT(*) AS Pocet FROM ") + from + QStringLiteral(" WHERE ") + where
                         + QStringLiteral(" GROUP BY Nazev ORDER BY Nazev");
     const auto rows = koAppServices->QueryOpen(koVyuka, sql, params);
     QList<std::pair<QString, int>> counts;

@@ -1224,3 +1224,75 @@ TEST(VyukaPreviewOtazkyTemplate, LoadsAndHoldsASubreportPerKindOfQuestion)
     for (const char *name : {"repOtKlas", "repOtObr", "repOtPrir", "repOtSer", "repOtDopl", "drZadani", "lblVolby"})
         EXPECT_NE(copy.findComponent(QString::fromLatin1(name)), nullptr) << name;
 }
+
+// A test whose rules cannot give what they ask is saved as the teacher made it, and the teacher is told which
+// chapter gets fewer questions and why: a count larger than the unit, a unit deleted meanwhile, a directly chosen
+// question deleted meanwhile, a rule that asks for nothing. A rule that gets all it asks says nothing.
+TEST_P(VyukaVMWindowTest, AChapterGettingFewerQuestionsThanItsRulesAskIsNamedWhenSaved)
+{
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Testy")}, {"ParentID", -1}});
+    const int32_t zruseny = insert("sznTemCelky", {{"Nazev", QStringLiteral("Zrušený celek")}, {"ParentID", -1}});
+    insert("sznOtazky", {{"TemCelekID", zruseny}, {"TypOtazky", 0}});
+    struct Case
+    {
+        const char *material;
+        std::function<void()> rules;
+        QString expected; // empty: nothing said
+    };
+    const Case cases[] = {
+        {"Třicet z deseti",
+         [this] {
+             AddRule(geometrie);
+             RulePage(0);
+             SetSpin(m_window->dtRuleAutoPocOt[0], 30);
+         },
+         QStringLiteral("Kapitola \"Třicet z deseti\": pravidlo tematického celku \"Geometrie\" žádá 30 náhodně vybraných "
+                        "otázek, vybere se jich nejvýše 4.")},
+        {"Smazaný celek",
+         [this, zruseny] {
+             AddRule(zruseny);
+             RulePage(0);
+             SetSpin(m_window->dtRuleAutoPocOt[0], 1);
+             // Another teacher deletes the unit while this one edits.
+             koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznTemCelky WHERE ID = ?"), {zruseny});
+         },
+         QStringLiteral("Kapitola \"Smazaný celek\": tematický celek pravidla (ID %1) už neexistuje, z 1 otázek se nevybere "
+                        "žádná.").arg(zruseny)},
+        {"Smazaná otázka",
+         [this] {
+             AddRule(geometrie);
+             RulePage(1);
+             ClickState(oGeometrie[0]);
+             koAppServices->QueryExec(nullptr, QStringLiteral("DELETE FROM sznOtazky WHERE ID = ?"), {oGeometrie[0]});
+         },
+         QStringLiteral("Kapitola \"Smazaná otázka\": přímo vybraná otázka (ID %1) už neexistuje.").arg(oGeometrie[0])},
+        {"Nula otázek", [this] { AddRule(algebra); },
+         QStringLiteral("Kapitola \"Nula otázek\": pravidlo tematického celku \"Algebra\" nevybírá žádnou otázku.")},
+        {"Vše v pořádku",
+         [this] {
+             AddRule(algebra);
+             RulePage(0);
+             SetSpin(m_window->dtRuleAutoPocOt[0], 6);
+         },
+         QString()},
+    };
+    Open();
+    for (const Case &c : cases) {
+        ClickInMenu(m_window->btnVMListNew, m_window->btnVMListNewTyp[2]);
+        typeText(QApplication::focusWidget(), QString::fromUtf8(c.material));
+        ClickAndType(m_window->dtVMItemNazev, QString::fromUtf8(c.material));
+        c.rules();
+        m_kit->shown().clear();
+        Click(m_window->btnVMListPost);
+        ASSERT_FALSE(m_window->IsEditing()) << c.material << qPrintable(m_kit->shown().join('\n'));
+        EXPECT_GT(IdOf(QStringLiteral("sznVMList"), QStringLiteral("Nazev = ?"), {QString::fromUtf8(c.material)}), 0)
+            << "saved as the teacher made it: " << c.material;
+        const QString shown = m_kit->shown().join('\n');
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty()) << c.material << qPrintable(shown);
+        } else {
+            EXPECT_TRUE(shown.contains(QStringLiteral("Některé kapitoly dostanou méně otázek"))) << c.material << qPrintable(shown);
+            EXPECT_TRUE(shown.contains(c.expected)) << c.material << qPrintable(shown);
+        }
+    }
+}

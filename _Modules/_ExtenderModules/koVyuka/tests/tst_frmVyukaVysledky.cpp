@@ -646,3 +646,66 @@ TEST_P(ResultsTest, UnfinishedAttemptsAreListedAndCanBeEvaluatedOrDeleted)
 
 INSTANTIATE_TEST_SUITE_P(Engines, ResultsTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return aInfo.param == TestEngine::Sqlite ? "Sqlite" : "Postgres"; });
+
+// The name filter finds the matching people among the distinct names the name index holds, with the grid's own
+// comparison (any case, Czech letters included, diacritics kept), and reads a few people's results through that
+// index; a pattern most people match is left to the list's order.
+TEST_P(ResultsTest, TheNameFilterMatchesCzechNamesAsTheGridDoesAndGoesByTheNameIndexForFewPeople)
+{
+    const int32_t test = insert("sznVMList", {{"Nazev", "Test"}, {"Typ", 2}, {"Publikovat", true}});
+    manyResults(test, 120);
+    for (const char *name : {"Čech Jan", "Cech Jan", "ŠÁRKA Nová", "Šárka Stará", "Žák Řehoř", "zak rehor"})
+        result(2, test, QString::fromUtf8(name), 1, 1, 1, {});
+    struct Case
+    {
+        const char *pattern;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"%čech%", {"Čech Jan"}},
+        {"%ČECH JAN", {"Čech Jan"}},
+        {"_ech%", {"Cech Jan", "Čech Jan"}},
+        {"šárka%", {"ŠÁRKA Nová", "Šárka Stará"}},
+        {"%ŘEHOŘ", {"Žák Řehoř"}},
+        {"žák%", {"Žák Řehoř"}},
+        {"zak%", {"zak rehor"}},
+        {"%nikdo%", {}},
+    };
+    for (const Case &c : cases) {
+        QStringList names;
+        int all = 0;
+        ASSERT_TRUE(TkoVysledkyDotaz::JmenaPodleVzoru(QString::fromUtf8(c.pattern), names, all)) << c.pattern;
+        EXPECT_EQ(all, 126) << c.pattern;
+        names.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(names, expected) << c.pattern;
+    }
+
+    // The window shows the same people, and the query says which way it reads them.
+    TfrmVyukaVysledky window;
+    window.resize(1200, 600);
+    window.show();
+    QApplication::processEvents();
+    GridView *list = window.viewSznVysledky;
+    for (const Case &c : cases) {
+        list->SetFilterConditions({condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QString::fromUtf8(c.pattern))});
+        QStringList shown = names(list);
+        shown.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(shown, expected) << c.pattern;
+    }
+    TkoVysledkyDotaz few;
+    few.Filtr = {condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("%čech%"))};
+    QVariantList params;
+    QString where;
+    EXPECT_NE(few.Zdroj(params, where), QStringLiteral("sznGVItems")) << "one person of 126: their names in the name index first";
+    EXPECT_EQ(params.first().toString(), QStringLiteral("Čech Jan"));
+    TkoVysledkyDotaz many;
+    many.Filtr = {condition(TfrmVyukaVysledky::colFullName, GridFilterCondition::Like, QStringLiteral("student%"))};
+    params.clear();
+    EXPECT_EQ(many.Zdroj(params, where), QStringLiteral("sznGVItems")) << "most people: the list is read in its order";
+    EXPECT_TRUE(where.contains(QStringLiteral("FullName IN (")));
+    list->SetFilterConditions({});
+}

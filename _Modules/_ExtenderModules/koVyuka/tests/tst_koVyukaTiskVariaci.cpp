@@ -1281,3 +1281,21 @@ TEST(VyukaVariaceTemplates, ShippedTemplatesLoadAndKeepTheirModelThroughACopy)
 
 INSTANTIATE_TEST_SUITE_P(Engines, TiskVariaciTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &info) { return info.param == TestEngine::Sqlite ? "SQLite" : "PostgreSQL"; });
+
+// Generating variations of a material whose test chapter asks for more questions than its unit holds tells the
+// teacher which chapter and how many it gets, and still generates them.
+TEST_P(TiskVariaciTest, GeneratingAChapterThatGetsFewerQuestionsThanItsRulesAskSaysSo)
+{
+    addMaterial();
+    TkoVyukaBank::TstRule many;
+    many.TemCelekID = unitB;
+    many.Pocty = {30, 0, 0, 0, 0};
+    exec(QStringLiteral("DELETE FROM sznVMItemTst WHERE ItemsID = ? AND TemCelekID = ?"), {chapterTst, unitB});
+    m_bank->PravidloTst(chapterTst, many);
+    openWindow();
+    typeCount(2);
+    QTest::mouseClick(m_window->btnGenAndPrintVariations, Qt::LeftButton);
+    const QString shown = m_kit->shown().join('\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("Kapitola \"Testová část\": pravidlo tematického celku")) && shown.contains(QStringLiteral("žádá 30 náhodně vybraných otázek, vybere se jich nejvýše 8."))) << qPrintable(shown);
+    EXPECT_EQ(m_window->lblVariaceCount->text(), QStringLiteral("2"));
+}
