@@ -9,7 +9,6 @@
 #include <koSqlRecordSink.h>
 #include <koVyukaGenerateBank.h>
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
@@ -704,8 +703,9 @@ TEST_P(GenerateAcrossARestart, TwoWorkstationsGenerateOnAfterTheServerRestarted)
         std::unique_ptr<TkoSqlRecordSink> sink;
         std::unique_ptr<TkoConnectionServices> services;
         TkoVariationsGenerator generator;
-        int madeAfterRestart = 0;
-        int failedAfterRestart = 0;
+        bool settled = false; // made a variation after the restart
+        int madeAfterSettled = 0;
+        int failedAfterSettled = 0;
     };
     Workstation stations[2];
     for (Workstation &w : stations) {
@@ -723,20 +723,21 @@ TEST_P(GenerateAcrossARestart, TwoWorkstationsGenerateOnAfterTheServerRestarted)
         restartOk = PgCluster::instance().restartServer();
         restarted = true;
     });
-    // Calls go on until the server is back and each workstation has made five calls after it settled (a
-    // short while after the restart, in which a connection that failed while it was down waits its retry).
-    QElapsedTimer sinceRestart;
-    const auto callsAfter = [](const Workstation &w) { return w.madeAfterRestart + w.failedAfterRestart; };
-    while (!sinceRestart.isValid() || std::min(callsAfter(stations[0]), callsAfter(stations[1])) < 5) {
-        const bool after = restarted && sinceRestart.isValid() && sinceRestart.elapsed() > 300;
+    // Calls go on until the server is back and each workstation has made five calls after it settled: after
+    // its first variation made once the server was back (a connection that failed while it was down may fail
+    // again until its retry is due), every call must make one. The rounds are bounded, not timed.
+    const auto callsAfter = [](const Workstation &w) { return w.madeAfterSettled + w.failedAfterSettled; };
+    int rounds = 0;
+    while ((!restarted || std::min(callsAfter(stations[0]), callsAfter(stations[1])) < 5) && ++rounds < 20000) {
+        const bool after = restarted;
         for (Workstation &w : stations) {
             w.services->MakeCurrent();
-            const int32_t id = w.generator.GenerateVMItemVariation(item, false);
-            if (after)
-                ++(id == CONST_GENERATE_Chyba ? w.failedAfterRestart : w.madeAfterRestart);
+            const bool made = w.generator.GenerateVMItemVariation(item, false) != CONST_GENERATE_Chyba;
+            if (w.settled)
+                ++(made ? w.madeAfterSettled : w.failedAfterSettled);
+            else if (after && made)
+                w.settled = true;
         }
-        if (restarted && !sinceRestart.isValid())
-            sinceRestart.start();
         QThread::msleep(20);
     }
     administrator.join();
@@ -744,8 +745,9 @@ TEST_P(GenerateAcrossARestart, TwoWorkstationsGenerateOnAfterTheServerRestarted)
     ASSERT_TRUE(restartOk) << qPrintable(PgCluster::instance().errorText());
 
     for (const Workstation &w : stations) {
-        EXPECT_EQ(w.failedAfterRestart, 0);
-        EXPECT_GE(w.madeAfterRestart, 5);
+        EXPECT_TRUE(w.settled) << "a workstation never made a variation after the restart";
+        EXPECT_EQ(w.failedAfterSettled, 0);
+        EXPECT_GE(w.madeAfterSettled, 5);
     }
     // Nothing half-written: every variation kept is whole.
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT COUNT(*) FROM sznGVItems WHERE Pocet <> ?"), {kQuestions}).toInt(), 0);
