@@ -35,6 +35,23 @@ inline constexpr char _STR_ArchiveRewriteLosses[] =
 inline constexpr char _STR_ArchiveUnitFailed[] =
     "Import tematického celku \"%1\" se nezdařil; celek zůstal beze změny. Tematické celky importované před ním "
     "zůstaly v databázi.\r\n\r\nCHYBA: %2";
+inline constexpr char _STR_ArchiveTooDeep[] =
+    "Archiv nelze naimportovat: jeho tematické celky jsou vnořeny do %1 úrovní, program připouští nejvýše %2 úrovní "
+    "podřízených tematických celků. Tak hluboký strom při výuce nevzniká; archiv je poškozen nebo byl upraven.";
+inline constexpr char _STR_ArchiveUnitCycle[] =
+    "Archiv obsahuje tematické celky, které jsou nadřízené samy sobě (záznam %1 tabulky sznTemCelky).";
+inline constexpr char _STR_ArchiveBadVersionMark[] =
+    "Archiv má poškozenou značku verze (soubor Version.dat obsahuje \"%1\" i s dalšími znaky); takový archiv "
+    "tento program nevytvořil a nelze jej naimportovat.";
+inline constexpr char _STR_ArchiveDestinationGone[] =
+    "Cílový tematický celek (ID %1) již v databázi není, nejspíš jej mezitím odstranil jiný uživatel. Nic nebylo "
+    "zapsáno; vyberte jiný cílový tematický celek.";
+inline constexpr char _STR_ArchiveDatabaseBusy[] =
+    "Databázi právě zapisuje jiný program nebo jiná pracovní stanice a zápis se nepodařilo dokončit; zkuste import "
+    "za chvíli znovu.";
+inline constexpr char _STR_ArchiveConnectionLost[] = "Spojení s databází se přerušilo.";
+inline constexpr char _STR_ArchiveDatabaseRefused[] =
+    "Databáze zápis dat odmítla (podrobnosti jsou zapsány v protokolu programu).";
 inline constexpr char _STR_ArchiveProductPage[] = "https://www.kolmar.cz";
 
 // Messages of the question databases of the older testing product (our exchange format).
@@ -42,6 +59,7 @@ inline constexpr char _STR_QDBOriginalProduct[] =
     "Vybraný soubor je databáze otázek programu Kolmar - Sorell (*.s2z) v původním formátu tohoto programu, "
     "který tento program neumí načíst. Načíst lze jen databáze otázek ve výměnném formátu (tabulky CSV v "
     "kódování UTF-8).";
+inline constexpr char _STR_QDBUnsupportedVersion[] = "Vybraný soubor obsahuje data z nepodporované verze produktu.";
 inline constexpr char _STR_QDBBadTable[] = "Soubor %1 v databázi otázek není platná tabulka: %2";
 inline constexpr char _STR_QDBNoFile[] = "není určen soubor ke čtení";
 inline constexpr char _STR_QDBNotUtf8[] = "text není v kódování UTF-8";
