@@ -18,6 +18,7 @@
 #include <koTableDefs.h>
 #include <SqlTable.h>
 #include <koZipArchive.h>
+#include <koSqlStrings.h>
 
 #include <QCollator>
 #include <QDir>
@@ -622,6 +623,21 @@ std::unique_ptr<DataSet> openForeign(const QString &aTable, const QString &aFile
     return server->TableLocalOpenForeign(*tableDef(aTable), aFile, aError);
 }
 
+// Why a member is no table, said to the person: the engine's own text and statement go to the log, the private
+// folder it was unpacked to is not named.
+QString tableFault(const QString &aError, const QString &aFolder)
+{
+    const QString statementFailed = QString::fromUtf8(_STR_StatementFailed).section(QStringLiteral("%1"), 0, 0);
+    if (aError.contains(statementFailed)) {
+        qWarning("koVyuka: an archive member cannot be read as a table: %s", qUtf8Printable(aError));
+        return tr(_STR_ArchiveNotATable);
+    }
+    QString error = aError;
+    error.remove(QDir::toNativeSeparators(aFolder) + QDir::separator());
+    error.remove(QDir::toNativeSeparators(aFolder));
+    return error;
+}
+
 // Every row refers to a unit or question of the archive.
 void checkReferences(const TkoVyukaArchiveContent &aContent)
 {
@@ -664,7 +680,7 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
         QString error;
         std::unique_ptr<DataSet> dataSet = openForeign(table, file, error);
         if (!dataSet)
-            fail(tr(_STR_ArchiveBadTable).arg(member, error));
+            fail(tr(_STR_ArchiveBadTable).arg(member, tableFault(error, tables)));
         content.tables.insert(table, readTable(*dataSet, table, aLimits));
         if (table == kUnits) {
             // Too deep a tree is refused before the rest is unpacked; a ring of parents too.

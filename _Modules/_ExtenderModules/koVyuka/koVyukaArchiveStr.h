@@ -14,6 +14,7 @@ inline constexpr char _STR_ArchiveNewerVersion[] =
     "program na nejnovější verzi (%2).";
 inline constexpr char _STR_ArchiveMemberMissing[] = "V archivu chybí soubor %1.";
 inline constexpr char _STR_ArchiveBadTable[] = "Soubor %1 v archivu není platná tabulka: %2";
+inline constexpr char _STR_ArchiveNotATable[] = "soubor není databázová tabulka nebo je poškozen";
 inline constexpr char _STR_ArchiveNoUnits[] = "Archiv neobsahuje žádný tematický celek.";
 inline constexpr char _STR_ArchiveBadValue[] = "Archiv obsahuje neplatnou hodnotu: tabulka %1, záznam %2, pole %3.";
 inline constexpr char _STR_ArchiveBadKind[] =

@@ -172,7 +172,8 @@ QStringList chainStatements(int aLevels)
 const QStringList &foreignTexts()
 {
     static const QStringList texts{"Not a zip", "No such file", "already exists", "database is locked", "BEGIN",
-                                   "INSERT", "SELECT", "Inconsistent", "Read error", "temp.zip"};
+                                   "INSERT", "SELECT", "Inconsistent", "Read error", "temp.zip",
+                                   "not a database", "malformed"};
     return texts;
 }
 
@@ -486,6 +487,8 @@ TEST_P(ArchiveDepthTest, RefusalsAreCzechAndNameTheChosenFile)
          "není archiv", false},
         {"member with a folder, names the chosen file", "slozka.tem",
          [&](const QString &f) { writeZip(f, renamed("sznTemCelky.nx1", "x/sznTemCelky.nx1")); }, "nepřípustným názvem", true},
+        {"a table member that is no table", "tabulka.tem",
+         [&](const QString &f) { writeZip(f, withMember("sznOdpSer.nx1", QByteArray(8192, 'x'))); }, "sznOdpSer.nx1", false},
         {"version with a line end", "konec.tem", [&](const QString &f) { writeZip(f, withMember("Version.dat", "1.20\r\n")); },
          "poškozenou značku verze", false},
         {"version with blanks", "mezery.tem", [&](const QString &f) { writeZip(f, withMember("Version.dat", " 1.20 ")); },
@@ -515,6 +518,7 @@ TEST_P(ArchiveDepthTest, RefusalsAreCzechAndNameTheChosenFile)
         EXPECT_FALSE(message.contains(QStringLiteral("novější")) && !QByteArray(c.expected).contains("novější"))
             << message.toStdString();
         EXPECT_TRUE(czechOnly(message));
+        EXPECT_FALSE(message.contains(QStringLiteral("kolmar-"))) << "no private temporary folder: " << message.toStdString();
         if (c.namesFile) {
             EXPECT_TRUE(message.contains(QDir::toNativeSeparators(file))) << message.toStdString();
         }
