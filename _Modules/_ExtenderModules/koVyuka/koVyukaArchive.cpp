@@ -352,6 +352,28 @@ private:
     QHash<QString, DataSet *> m_tables;
 };
 
+// An archive deeper than an import accepts is not written: the units (in export order, each after its parent)
+// are counted in levels from the first, before any file is made.
+void checkExportDepth(const QList<int32_t> &aUnitIDs)
+{
+    if (aUnitIDs.size() <= koVyukaMaxArchiveDepth)
+        return;
+    QHash<int32_t, int32_t> parents;
+    const auto rows = query(QStringLiteral("SELECT ID, ParentID FROM sznTemCelky ORDER BY ID"), {});
+    for (rows->First(); !rows->Eof(); rows->Next())
+        parents.insert(rows->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                       rows->FieldByName(QStringLiteral("ParentID"))->AsInteger());
+    QHash<int32_t, int> levels;
+    int deepest = 0;
+    for (int32_t id : aUnitIDs) {
+        const int level = levels.value(parents.value(id, -1), 0) + 1;
+        levels.insert(id, level);
+        deepest = std::max(deepest, level);
+    }
+    if (deepest > koVyukaMaxArchiveDepth)
+        fail(tr(_STR_ArchiveExportTooDeep).arg(deepest).arg(koVyukaMaxArchiveDepth));
+}
+
 // Replaces aDestination by aSource in one step; aSource is gone afterwards.
 void replaceFile(const QString &aSource, const QString &aDestination)
 {
@@ -371,6 +393,7 @@ void koVyukaExportArchive(const QList<int32_t> &aUnitIDs, const QString &aDestin
 {
     if (aUnitIDs.isEmpty())
         fail(tr(_STR_ArchiveNothingToExport));
+    checkExportDepth(aUnitIDs);
     TempFolder folder;
     {
         ArchiveWriter writer(folder);

@@ -39,6 +39,9 @@ inline constexpr char _STR_ArchiveUnitFailed[] =
 inline constexpr char _STR_ArchiveTooDeep[] =
     "Archiv nelze naimportovat: jeho tematické celky jsou vnořeny do %1 úrovní, program připouští nejvýše %2 úrovní "
     "podřízených tematických celků. Tak hluboký strom při výuce nevzniká; archiv je poškozen nebo byl upraven.";
+inline constexpr char _STR_ArchiveExportTooDeep[] =
+    "Vybrané tematické celky jsou vnořeny do %1 úrovní; archiv může obsahovat nejvýše %2 úrovní, jinak jej import "
+    "odmítne. Exportujte jen část stromu (bez podřízených tematických celků nebo jeho nižší větev).";
 inline constexpr char _STR_ArchiveUnitCycle[] =
     "Archiv obsahuje tematické celky, které jsou nadřízené samy sobě (záznam %1 tabulky sznTemCelky).";
 inline constexpr char _STR_ArchiveBadVersionMark[] =

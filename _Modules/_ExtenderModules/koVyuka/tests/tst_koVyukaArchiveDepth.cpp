@@ -315,9 +315,9 @@ TEST_P(ArchiveDepthTest, AnArchiveDeeperThanTheLimitIsRefusedBeforeAnythingIsWri
     EXPECT_EQ(count("sznTemCelky"), before);
 }
 
-// A 40,000-level chain already in the database (an older import): the thematic units window opens on it with
-// its first levels open, a unit found at the bottom is shown, the export takes the chain in order and the
-// window deletes it whole.
+// A 40,000-level chain already in the database (an older import): the export takes the chain in order but
+// writes no archive deeper than an import takes; the thematic units window opens on it with its first levels
+// open, a unit found at the bottom is shown, and the window deletes the chain whole.
 TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInTheUnitsWindowAndIsExportedAndDeleted)
 {
     ASSERT_TRUE(m_kit->manager().InstallModule(QStringLiteral("koTextAndMedia.so"))) << qPrintable(m_kit->shown().join('\n'));
@@ -328,6 +328,19 @@ TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInTheUnitsWindowAndIsExportedAnd
     EXPECT_EQ(chain.first(), kChainBase + 1);
     EXPECT_EQ(chain.last(), kChainBase + kLevels);
     EXPECT_TRUE(std::is_sorted(chain.begin(), chain.end())) << "pre-order: each level after its parent";
+    // Exported whole it would make an archive no import takes: refused before a file is made; its lowest
+    // hundred levels are exported.
+    const QString file = m_dir.filePath(QStringLiteral("cely.tem"));
+    QString message;
+    try {
+        koVyukaExportArchive(chain, file);
+    } catch (const koException &e) {
+        message = e.Message();
+    }
+    EXPECT_TRUE(message.contains(QStringLiteral("vnořeny do %1 úrovní").arg(kLevels))) << message.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    koVyukaExportArchive(koVyukaUnitsToExport(kChainBase + kLevels - koVyukaMaxArchiveDepth + 1, true), file);
+    EXPECT_EQ(koVyukaReadArchive(file).UnitCount(), koVyukaMaxArchiveDepth);
 
     auto *window = new TfrmVyukaTemCelky;
     window->show();
