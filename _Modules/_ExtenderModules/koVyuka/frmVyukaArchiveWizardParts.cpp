@@ -24,19 +24,26 @@
 namespace {
 
 // "*" on a tree view opens every level below the item at once: with a chain of units as deep as it is long
-// that would lay out every level in one go. The key is eaten; the levels open one at a time.
+// that would lay out every level in one go. Here it opens as many levels as an archive may have.
 class ExpandAllKeyGuard : public QObject
 {
 public:
-    using QObject::QObject;
+    explicit ExpandAllKeyGuard(QTreeWidget *aTree) : QObject(aTree), m_tree(aTree) {}
 
 protected:
     bool eventFilter(QObject *aWatched, QEvent *aEvent) override
     {
-        if (aEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_Asterisk)
+        if (aWatched == m_tree && aEvent->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_Asterisk) {
+            if (m_tree->currentIndex().isValid())
+                m_tree->expandRecursively(m_tree->currentIndex().siblingAtColumn(0), koVyukaMaxArchiveDepth);
             return true;
+        }
         return QObject::eventFilter(aWatched, aEvent);
     }
+
+private:
+    QTreeWidget *m_tree;
 };
 
 } // namespace

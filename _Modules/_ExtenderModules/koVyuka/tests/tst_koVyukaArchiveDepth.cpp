@@ -392,6 +392,12 @@ TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInBothWizards)
         ASSERT_TRUE(form.tlTemCelky->currentItem());
         EXPECT_EQ(koVyukaCurrentUnit(form.tlTemCelky), bottom);
         EXPECT_LE(openLevels(form.tlTemCelky), koVyukaExpandedLevels);
+        // "*" on the top unit opens the levels below it, as many as an archive may have.
+        clickItem(form.tlTemCelky, form.tlTemCelky->topLevelItem(0));
+        ASSERT_EQ(QApplication::focusWidget(), form.tlTemCelky);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Asterisk);
+        QApplication::processEvents();
+        EXPECT_EQ(openLevels(form.tlTemCelky), koVyukaMaxArchiveDepth + 1);
     }
     const QString file = m_dir.filePath(QStringLiteral("dno.tem"));
     koVyukaExportArchive(koVyukaUnitsToExport(bottom, true), file);
