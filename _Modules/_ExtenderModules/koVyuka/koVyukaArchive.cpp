@@ -822,7 +822,7 @@ public:
             const int32_t parentID = parent != m_unitMap.constEnd() ? *parent : m_destination;
             // Inside the unit's transaction: a parent deleted meanwhile (another workstation) would leave the
             // new unit hanging under a missing ID, shown by no window.
-            if (parentID >= 0 && query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE ID = ?"), {parentID})->IsEmpty())
+            if (parentID >= 0 && !koVyukaUnitExists(parentID))
                 fail(tr(_STR_ArchiveDestinationGone).arg(parentID));
             QStringList names{QStringLiteral("ParentID")};
             QVariantList values{parentID};
@@ -1008,6 +1008,11 @@ private:
 };
 
 } // namespace
+
+bool koVyukaUnitExists(int32_t aID)
+{
+    return !query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE ID = ?"), {aID})->IsEmpty();
+}
 
 int32_t koVyukaFindUnitByGUID(const QString &aGUID)
 {

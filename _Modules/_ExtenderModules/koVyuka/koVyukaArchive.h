@@ -121,6 +121,9 @@ struct TkoVyukaRewriteLosses
     bool Any() const { return priklady + otazky + files + rules > 0; }
 };
 
+// Whether the unit is in the database.
+KOVYUKA_INTF bool koVyukaUnitExists(int32_t aID);
+
 // The database unit that has the archive root's GUID; -1 when none.
 KOVYUKA_INTF int32_t koVyukaFindUnitByGUID(const QString &aGUID);
 KOVYUKA_INTF TkoVyukaRewriteLosses koVyukaRewriteLosses(const TkoVyukaArchiveContent &aContent);

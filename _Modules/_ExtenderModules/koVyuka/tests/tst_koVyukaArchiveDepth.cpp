@@ -5,6 +5,7 @@
 #include "frmVyukaTemCelkyImportUnit.h"
 #include "frmVyukaTemCelkyUnit.h"
 #include "koVyukaArchive.h"
+#include "koVyukaQDB.h"
 
 #include <SqlConnection.h>
 #include <koApplicationServices.h>
@@ -427,7 +428,7 @@ TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInBothWizards)
 }
 
 // The destination chosen in the wizard is deleted by another workstation before the import starts: the import
-// is refused with the reason and writes nothing.
+// is refused with the reason and writes nothing; a question database under it is refused once, not per unit.
 TEST_P(ArchiveDepthTest, ADestinationDeletedMeanwhileIsRefusedAndNothingIsWritten)
 {
     const QString file = smallArchive();
@@ -460,6 +461,25 @@ TEST_P(ArchiveDepthTest, ADestinationDeletedMeanwhileIsRefusedAndNothingIsWritte
     EXPECT_TRUE(m_kit->shown()[0].contains(QStringLiteral("Cílový tematický celek (ID %1) již v databázi není").arg(destination)))
         << m_kit->shown()[0].toStdString();
     EXPECT_TRUE(m_kit->shown()[0].contains(QStringLiteral("Nic nebylo zapsáno")));
+    EXPECT_EQ(counts(), before) << "nothing written";
+
+    // A question database of three units under the deleted destination: told once, nothing written.
+    const QString database = m_dir.filePath(QStringLiteral("otazky.s2z"));
+    {
+        ZipWriter zip(database);
+        zip.addData(QStringLiteral("Version.dat"), "1.74\r\n");
+        zip.addData(koVyukaQDBUnitsMember(),
+                    "Ident,Name,AutorName,BodyZaOtazku,BodyChybnaOdp,BodySprOdp,Body,PocOtKlas,PocOtObr,PocOtPrir,PocOtSer\r\n"
+                    "1,Jedna,,1,0,1,1,0,0,0,0\r\n2,Dva,,1,0,1,1,0,0,0,0\r\n3,Tři,,1,0,1,1,0,0,0,0\r\n");
+        zip.finish();
+    }
+    QStringList failures;
+    const TkoVyukaQDBResult result = koVyukaImportQuestionDatabase(
+        koVyukaReadQuestionDatabase(database), destination,
+        [&failures](const QString &, const QString &aError) { failures << aError; });
+    EXPECT_EQ(result.unitsImported, 0);
+    ASSERT_EQ(failures.size(), 1) << qPrintable(failures.join('\n'));
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("již v databázi není"))) << failures[0].toStdString();
     EXPECT_EQ(counts(), before) << "nothing written";
 }
 
