@@ -28,11 +28,13 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <zip.h>
 
 #include <deque>
+#include <memory>
 
 // Unit trees of any depth in the archive wizards and the thematic units window, a destination deleted while the
 // wizard waits, the archive read where it lies, and what the refusals say.
@@ -343,7 +345,7 @@ TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInTheUnitsWindowAndIsExportedAnd
     koVyukaExportArchive(koVyukaUnitsToExport(kChainBase + kLevels - koVyukaMaxArchiveDepth + 1, true), file);
     EXPECT_EQ(koVyukaReadArchive(file).UnitCount(), koVyukaMaxArchiveDepth);
 
-    auto *window = new TfrmVyukaTemCelky;
+    auto window = std::make_unique<TfrmVyukaTemCelky>();
     window->show();
     QApplication::processEvents();
     TkoDBTreeList *tree = window->twTemCelky;
@@ -363,16 +365,19 @@ TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInTheUnitsWindowAndIsExportedAnd
     tree->FocusNode(deepest);
     QApplication::processEvents();
     EXPECT_EQ(tree->FocusedNode(), deepest);
-    // Deleted from the top: the whole chain goes, in one question round.
+    // Deleted from the top with the tool bar's button: the whole chain goes, in one question round.
     tree->FocusNode(top);
     QApplication::processEvents();
-    window->mnuTemCelkyDelClick();
-    QApplication::processEvents();
+    QWidget *deleteButton = nullptr;
+    for (QToolBar *bar : window->findChildren<QToolBar *>())
+        if (bar->isVisible() && bar->widgetForAction(window->mnuTemCelkyDel))
+            deleteButton = bar->widgetForAction(window->mnuTemCelkyDel);
+    ASSERT_TRUE(deleteButton);
+    click(deleteButton);
     EXPECT_EQ(count("sznTemCelky"), 0) << qPrintable(m_kit->shown().join('\n'));
     ASSERT_GE(m_kit->shown().size(), 2);
     EXPECT_TRUE(m_kit->shown()[1].contains(QString::number(kLevels))) << m_kit->shown()[1].toStdString();
     window->hide();
-    delete window;
 }
 
 // The same chain in the archive wizards: the export wizard starts on the unit at the bottom, the import wizard
