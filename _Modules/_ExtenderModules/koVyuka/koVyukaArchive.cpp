@@ -382,7 +382,19 @@ void replaceFile(const QString &aSource, const QString &aDestination)
                             error);
     if (error) {
         QFile::remove(aSource);
-        fail(tr(_STR_ArchiveCannotReplace).arg(QDir::toNativeSeparators(aDestination), QString::fromStdString(error.message())));
+        // the system's English text goes to the log, the person reads what it means
+        qWarning("koVyuka: %s cannot be replaced: %s", qUtf8Printable(aDestination), error.message().c_str());
+        QString reason;
+        if (error == std::errc::is_a_directory)
+            reason = tr(_STR_ArchiveTargetIsFolder);
+        else if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted
+                 || error == std::errc::read_only_file_system)
+            reason = tr(_STR_ArchiveTargetDenied);
+        else if (error == std::errc::no_space_on_device)
+            reason = tr(_STR_ArchiveTargetFull);
+        else
+            reason = tr(_STR_ArchiveTargetOther).arg(error.value());
+        fail(tr(_STR_ArchiveCannotReplace).arg(QDir::toNativeSeparators(aDestination), reason));
     }
 }
 

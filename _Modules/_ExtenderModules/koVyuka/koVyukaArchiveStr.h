@@ -28,6 +28,10 @@ inline constexpr char _STR_ArchiveImportError[] =
 inline constexpr char _STR_ArchiveExportError[] = "Export tematických celků se nezdařil, žádný soubor nebyl zapsán.\r\n\r\nCHYBA: %1";
 inline constexpr char _STR_ArchiveNothingToExport[] = "Vybraný tematický celek již v databázi není.";
 inline constexpr char _STR_ArchiveCannotReplace[] = "Soubor %1 nelze nahradit: %2";
+inline constexpr char _STR_ArchiveTargetIsFolder[] = "pod tímto názvem je složka";
+inline constexpr char _STR_ArchiveTargetDenied[] = "do cílové složky nelze zapisovat (přístup odepřen)";
+inline constexpr char _STR_ArchiveTargetFull[] = "na disku není volné místo";
+inline constexpr char _STR_ArchiveTargetOther[] = "chyba systému (kód %1)";
 inline constexpr char _STR_ArchiveOverwrite[] = "Soubor %1 již existuje. Chcete jej přepsat?";
 inline constexpr char _STR_ArchiveRewriteLosses[] =
     "Nahrazením stávajících tematických celků se z databáze odstraní otevřené otázky (%1), testové otázky (%2) "

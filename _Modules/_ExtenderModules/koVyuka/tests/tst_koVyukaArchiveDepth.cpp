@@ -569,6 +569,20 @@ TEST_P(ArchiveDepthTest, RefusalsAreCzechAndNameTheChosenFile)
         EXPECT_EQ(counts(), before);
     }
 
+    // An export onto a folder's name says so in Czech, and leaves the folder as it was.
+    const QString folder = m_dir.filePath(QStringLiteral("adresar.tem"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    QString exportMessage;
+    try {
+        koVyukaExportArchive(koVyukaUnitsToExport(koVyukaFindUnitByGUID(QStringLiteral("{00000001-1111-4111-8111-111111111111}")), true),
+                             folder);
+    } catch (const koException &e) {
+        exportMessage = e.Message();
+    }
+    EXPECT_TRUE(exportMessage.contains(QStringLiteral("pod tímto názvem je složka"))) << exportMessage.toStdString();
+    EXPECT_FALSE(exportMessage.contains(QStringLiteral("Is a directory"))) << exportMessage.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+
     // The engine's refusal inside a unit's merge: its Czech meaning is shown, its own text and statement are not.
     const TkoVyukaArchiveContent content = koVyukaReadArchive(good);
     koVyukaSetMergeHook([](int32_t) {
