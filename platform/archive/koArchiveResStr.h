@@ -17,3 +17,17 @@ inline constexpr const char _STR_ZipMemberMissing[] = "Archiv %1 neobsahuje soub
 inline constexpr const char _STR_ZipCannotRead[] = "Soubor %2 z archivu %1 nelze přečíst: %3";
 inline constexpr const char _STR_ZipCannotWrite[] = "Soubor %2 nelze zapsat: %3";
 inline constexpr const char _STR_ZipBadFolder[] = "Složka %1 pro rozbalení neexistuje.";
+
+// What a failure of the zip library means (the library's own English text goes to the log).
+inline constexpr const char _STR_ZipErrNotZip[] = "soubor není archiv zip";
+inline constexpr const char _STR_ZipErrExists[] = "soubor již existuje";
+inline constexpr const char _STR_ZipErrNoSuchFile[] = "soubor neexistuje";
+inline constexpr const char _STR_ZipErrOpen[] = "soubor nelze otevřít";
+inline constexpr const char _STR_ZipErrRead[] = "soubor nelze přečíst";
+inline constexpr const char _STR_ZipErrWrite[] = "soubor nelze zapsat";
+inline constexpr const char _STR_ZipErrDamaged[] = "archiv je poškozen";
+inline constexpr const char _STR_ZipErrCompression[] = "archiv používá nepodporovaný způsob komprese";
+inline constexpr const char _STR_ZipErrEncrypted[] = "archiv je zašifrován";
+inline constexpr const char _STR_ZipErrMemory[] = "nedostatek paměti";
+inline constexpr const char _STR_ZipErrTemp[] = "nelze vytvořit dočasný soubor";
+inline constexpr const char _STR_ZipErrOther[] = "chyba při práci s archivem (kód %1)";

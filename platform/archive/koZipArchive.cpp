@@ -11,6 +11,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 
 namespace {
@@ -20,14 +22,179 @@ QString msg(const char *text)
     return QString::fromUtf8(text);
 }
 
-QString zipErrorText(int code)
+// The Czech meaning of an error of the library; its own text goes to the log.
+QString zipErrorText(int code, int system = 0)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
-    const QString text = QString::fromUtf8(zip_error_strerror(&error));
+    if (system != 0)
+        error.sys_err = system;
+    qWarning("koArchive: %s", zip_error_strerror(&error));
     zip_error_fini(&error);
-    return text;
+    if (code == ZIP_ER_OPEN && system == ENOENT)
+        return msg(_STR_ZipErrNoSuchFile);
+    return zipErrorMeaning(code);
 }
+
+QString zipErrorText(zip_error_t *error)
+{
+    return zipErrorText(zip_error_code_zip(error), zip_error_code_system(error));
+}
+
+// A file read in place with other first bytes: the reader sees `head` in their place. The state belongs to
+// the source and is freed with it.
+struct PatchedFile
+{
+    QFile file;
+    QByteArray head;
+    qint64 size = 0;
+    zip_error_t error;
+};
+
+zip_int64_t patchedFileCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto *s = static_cast<PatchedFile *>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (!s->file.isOpen() && !s->file.open(QIODevice::ReadOnly)) {
+            zip_error_set(&s->error, ZIP_ER_OPEN, 0);
+            return -1;
+        }
+        s->file.seek(0);
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const qint64 at = s->file.pos();
+        const qint64 read = s->file.read(static_cast<char *>(data), qint64(std::min<zip_uint64_t>(length, 1 << 30)));
+        if (read < 0) {
+            zip_error_set(&s->error, ZIP_ER_READ, 0);
+            return -1;
+        }
+        for (qint64 i = at; i < std::min<qint64>(at + read, s->head.size()); ++i)
+            static_cast<char *>(data)[i - at] = s->head.at(i);
+        return read;
+    }
+    case ZIP_SOURCE_CLOSE:
+        s->file.close();
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *stat = static_cast<zip_stat_t *>(data);
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(s->size);
+        stat->valid |= ZIP_STAT_SIZE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&s->error);
+        delete s;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t offset = zip_source_seek_compute_offset(zip_uint64_t(s->file.pos()), zip_uint64_t(s->size),
+                                                                  data, length, &s->error);
+        if (offset < 0)
+            return -1;
+        if (!s->file.seek(offset)) {
+            zip_error_set(&s->error, ZIP_ER_SEEK, 0);
+            return -1;
+        }
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return s->file.pos();
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+std::function<void(const QString &)> &openObserver()
+{
+    static std::function<void(const QString &)> observer;
+    return observer;
+}
+
+// Opens the archive for reading, in place; with `restoreMagic` its first two bytes are read as "PK".
+// Null with the error code in `error` when it cannot be opened.
+zip_t *openForReading(const QString &fileName, bool restoreMagic, int flags, int &error, int &system)
+{
+    error = ZIP_ER_OK;
+    system = 0;
+    if (openObserver())
+        openObserver()(fileName);
+    if (!restoreMagic) {
+        zip_t *zip = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
+        if (!zip && error == ZIP_ER_OPEN)
+            system = QFileInfo::exists(fileName) ? EACCES : ENOENT;
+        return zip;
+    }
+    auto *state = new PatchedFile;
+    zip_error_init(&state->error);
+    state->file.setFileName(fileName);
+    state->head = QByteArrayLiteral("PK");
+    state->size = QFileInfo(fileName).size();
+    if (!QFileInfo(fileName).isFile()) {
+        zip_error_fini(&state->error);
+        delete state;
+        error = ZIP_ER_OPEN;
+        system = ENOENT;
+        return nullptr;
+    }
+    zip_error_t failure;
+    zip_error_init(&failure);
+    zip_source_t *source = zip_source_function_create(patchedFileCallback, state, &failure);
+    if (!source) {
+        zip_error_fini(&state->error);
+        delete state;
+        error = zip_error_code_zip(&failure);
+        zip_error_fini(&failure);
+        return nullptr;
+    }
+    zip_t *zip = zip_open_from_source(source, flags, &failure);
+    if (!zip) {
+        error = zip_error_code_zip(&failure);
+        system = zip_error_code_system(&failure);
+        zip_source_free(source); // frees the state too
+    }
+    zip_error_fini(&failure);
+    return zip;
+}
+
+} // namespace
+
+QString zipErrorMeaning(int code)
+{
+    switch (code) {
+    case ZIP_ER_NOZIP: return msg(_STR_ZipErrNotZip);
+    case ZIP_ER_EXISTS: return msg(_STR_ZipErrExists);
+    case ZIP_ER_NOENT: return msg(_STR_ZipErrNoSuchFile);
+    case ZIP_ER_OPEN: return msg(_STR_ZipErrOpen);
+    case ZIP_ER_READ:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_EOF: return msg(_STR_ZipErrRead);
+    case ZIP_ER_WRITE:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_RENAME:
+    case ZIP_ER_REMOVE: return msg(_STR_ZipErrWrite);
+    case ZIP_ER_INCONS:
+    case ZIP_ER_CRC:
+    case ZIP_ER_ZLIB:
+    case ZIP_ER_COMPRESSED_DATA: return msg(_STR_ZipErrDamaged);
+    case ZIP_ER_COMPNOTSUPP: return msg(_STR_ZipErrCompression);
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD: return msg(_STR_ZipErrEncrypted);
+    case ZIP_ER_MEMORY: return msg(_STR_ZipErrMemory);
+    case ZIP_ER_TMPOPEN: return msg(_STR_ZipErrTemp);
+    default: return msg(_STR_ZipErrOther).arg(code);
+    }
+}
+
+namespace {
 
 QString nativeName(const QString &fileName)
 {
@@ -56,7 +223,7 @@ ZipWriter::ZipWriter(const QString &fileName) : m_fileName(fileName)
     int error = 0;
     m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!m_zip)
-        throw ZipArchiveError(msg(_STR_ZipCannotCreate).arg(nativeName(fileName), zipErrorText(error)));
+        throw ZipArchiveError(msg(_STR_ZipCannotCreate).arg(nativeName(fileName), zipErrorText(error, errno)));
 }
 
 ZipWriter::~ZipWriter()
@@ -104,7 +271,7 @@ void ZipWriter::finish()
     if (!m_zip)
         return;
     if (zip_close(m_zip) != 0) {
-        const QString reason = QString::fromUtf8(zip_strerror(m_zip));
+        const QString reason = zipErrorText(zip_get_error(m_zip));
         zip_discard(m_zip);
         m_zip = nullptr;
         m_data.clear();
@@ -116,12 +283,14 @@ void ZipWriter::finish()
 
 // --- reader ---
 
-ZipReader::ZipReader(const QString &fileName, const Limits &limits) : m_fileName(fileName), m_limits(limits)
+ZipReader::ZipReader(const QString &fileName, const Limits &limits, bool restoreMagic)
+    : m_fileName(fileName), m_limits(limits)
 {
     int error = 0;
-    m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    int system = 0;
+    m_zip = openForReading(fileName, restoreMagic, ZIP_RDONLY | ZIP_CHECKCONS, error, system);
     if (!m_zip)
-        throw ZipArchiveError(msg(_STR_ZipCannotOpen).arg(nativeName(fileName), zipErrorText(error)));
+        throw ZipArchiveError(msg(_STR_ZipCannotOpen).arg(nativeName(fileName), zipErrorText(error, system)));
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
     if (count < 0 || count > m_limits.maxMembers)
         refuse(_STR_ZipTooManyMembers);
@@ -148,7 +317,7 @@ ZipReader::ZipReader(const QString &fileName, const Limits &limits) : m_fileName
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-            refuse(_STR_ZipCannotOpen, QString::fromUtf8(zip_strerror(m_zip)));
+            refuse(_STR_ZipCannotOpen, zipErrorText(zip_get_error(m_zip)));
         if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             refuse(_STR_ZipEncryptedMember, name);
         if (stat.size > zip_uint64_t(m_limits.maxMemberSize))
@@ -163,6 +332,28 @@ ZipReader::ZipReader(const QString &fileName, const Limits &limits) : m_fileName
         m_compressedSizes.insert(name, compressed);
         m_compressed += compressed;
     }
+}
+
+QStringList ZipReader::rawMemberNames(const QString &fileName, bool restoreMagic)
+{
+    int error = 0;
+    int system = 0;
+    zip_t *zip = openForReading(fileName, restoreMagic, ZIP_RDONLY, error, system);
+    QStringList names;
+    if (!zip)
+        return names;
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    for (zip_int64_t i = 0; i < count && i < 100000; ++i) {
+        const char *raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        names.append(raw ? QString::fromUtf8(raw) : QString());
+    }
+    zip_discard(zip);
+    return names;
+}
+
+void ZipReader::setOpenObserver(std::function<void(const QString &)> observer)
+{
+    openObserver() = std::move(observer);
 }
 
 ZipReader::~ZipReader()
@@ -205,7 +396,7 @@ void ZipReader::inflate(const QString &memberName, qint64 cap,
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         throw ZipArchiveError(msg(_STR_ZipCannotRead)
-                                  .arg(nativeName(m_fileName), memberName, QString::fromUtf8(zip_strerror(m_zip))));
+                                  .arg(nativeName(m_fileName), memberName, zipErrorText(zip_get_error(m_zip))));
     const qint64 compressed = m_compressedSizes.value(memberName);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 done = 0;
@@ -215,7 +406,7 @@ void ZipReader::inflate(const QString &memberName, qint64 cap,
             if (n < 0)
                 throw ZipArchiveError(msg(_STR_ZipCannotRead)
                                           .arg(nativeName(m_fileName), memberName,
-                                               QString::fromUtf8(zip_file_strerror(file))));
+                                               zipErrorText(zip_file_get_error(file))));
             if (n == 0)
                 break;
             done += n;
@@ -253,7 +444,7 @@ QByteArray ZipReader::readMemberHead(const QString &memberName, qint64 count)
     zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         throw ZipArchiveError(msg(_STR_ZipCannotRead)
-                                  .arg(nativeName(m_fileName), memberName, QString::fromUtf8(zip_strerror(m_zip))));
+                                  .arg(nativeName(m_fileName), memberName, zipErrorText(zip_get_error(m_zip))));
     QByteArray head(int(std::clamp<qint64>(count, 0, 4096)), '\0');
     qint64 done = 0;
     while (done < head.size()) {

@@ -70,8 +70,16 @@ public:
         qint64 maxTotalSize = qint64(1024) * 1024 * 1024;
     };
 
-    ZipReader(const QString &fileName, const Limits &limits);
+    // The archive as stored, or (`restoreMagic`) read in place as if its first two bytes were "PK": a zip
+    // archive disguised by other first bytes is read without a restored copy of it.
+    ZipReader(const QString &fileName, const Limits &limits, bool restoreMagic = false);
     explicit ZipReader(const QString &fileName) : ZipReader(fileName, Limits()) {}
+
+    // The member names of a zip archive as stored, without any check (empty when the file is no zip
+    // archive): to tell whether an archive is meant to be one of a kind before it is checked as one.
+    static QStringList rawMemberNames(const QString &fileName, bool restoreMagic = false);
+    // Tests: called with the file of every archive opened for reading.
+    static void setOpenObserver(std::function<void(const QString &fileName)> observer);
     ~ZipReader();
     ZipReader(const ZipReader &) = delete;
     ZipReader &operator=(const ZipReader &) = delete;
@@ -111,6 +119,9 @@ private:
     qint64 m_compressed = 0;
     qint64 m_progressBase = 0;
 };
+
+// The Czech meaning of a libzip error code (the library's English text goes to the log only).
+KOARCHIVE_EXPORT QString zipErrorMeaning(int code);
 
 // Copies `source` to `destination` with its first two bytes replaced by `magic` (two bytes): a zip archive
 // disguised by other first bytes, and back ("PK"). The destination is created or overwritten. Throws

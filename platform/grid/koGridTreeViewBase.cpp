@@ -8,6 +8,7 @@
 #include "koGridResStr.h"
 #include "koGridSortFilterModel.h"
 
+#include <QKeyEvent>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -326,6 +327,26 @@ int GridTreeViewBase::LastShownSection() const
 QModelIndex GridTreeViewBase::IndexOfRecord(int, int) const
 {
     return {};
+}
+
+void GridTreeViewBase::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    int levels = 0;
+    for (QModelIndex up = index.parent(); up.isValid() && levels <= MaxOpenedLevels; up = up.parent())
+        ++levels;
+    if (levels > MaxOpenedLevels)
+        return;
+    QTreeView::scrollTo(index, hint);
+}
+
+void GridTreeViewBase::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Asterisk && currentIndex().isValid() && itemsExpandable()) {
+        expandRecursively(currentIndex().siblingAtColumn(0), MaxOpenedLevels);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 // The dataset's cursor moved (or its rows changed): the focus follows it, opening what hides the record.

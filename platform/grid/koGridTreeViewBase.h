@@ -54,6 +54,12 @@ public:
     // A mouse press on the indicator header (the top-left corner cell).
     std::function<void()> onIndicatorHeaderMouseDown;
 
+    // The most levels above a row that are opened to show it: QTreeView opens every level above a row it scrolls
+    // to and lays the open levels out recursively, so a chain of tens of thousands of levels would exhaust the
+    // stack. A deeper row becomes current without being scrolled to; "*" opens at most this many levels.
+    static constexpr int MaxOpenedLevels = 1000;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
     // The dataset row of a record's index, -1 for any other row.
     virtual int RecordRowOf(const QModelIndex &index) const = 0;
     // The column behind a view column (its kind, formats and per-row handlers), or null; whether rows grow to
@@ -68,6 +74,7 @@ public:
     bool ClickCellButton(const QModelIndex &index, const QPoint &viewportPoint);
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     // What every view over records sets up alike: its model over the records' data model, the cell delegate of
     // the column kinds, whole-row single selection without editing, dragging, a movable header whose widths go
     // back to the columns, and the header menu.

@@ -1,5 +1,6 @@
 #include "frmVyukaArchiveWizardParts.h"
 
+#include "koVyukaArchive.h"
 #include "koVyukaUnit.h"
 
 #include <koApplicationServices.h>
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLocale>
@@ -17,10 +19,61 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// "*" on a tree view opens every level below the item at once: with a chain of units as deep as it is long
+// that would lay out every level in one go. Here it opens as many levels as an archive may have.
+class ExpandAllKeyGuard : public QObject
+{
+public:
+    explicit ExpandAllKeyGuard(QTreeWidget *aTree) : QObject(aTree), m_tree(aTree) {}
+
+protected:
+    bool eventFilter(QObject *aWatched, QEvent *aEvent) override
+    {
+        if (aWatched == m_tree && aEvent->type() == QEvent::KeyPress
+            && static_cast<QKeyEvent *>(aEvent)->key() == Qt::Key_Asterisk) {
+            if (m_tree->currentIndex().isValid())
+                m_tree->expandRecursively(m_tree->currentIndex().siblingAtColumn(0), koVyukaMaxArchiveDepth);
+            return true;
+        }
+        return QObject::eventFilter(aWatched, aEvent);
+    }
+
+private:
+    QTreeWidget *m_tree;
+};
+
+} // namespace
+
+void koVyukaClearUnitTree(QTreeWidget *aTree)
+{
+    // A tree item deletes its sub-items recursively: a deep chain is taken out of the view in one step and then
+    // taken apart from its deepest item up.
+    const QList<QTreeWidgetItem *> top = aTree->invisibleRootItem()->takeChildren();
+    std::vector<QTreeWidgetItem *> items;
+    std::vector<QTreeWidgetItem *> stack(top.cbegin(), top.cend());
+    while (!stack.empty()) {
+        QTreeWidgetItem *item = stack.back();
+        stack.pop_back();
+        items.push_back(item);
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.push_back(item->child(i)); // the last sub-item goes first: each leaves the end of its list
+    }
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        delete *it;
+    aTree->clear();
+}
 
 void koVyukaFillUnitTree(QTreeWidget *aTree, const QList<TkoVyukaTreeUnit> &aUnits)
 {
-    aTree->clear();
+    koVyukaClearUnitTree(aTree);
+    if (!aTree->property("koUnitTreeGuard").toBool()) {
+        aTree->installEventFilter(new ExpandAllKeyGuard(aTree));
+        aTree->setProperty("koUnitTreeGuard", true);
+    }
     QHash<int32_t, QList<const TkoVyukaTreeUnit *>> children;
     QSet<int32_t> keys;
     for (const TkoVyukaTreeUnit &unit : aUnits)
@@ -28,27 +81,68 @@ void koVyukaFillUnitTree(QTreeWidget *aTree, const QList<TkoVyukaTreeUnit> &aUni
     for (const TkoVyukaTreeUnit &unit : aUnits)
         children[keys.contains(unit.parentID) && unit.parentID != unit.id ? unit.parentID : -1].append(&unit);
     QCollator collator{QLocale(QLocale::Czech)};
-    QSet<int32_t> placed; // a damaged tree with a cycle must not loop
-    std::function<void(int32_t, QTreeWidgetItem *)> add = [&](int32_t aParent, QTreeWidgetItem *aItem) {
+    const QLocale czech(QLocale::Czech);
+    const bool dates = aTree->columnCount() > 1;
+    const auto sorted = [&](int32_t aParent) {
         QList<const TkoVyukaTreeUnit *> list = children.value(aParent);
         std::stable_sort(list.begin(), list.end(), [&](const auto *a, const auto *b) {
             const int order = collator.compare(a->name, b->name);
             return order != 0 ? order < 0 : a->id < b->id;
         });
-        for (const TkoVyukaTreeUnit *unit : list) {
-            if (placed.contains(unit->id))
-                continue;
-            placed.insert(unit->id);
-            auto *item = aItem ? new QTreeWidgetItem(aItem) : new QTreeWidgetItem(aTree);
-            item->setText(0, unit->name);
-            item->setData(0, Qt::UserRole, unit->id);
-            if (aTree->columnCount() > 1)
-                item->setText(1, QLocale(QLocale::Czech).toString(unit->changed, QStringLiteral("d.M.yyyy H:mm:ss")));
-            add(unit->id, item);
-        }
+        return list;
     };
-    add(-1, nullptr);
-    aTree->expandAll();
+    // Built apart from the view with an explicit stack (a tree may be as deep as it has units), then handed to
+    // the view at once.
+    QList<QTreeWidgetItem *> top;
+    QSet<int32_t> placed; // a damaged tree with a cycle must not loop
+    std::vector<std::pair<const TkoVyukaTreeUnit *, QTreeWidgetItem *>> stack;
+    const auto push = [&](int32_t aParent, QTreeWidgetItem *aItem) {
+        const QList<const TkoVyukaTreeUnit *> list = sorted(aParent);
+        for (auto it = list.crbegin(); it != list.crend(); ++it)
+            stack.emplace_back(*it, aItem);
+    };
+    push(-1, nullptr);
+    while (!stack.empty()) {
+        const auto [unit, parent] = stack.back();
+        stack.pop_back();
+        if (placed.contains(unit->id))
+            continue;
+        placed.insert(unit->id);
+        auto *item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem;
+        if (!parent)
+            top.append(item);
+        item->setText(0, unit->name);
+        item->setData(0, Qt::UserRole, unit->id);
+        if (dates)
+            item->setText(1, czech.toString(unit->changed, QStringLiteral("d.M.yyyy H:mm:ss")));
+        push(unit->id, item);
+    }
+    aTree->addTopLevelItems(top);
+    // Open the first levels only: every school tree is seen whole, and a chain of thousands of levels is never
+    // laid out at once.
+    aTree->expandToDepth(koVyukaExpandedLevels - 1);
+}
+
+void koVyukaSetCurrentUnitItem(QTreeWidget *aTree, QTreeWidgetItem *aItem)
+{
+    if (!aItem) {
+        aTree->setCurrentItem(nullptr);
+        return;
+    }
+    QList<QTreeWidgetItem *> path;
+    for (QTreeWidgetItem *up = aItem->parent(); up && path.size() <= koVyukaMaxArchiveDepth; up = up->parent())
+        path.append(up);
+    if (path.size() <= koVyukaMaxArchiveDepth) {
+        for (QTreeWidgetItem *up : path)
+            up->setExpanded(true);
+        aTree->setCurrentItem(aItem);
+        return;
+    }
+    // Deeper than any tree a school makes: chosen without opening every level above it.
+    const bool scroll = aTree->hasAutoScroll();
+    aTree->setAutoScroll(false);
+    aTree->setCurrentItem(aItem);
+    aTree->setAutoScroll(scroll);
 }
 
 QList<TkoVyukaTreeUnit> koVyukaDatabaseUnits()

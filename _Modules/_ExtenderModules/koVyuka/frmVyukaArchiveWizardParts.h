@@ -25,15 +25,24 @@ struct TkoVyukaTreeUnit
     QDateTime changed;
 };
 
+// The levels of a unit tree shown open when it is filled.
+inline constexpr int koVyukaExpandedLevels = 10;
+
 // Fills a tree of units, sub-units under their parents, each level by name (Czech order); the unit's key is
-// the item's Qt::UserRole data. A second column shows the change date when the tree has two columns.
-void koVyukaFillUnitTree(QTreeWidget *aTree, const QList<TkoVyukaTreeUnit> &aUnits);
+// the item's Qt::UserRole data. A second column shows the change date when the tree has two columns. The
+// first koVyukaExpandedLevels levels are open. Works without recursion, for a tree of any depth.
+KOVYUKA_INTF void koVyukaFillUnitTree(QTreeWidget *aTree, const QList<TkoVyukaTreeUnit> &aUnits);
+// Empties a unit tree without recursion; a window calls it before its tree is destroyed.
+void koVyukaClearUnitTree(QTreeWidget *aTree);
+// Makes the item current, opening the levels above it when there are not more of them than an archive may
+// have.
+void koVyukaSetCurrentUnitItem(QTreeWidget *aTree, QTreeWidgetItem *aItem);
 // The units of the database.
 QList<TkoVyukaTreeUnit> koVyukaDatabaseUnits();
 // The item of a key, or none.
-QTreeWidgetItem *koVyukaFindUnitItem(QTreeWidget *aTree, int32_t aID);
+KOVYUKA_INTF QTreeWidgetItem *koVyukaFindUnitItem(QTreeWidget *aTree, int32_t aID);
 // The key of the tree's current item; -1 when none.
-int32_t koVyukaCurrentUnit(QTreeWidget *aTree);
+KOVYUKA_INTF int32_t koVyukaCurrentUnit(QTreeWidget *aTree);
 // A caption over a progress bar, added to aPage's layout.
 QProgressBar *koVyukaAddProgress(QWidget *aPage, const QString &aCaption);
 // Lets the window repaint and the person press Cancel during long work.

@@ -2,6 +2,8 @@
 // reloading, the searches by ID and GUID and moving questions to another unit by drag and drop.
 #include "frmVyukaTemCelkyUnit.h"
 
+#include "frmVyukaArchiveWizardParts.h"
+
 #include "dmVyukaTemCelkyUnit.h"
 #include "frmVyukaTemCelekEditUnit.h"
 #include "koVyukaResourcesUnit.h"
@@ -20,6 +22,7 @@
 // after the grid view and panel, whose full types its inline setters need
 #include <koFormDataController.h>
 
+#include <QSet>
 #include <QTabWidget>
 
 namespace {
@@ -73,7 +76,8 @@ void TfrmVyukaTemCelky::CreateNewTemCelek(bool aAsSibling)
         ShowError(QString::fromUtf8(_STR_TemCelekNotCreated) + QStringLiteral("\r\n\r\n") + QString::fromUtf8(e.what()));
     }
     --m_busy;
-    twTemCelky->expandAll();
+    // The first levels open; a tree of thousands of levels (an old import) is never laid out whole at once.
+    twTemCelky->expandToDepth(koVyukaExpandedLevels - 1);
     UpdateControls();
 }
 
@@ -93,13 +97,17 @@ QStringList TfrmVyukaTemCelky::GetChildKeys(int aNodeRow) const
     if (aNodeRow < 0)
         return keys;
     keys << QString::number(NodeID(aNodeRow));
-    const int startDepth = twTemCelky->Depth(aNodeRow);
     const std::vector<int> order = twTemCelky->DepthFirst();
     auto it = std::find(order.begin(), order.end(), aNodeRow);
     if (it == order.end())
         return keys;
-    for (++it; it != order.end() && twTemCelky->Depth(*it) > startDepth; ++it)
+    // The branch follows its node in depth-first order and ends at the first node whose parent lies outside it
+    // (each node's parent looked up once: a chain of thousands of levels costs no more than a flat list).
+    QSet<int> branch{aNodeRow};
+    for (++it; it != order.end() && branch.contains(twTemCelky->ParentNode(*it)); ++it) {
+        branch.insert(*it);
         keys << QString::number(NodeID(*it));
+    }
     return keys;
 }
 

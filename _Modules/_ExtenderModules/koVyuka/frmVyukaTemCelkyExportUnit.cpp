@@ -90,7 +90,10 @@ TfrmVyukaTemCelkyExport::TfrmVyukaTemCelkyExport(QWidget *aParent) : QDialog(aPa
     wzrdExport->SetActivePage(pageWelcome);
 }
 
-TfrmVyukaTemCelkyExport::~TfrmVyukaTemCelkyExport() = default;
+TfrmVyukaTemCelkyExport::~TfrmVyukaTemCelkyExport()
+{
+    koVyukaClearUnitTree(tlTemCelky); // a deep tree is taken apart without recursion
+}
 
 QWidget *TfrmVyukaTemCelkyExport::CreateWelcome()
 {
@@ -198,7 +201,7 @@ void TfrmVyukaTemCelkyExport::EnterPage(int aPage)
             QTreeWidgetItem *item = m_preselectedID > -1 ? koVyukaFindUnitItem(tlTemCelky, m_preselectedID) : nullptr;
             if (!item)
                 item = tlTemCelky->topLevelItem(0);
-            tlTemCelky->setCurrentItem(item);
+            koVyukaSetCurrentUnitItem(tlTemCelky, item);
             m_preselectedID = -1;
         }
         wzrdExport->SetButtonEnabled(TkoWizardButton::Next, tlTemCelky->currentItem() != nullptr);

@@ -105,7 +105,12 @@ TfrmVyukaTemCelkyImport::TfrmVyukaTemCelkyImport(QWidget *aParent) : QDialog(aPa
     wzrdImport->SetActivePage(pageWelcome);
 }
 
-TfrmVyukaTemCelkyImport::~TfrmVyukaTemCelkyImport() = default;
+TfrmVyukaTemCelkyImport::~TfrmVyukaTemCelkyImport()
+{
+    // deep trees are taken apart without recursion
+    koVyukaClearUnitTree(tlSourceTemCelky);
+    koVyukaClearUnitTree(twTemCelky);
+}
 
 QWidget *TfrmVyukaTemCelkyImport::CreateWelcome()
 {
@@ -340,7 +345,7 @@ bool TfrmVyukaTemCelkyImport::Analyse()
         return true;
     m_content.reset();
     m_qdb.reset();
-    tlSourceTemCelky->clear();
+    koVyukaClearUnitTree(tlSourceTemCelky);
     lblAnalyzing->show();
     tlSourceTemCelky->hide();
     koVyukaProcessEvents();
@@ -416,7 +421,7 @@ void TfrmVyukaTemCelkyImport::EnterPage(int aPage)
         QTreeWidgetItem *existing = m_existingRoot > 0 ? koVyukaFindUnitItem(twTemCelky, m_existingRoot) : nullptr;
         if (existing && !existing->parent())
             cbImportAsRoot->setChecked(true);
-        twTemCelky->setCurrentItem(existing && existing->parent() ? existing->parent() : twTemCelky->topLevelItem(0));
+        koVyukaSetCurrentUnitItem(twTemCelky, existing && existing->parent() ? existing->parent() : twTemCelky->topLevelItem(0));
         twTemCelky->setFocus();
         break;
     }

@@ -1,5 +1,7 @@
 #include "frmVyukaTemCelkyUnit.h"
 
+#include "frmVyukaArchiveWizardParts.h"
+
 #include "dmVyukaTemCelkyUnit.h"
 #include "frmVyukaTemCelkyExportUnit.h"
 #include "frmVyukaTemCelkyImportUnit.h"
@@ -702,7 +704,8 @@ void TfrmVyukaTemCelky::FormShow()
             koAppServices->TransactionRollback();
         throw;
     }
-    twTemCelky->expandAll();
+    // The first levels open; a tree of thousands of levels (an old import) is never laid out whole at once.
+    twTemCelky->expandToDepth(koVyukaExpandedLevels - 1);
     m_activeKind = pgctrlOtazky->currentIndex();
     pgctrlOtazkyChange();
     for (TkoFormDataController *controller : ListControllers())

@@ -19,6 +19,7 @@
 #include <SqlConnection.h>
 #include <SqlTable.h>
 #include <koZipArchive.h>
+#include <koSqlStrings.h>
 
 #include <QCollator>
 #include <QDir>
@@ -169,7 +170,64 @@ QVariant TkoVyukaArchiveContent::Value(const QString &aTable, const TkoVyukaArch
 const TkoVyukaArchiveRow *TkoVyukaArchiveContent::Root() const
 {
     const auto units = tables.constFind(kUnits);
-    return units == tables.constEnd() || units->isEmpty() ? nullptr : &units->first();
+    if (units == tables.constEnd() || units->isEmpty())
+        return nullptr;
+    QSet<int32_t> ids;
+    for (const TkoVyukaArchiveRow &unit : *units)
+        ids.insert(unit.id);
+    for (const TkoVyukaArchiveRow &unit : *units)
+        if (unit.owner == unit.id || !ids.contains(unit.owner))
+            return &unit;
+    return &units->first();
+}
+
+QList<const TkoVyukaArchiveRow *> koVyukaUnitsParentFirst(const TkoVyukaArchiveContent &aContent, int *aDepth)
+{
+    QList<const TkoVyukaArchiveRow *> order;
+    if (aDepth)
+        *aDepth = 0;
+    const auto found = aContent.tables.constFind(kUnits);
+    if (found == aContent.tables.constEnd())
+        return order;
+    const QList<TkoVyukaArchiveRow> &units = *found; // in ascending archive ID
+    QSet<int32_t> ids;
+    for (const TkoVyukaArchiveRow &unit : units)
+        ids.insert(unit.id);
+    QList<const TkoVyukaArchiveRow *> roots;
+    QHash<int32_t, QList<const TkoVyukaArchiveRow *>> children;
+    for (const TkoVyukaArchiveRow &unit : units) {
+        if (unit.owner == unit.id || !ids.contains(unit.owner))
+            roots << &unit;
+        else
+            children[unit.owner] << &unit;
+    }
+    // An explicit stack, not recursion: a tree may be as deep as it has units. Each list is pushed in reverse,
+    // so that it comes off the stack in archive ID order.
+    std::vector<std::pair<const TkoVyukaArchiveRow *, int>> stack;
+    for (auto it = roots.crbegin(); it != roots.crend(); ++it)
+        stack.emplace_back(*it, 1);
+    int deepest = 0;
+    order.reserve(units.size());
+    while (!stack.empty()) {
+        const auto [unit, depth] = stack.back();
+        stack.pop_back();
+        order << unit;
+        deepest = std::max(deepest, depth);
+        const auto kids = children.constFind(unit->id);
+        if (kids != children.constEnd())
+            for (auto it = kids->crbegin(); it != kids->crend(); ++it)
+                stack.emplace_back(*it, depth + 1);
+    }
+    if (order.size() != units.size()) {
+        // What was never reached hangs on a ring of parents.
+        const QSet<const TkoVyukaArchiveRow *> reached(order.cbegin(), order.cend());
+        for (const TkoVyukaArchiveRow &unit : units)
+            if (!reached.contains(&unit))
+                fail(tr(_STR_ArchiveUnitCycle).arg(unit.id));
+    }
+    if (aDepth)
+        *aDepth = deepest;
+    return order;
 }
 
 // --- export ---
@@ -200,16 +258,22 @@ QList<int32_t> koVyukaUnitsToExport(int32_t aRootID, bool aIncludeSub)
         });
     QList<int32_t> ids;
     QSet<int32_t> seen; // a damaged tree with a cycle must not loop
-    std::function<void(int32_t)> add = [&](int32_t aID) {
-        if (seen.contains(aID))
-            return;
-        seen.insert(aID);
-        ids << aID;
-        if (aIncludeSub)
-            for (const Unit &child : children.value(aID))
-                add(child.id);
-    };
-    add(aRootID);
+    // An explicit stack: the units already in a database may form a chain of any depth.
+    std::vector<int32_t> stack{aRootID};
+    while (!stack.empty()) {
+        const int32_t id = stack.back();
+        stack.pop_back();
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        ids << id;
+        if (!aIncludeSub)
+            break;
+        const auto kids = children.constFind(id);
+        if (kids != children.constEnd())
+            for (auto it = kids->crbegin(); it != kids->crend(); ++it)
+                stack.push_back(it->id);
+    }
     return ids;
 }
 
@@ -290,6 +354,28 @@ private:
     QHash<QString, DataSet *> m_tables;
 };
 
+// An archive deeper than an import accepts is not written: the units (in export order, each after its parent)
+// are counted in levels from the first, before any file is made.
+void checkExportDepth(const QList<int32_t> &aUnitIDs)
+{
+    if (aUnitIDs.size() <= koVyukaMaxArchiveDepth)
+        return;
+    QHash<int32_t, int32_t> parents;
+    const auto rows = query(QStringLiteral("SELECT ID, ParentID FROM sznTemCelky ORDER BY ID"), {});
+    for (rows->First(); !rows->Eof(); rows->Next())
+        parents.insert(rows->FieldByName(QStringLiteral("ID"))->AsInteger(),
+                       rows->FieldByName(QStringLiteral("ParentID"))->AsInteger());
+    QHash<int32_t, int> levels;
+    int deepest = 0;
+    for (int32_t id : aUnitIDs) {
+        const int level = levels.value(parents.value(id, -1), 0) + 1;
+        levels.insert(id, level);
+        deepest = std::max(deepest, level);
+    }
+    if (deepest > koVyukaMaxArchiveDepth)
+        fail(tr(_STR_ArchiveExportTooDeep).arg(deepest).arg(koVyukaMaxArchiveDepth));
+}
+
 // Replaces aDestination by aSource in one step; aSource is gone afterwards.
 void replaceFile(const QString &aSource, const QString &aDestination)
 {
@@ -298,7 +384,19 @@ void replaceFile(const QString &aSource, const QString &aDestination)
                             error);
     if (error) {
         QFile::remove(aSource);
-        fail(tr(_STR_ArchiveCannotReplace).arg(QDir::toNativeSeparators(aDestination), QString::fromStdString(error.message())));
+        // the system's English text goes to the log, the person reads what it means
+        qWarning("koVyuka: %s cannot be replaced: %s", qUtf8Printable(aDestination), error.message().c_str());
+        QString reason;
+        if (error == std::errc::is_a_directory)
+            reason = tr(_STR_ArchiveTargetIsFolder);
+        else if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted
+                 || error == std::errc::read_only_file_system)
+            reason = tr(_STR_ArchiveTargetDenied);
+        else if (error == std::errc::no_space_on_device)
+            reason = tr(_STR_ArchiveTargetFull);
+        else
+            reason = tr(_STR_ArchiveTargetOther).arg(error.value());
+        fail(tr(_STR_ArchiveCannotReplace).arg(QDir::toNativeSeparators(aDestination), reason));
     }
 }
 
@@ -309,6 +407,7 @@ void koVyukaExportArchive(const QList<int32_t> &aUnitIDs, const QString &aDestin
 {
     if (aUnitIDs.isEmpty())
         fail(tr(_STR_ArchiveNothingToExport));
+    checkExportDepth(aUnitIDs);
     TempFolder folder;
     {
         ArchiveWriter writer(folder);
@@ -357,19 +456,21 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
     const QByteArray magic = fileMagic(aFileName);
     if (magic != "ko" && magic != "PK")
         return info;
+    // Read in place, "ko" read as "PK": the chosen file is never copied.
+    const bool disguised = magic == "ko";
+    // A zip archive without any member of ours (an office document, any other zip) is not an archive of ours,
+    // whatever names it holds.
+    const QStringList names = ZipReader::rawMemberNames(aFileName, disguised);
+    if (!names.contains(kVersionMember) && !names.contains(kUnits + QStringLiteral(".nx1"))
+        && !names.contains(koVyukaQDBUnitsMember()))
+        return info;
     try {
-        TempFolder folder;
-        QString zipFile = aFileName;
-        if (magic == "ko") {
-            zipFile = folder.file(QStringLiteral("temp.zip"));
-            DecrackZipFile(aFileName, zipFile);
-        }
         const TkoVyukaArchiveLimits caps;
         ZipReader::Limits limits;
         limits.maxMemberSize = TkoVyukaArchiveLimits::TableCap(kFiles);
         limits.maxTotalSize = caps.maxTotalSize;
         limits.maxMembers = 10000; // a question database holds its pictures as members; reading caps archives
-        ZipReader zip(zipFile, limits);
+        ZipReader zip(aFileName, limits, disguised);
         const bool hasUnits = zip.contains(kUnits + QStringLiteral(".nx1"));
         if (!zip.contains(kVersionMember)) {
             if (hasUnits) {
@@ -382,8 +483,10 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
         const QByteArray version = zip.readMember(kVersionMember, 64);
         info.version = QString::fromLatin1(version);
         if (!hasUnits) {
-            if (magic == "PK" && (version == "1.70\r\n" || version == "1.72\r\n" || version == "1.74\r\n")
-                && zip.contains(koVyukaQDBUnitsMember())) {
+            if (zip.contains(koVyukaQDBUnitsMember())
+                && !(magic == "PK" && (version == "1.70\r\n" || version == "1.72\r\n" || version == "1.74\r\n"))) {
+                info.message = tr(_STR_QDBUnsupportedVersion);
+            } else if (zip.contains(koVyukaQDBUnitsMember())) {
                 // A question database of the older testing product: ours when its units table is our CSV.
                 info.version = info.version.trimmed();
                 if (koVyukaQDBIsOurFormat(zip.readMemberHead(koVyukaQDBUnitsMember(), 4096))) {
@@ -397,6 +500,11 @@ TkoVyukaFileInfo koVyukaRecogniseFile(const QString &aFileName)
             return info;
         }
         if (version != kVersion) {
+            if (version.trimmed() == kVersion) {
+                // this version's mark with a line end or blanks: a damaged archive, not one of a newer version
+                info.message = tr(_STR_ArchiveBadVersionMark).arg(QString::fromLatin1(kVersion));
+                return info;
+            }
             info.kind = TkoVyukaFileKind::NewerVersion;
             info.message = tr(_STR_ArchiveNewerVersion).arg(info.version.trimmed(), tr(_STR_ArchiveProductPage));
             return info;
@@ -606,6 +714,21 @@ void checkSizes(const ZipReader &aZip, const TkoVyukaArchiveLimits &aLimits)
         fail(tr(_STR_ArchiveTablesTooLarge).arg(megabytes(inMemory), megabytes(aLimits.maxInMemorySize)));
 }
 
+// Why a member is no table, said to the person: the engine's own text and statement go to the log, the private
+// folder it was unpacked to is not named.
+QString tableFault(const QString &aError, const QString &aFolder)
+{
+    const QString statementFailed = QString::fromUtf8(_STR_StatementFailed).section(QStringLiteral("%1"), 0, 0);
+    if (aError.contains(statementFailed)) {
+        qWarning("koVyuka: an archive member cannot be read as a table: %s", qUtf8Printable(aError));
+        return tr(_STR_ArchiveNotATable);
+    }
+    QString error = aError;
+    error.remove(QDir::toNativeSeparators(aFolder) + QDir::separator());
+    error.remove(QDir::toNativeSeparators(aFolder));
+    return error;
+}
+
 // Every row refers to a unit or question of the archive.
 void checkReferences(const TkoVyukaArchiveContent &aContent)
 {
@@ -634,15 +757,10 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
         fail(info.message);
     TkoVyukaArchiveContent content;
     TempFolder folder;
-    QString zipFile = aFileName;
-    if (fileMagic(aFileName) == "ko") {
-        zipFile = folder.file(QStringLiteral("temp.zip"));
-        DecrackZipFile(aFileName, zipFile);
-    }
     ZipReader::Limits limits;
     limits.maxMemberSize = TkoVyukaArchiveLimits::TableCap(kFiles);
     limits.maxTotalSize = aLimits.maxTotalSize;
-    ZipReader zip(zipFile, limits);
+    ZipReader zip(aFileName, limits, fileMagic(aFileName) == "ko"); // read in place, never copied
     checkSizes(zip, aLimits);
     const QString tables = folder.file(QStringLiteral("tables"));
     QDir().mkdir(tables);
@@ -661,8 +779,15 @@ TkoVyukaArchiveContent koVyukaReadArchive(const QString &aFileName, const TkoVyu
         QString error;
         std::unique_ptr<DataSet> dataSet = openForeign(table, file, error);
         if (!dataSet)
-            fail(tr(_STR_ArchiveBadTable).arg(member, error));
+            fail(tr(_STR_ArchiveBadTable).arg(member, tableFault(error, tables)));
         content.tables.insert(table, readTable(*dataSet, table, aLimits));
+        if (table == kUnits) {
+            // Too deep a tree is refused before the rest is unpacked; a ring of parents too.
+            int depth = 0;
+            koVyukaUnitsParentFirst(content, &depth);
+            if (depth > koVyukaMaxArchiveDepth)
+                fail(tr(_STR_ArchiveTooDeep).arg(depth).arg(koVyukaMaxArchiveDepth));
+        }
     }
     if (content.UnitCount() == 0)
         fail(tr(_STR_ArchiveNoUnits));
@@ -824,6 +949,10 @@ public:
         if (appended) {
             const auto parent = m_unitMap.constFind(aUnit.owner);
             const int32_t parentID = parent != m_unitMap.constEnd() ? *parent : m_destination;
+            // Inside the unit's transaction: a parent deleted meanwhile (another workstation) would leave the
+            // new unit hanging under a missing ID, shown by no window.
+            if (parentID >= 0 && !koVyukaUnitExists(parentID))
+                fail(tr(_STR_ArchiveDestinationGone).arg(parentID));
             QStringList names{QStringLiteral("ParentID")};
             QVariantList values{parentID};
             // A new unit holds exactly the archive's rows: its counters are known before they are written.
@@ -1040,6 +1169,11 @@ private:
 
 } // namespace
 
+bool koVyukaUnitExists(int32_t aID)
+{
+    return !query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE ID = ?"), {aID})->IsEmpty();
+}
+
 int32_t koVyukaFindUnitByGUID(const QString &aGUID)
 {
     const QString guid = upperGUID(aGUID);
@@ -1104,6 +1238,30 @@ TkoVyukaRewriteLosses koVyukaRewriteLosses(const TkoVyukaArchiveContent &aConten
     return losses;
 }
 
+namespace {
+
+// What a failure inside a unit's merge says to the person: the database's own text (the engine's English, the
+// statement) goes to the log, the person reads its Czech meaning.
+QString mergeErrorText(const std::exception &aError)
+{
+    const auto *database = dynamic_cast<const koDBException *>(&aError);
+    if (!database || dynamic_cast<const EDatabaseError *>(&aError)) // a dataset's refusal is Czech and for the user
+        return QString::fromUtf8(aError.what());
+    qWarning("koVyuka: import of a unit failed: %s", aError.what());
+    if (dynamic_cast<const koDBConnectionLost *>(&aError))
+        return tr(_STR_ArchiveConnectionLost);
+    const QString text = database->Message();
+    // (the engine's "database is locked" arrives already put in Czech by the error itself)
+    if (text.contains(QLatin1String("locked"), Qt::CaseInsensitive)
+        || text.contains(QString::fromUtf8("právě používá jiný program"), Qt::CaseInsensitive) || text.contains(QLatin1String("busy"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("deadlock"), Qt::CaseInsensitive)
+        || text.contains(QLatin1String("could not serialize"), Qt::CaseInsensitive))
+        return tr(_STR_ArchiveDatabaseBusy);
+    return tr(_STR_ArchiveDatabaseRefused);
+}
+
+} // namespace
+
 void koVyukaSetMergeHook(std::function<void(int32_t)> aHook)
 {
     mergeHook() = std::move(aHook);
@@ -1114,22 +1272,32 @@ TkoVyukaMergeResult koVyukaMergeArchive(const TkoVyukaArchiveContent &aContent, 
 {
     TkoVyukaMergeResult result;
     Merger merger(aContent, aMode, aDestinationID);
-    const QList<TkoVyukaArchiveRow> &units = tableRows(aContent, kUnits);
+    // Parents first, whatever their archive IDs: a sub-unit listed before its parent goes under it, as the
+    // wizard's preview shows it.
+    const QList<const TkoVyukaArchiveRow *> units = koVyukaUnitsParentFirst(aContent);
     int done = 0;
-    for (const TkoVyukaArchiveRow &unit : units) {
-        koAppServices->TransactionStart();
+    for (const TkoVyukaArchiveRow *unit : units) {
+        bool started = false;
         try {
-            if (merger.MergeUnit(unit))
+            koAppServices->TransactionStart();
+            started = true;
+            if (merger.MergeUnit(*unit))
                 ++result.unitsWritten;
             else
                 ++result.unitsUnchanged;
             if (mergeHook())
-                mergeHook()(unit.id);
+                mergeHook()(unit->id);
             koAppServices->TransactionCommit();
         } catch (const std::exception &e) {
-            koAppServices->TransactionRollback();
-            result.failedUnit = aContent.Value(kUnits, unit, QStringLiteral("Nazev")).toString();
-            fail(tr(_STR_ArchiveUnitFailed).arg(result.failedUnit, QString::fromUtf8(e.what())));
+            if (started) {
+                try {
+                    koAppServices->TransactionRollback();
+                } catch (const std::exception &rollback) {
+                    qWarning("koVyuka: rollback of an imported unit failed: %s", rollback.what());
+                }
+            }
+            result.failedUnit = aContent.Value(kUnits, *unit, QStringLiteral("Nazev")).toString();
+            fail(tr(_STR_ArchiveUnitFailed).arg(result.failedUnit, mergeErrorText(e)));
         }
         if (aProgress && !aProgress(++done, int(units.size())))
             break;

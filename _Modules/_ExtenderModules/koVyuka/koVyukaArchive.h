@@ -87,9 +87,14 @@ struct KOVYUKA_INTF TkoVyukaArchiveContent
     // from it while merging. A content built in memory carries its values itself.
     std::shared_ptr<TkoVyukaArchiveAttachments> attachments;
     QVariant Value(const QString &aTable, const TkoVyukaArchiveRow &aRow, const QString &aField) const;
+    // The first unit (in archive ID) whose parent is not a unit of the archive.
     const TkoVyukaArchiveRow *Root() const;
     int UnitCount() const { return int(tables.value(QStringLiteral("sznTemCelky")).size()); }
 };
+
+// The deepest unit tree an archive may carry (levels, the archive's root being the first): a school's subjects,
+// chapters and topics never come near it, and every window can show such a tree.
+inline constexpr int koVyukaMaxArchiveDepth = 100;
 
 // Limits on what an archive may hold, all checked on the zip directory before anything is unpacked.
 struct KOVYUKA_INTF TkoVyukaArchiveLimits
@@ -156,6 +161,9 @@ struct TkoVyukaRewriteLosses
     bool Any() const { return priklady + otazky + files + rules > 0; }
 };
 
+// Whether the unit is in the database.
+KOVYUKA_INTF bool koVyukaUnitExists(int32_t aID);
+
 // The database unit that has the archive root's GUID; -1 when none.
 KOVYUKA_INTF int32_t koVyukaFindUnitByGUID(const QString &aGUID);
 KOVYUKA_INTF TkoVyukaRewriteLosses koVyukaRewriteLosses(const TkoVyukaArchiveContent &aContent);
@@ -174,6 +182,11 @@ struct TkoVyukaMergeResult
 KOVYUKA_INTF TkoVyukaMergeResult koVyukaMergeArchive(const TkoVyukaArchiveContent &aContent, TkoVyukaImportMode aMode,
                                                      int32_t aDestinationID,
                                                      const TkoVyukaArchiveProgress &aProgress = {});
+
+// The units of an archive, parents before their sub-units (pre-order, sub-units in archive ID): the order in
+// which they are merged and shown. Raises koException when a unit is its own ancestor.
+KOVYUKA_INTF QList<const TkoVyukaArchiveRow *> koVyukaUnitsParentFirst(const TkoVyukaArchiveContent &aContent,
+                                                                       int *aDepth = nullptr);
 
 // Tests: called before each unit's transaction commits (raise to inject a failure).
 KOVYUKA_INTF void koVyukaSetMergeHook(std::function<void(int32_t aArchiveUnitID)> aHook);

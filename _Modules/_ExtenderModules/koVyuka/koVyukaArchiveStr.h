@@ -14,6 +14,7 @@ inline constexpr char _STR_ArchiveNewerVersion[] =
     "program na nejnovější verzi (%2).";
 inline constexpr char _STR_ArchiveMemberMissing[] = "V archivu chybí soubor %1.";
 inline constexpr char _STR_ArchiveBadTable[] = "Soubor %1 v archivu není platná tabulka: %2";
+inline constexpr char _STR_ArchiveNotATable[] = "soubor není databázová tabulka nebo je poškozen";
 inline constexpr char _STR_ArchiveNoUnits[] = "Archiv neobsahuje žádný tematický celek.";
 inline constexpr char _STR_ArchiveBadValue[] = "Archiv obsahuje neplatnou hodnotu: tabulka %1, záznam %2, pole %3.";
 inline constexpr char _STR_ArchiveBadKind[] =
@@ -38,6 +39,10 @@ inline constexpr char _STR_ArchiveImportError[] =
 inline constexpr char _STR_ArchiveExportError[] = "Export tematických celků se nezdařil, žádný soubor nebyl zapsán.\r\n\r\nCHYBA: %1";
 inline constexpr char _STR_ArchiveNothingToExport[] = "Vybraný tematický celek již v databázi není.";
 inline constexpr char _STR_ArchiveCannotReplace[] = "Soubor %1 nelze nahradit: %2";
+inline constexpr char _STR_ArchiveTargetIsFolder[] = "pod tímto názvem je složka";
+inline constexpr char _STR_ArchiveTargetDenied[] = "do cílové složky nelze zapisovat (přístup odepřen)";
+inline constexpr char _STR_ArchiveTargetFull[] = "na disku není volné místo";
+inline constexpr char _STR_ArchiveTargetOther[] = "chyba systému (kód %1)";
 inline constexpr char _STR_ArchiveOverwrite[] = "Soubor %1 již existuje. Chcete jej přepsat?";
 inline constexpr char _STR_ArchiveRewriteLosses[] =
     "Nahrazením stávajících tematických celků se z databáze odstraní otevřené otázky (%1), testové otázky (%2) "
@@ -46,6 +51,26 @@ inline constexpr char _STR_ArchiveRewriteLosses[] =
 inline constexpr char _STR_ArchiveUnitFailed[] =
     "Import tematického celku \"%1\" se nezdařil; celek zůstal beze změny. Tematické celky importované před ním "
     "zůstaly v databázi.\r\n\r\nCHYBA: %2";
+inline constexpr char _STR_ArchiveTooDeep[] =
+    "Archiv nelze naimportovat: jeho tematické celky jsou vnořeny do %1 úrovní, program připouští nejvýše %2 úrovní "
+    "podřízených tematických celků. Tak hluboký strom při výuce nevzniká; archiv je poškozen nebo byl upraven.";
+inline constexpr char _STR_ArchiveExportTooDeep[] =
+    "Vybrané tematické celky jsou vnořeny do %1 úrovní; archiv může obsahovat nejvýše %2 úrovní, jinak jej import "
+    "odmítne. Exportujte jen část stromu (bez podřízených tematických celků nebo jeho nižší větev).";
+inline constexpr char _STR_ArchiveUnitCycle[] =
+    "Archiv obsahuje tematické celky, které jsou nadřízené samy sobě (záznam %1 tabulky sznTemCelky).";
+inline constexpr char _STR_ArchiveBadVersionMark[] =
+    "Archiv má poškozenou značku verze (soubor Version.dat obsahuje \"%1\" i s dalšími znaky); takový archiv "
+    "tento program nevytvořil a nelze jej naimportovat.";
+inline constexpr char _STR_ArchiveDestinationGone[] =
+    "Cílový tematický celek (ID %1) již v databázi není, nejspíš jej mezitím odstranil jiný uživatel. Nic nebylo "
+    "zapsáno; vyberte jiný cílový tematický celek.";
+inline constexpr char _STR_ArchiveDatabaseBusy[] =
+    "Databázi právě zapisuje jiný program nebo jiná pracovní stanice a zápis se nepodařilo dokončit; zkuste import "
+    "za chvíli znovu.";
+inline constexpr char _STR_ArchiveConnectionLost[] = "Spojení s databází se přerušilo.";
+inline constexpr char _STR_ArchiveDatabaseRefused[] =
+    "Databáze zápis dat odmítla (podrobnosti jsou zapsány v protokolu programu).";
 inline constexpr char _STR_ArchiveProductPage[] = "https://www.kolmar.cz";
 
 // Messages of the question databases of the older testing product (our exchange format).
@@ -53,6 +78,7 @@ inline constexpr char _STR_QDBOriginalProduct[] =
     "Vybraný soubor je databáze otázek programu Kolmar - Sorell (*.s2z) v původním formátu tohoto programu, "
     "který tento program neumí načíst. Načíst lze jen databáze otázek ve výměnném formátu (tabulky CSV v "
     "kódování UTF-8).";
+inline constexpr char _STR_QDBUnsupportedVersion[] = "Vybraný soubor obsahuje data z nepodporované verze produktu.";
 inline constexpr char _STR_QDBBadTable[] = "Soubor %1 v databázi otázek není platná tabulka: %2";
 inline constexpr char _STR_QDBNoFile[] = "není určen soubor ke čtení";
 inline constexpr char _STR_QDBNotUtf8[] = "text není v kódování UTF-8";

@@ -409,6 +409,9 @@ TkoVyukaQDBResult koVyukaImportQuestionDatabase(const TkoVyukaQDB &aDatabase, in
             ++result.unitsFailed;
             if (aUnitFailed)
                 aUnitFailed(unit.name, QString::fromUtf8(e.what()));
+            // The destination deleted meanwhile refuses every unit alike: said once, the import ends.
+            if (aDestinationID >= 0 && !koVyukaUnitExists(aDestinationID))
+                break;
         }
         if (aProgress && !aProgress(++done, int(aDatabase.units.size())))
             break;

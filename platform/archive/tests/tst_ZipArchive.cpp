@@ -246,3 +246,58 @@ TEST(ZipArchive, HostileArchivesAreRefused)
         EXPECT_EQ(entriesOf(dir.path()), QStringList({"hostile.zip"})) << "nothing beside the archive";
     }
 }
+
+// A disguised archive is read where it lies, its first two bytes taken as "PK": the same members as the plain
+// archive, no other file opened or made; what the library says in English reaches only the log.
+TEST(ZipArchive, ADisguisedArchiveIsReadInPlaceAndFailuresAreCzech)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath("a.zip");
+    {
+        ZipWriter writer(plain);
+        writer.addData("one.nx1", QByteArray(70000, 'a'));
+        writer.addData("Version.dat", "1.20");
+        writer.finish();
+    }
+    const QString disguised = dir.filePath("a.tem");
+    copyWithMagic(plain, disguised, "ko");
+    QFile::remove(plain);
+    QStringList opened;
+    ZipReader::setOpenObserver([&opened](const QString &file) { opened << file; });
+    {
+        ZipReader reader(disguised, ZipReader::Limits(), true);
+        EXPECT_EQ(reader.memberNames(), QStringList({"one.nx1", "Version.dat"}));
+        EXPECT_EQ(reader.readMember("Version.dat"), QByteArray("1.20"));
+        EXPECT_EQ(reader.readMember("one.nx1"), QByteArray(70000, 'a'));
+    }
+    EXPECT_EQ(ZipReader::rawMemberNames(disguised, true), QStringList({"one.nx1", "Version.dat"}));
+    ZipReader::setOpenObserver({});
+    EXPECT_EQ(opened, QStringList({disguised, disguised}));
+    EXPECT_EQ(readFile(disguised).left(2), QByteArray("ko")) << "the file itself is untouched";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"a.tem"}));
+
+    struct Case
+    {
+        const char *what;
+        QString file;
+        bool restore;
+        const char *expected;
+    };
+    writeFile(dir.filePath("text.zip"), "PK but only text, no zip archive at all");
+    for (const Case &c : {Case{"not a zip", dir.filePath("text.zip"), false, "není archiv zip"},
+                          Case{"not a zip, read in place", dir.filePath("text.zip"), true, "není archiv zip"},
+                          Case{"missing file", dir.filePath("missing.tem"), true, "neexistuje"},
+                          Case{"missing file as stored", dir.filePath("missing.zip"), false, "neexistuje"}}) {
+        SCOPED_TRACE(c.what);
+        QString message;
+        try {
+            ZipReader reader(c.file, ZipReader::Limits(), c.restore);
+        } catch (const ZipArchiveError &e) {
+            message = e.Message();
+        }
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.expected))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(c.file))) << message.toStdString();
+        for (const char *english : {"Not a zip", "No such file", "Can't open", "Read error"})
+            EXPECT_FALSE(message.contains(QLatin1String(english), Qt::CaseInsensitive)) << message.toStdString();
+    }
+}

@@ -584,3 +584,47 @@ TEST(TreeListKeys, RandomForestsOfEveryKeyWidthMatchThePlainReading)
         ExpectTree(*view.TreeModel(), ExpectedTreeOf(table, root), c.what);
     }
 }
+
+// A chain of 30,000 levels (data left by an older program): a node at the bottom becomes current without every
+// level above it being opened and laid out at once, one within the bound is shown with its levels opened, and
+// "*" opens at most the bound's levels below the focus.
+TEST(TreeListDepth, AChainOfThousandsOfLevelsIsFocusedAndOpenedWithinTheBound)
+{
+    constexpr int kLevels = 30000;
+    Units units;
+    for (int id = 1; id <= kLevels; ++id)
+        units.Add(id, id == 1 ? -1 : id - 1, QStringLiteral("Úroveň %1").arg(id));
+    DataSource source;
+    source.SetDataSet(&units);
+    TreeListView tree;
+    tree.AddColumn(GridColumn(QStringLiteral("Nazev"), QStringLiteral("Nazev"), QStringLiteral("Název"))).width = 220;
+    tree.SetKeyField(QStringLiteral("ID"));
+    tree.SetParentField(QStringLiteral("ParentID"));
+    tree.SetRootValue(-1);
+    tree.SetDataSource(&source);
+    tree.resize(320, 260);
+    tree.show();
+    QApplication::processEvents();
+    const auto openLevels = [&tree] {
+        int open = 0;
+        for (QModelIndex index = tree.TreeModel()->IndexOfRow(0); index.isValid() && tree.isExpanded(index);
+             index = tree.TreeModel()->index(0, 0, index))
+            ++open;
+        return open;
+    };
+    // Rows are in ID order: row r is level r + 1.
+    tree.FocusNode(kLevels - 1);
+    QApplication::processEvents();
+    EXPECT_EQ(tree.FocusedNode(), kLevels - 1);
+    EXPECT_EQ(openLevels(), 0) << "nothing above it opened";
+    tree.FocusNode(GridTreeViewBase::MaxOpenedLevels);
+    QApplication::processEvents();
+    EXPECT_EQ(tree.FocusedNode(), GridTreeViewBase::MaxOpenedLevels);
+    EXPECT_EQ(openLevels(), GridTreeViewBase::MaxOpenedLevels) << "the levels above it opened to show it";
+    tree.collapseAll();
+    tree.FocusNode(0);
+    tree.setFocus();
+    QTest::keyClick(&tree, Qt::Key_Asterisk);
+    QApplication::processEvents();
+    EXPECT_EQ(openLevels(), GridTreeViewBase::MaxOpenedLevels + 1);
+}

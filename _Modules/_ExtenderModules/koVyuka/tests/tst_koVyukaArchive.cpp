@@ -649,7 +649,7 @@ TEST_P(VyukaArchiveTest, HostileArchivesAreRefusedWithOneMessage)
         {"older .tec archive", [&](const QString &f) { writeArchive(f, without("Version.dat")); }, "tec"},
         {"newer version", [&](const QString &f) { writeArchive(f, withMember("Version.dat", "1.30")); }, "novější verzi"},
         {"version with a line end", [&](const QString &f) { writeArchive(f, withMember("Version.dat", "1.20\r\n")); },
-         "novější verzi"},
+         "poškozenou značku verze"},
         {"not an archive",
          [&](const QString &f) {
              QFile out(f);
