@@ -47,6 +47,11 @@ inline constexpr char _STR_TableCreateFailed[] = "Tabulku %1 nelze vytvořit ani
 inline constexpr char _STR_TableMaintenanceFailed[] = "Údržba tabulky %1 selhala: %2";
 inline constexpr char _STR_TableStillDamaged[] =
     "tabulka zůstává poškozená (nalezené chyby: %1); její řádky nebyly změněny a data se nezhušťují.";
+inline constexpr char _STR_TableRecovered[] = "tabulka byla obnovena z čitelných stránek, obnoveno záznamů: %1.";
+inline constexpr char _STR_TableRecoveredWithFailures[] =
+    "tabulka byla obnovena z čitelných stránek, obnoveno záznamů: %1; záznamy, které nešlo přečíst celé (%2), "
+    "jsou uloženy v tabulce %3.";
+inline constexpr char _STR_TableRecoveryCellsLost[] = " Nečitelných buněk bez klíče: %1.";
 inline constexpr char _STR_TableDefinitionInvalid[] = "Definice tabulky %1 je chybná: %2";
 
 // Users and groups.
