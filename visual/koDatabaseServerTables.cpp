@@ -28,6 +28,10 @@ void processEvents()
     QCoreApplication::processEvents();
 }
 
+// The engine's ticks (see SqlStructure::packTable) between two reports of progress to the window, which
+// repaints on each.
+constexpr int TicksPerChange = 32;
+
 // A table too damaged to be counted still goes through its step (which tells what is wrong with it).
 int recordCountOrZero(SqlConnection &conn, const QString &table)
 {
@@ -190,13 +194,26 @@ bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
 {
     // An engine that packs the whole database with any table's pack does it once, for the first table.
     bool packed = false;
-    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &) {
+    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
         if (packed)
             return;
         // One try for the whole file: a pack that failed would fail again for every further table.
         packed = conn.dialect().packsWholeDatabase();
-        SqlStructure::packTable(conn, table);
+        // A pack of a large file takes long inside the engine: the window keeps processing its events (and
+        // is told of progress now and then), and a cancel interrupts the pack, which leaves the data as it was.
+        int ticks = 0;
+        try {
+            SqlStructure::packTable(conn, table, [&info, &ticks] {
+                processEvents();
+                if (++ticks % TicksPerChange == 0)
+                    info.Changed();
+                return !info.Cancel;
+            });
+        } catch (const koDBException &) {
+            if (!info.Cancel)
+                throw;
+        }
     });
 }
 

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -564,6 +565,53 @@ TEST_P(TablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
         TkoDBTaskInfo pack;
         EXPECT_TRUE(server().TablesPack(pack));
         EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+}
+
+// The pack of the embedded engine's file runs inside the engine for as long as the file is large: meanwhile
+// the program's events keep being processed (a timer of the window goes on firing) and the window is told
+// of progress; a cancel from the window interrupts the pack, which leaves the file as it was.
+TEST_P(TablesTest, APackKeepsEventsFlowingAndACancelInterruptsIt)
+{
+    if (GetParam() != TestEngine::Sqlite)
+        GTEST_SKIP() << "a database server packs on its own";
+    ASSERT_TRUE(createValueTable("tVelka"));
+    data().transactionStart();
+    data().execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+                                     "INSERT INTO tVelka (Hodnota) SELECT i FROM n"));
+    data().transactionCommit();
+    data().exec(QStringLiteral("DELETE FROM tVelka WHERE Hodnota >= 100000"));
+    const int freeBefore = data().selectValue(QStringLiteral("PRAGMA freelist_count")).toInt();
+    ASSERT_GT(freeBefore, 0);
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        int timerFired = 0, changesDuringPack = 0;
+        bool packing = false;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (packing)
+                ++timerFired;
+        });
+        timer.start();
+        TkoDBTaskInfo info;
+        info.OnChangeEvent = [&](TkoDBTaskInfo &i) {
+            if (!i.TableDone) {
+                packing = changesDuringPack == 0 || packing;
+                if (packing && ++changesDuringPack == 2 && cancel)
+                    i.Cancel = true;
+            } else {
+                packing = false;
+            }
+        };
+        EXPECT_TRUE(server().TablesPack(info));
+        timer.stop();
+        EXPECT_GT(timerFired, 0) << "the window's timer fired while the engine packed";
+        EXPECT_GE(changesDuringPack, 2) << "the window heard of the pack while it ran";
+        EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA freelist_count")).toInt(), cancel ? freeBefore : 0);
+        EXPECT_EQ(data().recordCount(QStringLiteral("tVelka")), 100000);
+        EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
     }
 }
 
