@@ -6,6 +6,8 @@
 #include "koSqlStrings.h"
 
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QHash>
 #include <QMap>
 #include <QRegularExpression>
@@ -14,7 +16,11 @@
 #include <QVariant>
 #include <QtDebug>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <limits>
 #include <optional>
 
@@ -225,9 +231,11 @@ std::optional<QVariantList> decodeRecord(const QByteArray &payload)
 }
 
 struct Walk {
-    QMap<qint64, QVariantList> rows; // table rows by rowid
-    QHash<qint64, QHash<int, QVariant>> indexed; // column values the indexes hold, by rowid and column
-    QSet<qint64> indexKeys; // every rowid an index holds
+    // Takes each row read from the table's pages, as it comes.
+    std::function<void(qint64 rowid, const QVariantList &values)> onRow;
+    QSet<qint64> keys; // the rowids of the rows handed on
+    QHash<qint64, QHash<int, QVariant>> indexed; // column values the indexes hold of rows not in `keys`
+    QSet<qint64> indexKeys; // the rowids of those rows
     QSet<qint64> damagedKeys; // rowids of cells whose values could not be read
     int pagesUnreadable = 0;
     qint64 cellsDamaged = 0;
@@ -317,7 +325,10 @@ void walkTable(PageFile &file, quint32 number, Walk &walk, QSet<quint32> &visite
             continue;
         }
         last = qMax(last, rowid);
-        walk.rows.insert(rowid, std::move(values));
+        if (!walk.keys.contains(rowid)) {
+            walk.keys.insert(rowid);
+            walk.onRow(rowid, values);
+        }
     }
     // A lowered cell count hides cells whose pointers still follow the array: taken while they point into
     // the cell area, decode, and go on in key order as a leaf's cells do.
@@ -328,10 +339,11 @@ void walkTable(PageFile &file, quint32 number, Walk &walk, QSet<quint32> &visite
         qint64 rowid = 0;
         QVariantList values;
         bool keyRead = false;
-        if (!readTableCell(file, page, pos, rowid, values, keyRead) || rowid <= last || walk.rows.contains(rowid))
+        if (!readTableCell(file, page, pos, rowid, values, keyRead) || rowid <= last || walk.keys.contains(rowid))
             break;
         last = rowid;
-        walk.rows.insert(rowid, std::move(values));
+        walk.keys.insert(rowid);
+        walk.onRow(rowid, values);
     }
 }
 
@@ -370,7 +382,10 @@ bool walkIndex(PageFile &file, quint32 number, const QList<int> &columns, Walk &
             whole = false;
             continue;
         }
+        // Only what the table's own pages lack is kept: the index tells nothing more of the rows they have.
         const qint64 rowid = record->last().toLongLong();
+        if (walk.keys.contains(rowid))
+            continue;
         walk.indexKeys.insert(rowid);
         QHash<int, QVariant> &known = walk.indexed[rowid];
         for (int c = 0; c < columns.size(); ++c)
@@ -404,34 +419,128 @@ QString createSqlNamed(const QString &sql, const QString &name)
     return QStringLiteral("CREATE TABLE ") + quoted(name) + sql.mid(m.capturedEnd());
 }
 
-// What the rebuilt table is made of.
-struct Rebuild {
-    const SchemaObject &table;
-    const QList<SchemaObject> &indexes;
-    const QList<SchemaObject> &triggers;
-    const QStringList &columns;
-    int rowidColumn;
-    const QMap<qint64, QVariantList> &rows;
-    const QMap<qint64, QVariantList> &failed;
-    const QString &failedTable;
-    bool dropFailed = false;
+// A statement of the engine's own on the connection's handle: the rebuilt table's rows go in by the
+// thousand, each bound and stepped without the connection's per-statement work.
+class DirectInsert
+{
+public:
+    DirectInsert(SqlConnection &conn, const QString &sql)
+    {
+        const QSqlDatabase db = conn.database();
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            m_db = *static_cast<sqlite3 *const *>(handle.data());
+        if (!m_db || sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &m_statement, nullptr) != SQLITE_OK)
+            throw koDBException(text(_STR_StatementFailed).arg(m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString(), sql));
+    }
+    ~DirectInsert() { sqlite3_finalize(m_statement); }
+    DirectInsert(const DirectInsert &) = delete;
+    DirectInsert &operator=(const DirectInsert &) = delete;
+
+    void run(const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &v = values[i];
+            switch (v.typeId()) {
+            case QMetaType::LongLong: sqlite3_bind_int64(m_statement, i + 1, v.toLongLong()); break;
+            case QMetaType::Double: sqlite3_bind_double(m_statement, i + 1, v.toDouble()); break;
+            case QMetaType::QByteArray: {
+                const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
+                sqlite3_bind_blob64(m_statement, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QString: {
+                const QByteArray t = static_cast<const QString *>(v.constData())->toUtf8();
+                sqlite3_bind_text64(m_statement, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                break;
+            }
+            default: sqlite3_bind_null(m_statement, i + 1); break;
+            }
+        }
+        const int rc = sqlite3_step(m_statement);
+        sqlite3_reset(m_statement);
+        if (rc != SQLITE_DONE)
+            throw koDBException(text(_STR_StatementFailed).arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(sqlite3_sql(m_statement))));
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
 };
 
-// Writes the rebuilt table and the failed rows, and puts the rebuilt table in the damaged one's place: one
-// transaction. `dropByPages` drops the damaged table the ordinary way (which frees its pages one by one);
-// otherwise it is taken out of the schema.
-void writeRebuilt(SqlConnection &conn, Rebuild &r, bool dropByPages, const std::function<void()> &progress)
+// What is known of the table before its pages are read.
+struct TableFacts {
+    SchemaObject table;
+    QList<SchemaObject> indexes, triggers;
+    QStringList columns;
+    int rowidColumn = -1; // the column that is the rowid (INTEGER PRIMARY KEY), -1 when none
+    QHash<QString, QList<int>> indexColumns;
+};
+
+TableFacts readFacts(SqlConnection &conn, const QString &table)
 {
-    const QString &name = r.table.name;
+    TableFacts f;
+    {
+        QSqlQuery q = conn.select(QStringLiteral("SELECT type, name, rootpage, sql FROM sqlite_master "
+                                                 "WHERE lower(tbl_name) = lower(?) ORDER BY rowid"),
+                                  {table});
+        while (q.next()) {
+            SchemaObject o{q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
+                           quint32(q.value(2).toLongLong())};
+            if (o.type == QLatin1String("table"))
+                f.table = o;
+            else if (o.type == QLatin1String("index"))
+                f.indexes << o;
+            else if (o.type == QLatin1String("trigger"))
+                f.triggers << o;
+        }
+    }
+    if (f.table.name.isEmpty() || f.table.rootPage == 0)
+        throw koDBException(text(_STR_TableMissing).arg(table));
+    {
+        QSqlQuery q = conn.select(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(f.table.name)));
+        int primaryParts = 0, integerKey = -1;
+        while (q.next()) {
+            f.columns << q.value(1).toString();
+            if (q.value(5).toInt() > 0) {
+                ++primaryParts;
+                if (q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
+                    integerKey = int(f.columns.size()) - 1;
+            }
+        }
+        if (primaryParts == 1)
+            f.rowidColumn = integerKey;
+    }
+    for (const SchemaObject &index : std::as_const(f.indexes)) {
+        QSqlQuery q = conn.select(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index.name)));
+        QList<int> cids;
+        while (q.next())
+            cids << q.value(1).toInt();
+        f.indexColumns.insert(index.name, cids);
+    }
+    return f;
+}
+
+// Rebuilds the table in one transaction: the rebuilt table is filled while the damaged one's pages are read,
+// the rows only the indexes tell of are added or kept apart, and the rebuilt table takes the damaged one's
+// place. With `dropByPages`, a table whose pages all read is dropped the ordinary way (which frees its pages
+// one by one); otherwise it is taken out of the schema and the next pack drops its pages. `dropFailed` tells
+// a drop that failed.
+SqlRecoveryResult rebuild(SqlConnection &conn, const TableFacts &f, bool dropByPages, bool &dropFailed,
+                          const std::function<void()> &progress)
+{
+    const QString &name = f.table.name;
     const QString rebuilt = name + QStringLiteral("_Recovered");
+    const QString failedTable = name + QStringLiteral("_Failed");
     QStringList quotedColumns, markList;
-    for (const QString &c : r.columns) {
+    for (const QString &c : f.columns) {
         quotedColumns << quoted(c);
         markList << QStringLiteral("?");
     }
     const QString columnList = quotedColumns.join(QLatin1Char(','));
     const QString marks = markList.join(QLatin1Char(','));
-    const bool autoInc = r.table.sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    const bool autoInc = f.table.sql.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive);
+    SqlRecoveryResult result;
 
     conn.transactionStart();
     try {
@@ -440,40 +549,93 @@ void writeRebuilt(SqlConnection &conn, Rebuild &r, bool dropByPages, const std::
             counter = conn.selectValue(QStringLiteral("SELECT seq FROM sqlite_sequence WHERE lower(name) = lower(?)"), {name})
                           .toLongLong();
         conn.execDirect(QStringLiteral("DROP TABLE IF EXISTS ") + quoted(rebuilt));
-        conn.execDirect(createSqlNamed(r.table.sql, rebuilt));
-        const QString insert = r.rowidColumn >= 0
-                                   ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(rebuilt), columnList, marks)
-                                   : QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?, %3)").arg(quoted(rebuilt), columnList, marks);
-        qint64 written = 0;
+        conn.execDirect(createSqlNamed(f.table.sql, rebuilt));
         qint64 highest = 0;
-        for (auto it = r.rows.cbegin(); it != r.rows.cend(); ++it) {
-            // A record written before a column was added has fewer values: the rest are NULL. The key column
-            // stands in the record as NULL: it is the rowid.
-            QVariantList values = it.value().mid(0, r.columns.size());
-            while (values.size() < r.columns.size())
-                values << QVariant();
-            if (r.rowidColumn >= 0)
-                values[r.rowidColumn] = it.key();
-            else
-                values.prepend(it.key());
-            conn.exec(insert, values);
-            highest = qMax(highest, it.key());
-            if (++written % 1024 == 0 && progress)
-                progress();
-        }
-        if (!r.failed.isEmpty()) {
-            conn.execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(r.failedTable), columnList));
-            const QString keep = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(r.failedTable), columnList, marks);
-            for (auto it = r.failed.cbegin(); it != r.failed.cend(); ++it) {
-                conn.exec(keep, it.value());
-                highest = qMax(highest, it.key());
+        {
+            DirectInsert insert(conn, f.rowidColumn >= 0
+                                          ? QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(rebuilt), columnList, marks)
+                                          : QStringLiteral("INSERT INTO %1 (rowid, %2) VALUES (?, %3)").arg(quoted(rebuilt), columnList, marks));
+            QVariantList values;
+            const auto write = [&](qint64 rowid, const QVariantList &record) {
+                // A record written before a column was added has fewer values: the rest are NULL. The key
+                // column stands in the record as NULL: it is the rowid.
+                values = record.mid(0, f.columns.size());
+                while (values.size() < f.columns.size())
+                    values << QVariant();
+                if (f.rowidColumn >= 0)
+                    values[f.rowidColumn] = rowid;
+                else
+                    values.prepend(rowid);
+                insert.run(values);
+                highest = qMax(highest, rowid);
+                ++result.rowsRecovered;
+            };
+
+            // The damaged table's pages are not changed before the end, so they read as they were.
+            Walk walk;
+            walk.progress = &progress;
+            walk.onRow = write;
+            PageFile file(conn.databaseName());
+            QSet<quint32> visited;
+            walkTable(file, f.table.rootPage, walk, visited, 0);
+            bool anIndexWhole = false;
+            for (const SchemaObject &index : f.indexes) {
+                if (index.rootPage == 0)
+                    continue;
+                QSet<quint32> indexVisited;
+                // A partial index leaves rows out: it tells the values of the rows it has, not which rows exist.
+                const bool partial = index.sql.contains(QRegularExpression(QStringLiteral("\\bWHERE\\b"),
+                                                                           QRegularExpression::CaseInsensitiveOption));
+                const bool whole = walkIndex(file, index.rootPage, f.indexColumns.value(index.name), walk, indexVisited, 0);
+                anIndexWhole = anIndexWhole || (whole && !partial);
+            }
+            if (walk.pagesUnreadable > 0 && !anIndexWhole)
+                throw koDBException(text(_STR_RecoveryRowsUncounted).arg(name).arg(walk.pagesUnreadable));
+            result.pagesUnreadable = walk.pagesUnreadable;
+            result.cellsDamaged = walk.cellsDamaged;
+            // Pages that can't be read can't be freed one by one either.
+            if (walk.pagesUnreadable > 0 || walk.cellsDamaged > 0 || !walk.damagedKeys.isEmpty())
+                dropByPages = false;
+
+            // Rows no readable page holds: whole when the indexes hold every column, kept apart otherwise.
+            QList<qint64> missing = (walk.indexKeys + walk.damagedKeys).values();
+            std::sort(missing.begin(), missing.end());
+            std::unique_ptr<DirectInsert> keep;
+            for (const qint64 rowid : std::as_const(missing)) {
+                const QHash<int, QVariant> known = walk.indexed.value(rowid);
+                QVariantList row;
+                bool whole = true;
+                for (int c = 0; c < f.columns.size(); ++c) {
+                    if (c == f.rowidColumn) {
+                        row << QVariant(rowid);
+                    } else if (known.contains(c)) {
+                        row << known.value(c);
+                    } else {
+                        row << QVariant();
+                        whole = false;
+                    }
+                }
+                if (whole) {
+                    write(rowid, row);
+                    continue;
+                }
+                if (!keep) {
+                    conn.execDirect(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)").arg(quoted(failedTable), columnList));
+                    keep = std::make_unique<DirectInsert>(
+                        conn, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(quoted(failedTable), columnList, marks));
+                }
+                keep->run(row);
+                highest = qMax(highest, rowid);
+                ++result.rowsFailed;
             }
         }
+        if (result.rowsFailed > 0)
+            result.failedTable = failedTable;
         if (dropByPages) {
             try {
                 conn.execDirect(QStringLiteral("DROP TABLE ") + quoted(name));
             } catch (const koDBException &) {
-                r.dropFailed = true;
+                dropFailed = true;
                 throw;
             }
         } else {
@@ -487,7 +649,7 @@ void writeRebuilt(SqlConnection &conn, Rebuild &r, bool dropByPages, const std::
                 conn.exec(QStringLiteral("DELETE FROM sqlite_sequence WHERE lower(name) = lower(?)"), {name});
         }
         conn.execDirect(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(quoted(rebuilt), quoted(name)));
-        for (const QList<SchemaObject> *objects : {&r.indexes, &r.triggers})
+        for (const QList<SchemaObject> *objects : {&f.indexes, &f.triggers})
             for (const SchemaObject &o : *objects)
                 if (!o.sql.isEmpty())
                     conn.execDirect(o.sql);
@@ -503,6 +665,7 @@ void writeRebuilt(SqlConnection &conn, Rebuild &r, bool dropByPages, const std::
         throw;
     }
     conn.clearStatementCache();
+    return result;
 }
 
 } // namespace
@@ -512,51 +675,7 @@ std::optional<SqlRecoveryResult> SqlSqliteRecovery::recoverTable(SqlConnection &
 {
     if (conn.dialect().driverName() != QLatin1String("QSQLITE"))
         return std::nullopt;
-    // The schema, as stored: the table, its indexes (their root pages and statements) and triggers.
-    SchemaObject tableObject;
-    QList<SchemaObject> indexes, triggers;
-    {
-        QSqlQuery q = conn.select(QStringLiteral("SELECT type, name, rootpage, sql FROM sqlite_master "
-                                                 "WHERE lower(tbl_name) = lower(?) ORDER BY rowid"),
-                                  {table});
-        while (q.next()) {
-            SchemaObject o{q.value(0).toString(), q.value(1).toString(), q.value(3).toString(),
-                           quint32(q.value(2).toLongLong())};
-            if (o.type == QLatin1String("table"))
-                tableObject = o;
-            else if (o.type == QLatin1String("index"))
-                indexes << o;
-            else if (o.type == QLatin1String("trigger"))
-                triggers << o;
-        }
-    }
-    if (tableObject.name.isEmpty() || tableObject.rootPage == 0)
-        throw koDBException(text(_STR_TableMissing).arg(table));
-    const QString name = tableObject.name;
-    QStringList columns;
-    int rowidColumn = -1;
-    {
-        QSqlQuery q = conn.select(QStringLiteral("PRAGMA table_info(%1)").arg(quoted(name)));
-        int primaryParts = 0, integerKey = -1;
-        while (q.next()) {
-            columns << q.value(1).toString();
-            if (q.value(5).toInt() > 0) {
-                ++primaryParts;
-                if (q.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0)
-                    integerKey = int(columns.size()) - 1;
-            }
-        }
-        if (primaryParts == 1)
-            rowidColumn = integerKey;
-    }
-    QHash<QString, QList<int>> indexColumns;
-    for (const SchemaObject &index : std::as_const(indexes)) {
-        QSqlQuery q = conn.select(QStringLiteral("PRAGMA index_info(%1)").arg(quoted(index.name)));
-        QList<int> cids;
-        while (q.next())
-            cids << q.value(1).toInt();
-        indexColumns.insert(index.name, cids);
-    }
+    const TableFacts facts = readFacts(conn, table);
 
     // The pages are read from the file itself: everything the log holds is written into it first.
     QSqlQuery checkpoint = conn.select(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -564,71 +683,16 @@ std::optional<SqlRecoveryResult> SqlSqliteRecovery::recoverTable(SqlConnection &
         throw koDBException(text(_STR_RecoveryDatabaseBusy));
     checkpoint.finish();
 
-    Walk walk;
-    walk.progress = &progress;
-    PageFile file(conn.databaseName());
-    QSet<quint32> visited;
-    walkTable(file, tableObject.rootPage, walk, visited, 0);
-    bool anIndexWhole = false;
-    for (const SchemaObject &index : std::as_const(indexes)) {
-        if (index.rootPage == 0)
-            continue;
-        QSet<quint32> indexVisited;
-        const QList<int> cids = indexColumns.value(index.name);
-        // A partial index leaves rows out: it tells the values of the rows it has, not which rows exist.
-        const bool partial = index.sql.contains(QRegularExpression(QStringLiteral("\\bWHERE\\b"),
-                                                                   QRegularExpression::CaseInsensitiveOption));
-        const bool whole = walkIndex(file, index.rootPage, cids, walk, indexVisited, 0);
-        anIndexWhole = anIndexWhole || (whole && !partial);
+    // A drop that fails on damage the reading did not see leaves the transaction unable to change the schema:
+    // the rebuild is then done again with the table taken out of the schema.
+    bool dropFailed = false;
+    try {
+        return rebuild(conn, facts, true, dropFailed, progress);
+    } catch (const koDBException &e) {
+        if (!dropFailed)
+            throw;
+        qWarning().noquote() << "Recovery:" << facts.table.name << "is taken out of the schema:" << e.Message();
     }
-    if (walk.pagesUnreadable > 0 && !anIndexWhole)
-        throw koDBException(text(_STR_RecoveryRowsUncounted).arg(name).arg(walk.pagesUnreadable));
-
-    // Rows no readable page holds: whole when the indexes hold every column, kept apart otherwise.
-    QMap<qint64, QVariantList> failed;
-    for (const qint64 rowid : walk.indexKeys + walk.damagedKeys) {
-        if (walk.rows.contains(rowid))
-            continue;
-        const QHash<int, QVariant> known = walk.indexed.value(rowid);
-        QVariantList values;
-        bool whole = true;
-        for (int c = 0; c < columns.size(); ++c) {
-            if (c == rowidColumn) {
-                values << QVariant(rowid);
-            } else if (known.contains(c)) {
-                values << known.value(c);
-            } else {
-                values << QVariant();
-                whole = false;
-            }
-        }
-        if (whole)
-            walk.rows.insert(rowid, values);
-        else
-            failed.insert(rowid, values);
-    }
-
-    SqlRecoveryResult result;
-    result.pagesUnreadable = walk.pagesUnreadable;
-    result.cellsDamaged = walk.cellsDamaged;
-    result.rowsFailed = failed.size();
-    result.rowsRecovered = walk.rows.size();
-    result.failedTable = failed.isEmpty() ? QString() : name + QStringLiteral("_Failed");
-
-    Rebuild rebuild{tableObject, indexes, triggers, columns, rowidColumn, walk.rows, failed, result.failedTable};
-    // The damaged table goes. Its pages may be too damaged to be freed one by one: after such a failure
-    // the whole rebuild is done again with the table taken out of the schema, and the next pack drops its
-    // pages (a failed drop leaves the transaction unable to change the schema).
-    for (const bool dropByPages : {true, false}) {
-        try {
-            writeRebuilt(conn, rebuild, dropByPages, progress);
-            break;
-        } catch (const koDBException &e) {
-            if (!dropByPages || !rebuild.dropFailed)
-                throw;
-            qWarning().noquote() << "Recovery:" << name << "could not be dropped page by page:" << e.Message();
-        }
-    }
-    conn.clearStatementCache();
-    return result;
+    bool ignored = false;
+    return rebuild(conn, facts, false, ignored, progress);
 }
