@@ -57,6 +57,9 @@ public:
         if (m_pageSize < 512 || (m_pageSize & (m_pageSize - 1)) != 0)
             throw koDBException(text(_STR_RecoveryCannotRead).arg(fileName, QStringLiteral("velikost stránky")));
         m_usable = m_pageSize - h[20];
+        // Texts are decoded as UTF-8, the encoding the system's databases are made with.
+        if (be32(h + 56) > 1)
+            throw koDBException(text(_STR_RecoveryCannotRead).arg(fileName, QStringLiteral("kódování textů")));
         m_pageCount = quint32(m_file.size() / m_pageSize);
     }
 
@@ -437,8 +440,10 @@ public:
     DirectInsert(const DirectInsert &) = delete;
     DirectInsert &operator=(const DirectInsert &) = delete;
 
+    // The values stay untouched until the row is written: the engine reads them where they are.
     void run(const QVariantList &values)
     {
+        m_texts.resize(values.size());
         for (int i = 0; i < values.size(); ++i) {
             const QVariant &v = values[i];
             switch (v.typeId()) {
@@ -446,12 +451,13 @@ public:
             case QMetaType::Double: sqlite3_bind_double(m_statement, i + 1, v.toDouble()); break;
             case QMetaType::QByteArray: {
                 const QByteArray &b = *static_cast<const QByteArray *>(v.constData());
-                sqlite3_bind_blob64(m_statement, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_blob64(m_statement, i + 1, b.constData(), sqlite3_uint64(b.size()), SQLITE_STATIC);
                 break;
             }
             case QMetaType::QString: {
-                const QByteArray t = static_cast<const QString *>(v.constData())->toUtf8();
-                sqlite3_bind_text64(m_statement, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+                QByteArray &t = m_texts[i];
+                t = static_cast<const QString *>(v.constData())->toUtf8();
+                sqlite3_bind_text64(m_statement, i + 1, t.constData(), sqlite3_uint64(t.size()), SQLITE_STATIC, SQLITE_UTF8);
                 break;
             }
             default: sqlite3_bind_null(m_statement, i + 1); break;
@@ -459,6 +465,7 @@ public:
         }
         const int rc = sqlite3_step(m_statement);
         sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
         if (rc != SQLITE_DONE)
             throw koDBException(text(_STR_StatementFailed).arg(QString::fromUtf8(sqlite3_errmsg(m_db)), QString::fromUtf8(sqlite3_sql(m_statement))));
     }
@@ -466,6 +473,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+    QList<QByteArray> m_texts; // the texts bound to the row being written, in UTF-8
 };
 
 // What is known of the table before its pages are read.
