@@ -37,6 +37,12 @@ inline constexpr char _STR_FF_RegisteredCOMNotAvailable[] = "Protokol Reg. COM n
 // Alias name, folder setting name.
 inline constexpr char _STR_AliasFolderNotSet[] = "Není nastavena složka databáze \"%1\" (%2).";
 inline constexpr char _STR_AliasFolderMissing[] = "Složka databáze \"%1\" neexistuje: %2";
+inline constexpr char _STR_EmbeddedDatabaseMissing[] =
+    "Databáze %1 chybí, ačkoli databáze %2 existuje. Obnovujete-li zálohu, zkopírujte do složek databází oba "
+    "její soubory pod jejich jmény. Prázdná databáze nebyla vytvořena.";
+inline constexpr char _STR_EmbeddedDatabasesNamedOtherwise[] =
+    "Databáze %1 a %2 chybějí, ve složkách databází jsou ale jiné databázové soubory: %3. Obnovujete-li zálohu, "
+    "dejte jejím souborům tato jména. Prázdné databáze nebyly vytvořeny.";
 inline constexpr char _STR_DatabaseNotOpened[] = "Databázi \"%1\" nelze otevřít: %2";
 
 // Declared tables and maintenance.

@@ -512,8 +512,11 @@ TEST_P(TablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
             ASSERT_TRUE(now.open(QIODevice::ReadOnly));
             EXPECT_TRUE(now.readAll() == damaged) << "a table that can't be counted is left as it was";
             server().Disconnect();
-            for (const char *part : {"", "-wal", "-shm"})
+            const QString internal = TkoDatabaseServer::EmbeddedFileName(server().AliasPathSystem, server().AliasNameSystem);
+            for (const char *part : {"", "-wal", "-shm"}) {
                 QFile::remove(file + QLatin1String(part));
+                QFile::remove(internal + QLatin1String(part));
+            }
             server().Connect();
             continue;
         }
