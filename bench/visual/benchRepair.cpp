@@ -1,15 +1,23 @@
 // The data repair of a damaged 250 MB database against SQLite's own recovery of the same file, in the same run.
-// - SqliteCliRecover (the baseline): `sqlite3 damaged.sqlite .recover | sqlite3 new.sqlite`, the command-line
-//   shell's recovery written into a new database, as an administrator mends a damaged file by hand;
+// - SqliteCliRecover: `sqlite3 damaged.sqlite .recover | sqlite3 new.sqlite`, the command-line shell's recovery
+//   written into a new database. Debian 12's shell is built without the engine's sqlite_dbpage table, which
+//   .recover reads the pages through: it stops at once ("SQL logic error"), and the benchmark says so;
+// - SqliteCliDump (the baseline where .recover can't run): `sqlite3 damaged.sqlite .dump`, its closing
+//   ROLLBACK at the damage made a COMMIT, into `sqlite3 new.sqlite`: the shell's hand recovery of every row the
+//   engine still reads;
 // - KolmarRepair: the repair as REPAIR DATA runs it through the database server: every table checked, the
 //   damaged file copied aside, the damaged table rebuilt from its pages (the rows of the zeroed page kept
-//   apart through the index), the indexes rebuilt and the file packed.
+//   apart through the index), every index rebuilt and the file packed; recover_ms, reindex_ms and pack_ms
+//   tell the three steps apart.
 // Each iteration starts from a fresh copy of the same damaged file (the copy is not timed). "ratio" in the
-// report: time over the baseline's. The database has KOLMAR_BENCH_REPAIR_MB megabytes (250 by default) of
-// pupils with a 1 KiB blob and two indexes, and one leaf page of the pupils' table zeroed.
+// report: time over the baseline's first run. The database has KOLMAR_BENCH_REPAIR_MB megabytes (250 by
+// default) of pupils with a 1 KiB blob and two indexes, and one leaf page of the pupils' table zeroed.
 //
-// Measured on the development machine (8 cores shared with other builds, files in the system's cache),
-// 250 MB: baseline 6.1 s, repair 5.4 s, ratio 0.88.
+// Measured (8 cores shared with other builds and test runs, load about 20): 250 MB, baseline 14.2 s; repair
+// 35.9 s in the first pair (ratio 2.53; recover 21.5 s of it), 25.3 s in the second (ratio 1.79 against the
+// first baseline, 1.57 against the second baseline's 16.1 s). Most of the repair is writing: the rebuilt table
+// and then the pack each go through the engine's log into the file (pack 13.5 s), where the baseline writes
+// its new file once.
 // Needs the `sqlite3` command-line program (Debian's sqlite3 package, installed by scripts/deps.sh).
 #include "koDatabaseServer.h"
 #include "koDBTaskInfo.h"
