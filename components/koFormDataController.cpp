@@ -9,6 +9,7 @@
 
 #include <koApplicationServices.h>
 #include <koDataSet.h>
+#include <koDBRecordChanged.h>
 #include <koException.h>
 #include <koDataField.h>
 #include <koGridNavigator.h>
@@ -560,6 +561,12 @@ bool TkoFormDataController::DeleteOneRecord(int32_t aID)
             ds->Delete();
         if (services)
             services->TransactionCommit();
+    } catch (const koDBRecordChanged &) {
+        if (services)
+            services->TransactionRollback();
+        showError(QString::fromUtf8(_STR_RecordChangedMeanwhile), mtWarning);
+        ds->Refresh();
+        return false;
     } catch (const koDBException &e) {
         if (services)
             services->TransactionRollback();
@@ -630,6 +637,12 @@ void TkoFormDataController::OnClickPost(QObject *)
     try {
         TriggerOnSaveEditControls();
         ds->Post();
+    } catch (const koDBRecordChanged &) {
+        ds->EnableControls();
+        TriggerAfterPostFailed();
+        showError(QString::fromUtf8(_STR_RecordChangedMeanwhile), mtWarning);
+        ReloadAfterConflict();
+        return;
     } catch (const koDBException &e) {
         ds->EnableControls();
         TriggerAfterPostFailed();
@@ -646,6 +659,21 @@ void TkoFormDataController::OnClickPost(QObject *)
         showError(QString::fromUtf8(e.what()), mtWarning);
     }
     ds->EnableControls();
+    UpdateAfterMove();
+    if (m_master)
+        m_master->DetailEndEditting();
+}
+
+// The edit started from a row that is no longer stored as it was read: it is dropped and the row is read
+// again, so that the editors show the other user's change and the user can make theirs on top of it.
+void TkoFormDataController::ReloadAfterConflict()
+{
+    DataSet *ds = GetDataSet();
+    if (!ds)
+        return;
+    if (ds->IsEditing())
+        ds->Cancel();
+    ds->Refresh();
     UpdateAfterMove();
     if (m_master)
         m_master->DetailEndEditting();

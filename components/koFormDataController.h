@@ -163,6 +163,7 @@ private:
     void GridKeyDown(QKeyEvent *aEvent, bool &aHandled);
     void MarkAllRows();
     bool DeleteOneRecord(int32_t aID);
+    void ReloadAfterConflict();
     void DeleteRecords();
     void DropVanishedMarks();
     void WatchDataSet();

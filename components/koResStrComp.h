@@ -52,6 +52,9 @@ inline constexpr char _STR_ExportToFileFinished[] = "Soubor \"%1\" byl vytvořen
 
 // Form data controller.
 inline constexpr char _STR_ConfirmCancel[] = "Zrušit provedené změny?";
+inline constexpr char _STR_RecordChangedMeanwhile[] =
+    "Záznam byl mezitím změněn nebo smazán jiným uživatelem. Zobrazuje se nyní tak, jak je uložen; "
+    "proveďte svou změnu znovu.";
 inline constexpr char _STR_ConfirmDelete[] = "Odstranit vybraný záznam?";
 inline constexpr char _STR_ConfirmDeletes[] = "Odstranit vybrané záznamy?";
 inline constexpr char _STR_ConfirmDeletes2[] =

@@ -21,6 +21,7 @@ public:
     int ErrorCount = 0;      // damaged records found in the current table (recovery)
     int FailedTables = 0;    // tables whose maintenance failed in this run
     QString LastError;       // the message of the last failed table
+    QString Notice;          // what became of the current table's rows when it was rebuilt (empty otherwise)
 
     std::function<void(TkoDBTaskInfo &)> OnChangeEvent;
 

@@ -199,8 +199,42 @@ bool TkoDatabaseServer::openAliasFile(const QString &aliasPath, const QString &a
     }
 }
 
+bool TkoDatabaseServer::embeddedFilesPlausible()
+{
+    // Folders that are not set or missing are told by openAliasFile.
+    if (AliasPathData.trimmed().isEmpty() || AliasPathSystem.trimmed().isEmpty() || !QFileInfo(AliasPathData).isDir()
+        || !QFileInfo(AliasPathSystem).isDir())
+        return true;
+    const QString data = EmbeddedFileName(AliasPathData, AliasNameData);
+    const QString system = EmbeddedFileName(AliasPathSystem, AliasNameSystem);
+    const bool dataThere = QFileInfo::exists(data), systemThere = QFileInfo::exists(system);
+    if (dataThere && systemThere)
+        return true;
+    // The two databases are made together: one alone means the other was lost or not put back, and an empty
+    // one in its place would hide that.
+    if (dataThere != systemThere) {
+        TriggerShowError(text(_STR_EmbeddedDatabaseMissing)
+                             .arg(QDir::toNativeSeparators(dataThere ? system : data),
+                                  QDir::toNativeSeparators(dataThere ? data : system)));
+        return false;
+    }
+    QStringList others;
+    for (const QString &folder : {AliasPathData, AliasPathSystem})
+        for (const QFileInfo &f : QDir(folder).entryInfoList({QStringLiteral("*.sqlite")}, QDir::Files))
+            if (!others.contains(QDir::toNativeSeparators(f.absoluteFilePath())))
+                others << QDir::toNativeSeparators(f.absoluteFilePath());
+    if (!others.isEmpty()) {
+        TriggerShowError(text(_STR_EmbeddedDatabasesNamedOtherwise)
+                             .arg(QDir::toNativeSeparators(data), QDir::toNativeSeparators(system), others.join(QStringLiteral(", "))));
+        return false;
+    }
+    return true;
+}
+
 bool TkoDatabaseServer::connectEmbedded()
 {
+    if (!embeddedFilesPlausible())
+        return false;
     return openAliasFile(AliasPathData, AliasNameData, m_data) && openAliasFile(AliasPathSystem, AliasNameSystem, m_system);
 }
 

@@ -190,6 +190,9 @@ private:
     std::optional<TableSchema> ShownDataDictionary(const TkoTableDef &tableDef);
     void requireConnected() const;
     bool connectEmbedded();
+    // False (and the reason shown) when a missing embedded database would be created where a database was
+    // meant to be: its partner exists, or the folders hold database files of other names.
+    bool embeddedFilesPlausible();
     bool connectRemote();
     bool tryRemote(const QString &host, int port);
     bool openAliasFile(const QString &aliasPath, const QString &aliasName, std::unique_ptr<SqlConnection> &target);

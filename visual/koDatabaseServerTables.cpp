@@ -5,6 +5,7 @@
 
 #include "SqlBackup.h"
 #include "SqlConnection.h"
+#include "SqlSqliteRecovery.h"
 #include "SqlStructure.h"
 #include "koException.h"
 #include "koTableDefSchema.h"
@@ -25,6 +26,23 @@ QString text(const char *utf8)
 void processEvents()
 {
     QCoreApplication::processEvents();
+}
+
+// The engine's ticks (see SqlStructure::packTable) between two reports of progress to the window, which
+// repaints on each.
+constexpr int TicksPerChange = 32;
+
+// A table too damaged to be counted still goes through its step (which tells what is wrong with it).
+int recordCountOrZero(SqlConnection &conn, const QString &table)
+{
+    try {
+        return int(conn.recordCount(table));
+    } catch (const koDBConnectionLost &) {
+        throw;
+    } catch (const koDBException &e) {
+        qWarning().noquote() << "Database server: the rows of" << table << "can't be counted:" << e.Message();
+        return 0;
+    }
 }
 
 } // namespace
@@ -91,13 +109,14 @@ bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &
         taskInfo.TableName = table;
         taskInfo.ErrorCount = 0;
         taskInfo.RecordsDone = 0;
+        taskInfo.Notice.clear();
         if (taskInfo.Cancel) {
             taskInfo.RecordCount = 0;
             taskInfo.Changed();
             processEvents();
         } else {
             try {
-                taskInfo.RecordCount = int(conn.recordCount(table));
+                taskInfo.RecordCount = recordCountOrZero(conn, table);
                 taskInfo.Changed();
                 processEvents();
                 step(table, taskInfo);
@@ -126,8 +145,8 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
     bool copied = false;
     return runOverTables(taskInfo, [this, &copied](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
-        info.ErrorCount = conn.dialect().checkTable(conn, table);
-        if (info.ErrorCount == 0)
+        const int found = conn.dialect().checkTable(conn, table);
+        if (found == 0)
             return;
         // Before the first change the damaged file is kept as it is: what can still be read from it stays
         // within reach whatever the repair does.
@@ -138,9 +157,25 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
                 qWarning().noquote() << "Database server: the damaged database was copied aside to" << aside;
             copied = true;
         }
-        // Damaged indexes come back from their definitions. Damage to the table's own rows stays: the table
-        // is reported as failed, so that nothing is packed over the rows that can't be read.
-        conn.execDirect(conn.dialect().reindexSql(table));
+        // The table is rebuilt from what its pages still hold, before its indexes are touched: they tell the
+        // rows no readable page has. An engine that keeps its storage to itself gets its indexes rebuilt.
+        const std::optional<SqlRecoveryResult> recovered =
+            SqlSqliteRecovery::recoverTable(conn, table, [] { processEvents(); });
+        if (recovered) {
+            info.ErrorCount = int(recovered->rowsFailed + recovered->cellsDamaged);
+            info.Notice = recovered->failedTable.isEmpty()
+                              ? text(_STR_TableRecovered).arg(recovered->rowsRecovered)
+                              : text(_STR_TableRecoveredWithFailures)
+                                    .arg(recovered->rowsRecovered)
+                                    .arg(recovered->rowsFailed)
+                                    .arg(recovered->failedTable);
+            if (recovered->cellsDamaged > 0)
+                info.Notice += text(_STR_TableRecoveryCellsLost).arg(recovered->cellsDamaged);
+            qWarning().noquote() << "Database server:" << table << "-" << info.Notice;
+        } else {
+            info.ErrorCount = found;
+            conn.execDirect(conn.dialect().reindexSql(table));
+        }
         const int left = conn.dialect().checkTable(conn, table);
         if (left > 0)
             throw koDBException(text(_STR_TableStillDamaged).arg(left));
@@ -159,13 +194,26 @@ bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
 {
     // An engine that packs the whole database with any table's pack does it once, for the first table.
     bool packed = false;
-    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &) {
+    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
         if (packed)
             return;
         // One try for the whole file: a pack that failed would fail again for every further table.
         packed = conn.dialect().packsWholeDatabase();
-        SqlStructure::packTable(conn, table);
+        // A pack of a large file takes long inside the engine: the window keeps processing its events (and
+        // is told of progress now and then), and a cancel interrupts the pack, which leaves the data as it was.
+        int ticks = 0;
+        try {
+            SqlStructure::packTable(conn, table, [&info, &ticks] {
+                processEvents();
+                if (++ticks % TicksPerChange == 0)
+                    info.Changed();
+                return !info.Cancel;
+            });
+        } catch (const koDBException &) {
+            if (!info.Cancel)
+                throw;
+        }
     });
 }
 

@@ -37,6 +37,12 @@ inline constexpr char _STR_FF_RegisteredCOMNotAvailable[] = "Protokol Reg. COM n
 // Alias name, folder setting name.
 inline constexpr char _STR_AliasFolderNotSet[] = "Není nastavena složka databáze \"%1\" (%2).";
 inline constexpr char _STR_AliasFolderMissing[] = "Složka databáze \"%1\" neexistuje: %2";
+inline constexpr char _STR_EmbeddedDatabaseMissing[] =
+    "Databáze %1 chybí, ačkoli databáze %2 existuje. Obnovujete-li zálohu, zkopírujte do složek databází oba "
+    "její soubory pod jejich jmény. Prázdná databáze nebyla vytvořena.";
+inline constexpr char _STR_EmbeddedDatabasesNamedOtherwise[] =
+    "Databáze %1 a %2 chybějí, ve složkách databází jsou ale jiné databázové soubory: %3. Obnovujete-li zálohu, "
+    "dejte jejím souborům tato jména. Prázdné databáze nebyly vytvořeny.";
 inline constexpr char _STR_DatabaseNotOpened[] = "Databázi \"%1\" nelze otevřít: %2";
 
 // Declared tables and maintenance.
@@ -47,6 +53,11 @@ inline constexpr char _STR_TableCreateFailed[] = "Tabulku %1 nelze vytvořit ani
 inline constexpr char _STR_TableMaintenanceFailed[] = "Údržba tabulky %1 selhala: %2";
 inline constexpr char _STR_TableStillDamaged[] =
     "tabulka zůstává poškozená (nalezené chyby: %1); její řádky nebyly změněny a data se nezhušťují.";
+inline constexpr char _STR_TableRecovered[] = "tabulka byla obnovena z čitelných stránek, obnoveno záznamů: %1.";
+inline constexpr char _STR_TableRecoveredWithFailures[] =
+    "tabulka byla obnovena z čitelných stránek, obnoveno záznamů: %1; záznamy, které nešlo přečíst celé (%2), "
+    "jsou uloženy v tabulce %3.";
+inline constexpr char _STR_TableRecoveryCellsLost[] = " Nečitelných buněk bez klíče: %1.";
 inline constexpr char _STR_TableDefinitionInvalid[] = "Definice tabulky %1 je chybná: %2";
 
 // Users and groups.

@@ -8,6 +8,7 @@
 #include "koPageControl.h"
 #include "koPanel.h"
 #include "koTestServices.h"
+#include "koMemo.h"
 #include "koTextEdit.h"
 
 #include <PgCluster.h>
@@ -214,6 +215,7 @@ protected:
             const QString database = pg.createDatabase(QStringLiteral("formctl%1").arg(++counter));
             ASSERT_FALSE(database.isEmpty()) << pg.errorText().toStdString();
             connection = SqlConnection::openPostgres(pg.socketDir(), pg.port(), database, pg.userName());
+            pgDatabase = database;
         }
         SqlStructure::createOrUpdate(*connection, pupilSchema(QStringLiteral("sznZaci")));
         SqlStructure::createOrUpdate(*connection, pupilSchema(QStringLiteral("sznZnamky")));
@@ -276,7 +278,17 @@ protected:
         return connection->selectValue(QStringLiteral("SELECT ID FROM sznZaci WHERE Nazev = ?"), {aName}).toInt();
     }
 
+    // A second connection to the same database: another person at another workstation.
+    std::unique_ptr<SqlConnection> ConnectAgain()
+    {
+        if (GetParam() == Engine::SQLite)
+            return SqlConnection::openSqlite(dir.filePath(QStringLiteral("form.sqlite")));
+        PgCluster &pg = PgCluster::instance();
+        return SqlConnection::openPostgres(pg.socketDir(), pg.port(), pgDatabase, pg.userName());
+    }
+
     QTemporaryDir dir;
+    QString pgDatabase;
     std::unique_ptr<SqlConnection> connection;
     FormServices services;
 };
@@ -423,6 +435,89 @@ TEST_P(FormDataControllerTest, FailingPostKeepsEditingAndShowsTheDatabaseMessage
     form->Key(Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(form->Table()->State(), DataSetState::Edit);
     EXPECT_EQ(services.Messages.size(), messages);
+}
+
+// Two people edit the same pupil's note: the other one saves first, from another connection. The form's
+// save is refused, says so, and shows the note as it is stored now; the person's own change, made again on
+// top of it, saves. A record deleted elsewhere is told the same way and leaves the list.
+TEST_P(FormDataControllerTest, PostOfARowChangedElsewhereIsRefusedAndTheFormReloadsIt)
+{
+    TableSchema schema = pupilSchema(QStringLiteral("sznPoznamky"));
+    schema.fields.append(SqlFieldSchema(QStringLiteral("Poznamka"), SqlFieldType::Memo));
+    SqlStructure::createOrUpdate(*connection, schema);
+    for (const char *name : {"Adam", "Běla"})
+        connection->exec(QStringLiteral("INSERT INTO sznPoznamky (Nazev, Poznamka) VALUES (?, ?)"),
+                         {QString::fromUtf8(name), QByteArray("původní poznámka")});
+    auto table = std::make_unique<SqlTable>(connection.get(), schema);
+    table->Open();
+    ListForm f(std::move(table), QStringLiteral("frmPoznamky"));
+    auto *memo = new TkoMemo(f.detail);
+    memo->SetFieldName(QStringLiteral("Poznamka"));
+    f.detail->layout()->addWidget(memo);
+    f.Show();
+    int failed = 0;
+    f.controller->AfterPostFailed = [&](QObject *) { ++failed; };
+    ASSERT_EQ(memo->toPlainText(), QStringLiteral("původní poznámka"));
+
+    std::unique_ptr<SqlConnection> other = ConnectAgain();
+    ASSERT_TRUE(other);
+    const auto noteOf = [this](const char *aName) {
+        return QString::fromUtf8(connection->selectValue(QStringLiteral("SELECT Poznamka FROM sznPoznamky WHERE Nazev = ?"),
+                                                         {QString::fromUtf8(aName)}).toByteArray());
+    };
+    {
+        SqlTable elsewhere(other.get(), schema);
+        elsewhere.Open();
+        ASSERT_TRUE(elsewhere.Locate(QStringLiteral("Nazev"), QStringLiteral("Adam")));
+        elsewhere.FieldByName(QStringLiteral("Poznamka"))->AsBytes();
+        elsewhere.Edit();
+        elsewhere.FieldByName(QStringLiteral("Poznamka"))->SetAsBytes("poznámka prvního učitele");
+        elsewhere.Post();
+    }
+
+    f.Key(Qt::Key_F2);
+    ASSERT_EQ(f.Table()->State(), DataSetState::Edit);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), memo);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral(" a druheho"));
+    const int before = int(services.Messages.size());
+    f.Key(Qt::Key_S, Qt::ControlModifier);
+
+    ASSERT_EQ(services.Messages.size(), before + 1);
+    EXPECT_TRUE(services.Messages.last().text.startsWith(QStringLiteral("Záznam byl mezitím změněn")))
+        << services.Messages.last().text.toStdString();
+    EXPECT_EQ(services.Messages.last().type, mtWarning);
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(noteOf("Adam"), QStringLiteral("poznámka prvního učitele")) << "the first save stays";
+    EXPECT_EQ(f.Table()->State(), DataSetState::Browse);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("poznámka prvního učitele")) << "the form shows the row as stored";
+    EXPECT_EQ(f.nazev->text(), QStringLiteral("Adam"));
+    EXPECT_EQ(f.States(), QStringLiteral("..NLnde..r"));
+    EXPECT_FALSE(f.Table()->ControlsDisabled());
+
+    // Made again on top of the other change, the edit saves.
+    f.Key(Qt::Key_F2);
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(memo, QStringLiteral(" a druheho"));
+    f.ClickButton(Ctl::bkPost);
+    EXPECT_EQ(services.Messages.size(), before + 1);
+    EXPECT_EQ(noteOf("Adam"), QStringLiteral("poznámka prvního učitele a druheho"));
+
+    // A pupil deleted elsewhere: the save says so and the pupil leaves the list.
+    f.ClickButton(Ctl::bkNext);
+    ASSERT_EQ(f.nazev->text(), QStringLiteral("Běla"));
+    f.Key(Qt::Key_F2);
+    other->exec(QStringLiteral("DELETE FROM sznPoznamky WHERE Nazev = ?"), {QStringLiteral("Běla")});
+    QTest::mouseClick(memo->viewport(), Qt::LeftButton);
+    QTest::keyClicks(memo, QStringLiteral("!"));
+    f.Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(services.Messages.size(), before + 2);
+    EXPECT_TRUE(services.Messages.last().text.startsWith(QStringLiteral("Záznam byl mezitím změněn")));
+    EXPECT_EQ(f.Table()->State(), DataSetState::Browse);
+    EXPECT_EQ(f.Table()->RecordCount(), 1);
+    EXPECT_EQ(f.nazev->text(), QStringLiteral("Adam"));
 }
 
 TEST_P(FormDataControllerTest, F8MarksShiftF8AndTheSelectionFilter)

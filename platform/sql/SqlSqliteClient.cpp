@@ -524,6 +524,8 @@ bool SqlSqliteClient::connectionLost(bool insideTransaction, QString &reason)
 bool SqlSqliteClient::warmUpStep()
 {
 #ifdef __linux__
+    if (s_busy > 0)
+        return m_warmUpOffset >= 0; // later, once the engine's statement is over
     const qint64 from = m_warmUpOffset;
     m_warmUpOffset = -1; // over, unless this step finds more to do
     if (from < 0 || !m_handle)

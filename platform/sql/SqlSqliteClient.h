@@ -18,6 +18,16 @@ class SqlSqliteClient : public SqlClient
 {
 public:
     SqlSqliteClient(const SqlDialect &dialect, sqlite3 *handle);
+    // Held while a long statement lets the program process its events from inside the engine (see
+    // SqlStructure::packTable): nothing of the warm-up may touch the engine's connection meanwhile.
+    class EngineBusy
+    {
+    public:
+        EngineBusy() { ++s_busy; }
+        ~EngineBusy() { --s_busy; }
+        EngineBusy(const EngineBusy &) = delete;
+        EngineBusy &operator=(const EngineBusy &) = delete;
+    };
     // Finalizes the kept statements: SQLite closes a connection only when none of them is left.
     ~SqlSqliteClient() override;
 
@@ -82,6 +92,7 @@ private:
 
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
+    static inline int s_busy = 0;
     QHash<QString, sqlite3_stmt *> m_prepared;
     // The kept statements run lately, found again by the storage of their text without hashing it (a caller
     // running the same long statement again and again passes the same text); the key holds that storage.

@@ -4,12 +4,14 @@
 #include "SqlSqliteClient.h"
 #include "SqlSqliteMap.h"
 
+#include "koException.h"
 #include "koSqlStrings.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
 
@@ -282,11 +284,23 @@ QList<SqlIndexSchema> SqlSqliteDialect::indexesOf(SqlConnection &conn, const QSt
 
 int SqlSqliteDialect::checkTable(SqlConnection &conn, const QString &table) const
 {
-    QSqlQuery query = conn.select(QStringLiteral("PRAGMA integrity_check(%1)").arg(quote(table)));
+    // A table whose root page is unreadable fails the check itself instead of listing problems.
     int errors = 0;
-    while (query.next())
-        if (query.value(0).toString() != QLatin1String("ok"))
-            ++errors;
+    try {
+        QSqlQuery query = conn.select(QStringLiteral("PRAGMA integrity_check(%1)").arg(quote(table)));
+        while (query.next())
+            if (query.value(0).toString() != QLatin1String("ok"))
+                ++errors;
+        if (query.lastError().isValid() && errors == 0) {
+            qWarning("koSql: integrity check of %s: %s", qPrintable(table), qPrintable(query.lastError().text()));
+            errors = 1;
+        }
+    } catch (const koDBConnectionLost &) {
+        throw;
+    } catch (const koDBException &e) {
+        qWarning("koSql: integrity check of %s: %s", qPrintable(table), e.what());
+        errors = 1;
+    }
     return errors;
 }
 

@@ -1,9 +1,12 @@
 #include "SqlStructure.h"
+#include "SqlSqliteClient.h"
 
 #include "koException.h"
 #include "koSqlStrings.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QElapsedTimer>
 #include <QSet>
 #include <QSqlQuery>
@@ -12,6 +15,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -559,8 +565,60 @@ void SqlStructure::packAll(SqlConnection &conn, const SqlProgressFn &progress)
     runAll(conn, Task::Pack, progress);
 }
 
-void SqlStructure::packTable(SqlConnection &conn, const QString &table)
+namespace {
+
+// The engine's steps between two ticks: a few milliseconds of work, so that a tick that only lets the
+// program process its pending events costs little of the pack.
+constexpr int EngineStepsPerTick = 10000;
+
+// Calls a tick from inside the engine while statements of the connection run, when the engine runs inside
+// this process (SQLite's progress handler); removed again when it goes.
+class EngineTicks
+{
+public:
+    EngineTicks(SqlConnection &conn, const std::function<bool()> &tick) : m_tick(tick)
+    {
+        if (!m_tick || conn.dialect().driverName() != QLatin1String("QSQLITE"))
+            return;
+        const QSqlDatabase db = conn.database();
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            return;
+        m_db = *static_cast<sqlite3 *const *>(handle.data());
+        if (m_db) {
+            m_busy.emplace();
+            sqlite3_progress_handler(m_db, EngineStepsPerTick, &EngineTicks::call, this);
+        }
+    }
+    ~EngineTicks()
+    {
+        if (m_db)
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+    EngineTicks(const EngineTicks &) = delete;
+    EngineTicks &operator=(const EngineTicks &) = delete;
+
+private:
+    // Nothing may leave the engine's call as an exception: a failing tick interrupts the statement.
+    static int call(void *self)
+    {
+        try {
+            return static_cast<EngineTicks *>(self)->m_tick() ? 0 : 1;
+        } catch (...) {
+            return 1;
+        }
+    }
+
+    const std::function<bool()> &m_tick;
+    sqlite3 *m_db = nullptr;
+    std::optional<SqlSqliteClient::EngineBusy> m_busy;
+};
+
+} // namespace
+
+void SqlStructure::packTable(SqlConnection &conn, const QString &table, const std::function<bool()> &tick)
 {
     conn.clearStatementCache();
+    const EngineTicks ticks(conn, tick);
     conn.execDirect(conn.dialect().packSql(table));
 }

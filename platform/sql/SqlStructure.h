@@ -42,7 +42,11 @@ public:
     static int checkAll(SqlConnection &conn, const SqlProgressFn &progress = {});
     static void reindexAll(SqlConnection &conn, const SqlProgressFn &progress = {});
     static void packAll(SqlConnection &conn, const SqlProgressFn &progress = {});
-    static void packTable(SqlConnection &conn, const QString &table);
+    // Packs the table (on SQLite the whole file). While an engine inside this process works, `tick` is called
+    // after every stretch of its work (a fixed number of its steps), so that the caller keeps its window
+    // responsive; a tick returning false interrupts the pack, which then raises and leaves the data as it was.
+    // A database server packs on its own: no ticks.
+    static void packTable(SqlConnection &conn, const QString &table, const std::function<bool()> &tick = {});
 
 private:
     static void syncIndexes(SqlConnection &conn, const TableSchema &schema);

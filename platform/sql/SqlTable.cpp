@@ -1,6 +1,7 @@
 #include "SqlTable.h"
 
 #include "koDataField.h"
+#include "koDBRecordChanged.h"
 #include "koException.h"
 #include "koSqlStrings.h"
 
@@ -408,7 +409,7 @@ void SqlTableProvider::UpdateRow(qint64 key, const RowValues &oldValues, RowValu
         sql += QStringLiteral(" AND ") + check;
     params << checkParams;
     if (c.exec(sql, params) == 0)
-        sqlRaise(QString::fromUtf8(_STR_RecordChanged));
+        throw koDBRecordChanged(QString::fromUtf8(_STR_RecordChanged));
 }
 
 void SqlTableProvider::DeleteRow(qint64 key)
@@ -417,7 +418,7 @@ void SqlTableProvider::DeleteRow(qint64 key)
     requireKey();
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.dialect().quote(schema().name), keyColumn());
     if (c.exec(sql, {key}) == 0)
-        sqlRaise(QString::fromUtf8(_STR_RecordChanged));
+        throw koDBRecordChanged(QString::fromUtf8(_STR_RecordChanged));
 }
 
 // ---------------------------------------------------------------- SqlTable

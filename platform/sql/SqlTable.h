@@ -20,7 +20,7 @@ KOSQL_EXPORT FieldType dataFieldType(SqlFieldType type);
 // - Edits are written back by the key. An update checks the original values of the changed fields (memos
 //   and blobs by their bytes as read), so a row that another user changed or deleted meanwhile is not
 //   overwritten: the update (or a delete of a vanished
-//   row) raises koDBException _STR_RecordChanged ("Záznam byl změněn nebo smazán jiným uživatelem.").
+//   row) raises koDBRecordChanged _STR_RecordChanged ("Záznam byl změněn nebo smazán jiným uživatelem.").
 // - Texts are cut to the declared size before they are written.
 // The connection is not owned. When it is destroyed first, the table is closed and forgets it; opening it
 // again raises koDBException _STR_NotConnected.

@@ -10,6 +10,15 @@ inline constexpr const char *_STR_NoTransaction = "Není zahájena žádná tran
 inline constexpr const char *_STR_BadTableDefinition = "Definici tabulky %1 nelze použít: %2";
 inline constexpr const char *_STR_TableMissing = "Tabulka %1 neexistuje.";
 inline constexpr const char *_STR_Cancelled = "Operace byla přerušena.";
+// Recovery of a damaged table of the embedded engine's file.
+inline constexpr const char *_STR_RecoveryCannotRead = "Soubor databáze %1 nelze číst: %2";
+inline constexpr const char *_STR_RecoveryNoDefinition = "Definici tabulky nelze přečíst; tabulka zůstala, jak byla.";
+inline constexpr const char *_STR_RecoveryDatabaseBusy =
+    "Databázi právě používá jiný program, její stránky proto nelze číst. Ukončete ostatní programy a opravu "
+    "spusťte znovu; tabulka zůstala, jak byla.";
+inline constexpr const char *_STR_RecoveryRowsUncounted =
+    "Tabulka %1: stránky s jejími záznamy nelze přečíst (%2) a žádný index neříká, kolik záznamů na nich bylo. "
+    "Tabulka zůstala, jak byla, aby se nic neztratilo bez povšimnutí.";
 inline constexpr const char *_STR_ValueOutOfRange = "Hodnota pole %1 je mimo povolený rozsah.";
 // A lost connection: %1 the database, %2 the engine's (or the file system's) reason.
 inline constexpr const char *_STR_ReconnectFailed =

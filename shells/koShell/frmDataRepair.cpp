@@ -324,6 +324,10 @@ void TfrmDataRepair::koDBTaskInfoChangeEvent(TkoDBTaskInfo &aInfo)
             AddResult(koShellText(texts.Cancelled).arg(aInfo.TableName));
         } else {
             AddResult(koShellText(texts.Done).arg(aInfo.TableName).arg(aInfo.ErrorCount));
+            if (!aInfo.Notice.isEmpty()) {
+                const QString operation = koShellText(texts.Cancelled).section(QLatin1Char(';'), 0, 0).arg(aInfo.TableName);
+                AddResult(operation + QLatin1Char(';') + aInfo.Notice);
+            }
         }
         repaint();
         QCoreApplication::processEvents();

@@ -11,6 +11,7 @@
 #include <koCustomModule.h>
 #include <koDatabaseServer.h>
 #include <koErrorDialog.h>
+#include <koDBRecordChanged.h>
 #include <koDataField.h>
 #include <koDataSrc.h>
 #include <koFormHeader.h>
@@ -786,6 +787,12 @@ void TfrmSetGroupAndUserRights::btnPostClick()
             m_users->Post();
             UserBrowseState();
         }
+    } catch (const koDBRecordChanged &) {
+        // Another administrator saved this group or user meanwhile: the edit is dropped and the rights are
+        // shown as they are stored now, to be changed again on top of theirs.
+        ShowMsgDlg(koApplicationTitle(), koShellText(_STR_RightsChangedMeanwhile), mtWarning, {mbOK});
+        btnStornoClick();
+        btnRefreshClick();
     } catch (const std::exception &error) {
         // The record stays in edit with the tree as it is: the person may try again or cancel.
         ShowError(koErrorText(error));

@@ -67,7 +67,7 @@ bool TkoAutoUpdate::DownloadAll(QString &aError, const std::function<void(const 
             needed += qMax<qint64>(0, part->Size);
     for (const auto &module : m_info.ModuleUpdateInfos)
         needed += qMax<qint64>(0, module->Size);
-    const qint64 available = QStorageInfo(UpdateFolder()).bytesAvailable();
+    const qint64 available = FreeSpace ? FreeSpace(UpdateFolder()) : QStorageInfo(UpdateFolder()).bytesAvailable();
     if (available >= 0 && needed > available) {
         constexpr qint64 MB = 1024 * 1024;
         aError = koShellText(_STR_UPD_NoSpace)

@@ -35,6 +35,9 @@ public:
     // Prepares the installation (TkoUpdateInfo::PrepareInstall) with every module of the manager.
     bool Prepare(TkoModuleManager *aManager, const std::function<void()> &aStep, QString &aError);
 
+    // The bytes free on the disk of a folder (negative: unknown); the system's own count unless set.
+    std::function<qint64(const QString &aFolder)> FreeSpace;
+
 private:
     TkoUpdateInfo &m_info;
     TkoUpdateDefinition m_definition;

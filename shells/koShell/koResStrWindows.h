@@ -143,6 +143,9 @@ inline constexpr char _STR_RightsSetPassword[] = "Změnit heslo";
 inline constexpr char _STR_RightsUserInfo[] = "Informace o uživateli";
 inline constexpr char _STR_RightsFunctions[] = "Funkce modulů";
 inline constexpr char _STR_RightsSaveQuestion[] = "Přístupová práva byla změněna. Uložit změny?";
+inline constexpr char _STR_RightsChangedMeanwhile[] =
+    "Záznam byl mezitím změněn jiným uživatelem. Přístupová práva se nyní zobrazují tak, jak jsou uložena; "
+    "proveďte svou změnu znovu.";
 inline constexpr char _STR_RightsTablesMissing[] = "Seznam skupin a uživatelů nelze otevřít.";
 
 // The data maintenance wizard.

@@ -7,7 +7,9 @@
 #include <SqlConnection.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
@@ -197,6 +199,105 @@ TEST_F(AdminScriptProcessTest, RepairDataEndsWithZeroAndWithOneOnAFailingTableWi
     EXPECT_EQ(runAdmin(QStringLiteral("repair.txt")), 1) << m_log.toStdString();
     EXPECT_TRUE(m_log.contains(QStringLiteral("tblVadna"))) << m_log.toStdString();
     EXPECT_TRUE(m_log.contains(QStringLiteral("údržba dat skončila s chybou"))) << m_log.toStdString();
+}
+
+// REPAIR DATA on a table whose first leaf page was zeroed. With an index that tells the lost rows, the table
+// is rebuilt, the rows of the page are kept with their names in tblPoskozena_Failed, the file is packed and the
+// script ends with 0. Without one, the lost rows can't be counted: the table fails by name, nothing is packed
+// (the free pages stay) and the script ends with 1. Either way the damaged file is copied aside first.
+TEST_F(AdminScriptProcessTest, RepairDataOnRealPageDamageRecoversOrFailsByNameWithoutPacking)
+{
+    writeScript(QStringLiteral("install.txt"), "INSTALL tstMain.so\n");
+    ASSERT_EQ(runAdmin(QStringLiteral("install.txt")), 0) << m_log.toStdString();
+    writeScript(QStringLiteral("repair.txt"), "REPAIR DATA\n");
+    const QString dataFile = TkoDatabaseServer::EmbeddedFileName(QDir(m_dir.path()).filePath(QStringLiteral("Data")),
+                                                                 QStringLiteral("Kolmar - Data"));
+    const QDir folder = QFileInfo(dataFile).dir();
+    const QString asidePattern = QFileInfo(dataFile).fileName() + QStringLiteral(".poskozena-*");
+    const auto freePages = [&dataFile] {
+        sqlite3 *db = nullptr;
+        int pages = -1;
+        if (sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(db, "PRAGMA freelist_count", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                pages = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        return pages;
+    };
+    for (const bool indexed : {true, false}) {
+        SCOPED_TRACE(indexed ? "indexed" : "without an index");
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        QByteArray sql = "DROP TABLE IF EXISTS tblPoskozena; DROP TABLE IF EXISTS tblPoskozena_Failed;"
+                         "CREATE TABLE tblPoskozena (ID INTEGER PRIMARY KEY AUTOINCREMENT, Jmeno TEXT, Popis BLOB);"
+                         "CREATE TABLE tblVypln (Data BLOB);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                         "INSERT INTO tblPoskozena (Jmeno, Popis) SELECT 'Jméno ' || i, zeroblob(300) FROM n;"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50) "
+                         "INSERT INTO tblVypln SELECT zeroblob(4000) FROM n; DROP TABLE tblVypln;";
+        if (indexed)
+            sql += "CREATE INDEX tblPoskozena_idxJmeno ON tblPoskozena (Jmeno);";
+        ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name = 'tblPoskozena'", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        const int root = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const int pageSize = 4096;
+        int leafRows = 0;
+        {
+            QFile f(dataFile);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_EQ(f.size() % pageSize, 0);
+            f.seek(qint64(root - 1) * pageSize);
+            const QByteArray rootPage = f.read(pageSize);
+            ASSERT_EQ(rootPage[0], char(5)) << "an interior root";
+            const auto be = [](const QByteArray &b, int pos, int n) {
+                quint32 v = 0;
+                for (int i = 0; i < n; ++i)
+                    v = (v << 8) | uchar(b[pos + i]);
+                return v;
+            };
+            const quint32 leaf = be(rootPage, int(be(rootPage, 12, 2)), 4);
+            f.seek(qint64(leaf - 1) * pageSize);
+            leafRows = int(be(f.read(pageSize), 3, 2));
+            f.seek(qint64(leaf - 1) * pageSize);
+            f.write(QByteArray(pageSize, '\0'));
+        }
+        const int freeBefore = freePages();
+        ASSERT_GT(freeBefore, 0);
+        for (const QString &old : folder.entryList({asidePattern}))
+            QFile::remove(folder.filePath(old));
+
+        const int code = runAdmin(QStringLiteral("repair.txt"));
+        EXPECT_EQ(folder.entryList({asidePattern}).filter(QRegularExpression(QStringLiteral("\\d$"))).size(), 1)
+            << "the damaged file is copied aside";
+        if (indexed) {
+            EXPECT_EQ(code, 0) << m_log.toStdString();
+            EXPECT_TRUE(m_log.contains(QStringLiteral("tblPoskozena_Failed"))) << m_log.toStdString();
+            EXPECT_EQ(freePages(), 0) << "packed";
+            ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(dataFile).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            const auto count = [db](const char *query) {
+                sqlite3_stmt *q = nullptr;
+                int n = -1;
+                if (sqlite3_prepare_v2(db, query, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+                    n = sqlite3_column_int(q, 0);
+                sqlite3_finalize(q);
+                return n;
+            };
+            EXPECT_EQ(count("SELECT COUNT(*) FROM tblPoskozena"), 200 - leafRows);
+            EXPECT_EQ(count("SELECT COUNT(*) FROM tblPoskozena_Failed WHERE Jmeno = 'Jméno ' || ID"), leafRows);
+            sqlite3_close(db);
+        } else {
+            EXPECT_EQ(code, 1) << m_log.toStdString();
+            EXPECT_TRUE(m_log.contains(QStringLiteral("tblPoskozena"))) << m_log.toStdString();
+            EXPECT_EQ(freePages(), freeBefore) << "nothing is packed after a table failed";
+        }
+    }
 }
 
 } // namespace

@@ -223,11 +223,13 @@ protected:
     }
 
     // Runs the update as the wizard does; the message of the step that refused it.
-    QString runUpdate(const TkoUpdateProxy &aProxy = {})
+    QString runUpdate(const TkoUpdateProxy &aProxy = {}, qint64 aFreeSpace = -1)
     {
         koUpdateInfo->Clear();
         TkoAutoUpdate update(*koUpdateInfo);
         update.Downloader().SetTransferTimeout(10000);
+        if (aFreeSpace >= 0)
+            update.FreeSpace = [aFreeSpace](const QString &) { return aFreeSpace; };
         QString error;
         if (update.GetInfo(aProxy, &m_kit->manager(), error) && update.DownloadAll(error)
             && update.Prepare(&m_kit->manager(), {}, error))
@@ -489,6 +491,41 @@ TEST_P(AutoUpdateTest, TheReplacedUpdaterCanBeRunByEveryone)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(site.programFile(QStringLiteral("koUpdater"))).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
+// A signed entry larger than the free space of the disk is refused before anything streams in: the disk has
+// room for the definition's files but one byte less than they need together.
+TEST_P(AutoUpdateTest, AnUpdateLargerThanTheFreeSpaceIsRefusedBeforeItStreams)
+{
+    UpdateSite site;
+    ASSERT_TRUE(site.started());
+    QByteArray definition = goodDefinition(site);
+    const QByteArray appSize = "Size=" + QByteArray::number(300 * 1024) + "\n";
+    ASSERT_TRUE(definition.contains(appSize));
+    site.publish(definition);
+    const QMap<QString, QByteArray> before = site.installation();
+    koUpdateInfo->Clear();
+    qint64 needed = 0;
+    {
+        TkoAutoUpdate probe(*koUpdateInfo);
+        QString error;
+        ASSERT_TRUE(probe.GetInfo({}, &m_kit->manager(), error)) << qPrintable(error);
+        for (const TkoPartUpdateInfo *part : {&koUpdateInfo->Updater, &koUpdateInfo->BaseComponents,
+                                              &koUpdateInfo->Server, &koUpdateInfo->App})
+            if (part->Update)
+                needed += part->Size;
+        for (const auto &module : koUpdateInfo->ModuleUpdateInfos)
+            needed += module->Size;
+    }
+    ASSERT_GE(needed, 300 * 1024);
+    const QString message = runUpdate({}, needed - 1);
+    EXPECT_TRUE(message.contains(t("nevejde na disk"))) << qPrintable(message);
+    EXPECT_EQ(site.updateFolder().filter(QStringLiteral("koUpdater-1.1")), QStringList()) << "nothing streamed in";
+    EXPECT_EQ(site.updateFolder().filter(QStringLiteral("kolmar-app")), QStringList());
+    EXPECT_EQ(site.installation(), before);
+    EXPECT_EQ(m_kit->installedRows(), m_installed);
+    // With exactly the room it needs, the same update goes through.
+    EXPECT_EQ(runUpdate({}, needed), QString());
 }
 
 // A server that takes the request and then sends nothing: the transfer ends once the silence lasts the

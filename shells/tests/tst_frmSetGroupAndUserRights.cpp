@@ -251,6 +251,40 @@ TEST_P(RightsEditorTest, SavingUnchangedWritesTheShownKeysInTreeOrderAndKeepsKey
     EXPECT_EQ(userRemoved(), QString());
 }
 
+// Two administrators edit the same group's rights: the other one saves first. Saving here is refused with
+// the message, the window shows the rights as the other one stored them, and a change made again on top of
+// them saves.
+TEST_P(RightsEditorTest, ASaveOverAnotherAdministratorsChangeIsRefusedAndTheRightsAreShownAsStored)
+{
+    setGroupList({key(QStringLiteral("Listed"))});
+    TfrmSetGroupAndUserRights &window = openWindow();
+    ASSERT_TRUE(clickGroup(m_groupID));
+    ASSERT_EQ(stateOf(QStringLiteral("Forbidden")), State::Denied);
+    window.btnEdit()->trigger();
+    clickNode(QStringLiteral("Parent"));
+    ASSERT_EQ(stateOf(QStringLiteral("Parent")), State::Allowed);
+    // The other administrator allows Forbidden and saves.
+    setGroupList({key(QStringLiteral("Listed")), key(QStringLiteral("Forbidden"))});
+    kit().clearShown();
+    window.btnPost()->trigger();
+    ASSERT_EQ(kit().shownTexts().size(), 1) << qPrintable(kit().shownTexts().join('\n'));
+    EXPECT_TRUE(kit().shownTexts().first().contains(t("mezitím změněn"))) << qPrintable(kit().shownTexts().first());
+    EXPECT_EQ(StringToList(groupList()), keys({QStringLiteral("Listed"), QStringLiteral("Forbidden")}))
+        << "the other administrator's save stays";
+    EXPECT_EQ(stateOf(QStringLiteral("Forbidden")), State::Allowed) << "the window shows the rights as stored";
+    EXPECT_EQ(stateOf(QStringLiteral("Parent")), State::Denied);
+    EXPECT_TRUE(window.btnEdit()->isEnabled());
+    EXPECT_FALSE(window.btnPost()->isEnabled());
+
+    window.btnEdit()->trigger();
+    clickNode(QStringLiteral("Parent"));
+    window.btnPost()->trigger();
+    EXPECT_EQ(kit().shownTexts().size(), 1);
+    const QStringList saved = StringToList(groupList());
+    EXPECT_TRUE(saved.contains(key(QStringLiteral("Parent"))));
+    EXPECT_TRUE(saved.contains(key(QStringLiteral("Forbidden"))));
+}
+
 TEST_P(RightsEditorTest, TheAdministratorsCannotBeGivenOtherRights)
 {
     setGroupList({});

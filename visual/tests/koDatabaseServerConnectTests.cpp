@@ -246,6 +246,61 @@ TEST_F(ServerConnectTest, AnEmptyOrMissingAliasFolderIsAConnectionFailureNeverAT
     }
 }
 
+// A restore that put back only one database, or the copies under other names, is no first start: the engine
+// would create empty databases in their place and the programs would start on them as if nothing were wrong.
+// The connection is refused with a message naming the files, and nothing is created; with both files in place
+// it connects.
+TEST_F(ServerConnectTest, AMissingEmbeddedDatabaseWhereARestoreWasMeantIsNeverCreatedEmpty)
+{
+    struct Case {
+        const char *name;
+        QStringList files; // made in the folders before connecting (folder/name)
+        QString named;     // what the message names
+        bool connects;
+    };
+    const Case cases[] = {
+        {"Internal put back, Data missing", {"internal/Kolmar - Internal.sqlite"}, "Kolmar - Data.sqlite", false},
+        {"Data put back, Internal missing", {"data/Kolmar - Data.sqlite"}, "Kolmar - Internal.sqlite", false},
+        {"a server's copies under their database names", {"data/kolmar_data.sqlite", "internal/kolmar_internal.sqlite"}, "kolmar_data.sqlite", false},
+        {"both put back", {"data/Kolmar - Data.sqlite", "internal/Kolmar - Internal.sqlite"}, QString(), true},
+    };
+    m_server.SetConnector(std::make_unique<FakeConnector>(m_attempts, m_dir.path(), [](const QString &, int) { return false; }));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir site;
+        QDir(site.path()).mkpath("data");
+        QDir(site.path()).mkpath("internal");
+        for (const QString &file : c.files) {
+            std::unique_ptr<SqlConnection> made = SqlConnection::openSqlite(site.filePath(file));
+            made->execDirect(QStringLiteral("CREATE TABLE obnovena (a INTEGER)"));
+        }
+        m_server.AliasPathData = site.filePath("data");
+        m_server.AliasPathSystem = site.filePath("internal");
+        m_failed = 0;
+        m_errors.clear();
+        m_server.Connect();
+        EXPECT_EQ(m_server.IsConnected(), c.connects);
+        if (c.connects) {
+            EXPECT_TRUE(m_server.Connection(false).tableExists("obnovena"));
+            EXPECT_TRUE(m_errors.isEmpty());
+            m_server.Disconnect();
+            continue;
+        }
+        EXPECT_EQ(m_failed, 1);
+        ASSERT_EQ(m_errors.size(), 1);
+        EXPECT_TRUE(m_errors.first().contains(c.named)) << qPrintable(m_errors.first());
+        EXPECT_TRUE(m_errors.first().contains(t("nebyl"))) << qPrintable(m_errors.first());
+        QStringList there;
+        for (const char *folder : {"data", "internal"})
+            for (const QString &name : QDir(site.filePath(folder)).entryList(QDir::Files))
+                there << QStringLiteral("%1/%2").arg(QLatin1String(folder), name);
+        QStringList expected = c.files;
+        there.sort();
+        expected.sort();
+        EXPECT_EQ(there, expected) << "nothing was created";
+    }
+}
+
 TEST_F(ServerConnectTest, OperationsWhileNotConnectedRaiseTheCzechMessage)
 {
     try {

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -345,101 +346,275 @@ TEST_P(TablesTest, MaintenanceReportsAFailingTableAndGoesOnWithTheNext)
     }
 }
 
-// Recovery on real damage of the embedded engine's file. Before its first change the damaged file is copied
-// aside as it is. Damage to an index is mended (the index is rebuilt from the rows, which all stay); damage to
-// the table's own pages can't be mended by rebuilding indexes: the table is reported as failed by name and the
-// run fails, so that nothing is packed over rows that can't be read.
-TEST_P(TablesTest, RecoveryOfDamagedPagesMendsIndexesAndReportsTablesStillDamaged)
+namespace {
+
+quint32 be(const QByteArray &bytes, int pos, int size)
+{
+    quint32 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | uchar(bytes[pos + i]);
+    return v;
+}
+
+// The damage done to the file of sznTemCelky (300 units; unit i has ID i, Nazev "Celek i", and a Popis long
+// enough for a dozen rows per page, a few of them spilling into overflow pages).
+enum class Damage { LowerCellCount, Zero, ZeroOverflow };
+enum class Tree { Table, Index };
+
+} // namespace
+
+// Recovery on real damage of the embedded engine's file, one case per row. Before its first change the
+// damaged file is copied aside as it is. A damaged table is rebuilt from what its pages hold (cells hidden by
+// a lowered cell count included); the rows no page holds any more are told by the index: with every column
+// in it they come back whole, otherwise they are kept with their key and name in sznTemCelky_Failed and
+// counted. Rows that can't even be counted (no index) leave the table as it was and fail it by name, so that
+// nothing is packed. Each mended database then packs to a file the engine's own check finds sound.
+TEST_P(TablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
 {
     if (GetParam() != TestEngine::Sqlite)
         GTEST_SKIP() << "pages of a file: the embedded engine only";
     const struct
     {
         const char *name;
-        bool indexPage;
-        int offset;
-        QByteArray bytes;
+        Tree tree;
+        Damage damage;
+        bool indexed;
+        bool wholeRowsInIndex; // the index holds every column (no Popis)
         bool mended;
+        bool leafRowsFail;     // the damaged leaf's rows end in the failed-rows table
     } cases[] = {
-        {"index page with a lowered cell count", true, 3, QByteArray("\0\1", 2), true},
-        {"table page with a lowered cell count", false, 3, QByteArray("\0\1", 2), false},
-        {"zeroed table page", false, 0, QByteArray(), false},
+        {"table leaf with a lowered cell count", Tree::Table, Damage::LowerCellCount, true, false, true, false},
+        {"zeroed table leaf", Tree::Table, Damage::Zero, true, false, true, true},
+        {"zeroed table leaf, every column indexed", Tree::Table, Damage::Zero, true, true, true, false},
+        {"zeroed overflow page of one row", Tree::Table, Damage::ZeroOverflow, true, false, true, false},
+        {"index leaf with a lowered cell count", Tree::Index, Damage::LowerCellCount, true, false, true, false},
+        {"zeroed index leaf", Tree::Index, Damage::Zero, true, false, true, false},
+        {"zeroed table leaf without an index", Tree::Table, Damage::Zero, false, false, false, false},
     };
+    const QString file = data().databaseName();
+    const QDir folder = QFileInfo(file).dir();
+    const QString asidePattern = QFileInfo(file).fileName() + QStringLiteral(".poskozena-*");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
+        for (const QString &table : data().tableNames())
+            data().execDirect(QStringLiteral("DROP TABLE \"%1\"").arg(table));
         TestModule module("koVyuka");
-        if (data().tableNames().contains(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive))
-            data().execDirect(QStringLiteral("DROP TABLE sznTemCelky"));
-        ASSERT_TRUE(server().TableCreateOrUpdate(false, temCelky(module)));
-        for (int i = 0; i < 40; ++i)
-            data().exec(QStringLiteral("INSERT INTO sznTemCelky (Nazev) VALUES (?)"), {QStringLiteral("Celek %1").arg(i)});
-        const QString file = data().databaseName();
+        TkoTableDef &def = module.table("sznTemCelky");
+        TestModule::field(def, "Nazev", koftString, 60);
+        if (!c.wholeRowsInIndex)
+            TestModule::field(def, "Popis", koftMemo);
+        if (c.indexed)
+            TestModule::index(def, "idxNazev", "Nazev");
+        ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+        for (int i = 1; i <= 300; ++i) {
+            if (c.wholeRowsInIndex) {
+                data().exec(QStringLiteral("INSERT INTO sznTemCelky (Nazev) VALUES (?)"), {QStringLiteral("Celek %1").arg(i)});
+            } else {
+                // Units 3 and 4 spill into overflow pages.
+                const QByteArray popis = QByteArray(i == 3 || i == 4 ? 9000 : 300, char('a' + i % 26));
+                data().exec(QStringLiteral("INSERT INTO sznTemCelky (Nazev, Popis) VALUES (?, ?)"),
+                            {QStringLiteral("Celek %1").arg(i), popis});
+            }
+        }
         const int pageSize = data().selectValue(QStringLiteral("PRAGMA page_size")).toInt();
-        const int page = data().selectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = ? AND "
-                                                           "lower(tbl_name) = 'szntemcelky' ORDER BY name"),
-                                            {c.indexPage ? QStringLiteral("index") : QStringLiteral("table")})
-                             .toInt();
-        ASSERT_GT(page, 1);
+        const quint32 root = data().selectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE type = ? AND "
+                                                               "lower(tbl_name) = 'szntemcelky' ORDER BY name"),
+                                                {c.tree == Tree::Table ? QStringLiteral("table") : QStringLiteral("index")})
+                                .toUInt();
+        ASSERT_GT(root, 1u);
         data().execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         server().Disconnect();
+        int leafRows = 0;
+        QByteArray damaged;
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.seek(qint64(page - 1) * pageSize + c.offset));
-            f.write(c.bytes.isEmpty() ? QByteArray(pageSize, '\0') : c.bytes);
+            const auto page = [&f, pageSize](quint32 n) {
+                f.seek(qint64(n - 1) * pageSize);
+                return f.read(pageSize);
+            };
+            const QByteArray rootBytes = page(root);
+            ASSERT_TRUE(rootBytes[0] == 5 || rootBytes[0] == 2) << "the root is an interior page";
+            // The first leaf: the left child of the root's first cell.
+            const quint32 leaf = be(rootBytes, int(be(rootBytes, 12, 2)), 4);
+            const QByteArray leafBytes = page(leaf);
+            leafRows = int(be(leafBytes, 3, 2));
+            ASSERT_GT(leafRows, 2);
+            quint32 target = leaf;
+            int offset = 0;
+            QByteArray bytes(pageSize, '\0');
+            if (c.damage == Damage::LowerCellCount) {
+                offset = 3;
+                bytes = QByteArray("\0\1", 2);
+            } else if (c.damage == Damage::ZeroOverflow) {
+                // Unit 3's cell: payload size, rowid, then the local part ends with its first overflow page.
+                const int cell = int(be(leafBytes, 8 + 2 * 2, 2));
+                int pos = cell;
+                const auto varint = [&leafBytes, &pos] {
+                    quint64 v = 0;
+                    for (int i = 0; i < 9; ++i) {
+                        const uchar b = uchar(leafBytes[pos++]);
+                        v = (v << 7) | (b & 0x7f);
+                        if (!(b & 0x80))
+                            break;
+                    }
+                    return v;
+                };
+                const quint64 size = varint();
+                ASSERT_EQ(varint(), 3u);
+                const qint64 usable = pageSize, maxLocal = usable - 35, minLocal = (usable - 12) * 32 / 255 - 23;
+                ASSERT_GT(qint64(size), maxLocal);
+                const qint64 k = minLocal + (qint64(size) - minLocal) % (usable - 4);
+                const qint64 local = k <= maxLocal ? k : minLocal;
+                target = be(leafBytes, pos + int(local), 4);
+            }
+            f.seek(qint64(target - 1) * pageSize + offset);
+            f.write(bytes);
+            f.close();
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            damaged = f.readAll();
         }
-        const QByteArray damaged = [&file] {
-            QFile f(file);
-            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-        }();
         server().Connect();
-        for (const QString &old : QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".poskozena-*")}))
-            QFile::remove(QDir(QFileInfo(file).path()).filePath(old));
+        for (const QString &old : folder.entryList({asidePattern}))
+            QFile::remove(folder.filePath(old));
 
         m_errors.clear();
         TkoDBTaskInfo info;
-        int errorsFound = 0;
-        info.OnChangeEvent = [&errorsFound](TkoDBTaskInfo &i) {
-            if (i.TableDone && i.TableName.compare(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive) == 0)
+        int errorsFound = -1;
+        QString notice;
+        info.OnChangeEvent = [&](TkoDBTaskInfo &i) {
+            if (i.TableDone && i.TableName.compare(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive) == 0) {
                 errorsFound = i.ErrorCount;
+                notice = i.Notice;
+            }
         };
         EXPECT_EQ(server().TablesRecover(info), c.mended);
         EXPECT_EQ(info.FailedTables, c.mended ? 0 : 1);
-        if (c.mended) {
-            EXPECT_GT(errorsFound, 0);
-            EXPECT_EQ(data().selectValue(QStringLiteral("SELECT COUNT(*) FROM sznTemCelky")).toInt(), 40);
-            EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        } else {
+
+        QStringList aside;
+        for (const QString &name : folder.entryList({asidePattern}))
+            if (!name.endsWith(QLatin1String("-wal")))
+                aside << name;
+        ASSERT_EQ(aside.size(), 1) << "the damaged file is copied aside once, before the first change";
+        {
+            QFile copy(folder.filePath(aside.first()));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(copy.readAll() == damaged);
+        }
+        for (const QString &name : folder.entryList({asidePattern}))
+            QFile::remove(folder.filePath(name));
+
+        if (!c.mended) {
             EXPECT_TRUE(info.LastError.contains(QStringLiteral("sznTemCelky"), Qt::CaseInsensitive)) << qPrintable(info.LastError);
             EXPECT_EQ(m_errors.size(), 1);
-        }
-        const QStringList copies =
-            QDir(QFileInfo(file).path()).entryList({QFileInfo(file).fileName() + QStringLiteral(".poskozena-*")});
-        QStringList aside; // the copies of the file itself; its log's copy ends with "-wal"
-        for (const QString &name : copies) {
-            if (name.endsWith(QLatin1String("-wal")))
-                QFile::remove(QDir(QFileInfo(file).path()).filePath(name));
-            else
-                aside << name;
-        }
-        // A table whose pages can't even be counted is never changed, so nothing needs keeping aside for it.
-        if (c.offset != 0) {
-            EXPECT_EQ(aside.size(), 1) << "the damaged file is copied aside once, before the first change";
-        }
-        EXPECT_LE(aside.size(), 1);
-        for (const QString &name : aside) {
-            QFile copy(QDir(QFileInfo(file).path()).filePath(name));
-            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-            EXPECT_EQ(copy.readAll(), damaged);
-            copy.remove();
-        }
-        if (!c.mended) {
+            EXPECT_FALSE(QFile::exists(file + QStringLiteral("_Failed")));
+            QFile now(file);
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(now.readAll() == damaged) << "a table that can't be counted is left as it was";
             server().Disconnect();
-            QFile::remove(file);
-            for (const char *part : {"-wal", "-shm"})
+            const QString internal = TkoDatabaseServer::EmbeddedFileName(server().AliasPathSystem, server().AliasNameSystem);
+            for (const char *part : {"", "-wal", "-shm"}) {
                 QFile::remove(file + QLatin1String(part));
+                QFile::remove(internal + QLatin1String(part));
+            }
             server().Connect();
+            continue;
         }
+        EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
+        const int failedRows = c.leafRowsFail ? leafRows : c.damage == Damage::ZeroOverflow ? 1 : 0;
+        EXPECT_EQ(errorsFound, failedRows);
+        EXPECT_FALSE(notice.isEmpty()) << "the result tells what became of the rows";
+        EXPECT_EQ(data().selectValue(QStringLiteral("SELECT COUNT(*) FROM sznTemCelky")).toInt(), 300 - failedRows);
+        const bool failedTable = data().tableNames().contains(QStringLiteral("sznTemCelky_Failed"), Qt::CaseInsensitive);
+        EXPECT_EQ(failedTable, failedRows > 0);
+        if (failedTable) {
+            // The failed rows: their keys and names from the index, in no other table.
+            QSqlQuery q = data().select(QStringLiteral("SELECT ID, Nazev, Popis FROM sznTemCelky_Failed ORDER BY ID"));
+            QList<int> ids;
+            while (q.next()) {
+                ids << q.value(0).toInt();
+                EXPECT_EQ(q.value(1).toString(), QStringLiteral("Celek %1").arg(q.value(0).toInt()));
+                EXPECT_TRUE(q.value(2).isNull());
+            }
+            QList<int> expected;
+            if (c.damage == Damage::ZeroOverflow)
+                expected << 3;
+            else
+                for (int i = 1; i <= leafRows; ++i)
+                    expected << i;
+            EXPECT_EQ(ids, expected);
+            EXPECT_EQ(data().selectValue(QStringLiteral("SELECT COUNT(*) FROM sznTemCelky WHERE ID IN (SELECT ID FROM sznTemCelky_Failed)")).toInt(), 0);
+        }
+        // Every row kept is as it was written.
+        {
+            QSqlQuery q = data().select(c.wholeRowsInIndex ? QStringLiteral("SELECT ID, Nazev, NULL FROM sznTemCelky ORDER BY ID")
+                                                           : QStringLiteral("SELECT ID, Nazev, Popis FROM sznTemCelky ORDER BY ID"));
+            int wrong = 0;
+            while (q.next()) {
+                const int id = q.value(0).toInt();
+                wrong += q.value(1).toString() != QStringLiteral("Celek %1").arg(id);
+                if (!c.wholeRowsInIndex)
+                    wrong += q.value(2).toByteArray() != QByteArray(id == 3 || id == 4 ? 9000 : 300, char('a' + id % 26));
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+        // The rebuilt table keeps its index and its AutoInc counter.
+        if (c.indexed) {
+            EXPECT_EQ(data().selectValue(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND "
+                                                        "lower(tbl_name) = 'szntemcelky'")).toInt(), 1);
+        }
+        data().exec(QStringLiteral("INSERT INTO sznTemCelky (Nazev) VALUES (?)"), {QStringLiteral("nový")});
+        EXPECT_EQ(data().selectValue(QStringLiteral("SELECT ID FROM sznTemCelky WHERE Nazev = ?"), {QStringLiteral("nový")}).toInt(), 301);
+        TkoDBTaskInfo pack;
+        EXPECT_TRUE(server().TablesPack(pack));
+        EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+}
+
+// The pack of the embedded engine's file runs inside the engine for as long as the file is large: meanwhile
+// the program's events keep being processed (a timer of the window goes on firing) and the window is told
+// of progress; a cancel from the window interrupts the pack, which leaves the file as it was.
+TEST_P(TablesTest, APackKeepsEventsFlowingAndACancelInterruptsIt)
+{
+    if (GetParam() != TestEngine::Sqlite)
+        GTEST_SKIP() << "a database server packs on its own";
+    ASSERT_TRUE(createValueTable("tVelka"));
+    data().transactionStart();
+    data().execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
+                                     "INSERT INTO tVelka (Hodnota) SELECT i FROM n"));
+    data().transactionCommit();
+    data().exec(QStringLiteral("DELETE FROM tVelka WHERE Hodnota >= 100000"));
+    const int freeBefore = data().selectValue(QStringLiteral("PRAGMA freelist_count")).toInt();
+    ASSERT_GT(freeBefore, 0);
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        int timerFired = 0, changesDuringPack = 0;
+        bool packing = false;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (packing)
+                ++timerFired;
+        });
+        timer.start();
+        TkoDBTaskInfo info;
+        info.OnChangeEvent = [&](TkoDBTaskInfo &i) {
+            if (!i.TableDone) {
+                packing = changesDuringPack == 0 || packing;
+                if (packing && ++changesDuringPack == 2 && cancel)
+                    i.Cancel = true;
+            } else {
+                packing = false;
+            }
+        };
+        EXPECT_TRUE(server().TablesPack(info));
+        timer.stop();
+        EXPECT_GT(timerFired, 0) << "the window's timer fired while the engine packed";
+        EXPECT_GE(changesDuringPack, 2) << "the window heard of the pack while it ran";
+        EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA freelist_count")).toInt(), cancel ? freeBefore : 0);
+        EXPECT_EQ(data().recordCount(QStringLiteral("tVelka")), 100000);
+        EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
     }
 }
 

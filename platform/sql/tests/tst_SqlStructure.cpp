@@ -423,6 +423,56 @@ TEST_P(SqlStructureTest, MaintenanceReportsEveryTableAndCanBeCancelled)
     EXPECT_EQ(records.value(0), 1);
 }
 
+// A pack of a large file keeps the program's events flowing while the engine works: the ticks come from inside
+// the pack (an event posted before it is delivered by one of them), and a tick that says stop interrupts the
+// pack, which leaves every row and the free pages as they were. A database server packs on its own: no ticks.
+TEST_P(SqlStructureTest, APackTicksFromInsideTheEngineAndAStopLeavesTheDataAsItWas)
+{
+    SqlStructure::createOrUpdate(*conn, declaredTable("sznVelka", {field("Text", SqlFieldType::Memo)}));
+    conn->transactionStart();
+    for (int i = 0; i < 20000; ++i)
+        conn->exec("INSERT INTO sznVelka (Text) VALUES (?)", {QByteArray(100, char('a' + i % 26))});
+    conn->transactionCommit();
+    conn->exec("DELETE FROM sznVelka WHERE ID > 10000");
+    const bool inProcess = GetParam() == Engine::Sqlite;
+    const auto freePages = [this, inProcess] {
+        return inProcess ? conn->selectValue("PRAGMA freelist_count").toInt() : 0;
+    };
+    const int freeBefore = freePages();
+    if (inProcess) {
+        ASSERT_GT(freeBefore, 0);
+    }
+
+    // Stopped at the second tick.
+    int ticks = 0;
+    if (inProcess) {
+        EXPECT_THROW(SqlStructure::packTable(*conn, "sznVelka", [&ticks] { return ++ticks < 2; }), koDBException);
+        EXPECT_EQ(ticks, 2);
+        EXPECT_EQ(freePages(), freeBefore);
+        EXPECT_EQ(conn->recordCount("sznVelka"), 10000);
+    }
+
+    // A posted event is delivered by a tick, while the pack is still running.
+    ticks = 0;
+    int deliveredAtTick = -1;
+    QObject receiver;
+    QMetaObject::invokeMethod(&receiver, [&] { deliveredAtTick = ticks; }, Qt::QueuedConnection);
+    SqlStructure::packTable(*conn, "sznVelka", [&ticks] {
+        ++ticks;
+        QCoreApplication::processEvents();
+        return true;
+    });
+    if (inProcess) {
+        EXPECT_GT(ticks, 2) << "the engine ticks all through the pack";
+        EXPECT_EQ(deliveredAtTick, 1) << "the event came during the pack, at its first tick";
+        EXPECT_EQ(freePages(), 0);
+    } else {
+        EXPECT_EQ(ticks, 0);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(conn->recordCount("sznVelka"), 10000);
+}
+
 TEST_P(SqlStructureTest, IndexDeclaredDifferentlyIsRebuilt)
 {
     TableSchema schema = declaredTable("sznTrida", {field("Rocnik", SqlFieldType::Integer), field("Nazev", SqlFieldType::String, 10)},
