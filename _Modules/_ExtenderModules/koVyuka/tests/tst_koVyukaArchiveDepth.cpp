@@ -60,6 +60,17 @@ void typeInto(QWidget *aEdit, const QString &aText)
     QApplication::processEvents();
 }
 
+// Shows the import wizard, moves past its first page and types the file's path into the source field.
+TkoWizard *typeSourceFile(TfrmVyukaTemCelkyImport &aForm, const QString &aFile)
+{
+    aForm.show();
+    QApplication::processEvents();
+    TkoWizard *wizard = aForm.wzrdImport;
+    click(wizard->Button(TkoWizardButton::Next));
+    typeInto(aForm.dtSourceFileName, aFile);
+    return wizard;
+}
+
 // Clicks on a unit of a tree (its levels above must be open).
 void clickItem(QTreeWidget *aTree, QTreeWidgetItem *aItem)
 {
@@ -302,11 +313,7 @@ TEST_P(ArchiveDepthTest, AnArchiveDeeperThanTheLimitIsRefusedBeforeAnythingIsWri
     // In the wizard: the reason is told, the page stays, no tree is filled.
     const QString deep = m_dir.filePath(QStringLiteral("retez27000.tem"));
     TfrmVyukaTemCelkyImport form;
-    form.show();
-    QApplication::processEvents();
-    TkoWizard *wizard = form.wzrdImport;
-    click(button(wizard, TkoWizardButton::Next));
-    typeInto(form.dtSourceFileName, deep);
+    TkoWizard *wizard = typeSourceFile(form, deep);
     ASSERT_TRUE(button(wizard, TkoWizardButton::Next)->isEnabled()) << "recognised as an archive of ours";
     const int before = count("sznTemCelky");
     m_kit->shown().clear();
@@ -408,11 +415,7 @@ TEST_P(ArchiveDepthTest, AnExistingDeepTreeOpensInBothWizards)
     const QString file = m_dir.filePath(QStringLiteral("dno.tem"));
     koVyukaExportArchive(koVyukaUnitsToExport(bottom, true), file);
     TfrmVyukaTemCelkyImport form;
-    form.show();
-    QApplication::processEvents();
-    TkoWizard *wizard = form.wzrdImport;
-    click(button(wizard, TkoWizardButton::Next));
-    typeInto(form.dtSourceFileName, file);
+    TkoWizard *wizard = typeSourceFile(form, file);
     click(button(wizard, TkoWizardButton::Next));
     ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageContent);
     EXPECT_TRUE(form.pnlImportTypeSelect->isVisible()) << "the bottom unit is in the database";
@@ -439,11 +442,7 @@ TEST_P(ArchiveDepthTest, ADestinationDeletedMeanwhileIsRefusedAndNothingIsWritte
     const QString file = smallArchive();
     const int32_t destination = unit(-1, QStringLiteral("Cíl"), 2);
     TfrmVyukaTemCelkyImport form;
-    form.show();
-    QApplication::processEvents();
-    TkoWizard *wizard = form.wzrdImport;
-    click(button(wizard, TkoWizardButton::Next));
-    typeInto(form.dtSourceFileName, file);
+    TkoWizard *wizard = typeSourceFile(form, file);
     click(button(wizard, TkoWizardButton::Next));
     ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageContent);
     ASSERT_TRUE(form.rbImportAsNew->isChecked());
@@ -641,11 +640,7 @@ TEST_P(ArchiveDepthTest, TheArchiveIsReadInPlaceAndNeverCopied)
     QStringList opened;
     ZipReader::setOpenObserver([&opened](const QString &aFile) { opened << QFileInfo(aFile).absoluteFilePath(); });
     TfrmVyukaTemCelkyImport form;
-    form.show();
-    QApplication::processEvents();
-    TkoWizard *wizard = form.wzrdImport;
-    click(button(wizard, TkoWizardButton::Next));
-    typeInto(form.dtSourceFileName, file);
+    TkoWizard *wizard = typeSourceFile(form, file);
     click(button(wizard, TkoWizardButton::Next));
     ASSERT_EQ(wizard->ActivePage(), TfrmVyukaTemCelkyImport::pageContent);
     ASSERT_TRUE(form.rbImportAsNew->isChecked());
