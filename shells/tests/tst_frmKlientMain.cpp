@@ -621,9 +621,9 @@ TEST_P(KlientMainTest, TheShippedModulesFillTheCatalogue)
 }
 
 // Every window the shipped modules open from the catalogue, and the main window itself, fits a screen of
-// 1366 x 768 (less a title bar of 30 pixels): its minimum size is no larger. Each function is run by Enter as a
-// person does; a modal window is measured and closed once it has settled, the others when the function is back.
-// Disabled until it has been run against the shipped modules.
+// 1366 x 768 (less a title bar of 30 pixels): neither its minimum size nor the size it opens with is larger. Each
+// function is run by Enter as a person does; a modal window is measured and closed once it has settled, the others
+// when the function is back.
 TEST_P(KlientMainTest, EveryWindowOfTheShippedModulesFitsASmallScreen)
 {
     const QSize screen(1366, 738);
@@ -642,6 +642,9 @@ TEST_P(KlientMainTest, EveryWindowOfTheShippedModulesFitsASmallScreen)
         measured << name;
         if (minimum.width() > screen.width() || minimum.height() > screen.height())
             tooLarge << QStringLiteral("%1 needs %2 x %3").arg(name).arg(minimum.width()).arg(minimum.height());
+        const QSize opened = aWindow->size();
+        if (opened.width() > screen.width() || opened.height() > screen.height())
+            tooLarge << QStringLiteral("%1 opens at %2 x %3").arg(name).arg(opened.width()).arg(opened.height());
     };
     measure(&window, QStringLiteral("koKlient"));
     QSet<QWidget *> seen{&window};

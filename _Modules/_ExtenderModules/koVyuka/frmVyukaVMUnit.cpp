@@ -11,6 +11,7 @@
 #include <koDataSet.h>
 #include <koErrorDialog.h>
 #include <koFormHeader.h>
+#include <koFormSaver.h>
 #include <koInnerRichMemo.h>
 #include <koProgramTitle.h>
 #include <koProgressIntfUnit.h>
@@ -144,7 +145,17 @@ TfrmVyukaVM::TfrmVyukaVM(QWidget *aParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     BuildFrame();
     ConnectCommands();
-    resize(1280, 800);
+    // The commands of the tool bars have no menu of their own: Tab reaches them and Space runs them (or opens
+    // their list), so a material, its chapters and its selection rules can be made without a mouse.
+    for (QToolBar *bar : findChildren<QToolBar *>())
+        for (QToolButton *button : bar->findChildren<QToolButton *>())
+            button->setFocusPolicy(Qt::TabFocus);
+    // No material is shown before the folders are read: the window opens without the chapter area, whose
+    // settings would otherwise set its first size.
+    pnlVMContent->hide();
+    resize(1280, 720);
+    // On a smaller screen the window opens as large as the screen allows, never past its edge.
+    koPlaceForm(this, nullptr);
 }
 
 TfrmVyukaVM::~TfrmVyukaVM() = default;

@@ -183,6 +183,8 @@ protected:
     void Open()
     {
         m_window = new TfrmVyukaVM;
+        // the size it opens with on a screen of 1366 x 768 (the test's own screen is smaller)
+        m_window->resize(1280, 720);
         m_window->show();
         m_window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(m_window));
@@ -464,6 +466,53 @@ TEST_P(VyukaVMWindowTest, AWrittenTestAndTestMaterialWithRulesIsWrittenAsTheTeac
     EXPECT_FALSE(m_window->barVMItems->isVisible());
     Picture(QStringLiteral("frmVyukaVM_PisemkaTest_Browse"));
     EXPECT_FALSE(m_transactionAtQuestion);
+}
+
+// The commands of the tool bars are reached by Tab and run by Space: a material, its name and a selection rule
+// made and saved without a mouse.
+TEST_P(VyukaVMWindowTest, AMaterialAndItsRuleAreMadeWithTheKeyboardOnly)
+{
+    folder = insert("sznVMFolders", {{"Nazev", QStringLiteral("Pololetí")}, {"ParentID", -1}});
+    Open();
+    const auto tabTo = [this](QAction *aCommand) {
+        QWidget *button = nullptr;
+        for (QToolBar *bar : m_window->findChildren<QToolBar *>())
+            if (bar->isVisible() && bar->widgetForAction(aCommand))
+                button = bar->widgetForAction(aCommand);
+        for (int i = 0; i < 60 && button && QApplication::focusWidget() != button; ++i)
+            Key(Qt::Key_Tab);
+        return button && QApplication::focusWidget() == button;
+    };
+    ASSERT_TRUE(tabTo(m_window->btnVMListNew));
+    // Space opens the list of kinds; the fourth, "Písemka + Test", is chosen by arrows and Enter.
+    m_person.Then([] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return false;
+        QTimer::singleShot(0, menu, [menu] {
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        return true;
+    });
+    Key(Qt::Key_Space);
+    ASSERT_EQ(m_window->EditState(), TfrmVyukaVM::stInsert) << qPrintable(m_kit->shown().join('\n'));
+    typeText(QApplication::focusWidget(), QStringLiteral("Pololetní práce"));
+    ASSERT_TRUE(tabTo(m_window->btnVMItemRuleNew));
+    m_person.PickUnit(algebra);
+    Key(Qt::Key_Space);
+    ASSERT_EQ(m_window->grdVMItemRules->topLevelItemCount(), 1);
+    Key(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_FALSE(m_window->IsEditing()) << qPrintable(m_kit->shown().join('\n'));
+
+    const auto materials = m_kit->rows(QStringLiteral("SELECT ID, Nazev, Typ FROM sznVMList"));
+    ASSERT_EQ(materials.size(), 1);
+    EXPECT_EQ(materials[0].value("nazev").toString(), QStringLiteral("Pololetní práce"));
+    EXPECT_EQ(materials[0].value("typ").toInt(), 3);
+    const auto rules = m_kit->rows(QStringLiteral("SELECT TemCelekID FROM sznVMItemPrk"));
+    ASSERT_EQ(rules.size(), 1);
+    EXPECT_EQ(rules[0].value("temcelekid").toInt(), algebra);
 }
 
 TEST_P(VyukaVMWindowTest, StornoLeavesTheDatabaseAsItWasAndHoldsNoTransaction)
