@@ -459,12 +459,12 @@ QWidget *TfrmVyukaVM::BuildPrikladyPage(QWidget *aParent)
         dtVMItemPrikladShowText[i] = check(page, QStringLiteral("dtVMItemPrikladShowText%1").arg(i + 1), QString::fromUtf8(texts[i]));
         settings->addWidget(dtVMItemPrikladShowText[i]);
     }
-    settings->addSpacing(12);
-    dtVMItemPrkMixSeparate = check(page, QStringLiteral("dtVMItemPrkMixSeparate"),
-                                   QStringLiteral("Mixovat otázky odděleně (vzhledem k tem. celkům)"));
-    settings->addWidget(dtVMItemPrkMixSeparate);
     settings->addStretch(1);
     layout->addLayout(settings);
+    // On a line of its own: beside the four boxes it would widen the chapter's settings past a 1366-pixel screen.
+    dtVMItemPrkMixSeparate = check(page, QStringLiteral("dtVMItemPrkMixSeparate"),
+                                   QStringLiteral("Mixovat otázky odděleně (vzhledem k tem. celkům)"));
+    layout->addWidget(dtVMItemPrkMixSeparate);
     lblVMItemPrkPocet = caption(QString(), page);
     lblVMItemPrkPocet->setObjectName(QStringLiteral("lblVMItemPrkPocet"));
     layout->addWidget(lblVMItemPrkPocet);
