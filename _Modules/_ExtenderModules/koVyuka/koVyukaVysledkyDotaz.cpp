@@ -274,8 +274,9 @@ QString TkoVysledkyDotaz::Podminka(QVariantList &aParams, QString *aZdroj, QVari
         aParams << VMListID << false << true;
         break;
     case rzNeukoncene:
-        where += QStringLiteral("Vyhodnoceno = ? AND ForPrint = ?");
-        aParams << false << false;
+        // Only test chapters are attempts; a chapter of open questions shown on screen is read, never evaluated.
+        where += QStringLiteral("Vyhodnoceno = ? AND ForPrint = ? AND Typ = ?");
+        aParams << false << false << CONST_VMITEM_TYP_Test;
         break;
     }
     for (int column : columns) {

@@ -87,7 +87,7 @@ protected:
     int result(int aVMTyp, int32_t aListID, const QString &aName, int aPocetBodu, int aZobrazeno, int aPocet,
                const QList<std::pair<int, bool>> &aOtazky, bool aVyhodnoceno = true, bool aForPrint = false)
     {
-        const int id = insert("sznGVItems", {{"VMTyp", aVMTyp}, {"VMListID", aListID}, {"ForPrint", aForPrint},
+        const int id = insert("sznGVItems", {{"VMTyp", aVMTyp}, {"VMListID", aListID}, {"ForPrint", aForPrint}, {"Typ", CONST_VMITEM_TYP_Test},
                                              {"Vyhodnoceno", aVyhodnoceno}, {"FullName", aName}, {"VMNazev", "Test"},
                                              {"Nazev", "Kapitola"}, {"Zarazeni", "4.A"}, {"PocetBodu", aPocetBodu},
                                              {"MaxBodu", 10}, {"MinBodu", -5}, {"PocetZobrazenych", aZobrazeno},
@@ -598,6 +598,9 @@ TEST_P(ResultsTest, UnfinishedAttemptsAreListedAndCanBeEvaluatedOrDeleted)
     const int dana = result(2, test, "Dana", 0, 0, 1, {{1, true}}, false);
     result(2, test, "Tištěná", 0, 0, 1, {}, false, true);
     const QDateTime start(QDate(2026, 3, 2), QTime(8, 15));
+    // the open questions of a written test shown on screen: read, never evaluated, no attempt
+    insert("sznGVItems", {{"VMTyp", 3}, {"VMListID", test}, {"ForPrint", false}, {"Vyhodnoceno", false},
+                          {"Typ", CONST_VMITEM_TYP_Priklady}, {"VMNazev", "Test"}, {"Nazev", "Písemka"}, {"Date", start.addDays(1)}});
     koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Date = ?, PCIdent = ? WHERE ID = ?"),
                              QVariantList{start, QStringLiteral("PC-07"), cyril});
     koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Date = ? WHERE ID = ?"),
