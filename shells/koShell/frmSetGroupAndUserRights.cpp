@@ -16,6 +16,7 @@
 #include <koDataSrc.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
+#include <koToolBarKeys.h>
 #include <koFunctions.h>
 #include <koGrid.h>
 #include <koLoadable.h>
@@ -174,6 +175,8 @@ TfrmSetGroupAndUserRights::TfrmSetGroupAndUserRights(TkoModuleManager *aModuleMa
     splitter->setStretchFactor(1, 3);
     layout->addWidget(splitter, 1);
 
+    // Changing a login name or a password and the user's information have no key of their own.
+    koLetTabReachToolBars(this);
     resize(1000, 600);
     koFormLoaded(this);
     koPlaceForm(this, m_formSaver);

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -433,6 +434,17 @@ TEST_P(RightsEditorTest, PasswordAndLoginNameChangesThenTheTeacherLogsInWithThem
 {
     TfrmSetGroupAndUserRights &window = openWindow();
     ASSERT_TRUE(clickUser(m_userID));
+    // These commands have no key of their own: Tab reaches their buttons and Space runs them.
+    const auto pressByKeyboard = [&](QAction *aCommand) {
+        QWidget *button = window.findChild<QToolBar *>(QStringLiteral("barUser"))->widgetForAction(aCommand);
+        // active again after a dialog, as the window manager makes it (the offscreen platform has none)
+        window.activateWindow();
+        (void)QTest::qWaitForWindowActive(&window);
+        for (int i = 0; i < 40 && QApplication::focusWidget() != button; ++i)
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), button) << qPrintable(aCommand->objectName());
+        QTest::keyClick(button, Qt::Key_Space);
+    };
     bool previousDisabled = false;
     whenDialogOpens<TfrmSetPassword>([&](TfrmSetPassword &aDialog) {
         previousDisabled = !aDialog.dtUserPassOriginal()->isEnabled();
@@ -442,7 +454,7 @@ TEST_P(RightsEditorTest, PasswordAndLoginNameChangesThenTheTeacherLogsInWithThem
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("nove-heslo"));
         QTest::mouseClick(aDialog.btnOK(), Qt::LeftButton);
     });
-    window.btnSetPassword()->trigger();
+    pressByKeyboard(window.btnSetPassword());
     EXPECT_TRUE(previousDisabled);
     whenDialogOpens<TfrmSetUserName>([&](TfrmSetUserName &aDialog) {
         EXPECT_EQ(aDialog.dtUserName()->text(), QStringLiteral("ucitel"));
@@ -450,7 +462,7 @@ TEST_P(RightsEditorTest, PasswordAndLoginNameChangesThenTheTeacherLogsInWithThem
         QTest::keyClicks(aDialog.dtUserName(), QStringLiteral("novak"));
         QTest::mouseClick(aDialog.btnOK(), Qt::LeftButton);
     });
-    window.btnSetUserName()->trigger();
+    pressByKeyboard(window.btnSetUserName());
     EXPECT_EQ(window.lblUserName()->text(), QStringLiteral("novak"));
     EXPECT_TRUE(kit().login().UserLoginStatus(QStringLiteral("ucitel"), QStringLiteral("heslo1")));
     EXPECT_TRUE(kit().login().UserLoginStatus(QStringLiteral("novak"), QStringLiteral("heslo1")));

@@ -16,6 +16,7 @@
 #include <koFormHeader.h>
 #include <koFileDialogs.h>
 #include <koFormSaver.h>
+#include <koToolBarKeys.h>
 #include <koImage.h>
 #include <koLoadable.h>
 #include <koPanel.h>
@@ -187,6 +188,8 @@ TfrmTextAndMediaImages::TfrmTextAndMediaImages(QWidget *aParent)
     srcImages = source("srcImages", "tamSznImages");
     CreateCommands();
     CreateLayout();
+    // The folder and picture commands sit only on the tool bars.
+    koLetTabReachToolBars(this);
     resize(900, 600);
     koFormLoaded(this);
     // The pictures are the detail of the folders, ordered by name within the folder.

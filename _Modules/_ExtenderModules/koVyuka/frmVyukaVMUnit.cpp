@@ -12,6 +12,7 @@
 #include <koErrorDialog.h>
 #include <koFormHeader.h>
 #include <koFormSaver.h>
+#include <koToolBarKeys.h>
 #include <koInnerRichMemo.h>
 #include <koProgramTitle.h>
 #include <koProgressIntfUnit.h>
@@ -145,11 +146,8 @@ TfrmVyukaVM::TfrmVyukaVM(QWidget *aParent)
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     BuildFrame();
     ConnectCommands();
-    // The commands of the tool bars have no menu of their own: Tab reaches them and Space runs them (or opens
-    // their list), so a material, its chapters and its selection rules can be made without a mouse.
-    for (QToolBar *bar : findChildren<QToolBar *>())
-        for (QToolButton *button : bar->findChildren<QToolButton *>())
-            button->setFocusPolicy(Qt::TabFocus);
+    // The commands of the tool bars have no menu of their own.
+    koLetTabReachToolBars(this);
     // No material is shown before the folders are read: the window opens without the chapter area, whose
     // settings would otherwise set its first size.
     pnlVMContent->hide();

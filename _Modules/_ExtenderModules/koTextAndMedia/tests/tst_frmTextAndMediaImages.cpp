@@ -277,6 +277,31 @@ protected:
 
 } // namespace
 
+// The folder commands sit only on the tool bar: Tab reaches "Nová složka", Space opens its levels, the arrows
+// and Enter choose one.
+TEST_P(ImageLibraryTest, AFolderIsMadeWithTheKeyboardOnly)
+{
+    OpenWindow();
+    auto *action = m_window->findChild<QAction *>(QStringLiteral("actNewFolder"));
+    QWidget *button = m_window->findChild<QToolBar *>(QStringLiteral("barFolders"))->widgetForAction(action);
+    for (int i = 0; i < 30 && QApplication::focusWidget() != button; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    answerName(QStringLiteral("koTextAndMedia_library_keyboard_folder.png"), QStringLiteral("Rostliny"));
+    QTimer::singleShot(50, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(button, Qt::Key_Space);
+    QApplication::processEvents();
+    const auto folders = Folders();
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_EQ(folders[0].value("nazev").toString(), QStringLiteral("Rostliny"));
+    EXPECT_EQ(folders[0].value("parentfolderid").toInt(), -1);
+}
+
 TEST_P(ImageLibraryTest, FoldersAreMadeRenamedAndDeletedWithTheirPictures)
 {
     OpenWindow();
