@@ -89,7 +89,8 @@ fi
 
 # Every package of Modules/ not installed yet, installed by one run of koAdmin's command script without a
 # person. The script log names each line that failed; a package whose links need another one gets its turn in
-# a later round.
+# a later round. install.log keeps the script's Czech log; what Qt and the program say on standard error
+# (platform warnings, diagnostic lines) goes to install-qt.log.
 installed() { grep -qxF -- "$1" "$marker"; }
 pending=()
 for package in "$bin"/Modules/*.so; do
@@ -101,16 +102,24 @@ if [ "${#pending[@]}" -gt 0 ]; then
     need_password
     script="koInstall-$$.txt"
     round_log="$data_dir/install-round-$$.log"
-    trap 'rm -f "$bin/$script" "$round_log"' EXIT
+    round_messages="$data_dir/install-qt-round-$$.log"
+    trap 'rm -f "$bin/$script" "$round_log" "$round_messages"' EXIT
     while [ "${#pending[@]}" -gt 0 ]; do
         printf 'INSTALL %s\n' "${pending[@]}" >"$bin/$script"
+        : >"$round_log"
         status=0
         # Nobody watches the unattended run: its windows stay off the screen.
-        QT_QPA_PLATFORM=offscreen KOLMAR_ADMIN_PASSWORD="$admin_password" KOLMAR_ADMIN_PASSWORD_FILE= \
-            "$bin/koAdmin" "$script" 2>"$round_log" || status=$?
+        QT_QPA_PLATFORM=offscreen KOLMAR_SCRIPT_LOG="$round_log" KOLMAR_ADMIN_PASSWORD="$admin_password" \
+            KOLMAR_ADMIN_PASSWORD_FILE= "$bin/koAdmin" "$script" 2>"$round_messages" || status=$?
         cat "$round_log" >>"$data_dir/install.log"
-        # A script that did not run to its end leaves unknown what it installed.
-        [ "$status" -eq 0 ] || grep -q '^Skript dokončen' "$round_log" || break
+        cat "$round_messages" >>"$data_dir/install-qt.log"
+        # A script that did not run to its end leaves unknown what it installed; all the program said is shown,
+        # so that the reason is seen.
+        if [ "$status" -ne 0 ] && ! grep -q '^Skript dokončen' "$round_log"; then
+            echo "koAdmin skončil dřív, než skript doběhl (návratový kód $status). Jeho hlášení:" >&2
+            cat "$round_log" "$round_messages" >&2
+            break
+        fi
         left=()
         for i in "${!pending[@]}"; do
             name="${pending[$i]}"
@@ -136,7 +145,7 @@ if [ "${#pending[@]}" -gt 0 ]; then
         [ "${#left[@]}" -lt "${#pending[@]}" ] || break
         pending=("${left[@]+"${left[@]}"}")
     done
-    rm -f "$bin/$script" "$round_log"
+    rm -f "$bin/$script" "$round_log" "$round_messages"
     if [ "${#pending[@]}" -gt 0 ]; then
         echo "Moduly se nepodařilo nainstalovat: ${pending[*]} (podrobnosti v $data_dir/install.log)" >&2
     fi

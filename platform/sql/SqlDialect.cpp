@@ -406,6 +406,11 @@ QString SqlDialect::lockRowSql(const QString &table, const QString &keyField) co
     return QStringLiteral("SELECT %1 FROM %2 WHERE %1 = ? FOR UPDATE").arg(quote(keyField), quote(table));
 }
 
+QString SqlDialect::rowLockClause(SqlRowLock lock) const
+{
+    return lock == SqlRowLock::Update ? QStringLiteral(" FOR UPDATE") : QStringLiteral(" FOR KEY SHARE");
+}
+
 SqlFieldType SqlDialect::storedKind(SqlFieldType type)
 {
     switch (type) {

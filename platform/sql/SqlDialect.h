@@ -12,6 +12,16 @@
 
 class QSqlDatabase;
 class QSqlQuery;
+
+// How the rows a SELECT reads inside a transaction are locked until it ends (SqlDialect::rowLockClause).
+enum class SqlRowLock
+{
+    // The rows are about to be changed or deleted: a transaction holding either lock on them waits.
+    Update,
+    // The rows must go on existing (rows pointing at them are being written): many transactions may hold it at
+    // once, a transaction deleting the rows waits for all of them.
+    KeyShare,
+};
 class SqlClient;
 class SqlConnection;
 
@@ -159,6 +169,11 @@ public:
     // value until the current transaction ends: another transaction locking it waits until then (or fails
     // when the engine's wait limit runs out). SELECT ... FOR UPDATE by default.
     virtual QString lockRowSql(const QString &table, const QString &keyField) const;
+    // The clause (with its leading blank) that, appended to a SELECT of one table's rows, locks the rows it
+    // returns as `lock` says until the current transaction ends. A row locked by another transaction is waited
+    // for; when that transaction deleted it, the row is not returned. Empty where a transaction that writes
+    // already holds the whole database (the write lock taken at its start keeps every other writer out).
+    virtual QString rowLockClause(SqlRowLock lock) const;
     // True when a failed statement would spoil the whole open transaction, so each statement inside a
     // transaction runs under a savepoint of its own.
     virtual bool protectsStatements() const = 0;

@@ -59,6 +59,8 @@ public:
     QString beginTransactionSql() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     // SQLite has no row locks: an update that changes nothing takes the database's write lock.
     QString lockRowSql(const QString &table, const QString &keyField) const override;
+    // SQLite has no row locks, and needs none: a transaction begins with the write lock of the whole file.
+    QString rowLockClause(SqlRowLock) const override { return {}; }
     bool protectsStatements() const override { return false; }
     // A commit moves the log into the database file once the log holds more than a thousand pages (the
     // engine's default), which for a rebuilt table of many rows doubles the pause of its commit.

@@ -9,6 +9,7 @@
 #include "koConstUnit.h"
 #include "koResStrShell.h"
 #include "koResStrUpdate.h"
+#include "koScriptMessagePresenter.h"
 #include "koShellErrors.h"
 #include "koShellText.h"
 
@@ -122,7 +123,11 @@ TdmModuleManager::~TdmModuleManager()
     m_closing = true;
     auto *manager = static_cast<TkoShellModuleManager *>(m_moduleManager.get());
     if (m_started && !manager->Told) {
-        qInfo().noquote() << koShellText(_STR_ModulesToldProgramEnds);
+        const QString told = koShellText(_STR_ModulesToldProgramEnds);
+        if (m_scriptMode)
+            koWriteScriptLog(told);
+        else
+            qInfo().noquote() << told;
         koRunShellGuarded([manager] {
             manager->TriggerToBeDestroyed();
             return true;
@@ -253,7 +258,7 @@ void TdmModuleManager::UpdateSplashInfo(const QString &aText)
 {
     // Script mode keeps a log of the steps: nobody watches its windows.
     if (m_scriptMode)
-        qInfo().noquote() << aText;
+        koWriteScriptLog(aText);
     if (IsSplashShown()) {
         UpdateSplash(aText);
         return;

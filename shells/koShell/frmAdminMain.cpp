@@ -13,6 +13,7 @@
 #include "koModuleData.h"
 #include "koResStrUpdate.h"
 #include "koResStrWindows.h"
+#include "koScriptMessagePresenter.h"
 #include "koShellCommands.h"
 #include "koShellText.h"
 
@@ -610,9 +611,7 @@ void TfrmAdminMain::ShowAbout()
 
 void TfrmAdminMain::ScriptLog(const QString &aText) const
 {
-    const QByteArray line = aText.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    koWriteScriptLog(aText);
 }
 
 QStringList TfrmAdminMain::ScriptLines(bool *aOk) const

@@ -2,6 +2,9 @@
 
 #include "koResStrShell.h"
 
+#include <QFile>
+#include <QString>
+
 #include <cstdio>
 
 namespace {
@@ -40,14 +43,26 @@ TkoScriptMessagePresenter::TkoScriptMessagePresenter(std::function<void(const QS
 {
 }
 
+void koWriteScriptLog(const QString &aLine)
+{
+    const QByteArray line = aLine.toUtf8() + '\n';
+    const QString fileName = qEnvironmentVariable("KOLMAR_SCRIPT_LOG");
+    if (!fileName.isEmpty()) {
+        QFile log(fileName);
+        if (log.open(QIODevice::WriteOnly | QIODevice::Append) && log.write(line) == line.size() && log.flush())
+            return;
+        // Nothing of the report is lost: the line goes where it goes without a log file.
+    }
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
 void TkoScriptMessagePresenter::Write(const QString &aLine) const
 {
-    if (m_writer) {
+    if (m_writer)
         m_writer(aLine);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", aLine.toUtf8().constData());
-    std::fflush(stderr);
+    else
+        koWriteScriptLog(aLine);
 }
 
 void TkoScriptMessagePresenter::ShowMessage(const QString &aCaption, const QString &aText)

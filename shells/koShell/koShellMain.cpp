@@ -61,7 +61,7 @@ bool refuseScriptArgument(const QStringList &aArguments, const QString &aProgram
 {
     const QString error = scriptArgumentError(aArguments, aProgramFolder);
     if (!error.isEmpty())
-        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        koWriteScriptLog(error);
     return !error.isEmpty();
 }
 

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSqlQuery>
@@ -73,11 +74,15 @@ protected:
         file.write(aContent);
     }
 
-    // Runs koAdmin with the script; its exit code (-1 when it crashed or hung), its log in m_log.
-    int runAdmin(const QString &aScript)
+    // Runs koAdmin with the script; its exit code (-1 when it crashed or hung), its log in m_log (what it wrote
+    // to standard error and output), its standard error alone in m_stderr. aEnvironment adds variables.
+    int runAdmin(const QString &aScript, const QMap<QString, QString> &aEnvironment = {})
     {
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("KOLMAR_SCRIPT_LOG"));
+        for (auto it = aEnvironment.constBegin(); it != aEnvironment.constEnd(); ++it)
+            env.insert(it.key(), it.value());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("LD_LIBRARY_PATH"), m_binDir);
         env.insert(QStringLiteral("KOLMAR_ADMIN_PASSWORD"), QString::fromLatin1(AdminPassword));
@@ -93,7 +98,8 @@ protected:
         const bool finished = process.waitForFinished(120000);
         if (!finished)
             process.kill();
-        m_log = QString::fromUtf8(process.readAllStandardError() + process.readAllStandardOutput());
+        m_stderr = QString::fromUtf8(process.readAllStandardError());
+        m_log = m_stderr + QString::fromUtf8(process.readAllStandardOutput());
         if (!finished || process.exitStatus() != QProcess::NormalExit) {
             // A crash leaves its report in the user's data folder: it goes into the log, so a failure says where.
             QFile report(home + QStringLiteral("/data/Kolmar/bugreport.txt"));
@@ -124,6 +130,7 @@ protected:
     QTemporaryDir m_dir;
     QString m_binDir;
     QString m_log;
+    QString m_stderr;
 };
 
 const QStringList AllThree{QStringLiteral("tstMain/tstMain.so"), QStringLiteral("tstExtender/tstExtender.so"),
@@ -143,6 +150,54 @@ TEST_F(AdminScriptProcessTest, AMissingPackageEndsNonZeroWithTheReasonInTheLog)
     EXPECT_TRUE(m_log.contains(QStringLiteral("chybi.so"))) << m_log.toStdString();
     EXPECT_TRUE(m_log.contains(QStringLiteral("Nebyl nalezen soubor"))) << m_log.toStdString();
     EXPECT_EQ(installedRows(), QStringList{QStringLiteral("tstMain/tstMain.so")});
+}
+
+// With KOLMAR_SCRIPT_LOG the script's report is appended to that file and none of it reaches standard error, where
+// Qt's own messages stay (here those of its plug-in loader, which QT_DEBUG_PLUGINS turns on): the file holds the
+// Czech report only.
+TEST_F(AdminScriptProcessTest, TheScriptLogGoesToTheFileNamedAndQtsOwnMessagesStayOnStandardError)
+{
+    writeScript(QStringLiteral("missing.txt"), "INSTALL tstMain.so\nINSTALL chybi.so\n");
+    const QString logFile = QDir(m_dir.path()).filePath(QStringLiteral("install.log"));
+    {
+        QFile earlier(logFile);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("Skript dokončen, chybných příkazů: 0.\n");
+    }
+    EXPECT_EQ(runAdmin(QStringLiteral("missing.txt"),
+                       {{QStringLiteral("KOLMAR_SCRIPT_LOG"), logFile}, {QStringLiteral("QT_DEBUG_PLUGINS"), QStringLiteral("1")}}),
+              1)
+        << m_log.toStdString();
+    QFile file(logFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 5) << qPrintable(lines.join('\n'));
+    EXPECT_EQ(lines.first(), QStringLiteral("Skript dokončen, chybných příkazů: 0.")) << "appended to what was there";
+    // The commands, what failed, the steps of the program (the package being installed) and the result, in order.
+    const QStringList expected{QStringLiteral("Skript, řádek 1: INSTALL tstMain.so"), QStringLiteral("Instalace modulu tstMain.so"),
+                               QStringLiteral("Skript, řádek 2: INSTALL chybi.so"), QStringLiteral("Nebyl nalezen soubor"),
+                               QStringLiteral("Skript dokončen, chybných příkazů: 1.")};
+    qsizetype at = 1;
+    for (const QString &line : expected) {
+        while (at < lines.size() && !lines[at].contains(line))
+            ++at;
+        EXPECT_LT(at, lines.size()) << "missing or out of order: " << qPrintable(line) << "\n" << qPrintable(lines.join('\n'));
+    }
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(QLatin1String("qt.core")) || line.contains(QLatin1String("plugin"))) << qPrintable(line);
+    EXPECT_TRUE(m_stderr.contains(QLatin1String("qt.core.plugin.factoryloader"))) << "Qt's messages stay on standard error";
+    EXPECT_FALSE(m_stderr.contains(QStringLiteral("Skript"))) << m_stderr.toStdString();
+    EXPECT_FALSE(m_stderr.contains(QStringLiteral("chybi.so"))) << m_stderr.toStdString();
+}
+
+// A log file that can't be written loses nothing: the report goes to standard error.
+TEST_F(AdminScriptProcessTest, AScriptLogThatCannotBeWrittenFallsBackToStandardError)
+{
+    writeScript(QStringLiteral("install.txt"), "INSTALL tstMain.so\n");
+    EXPECT_EQ(runAdmin(QStringLiteral("install.txt"), {{QStringLiteral("KOLMAR_SCRIPT_LOG"), m_dir.path()}}), 0)
+        << m_log.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("Skript, řádek 1: INSTALL tstMain.so"))) << m_stderr.toStdString();
+    EXPECT_TRUE(m_stderr.contains(QStringLiteral("Skript dokončen, chybných příkazů: 0."))) << m_stderr.toStdString();
 }
 
 TEST_F(AdminScriptProcessTest, AddModulesInstallToEndWithUninstallAllReinstallsInOrder)

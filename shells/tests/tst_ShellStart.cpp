@@ -401,13 +401,15 @@ TEST_P(ShellStart, ScriptModeLogsTheAdministratorInWithoutAPerson)
     PrepareScriptRun(*site);
     Person person;
     person.CloseMainWindow = false;
-    static QStringList logged;
-    logged.clear();
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &aText) {
-        logged << aText;
-    });
+    // The steps go to the script's log, here a file of the test's own.
+    QTemporaryDir logFolder;
+    const QString logFile = logFolder.filePath(QStringLiteral("skript.log"));
+    qputenv("KOLMAR_SCRIPT_LOG", QFile::encodeName(logFile));
     EXPECT_EQ(Run(TkoShellKind::Admin, {QStringLiteral("skript.txt")}, person), 0);
-    qInstallMessageHandler(previous);
+    qunsetenv("KOLMAR_SCRIPT_LOG");
+    QFile log(logFile);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList logged = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     // The script ended the event loop with the main window open: the shut-down told the modules.
     EXPECT_EQ(logged.count(t(_STR_ModulesToldProgramEnds)), 1);
     EXPECT_TRUE(person.Logins.isEmpty());

@@ -2,15 +2,20 @@
 
 #include "koVyukaResourcesUnit.h"
 #include "koVyukaUnit.h"
+#include "koVyukaUtils.h"
 
 #include <koApplicationServices.h>
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koErrorDialog.h>
+#include <koException.h>
 #include <koProgressIntfUnit.h>
 #include <koUtils.h>
 
 #include <QHash>
+#include <QSet>
+
+#include <SqlDialect.h>
 
 #include <memory>
 
@@ -105,16 +110,17 @@ void TdmVyukaDelete::DeleteRecords(const QString &aTableName, const QString &aID
     if (koProgressIntf)
         koProgressIntf->New(koVyuka, QString::fromUtf8(caption), 0);
     const IdList ids = StrToIdList(aIDs);
-    if (found != operations.constEnd() && !ids.isEmpty() && koAppServices) {
+    TkoApplicationServices *services = Services();
+    if (found != operations.constEnd() && !ids.isEmpty() && services) {
         try {
-            koAppServices->TransactionStart();
+            services->TransactionStart();
             try {
                 (this->*found->run)(ids);
             } catch (...) {
-                koAppServices->TransactionRollback();
+                services->TransactionRollback();
                 throw;
             }
-            koAppServices->TransactionCommit();
+            services->TransactionCommit();
         } catch (const std::exception &error) {
             ShowMsg(koApplicationTitle(), QString::fromUtf8(error.what()));
         } catch (...) {
@@ -125,25 +131,36 @@ void TdmVyukaDelete::DeleteRecords(const QString &aTableName, const QString &aID
         koProgressIntf->Close(koVyuka);
 }
 
+TkoApplicationServices *TdmVyukaDelete::Services() const
+{
+    return m_services ? m_services : koAppServices;
+}
+
+QString TdmVyukaDelete::RowLock(SqlRowLock aLock) const
+{
+    return m_dialect ? m_dialect->rowLockClause(aLock) : koVyukaRowLockClause(aLock);
+}
+
 void TdmVyukaDelete::Level(const IdList &aIDs, const std::function<void()> &aSteps)
 {
     if (aIDs.isEmpty())
         return;
-    koAppServices->TransactionStart();
+    TkoApplicationServices *services = Services();
+    services->TransactionStart();
     try {
         aSteps();
     } catch (...) {
-        koAppServices->TransactionRollback();
+        services->TransactionRollback();
         throw;
     }
-    koAppServices->TransactionCommit();
+    services->TransactionCommit();
 }
 
 TdmVyukaDelete::IdList TdmVyukaDelete::Collect(const QString &aSQL, const IdList &aIDs, const QVariantList &aParams)
 {
     ++m_statements;
-    const auto rows = aParams.isEmpty() ? koAppServices->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)))
-                                        : koAppServices->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)), aParams);
+    const auto rows = aParams.isEmpty() ? Services()->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)))
+                                        : Services()->QueryOpen(koVyuka, aSQL.arg(WhereIn(aIDs)), aParams);
     IdList ids;
     ids.reserve(rows->RecordCount());
     Field *useID = rows->FieldByName(QStringLiteral("UseID"));
@@ -156,14 +173,14 @@ TdmVyukaDelete::IdList TdmVyukaDelete::Collect(const QString &aSQL, const IdList
 void TdmVyukaDelete::Exec(const QString &aSQL, const IdList &aIDs)
 {
     ++m_statements;
-    koAppServices->QueryExec(koVyuka, aSQL.arg(WhereIn(aIDs)));
+    Services()->QueryExec(koVyuka, aSQL.arg(WhereIn(aIDs)));
 }
 
 void TdmVyukaDelete::CleanLists(const QString &aSelect, const IdList &aIDs, const QStringList &aFields,
                                 const QString &aTable)
 {
     ++m_statements;
-    const auto rows = koAppServices->QueryOpen(koVyuka, aSelect.arg(WhereIn(aIDs)));
+    const auto rows = Services()->QueryOpen(koVyuka, aSelect.arg(WhereIn(aIDs)));
     QStringList assignments;
     for (const QString &field : aFields)
         assignments << field + QStringLiteral(" = ?");
@@ -181,7 +198,7 @@ void TdmVyukaDelete::CleanLists(const QString &aSelect, const IdList &aIDs, cons
             continue;
         values << rows->FieldByName(QStringLiteral("ID"))->AsInteger();
         ++m_statements;
-        koAppServices->QueryExec(koVyuka, update, values);
+        Services()->QueryExec(koVyuka, update, values);
     }
 }
 
@@ -303,6 +320,17 @@ void TdmVyukaDelete::DeleteTemFile(const IdList &aIDs)
 void TdmVyukaDelete::DeleteTemCelky(const IdList &aIDs)
 {
     Level(aIDs, [&] {
+        // Locked before anything is read: an import writing under one of them commits first (its new rows are
+        // then seen below), and one that comes later waits for this delete and then finds its destination gone.
+        Collect(QStringLiteral("SELECT ID UseID FROM sznTemCelky WHERE ID IN (%1)") + RowLock(SqlRowLock::Update), aIDs);
+        // A sub-unit the caller did not see (its tree was read before the sub-unit came) would be left under a
+        // missing parent, shown by no window.
+        const QSet<int32_t> deleted(aIDs.cbegin(), aIDs.cend());
+        int added = 0;
+        for (int32_t child : Collect(QStringLiteral("SELECT ID UseID FROM sznTemCelky WHERE ParentID IN (%1)"), aIDs))
+            added += deleted.contains(child) ? 0 : 1;
+        if (added > 0)
+            throw koException(QString::fromUtf8(_STR_TemCelkyGotChildren).arg(added));
         DeleteVMItemPrk(Collect(QStringLiteral("SELECT ID UseID FROM sznVMItemPrk WHERE TemCelekID IN (%1)"), aIDs));
         DeleteVMItemTst(Collect(QStringLiteral("SELECT ID UseID FROM sznVMItemTst WHERE TemCelekID IN (%1)"), aIDs));
         DeleteVMItems(Collect(QStringLiteral("SELECT ID UseID FROM sznVMItems WHERE TXTTemCelekID IN (%1)"), aIDs));

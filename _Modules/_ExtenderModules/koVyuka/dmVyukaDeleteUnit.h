@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <functional>
 
+class SqlDialect;
+class TkoApplicationServices;
+enum class SqlRowLock;
+
 // Every delete of teaching data: the records and everything that depends on them, since the database
 // does not keep the relations of the teaching tables. One call is one transaction; each level of the
 // cascade runs in a savepoint of its own, and any failure rolls the whole call back and is reported, so a
@@ -19,6 +23,13 @@ class KOVYUKA_INTF TdmVyukaDelete
 {
 public:
     using IdList = QList<int32_t>;
+
+    // Deletes through aServices, whose data connection speaks aDialect; by default through the services current
+    // at each call and their database server's data connection.
+    explicit TdmVyukaDelete(TkoApplicationServices *aServices = nullptr, const SqlDialect *aDialect = nullptr)
+        : m_services(aServices), m_dialect(aDialect)
+    {
+    }
 
     // aTableName (compared exactly) selects the operation, aIDs is the ";"-list of its IDs; entries that are
     // not integers are left out. An unknown name or an empty list deletes nothing. Errors are shown, not raised.
@@ -34,6 +45,9 @@ public:
     void DeletePriklady(const IdList &aIDs);
     void DeleteOtazky(const IdList &aIDs);
     void DeleteTemFile(const IdList &aIDs);
+    // The units with everything in them. Their rows are locked first, so that a transaction still writing into
+    // them (an import on another workstation) ends before anything of them is read. A unit that has sub-units
+    // not among aIDs (given to it meanwhile) is not deleted: koException, and nothing is deleted.
     void DeleteTemCelky(const IdList &aIDs);
 
     // The integers of a ";"-list, in order; the SQL list of IDs ("1,2,3").
@@ -46,11 +60,15 @@ public:
     int StatementCount() const { return m_statements; }
 
 private:
+    TkoApplicationServices *Services() const;
+    QString RowLock(SqlRowLock aLock) const;
     void Level(const IdList &aIDs, const std::function<void()> &aSteps);
     IdList Collect(const QString &aSQL, const IdList &aIDs, const QVariantList &aParams = {});
     void Exec(const QString &aSQL, const IdList &aIDs);
     void CleanLists(const QString &aSelect, const IdList &aIDs, const QStringList &aFields, const QString &aTable);
 
+    TkoApplicationServices *m_services;
+    const SqlDialect *m_dialect;
     int m_statements = 0;
 };
 

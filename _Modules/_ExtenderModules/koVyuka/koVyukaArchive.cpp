@@ -17,6 +17,7 @@
 #include <koExtUtils.h>
 #include <koTableDefs.h>
 #include <SqlConnection.h>
+#include <SqlDialect.h>
 #include <SqlTable.h>
 #include <koZipArchive.h>
 #include <koSqlStrings.h>
@@ -916,7 +917,8 @@ class Merger
 {
 public:
     Merger(const TkoVyukaArchiveContent &aContent, TkoVyukaImportMode aMode, int32_t aDestinationID)
-        : m_content(aContent), m_mode(aMode), m_destination(aDestinationID)
+        : m_content(aContent), m_mode(aMode), m_destination(aDestinationID),
+          m_keepRow(koVyukaRowLockClause(SqlRowLock::KeyShare))
     {
         for (const QString &table : koVyukaArchiveTables())
             if (table != kUnits)
@@ -934,9 +936,11 @@ public:
         if (m_mode != TkoVyukaImportMode::New) {
             const QString guid = upperGUID(m_content.Value(t, aUnit, QStringLiteral("GUID")));
             if (!guid.isEmpty()) {
-                // GUIDs are stored in upper case: the lookup goes through the GUID's index.
+                // GUIDs are stored in upper case: the lookup goes through the GUID's index. The unit found is
+                // kept until the commit: the rows merged into it must not end under a unit deleted meanwhile.
                 const auto found = query(QStringLiteral("SELECT ID, DatumPosledniZmeny FROM sznTemCelky "
-                                                        "WHERE GUID = ? ORDER BY ID"),
+                                                        "WHERE GUID = ? ORDER BY ID")
+                                             + m_keepRow,
                                          {guid});
                 if (!found->IsEmpty()) {
                     dbID = found->FieldByName(QStringLiteral("ID"))->AsInteger();
@@ -949,9 +953,10 @@ public:
         if (appended) {
             const auto parent = m_unitMap.constFind(aUnit.owner);
             const int32_t parentID = parent != m_unitMap.constEnd() ? *parent : m_destination;
-            // Inside the unit's transaction: a parent deleted meanwhile (another workstation) would leave the
-            // new unit hanging under a missing ID, shown by no window.
-            if (parentID >= 0 && !koVyukaUnitExists(parentID))
+            // Inside the unit's transaction, and kept until its commit: a parent deleted meanwhile (another
+            // workstation) would leave the new unit hanging under a missing ID, shown by no window. A delete
+            // that comes later waits for the commit and then sees the new unit.
+            if (parentID >= 0 && !KeepUnit(parentID))
                 fail(tr(_STR_ArchiveDestinationGone).arg(parentID));
             QStringList names{QStringLiteral("ParentID")};
             QVariantList values{parentID};
@@ -1006,6 +1011,13 @@ private:
     static bool Newer(const QDateTime &aDb, const QDateTime &aArchive)
     {
         return aArchive.isValid() && (!aDb.isValid() || aDb < aArchive);
+    }
+
+    // Whether the unit is in the database; it stays there until the transaction ends (a transaction deleting it
+    // is waited for, and then it is gone).
+    bool KeepUnit(int32_t aID) const
+    {
+        return !query(QStringLiteral("SELECT ID FROM sznTemCelky WHERE ID = ?") + m_keepRow, {aID})->IsEmpty();
     }
 
     // The archive's GUID when no row of the table has it yet, otherwise a new one (the GUIDs of each table are
@@ -1162,6 +1174,7 @@ private:
     const TkoVyukaArchiveContent &m_content;
     TkoVyukaImportMode m_mode;
     int32_t m_destination;
+    QString m_keepRow; // the clause that keeps a unit read from being deleted until the commit
     QHash<int32_t, int32_t> m_unitMap; // archive unit ID -> database unit ID
     QHash<QString, OwnerIndex> m_owners;
     QHash<QString, QSet<QString>> m_guids; // upper-case GUIDs of each table, read on first use

@@ -124,6 +124,10 @@ inline constexpr char _STR_TemFileFinished[] = "Soubor \"%1\" je otevřen ve vý
 inline constexpr char _STR_TemFileChanged[] = "Soubor \"%1\" byl během otevření změněn. Změny se do databáze neukládají a soubor se nyní odstraní.";
 inline constexpr char _STR_TemFileNoName[] = "Soubor s ID %1 nemá platný název.";
 inline constexpr char _STR_DeleteFailed[] = "Záznamy se nepodařilo odstranit; nic nebylo odstraněno.";
+inline constexpr char _STR_TemCelkyGotChildren[] =
+    "Tematické celky nebyly odstraněny: mezitím do nich jiný uživatel vložil nebo naimportoval další podřízené "
+    "tematické celky (%1). Nic nebylo odstraněno; prohlédněte si obnovený strom tematických celků a odstranění "
+    "případně opakujte.";
 inline constexpr char _STR_TemCelkyCaption[] = "Tematické celky učiva";
 inline constexpr char _STR_TemCelekEditCaption[] = "Parametry tematického celku";
 inline constexpr char _STR_QuestionCaption[] = "Dotaz";

@@ -2,7 +2,11 @@
 
 #include "koVyukaUnit.h"
 
+#include <SqlConnection.h>
+#include <SqlDialect.h>
 #include <koApplicationServices.h>
+#include <koDatabaseServer.h>
+#include <koModuleManager.h>
 #include <koDataField.h>
 #include <koDataSet.h>
 #include <koException.h>
@@ -20,6 +24,15 @@
 QString CreateNewGUID()
 {
     return koNewGUID();
+}
+
+QString koVyukaRowLockClause(SqlRowLock aLock)
+{
+    const auto *manager = qobject_cast<TkoModuleManager *>(koAppServices);
+    TkoDatabaseServer *server = manager ? manager->koDatabaseServer() : nullptr;
+    if (!server || !server->IsConnected())
+        return QString();
+    return server->Connection(false).dialect().rowLockClause(aLock);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class DataSet;
+enum class SqlRowLock;
 
 // A new GUID in its stored text form: braced, upper-case hexadecimal, 38 characters.
 KOVYUKA_INTF QString CreateNewGUID();
@@ -30,6 +31,10 @@ KOVYUKA_INTF TkoScoredQuestion koVyukaScoredQuestion(DataSet &aRow);
 // The scored questions of the generated test aGVItemID, in their order; summed by koVysledekTestu they give the
 // totals of the examination's evaluation and of the results' recalculation alike.
 KOVYUKA_INTF QList<TkoScoredQuestion> koVyukaScoredQuestions(int32_t aGVItemID);
+// The clause that locks the rows a SELECT reads until the services' transaction ends (see
+// SqlDialect::rowLockClause): that of the database server's data connection; empty where the services have
+// none (test fakes without a database).
+KOVYUKA_INTF QString koVyukaRowLockClause(SqlRowLock aLock);
 // The login name of the process's user; empty when it cannot be found.
 KOVYUKA_INTF QString LocalUserName();
 // The computer's host name; empty when it cannot be found.

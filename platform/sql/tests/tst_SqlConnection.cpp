@@ -1,5 +1,6 @@
 #include "SqlTestFixture.h"
 
+#include "SqlDialect.h"
 #include "SqlQuery.h"
 #include "SqlStructure.h"
 
@@ -342,6 +343,42 @@ TEST_P(SqlConnectionTest, PreparedStatementsLeaveOtherUsersFree)
     EXPECT_EQ(other->exec("UPDATE sznPolozka SET Pocet = ? WHERE Nazev = ?", {3, "první"}), 1);
     other->execDirect("DROP TABLE sznPolozka");
     EXPECT_THROW(insert("druhý"), koDBException);
+}
+
+// A row read under a key-share lock stays until the transaction ends: another user may hold the same lock,
+// but can't lock it for a change or delete it meanwhile; other rows stay free. SQLite needs no clause: its
+// transaction holds the whole file for writing from the start.
+TEST_P(SqlConnectionTest, RowLocksKeepTheRowsReadUntilTheTransactionEnds)
+{
+    insert("první");
+    insert("druhý");
+    const SqlDialect &dialect = conn->dialect();
+    const QString keyShare = dialect.rowLockClause(SqlRowLock::KeyShare);
+    const QString update = dialect.rowLockClause(SqlRowLock::Update);
+    const QString select = QStringLiteral("SELECT ID FROM sznPolozka WHERE Nazev = ?");
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_TRUE(keyShare.isEmpty());
+        EXPECT_TRUE(update.isEmpty());
+        return;
+    }
+    std::unique_ptr<SqlConnection> other = connectAgain();
+    other->execDirect("SET lock_timeout = '50ms'");
+    conn->transactionStart();
+    EXPECT_TRUE(conn->selectValue(select + keyShare, {"první"}).isValid());
+    other->transactionStart();
+    EXPECT_TRUE(other->selectValue(select + keyShare + " NOWAIT", {"první"}).isValid()) << "shared by both";
+    EXPECT_THROW(other->selectValue(select + update + " NOWAIT", {"první"}), koDBException);
+    EXPECT_THROW(other->exec("DELETE FROM sznPolozka WHERE Nazev = ?", {"první"}), koDBException);
+    EXPECT_TRUE(other->selectValue(select + update + " NOWAIT", {"druhý"}).isValid()) << "another row is free";
+    other->transactionRollback();
+    conn->transactionCommit();
+    other->transactionStart();
+    EXPECT_TRUE(other->selectValue(select + update + " NOWAIT", {"první"}).isValid());
+    // A row locked for a change is locked for nobody else, not even to keep it.
+    EXPECT_THROW(conn->selectValue(select + keyShare + " NOWAIT", {"první"}), koDBException);
+    EXPECT_EQ(other->exec("DELETE FROM sznPolozka WHERE Nazev = ?", {"první"}), 1);
+    other->transactionCommit();
+    EXPECT_EQ(names(), QStringList({"druhý"}));
 }
 
 // Each connection keeps its own prepared statements: one engine's dialect serves every connection, and a

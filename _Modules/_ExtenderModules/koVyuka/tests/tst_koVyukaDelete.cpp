@@ -182,6 +182,31 @@ TEST_P(VyukaDeleteTest, AFailureAtTheDeepestLevelLeavesEveryRowAndIsReported)
     EXPECT_EQ(count(QStringLiteral("sznPriklady")), before.value("sznPriklady") - 1);
 }
 
+// The units window passes a unit with the sub-units its tree shows. A sub-unit given to it meanwhile (by another
+// workstation) would be left under a missing parent, shown by no window: the delete says so and deletes nothing;
+// with the sub-unit among the units the whole branch goes.
+TEST_P(VyukaDeleteTest, AUnitThatGotASubUnitMeanwhileIsNotDeleted)
+{
+    ASSERT_TRUE(InstallAll());
+    const Teaching t = build();
+    const int child = insert("sznTemCelky", {{"Nazev", "Nový"}, {"ParentID", t.U1}});
+    insert("sznOtazky", {{"TemCelekID", child}});
+    const QMap<QString, int> before = counts();
+    m_kit->shown().clear();
+    koVyukaIntf->DeleteRecords(nullptr, QStringLiteral("sznTemCelky"), QString::number(t.U1));
+    EXPECT_EQ(counts(), before) << qPrintable(table(before, counts()));
+    ASSERT_EQ(m_kit->shown().size(), 1);
+    EXPECT_TRUE(m_kit->shown()[0].contains(QStringLiteral("mezitím do nich jiný uživatel vložil nebo naimportoval další "
+                                                          "podřízené tematické celky (1). Nic nebylo odstraněno")))
+        << qPrintable(m_kit->shown()[0]);
+    EXPECT_FALSE(koAppServices->TransactionInrogress());
+
+    koVyukaIntf->DeleteRecords(nullptr, QStringLiteral("sznTemCelky"), QStringLiteral("%1;%2").arg(child).arg(t.U1));
+    EXPECT_EQ(count(QStringLiteral("sznTemCelky")), before.value("sznTemCelky") - 2);
+    EXPECT_EQ(count(QStringLiteral("sznOtazky")), before.value("sznOtazky") - 2);
+    EXPECT_EQ(m_kit->shown().size(), 1) << qPrintable(m_kit->shown().join('\n'));
+}
+
 TEST_P(VyukaDeleteTest, AChapterTakesItsPrintedVariationsButNeverAnEvaluatedResult)
 {
     ASSERT_TRUE(InstallAll());
