@@ -179,6 +179,7 @@ private:
         qint64 DeadlineMs = -1; // -1 without a time limit
         bool TimedOut = false;  // the deadline passed before the test could be evaluated
         int Index = 0;          // the question the student is at, from 0
+        qint64 StoredSpentMs = -1; // the time spent as this window last stored it (-1: not yet)
     };
     class TkoBusy;
     // What this window stored of a question, so that an unchanged question is not written again.
@@ -276,6 +277,8 @@ private:
     // The same for the answer rows (by sznGVOdp.ID).
     QHash<int32_t, TkoOdpovedZapis> m_storedRows;
     QHash<int32_t, TkoOdpovedZapis> m_storedRowsPending;
+    // The same for the time spent (by sznGVItems.ID).
+    QHash<int32_t, qint64> m_spentPending;
     TkoOdpovedi *m_walkSheet;
     QScrollArea *m_testScroll;
     int m_busy = 0;

@@ -581,6 +581,43 @@ TEST_P(ExamTest, ReansweringAQuestionAfterGoingBackReplacesItsStoredAnswer)
     click(m_window->btnVyhodnotitVariaci);
 }
 
+// The time spent is stored with the answer, in the step's transaction, and only when the clock moved since this
+// window stored it: a step that has nothing new to store commits nothing (on the embedded engine: no sync of the log).
+TEST_P(ExamTest, AStepStoresTheTimeSpentWithTheAnswerOnlyWhenItChanged)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 3, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0);
+    const auto time = [this, test] { return gvItem(test).value("time").toDateTime().time(); };
+    QTest::keyClick(static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(0))->Box(), Qt::Key_Space);
+    m_now += 30000;
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(time(), QTime(0, 0, 30));
+    const QVariantMap second = current();
+    EXPECT_FALSE(second.value("zobrazeno").toBool());
+
+    // A mark the window cannot know of shows whether the time is written again.
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ?"),
+                             QVariantList{QDateTime(QDate(1899, 12, 30), QTime(1, 0)), test});
+    click(m_window->btnOtazkaPrior);
+    EXPECT_TRUE(m_kit->rows(QStringLiteral("SELECT Zobrazeno FROM sznGVZad WHERE ID = ?"), {second.value("id")})
+                    .value(0).value("zobrazeno").toBool()) << "the question left is stored";
+    EXPECT_EQ(time(), QTime(1, 0)) << "the clock did not move: the time stored is not written again";
+    m_window->SaveOneOdpoved();
+    EXPECT_EQ(time(), QTime(1, 0)) << "a save with nothing new writes nothing";
+
+    m_now += 10000;
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(time(), QTime(0, 0, 40));
+    m_now += 5000;
+    click(m_window->btnVyhodnotitVariaci);
+    EXPECT_EQ(time(), QTime(0, 0, 45));
+}
+
 TEST_P(ExamTest, TheLauncherListsPublishedMaterialsAndOpensTheChosenOne)
 {
     const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
