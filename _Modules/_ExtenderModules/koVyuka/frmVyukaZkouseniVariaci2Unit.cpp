@@ -697,14 +697,16 @@ int32_t TfrmVyukaZkouseniVariaci2::Generate(int32_t aItemID)
         if (resumed != -1)
             return resumed;
     }
-    const int32_t id = koVyukaGenerateOnScreenVariation(aItemID);
+    // A test's attempt is stored with its person in the transaction that generates it.
+    std::function<void(int32_t)> record;
+    if (test)
+        record = [this](int32_t aID) { RecordAttempt(aID); };
+    const int32_t id = koVyukaGenerateOnScreenVariation(aItemID, record);
     if (id >= 0) {
         TkoTestState state;
         state.GVItemID = id;
         state.ItemID = aItemID;
         m_tests.insert(id, state);
-        if (test)
-            RecordAttempt(id);
     }
     return id;
 }
@@ -718,7 +720,7 @@ const TfrmVyukaZkouseniVariaci2::TkoChapter *TfrmVyukaZkouseniVariaci2::ChapterB
 }
 
 // The attempt belongs to the person, class and computer from its start, so that it can be found again (and
-// is never a nameless result) whatever ends it.
+// is never a nameless result) whatever ends it: this runs in the transaction that generates the attempt.
 void TfrmVyukaZkouseniVariaci2::RecordAttempt(int32_t aGVItemID)
 {
     const TkoVyukaModuleLinkInfo &info = koVyukaModuleLinkInfo;

@@ -34,8 +34,11 @@ KOVYUKA_INTF qint64 koVyukaClockMs();
 KOVYUKA_INTF void koVyukaSetClock(std::function<qint64()> aClock);
 
 // Generates the on-screen variation of one chapter; the new sznGVItems ID, or -999 when it failed (the reason
-// was shown). The one place the examination window reaches the generator.
-KOVYUKA_INTF int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID);
+// was shown, after everything was rolled back). aRecord, when given, stores what belongs to the new variation
+// from its start (a test's person) in the generation's transaction: both are committed together or not at all.
+// The one place the examination window reaches the generator.
+KOVYUKA_INTF int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID,
+                                                      const std::function<void(int32_t)> &aRecord = {});
 
 // What the program does once every open examination has saved its answer on SIGTERM or SIGHUP (the system
 // ending the program, a logout): by default the signal ends the program as it would have; tests put their own
