@@ -35,7 +35,6 @@
 #include <koDatabaseServer.h>
 #include <koModuleTestKit.h>
 #include <koSqlRecordSink.h>
-#include <koVyukaCompConst.h>
 #include <koVyukaCompModuleLinkInfoUnit.h>
 #include <koVyukaCompOdpovedi.h>
 #include <koVyukaGenerateBank.h>
@@ -48,7 +47,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 
 #include <sys/wait.h>
@@ -56,6 +57,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -75,8 +77,14 @@ int g_number = 0;
 // The pupil this process examines.
 int g_pupil = 0;
 
+// The pupils' clock: every question takes a pupil ThinkingMs, so that the time spent, stored with each answer, moves
+// on as a pupil's does (and not within a step).
+constexpr qint64 ThinkingMs = 20000;
+qint64 g_clockMs = 0;
+
 void closeAll()
 {
+    koVyukaSetClock({});
     g_setup.reset();
     PgCluster::shutdown();
 }
@@ -111,6 +119,7 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine)
         return true;
     };
     koVyukaModuleLinkInfoInitialize();
+    koVyukaSetClock([] { return g_clockMs; });
     s->sink = std::make_unique<TkoSqlRecordSink>(s->kit->server().Connection(false));
     s->list = TkoVyukaBank(*s->sink).MaterialTest(Questions);
     // The sink writes through the connection that is closed before the pupils' processes start.
@@ -129,8 +138,9 @@ struct Examination
     int evaluated = 0;
 };
 
-// Examines the pupil through the window: every question answered and left by "Další otázka", then evaluated.
-Examination examine(Setup &aSetup)
+// Examines the pupil through the window: every question answered and left by "Další otázka", then evaluated
+// (with aEvaluate).
+Examination examine(Setup &aSetup, bool aEvaluate = true)
 {
     Examination result;
     auto window = std::make_unique<TfrmVyukaZkouseniVariaci2>();
@@ -146,8 +156,10 @@ Examination examine(Setup &aSetup)
     };
     while (window->btnOtazkaNext->isEnabled()) {
         tick();
-        // The step's database work is the scoring and storing of the answer left; the step then shows the next
-        // question from the rows read with the test (its own store of the same answer writes nothing).
+        g_clockMs += ThinkingMs;
+        // The step's database work is its one transaction: the answer left scored and stored with the time spent.
+        // The click's own save of the same answer at the same time then stores nothing, and the next question
+        // comes from the rows read with the test.
         QElapsedTimer timer;
         timer.start();
         window->SaveOneOdpoved();
@@ -157,96 +169,169 @@ Examination examine(Setup &aSetup)
         ++result.steps;
     }
     tick();
-    result.evaluated = window->VyhodnotitCurrentVariaci() ? 1 : 0;
+    g_clockMs += ThinkingMs;
+    if (aEvaluate)
+        result.evaluated = window->VyhodnotitCurrentVariaci() ? 1 : 0;
     window.reset();
     QApplication::processEvents();
     return result;
 }
 
-// The statements of one step alone, on a connection of their own: the ticked answer row and the question's
-// answer and points written in one transaction, the questions of a test one after the other as the steps go
-// (each commit writes other rows, as a step does). Mean nanoseconds; aLayerNs: the same statements through the
-// program's connection layer without the window.
-qint64 bareStep(TestEngine aEngine, Setup &aSetup, int32_t aGVItemID, int aRounds, qint64 &aLayerNs, qint64 &aModuleNs)
+// One round of the bare step: the rows and values it writes, each different from what the round before on the
+// same question wrote, so that every commit has rows to write (the engine writes nothing for an unchanged row,
+// and a commit without rows syncs nothing).
+struct BareRound
+{
+    QByteArray zad;
+    QByteArray odp;
+    bool volba = false;
+    QByteArray zadana;
+    QByteArray body;
+    QDateTime time;
+};
+
+QList<BareRound> bareRounds(int32_t aGVItemID, int aRounds)
 {
     const auto rows = koAppServices->QueryOpen(
         nullptr, QStringLiteral("SELECT z.ID AS ZID, (SELECT MIN(o.ID) FROM sznGVOdp o WHERE o.GVZadID = z.ID) AS OID "
                                 "FROM sznGVZad z WHERE z.GVItemID = ? ORDER BY z.ID"),
         QVariantList{aGVItemID});
-    QList<std::pair<QByteArray, QByteArray>> steps; // question, answer row
+    QList<std::pair<QByteArray, QByteArray>> questions; // question, its first answer row
     for (rows->First(); !rows->Eof(); rows->Next())
-        steps.append({QByteArray::number(rows->FieldByName(QStringLiteral("ZID"))->AsInteger()),
-                      QByteArray::number(rows->FieldByName(QStringLiteral("OID"))->AsInteger())});
-    if (steps.isEmpty())
-        return 0;
-    TkoDatabaseServer &server = aSetup.kit->server();
+        questions.append({QByteArray::number(rows->FieldByName(QStringLiteral("ZID"))->AsInteger()),
+                          QByteArray::number(rows->FieldByName(QStringLiteral("OID"))->AsInteger())});
+    QList<BareRound> rounds;
+    if (questions.isEmpty())
+        return rounds;
+    const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    for (int i = 0; i < aRounds; ++i) {
+        BareRound round;
+        std::tie(round.zad, round.odp) = questions.at(i % questions.size());
+        // The examination left the first answer ticked: the first pass unticks it, the next ticks it again.
+        round.volba = (i / questions.size()) % 2 == 1;
+        round.zadana = round.volba ? "A" : "";
+        round.body = round.volba ? "1" : "0";
+        round.time = zero.addMSecs((i + 1) * 1000);
+        rounds.append(round);
+    }
+    return rounds;
+}
+
+// The statements of one step through the program's connection layer without the window, as aCaller's statements.
+qint64 layerStep(TkoCustomModule *aCaller, int32_t aGVItemID, const QList<BareRound> &aRounds)
+{
     QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < aRounds; ++i) {
-        const auto &[zad, odp] = steps.at(i % steps.size());
+    for (const BareRound &round : aRounds) {
         koAppServices->TransactionStart();
-        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"), QVariantList{i % 2 == 0, odp.toInt()});
-        koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
-                                 QVariantList{QStringLiteral("A"), 1, true, zad.toInt()});
+        koAppServices->QueryExec(aCaller, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"),
+                                 QVariantList{round.volba, round.odp.toInt()});
+        koAppServices->QueryExec(aCaller, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
+                                 QVariantList{QString::fromLatin1(round.zadana), round.body.toInt(), true, round.zad.toInt()});
+        koAppServices->QueryExec(aCaller, QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ? AND Vyhodnoceno = ?"),
+                                 QVariantList{round.time, aGVItemID, false});
         koAppServices->TransactionCommit();
     }
-    aLayerNs = timer.nsecsElapsed() / aRounds;
-    // The same as the module's statements, which run under the module's statement guard.
+    return timer.nsecsElapsed() / aRounds.size();
+}
+
+// The same statements through libsqlite3 on a connection of its own: prepared once, bound per round, each round
+// one transaction as the program's (BEGIN IMMEDIATE, the write-ahead log synced at the commit).
+qint64 bareSqliteStep(const QString &aFile, int32_t aGVItemID, const QList<BareRound> &aRounds)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(aFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    sqlite3_stmt *odp = nullptr;
+    sqlite3_stmt *zad = nullptr;
+    sqlite3_stmt *time = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE sznGVOdp SET Volba = ? WHERE ID = ?", -1, &odp, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?", -1, &zad, nullptr);
+    sqlite3_prepare_v2(db, "UPDATE sznGVItems SET Time = ? WHERE ID = ? AND Vyhodnoceno = ?", -1, &time, nullptr);
+    QList<QByteArray> times;
+    for (const BareRound &round : aRounds)
+        times.append(round.time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")).toLatin1());
+    int failed = 0;
+    // A statement that fails or changes no row does not do the step's work.
+    const auto run = [db, &failed](sqlite3_stmt *aStatement) {
+        failed += sqlite3_step(aStatement) != SQLITE_DONE || sqlite3_changes(db) != 1;
+        sqlite3_reset(aStatement);
+    };
+    QElapsedTimer timer;
     timer.start();
-    for (int i = 0; i < aRounds; ++i) {
-        const auto &[zad, odp] = steps.at(i % steps.size());
-        koAppServices->TransactionStart();
-        koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"), QVariantList{i % 2 == 0, odp.toInt()});
-        koAppServices->QueryExec(koVyuka, QStringLiteral("UPDATE sznGVZad SET ZadanaOdpoved = ?, DosazenoBodu = ?, Zobrazeno = ? WHERE ID = ?"),
-                                 QVariantList{QStringLiteral("A"), 1, true, zad.toInt()});
-        koAppServices->TransactionCommit();
-    }
-    aModuleNs = timer.nsecsElapsed() / aRounds;
-    if (aEngine == TestEngine::Sqlite) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(qPrintable(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData)), &db,
-                        SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(db, 5000);
-        // Commits as durable as the program's: the write-ahead log synced at every commit.
-        sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-        int failed = 0;
-        timer.start();
-        for (int i = 0; i < aRounds; ++i) {
-            const auto &[zad, odp] = steps.at(i % steps.size());
-            const QByteArray odpSql = "UPDATE szngvodp SET Volba = " + QByteArray(i % 2 == 0 ? "1" : "0") + " WHERE ID = " + odp;
-            const QByteArray zadSql = "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = 1 WHERE ID = " + zad;
-            failed += sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
-            failed += sqlite3_exec(db, odpSql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK;
-            failed += sqlite3_exec(db, zadSql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK;
-            failed += sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
-        }
-        const qint64 ns = timer.nsecsElapsed();
-        if (failed)
-            fprintf(stderr, "bare step: %d statements failed: %s\n", failed, sqlite3_errmsg(db));
-        sqlite3_close(db);
-        return ns / aRounds;
-    }
-    PgCluster &pg = PgCluster::instance();
-    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
-                                .arg(pg.socketDir()).arg(pg.port()).arg(server.AliasNameData, pg.userName())
-                                .toUtf8();
-    PGconn *conn = PQconnectdb(info.constData());
-    PQclear(PQprepare(conn, "odp", "UPDATE szngvodp SET Volba = $2 WHERE ID = $1", 2, nullptr));
-    PQclear(PQprepare(conn, "otazka", "UPDATE szngvzad SET ZadanaOdpoved = 'A', DosazenoBodu = 1, Zobrazeno = true WHERE ID = $1",
-                      1, nullptr));
-    timer.start();
-    for (int i = 0; i < aRounds; ++i) {
-        const auto &[zad, odp] = steps.at(i % steps.size());
-        const char *odpValues[] = {odp.constData(), i % 2 == 0 ? "true" : "false"};
-        const char *zadValue[] = {zad.constData()};
-        PQclear(PQexec(conn, "BEGIN"));
-        PQclear(PQexecPrepared(conn, "odp", 2, odpValues, nullptr, nullptr, 0));
-        PQclear(PQexecPrepared(conn, "otazka", 1, zadValue, nullptr, nullptr, 0));
-        PQclear(PQexec(conn, "COMMIT"));
+    for (int i = 0; i < aRounds.size(); ++i) {
+        const BareRound &round = aRounds.at(i);
+        failed += sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
+        sqlite3_bind_int(odp, 1, round.volba);
+        sqlite3_bind_int64(odp, 2, round.odp.toLongLong());
+        run(odp);
+        sqlite3_bind_text(zad, 1, round.zadana.constData(), int(round.zadana.size()), SQLITE_STATIC);
+        sqlite3_bind_int(zad, 2, round.body.toInt());
+        sqlite3_bind_int(zad, 3, 1);
+        sqlite3_bind_int64(zad, 4, round.zad.toLongLong());
+        run(zad);
+        sqlite3_bind_text(time, 1, times.at(i).constData(), int(times.at(i).size()), SQLITE_STATIC);
+        sqlite3_bind_int64(time, 2, aGVItemID);
+        sqlite3_bind_int(time, 3, 0);
+        run(time);
+        failed += sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
     }
     const qint64 ns = timer.nsecsElapsed();
+    if (failed)
+        fprintf(stderr, "bare step: %d statements failed or changed no row: %s\n", failed, sqlite3_errmsg(db));
+    sqlite3_finalize(odp);
+    sqlite3_finalize(zad);
+    sqlite3_finalize(time);
+    sqlite3_close(db);
+    return ns / aRounds.size();
+}
+
+// The same statements through libpq on a connection of its own, prepared once.
+qint64 barePgStep(const QString &aDatabase, int32_t aGVItemID, const QList<BareRound> &aRounds)
+{
+    PgCluster &pg = PgCluster::instance();
+    const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
+                                .arg(pg.socketDir()).arg(pg.port()).arg(aDatabase, pg.userName())
+                                .toUtf8();
+    PGconn *conn = PQconnectdb(info.constData());
+    PQclear(PQprepare(conn, "odp", "UPDATE sznGVOdp SET Volba = $1 WHERE ID = $2", 2, nullptr));
+    PQclear(PQprepare(conn, "zad", "UPDATE sznGVZad SET ZadanaOdpoved = $1, DosazenoBodu = $2, Zobrazeno = $3 WHERE ID = $4", 4, nullptr));
+    PQclear(PQprepare(conn, "time", "UPDATE sznGVItems SET Time = $1 WHERE ID = $2 AND Vyhodnoceno = $3", 3, nullptr));
+    const QByteArray item = QByteArray::number(aGVItemID);
+    QList<QByteArray> times;
+    for (const BareRound &round : aRounds)
+        times.append(round.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+    int failed = 0;
+    // A statement that fails or changes no row does not do the step's work.
+    const auto run = [conn, &failed](const char *aName, int aCount, const char *const *aValues) {
+        PGresult *result = PQexecPrepared(conn, aName, aCount, aValues, nullptr, nullptr, 0);
+        failed += PQresultStatus(result) != PGRES_COMMAND_OK || qstrcmp(PQcmdTuples(result), "1") != 0;
+        PQclear(result);
+    };
+    const auto command = [conn, &failed](const char *aSql) {
+        PGresult *result = PQexec(conn, aSql);
+        failed += PQresultStatus(result) != PGRES_COMMAND_OK;
+        PQclear(result);
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < aRounds.size(); ++i) {
+        const BareRound &round = aRounds.at(i);
+        const char *odpValues[] = {round.volba ? "true" : "false", round.odp.constData()};
+        const char *zadValues[] = {round.zadana.constData(), round.body.constData(), "true", round.zad.constData()};
+        const char *timeValues[] = {times.at(i).constData(), item.constData(), "false"};
+        command("BEGIN");
+        run("odp", 2, odpValues);
+        run("zad", 4, zadValues);
+        run("time", 3, timeValues);
+        command("COMMIT");
+    }
+    const qint64 ns = timer.nsecsElapsed();
+    if (failed)
+        fprintf(stderr, "bare step: %d statements failed or changed no row: %s\n", failed, PQerrorMessage(conn));
     PQfinish(conn);
-    return ns / aRounds;
+    return ns / aRounds.size();
 }
 
 int scalar(const QString &aSql, const QVariantList &aParams = {})
@@ -339,13 +424,24 @@ void Ucebna(benchmark::State &aState)
                                       QVariantList{false});
         const int unevaluated = scalar(QStringLiteral("SELECT COUNT(*) FROM sznGVItems WHERE ForPrint = ? AND Vyhodnoceno = ?"),
                                        QVariantList{false, false});
-        // One pupil alone, then the bare statements of a step alone.
+        // One pupil alone (the test left unevaluated, so that the step's statements find it as a step does), then
+        // the statements of a step alone.
         g_pupil = 0;
         koVyukaModuleLinkInfoInitialize();
-        const Examination alone = examine(*s);
+        const Examination alone = examine(*s, false);
+        const QList<BareRound> rounds = alone.gvItemID >= 0 ? bareRounds(alone.gvItemID, 200) : QList<BareRound>{};
         qint64 layerNs = 0;
         qint64 moduleNs = 0;
-        const qint64 bareNs = alone.gvItemID >= 0 ? bareStep(engine, *s, alone.gvItemID, 200, layerNs, moduleNs) : 0;
+        qint64 bareNs = 0;
+        if (!rounds.isEmpty()) {
+            layerNs = layerStep(nullptr, alone.gvItemID, rounds);
+            // The module's statements run under the module's statement guard.
+            moduleNs = layerStep(koVyuka, alone.gvItemID, rounds);
+            bareNs = engine == TestEngine::Sqlite
+                         ? bareSqliteStep(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData),
+                                          alone.gvItemID, rounds)
+                         : barePgStep(server.AliasNameData, alone.gvItemID, rounds);
+        }
         aState.counters["layer_ms"] = double(layerNs) / 1e6;
         aState.counters["layer_module_ms"] = double(moduleNs) / 1e6;
 
