@@ -136,7 +136,10 @@ type_text() { xdotool type --delay 60 -- "$1"; sleep "$gui_pause"; }
 shot() { import -window root "$shots/$1.png"; }
 # Positions are relative to the client area of the window last located.
 locate_window() {
-    eval "$(xdotool getactivewindow getwindowgeometry --shell)"
+    local geometry
+    geometry="$(xdotool getactivewindow getwindowgeometry --shell 2>/dev/null)" ||
+        { echo "Žádné okno není aktivní." >&2; shot failed; return 1; }
+    eval "$geometry"
     win_x=$X
     win_y=$Y
 }
