@@ -1,32 +1,47 @@
-// Run by hand: build/bench/modules/bench_zkouseni_lab. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+// Run by hand: build/bench/bench_zkouseni_lab. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
 //
 // A computer lab examined at once: 30 pupils on one PostgreSQL server and 10 on one SQLite file, each pupil in a
 // process of its own with its own connection (forked from the prepared program), each running the examination
 // window offscreen: the test is generated for the pupil, every question is answered (the first choice ticked) and
-// left with "Další otázka", and the test is evaluated. Afterwards the database is checked:
+// left with "Další otázka", and the test is evaluated. The pupils' clock is the examination's own clock put in by
+// the benchmark: each question takes a pupil 20 s. Afterwards the database is checked:
 // - answers_lost: questions of the pupils' tests without the answer given (must be 0); not_started: pupils whose
 //   test could not be generated or whose process failed;
 // - duplicate_attempts: pupils with more than one examination stored (must be 0); evaluated: tests evaluated;
 //   unevaluated_rows: on-screen variations left unevaluated;
 // - step_ms: one "Další otázka" step while the whole lab works (mean over every step of every pupil), and
 //   step_alone_ms: the same step of one pupil examined alone; step_db_ms and step_db_alone_ms: the database work
-//   of the step (scoring and storing the answer left; the next question comes from the rows read with the test);
-// - bare_ms: the statements of that step alone (the answer row and the question written in one transaction, the
-//   SQLite log synced at each commit as the program's, the questions of a test one after the other as the steps
-//   go) through libsqlite3 or libpq, on one connection, in the same run; ratio = step_db_alone_ms / bare_ms (goal:
-//   at most 2), ratio_lab = step_db_ms / bare_ms. layer_ms and layer_module_ms: the same statements through the
-//   program's connection layer without the window, as system and as module statements.
-// A pupil that does not start says why on standard error (a test cluster allowing too few connections refused
-// a third of the lab: every workstation holds two connections, to the Data and the Internal database).
-// Measured on the shared 8-core machine under load (three runs each): PostgreSQL, 30 pupils: not_started 0,
-// answers_lost 0, duplicate_attempts 0, evaluated 30; step_db_alone 0.73-0.99 ms against bare 0.39-0.63 ms
-// (ratio 1.6-1.9), layer 0.55-0.58 ms; in the lab step_db 10.7-31 ms (30 processes drawing windows on 8 busy
-// cores against a bare step run alone). SQLite, 10 pupils: not_started 0, answers_lost 0, duplicate_attempts 0,
-// evaluated 10; step_db_alone 0.64-6.2 ms against bare 0.02-0.2 ms and layer 0.07-0.57 ms. The step writes only
-// the statements above (a transaction, one UPDATE per changed answer row, one of the question; the next question
-// comes from memory) and each of its commits syncs the log (2-4 ms on this disk), while the whole run made fewer
-// log syncs (198, counted with strace) than the baselines' commits alone (600): the SQLite baselines do not yet
-// measure commits as durable as the step's, and the SQLite ratio is not to be trusted until they do.
+//   of the step, which is one transaction: the answer row, the question's answer and points and the time spent
+//   (BEGIN, three UPDATEs, COMMIT; on SQLite one sync of the write-ahead log). The click's own save of the same
+//   answer at the same time then writes nothing, and the next question comes from the rows read with the test;
+// - bare_ms: those statements alone through libsqlite3 or libpq on a connection of their own, in the same run:
+//   prepared once, each round one transaction with rows that really change (the engine writes nothing for an
+//   unchanged row, and on SQLite a commit that wrote nothing syncs nothing), the questions of the test one after
+//   the other, with a pause of 1 ms between rounds as between steps. layer_ms and layer_module_ms: the same
+//   rounds through the program's connection layer without the window, as system and as module statements.
+//   ratio = step_db_alone_ms / bare_ms (goal: at most 2), ratio_median the same of the medians (a few rounds on a
+//   shared machine wait much longer than the rest), ratio_lab = step_db_ms / bare_ms.
+// A pupil that does not start says why on standard error.
+//
+// What one step runs was traced through the SQL layer (sqlite3_trace_v2 and the syncs, in a scratch build): on
+// SQLite, BEGIN IMMEDIATE, UPDATE sznGVOdp, UPDATE sznGVZad, UPDATE sznGVItems SET Time, COMMIT and one fdatasync of
+// the log, exactly what a bare round runs; the start of an examination is one transaction too (the variation
+// with its person). Syncs of one run, by phase: the alone examination 20 (19 steps and the start), the layer
+// rounds 404, the bare rounds 200; a sync of the log took 3.4-3.8 ms (median) on this disk in every phase.
+//
+// Measured on the shared 8-core machine under heavy load (load average 17-25; three runs, step and baselines in
+// the same run):
+// - SQLite, 10 pupils: not_started 0, answers_lost 0, duplicate_attempts 0, evaluated 10; step_db_alone 3.8-5.9 ms
+//   against bare 3.2 ms (ratio 1.2-1.8), medians 2.8-7.1 ms against 2.8-2.9 ms (ratio_median 1.0-2.4), layer
+//   2.5-3.5 ms: the step and a bare round each wait for one sync of the log (about 3 ms here, varying with the
+//   other users of the disk), which is most of both. In the lab step_db 31-37 ms: ten writers take turns on one
+//   file, each commit holding it for its sync.
+// - PostgreSQL, 30 pupils (the test cluster commits without waiting for its log): not_started 0, answers_lost 0,
+//   duplicate_attempts 0, evaluated 30; step_db_alone 0.86-1.32 ms against bare 0.62-0.87 ms (ratio 1.0-1.8),
+//   medians 0.39-0.58 ms against 0.34-0.42 ms (ratio_median 1.1-1.4), layer 0.74-1.08 ms; in the lab step_db
+//   12-25 ms (30 processes drawing windows on 8 busy cores). The step's own scoring, without the database, takes
+//   about 15 us; with the bare rounds run back to back (no pause) the server never idles and the medians came
+//   out 0.17-0.37 ms, a ratio of 2.0-6.4 in the same load.
 #include <frmVyukaZkouseniVariaci2Unit.h>
 
 #include <koApplicationServices.h>
@@ -56,7 +71,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <numeric>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -138,9 +157,27 @@ struct Examination
     int evaluated = 0;
 };
 
+// Nanoseconds of each step or round, so that the mean and the median can be told (on a shared machine a few
+// rounds wait for the processor or the disk much longer than the rest).
+using Samples = std::vector<qint64>;
+
+double meanMs(const Samples &aSamples)
+{
+    return aSamples.empty() ? 0 : double(std::accumulate(aSamples.begin(), aSamples.end(), qint64(0))) / aSamples.size() / 1e6;
+}
+
+double medianMs(Samples aSamples)
+{
+    if (aSamples.empty())
+        return 0;
+    const auto middle = aSamples.begin() + aSamples.size() / 2;
+    std::nth_element(aSamples.begin(), middle, aSamples.end());
+    return double(*middle) / 1e6;
+}
+
 // Examines the pupil through the window: every question answered and left by "Další otázka", then evaluated
-// (with aEvaluate).
-Examination examine(Setup &aSetup, bool aEvaluate = true)
+// (with aEvaluate). aDbSamples, when given, gets the database work of each step.
+Examination examine(Setup &aSetup, bool aEvaluate = true, Samples *aDbSamples = nullptr)
 {
     Examination result;
     auto window = std::make_unique<TfrmVyukaZkouseniVariaci2>();
@@ -163,7 +200,10 @@ Examination examine(Setup &aSetup, bool aEvaluate = true)
         QElapsedTimer timer;
         timer.start();
         window->SaveOneOdpoved();
-        result.dbNs += timer.nsecsElapsed();
+        const qint64 dbNs = timer.nsecsElapsed();
+        result.dbNs += dbNs;
+        if (aDbSamples)
+            aDbSamples->push_back(dbNs);
         window->btnOtazkaNextClick();
         result.stepNs += timer.nsecsElapsed();
         ++result.steps;
@@ -175,6 +215,14 @@ Examination examine(Setup &aSetup, bool aEvaluate = true)
     window.reset();
     QApplication::processEvents();
     return result;
+}
+
+// Between two rounds of the statements alone, as between two steps (where the window shows the next question and
+// the pupil answers it), the database server has nothing to do for a while: each round, like each step, finds it
+// idle rather than still busy with the round before.
+void betweenSteps()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // One round of the bare step: the rows and values it writes, each different from what the round before on the
@@ -218,11 +266,12 @@ QList<BareRound> bareRounds(int32_t aGVItemID, int aRounds)
 }
 
 // The statements of one step through the program's connection layer without the window, as aCaller's statements.
-qint64 layerStep(TkoCustomModule *aCaller, int32_t aGVItemID, const QList<BareRound> &aRounds)
+Samples layerStep(TkoCustomModule *aCaller, int32_t aGVItemID, const QList<BareRound> &aRounds)
 {
+    Samples samples;
     QElapsedTimer timer;
-    timer.start();
     for (const BareRound &round : aRounds) {
+        timer.start();
         koAppServices->TransactionStart();
         koAppServices->QueryExec(aCaller, QStringLiteral("UPDATE sznGVOdp SET Volba = ? WHERE ID = ?"),
                                  QVariantList{round.volba, round.odp.toInt()});
@@ -231,13 +280,15 @@ qint64 layerStep(TkoCustomModule *aCaller, int32_t aGVItemID, const QList<BareRo
         koAppServices->QueryExec(aCaller, QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ? AND Vyhodnoceno = ?"),
                                  QVariantList{round.time, aGVItemID, false});
         koAppServices->TransactionCommit();
+        samples.push_back(timer.nsecsElapsed());
+        betweenSteps();
     }
-    return timer.nsecsElapsed() / aRounds.size();
+    return samples;
 }
 
 // The same statements through libsqlite3 on a connection of its own: prepared once, bound per round, each round
 // one transaction as the program's (BEGIN IMMEDIATE, the write-ahead log synced at the commit).
-qint64 bareSqliteStep(const QString &aFile, int32_t aGVItemID, const QList<BareRound> &aRounds)
+Samples bareSqliteStep(const QString &aFile, int32_t aGVItemID, const QList<BareRound> &aRounds)
 {
     sqlite3 *db = nullptr;
     sqlite3_open_v2(QFile::encodeName(aFile).constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
@@ -258,10 +309,11 @@ qint64 bareSqliteStep(const QString &aFile, int32_t aGVItemID, const QList<BareR
         failed += sqlite3_step(aStatement) != SQLITE_DONE || sqlite3_changes(db) != 1;
         sqlite3_reset(aStatement);
     };
+    Samples samples;
     QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < aRounds.size(); ++i) {
         const BareRound &round = aRounds.at(i);
+        timer.start();
         failed += sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK;
         sqlite3_bind_int(odp, 1, round.volba);
         sqlite3_bind_int64(odp, 2, round.odp.toLongLong());
@@ -276,19 +328,20 @@ qint64 bareSqliteStep(const QString &aFile, int32_t aGVItemID, const QList<BareR
         sqlite3_bind_int(time, 3, 0);
         run(time);
         failed += sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK;
+        samples.push_back(timer.nsecsElapsed());
+        betweenSteps();
     }
-    const qint64 ns = timer.nsecsElapsed();
     if (failed)
         fprintf(stderr, "bare step: %d statements failed or changed no row: %s\n", failed, sqlite3_errmsg(db));
     sqlite3_finalize(odp);
     sqlite3_finalize(zad);
     sqlite3_finalize(time);
     sqlite3_close(db);
-    return ns / aRounds.size();
+    return samples;
 }
 
 // The same statements through libpq on a connection of its own, prepared once.
-qint64 barePgStep(const QString &aDatabase, int32_t aGVItemID, const QList<BareRound> &aRounds)
+Samples barePgStep(const QString &aDatabase, int32_t aGVItemID, const QList<BareRound> &aRounds)
 {
     PgCluster &pg = PgCluster::instance();
     const QByteArray info = QStringLiteral("host=%1 port=%2 dbname=%3 user=%4")
@@ -314,10 +367,11 @@ qint64 barePgStep(const QString &aDatabase, int32_t aGVItemID, const QList<BareR
         failed += PQresultStatus(result) != PGRES_COMMAND_OK;
         PQclear(result);
     };
+    Samples samples;
     QElapsedTimer timer;
-    timer.start();
     for (int i = 0; i < aRounds.size(); ++i) {
         const BareRound &round = aRounds.at(i);
+        timer.start();
         const char *odpValues[] = {round.volba ? "true" : "false", round.odp.constData()};
         const char *zadValues[] = {round.zadana.constData(), round.body.constData(), "true", round.zad.constData()};
         const char *timeValues[] = {times.at(i).constData(), item.constData(), "false"};
@@ -326,12 +380,13 @@ qint64 barePgStep(const QString &aDatabase, int32_t aGVItemID, const QList<BareR
         run("zad", 4, zadValues);
         run("time", 3, timeValues);
         command("COMMIT");
+        samples.push_back(timer.nsecsElapsed());
+        betweenSteps();
     }
-    const qint64 ns = timer.nsecsElapsed();
     if (failed)
         fprintf(stderr, "bare step: %d statements failed or changed no row: %s\n", failed, PQerrorMessage(conn));
     PQfinish(conn);
-    return ns / aRounds.size();
+    return samples;
 }
 
 int scalar(const QString &aSql, const QVariantList &aParams = {})
@@ -428,22 +483,23 @@ void Ucebna(benchmark::State &aState)
         // the statements of a step alone.
         g_pupil = 0;
         koVyukaModuleLinkInfoInitialize();
-        const Examination alone = examine(*s, false);
+        Samples aloneDb;
+        const Examination alone = examine(*s, false, &aloneDb);
         const QList<BareRound> rounds = alone.gvItemID >= 0 ? bareRounds(alone.gvItemID, 200) : QList<BareRound>{};
-        qint64 layerNs = 0;
-        qint64 moduleNs = 0;
-        qint64 bareNs = 0;
+        Samples layer;
+        Samples module;
+        Samples bare;
         if (!rounds.isEmpty()) {
-            layerNs = layerStep(nullptr, alone.gvItemID, rounds);
+            layer = layerStep(nullptr, alone.gvItemID, rounds);
             // The module's statements run under the module's statement guard.
-            moduleNs = layerStep(koVyuka, alone.gvItemID, rounds);
-            bareNs = engine == TestEngine::Sqlite
-                         ? bareSqliteStep(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData),
-                                          alone.gvItemID, rounds)
-                         : barePgStep(server.AliasNameData, alone.gvItemID, rounds);
+            module = layerStep(koVyuka, alone.gvItemID, rounds);
+            bare = engine == TestEngine::Sqlite
+                       ? bareSqliteStep(TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData),
+                                        alone.gvItemID, rounds)
+                       : barePgStep(server.AliasNameData, alone.gvItemID, rounds);
         }
-        aState.counters["layer_ms"] = double(layerNs) / 1e6;
-        aState.counters["layer_module_ms"] = double(moduleNs) / 1e6;
+        aState.counters["layer_ms"] = meanMs(layer);
+        aState.counters["layer_module_ms"] = meanMs(module);
 
         aState.counters["pupils"] = pupils;
         aState.counters["not_started"] = notStarted;
@@ -455,13 +511,18 @@ void Ucebna(benchmark::State &aState)
         const double aloneMs = alone.steps ? double(alone.stepNs) / alone.steps / 1e6 : 0;
         aState.counters["step_ms"] = stepMs;
         aState.counters["step_alone_ms"] = aloneMs;
-        aState.counters["bare_ms"] = double(bareNs) / 1e6;
+        const double bareMs = meanMs(bare);
+        aState.counters["bare_ms"] = bareMs;
         const double dbMs = steps ? double(dbNs) / steps / 1e6 : 0;
-        const double dbAloneMs = alone.steps ? double(alone.dbNs) / alone.steps / 1e6 : 0;
+        const double dbAloneMs = meanMs(aloneDb);
         aState.counters["step_db_ms"] = dbMs;
         aState.counters["step_db_alone_ms"] = dbAloneMs;
-        aState.counters["ratio"] = bareNs ? dbAloneMs / (double(bareNs) / 1e6) : 0;
-        aState.counters["ratio_lab"] = bareNs ? dbMs / (double(bareNs) / 1e6) : 0;
+        aState.counters["ratio"] = bareMs > 0 ? dbAloneMs / bareMs : 0;
+        aState.counters["ratio_lab"] = bareMs > 0 ? dbMs / bareMs : 0;
+        const double bareMedianMs = medianMs(bare);
+        aState.counters["bare_median_ms"] = bareMedianMs;
+        aState.counters["step_db_alone_median_ms"] = medianMs(aloneDb);
+        aState.counters["ratio_median"] = bareMedianMs > 0 ? medianMs(aloneDb) / bareMedianMs : 0;
     }
     aState.SetLabel(engine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL");
 }
