@@ -11,132 +11,39 @@
 # XDG_DATA_HOME and XDG_CONFIG_HOME point into it. Needs a built program folder (scripts/build.sh) and the
 # tools checked below. Exit status 0 when every kind's rows are as typed.
 set -euo pipefail
-repo="$(cd "$(dirname "$0")/.." && pwd)"
-shots="${1:-$(mktemp -d /tmp/kolmar-question-kinds.XXXXXX)}"
-mkdir -p "$shots"
-shots="$(cd "$shots" && pwd)"
-for tool in Xvfb openbox xdotool xkbcomp import convert sqlite3 python3 xxd; do
-    command -v "$tool" >/dev/null || { echo "Chybí program $tool (balíčky xvfb openbox xdotool x11-xkb-utils imagemagick sqlite3 python3 xxd)." >&2; exit 2; }
-done
-[ -x "$repo/build/bin/koKlient" ] || { echo "Chybí sestavený program ($repo/build/bin/koKlient): spusťte scripts/build.sh." >&2; exit 2; }
-
-work="$(mktemp -d /tmp/kolmar-gui.XXXXXX)"
-xvfb_pid=""
-wm_pid=""
-client_pid=""
-cleanup() {
-    for pid in "$client_pid" "$wm_pid" "$xvfb_pid"; do
-        [ -n "$pid" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The program folder and a private home.
-cp -a "$repo/build/bin" "$work/bin"
-bin="$work/bin"
-export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
-mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME"
-data_dir="$XDG_DATA_HOME/Kolmar"
-mkdir -p "$data_dir"
-# The embedded engine with its databases in the private data folder.
-printf '[MAIN]\nUseRemoteServerEngine=0\nAliasData=%s\nAliasInternal=%s\nAliasNameData=Kolmar - Data\nAliasNameInternal=Kolmar - Internal\n' \
-    "$data_dir/Data" "$data_dir/Internal" >"$bin/Kolmar.ini"
-
-# The site: databases, the administrator with a password made for this run, the module packages in the order
-# of their links, by one command script of koAdmin.
-password="$(head -c 18 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 16)"
-KOLMAR_SETUP_PASSWORD="$password" "$bin/koSetup" --password-env KOLMAR_SETUP_PASSWORD >"$work/setup.log" 2>&1
-printf 'INSTALL %s\n' koValueStore.so koProgress.so koTextAndMedia.so koPrintReports.so koVyuka.so >"$bin/install.txt"
-if ! QT_QPA_PLATFORM=offscreen KOLMAR_ADMIN_PASSWORD="$password" "$bin/koAdmin" install.txt 2>"$work/install.log"; then
-    echo "Moduly se nepodařilo nainstalovat:" >&2
-    cat "$work/install.log" >&2
-    exit 1
-fi
-
-# A virtual display with a window manager; the client logs in as the administrator.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-display_number="$(tr -dc 0-9 <"$work/display")"
-[ -n "$display_number" ] || { echo "Xvfb se nespustil." >&2; exit 1; }
-export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
-# The Czech letters get keys of their own: xdotool otherwise lends a key for each letter typed, and a program
-# may read the key before it learns the loan, losing the letter.
-xkbcomp -xkb "$DISPLAY" "$work/keymap.xkb" 2>/dev/null
-python3 - "$work/keymap.xkb" <<'PY'
-import re, sys
-path = sys.argv[1]
-keymap = open(path).read()
-codes = re.findall(r'^\s*<(\w+)>\s*=\s*(\d+);', keymap, re.M)
-taken = set(re.findall(r'key\s+<(\w+)>', keymap))
-free = [name for name, code in codes if name not in taken and int(code) > 8]
-letters = 'aacute eacute iacute oacute uacute uring yacute ccaron dcaron ecaron ncaron rcaron scaron tcaron zcaron'.split()
-keys = ''.join('    key <%s> { [ %s, %s ] };\n' % (name, letter, letter.capitalize()) for name, letter in zip(free, letters))
-keymap = re.sub(r'(xkb_symbols[^{]*\{\n)', lambda m: m.group(1) + keys, keymap, count=1)
-open(path, 'w').write(keymap)
-PY
-xkbcomp "$work/keymap.xkb" "$DISPLAY" 2>/dev/null
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-sleep 1
+gui_pause=0.4
+. "$(dirname "$0")/gui-common.sh"
+gui_begin "${1:-}" kolmar-question-kinds Xvfb openbox xdotool xkbcomp import convert sqlite3 python3 xxd
+gui_site koValueStore.so koProgress.so koTextAndMedia.so koPrintReports.so koVyuka.so
+gui_display
 
 # What the teacher does. Positions inside the thematic units window are relative to its client area, as the
 # window lays itself out at its default size (1040 x 700); every answer row of a kind is the same height.
-key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
-type_text() { xdotool type --delay 60 -- "$1"; sleep 0.4; }
-shot() { import -window root "$shots/$1.png"; }
-win_x=0
-win_y=0
-click_at() { xdotool mousemove $((win_x + $1)) $((win_y + $2)) click 1; sleep 0.4; }
-wait_for_window() {
-    for _ in $(seq 100); do
-        [ "$(xdotool getactivewindow getwindowname 2>/dev/null || true)" = "$1" ] && return 0
-        sleep 0.2
-    done
-    echo "Okno \"$1\" se neobjevilo (aktivní je \"$(xdotool getactivewindow getwindowname 2>/dev/null || true)\")." >&2
-    shot failed
-    return 1
-}
-locate_window() {
-    eval "$(xdotool getactivewindow getwindowgeometry --shell)"
-    win_x=$X
-    win_y=$Y
-}
 # A picture chosen in the file dialog of the picture row's load button at (x, y).
 load_picture() {
     click_at "$1" "$2"
-    wait_for_window "Načíst ze souboru — Kolmar - Klient"
+    wait_for_window "Načíst ze souboru"
     type_text "$3"
     key Return
-    wait_for_window "Tematické celky učiva — Kolmar - Klient"
+    wait_for_window "Tematické celky učiva"
 }
 # A 60 x 40 picture file of one colour (hexadecimal RGB).
 picture() { convert -size 60x40 "xc:#$1" "$work/$1.png"; echo "$work/$1.png"; }
 
-cd "$work"
-"$bin/koKlient" >"$work/client.log" 2>&1 &
-client_pid=$!
-wait_for_window "Kolmar - Klient"
-sleep 1
-type_text admin
-key Tab
-type_text "$password"
-key Return
-sleep 3
+gui_login
 # The catalogue: "Příprava tematických celků učiva", the second function of "Výuka".
 key Down Down Down Down Return
-wait_for_window "Tematické celky učiva — Kolmar - Klient"
+wait_for_window "Tematické celky učiva"
 sleep 1
 locate_window
 click_at 28 54
 key Down Return
-wait_for_window "Parametry tematického celku — Kolmar - Klient"
+wait_for_window "Parametry tematického celku"
 type_text "Optika"
 key Tab
 type_text "Jan Novák"
 key Return
-wait_for_window "Tematické celky učiva — Kolmar - Klient"
+wait_for_window "Tematické celky učiva"
 key alt+4
 sleep 1
 
@@ -192,12 +99,10 @@ save; key F2
 click_at 759 $first; key ctrl+a; type_text "přímo"; key Tab; type_text "rovně"
 save; shot kind4-doplnovaci
 
-kill "$client_pid" 2>/dev/null; wait "$client_pid" 2>/dev/null || true
-client_pid=""
+gui_stop_client
 
 # The rows in the database: each question with its answers in ID order, texts read from their compressed RTF,
 # pictures by the colour of their middle pixel.
-db="$data_dir/Data/Kolmar - Data.sqlite"
 rows() { sqlite3 -separator '|' "$db" "$1"; }
 plain() {
     # A stored rich text (zlib-compressed RTF, as hex) or plain text: its text.

@@ -113,17 +113,7 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine)
     koVyukaModuleLinkInfoInitialize();
     fillOthers();
     s->sink = std::make_unique<TkoSqlRecordSink>(s->kit->server().Connection(false));
-    TkoVyukaBank bank(*s->sink);
-    const int32_t unit = bank.TemCelek(-1, 0, 1, 0);
-    const QList<int32_t> ids = bank.Otazky(unit, otKlas, QuestionsPerTest, 4);
-    s->list = bank.Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
-    const int32_t item = bank.Kapitola(s->list, CONST_VMITEM_TYP_Test, 1);
-    TkoVyukaBank::TstRule rule;
-    rule.TemCelekID = unit;
-    rule.Primo = TkoVyukaBank::List(ids);
-    bank.PravidloTst(item, rule);
-    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznVMItems SET TSTHasTimeLimit = ?, TSTAllowMoving = ? WHERE ID = ?"),
-                             QVariantList{false, true, item});
+    s->list = TkoVyukaBank(*s->sink).MaterialTest(QuestionsPerTest);
     if (aEngine == TestEngine::Postgres) {
         const auto db = koAppServices->QueryOpen(nullptr, QStringLiteral("SELECT current_database() AS Nazev"));
         PgCluster &pg = PgCluster::instance();

@@ -101,6 +101,26 @@ int32_t TkoVyukaBank::PravidloPrk(int32_t aItemID, const PrkRule &aRule)
                                                           {"AutoUseSubTemCelky", aRule.SubTemCelky}});
 }
 
+int32_t TkoVyukaBank::MaterialTest(int aPocet, int aOdpovedi)
+{
+    const int32_t unit = TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = Otazky(unit, otKlas, aPocet, aOdpovedi);
+    const int32_t list = Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    const int32_t item = m_sink.Append(QStringLiteral("sznVMItems"), {{"ListID", list},
+                                                                      {"Typ", CONST_VMITEM_TYP_Test},
+                                                                      {"OrderNr", 1},
+                                                                      {"ALLNazev", QStringLiteral("Kapitola 1")},
+                                                                      {"PRKTSTMixSeparate", true},
+                                                                      {"TSTHasTimeLimit", false},
+                                                                      {"TSTTimeLimit", 15},
+                                                                      {"TSTAllowMoving", true}});
+    TstRule rule;
+    rule.TemCelekID = unit;
+    rule.Primo = List(ids);
+    PravidloTst(item, rule);
+    return list;
+}
+
 QString TkoVyukaBank::List(const QList<int32_t> &aIDs)
 {
     QStringList texts;

@@ -55,6 +55,11 @@ public:
     };
     int32_t PravidloPrk(int32_t aItemID, const PrkRule &aRule);
 
+    // A published test ("Test") of one chapter that draws exactly aPocet choice questions of aOdpovedi answers
+    // (the first correct) from a unit of their own (1 point right, 0 wrong), with no time limit and moving back
+    // allowed: what the examination benchmarks examine. The material's ID.
+    int32_t MaterialTest(int aPocet, int aOdpovedi = 4);
+
     // The text of the questions made from now on ("otazka" at first).
     void SetZadani(const QByteArray &aZadani) { m_zadani = aZadani; }
 

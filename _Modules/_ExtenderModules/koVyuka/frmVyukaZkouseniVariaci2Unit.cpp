@@ -697,14 +697,16 @@ int32_t TfrmVyukaZkouseniVariaci2::Generate(int32_t aItemID)
         if (resumed != -1)
             return resumed;
     }
-    const int32_t id = koVyukaGenerateOnScreenVariation(aItemID);
+    // A test's attempt is stored with its person in the transaction that generates it.
+    std::function<void(int32_t)> record;
+    if (test)
+        record = [this](int32_t aID) { RecordAttempt(aID); };
+    const int32_t id = koVyukaGenerateOnScreenVariation(aItemID, record);
     if (id >= 0) {
         TkoTestState state;
         state.GVItemID = id;
         state.ItemID = aItemID;
         m_tests.insert(id, state);
-        if (test)
-            RecordAttempt(id);
     }
     return id;
 }
@@ -718,7 +720,7 @@ const TfrmVyukaZkouseniVariaci2::TkoChapter *TfrmVyukaZkouseniVariaci2::ChapterB
 }
 
 // The attempt belongs to the person, class and computer from its start, so that it can be found again (and
-// is never a nameless result) whatever ends it.
+// is never a nameless result) whatever ends it: this runs in the transaction that generates the attempt.
 void TfrmVyukaZkouseniVariaci2::RecordAttempt(int32_t aGVItemID)
 {
     const TkoVyukaModuleLinkInfo &info = koVyukaModuleLinkInfo;
@@ -1222,8 +1224,9 @@ void TfrmVyukaZkouseniVariaci2::SaveOneOdpoved()
     ScoreAndStore(otazka, *pnlVMItemTestOdpovedi, *m_odpovedi, !FEvaluating);
 }
 
-// The answer rows and the question's answer and points are stored together or not at all. The transaction starts
-// with the first write: a step that changes nothing (going through a test, the review) writes and commits nothing.
+// The answer rows, the question's answer and points and the time spent are stored together or not at all, in one
+// transaction (one commit, one sync of the log on the embedded engine). It starts with the first write: a save
+// that changes nothing (the review, a save repeated before the clock moved) writes and commits nothing.
 void TfrmVyukaZkouseniVariaci2::ScoreAndStore(const TkoOtazkaInfo &aOtazka, TkoOdpovedi &aSheet, DataSet &aRows,
                                               bool aZobrazeno, QString *aZadana, int *aBody)
 {
@@ -1259,9 +1262,13 @@ void TfrmVyukaZkouseniVariaci2::KeepStored(bool aCommitted)
     if (aCommitted) {
         m_stored.insert(m_storedPending);
         m_storedRows.insert(m_storedRowsPending);
+        for (auto it = m_spentPending.cbegin(); it != m_spentPending.cend(); ++it)
+            if (auto test = m_tests.find(it.key()); test != m_tests.end())
+                test->StoredSpentMs = it.value();
     }
     m_storedPending.clear();
     m_storedRowsPending.clear();
+    m_spentPending.clear();
 }
 
 void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdpovedi &aSheet, DataSet &aRows,
@@ -1354,11 +1361,17 @@ void TfrmVyukaZkouseniVariaci2::StoreScored(const TkoOtazkaInfo &aOtazka, TkoOdp
                                  QVariantList{zadana, body, aOtazka.ID});
     if (!unchanged)
         m_storedPending.insert(aOtazka.ID, {zadana, body, aZobrazeno || (known != m_stored.constEnd() && known->Zobrazeno)});
-    // The time spent so far goes with the answer, so that a resumed attempt counts it.
+    // The time spent so far goes with the answer, in its transaction, so that a resumed attempt counts it; a time
+    // this window has stored already is not written again.
     const auto state = m_tests.constFind(FTestGVItemID);
-    if (aZobrazeno && !m_inEvaluation && state != m_tests.constEnd() && state->Started && !state->Evaluated)
-        Write(QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ? AND Vyhodnoceno = ?"),
-              QVariantList{zeroTime().addMSecs(std::max<qint64>(koVyukaClockMs() - state->StartMs, 0)), FTestGVItemID, false});
+    if (aZobrazeno && !m_inEvaluation && state != m_tests.constEnd() && state->Started && !state->Evaluated) {
+        const qint64 spent = std::max<qint64>(koVyukaClockMs() - state->StartMs, 0);
+        if (spent != state->StoredSpentMs) {
+            Write(QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ? AND Vyhodnoceno = ?"),
+                  QVariantList{zeroTime().addMSecs(spent), FTestGVItemID, false});
+            m_spentPending.insert(FTestGVItemID, spent);
+        }
+    }
     if (aZadana)
         *aZadana = zadana;
     if (aBody)

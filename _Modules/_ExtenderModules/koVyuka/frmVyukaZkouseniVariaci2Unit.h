@@ -34,8 +34,11 @@ KOVYUKA_INTF qint64 koVyukaClockMs();
 KOVYUKA_INTF void koVyukaSetClock(std::function<qint64()> aClock);
 
 // Generates the on-screen variation of one chapter; the new sznGVItems ID, or -999 when it failed (the reason
-// was shown). The one place the examination window reaches the generator.
-KOVYUKA_INTF int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID);
+// was shown, after everything was rolled back). aRecord, when given, stores what belongs to the new variation
+// from its start (a test's person) in the generation's transaction: both are committed together or not at all.
+// The one place the examination window reaches the generator.
+KOVYUKA_INTF int32_t koVyukaGenerateOnScreenVariation(int32_t aItemID,
+                                                      const std::function<void(int32_t)> &aRecord = {});
 
 // What the program does once every open examination has saved its answer on SIGTERM or SIGHUP (the system
 // ending the program, a logout): by default the signal ends the program as it would have; tests put their own
@@ -179,6 +182,7 @@ private:
         qint64 DeadlineMs = -1; // -1 without a time limit
         bool TimedOut = false;  // the deadline passed before the test could be evaluated
         int Index = 0;          // the question the student is at, from 0
+        qint64 StoredSpentMs = -1; // the time spent as this window last stored it (-1: not yet)
     };
     class TkoBusy;
     // What this window stored of a question, so that an unchanged question is not written again.
@@ -276,6 +280,8 @@ private:
     // The same for the answer rows (by sznGVOdp.ID).
     QHash<int32_t, TkoOdpovedZapis> m_storedRows;
     QHash<int32_t, TkoOdpovedZapis> m_storedRowsPending;
+    // The same for the time spent (by sznGVItems.ID).
+    QHash<int32_t, qint64> m_spentPending;
     TkoOdpovedi *m_walkSheet;
     QScrollArea *m_testScroll;
     int m_busy = 0;

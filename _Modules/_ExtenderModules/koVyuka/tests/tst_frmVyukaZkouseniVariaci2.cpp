@@ -135,6 +135,25 @@ protected:
         QApplication::processEvents();
     }
 
+    // With aRefuse every UPDATE of sznGVItems fails (a trigger raises), as a server refusing the write would.
+    void refuseUpdates(bool aRefuse)
+    {
+        SqlConnection &conn = m_kit->server().Connection(false);
+        const QString table = conn.dialect().quote(QStringLiteral("szngvitems"));
+        const bool sqlite = GetParam() == TestEngine::Sqlite;
+        if (!aRefuse) {
+            conn.execDirect(sqlite ? QStringLiteral("DROP TRIGGER tst_refuse") : QStringLiteral("DROP TRIGGER tst_refuse ON %1").arg(table));
+        } else if (sqlite) {
+            conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE UPDATE ON %1 BEGIN "
+                                           "SELECT RAISE(ABORT, 'Zápis odmítnut testem.'); END").arg(table));
+        } else {
+            conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                           "$$ BEGIN RAISE EXCEPTION 'Zápis odmítnut testem.'; END $$"));
+            conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE UPDATE ON %1 FOR EACH ROW "
+                                           "EXECUTE FUNCTION tst_refuse()").arg(table));
+        }
+    }
+
     QVariantMap gvItem(int32_t aID) { return m_kit->rows(QStringLiteral("SELECT * FROM sznGVItems WHERE ID = ?"), {aID}).value(0); }
     QList<QVariantMap> zadani(int32_t aGVItemID)
     {
@@ -454,17 +473,7 @@ TEST_P(ExamTest, AFailedEvaluationIsRolledBackAndTheTestGoesOn)
     open(list);
     const int32_t test = m_window->FTestGVItemID;
     ASSERT_GE(test, 0);
-    SqlConnection &conn = m_kit->server().Connection(false);
-    const QString table = conn.dialect().quote(QStringLiteral("szngvitems"));
-    if (GetParam() == TestEngine::Sqlite) {
-        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE UPDATE ON %1 BEGIN "
-                                       "SELECT RAISE(ABORT, 'Zápis odmítnut testem.'); END").arg(table));
-    } else {
-        conn.execDirect(QStringLiteral("CREATE OR REPLACE FUNCTION tst_refuse() RETURNS trigger LANGUAGE plpgsql AS "
-                                       "$$ BEGIN RAISE EXCEPTION 'Zápis odmítnut testem.'; END $$"));
-        conn.execDirect(QStringLiteral("CREATE TRIGGER tst_refuse BEFORE UPDATE ON %1 FOR EACH ROW "
-                                       "EXECUTE FUNCTION tst_refuse()").arg(table));
-    }
+    refuseUpdates(true);
     m_presenter->shown.clear();
     click(m_window->btnVyhodnotitVariaci);
     ASSERT_EQ(m_presenter->shown.size(), 1);
@@ -476,8 +485,7 @@ TEST_P(ExamTest, AFailedEvaluationIsRolledBackAndTheTestGoesOn)
         EXPECT_TRUE(row.value("zadanaodpoved").toString().isEmpty() && !row.value("zobrazeno").toBool())
             << "the walk was rolled back";
 
-    conn.execDirect(GetParam() == TestEngine::Sqlite ? QStringLiteral("DROP TRIGGER tst_refuse")
-                                                     : QStringLiteral("DROP TRIGGER tst_refuse ON %1").arg(table));
+    refuseUpdates(false);
     click(m_window->btnVyhodnotitVariaci);
     EXPECT_TRUE(gvItem(test).value("vyhodnoceno").toBool());
     EXPECT_EQ(m_window->TestMode(), omProhlizeni);
@@ -579,6 +587,43 @@ TEST_P(ExamTest, ReansweringAQuestionAfterGoingBackReplacesItsStoredAnswer)
     EXPECT_TRUE(odpovedi(first.value("id").toInt()).value(0).value("volba").toBool());
     EXPECT_TRUE(stored().value("zobrazeno").toBool());
     click(m_window->btnVyhodnotitVariaci);
+}
+
+// The time spent is stored with the answer, in the step's transaction, and only when the clock moved since this
+// window stored it: a step that has nothing new to store commits nothing (on the embedded engine: no sync of the log).
+TEST_P(ExamTest, AStepStoresTheTimeSpentWithTheAnswerOnlyWhenItChanged)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 3, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0);
+    const auto time = [this, test] { return gvItem(test).value("time").toDateTime().time(); };
+    QTest::keyClick(static_cast<TkoOdpKlas *>(m_window->pnlVMItemTestOdpovedi->GetOdpovedi(0))->Box(), Qt::Key_Space);
+    m_now += 30000;
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(time(), QTime(0, 0, 30));
+    const QVariantMap second = current();
+    EXPECT_FALSE(second.value("zobrazeno").toBool());
+
+    // A mark the window cannot know of shows whether the time is written again.
+    koAppServices->QueryExec(nullptr, QStringLiteral("UPDATE sznGVItems SET Time = ? WHERE ID = ?"),
+                             QVariantList{QDateTime(QDate(1899, 12, 30), QTime(1, 0)), test});
+    click(m_window->btnOtazkaPrior);
+    EXPECT_TRUE(m_kit->rows(QStringLiteral("SELECT Zobrazeno FROM sznGVZad WHERE ID = ?"), {second.value("id")})
+                    .value(0).value("zobrazeno").toBool()) << "the question left is stored";
+    EXPECT_EQ(time(), QTime(1, 0)) << "the clock did not move: the time stored is not written again";
+    m_window->SaveOneOdpoved();
+    EXPECT_EQ(time(), QTime(1, 0)) << "a save with nothing new writes nothing";
+
+    m_now += 10000;
+    click(m_window->btnOtazkaNext);
+    EXPECT_EQ(time(), QTime(0, 0, 40));
+    m_now += 5000;
+    click(m_window->btnVyhodnotitVariaci);
+    EXPECT_EQ(time(), QTime(0, 0, 45));
 }
 
 TEST_P(ExamTest, TheLauncherListsPublishedMaterialsAndOpensTheChosenOne)
@@ -947,6 +992,35 @@ TEST_P(ExamTest, AnAttemptIsRecordedAtItsStartAndResumedByTheSamePersonAfterTheP
     open(list);
     EXPECT_NE(m_window->FTestGVItemID, test);
     EXPECT_GE(m_window->FTestGVItemID, 0);
+}
+
+// The attempt is generated and stored with its person, class and computer in one transaction: when its person
+// cannot be stored, nothing of it is left (a nameless attempt could never be resumed nor seen in the results).
+TEST_P(ExamTest, AnAttemptIsNeverStoredWithoutItsPerson)
+{
+    const int32_t unit = m_bank->TemCelek(-1, 0, 1, 0);
+    const QList<int32_t> ids = m_bank->Otazky(unit, otKlas, 3, 3);
+    const int32_t list = m_bank->Material(CONST_VMLIST_TYP_Test, QStringLiteral("Test"));
+    testChapter(list, 1, ids, unit, 0);
+    refuseUpdates(true);
+    open(list);
+    EXPECT_EQ(m_window->FTestGVItemID, CONST_GENERATE_Chyba);
+    ASSERT_EQ(m_presenter->shown.size(), 1) << qPrintable(m_presenter->shown.join('\n'));
+    EXPECT_TRUE(m_presenter->shown[0].contains(QStringLiteral("odmítnut testem"))) << qPrintable(m_presenter->shown[0]);
+    EXPECT_EQ(count(QStringLiteral("sznGVItems")), 0) << "no attempt without its person";
+    EXPECT_EQ(count(QStringLiteral("sznGVZad")), 0);
+    EXPECT_EQ(count(QStringLiteral("sznGVOdp")), 0);
+    delete m_window;
+    m_window = nullptr;
+
+    refuseUpdates(false);
+    m_presenter->shown.clear();
+    open(list);
+    const int32_t test = m_window->FTestGVItemID;
+    ASSERT_GE(test, 0) << qPrintable(m_presenter->shown.join('\n'));
+    EXPECT_EQ(count(QStringLiteral("sznGVItems")), 1);
+    EXPECT_EQ(gvItem(test).value("fullname").toString(), QStringLiteral("Jan Novák"));
+    click(m_window->btnVyhodnotitVariaci);
 }
 
 TEST_P(ExamTest, ASecondExaminationOfOnePersonInOneTestIsRefused)
