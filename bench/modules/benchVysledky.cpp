@@ -49,6 +49,7 @@
 #include <QFile>
 #include <QTabWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -163,24 +164,58 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine, Kind aKind)
     return g_setup.get();
 }
 
+// The rows of one statement run through the bare client library of the engine (libsqlite3 stepping, libpq
+// reading its result), a row at a time, every value as text: what the baselines read, alike on both engines.
+class BareRows
+{
+public:
+    BareRows(Setup &aSetup, const QByteArray &aSql)
+    {
+        if (aSetup.db)
+            sqlite3_prepare_v2(aSetup.db, aSql.constData(), -1, &m_stmt, nullptr);
+        else
+            m_result = PQexec(aSetup.pg, aSql.constData());
+    }
+    ~BareRows()
+    {
+        sqlite3_finalize(m_stmt);
+        PQclear(m_result);
+    }
+    BareRows(const BareRows &) = delete;
+    BareRows &operator=(const BareRows &) = delete;
+
+    bool next()
+    {
+        if (m_stmt)
+            return sqlite3_step(m_stmt) == SQLITE_ROW;
+        return m_result && ++m_row < PQntuples(m_result);
+    }
+    int columns() const { return m_stmt ? sqlite3_column_count(m_stmt) : m_result ? PQnfields(m_result) : 0; }
+    const char *text(int aColumn) const
+    {
+        if (m_stmt)
+            return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, aColumn));
+        return PQgetvalue(m_result, m_row, aColumn);
+    }
+    int length(int aColumn) const
+    {
+        return m_stmt ? sqlite3_column_bytes(m_stmt, aColumn) : PQgetlength(m_result, m_row, aColumn);
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    PGresult *m_result = nullptr;
+    int m_row = -1;
+};
+
 // Runs one statement through the bare client library, reading every column of every row.
 qint64 bare(Setup &aSetup, const QByteArray &aSql)
 {
     qint64 sum = 0;
-    if (aSetup.db) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(aSetup.db, aSql.constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int j = 0; j < sqlite3_column_count(stmt); ++j)
-                sum += sqlite3_column_bytes(stmt, j);
-        sqlite3_finalize(stmt);
-    } else {
-        PGresult *result = PQexec(aSetup.pg, aSql.constData());
-        for (int r = 0; r < PQntuples(result); ++r)
-            for (int j = 0; j < PQnfields(result); ++j)
-                sum += PQgetlength(result, r, j);
-        PQclear(result);
-    }
+    BareRows rows(aSetup, aSql);
+    while (rows.next())
+        for (int j = 0; j < rows.columns(); ++j)
+            sum += rows.length(j);
     return sum;
 }
 
@@ -196,10 +231,78 @@ const char *label(TestEngine aEngine)
     return aEngine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
-Kind listKind(benchmark::State &aState)
+// The database of a list benchmark (engine and number of results in its arguments), labelled with the engine;
+// null when skipped.
+Setup *listSetup(benchmark::State &aState)
 {
-    return aState.range(1) >= ListResultsMillion ? ListMillion : List;
+    const auto engine = TestEngine(aState.range(0));
+    aState.SetLabel(label(engine));
+    return setup(aState, engine, aState.range(1) >= ListResultsMillion ? ListMillion : List);
 }
+
+// The window opened and drawn, as a person sees it.
+std::unique_ptr<TfrmVyukaVysledky> shownWindow()
+{
+    auto window = std::make_unique<TfrmVyukaVysledky>();
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// One page of the list in its first order, as the window reads it.
+QByteArray pageSql(const Setup &aSetup, const QByteArray &aFilter = {})
+{
+    return "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, "
+           "Uspesnost, Date, Time, PCIdent, PCUser, VMListID FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
+           + truth(aSetup, false) + " AND Vyhodnoceno = " + truth(aSetup, true) + aFilter
+           + " ORDER BY VMNazev, Zarazeni, FullName, ID LIMIT " + QByteArray::number(TfrmVyukaVysledky::StrankaRadku)
+           + " OFFSET 0";
+}
+
+// The bare SELECT run once per measured iteration, and the measured part timed alongside it: their ratio (counter
+// x_bare, with bare_ms the SELECT's mean) sees the same load of the shared machine, which a separate baseline
+// benchmark run minutes apart may not. The SELECT runs before the measured part in one iteration and after it in
+// the next, so that neither always comes first after the pause (a database server or caches gone cold).
+class Alternating
+{
+public:
+    Alternating(Setup &aSetup, QByteArray aSql)
+        : m_setup(aSetup),
+          m_sql(std::move(aSql))
+    {
+    }
+    // Called with timing paused before (aAfter false) and after (true) each measured part.
+    void pause(bool aAfter)
+    {
+        if (aAfter == m_after) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(bare(m_setup, m_sql));
+            m_baseline += Clock::now() - start;
+            ++m_count;
+        }
+        if (aAfter)
+            m_after = !m_after;
+    }
+    void start() { m_start = Clock::now(); }
+    void stop() { m_measured += Clock::now() - m_start; }
+    void report(benchmark::State &aState) const
+    {
+        if (m_count == 0 || m_baseline.count() == 0)
+            return;
+        aState.counters["bare_ms"] = std::chrono::duration<double, std::milli>(m_baseline).count() / m_count;
+        aState.counters["x_bare"] = double(m_measured.count()) / double(m_baseline.count());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Setup &m_setup;
+    QByteArray m_sql;
+    Clock::time_point m_start;
+    Clock::duration m_baseline{};
+    Clock::duration m_measured{};
+    int m_count = 0;
+    bool m_after = false;
+};
 
 // The resident memory of the process in kB.
 qint64 rssKb()
@@ -215,27 +318,25 @@ qint64 rssKb()
 
 void Otevreni(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
+    Alternating alternating(*s, pageSql(*s));
     qint64 growth = 0;
     // The engine's first read of the file and the statement's first preparation are not the window's: one
     // opening before the measured ones, as the bare SELECT runs warm too.
-    {
-        auto warm = std::make_unique<TfrmVyukaVysledky>();
-        warm->show();
-        QApplication::processEvents();
-    }
+    shownWindow().reset();
     QApplication::processEvents();
     for (auto _ : aState) {
         aState.PauseTiming();
+        alternating.pause(false);
         const qint64 before = rssKb();
         aState.ResumeTiming();
-        auto window = std::make_unique<TfrmVyukaVysledky>();
-        window->show();
-        QApplication::processEvents();
+        alternating.start();
+        std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
+        alternating.stop();
         aState.PauseTiming();
+        alternating.pause(true);
         if (window->NactenoRadku() != TfrmVyukaVysledky::StrankaRadku)
             aState.SkipWithError("not one page read");
         growth = std::max(growth, rssKb() - before);
@@ -244,37 +345,52 @@ void Otevreni(benchmark::State &aState)
         aState.ResumeTiming();
     }
     aState.counters["rss_MB"] = double(growth) / 1024.0;
-    aState.SetLabel(label(engine));
+    alternating.report(aState);
 }
 
-// One page of the list in its first order, as the window reads it.
-QByteArray pageSql(const Setup &aSetup, const QByteArray &aFilter = {})
+// The window's own work with the database for one screen, its widgets built and shown: the list read again as a
+// new filter or order reads it (its marks cleared, the page statement run, the grid's model filled and sorted,
+// the first row focused, the commands enabled), without drawing it. Against OtevreniBareSelect.
+void NacteniStranky(benchmark::State &aState)
 {
-    return "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, "
-           "Uspesnost, Date, Time, PCIdent, PCUser, VMListID FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
-           + truth(aSetup, false) + " AND Vyhodnoceno = " + truth(aSetup, true) + aFilter
-           + " ORDER BY VMNazev, Zarazeni, FullName, ID LIMIT " + QByteArray::number(TfrmVyukaVysledky::StrankaRadku)
-           + " OFFSET 0";
+    Setup *s = listSetup(aState);
+    if (!s)
+        return;
+    Alternating alternating(*s, pageSql(*s));
+    std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
+        window->UpdateTableFilter();
+        alternating.stop();
+        aState.PauseTiming();
+        alternating.pause(true);
+        if (window->NactenoRadku() != TfrmVyukaVysledky::StrankaRadku
+            || window->viewSznVysledky->RecordCountShown() != TfrmVyukaVysledky::StrankaRadku)
+            aState.SkipWithError("not one page read");
+        QApplication::processEvents();
+        aState.ResumeTiming();
+    }
+    alternating.report(aState);
 }
 
 void OtevreniBareSelect(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
     const QByteArray sql = pageSql(*s);
     for (auto _ : aState)
         benchmark::DoNotOptimize(bare(*s, sql));
-    aState.SetLabel(label(engine));
 }
 
 // One page of the same rows read by the bare SELECT and shown in a plain dialog with a table widget of as many
 // columns: what any window showing one screen of these rows costs at least.
 void OtevreniPlainDialog(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
     const QByteArray sql = pageSql(*s);
@@ -286,27 +402,15 @@ void OtevreniPlainDialog(benchmark::State &aState)
         layout->addWidget(table);
         QList<QStringList> rows;
         int columns = 0;
-        if (s->db) {
-            sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(s->db, sql.constData(), -1, &stmt, nullptr);
-            columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
+        {
+            BareRows read(*s, sql);
+            columns = read.columns();
+            while (read.next()) {
                 QStringList row;
                 for (int j = 0; j < columns; ++j)
-                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, j)));
+                    row << QString::fromUtf8(read.text(j), read.length(j));
                 rows << row;
             }
-            sqlite3_finalize(stmt);
-        } else {
-            PGresult *result = PQexec(s->pg, sql.constData());
-            columns = PQnfields(result);
-            for (int r = 0; r < PQntuples(result); ++r) {
-                QStringList row;
-                for (int j = 0; j < columns; ++j)
-                    row << QString::fromUtf8(PQgetvalue(result, r, j));
-                rows << row;
-            }
-            PQclear(result);
         }
         table->setColumnCount(columns);
         table->setRowCount(int(rows.size()));
@@ -322,57 +426,60 @@ void OtevreniPlainDialog(benchmark::State &aState)
         QApplication::processEvents();
         aState.ResumeTiming();
     }
-    aState.SetLabel(label(engine));
+}
+
+// The bare SELECT of one page of the results of the people whose name contains FiltrJmeno.
+QByteArray filtrSql(const Setup &aSetup)
+{
+    return pageSql(aSetup, " AND LOWER(FullName) LIKE '%" + FiltrJmeno.toLower().toUtf8() + "%'");
 }
 
 void FiltrJmena(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
-    auto window = std::make_unique<TfrmVyukaVysledky>();
-    window->show();
-    QApplication::processEvents();
+    Alternating alternating(*s, filtrSql(*s));
+    std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
     GridView *list = window->viewSznVysledky;
     GridFilterCondition condition;
     condition.column = TfrmVyukaVysledky::colFullName;
     condition.op = GridFilterCondition::Like;
     condition.value = QStringLiteral("%") + FiltrJmeno + QStringLiteral("%");
     for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
         list->SetFilterConditions({condition});
         QApplication::processEvents();
+        alternating.stop();
         aState.PauseTiming();
+        alternating.pause(true);
         if (list->RecordCountShown() == 0)
             aState.SkipWithError("nobody found");
         list->SetFilterConditions({});
         QApplication::processEvents();
         aState.ResumeTiming();
     }
-    aState.SetLabel(label(engine));
+    alternating.report(aState);
 }
 
 void FiltrJmenaBareSelect(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
-    const QByteArray sql = pageSql(*s, " AND LOWER(FullName) LIKE '%" + FiltrJmeno.toLower().toUtf8() + "%'");
+    const QByteArray sql = filtrSql(*s);
     for (auto _ : aState)
         benchmark::DoNotOptimize(bare(*s, sql));
-    aState.SetLabel(label(engine));
 }
 
 void ZpetNaTesty(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
-    if (!s)
+    if (!listSetup(aState))
         return;
-    auto window = std::make_unique<TfrmVyukaVysledky>();
-    window->show();
-    QApplication::processEvents();
+    std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
     for (auto _ : aState) {
         aState.PauseTiming();
         window->pgctrlVysledky->setCurrentWidget(window->sheetVM);
@@ -381,7 +488,6 @@ void ZpetNaTesty(benchmark::State &aState)
         window->pgctrlVysledky->setCurrentWidget(window->sheetTesty);
         QApplication::processEvents();
     }
-    aState.SetLabel(label(engine));
 }
 
 // Every result out of date, so that every one is written again.
@@ -433,17 +539,18 @@ BENCHMARK(PrepocetSetBasedUpdate)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(Prepocet)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(PrepocetSetBasedUpdate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Each size on one engine after the other, so that each database is filled once.
+// Each size on both engines, one after the other (each database filled once, the engines taking turns).
 #define KOLMAR_LIST_BENCH(engine, size)                                                                            \
-    BENCHMARK(Otevreni)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);         \
-    BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
-    BENCHMARK(OtevreniPlainDialog)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
-    BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);       \
+    BENCHMARK(Otevreni)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);        \
+    BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50); \
+    BENCHMARK(OtevreniPlainDialog)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10); \
+    BENCHMARK(NacteniStranky)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);      \
+    BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);       \
     BENCHMARK(FiltrJmenaBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
     BENCHMARK(ZpetNaTesty)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 KOLMAR_LIST_BENCH(0, ListResults)
-KOLMAR_LIST_BENCH(0, ListResultsMillion)
 KOLMAR_LIST_BENCH(1, ListResults)
+KOLMAR_LIST_BENCH(0, ListResultsMillion)
 KOLMAR_LIST_BENCH(1, ListResultsMillion)
 
 } // namespace

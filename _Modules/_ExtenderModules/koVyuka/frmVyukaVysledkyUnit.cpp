@@ -731,10 +731,16 @@ void TfrmVyukaVysledky::NactiVysledky()
     GridView *list = ActiveList();
     m_nacita = true;
     const auto done = qScopeGuard([this] { m_nacita = false; });
-    for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewNeukoncene})
-        if (view)
-            view->SetDataSource(nullptr);
-    srcGVItems->TakeDataSet(nullptr);
+    // Read again on the same page (another filter or order, a refresh): the rows are replaced in the table the list
+    // shows, which keeps the grid's columns and header as they are; another page's list is attached anew.
+    auto *shownRows = qobject_cast<MemTable *>(srcGVItems->GetDataSet());
+    const bool inPlace = shownRows && list->GetDataSource() == srcGVItems;
+    if (!inPlace) {
+        for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewNeukoncene})
+            if (view)
+                view->SetDataSource(nullptr);
+        srcGVItems->TakeDataSet(nullptr);
+    }
     m_nacteno = 0;
     m_vse = true;
     m_kapitoly.clear();
@@ -752,13 +758,26 @@ void TfrmVyukaVysledky::NactiVysledky()
     } else if (page == sheetNeukoncene) {
         m_dotaz.Rozsah = TkoVysledkyDotaz::rzNeukoncene;
     }
-    auto rows = std::make_unique<MemTable>();
-    std::unique_ptr<DataSet> first = m_dotaz.Stranka(0, StrankaRadku);
-    rows->LoadFromDataSet(*first);
+    std::unique_ptr<DataSet> first;
+    try {
+        first = m_dotaz.Stranka(0, StrankaRadku);
+    } catch (...) {
+        // Nothing read: the list shows no rows rather than those of the former filter.
+        if (inPlace)
+            shownRows->EmptyTable();
+        throw;
+    }
     m_nacteno = first->RecordCount();
     m_vse = m_nacteno < StrankaRadku;
-    srcGVItems->TakeDataSet(std::move(rows));
-    list->SetDataSource(srcGVItems);
+    if (inPlace) {
+        shownRows->EmptyTable();
+        shownRows->LoadFromDataSet(*first);
+    } else {
+        auto rows = std::make_unique<MemTable>();
+        rows->LoadFromDataSet(*first);
+        srcGVItems->TakeDataSet(std::move(rows));
+        list->SetDataSource(srcGVItems);
+    }
     if (page == sheetVM)
         list->ExpandAll();
     const QList<int> shown = list->RowsInOrder();
