@@ -376,6 +376,37 @@ void NacteniStranky(benchmark::State &aState)
     alternating.report(aState);
 }
 
+// The page statement of NacteniStranky alone, as the window runs it through the system's services into a dataset
+// (bound parameters, the statement guard, the values typed), without the grid: what of NacteniStranky is the
+// database layer's. Against OtevreniBareSelect.
+void DotazStranky(benchmark::State &aState)
+{
+    Setup *s = listSetup(aState);
+    if (!s)
+        return;
+    Alternating alternating(*s, pageSql(*s));
+    TkoVysledkyDotaz dotaz;
+    dotaz.Razeni = {{TfrmVyukaVysledky::colVMNazev, Qt::AscendingOrder},
+                    {TfrmVyukaVysledky::colZarazeni, Qt::AscendingOrder},
+                    {TfrmVyukaVysledky::colFullName, Qt::AscendingOrder}};
+    dotaz.Stranka(0, TfrmVyukaVysledky::StrankaRadku).reset();
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
+        std::unique_ptr<DataSet> page = dotaz.Stranka(0, TfrmVyukaVysledky::StrankaRadku);
+        alternating.stop();
+        aState.PauseTiming();
+        alternating.pause(true);
+        if (page->RecordCount() != TfrmVyukaVysledky::StrankaRadku)
+            aState.SkipWithError("not one page read");
+        page.reset();
+        aState.ResumeTiming();
+    }
+    alternating.report(aState);
+}
+
 void OtevreniBareSelect(benchmark::State &aState)
 {
     Setup *s = listSetup(aState);
@@ -545,6 +576,7 @@ BENCHMARK(PrepocetSetBasedUpdate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRea
     BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50); \
     BENCHMARK(OtevreniPlainDialog)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10); \
     BENCHMARK(NacteniStranky)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);      \
+    BENCHMARK(DotazStranky)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);        \
     BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);       \
     BENCHMARK(FiltrJmenaBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
     BENCHMARK(ZpetNaTesty)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -612,7 +613,11 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     aController->SetAllowF8Selection(true);
     aController->SelectedHignlightColor = Qt::yellow;
     aController->SetGridDBTableView(view);
-    aController->OnLoadEditControls = [this](QObject *) { koRunGuarded([this] { fdcSznVysledkyLoadEditControls(); }); };
+    // While a list is read its focus moves from row to row; the controls are loaded once, when it has been read.
+    aController->OnLoadEditControls = [this](QObject *) {
+        if (!m_nacita)
+            koRunGuarded([this] { fdcSznVysledkyLoadEditControls(); });
+    };
     return grid;
 }
 
@@ -720,8 +725,12 @@ void TfrmVyukaVysledky::UpdateTableFilter()
     for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcNeukoncene})
         while (controller && controller->GetSelectedCount() > 0)
             controller->DeleteFromSelected(controller->GetSelected(0).toInt());
-    NactiVysledky();
-    ActiveController()->UpdateAfterMove();
+    {
+        const bool was = std::exchange(m_nacita, true);
+        const auto done = qScopeGuard([this, was] { m_nacita = was; });
+        NactiVysledky();
+        ActiveController()->UpdateAfterMove();
+    }
     fdcSznVysledkyLoadEditControls();
 }
 
@@ -729,8 +738,8 @@ void TfrmVyukaVysledky::NactiVysledky()
 {
     const QWidget *page = pgctrlVysledky->currentWidget();
     GridView *list = ActiveList();
-    m_nacita = true;
-    const auto done = qScopeGuard([this] { m_nacita = false; });
+    const bool was = std::exchange(m_nacita, true);
+    const auto done = qScopeGuard([this, was] { m_nacita = was; });
     // Read again on the same page (another filter or order, a refresh): the rows are replaced in the table the list
     // shows, which keeps the grid's columns and header as they are; another page's list is attached anew.
     auto *shownRows = qobject_cast<MemTable *>(srcGVItems->GetDataSet());
@@ -791,8 +800,8 @@ void TfrmVyukaVysledky::NactiDalsi()
     auto *rows = qobject_cast<MemTable *>(srcGVItems->GetDataSet());
     if (m_vse || !rows)
         return;
-    m_nacita = true;
-    const auto done = qScopeGuard([this] { m_nacita = false; });
+    const bool was = std::exchange(m_nacita, true);
+    const auto done = qScopeGuard([this, was] { m_nacita = was; });
     GridView *list = ActiveList();
     const int focused = list->FocusedRow();
     const int scrolled = list->verticalScrollBar()->value();
