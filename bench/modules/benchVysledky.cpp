@@ -1,31 +1,63 @@
-// Run by hand: build/bench/modules/bench_vysledky. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+// Run by hand: build/bench/bench_vysledky (QT_QPA_PLATFORM=offscreen without a display). Set KOLMAR_SKIP_PG=1
+// to measure SQLite only; --benchmark_filter='^(Otevreni|Nacteni|Dotaz|Filtr|Zpet)' leaves out the recalculation.
 //
 // The results browser of on-screen examinations, at 100,000 and 1,000,000 evaluated test results (the second
-// argument):
-// - Otevreni: the window opened (created, shown, its list filled and drawn; one untimed opening first, as the
-//   bare statements run warm too), against the bare SELECT of one page of the same rows and columns in the same
-//   order through libsqlite3 or libpq (OtevreniBareSelect), and against that SELECT shown in a plain dialog with
-//   a table widget of as many columns (OtevreniPlainDialog), what any window showing those rows costs. Goal:
-//   under 1 s and at most 3x. The counter rss_MB is the growth of the process's resident memory while the window
-//   is open: it must not grow with the results. Opening reads one statement: the first page (the folders and
-//   materials of the second page are read when that page is first shown).
-// - FiltrJmena: a filter on the person's name ("contains") set on the open window, against the bare SELECT of
-//   one page of the matching rows (FiltrJmenaBareSelect, LOWER(FullName) LIKE, which walks every result). The
-//   window finds the matching people among the distinct names of the name index (one index step per person)
-//   and reads their results through that index. Goal: under 1 s and at most 3x the bare SELECT.
-//   Measured on the shared 8-core machine under load (one run, milliseconds; window / bare SELECT / plain dialog):
-//                         SQLite 100k   SQLite 1M   PostgreSQL 100k   PostgreSQL 1M
-//     Otevreni               23.8         17.4          22.6             17.9
-//     bare SELECT             0.71         1.50          2.08             2.66   (ratio 34x, 12x, 11x, 6.7x)
-//     plain dialog           16.0         29.0          12.5             12.3   (ratio 1.5x, 0.6x, 1.8x, 1.5x)
-//     rss_MB                  1.7          1.9           0.0              0.0
-//     FiltrJmena             29.6         88.0          45.6             75.0
-//     bare SELECT            45.0        207           40.2            327      (ratio 0.66x, 0.43x, 1.1x, 0.23x)
-//   The window's only statement at opening is the page SELECT; what it costs beyond the bare SELECT is the
-//   widgets being made and drawn, which a plain table dialog of the same page costs as well.
+// argument), the engines taking turns (SQLite 100k, PostgreSQL 100k, SQLite 1M, PostgreSQL 1M). Every baseline is
+// the bare SELECT of one page (StrankaRadku = 100 rows, more than a screen shows) of the same rows and columns in
+// the same order through libsqlite3 or libpq, in the same run, two ways: as a benchmark of its own, run warm in
+// a loop (OtevreniBareSelect, FiltrJmenaBareSelect), and run once in every iteration of the measured benchmark,
+// before the measured part in one iteration and after it in the next (counters bare_ms and x_bare = measured
+// time / that SELECT's time): the second sees the same load of the shared machine and the same cold caches and
+// database server as the window, the first is the best case.
+// - Otevreni: the window opened (created, shown, its first page read, filled and drawn; one untimed opening
+//   first, as the bare statements run warm too). Its only statement is the page SELECT; the other pages and the
+//   detail pane are made, and their folders and materials read, when first shown. Also against that SELECT shown
+//   in a plain dialog with a table widget of as many columns (OtevreniPlainDialog): what any window showing those
+//   rows costs. rss_MB is the growth of the resident memory while the window is open: it must not grow with the
+//   results.
+// - NacteniStranky: the window's own work with the database for one screen, its widgets built and shown: the list
+//   read again as a new filter or order or a refresh reads it (marks cleared, the page statement run, the rows of
+//   the list's table replaced, the grid's models and its row layout following, the first row focused, the
+//   commands enabled), without drawing. DotazStranky: of that, the page statement alone as the window runs it
+//   through the system's services into a dataset. Goal: at most 3x the bare SELECT.
+// - FiltrJmena: a filter on the person's name ("contains") set on the open window and drawn, against the bare
+//   SELECT of one page of the matching rows (LOWER(FullName) LIKE, which walks every result). The window finds
+//   the matching people among the distinct names of the name index and reads their results through it.
 // - ZpetNaTesty: switching from the page of the other materials back to the tests' page.
 // - Prepocet: the recalculation of 5,000 evaluated results of 20 questions each, every result out of date,
-//   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5×.
+//   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5x.
+// Goal for opening and the name filter: under 1 s and at most 3x the bare SELECT.
+//
+// Measured on the shared 8-core machine under the load of other builds, two runs (run 1 / run 2), milliseconds,
+// with x_bare (the SELECT run in turns with it) and the warm bare SELECT's time:
+//                        SQLite 100k       PostgreSQL 100k   SQLite 1M         PostgreSQL 1M
+//   bare SELECT (warm)   0.12 / 0.31       0.55 / 0.39       0.22 / 0.29       0.40 / 0.78
+//   Otevreni             16.2 / 22.0       22.7 / 19.7       50.9 / 41.5       15.8 / 26.0
+//     x_bare             26x / 32x         7.6x / 9.4x       69x / 21x         5.9x / 9.5x
+//     rss_MB             3.4 / 3.4         0 / 0             2.4 / 2.4         0 / 0.01
+//   plain dialog         10.5 / 26.3       24.2 / 14.7       29.5 / 30.9       12.8 / 13.7
+//     x_bare             34x / 49x         32x / 16x         74x / 56x         16x / 5.6x
+//     window / dialog    1.5 / 0.84        0.94 / 1.3        1.7 / 1.3         1.2 / 1.9
+//   NacteniStranky       1.12 / 1.67       2.76 / 3.02       1.97 / 2.95       2.99 / 1.95
+//     x_bare             3.8x / 3.8x       2.0x / 1.6x       4.7x / 3.8x       1.4x / 0.84x
+//   DotazStranky         0.27 / 0.35       2.85 / 1.78       0.70 / 0.69       1.45 / 0.96
+//     x_bare             1.2x / 1.5x       0.94x / 1.0x      3.1x / 2.9x       2.5x / 0.79x
+//   FiltrJmena           21.1 / 22.2       57.4 / 67.8       73.7 / 127        81.2 / 86.4
+//     bare SELECT (warm) 41.8 / 50.4       39.7 / 42.7       342 / 479         318 / 331
+//     x_bare             0.48x / 0.32x     0.95x / 1.2x      0.19x / 0.28x     0.22x / 0.21x
+// Opening and the name filter are under 1 s at both sizes on both engines, and memory does not grow with the
+// results. The name filter is within 3x of its bare SELECT. Opening is not within 3x of the page SELECT, and cannot
+// be for any window: the SELECT takes 0.1-3 ms, while making, laying out and drawing a window with a table of one
+// page takes 10-30 ms, as the plain dialog shows (5.6-74x); the window costs 0.84-1.9x that dialog.
+// The window's own data work (NacteniStranky) is within 3x on PostgreSQL (0.84-2.0x) but 3.8-4.7x on SQLite,
+// where the bare page SELECT is an in-process index walk of 0.12-0.41 ms. A profile of NacteniStranky on SQLite
+// (perf, 100k) splits it into: the statement stepping itself, the bare SELECT's work (about 16 %); the statement
+// prepared again on every call (about 7 %), because the services' statement guard installs and removes an SQLite
+// authorizer around every statement, which expires every prepared statement of the connection; the 1,600 values
+// of a page typed into the dataset (texts, numbers, date and time; about 20 %); the rows of the list's table
+// removed and the new ones inserted, and the grid's models, focus and commands following (about 25 %); and the
+// view's row layout, forced when the first row is focused (the first row's and the header's text metrics, about
+// 23 %, work the first drawing would otherwise do). Each of these is about the size of the bare SELECT itself.
 #include <frmVyukaVysledkyUnit.h>
 
 #include <koApplicationServices.h>
@@ -425,7 +457,12 @@ void OtevreniPlainDialog(benchmark::State &aState)
     if (!s)
         return;
     const QByteArray sql = pageSql(*s);
+    Alternating alternating(*s, sql);
     for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
         auto dialog = std::make_unique<QDialog>();
         dialog->resize(1150, 650);
         auto *layout = new QVBoxLayout(dialog.get());
@@ -450,13 +487,16 @@ void OtevreniPlainDialog(benchmark::State &aState)
                 table->setItem(r, j, new QTableWidgetItem(rows[r][j]));
         dialog->show();
         QApplication::processEvents();
+        alternating.stop();
         aState.PauseTiming();
+        alternating.pause(true);
         if (table->rowCount() != TfrmVyukaVysledky::StrankaRadku)
             aState.SkipWithError("not one page read");
         dialog.reset();
         QApplication::processEvents();
         aState.ResumeTiming();
     }
+    alternating.report(aState);
 }
 
 // The bare SELECT of one page of the results of the people whose name contains FiltrJmeno.
