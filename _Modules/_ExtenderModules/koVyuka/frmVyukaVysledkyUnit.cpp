@@ -300,11 +300,15 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     pgctrlVysledky->addTab(sheetNeukoncene, QString::fromUtf8(_STR_Vy_Neukoncene));
     connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] {
         koRunGuarded([this] {
+            const auto made = [this] { return int(bool(viewVMSznVysledky)) + int(bool(viewNeukoncene)); };
+            const int pages = made();
             if (pgctrlVysledky->currentWidget() == sheetVM)
                 NactiSlozky();
             else if (pgctrlVysledky->currentWidget() == sheetNeukoncene)
                 CreateUnfinishedPage();
             UpdateTableFilter();
+            if (made() != pages)
+                DetailLastInFocusChain();
         });
     });
 
@@ -403,6 +407,21 @@ void TfrmVyukaVysledky::PageCreated(QWidget *aTop)
 {
     aTop->show();
     koFormLoaded(this);
+}
+
+// Widgets made after the detail pane come after it in the window's focus chain. Taken out of the window and put
+// back, the pane and its widgets go to the end of the chain as one block: Tab goes from the pages to the pane, as
+// when everything was made at once.
+void TfrmVyukaVysledky::DetailLastInFocusChain()
+{
+    if (!pnlDetail)
+        return;
+    const QList<int> sizes = m_splitter->sizes();
+    const bool shown = !pnlDetail->isHidden();
+    pnlDetail->setParent(nullptr);
+    m_splitter->addWidget(pnlDetail);
+    pnlDetail->setVisible(shown);
+    m_splitter->setSizes(sizes);
 }
 
 void TfrmVyukaVysledky::CreateDetail()

@@ -152,6 +152,7 @@ private:
     void CreateMaterialsPage();
     void CreateUnfinishedPage();
     void PageCreated(QWidget *aTop);
+    void DetailLastInFocusChain();
     void CreateDetail();
     void LoadMaterials();
     // Makes the second page and reads its folders and materials, once.

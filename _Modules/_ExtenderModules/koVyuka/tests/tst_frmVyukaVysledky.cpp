@@ -678,9 +678,19 @@ TEST_P(ResultsTest, TheOtherPagesAreMadeWhenFirstShownWithTheWidthsLeftInThem)
         EXPECT_FALSE(window.pnlDetail->isVisible());
     }
     TfrmVyukaVysledky window;
+    // The detail pane made before the page still comes after it for Tab.
+    window.btnShowDetail->trigger();
+    ASSERT_TRUE(window.pnlDetail);
     showMaterialsPage(window);
     ASSERT_TRUE(window.viewVMSznVysledky);
     EXPECT_EQ(window.viewVMSznVysledky->header()->sectionSize(TfrmVyukaVysledky::colVMNazev), 234);
+    QList<QWidget *> chain;
+    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        chain << w;
+    EXPECT_LT(chain.indexOf(window.viewVMSznVysledky), chain.indexOf(window.btnOtazkaPrior));
+    EXPECT_TRUE(window.pnlDetail->isVisible());
+    EXPECT_GT(window.pnlDetail->width(), 0);
+    EXPECT_LT(chain.indexOf(window.viewSznVysledky), chain.indexOf(window.viewVMSznVysledky));
     showPage(window, 2);
     ASSERT_TRUE(window.viewNeukoncene);
     EXPECT_EQ(window.viewNeukoncene->header()->sectionSize(TfrmVyukaVysledky::colFullName), 187);
