@@ -1,31 +1,63 @@
-// Run by hand: build/bench/modules/bench_vysledky. Set KOLMAR_SKIP_PG=1 to measure SQLite only.
+// Run by hand: build/bench/bench_vysledky (QT_QPA_PLATFORM=offscreen without a display). Set KOLMAR_SKIP_PG=1
+// to measure SQLite only; --benchmark_filter='^(Otevreni|Nacteni|Dotaz|Filtr|Zpet)' leaves out the recalculation.
 //
 // The results browser of on-screen examinations, at 100,000 and 1,000,000 evaluated test results (the second
-// argument):
-// - Otevreni: the window opened (created, shown, its list filled and drawn; one untimed opening first, as the
-//   bare statements run warm too), against the bare SELECT of one page of the same rows and columns in the same
-//   order through libsqlite3 or libpq (OtevreniBareSelect), and against that SELECT shown in a plain dialog with
-//   a table widget of as many columns (OtevreniPlainDialog), what any window showing those rows costs. Goal:
-//   under 1 s and at most 3x. The counter rss_MB is the growth of the process's resident memory while the window
-//   is open: it must not grow with the results. Opening reads one statement: the first page (the folders and
-//   materials of the second page are read when that page is first shown).
-// - FiltrJmena: a filter on the person's name ("contains") set on the open window, against the bare SELECT of
-//   one page of the matching rows (FiltrJmenaBareSelect, LOWER(FullName) LIKE, which walks every result). The
-//   window finds the matching people among the distinct names of the name index (one index step per person)
-//   and reads their results through that index. Goal: under 1 s and at most 3x the bare SELECT.
-//   Measured on the shared 8-core machine under load (one run, milliseconds; window / bare SELECT / plain dialog):
-//                         SQLite 100k   SQLite 1M   PostgreSQL 100k   PostgreSQL 1M
-//     Otevreni               23.8         17.4          22.6             17.9
-//     bare SELECT             0.71         1.50          2.08             2.66   (ratio 34x, 12x, 11x, 6.7x)
-//     plain dialog           16.0         29.0          12.5             12.3   (ratio 1.5x, 0.6x, 1.8x, 1.5x)
-//     rss_MB                  1.7          1.9           0.0              0.0
-//     FiltrJmena             29.6         88.0          45.6             75.0
-//     bare SELECT            45.0        207           40.2            327      (ratio 0.66x, 0.43x, 1.1x, 0.23x)
-//   The window's only statement at opening is the page SELECT; what it costs beyond the bare SELECT is the
-//   widgets being made and drawn, which a plain table dialog of the same page costs as well.
+// argument), the engines taking turns (SQLite 100k, PostgreSQL 100k, SQLite 1M, PostgreSQL 1M). Every baseline is
+// the bare SELECT of one page (StrankaRadku = 100 rows, more than a screen shows) of the same rows and columns in
+// the same order through libsqlite3 or libpq, in the same run, two ways: as a benchmark of its own, run warm in
+// a loop (OtevreniBareSelect, FiltrJmenaBareSelect), and run once in every iteration of the measured benchmark,
+// before the measured part in one iteration and after it in the next (counters bare_ms and x_bare = measured
+// time / that SELECT's time): the second sees the same load of the shared machine and the same cold caches and
+// database server as the window, the first is the best case.
+// - Otevreni: the window opened (created, shown, its first page read, filled and drawn; one untimed opening
+//   first, as the bare statements run warm too). Its only statement is the page SELECT; the other pages and the
+//   detail pane are made, and their folders and materials read, when first shown. Also against that SELECT shown
+//   in a plain dialog with a table widget of as many columns (OtevreniPlainDialog): what any window showing those
+//   rows costs. rss_MB is the growth of the resident memory while the window is open: it must not grow with the
+//   results.
+// - NacteniStranky: the window's own work with the database for one screen, its widgets built and shown: the list
+//   read again as a new filter or order or a refresh reads it (marks cleared, the page statement run, the rows of
+//   the list's table replaced, the grid's models and its row layout following, the first row focused, the
+//   commands enabled), without drawing. DotazStranky: of that, the page statement alone as the window runs it
+//   through the system's services into a dataset. Goal: at most 3x the bare SELECT.
+// - FiltrJmena: a filter on the person's name ("contains") set on the open window and drawn, against the bare
+//   SELECT of one page of the matching rows (LOWER(FullName) LIKE, which walks every result). The window finds
+//   the matching people among the distinct names of the name index and reads their results through it.
 // - ZpetNaTesty: switching from the page of the other materials back to the tests' page.
 // - Prepocet: the recalculation of 5,000 evaluated results of 20 questions each, every result out of date,
-//   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5×.
+//   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5x.
+// Goal for opening and the name filter: under 1 s and at most 3x the bare SELECT.
+//
+// Measured on the shared 8-core machine under the load of other builds, two runs (run 1 / run 2), milliseconds,
+// with x_bare (the SELECT run in turns with it) and the warm bare SELECT's time:
+//                        SQLite 100k       PostgreSQL 100k   SQLite 1M         PostgreSQL 1M
+//   bare SELECT (warm)   0.12 / 0.31       0.55 / 0.39       0.22 / 0.29       0.40 / 0.78
+//   Otevreni             16.2 / 22.0       22.7 / 19.7       50.9 / 41.5       15.8 / 26.0
+//     x_bare             26x / 32x         7.6x / 9.4x       69x / 21x         5.9x / 9.5x
+//     rss_MB             3.4 / 3.4         0 / 0             2.4 / 2.4         0 / 0.01
+//   plain dialog         10.5 / 26.3       24.2 / 14.7       29.5 / 30.9       12.8 / 13.7
+//     x_bare             34x / 49x         32x / 16x         74x / 56x         16x / 5.6x
+//     window / dialog    1.5 / 0.84        0.94 / 1.3        1.7 / 1.3         1.2 / 1.9
+//   NacteniStranky       1.12 / 1.67       2.76 / 3.02       1.97 / 2.95       2.99 / 1.95
+//     x_bare             3.8x / 3.8x       2.0x / 1.6x       4.7x / 3.8x       1.4x / 0.84x
+//   DotazStranky         0.27 / 0.35       2.85 / 1.78       0.70 / 0.69       1.45 / 0.96
+//     x_bare             1.2x / 1.5x       0.94x / 1.0x      3.1x / 2.9x       2.5x / 0.79x
+//   FiltrJmena           21.1 / 22.2       57.4 / 67.8       73.7 / 127        81.2 / 86.4
+//     bare SELECT (warm) 41.8 / 50.4       39.7 / 42.7       342 / 479         318 / 331
+//     x_bare             0.48x / 0.32x     0.95x / 1.2x      0.19x / 0.28x     0.22x / 0.21x
+// Opening and the name filter are under 1 s at both sizes on both engines, and memory does not grow with the
+// results. The name filter is within 3x of its bare SELECT. Opening is not within 3x of the page SELECT, and cannot
+// be for any window: the SELECT takes 0.1-3 ms, while making, laying out and drawing a window with a table of one
+// page takes 10-30 ms, as the plain dialog shows (5.6-74x); the window costs 0.84-1.9x that dialog.
+// The window's own data work (NacteniStranky) is within 3x on PostgreSQL (0.84-2.0x) but 3.8-4.7x on SQLite,
+// where the bare page SELECT is an in-process index walk of 0.12-0.41 ms. A profile of NacteniStranky on SQLite
+// (perf, 100k) splits it into: the statement stepping itself, the bare SELECT's work (about 16 %); the statement
+// prepared again on every call (about 7 %), because the services' statement guard installs and removes an SQLite
+// authorizer around every statement, which expires every prepared statement of the connection; the 1,600 values
+// of a page typed into the dataset (texts, numbers, date and time; about 20 %); the rows of the list's table
+// removed and the new ones inserted, and the grid's models, focus and commands following (about 25 %); and the
+// view's row layout, forced when the first row is focused (the first row's and the header's text metrics, about
+// 23 %, work the first drawing would otherwise do). Each of these is about the size of the bare SELECT itself.
 #include <frmVyukaVysledkyUnit.h>
 
 #include <koApplicationServices.h>
@@ -49,6 +81,7 @@
 #include <QFile>
 #include <QTabWidget>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -163,24 +196,58 @@ Setup *setup(benchmark::State &aState, TestEngine aEngine, Kind aKind)
     return g_setup.get();
 }
 
+// The rows of one statement run through the bare client library of the engine (libsqlite3 stepping, libpq
+// reading its result), a row at a time, every value as text: what the baselines read, alike on both engines.
+class BareRows
+{
+public:
+    BareRows(Setup &aSetup, const QByteArray &aSql)
+    {
+        if (aSetup.db)
+            sqlite3_prepare_v2(aSetup.db, aSql.constData(), -1, &m_stmt, nullptr);
+        else
+            m_result = PQexec(aSetup.pg, aSql.constData());
+    }
+    ~BareRows()
+    {
+        sqlite3_finalize(m_stmt);
+        PQclear(m_result);
+    }
+    BareRows(const BareRows &) = delete;
+    BareRows &operator=(const BareRows &) = delete;
+
+    bool next()
+    {
+        if (m_stmt)
+            return sqlite3_step(m_stmt) == SQLITE_ROW;
+        return m_result && ++m_row < PQntuples(m_result);
+    }
+    int columns() const { return m_stmt ? sqlite3_column_count(m_stmt) : m_result ? PQnfields(m_result) : 0; }
+    const char *text(int aColumn) const
+    {
+        if (m_stmt)
+            return reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, aColumn));
+        return PQgetvalue(m_result, m_row, aColumn);
+    }
+    int length(int aColumn) const
+    {
+        return m_stmt ? sqlite3_column_bytes(m_stmt, aColumn) : PQgetlength(m_result, m_row, aColumn);
+    }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+    PGresult *m_result = nullptr;
+    int m_row = -1;
+};
+
 // Runs one statement through the bare client library, reading every column of every row.
 qint64 bare(Setup &aSetup, const QByteArray &aSql)
 {
     qint64 sum = 0;
-    if (aSetup.db) {
-        sqlite3_stmt *stmt = nullptr;
-        sqlite3_prepare_v2(aSetup.db, aSql.constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            for (int j = 0; j < sqlite3_column_count(stmt); ++j)
-                sum += sqlite3_column_bytes(stmt, j);
-        sqlite3_finalize(stmt);
-    } else {
-        PGresult *result = PQexec(aSetup.pg, aSql.constData());
-        for (int r = 0; r < PQntuples(result); ++r)
-            for (int j = 0; j < PQnfields(result); ++j)
-                sum += PQgetlength(result, r, j);
-        PQclear(result);
-    }
+    BareRows rows(aSetup, aSql);
+    while (rows.next())
+        for (int j = 0; j < rows.columns(); ++j)
+            sum += rows.length(j);
     return sum;
 }
 
@@ -196,10 +263,78 @@ const char *label(TestEngine aEngine)
     return aEngine == TestEngine::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
-Kind listKind(benchmark::State &aState)
+// The database of a list benchmark (engine and number of results in its arguments), labelled with the engine;
+// null when skipped.
+Setup *listSetup(benchmark::State &aState)
 {
-    return aState.range(1) >= ListResultsMillion ? ListMillion : List;
+    const auto engine = TestEngine(aState.range(0));
+    aState.SetLabel(label(engine));
+    return setup(aState, engine, aState.range(1) >= ListResultsMillion ? ListMillion : List);
 }
+
+// The window opened and drawn, as a person sees it.
+std::unique_ptr<TfrmVyukaVysledky> shownWindow()
+{
+    auto window = std::make_unique<TfrmVyukaVysledky>();
+    window->show();
+    QApplication::processEvents();
+    return window;
+}
+
+// One page of the list in its first order, as the window reads it.
+QByteArray pageSql(const Setup &aSetup, const QByteArray &aFilter = {})
+{
+    return "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, "
+           "Uspesnost, Date, Time, PCIdent, PCUser, VMListID FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
+           + truth(aSetup, false) + " AND Vyhodnoceno = " + truth(aSetup, true) + aFilter
+           + " ORDER BY VMNazev, Zarazeni, FullName, ID LIMIT " + QByteArray::number(TfrmVyukaVysledky::StrankaRadku)
+           + " OFFSET 0";
+}
+
+// The bare SELECT run once per measured iteration, and the measured part timed alongside it: their ratio (counter
+// x_bare, with bare_ms the SELECT's mean) sees the same load of the shared machine, which a separate baseline
+// benchmark run minutes apart may not. The SELECT runs before the measured part in one iteration and after it in
+// the next, so that neither always comes first after the pause (a database server or caches gone cold).
+class Alternating
+{
+public:
+    Alternating(Setup &aSetup, QByteArray aSql)
+        : m_setup(aSetup),
+          m_sql(std::move(aSql))
+    {
+    }
+    // Called with timing paused before (aAfter false) and after (true) each measured part.
+    void pause(bool aAfter)
+    {
+        if (aAfter == m_after) {
+            const auto start = Clock::now();
+            benchmark::DoNotOptimize(bare(m_setup, m_sql));
+            m_baseline += Clock::now() - start;
+            ++m_count;
+        }
+        if (aAfter)
+            m_after = !m_after;
+    }
+    void start() { m_start = Clock::now(); }
+    void stop() { m_measured += Clock::now() - m_start; }
+    void report(benchmark::State &aState) const
+    {
+        if (m_count == 0 || m_baseline.count() == 0)
+            return;
+        aState.counters["bare_ms"] = std::chrono::duration<double, std::milli>(m_baseline).count() / m_count;
+        aState.counters["x_bare"] = double(m_measured.count()) / double(m_baseline.count());
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    Setup &m_setup;
+    QByteArray m_sql;
+    Clock::time_point m_start;
+    Clock::duration m_baseline{};
+    Clock::duration m_measured{};
+    int m_count = 0;
+    bool m_after = false;
+};
 
 // The resident memory of the process in kB.
 qint64 rssKb()
@@ -215,27 +350,25 @@ qint64 rssKb()
 
 void Otevreni(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
+    Alternating alternating(*s, pageSql(*s));
     qint64 growth = 0;
     // The engine's first read of the file and the statement's first preparation are not the window's: one
     // opening before the measured ones, as the bare SELECT runs warm too.
-    {
-        auto warm = std::make_unique<TfrmVyukaVysledky>();
-        warm->show();
-        QApplication::processEvents();
-    }
+    shownWindow().reset();
     QApplication::processEvents();
     for (auto _ : aState) {
         aState.PauseTiming();
+        alternating.pause(false);
         const qint64 before = rssKb();
         aState.ResumeTiming();
-        auto window = std::make_unique<TfrmVyukaVysledky>();
-        window->show();
-        QApplication::processEvents();
+        alternating.start();
+        std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
+        alternating.stop();
         aState.PauseTiming();
+        alternating.pause(true);
         if (window->NactenoRadku() != TfrmVyukaVysledky::StrankaRadku)
             aState.SkipWithError("not one page read");
         growth = std::max(growth, rssKb() - before);
@@ -244,41 +377,92 @@ void Otevreni(benchmark::State &aState)
         aState.ResumeTiming();
     }
     aState.counters["rss_MB"] = double(growth) / 1024.0;
-    aState.SetLabel(label(engine));
+    alternating.report(aState);
 }
 
-// One page of the list in its first order, as the window reads it.
-QByteArray pageSql(const Setup &aSetup, const QByteArray &aFilter = {})
+// The window's own work with the database for one screen, its widgets built and shown: the list read again as a
+// new filter or order reads it (its marks cleared, the page statement run, the grid's model filled and sorted,
+// the first row focused, the commands enabled), without drawing it. Against OtevreniBareSelect.
+void NacteniStranky(benchmark::State &aState)
 {
-    return "SELECT ID, FullName, VMNazev, Nazev, Zarazeni, PocetBodu, MaxBodu, MinBodu, PocetZobrazenych, Pocet, "
-           "Uspesnost, Date, Time, PCIdent, PCUser, VMListID FROM sznGVItems WHERE VMTyp = 2 AND ForPrint = "
-           + truth(aSetup, false) + " AND Vyhodnoceno = " + truth(aSetup, true) + aFilter
-           + " ORDER BY VMNazev, Zarazeni, FullName, ID LIMIT " + QByteArray::number(TfrmVyukaVysledky::StrankaRadku)
-           + " OFFSET 0";
+    Setup *s = listSetup(aState);
+    if (!s)
+        return;
+    Alternating alternating(*s, pageSql(*s));
+    std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
+        window->UpdateTableFilter();
+        alternating.stop();
+        aState.PauseTiming();
+        alternating.pause(true);
+        if (window->NactenoRadku() != TfrmVyukaVysledky::StrankaRadku
+            || window->viewSznVysledky->RecordCountShown() != TfrmVyukaVysledky::StrankaRadku)
+            aState.SkipWithError("not one page read");
+        QApplication::processEvents();
+        aState.ResumeTiming();
+    }
+    alternating.report(aState);
+}
+
+// The page statement of NacteniStranky alone, as the window runs it through the system's services into a dataset
+// (bound parameters, the statement guard, the values typed), without the grid: what of NacteniStranky is the
+// database layer's. Against OtevreniBareSelect.
+void DotazStranky(benchmark::State &aState)
+{
+    Setup *s = listSetup(aState);
+    if (!s)
+        return;
+    Alternating alternating(*s, pageSql(*s));
+    TkoVysledkyDotaz dotaz;
+    dotaz.Razeni = {{TfrmVyukaVysledky::colVMNazev, Qt::AscendingOrder},
+                    {TfrmVyukaVysledky::colZarazeni, Qt::AscendingOrder},
+                    {TfrmVyukaVysledky::colFullName, Qt::AscendingOrder}};
+    dotaz.Stranka(0, TfrmVyukaVysledky::StrankaRadku).reset();
+    for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
+        std::unique_ptr<DataSet> page = dotaz.Stranka(0, TfrmVyukaVysledky::StrankaRadku);
+        alternating.stop();
+        aState.PauseTiming();
+        alternating.pause(true);
+        if (page->RecordCount() != TfrmVyukaVysledky::StrankaRadku)
+            aState.SkipWithError("not one page read");
+        page.reset();
+        aState.ResumeTiming();
+    }
+    alternating.report(aState);
 }
 
 void OtevreniBareSelect(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
     const QByteArray sql = pageSql(*s);
     for (auto _ : aState)
         benchmark::DoNotOptimize(bare(*s, sql));
-    aState.SetLabel(label(engine));
 }
 
 // One page of the same rows read by the bare SELECT and shown in a plain dialog with a table widget of as many
 // columns: what any window showing one screen of these rows costs at least.
 void OtevreniPlainDialog(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
     const QByteArray sql = pageSql(*s);
+    Alternating alternating(*s, sql);
     for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
         auto dialog = std::make_unique<QDialog>();
         dialog->resize(1150, 650);
         auto *layout = new QVBoxLayout(dialog.get());
@@ -286,27 +470,15 @@ void OtevreniPlainDialog(benchmark::State &aState)
         layout->addWidget(table);
         QList<QStringList> rows;
         int columns = 0;
-        if (s->db) {
-            sqlite3_stmt *stmt = nullptr;
-            sqlite3_prepare_v2(s->db, sql.constData(), -1, &stmt, nullptr);
-            columns = sqlite3_column_count(stmt);
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
+        {
+            BareRows read(*s, sql);
+            columns = read.columns();
+            while (read.next()) {
                 QStringList row;
                 for (int j = 0; j < columns; ++j)
-                    row << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, j)));
+                    row << QString::fromUtf8(read.text(j), read.length(j));
                 rows << row;
             }
-            sqlite3_finalize(stmt);
-        } else {
-            PGresult *result = PQexec(s->pg, sql.constData());
-            columns = PQnfields(result);
-            for (int r = 0; r < PQntuples(result); ++r) {
-                QStringList row;
-                for (int j = 0; j < columns; ++j)
-                    row << QString::fromUtf8(PQgetvalue(result, r, j));
-                rows << row;
-            }
-            PQclear(result);
         }
         table->setColumnCount(columns);
         table->setRowCount(int(rows.size()));
@@ -315,64 +487,70 @@ void OtevreniPlainDialog(benchmark::State &aState)
                 table->setItem(r, j, new QTableWidgetItem(rows[r][j]));
         dialog->show();
         QApplication::processEvents();
+        alternating.stop();
         aState.PauseTiming();
+        alternating.pause(true);
         if (table->rowCount() != TfrmVyukaVysledky::StrankaRadku)
             aState.SkipWithError("not one page read");
         dialog.reset();
         QApplication::processEvents();
         aState.ResumeTiming();
     }
-    aState.SetLabel(label(engine));
+    alternating.report(aState);
+}
+
+// The bare SELECT of one page of the results of the people whose name contains FiltrJmeno.
+QByteArray filtrSql(const Setup &aSetup)
+{
+    return pageSql(aSetup, " AND LOWER(FullName) LIKE '%" + FiltrJmeno.toLower().toUtf8() + "%'");
 }
 
 void FiltrJmena(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
-    auto window = std::make_unique<TfrmVyukaVysledky>();
-    window->show();
-    QApplication::processEvents();
+    Alternating alternating(*s, filtrSql(*s));
+    std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
     GridView *list = window->viewSznVysledky;
     GridFilterCondition condition;
     condition.column = TfrmVyukaVysledky::colFullName;
     condition.op = GridFilterCondition::Like;
     condition.value = QStringLiteral("%") + FiltrJmeno + QStringLiteral("%");
     for (auto _ : aState) {
+        aState.PauseTiming();
+        alternating.pause(false);
+        aState.ResumeTiming();
+        alternating.start();
         list->SetFilterConditions({condition});
         QApplication::processEvents();
+        alternating.stop();
         aState.PauseTiming();
+        alternating.pause(true);
         if (list->RecordCountShown() == 0)
             aState.SkipWithError("nobody found");
         list->SetFilterConditions({});
         QApplication::processEvents();
         aState.ResumeTiming();
     }
-    aState.SetLabel(label(engine));
+    alternating.report(aState);
 }
 
 void FiltrJmenaBareSelect(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
+    Setup *s = listSetup(aState);
     if (!s)
         return;
-    const QByteArray sql = pageSql(*s, " AND LOWER(FullName) LIKE '%" + FiltrJmeno.toLower().toUtf8() + "%'");
+    const QByteArray sql = filtrSql(*s);
     for (auto _ : aState)
         benchmark::DoNotOptimize(bare(*s, sql));
-    aState.SetLabel(label(engine));
 }
 
 void ZpetNaTesty(benchmark::State &aState)
 {
-    const auto engine = TestEngine(aState.range(0));
-    Setup *s = setup(aState, engine, listKind(aState));
-    if (!s)
+    if (!listSetup(aState))
         return;
-    auto window = std::make_unique<TfrmVyukaVysledky>();
-    window->show();
-    QApplication::processEvents();
+    std::unique_ptr<TfrmVyukaVysledky> window = shownWindow();
     for (auto _ : aState) {
         aState.PauseTiming();
         window->pgctrlVysledky->setCurrentWidget(window->sheetVM);
@@ -381,7 +559,6 @@ void ZpetNaTesty(benchmark::State &aState)
         window->pgctrlVysledky->setCurrentWidget(window->sheetTesty);
         QApplication::processEvents();
     }
-    aState.SetLabel(label(engine));
 }
 
 // Every result out of date, so that every one is written again.
@@ -433,17 +610,19 @@ BENCHMARK(PrepocetSetBasedUpdate)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(Prepocet)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(PrepocetSetBasedUpdate)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-// Each size on one engine after the other, so that each database is filled once.
+// Each size on both engines, one after the other (each database filled once, the engines taking turns).
 #define KOLMAR_LIST_BENCH(engine, size)                                                                            \
-    BENCHMARK(Otevreni)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);         \
-    BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
-    BENCHMARK(OtevreniPlainDialog)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
-    BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);       \
+    BENCHMARK(Otevreni)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);        \
+    BENCHMARK(OtevreniBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50); \
+    BENCHMARK(OtevreniPlainDialog)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10); \
+    BENCHMARK(NacteniStranky)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);      \
+    BENCHMARK(DotazStranky)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);        \
+    BENCHMARK(FiltrJmena)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);       \
     BENCHMARK(FiltrJmenaBareSelect)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5); \
     BENCHMARK(ZpetNaTesty)->Args({engine, size})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 KOLMAR_LIST_BENCH(0, ListResults)
-KOLMAR_LIST_BENCH(0, ListResultsMillion)
 KOLMAR_LIST_BENCH(1, ListResults)
+KOLMAR_LIST_BENCH(0, ListResultsMillion)
 KOLMAR_LIST_BENCH(1, ListResultsMillion)
 
 } // namespace

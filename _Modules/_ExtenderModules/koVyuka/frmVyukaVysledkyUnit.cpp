@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,15 @@ void drawGroupsByValue(GridView *aView, std::function<int(const QString &aValue)
         aPainter->restore();
         aDone = true;
     };
+}
+
+// A label's font made bold (and of another size): what a style sheet would do, without the style sheet's cost.
+QFont boldFont(QFont aFont, int aPointSize = 0)
+{
+    aFont.setBold(true);
+    if (aPointSize > 0)
+        aFont.setPointSize(aPointSize);
+    return aFont;
 }
 
 QString text(DataSet &aRows, const char *aField)
@@ -266,7 +276,7 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     connect(mnuExit, &QAction::triggered, this, &QDialog::reject);
 
     auto *header = new QLabel(QString::fromUtf8(_STR_Zk_VysledkyZkouseni), this);
-    header->setStyleSheet(QStringLiteral("font-size: 14pt; font-weight: bold;"));
+    header->setFont(boldFont(header->font(), 14));
     root->addWidget(header);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
@@ -280,8 +290,45 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     grdSznVysledky = CreateList(sheetTesty, QStringLiteral("viewSznVysledky"), fdcSznVysledky);
     viewSznVysledky = grdSznVysledky->View();
     testy->addWidget(grdSznVysledky);
+    // The other pages and the detail pane get their widgets when they are first shown.
     sheetVM = new QWidget;
     sheetVM->setObjectName(QStringLiteral("sheetVM"));
+    sheetNeukoncene = new QWidget;
+    sheetNeukoncene->setObjectName(QStringLiteral("sheetNeukoncene"));
+    pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
+    pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
+    pgctrlVysledky->addTab(sheetNeukoncene, QString::fromUtf8(_STR_Vy_Neukoncene));
+    connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] {
+        koRunGuarded([this] {
+            const auto made = [this] { return int(bool(viewVMSznVysledky)) + int(bool(viewNeukoncene)); };
+            const int pages = made();
+            if (pgctrlVysledky->currentWidget() == sheetVM)
+                NactiSlozky();
+            else if (pgctrlVysledky->currentWidget() == sheetNeukoncene)
+                CreateUnfinishedPage();
+            UpdateTableFilter();
+            if (made() != pages)
+                DetailLastInFocusChain();
+        });
+    });
+
+    splitter->addWidget(pgctrlVysledky);
+    splitter->setStretchFactor(0, 1);
+    root->addWidget(splitter, 1);
+
+    const QString zarazeni = koVyukaModuleLinkInfo.ZarazeniColName;
+    if (!zarazeni.isEmpty())
+        viewSznVysledky->Column(colZarazeni).caption = zarazeni;
+    koFormLoaded(this);
+    koPlaceForm(this, FormSaver);
+    fdcSznVysledky->DisableUpdatingFocus();
+    // Opening reads the first page of the tests' results only; the folders and materials of the second page are
+    // read when that page is first shown.
+    koRunGuarded([this] { UpdateTableFilter(); });
+}
+
+void TfrmVyukaVysledky::CreateMaterialsPage()
+{
     auto *vm = new QHBoxLayout(sheetVM);
     // The folders and materials on the left take a narrow part that can be widened; the results take the rest.
     auto *vmSplitter = new QSplitter(Qt::Horizontal, sheetVM);
@@ -318,9 +365,10 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     vmRight->setContentsMargins(0, 0, 0, 0);
     lblVMName = new QLabel(sheetVM);
     lblVMName->setObjectName(QStringLiteral("lblVMName"));
-    lblVMName->setStyleSheet(QStringLiteral("font-weight: bold;"));
+    lblVMName->setFont(boldFont(lblVMName->font()));
     vmRight->addWidget(lblVMName);
     grdVMSznVysledky = CreateList(sheetVM, QStringLiteral("viewVMSznVysledky"), fdcVMSznVysledky);
+    fdcVMSznVysledky->DisableUpdatingFocus();
     viewVMSznVysledky = grdVMSznVysledky->View();
     viewVMSznVysledky->Column(colZarazeni).caption = QString::fromUtf8(_STR_Vy_Zarazeni);
     // The results of a material are grouped by its chapters.
@@ -330,11 +378,18 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     vmSplitter->setStretchFactor(1, 1);
     vmSplitter->setSizes({250, 800});
     vm->addWidget(vmSplitter);
+    fdcVMList->DisableUpdatingFocus();
+    PageCreated(vmSplitter);
+}
+
+void TfrmVyukaVysledky::CreateUnfinishedPage()
+{
+    if (viewNeukoncene)
+        return;
     // Attempts started and never evaluated, of any material, the latest first.
-    sheetNeukoncene = new QWidget;
-    sheetNeukoncene->setObjectName(QStringLiteral("sheetNeukoncene"));
     auto *neukoncene = new QVBoxLayout(sheetNeukoncene);
     grdNeukoncene = CreateList(sheetNeukoncene, QStringLiteral("viewNeukoncene"), fdcNeukoncene);
+    fdcNeukoncene->DisableUpdatingFocus();
     viewNeukoncene = grdNeukoncene->View();
     viewNeukoncene->Column(colDate).caption = QString::fromUtf8(_STR_Vy_Zahajeno);
     viewNeukoncene->Column(colDate).kind = GridCellKind::DateTime;
@@ -344,18 +399,34 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     viewNeukoncene->SetColumnVisible(colPCIdent, true);
     viewNeukoncene->SetSortKeys({{colDate, Qt::DescendingOrder}});
     neukoncene->addWidget(grdNeukoncene);
-    pgctrlVysledky->addTab(sheetTesty, QString::fromUtf8(_STR_Vy_VysledkyTestu));
-    pgctrlVysledky->addTab(sheetVM, QString::fromUtf8(_STR_Vy_VysledkyOstatnich));
-    pgctrlVysledky->addTab(sheetNeukoncene, QString::fromUtf8(_STR_Vy_Neukoncene));
-    connect(pgctrlVysledky, &QTabWidget::currentChanged, this, [this] {
-        koRunGuarded([this] {
-            if (pgctrlVysledky->currentWidget() == sheetVM)
-                NactiSlozky();
-            UpdateTableFilter();
-        });
-    });
+    PageCreated(grdNeukoncene);
+}
 
-    pnlDetail = new QWidget(splitter);
+// Widgets made in a window already shown are shown with it, and their layouts are restored as at opening.
+void TfrmVyukaVysledky::PageCreated(QWidget *aTop)
+{
+    aTop->show();
+    koFormLoaded(this);
+}
+
+// Widgets made after the detail pane come after it in the window's focus chain. Taken out of the window and put
+// back, the pane and its widgets go to the end of the chain as one block: Tab goes from the pages to the pane, as
+// when everything was made at once.
+void TfrmVyukaVysledky::DetailLastInFocusChain()
+{
+    if (!pnlDetail)
+        return;
+    const QList<int> sizes = m_splitter->sizes();
+    const bool shown = !pnlDetail->isHidden();
+    pnlDetail->setParent(nullptr);
+    m_splitter->addWidget(pnlDetail);
+    pnlDetail->setVisible(shown);
+    m_splitter->setSizes(sizes);
+}
+
+void TfrmVyukaVysledky::CreateDetail()
+{
+    pnlDetail = new QWidget(m_splitter);
     pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
     auto *detail = new QVBoxLayout(pnlDetail);
     auto *info = new QHBoxLayout;
@@ -389,7 +460,7 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     const auto pair = [&](int aRow, const char *aCaption) {
         answers->addWidget(new QLabel(QString::fromUtf8(aCaption), pnlDetail), aRow, 0);
         auto *value = new QLabel(pnlDetail);
-        value->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        value->setFont(boldFont(value->font()));
         answers->addWidget(value, aRow, 1);
         return value;
     };
@@ -416,23 +487,8 @@ TfrmVyukaVysledky::TfrmVyukaVysledky(QWidget *aParent)
     });
     pnlDetail->setMinimumWidth(335);
     pnlDetail->hide();
-    splitter->addWidget(pgctrlVysledky);
-    splitter->addWidget(pnlDetail);
-    splitter->setStretchFactor(0, 1);
-    root->addWidget(splitter, 1);
-
-    const QString zarazeni = koVyukaModuleLinkInfo.ZarazeniColName;
-    if (!zarazeni.isEmpty())
-        viewSznVysledky->Column(colZarazeni).caption = zarazeni;
+    m_splitter->addWidget(pnlDetail);
     koFormLoaded(this);
-    koPlaceForm(this, FormSaver);
-    fdcSznVysledky->DisableUpdatingFocus();
-    fdcVMSznVysledky->DisableUpdatingFocus();
-    fdcVMList->DisableUpdatingFocus();
-    fdcNeukoncene->DisableUpdatingFocus();
-    // Opening reads the first page of the tests' results only; the folders and materials of the second page are
-    // read when that page is first shown.
-    koRunGuarded([this] { UpdateTableFilter(); });
 }
 
 void TfrmVyukaVysledky::NactiSlozky()
@@ -440,6 +496,7 @@ void TfrmVyukaVysledky::NactiSlozky()
     if (m_slozky)
         return;
     m_slozky = true;
+    CreateMaterialsPage();
     srcVMFolders->Initialize();
     tlSznVMFolders->SetDataSource(srcVMFolders);
     tlSznVMFolders->expandAll();
@@ -457,11 +514,15 @@ TfrmVyukaVysledky::~TfrmVyukaVysledky()
 {
     m_nacita = true; // nothing is read any more while the lists go
     for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcVMList, fdcNeukoncene})
-        controller->SetGridDBTableView(nullptr);
+        if (controller)
+            controller->SetGridDBTableView(nullptr);
     for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewSznVM, viewNeukoncene})
-        view->SetDataSource(nullptr);
-    tlSznVMFolders->onFocusedNodeChanged = nullptr;
-    tlSznVMFolders->SetDataSource(nullptr);
+        if (view)
+            view->SetDataSource(nullptr);
+    if (tlSznVMFolders) {
+        tlSznVMFolders->onFocusedNodeChanged = nullptr;
+        tlSznVMFolders->SetDataSource(nullptr);
+    }
 }
 
 void TfrmVyukaVysledky::showEvent(QShowEvent *aEvent)
@@ -571,7 +632,11 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     aController->SetAllowF8Selection(true);
     aController->SelectedHignlightColor = Qt::yellow;
     aController->SetGridDBTableView(view);
-    aController->OnLoadEditControls = [this](QObject *) { koRunGuarded([this] { fdcSznVysledkyLoadEditControls(); }); };
+    // While a list is read its focus moves from row to row; the controls are loaded once, when it has been read.
+    aController->OnLoadEditControls = [this](QObject *) {
+        if (!m_nacita)
+            koRunGuarded([this] { fdcSznVysledkyLoadEditControls(); });
+    };
     return grid;
 }
 
@@ -677,10 +742,14 @@ int32_t TfrmVyukaVysledky::FocusedFolderID() const
 void TfrmVyukaVysledky::UpdateTableFilter()
 {
     for (TkoFormDataController *controller : {fdcSznVysledky, fdcVMSznVysledky, fdcNeukoncene})
-        while (controller->GetSelectedCount() > 0)
+        while (controller && controller->GetSelectedCount() > 0)
             controller->DeleteFromSelected(controller->GetSelected(0).toInt());
-    NactiVysledky();
-    ActiveController()->UpdateAfterMove();
+    {
+        const bool was = std::exchange(m_nacita, true);
+        const auto done = qScopeGuard([this, was] { m_nacita = was; });
+        NactiVysledky();
+        ActiveController()->UpdateAfterMove();
+    }
     fdcSznVysledkyLoadEditControls();
 }
 
@@ -688,11 +757,18 @@ void TfrmVyukaVysledky::NactiVysledky()
 {
     const QWidget *page = pgctrlVysledky->currentWidget();
     GridView *list = ActiveList();
-    m_nacita = true;
-    const auto done = qScopeGuard([this] { m_nacita = false; });
-    for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewNeukoncene})
-        view->SetDataSource(nullptr);
-    srcGVItems->TakeDataSet(nullptr);
+    const bool was = std::exchange(m_nacita, true);
+    const auto done = qScopeGuard([this, was] { m_nacita = was; });
+    // Read again on the same page (another filter or order, a refresh): the rows are replaced in the table the list
+    // shows, which keeps the grid's columns and header as they are; another page's list is attached anew.
+    auto *shownRows = qobject_cast<MemTable *>(srcGVItems->GetDataSet());
+    const bool inPlace = shownRows && list->GetDataSource() == srcGVItems;
+    if (!inPlace) {
+        for (GridView *view : {viewSznVysledky, viewVMSznVysledky, viewNeukoncene})
+            if (view)
+                view->SetDataSource(nullptr);
+        srcGVItems->TakeDataSet(nullptr);
+    }
     m_nacteno = 0;
     m_vse = true;
     m_kapitoly.clear();
@@ -710,13 +786,26 @@ void TfrmVyukaVysledky::NactiVysledky()
     } else if (page == sheetNeukoncene) {
         m_dotaz.Rozsah = TkoVysledkyDotaz::rzNeukoncene;
     }
-    auto rows = std::make_unique<MemTable>();
-    std::unique_ptr<DataSet> first = m_dotaz.Stranka(0, StrankaRadku);
-    rows->LoadFromDataSet(*first);
+    std::unique_ptr<DataSet> first;
+    try {
+        first = m_dotaz.Stranka(0, StrankaRadku);
+    } catch (...) {
+        // Nothing read: the list shows no rows rather than those of the former filter.
+        if (inPlace)
+            shownRows->EmptyTable();
+        throw;
+    }
     m_nacteno = first->RecordCount();
     m_vse = m_nacteno < StrankaRadku;
-    srcGVItems->TakeDataSet(std::move(rows));
-    list->SetDataSource(srcGVItems);
+    if (inPlace) {
+        shownRows->EmptyTable();
+        shownRows->LoadFromDataSet(*first);
+    } else {
+        auto rows = std::make_unique<MemTable>();
+        rows->LoadFromDataSet(*first);
+        srcGVItems->TakeDataSet(std::move(rows));
+        list->SetDataSource(srcGVItems);
+    }
     if (page == sheetVM)
         list->ExpandAll();
     const QList<int> shown = list->RowsInOrder();
@@ -730,8 +819,8 @@ void TfrmVyukaVysledky::NactiDalsi()
     auto *rows = qobject_cast<MemTable *>(srcGVItems->GetDataSet());
     if (m_vse || !rows)
         return;
-    m_nacita = true;
-    const auto done = qScopeGuard([this] { m_nacita = false; });
+    const bool was = std::exchange(m_nacita, true);
+    const auto done = qScopeGuard([this, was] { m_nacita = was; });
     GridView *list = ActiveList();
     const int focused = list->FocusedRow();
     const int scrolled = list->verticalScrollBar()->value();
@@ -781,14 +870,19 @@ void TfrmVyukaVysledky::UpdateControls()
     btnDel->setEnabled(rows);
     btnPrint->setEnabled(rows);
     btnVyhodnotit->setEnabled(rows && pgctrlVysledky->currentWidget() == sheetNeukoncene);
-    if (pnlDetail->isHidden() && btnShowDetail->isChecked()) {
+    if (!btnShowDetail->isChecked()) {
+        if (pnlDetail)
+            pnlDetail->hide();
+        return;
+    }
+    if (!pnlDetail)
+        CreateDetail();
+    if (pnlDetail->isHidden()) {
         pnlDetail->show();
         m_splitter->setSizes({std::max(m_splitter->width() - 335, 200), 335});
     }
-    pnlDetail->setVisible(btnShowDetail->isChecked());
     // The questions of a result are read when the pane shows them.
-    if (btnShowDetail->isChecked())
-        LoadQuestion();
+    LoadQuestion();
 }
 
 void TfrmVyukaVysledky::LoadQuestion()

@@ -80,46 +80,48 @@ public:
         colCount
     };
 
-    QTabWidget *pgctrlVysledky;
-    QWidget *sheetTesty;
-    QWidget *sheetVM;
-    QWidget *sheetNeukoncene;
-    TkoFormSaver *FormSaver;
+    // The tests' page is made with the window; the other pages and the detail pane when they are first shown, their
+    // members are null until then.
+    QTabWidget *pgctrlVysledky = nullptr;
+    QWidget *sheetTesty = nullptr;
+    QWidget *sheetVM = nullptr;
+    QWidget *sheetNeukoncene = nullptr;
+    TkoFormSaver *FormSaver = nullptr;
     // The results of the active page (the list of the other page is detached), and the materials with results.
-    TkoDataSource *srcGVItems;
-    TkoDataSource *srcVMList;
+    TkoDataSource *srcGVItems = nullptr;
+    TkoDataSource *srcVMList = nullptr;
     // The folders of the materials; the second page lists the materials of the focused folder.
-    TkoDataSource *srcVMFolders;
-    TkoDBTreeList *tlSznVMFolders;
-    TkoGrid *grdSznVysledky;
-    TkoGrid *grdVMSznVysledky;
-    TkoGrid *grdSznVM;
-    TkoGrid *grdNeukoncene;
-    GridView *viewSznVysledky;
-    GridView *viewVMSznVysledky;
-    GridView *viewSznVM;
-    GridView *viewNeukoncene;
-    TkoFormDataController *fdcSznVysledky;
-    TkoFormDataController *fdcVMSznVysledky;
-    TkoFormDataController *fdcVMList;
-    TkoFormDataController *fdcNeukoncene;
-    QLabel *lblVMName;
-    QWidget *pnlDetail;
-    TkoRichMemo *dtVMItemTestZadani;
-    TkoOdpovedi *pnlOdpovedi;
-    QLabel *lblOtazkaID;
-    QLabel *lblOtazkaOznaceni;
-    QLabel *lblOdpSpr;
-    QLabel *lblOdpZad;
-    QLabel *lblOdpBody;
-    QPushButton *btnOtazkaNext;
-    QPushButton *btnOtazkaPrior;
-    QAction *btnDel;
-    QAction *btnShowDetail;
-    QAction *btnPrint;
-    QAction *btnRecalcVysledky;
-    QAction *btnVyhodnotit;
-    QAction *mnuExit;
+    TkoDataSource *srcVMFolders = nullptr;
+    TkoDBTreeList *tlSznVMFolders = nullptr;
+    TkoGrid *grdSznVysledky = nullptr;
+    TkoGrid *grdVMSznVysledky = nullptr;
+    TkoGrid *grdSznVM = nullptr;
+    TkoGrid *grdNeukoncene = nullptr;
+    GridView *viewSznVysledky = nullptr;
+    GridView *viewVMSznVysledky = nullptr;
+    GridView *viewSznVM = nullptr;
+    GridView *viewNeukoncene = nullptr;
+    TkoFormDataController *fdcSznVysledky = nullptr;
+    TkoFormDataController *fdcVMSznVysledky = nullptr;
+    TkoFormDataController *fdcVMList = nullptr;
+    TkoFormDataController *fdcNeukoncene = nullptr;
+    QLabel *lblVMName = nullptr;
+    QWidget *pnlDetail = nullptr;
+    TkoRichMemo *dtVMItemTestZadani = nullptr;
+    TkoOdpovedi *pnlOdpovedi = nullptr;
+    QLabel *lblOtazkaID = nullptr;
+    QLabel *lblOtazkaOznaceni = nullptr;
+    QLabel *lblOdpSpr = nullptr;
+    QLabel *lblOdpZad = nullptr;
+    QLabel *lblOdpBody = nullptr;
+    QPushButton *btnOtazkaNext = nullptr;
+    QPushButton *btnOtazkaPrior = nullptr;
+    QAction *btnDel = nullptr;
+    QAction *btnShowDetail = nullptr;
+    QAction *btnPrint = nullptr;
+    QAction *btnRecalcVysledky = nullptr;
+    QAction *btnVyhodnotit = nullptr;
+    QAction *mnuExit = nullptr;
 
     // The list of the active page and its controller.
     GridView *ActiveList() const;
@@ -147,8 +149,13 @@ protected:
 private:
     TkoGrid *CreateList(QWidget *aParent, const QString &aName, TkoFormDataController *&aController);
     void CreateMaterialList(QWidget *aParent);
+    void CreateMaterialsPage();
+    void CreateUnfinishedPage();
+    void PageCreated(QWidget *aTop);
+    void DetailLastInFocusChain();
+    void CreateDetail();
     void LoadMaterials();
-    // Reads the folders and the materials of the second page, once.
+    // Makes the second page and reads its folders and materials, once.
     void NactiSlozky();
     // The ID of the focused folder, -1 when there is none.
     int32_t FocusedFolderID() const;

@@ -647,6 +647,58 @@ TEST_P(ResultsTest, UnfinishedAttemptsAreListedAndCanBeEvaluatedOrDeleted)
     EXPECT_EQ(names(window.viewSznVysledky), (QStringList{"Adam", "Cyril"}));
 }
 
+// Opening makes the tests' page only; the other pages and the detail pane are made when first shown, with the
+// column widths a person left in their lists in an earlier window.
+TEST_P(ResultsTest, TheOtherPagesAreMadeWhenFirstShownWithTheWidthsLeftInThem)
+{
+    const auto showPage = [](TfrmVyukaVysledky &aWindow, int aPage) {
+        QTest::mouseClick(aWindow.pgctrlVysledky->tabBar(), Qt::LeftButton, {},
+                          aWindow.pgctrlVysledky->tabBar()->tabRect(aPage).center());
+    };
+    {
+        TfrmVyukaVysledky window;
+        EXPECT_FALSE(window.viewVMSznVysledky);
+        EXPECT_FALSE(window.viewSznVM);
+        EXPECT_FALSE(window.tlSznVMFolders);
+        EXPECT_FALSE(window.viewNeukoncene);
+        EXPECT_FALSE(window.pnlDetail);
+        showMaterialsPage(window);
+        ASSERT_TRUE(window.viewVMSznVysledky);
+        EXPECT_TRUE(window.viewVMSznVysledky->isVisible());
+        EXPECT_TRUE(window.viewSznVM->isVisible());
+        EXPECT_TRUE(window.tlSznVMFolders->isVisible());
+        EXPECT_FALSE(window.viewNeukoncene);
+        window.viewVMSznVysledky->header()->resizeSection(TfrmVyukaVysledky::colVMNazev, 234);
+        showPage(window, 2);
+        ASSERT_TRUE(window.viewNeukoncene);
+        EXPECT_TRUE(window.viewNeukoncene->isVisible());
+        window.viewNeukoncene->header()->resizeSection(TfrmVyukaVysledky::colFullName, 187);
+        window.btnShowDetail->trigger();
+        ASSERT_TRUE(window.pnlDetail);
+        EXPECT_TRUE(window.pnlDetail->isVisible());
+        EXPECT_TRUE(window.pnlOdpovedi->isVisible());
+        window.btnShowDetail->trigger();
+        EXPECT_FALSE(window.pnlDetail->isVisible());
+    }
+    TfrmVyukaVysledky window;
+    // The detail pane made before the page still comes after it for Tab.
+    window.btnShowDetail->trigger();
+    ASSERT_TRUE(window.pnlDetail);
+    showMaterialsPage(window);
+    ASSERT_TRUE(window.viewVMSznVysledky);
+    EXPECT_EQ(window.viewVMSznVysledky->header()->sectionSize(TfrmVyukaVysledky::colVMNazev), 234);
+    QList<QWidget *> chain;
+    for (QWidget *w = window.nextInFocusChain(); w != &window; w = w->nextInFocusChain())
+        chain << w;
+    EXPECT_LT(chain.indexOf(window.viewVMSznVysledky), chain.indexOf(window.btnOtazkaPrior));
+    EXPECT_TRUE(window.pnlDetail->isVisible());
+    EXPECT_GT(window.pnlDetail->width(), 0);
+    EXPECT_LT(chain.indexOf(window.viewSznVysledky), chain.indexOf(window.viewVMSznVysledky));
+    showPage(window, 2);
+    ASSERT_TRUE(window.viewNeukoncene);
+    EXPECT_EQ(window.viewNeukoncene->header()->sectionSize(TfrmVyukaVysledky::colFullName), 187);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ResultsTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
                          [](const auto &aInfo) { return aInfo.param == TestEngine::Sqlite ? "Sqlite" : "Postgres"; });
 
