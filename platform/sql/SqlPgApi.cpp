@@ -11,8 +11,8 @@
 
 namespace {
 
-// libpq's ABI has kept this name since PostgreSQL 8; Qt's PostgreSQL driver links the same file.
-constexpr const char *LibraryName = "libpq.so.5";
+// The file the build's libpq names itself (CMakeLists.txt); Qt's PostgreSQL driver links the same one.
+constexpr const char *LibraryName = KOLMAR_LIBPQ_SONAME;
 
 QString loaderError()
 {
