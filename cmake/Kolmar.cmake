@@ -73,3 +73,16 @@ function(kolmar_bench name)
     target_link_libraries(${name} PRIVATE kolmarBenchMain benchmark::benchmark)
 endfunction()
 include(KolmarModule)
+
+# kolmar_soname(<var> <library>)
+# The file name (SONAME) a system library gives itself, e.g. "libzip.so.4" for "zip": what dlopen must ask for
+# where a library is loaded when first needed instead of being linked.
+function(kolmar_soname var library)
+    find_library(kolmar_soname_${library} ${library} REQUIRED)
+    execute_process(COMMAND ${CMAKE_READELF} -d "${kolmar_soname_${library}}" OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
+    string(REGEX MATCH "\\(SONAME\\)[^\n]*\\[([^]]+)\\]" found "${dynamic}")
+    if(failed OR NOT CMAKE_MATCH_1)
+        message(FATAL_ERROR "The SONAME of ${kolmar_soname_${library}} could not be read")
+    endif()
+    set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()

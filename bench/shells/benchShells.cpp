@@ -2,9 +2,21 @@
 // measure the embedded engine only.
 //
 // The shell's start to its login prompt as a whole program against a plain Qt program opening the same database
-// and showing a dialog, measured in alternation (BM_ProcessShellAndPlainQtAlternating). Measured in one run on a
-// loaded machine, the student-import readers no longer mapped at start: SQLite 847 ms against 535 ms, 1.58x;
-// PostgreSQL 1,996 ms against 1,068 ms, 1.87x.
+// and showing a dialog, measured in alternation (BM_ProcessShellAndPlainQtAlternating). The shell loads every
+// installed package before its login window, and with them the component, grid and report libraries; what only
+// later work needs is loaded when that work starts (libpq's functions from the driver's copy, qpdf through
+// libkoReportQpdf.so, libxlsxwriter, libzip, and with them OpenSSL, GnuTLS, LDAP and SASL), so koKlient maps 92
+// libraries at its login window instead of 113.
+// Measured three times on a machine loaded by other builds (load 15-24), the libraries before that change
+// (KOLMAR_BIN_DIR pointing at a copy of them) and after, one run after the other:
+//   SQLite      before 910/530, 694/346, 367/207 ms: 1.72x, 2.00x, 1.77x
+//               after  678/473, 569/387, 470/292 ms: 1.44x, 1.47x, 1.61x
+//   PostgreSQL  before 1.91x, 1.84x, 1.64x; after 1.97x, 1.65x, 1.96x (the driver loads libpq and OpenSSL anyway)
+// Where the rest of the SQLite start goes (perf, the shell against the plain program): the dynamic loader's work
+// for the system's own 27 libraries and packages (15,700 symbol relocations against the plain program's 21,900 in
+// all) and for Qt Qml, which the report scripts' QJSEngine needs and which brings Qt Network and Kerberos (6,600);
+// the splash picture's lettering (two more font faces, about 6 % of the start); loading the packages' definitions
+// and two database connections (about 5 %).
 #include "PgCluster.h"
 #include "dmModuleManagerUnit.h"
 #include "frmLoginUnit.h"

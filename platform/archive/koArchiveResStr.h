@@ -17,6 +17,8 @@ inline constexpr const char _STR_ZipMemberMissing[] = "Archiv %1 neobsahuje soub
 inline constexpr const char _STR_ZipCannotRead[] = "Soubor %2 z archivu %1 nelze přečíst: %3";
 inline constexpr const char _STR_ZipCannotWrite[] = "Soubor %2 nelze zapsat: %3";
 inline constexpr const char _STR_ZipBadFolder[] = "Složka %1 pro rozbalení neexistuje.";
+// %1 the zip library's file, %2 the loader's reason.
+inline constexpr const char _STR_ZipLibraryMissing[] = "Knihovnu pro archivy zip %1 se nepodařilo načíst: %2";
 
 // What a failure of the zip library means (the library's own English text goes to the log).
 inline constexpr const char _STR_ZipErrNotZip[] = "soubor není archiv zip";

@@ -1,13 +1,12 @@
 #include "koZipArchive.h"
 
 #include "koArchiveResStr.h"
+#include "koZipLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-
-#include <zip.h>
 
 #include <sys/stat.h>
 
@@ -26,11 +25,11 @@ QString msg(const char *text)
 QString zipErrorText(int code, int system = 0)
 {
     zip_error_t error;
-    zip_error_init_with_code(&error, code);
+    koZip().zip_error_init_with_code(&error, code);
     if (system != 0)
         error.sys_err = system;
-    qWarning("koArchive: %s", zip_error_strerror(&error));
-    zip_error_fini(&error);
+    qWarning("koArchive: %s", koZip().zip_error_strerror(&error));
+    koZip().zip_error_fini(&error);
     if (code == ZIP_ER_OPEN && system == ENOENT)
         return msg(_STR_ZipErrNoSuchFile);
     return zipErrorMeaning(code);
@@ -38,7 +37,7 @@ QString zipErrorText(int code, int system = 0)
 
 QString zipErrorText(zip_error_t *error)
 {
-    return zipErrorText(zip_error_code_zip(error), zip_error_code_system(error));
+    return zipErrorText(koZip().zip_error_code_zip(error), koZip().zip_error_code_system(error));
 }
 
 // A file read in place with other first bytes: the reader sees `head` in their place. The state belongs to
@@ -57,7 +56,7 @@ zip_int64_t patchedFileCallback(void *state, void *data, zip_uint64_t length, zi
     switch (command) {
     case ZIP_SOURCE_OPEN:
         if (!s->file.isOpen() && !s->file.open(QIODevice::ReadOnly)) {
-            zip_error_set(&s->error, ZIP_ER_OPEN, 0);
+            koZip().zip_error_set(&s->error, ZIP_ER_OPEN, 0);
             return -1;
         }
         s->file.seek(0);
@@ -66,7 +65,7 @@ zip_int64_t patchedFileCallback(void *state, void *data, zip_uint64_t length, zi
         const qint64 at = s->file.pos();
         const qint64 read = s->file.read(static_cast<char *>(data), qint64(std::min<zip_uint64_t>(length, 1 << 30)));
         if (read < 0) {
-            zip_error_set(&s->error, ZIP_ER_READ, 0);
+            koZip().zip_error_set(&s->error, ZIP_ER_READ, 0);
             return -1;
         }
         for (qint64 i = at; i < std::min<qint64>(at + read, s->head.size()); ++i)
@@ -78,24 +77,24 @@ zip_int64_t patchedFileCallback(void *state, void *data, zip_uint64_t length, zi
         return 0;
     case ZIP_SOURCE_STAT: {
         auto *stat = static_cast<zip_stat_t *>(data);
-        zip_stat_init(stat);
+        koZip().zip_stat_init(stat);
         stat->size = zip_uint64_t(s->size);
         stat->valid |= ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&s->error, data, length);
+        return koZip().zip_error_to_data(&s->error, data, length);
     case ZIP_SOURCE_FREE:
-        zip_error_fini(&s->error);
+        koZip().zip_error_fini(&s->error);
         delete s;
         return 0;
     case ZIP_SOURCE_SEEK: {
-        const zip_int64_t offset = zip_source_seek_compute_offset(zip_uint64_t(s->file.pos()), zip_uint64_t(s->size),
+        const zip_int64_t offset = koZip().zip_source_seek_compute_offset(zip_uint64_t(s->file.pos()), zip_uint64_t(s->size),
                                                                   data, length, &s->error);
         if (offset < 0)
             return -1;
         if (!s->file.seek(offset)) {
-            zip_error_set(&s->error, ZIP_ER_SEEK, 0);
+            koZip().zip_error_set(&s->error, ZIP_ER_SEEK, 0);
             return -1;
         }
         return 0;
@@ -103,11 +102,11 @@ zip_int64_t patchedFileCallback(void *state, void *data, zip_uint64_t length, zi
     case ZIP_SOURCE_TELL:
         return s->file.pos();
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+        return koZip().zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_SUPPORTS, -1);
     default:
-        zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
+        koZip().zip_error_set(&s->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
     }
 }
@@ -127,40 +126,40 @@ zip_t *openForReading(const QString &fileName, bool restoreMagic, int flags, int
     if (openObserver())
         openObserver()(fileName);
     if (!restoreMagic) {
-        zip_t *zip = zip_open(QFile::encodeName(fileName).constData(), flags, &error);
+        zip_t *zip = koZip().zip_open(QFile::encodeName(fileName).constData(), flags, &error);
         if (!zip && error == ZIP_ER_OPEN)
             system = QFileInfo::exists(fileName) ? EACCES : ENOENT;
         return zip;
     }
     auto *state = new PatchedFile;
-    zip_error_init(&state->error);
+    koZip().zip_error_init(&state->error);
     state->file.setFileName(fileName);
     state->head = QByteArrayLiteral("PK");
     state->size = QFileInfo(fileName).size();
     if (!QFileInfo(fileName).isFile()) {
-        zip_error_fini(&state->error);
+        koZip().zip_error_fini(&state->error);
         delete state;
         error = ZIP_ER_OPEN;
         system = ENOENT;
         return nullptr;
     }
     zip_error_t failure;
-    zip_error_init(&failure);
-    zip_source_t *source = zip_source_function_create(patchedFileCallback, state, &failure);
+    koZip().zip_error_init(&failure);
+    zip_source_t *source = koZip().zip_source_function_create(patchedFileCallback, state, &failure);
     if (!source) {
-        zip_error_fini(&state->error);
+        koZip().zip_error_fini(&state->error);
         delete state;
-        error = zip_error_code_zip(&failure);
-        zip_error_fini(&failure);
+        error = koZip().zip_error_code_zip(&failure);
+        koZip().zip_error_fini(&failure);
         return nullptr;
     }
-    zip_t *zip = zip_open_from_source(source, flags, &failure);
+    zip_t *zip = koZip().zip_open_from_source(source, flags, &failure);
     if (!zip) {
-        error = zip_error_code_zip(&failure);
-        system = zip_error_code_system(&failure);
-        zip_source_free(source); // frees the state too
+        error = koZip().zip_error_code_zip(&failure);
+        system = koZip().zip_error_code_system(&failure);
+        koZip().zip_source_free(source); // frees the state too
     }
-    zip_error_fini(&failure);
+    koZip().zip_error_fini(&failure);
     return zip;
 }
 
@@ -221,7 +220,7 @@ bool isPlainMemberName(const QString &name)
 ZipWriter::ZipWriter(const QString &fileName) : m_fileName(fileName)
 {
     int error = 0;
-    m_zip = zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    m_zip = koZip().zip_open(QFile::encodeName(fileName).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!m_zip)
         throw ZipArchiveError(msg(_STR_ZipCannotCreate).arg(nativeName(fileName), zipErrorText(error, errno)));
 }
@@ -229,7 +228,7 @@ ZipWriter::ZipWriter(const QString &fileName) : m_fileName(fileName)
 ZipWriter::~ZipWriter()
 {
     if (m_zip)
-        zip_discard(m_zip); // nothing is written: the file stays as it was before
+        koZip().zip_discard(m_zip); // nothing is written: the file stays as it was before
 }
 
 void ZipWriter::checkName(const QString &memberName)
@@ -243,10 +242,10 @@ void ZipWriter::addFile(const QString &memberName, const QString &sourceFile)
     checkName(memberName);
     if (!QFileInfo(sourceFile).isFile())
         throw ZipArchiveError(msg(_STR_ZipCannotAdd).arg(nativeName(m_fileName), nativeName(sourceFile)));
-    zip_source_t *source = zip_source_file(m_zip, QFile::encodeName(sourceFile).constData(), 0, -1);
-    if (!source || zip_file_add(m_zip, memberName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_t *source = koZip().zip_source_file(m_zip, QFile::encodeName(sourceFile).constData(), 0, -1);
+    if (!source || koZip().zip_file_add(m_zip, memberName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
         if (source)
-            zip_source_free(source);
+            koZip().zip_source_free(source);
         throw ZipArchiveError(msg(_STR_ZipCannotAdd).arg(nativeName(m_fileName), memberName));
     }
     m_names.append(memberName);
@@ -257,10 +256,10 @@ void ZipWriter::addData(const QString &memberName, const QByteArray &data)
     checkName(memberName);
     m_data.append(data);
     const QByteArray &kept = m_data.last();
-    zip_source_t *source = zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
-    if (!source || zip_file_add(m_zip, memberName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    zip_source_t *source = koZip().zip_source_buffer(m_zip, kept.constData(), zip_uint64_t(kept.size()), 0);
+    if (!source || koZip().zip_file_add(m_zip, memberName.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
         if (source)
-            zip_source_free(source);
+            koZip().zip_source_free(source);
         throw ZipArchiveError(msg(_STR_ZipCannotAdd).arg(nativeName(m_fileName), memberName));
     }
     m_names.append(memberName);
@@ -270,9 +269,9 @@ void ZipWriter::finish()
 {
     if (!m_zip)
         return;
-    if (zip_close(m_zip) != 0) {
-        const QString reason = zipErrorText(zip_get_error(m_zip));
-        zip_discard(m_zip);
+    if (koZip().zip_close(m_zip) != 0) {
+        const QString reason = zipErrorText(koZip().zip_get_error(m_zip));
+        koZip().zip_discard(m_zip);
         m_zip = nullptr;
         m_data.clear();
         throw ZipArchiveError(msg(_STR_ZipCannotFinish).arg(nativeName(m_fileName), reason));
@@ -291,13 +290,13 @@ ZipReader::ZipReader(const QString &fileName, const Limits &limits, bool restore
     m_zip = openForReading(fileName, restoreMagic, ZIP_RDONLY | ZIP_CHECKCONS, error, system);
     if (!m_zip)
         throw ZipArchiveError(msg(_STR_ZipCannotOpen).arg(nativeName(fileName), zipErrorText(error, system)));
-    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    const zip_int64_t count = koZip().zip_get_num_entries(m_zip, 0);
     if (count < 0 || count > m_limits.maxMembers)
         refuse(_STR_ZipTooManyMembers);
     QSet<QString> folded;
     qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char *raw = zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char *raw = koZip().zip_get_name(m_zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         const QString name = raw ? QString::fromUtf8(raw) : QString();
         // A name that the engine cannot even give back is as bad as one with a path.
         if (!isPlainMemberName(name))
@@ -308,16 +307,16 @@ ZipReader::ZipReader(const QString &fileName, const Limits &limits, bool restore
         folded.insert(key);
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
-        if (zip_file_get_external_attributes(m_zip, zip_uint64_t(i), 0, &opsys, &attributes) == 0
+        if (koZip().zip_file_get_external_attributes(m_zip, zip_uint64_t(i), 0, &opsys, &attributes) == 0
             && opsys == ZIP_OPSYS_UNIX) {
             const mode_t mode = (attributes >> 16) & S_IFMT;
             if (mode != 0 && mode != S_IFREG)
                 refuse(_STR_ZipLinkMember, name);
         }
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(m_zip, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
-            refuse(_STR_ZipCannotOpen, zipErrorText(zip_get_error(m_zip)));
+        koZip().zip_stat_init(&stat);
+        if (koZip().zip_stat_index(m_zip, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            refuse(_STR_ZipCannotOpen, zipErrorText(koZip().zip_get_error(m_zip)));
         if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
             refuse(_STR_ZipEncryptedMember, name);
         if (stat.size > zip_uint64_t(m_limits.maxMemberSize))
@@ -342,12 +341,12 @@ QStringList ZipReader::rawMemberNames(const QString &fileName, bool restoreMagic
     QStringList names;
     if (!zip)
         return names;
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = koZip().zip_get_num_entries(zip, 0);
     for (zip_int64_t i = 0; i < count && i < 100000; ++i) {
-        const char *raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char *raw = koZip().zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         names.append(raw ? QString::fromUtf8(raw) : QString());
     }
-    zip_discard(zip);
+    koZip().zip_discard(zip);
     return names;
 }
 
@@ -359,7 +358,7 @@ void ZipReader::setOpenObserver(std::function<void(const QString &)> observer)
 ZipReader::~ZipReader()
 {
     if (m_zip)
-        zip_discard(m_zip);
+        koZip().zip_discard(m_zip);
 }
 
 void ZipReader::refuse(const char *message, const QString &detail) const
@@ -367,7 +366,7 @@ void ZipReader::refuse(const char *message, const QString &detail) const
     // The reader of a refused archive is never used again: close it here, the destructor does not run when
     // the constructor throws.
     if (m_zip)
-        zip_discard(m_zip);
+        koZip().zip_discard(m_zip);
     const_cast<ZipReader *>(this)->m_zip = nullptr;
     const QString text = msg(message).arg(nativeName(m_fileName));
     throw ZipArchiveError(detail.isNull() ? text : text.arg(detail));
@@ -393,20 +392,20 @@ void ZipReader::inflate(const QString &memberName, qint64 cap,
     const qint64 limit = std::min(cap < 0 ? m_limits.maxMemberSize : cap, m_limits.maxMemberSize);
     if (declared > limit)
         throw ZipArchiveError(msg(_STR_ZipMemberTooLarge).arg(nativeName(m_fileName), memberName));
-    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    zip_file_t *file = koZip().zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         throw ZipArchiveError(msg(_STR_ZipCannotRead)
-                                  .arg(nativeName(m_fileName), memberName, zipErrorText(zip_get_error(m_zip))));
+                                  .arg(nativeName(m_fileName), memberName, zipErrorText(koZip().zip_get_error(m_zip))));
     const qint64 compressed = m_compressedSizes.value(memberName);
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
     qint64 done = 0;
     try {
         for (;;) {
-            const zip_int64_t n = zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
+            const zip_int64_t n = koZip().zip_fread(file, buffer.data(), zip_uint64_t(buffer.size()));
             if (n < 0)
                 throw ZipArchiveError(msg(_STR_ZipCannotRead)
                                           .arg(nativeName(m_fileName), memberName,
-                                               zipErrorText(zip_file_get_error(file))));
+                                               zipErrorText(koZip().zip_file_get_error(file))));
             if (n == 0)
                 break;
             done += n;
@@ -419,10 +418,10 @@ void ZipReader::inflate(const QString &memberName, qint64 cap,
                 progress(m_progressBase + compressed * done / declared);
         }
     } catch (...) {
-        zip_fclose(file);
+        koZip().zip_fclose(file);
         throw;
     }
-    zip_fclose(file);
+    koZip().zip_fclose(file);
     if (done != declared)
         throw ZipArchiveError(msg(_STR_ZipCannotRead).arg(nativeName(m_fileName), memberName, QString()));
     m_progressBase += compressed;
@@ -441,19 +440,19 @@ QByteArray ZipReader::readMemberHead(const QString &memberName, qint64 count)
     const qint64 index = indexOf(memberName);
     if (!m_zip || index < 0)
         throw ZipArchiveError(msg(_STR_ZipMemberMissing).arg(nativeName(m_fileName), memberName));
-    zip_file_t *file = zip_fopen_index(m_zip, zip_uint64_t(index), 0);
+    zip_file_t *file = koZip().zip_fopen_index(m_zip, zip_uint64_t(index), 0);
     if (!file)
         throw ZipArchiveError(msg(_STR_ZipCannotRead)
-                                  .arg(nativeName(m_fileName), memberName, zipErrorText(zip_get_error(m_zip))));
+                                  .arg(nativeName(m_fileName), memberName, zipErrorText(koZip().zip_get_error(m_zip))));
     QByteArray head(int(std::clamp<qint64>(count, 0, 4096)), '\0');
     qint64 done = 0;
     while (done < head.size()) {
-        const zip_int64_t n = zip_fread(file, head.data() + done, zip_uint64_t(head.size() - done));
+        const zip_int64_t n = koZip().zip_fread(file, head.data() + done, zip_uint64_t(head.size() - done));
         if (n <= 0)
             break;
         done += n;
     }
-    zip_fclose(file);
+    koZip().zip_fclose(file);
     head.truncate(int(done));
     return head;
 }

@@ -4,6 +4,7 @@
 #include "koGridGroupModel.h"
 #include "koGridResStr.h"
 #include "koGridView.h"
+#include "koGridXlsxLibrary.h"
 #include "koTreeListModel.h"
 #include "koTreeListView.h"
 
@@ -14,7 +15,6 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <charconv>
@@ -407,34 +407,38 @@ bool ExportHtml(GridView &view, const QString &fileName, QString *error)
 bool ExportXlsx(GridView &view, const QString &fileName, QString *error)
 {
     const GridSheet sheet = GridSheetOf(view);
+    QString missing;
+    const koGridXlsxFunctions *xlsx = koGridXlsx(missing);
+    if (!xlsx)
+        return Fail(error, fileName, missing);
     const QByteArray path = QFile::encodeName(fileName);
-    lxw_workbook *book = workbook_new(path.constData());
+    lxw_workbook *book = xlsx->workbook_new(path.constData());
     if (!book)
         return Fail(error, fileName, QStringLiteral("workbook"));
-    lxw_worksheet *ws = workbook_add_worksheet(book, "List1");
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
+    lxw_worksheet *ws = xlsx->workbook_add_worksheet(book, "List1");
+    lxw_format *bold = xlsx->workbook_add_format(book);
+    xlsx->format_set_bold(bold);
     for (qsizetype c = 0; c < sheet.captions.size(); ++c) {
-        worksheet_write_string(ws, 0, lxw_col_t(c), sheet.captions.at(c).toUtf8().constData(), bold);
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), qMax(6.0, sheet.widths[size_t(c)] / 7.0), nullptr);
+        xlsx->worksheet_write_string(ws, 0, lxw_col_t(c), sheet.captions.at(c).toUtf8().constData(), bold);
+        xlsx->worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), qMax(6.0, sheet.widths[size_t(c)] / 7.0), nullptr);
     }
     lxw_row_t row = 1;
     for (const GridSheet::Line &line : sheet.lines) {
         if (line.group) {
-            worksheet_write_string(ws, row++, 0, line.groupText.toUtf8().constData(), bold);
+            xlsx->worksheet_write_string(ws, row++, 0, line.groupText.toUtf8().constData(), bold);
             continue;
         }
         for (qsizetype c = 0; c < line.cells.size(); ++c) {
             if (line.values.at(c).isValid())
-                worksheet_write_number(ws, row, lxw_col_t(c), line.values.at(c).toDouble(), nullptr);
+                xlsx->worksheet_write_number(ws, row, lxw_col_t(c), line.values.at(c).toDouble(), nullptr);
             else if (!line.cells.at(c).isEmpty())
-                worksheet_write_string(ws, row, lxw_col_t(c), line.cells.at(c).toUtf8().constData(), nullptr);
+                xlsx->worksheet_write_string(ws, row, lxw_col_t(c), line.cells.at(c).toUtf8().constData(), nullptr);
         }
         ++row;
     }
-    const lxw_error result = workbook_close(book);
+    const lxw_error result = xlsx->workbook_close(book);
     if (result != LXW_NO_ERROR)
-        return Fail(error, fileName, QString::fromUtf8(lxw_strerror(result)));
+        return Fail(error, fileName, QString::fromUtf8(xlsx->lxw_strerror(result)));
     return true;
 }
 

@@ -16,6 +16,8 @@ inline constexpr const char _STR_GridTrue[] = "Ano";
 inline constexpr const char _STR_GridFalse[] = "Ne";
 inline constexpr const char _STR_GridCannotWrite[] = "Soubor \"%1\" nelze zapsat: %2";
 inline constexpr const char _STR_GridPageNumber[] = "Strana %1";
+// %1 the XLSX library's file, %2 the loader's reason.
+inline constexpr const char _STR_GridXlsxLibraryMissing[] = "knihovnu %1 pro soubory XLSX se nepodařilo načíst (%2)";
 inline constexpr const char _STR_GridFilterEdit[] = "Upravit filtr...";
 inline constexpr const char _STR_GridFilterDialogCaption[] = "Nastavení filtru";
 inline constexpr const char _STR_GridFilterDialogIntro[] = "Zobrazit záznamy, které splňují tyto podmínky:";

@@ -7,6 +7,7 @@
 #include "koReportResStr.h"
 
 #include "SqlConnection.h"
+#include "SqlPgApi.h"
 #include "koDataField.h"
 #include "koDataSet.h"
 
@@ -15,7 +16,6 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <exception>
@@ -140,10 +140,13 @@ public:
     {
         if (!m_pg || std::uncaught_exceptions() <= m_exceptions)
             return;
-        if (PGcancel *cancel = PQgetCancel(m_pg)) {
+        const SqlPgApi *pq = sqlPgApi();
+        if (!pq)
+            return;
+        if (PGcancel *cancel = pq->PQgetCancel(m_pg)) {
             char message[256];
-            PQcancel(cancel, message, int(sizeof message));
-            PQfreeCancel(cancel);
+            pq->PQcancel(cancel, message, int(sizeof message));
+            pq->PQfreeCancel(cancel);
         }
     }
     PgCancelOnLeave(const PgCancelOnLeave &) = delete;

@@ -5,6 +5,7 @@
 #include "ReportMeasure.h"
 #include "ReportPainter.h"
 #include "ReportPng.h"
+#include "ReportXlsxLibrary.h"
 #include "koReportResStr.h"
 #include "koRichTextObjects.h"
 #include "koRtfWriter.h"
@@ -20,8 +21,6 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QUrl>
-
-#include <xlsxwriter.h>
 
 #include <QCryptographicHash>
 #include <QDataStream>
@@ -707,8 +706,9 @@ void insertPicture(lxw_worksheet *sheet, lxw_row_t row, lxw_col_t column, const 
     options.x_scale = placed.rect.width() / 25.4 * 96 / (std::max(picture.pixels.width(), 1) * 96 / picture.dpiX);
     options.y_scale = placed.rect.height() / 25.4 * 96 / (std::max(picture.pixels.height(), 1) * 96 / picture.dpiY);
     options.object_position = LXW_OBJECT_DONT_MOVE_DONT_SIZE;
-    worksheet_insert_image_buffer_opt(sheet, row, column, reinterpret_cast<const unsigned char *>(picture.bytes.constData()),
-                                      size_t(picture.bytes.size()), &options);
+    reportXlsx().worksheet_insert_image_buffer_opt(sheet, row, column,
+                                                   reinterpret_cast<const unsigned char *>(picture.bytes.constData()),
+                                                   size_t(picture.bytes.size()), &options);
 }
 
 // A frame: a rectangle that is only its outline, at least a row high and a column wide (the sheet counts
@@ -738,11 +738,11 @@ public:
         auto found = m_formats.find(borders);
         if (found != m_formats.end())
             return found->second;
-        lxw_format *made = workbook_add_format(m_workbook);
-        format_set_top(made, borders[0]);
-        format_set_bottom(made, borders[1]);
-        format_set_left(made, borders[2]);
-        format_set_right(made, borders[3]);
+        lxw_format *made = reportXlsx().workbook_add_format(m_workbook);
+        reportXlsx().format_set_top(made, borders[0]);
+        reportXlsx().format_set_bottom(made, borders[1]);
+        reportXlsx().format_set_left(made, borders[2]);
+        reportXlsx().format_set_right(made, borders[3]);
         return m_formats.emplace(borders, made).first->second;
     }
 
@@ -835,15 +835,21 @@ bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QStri
         return false;
     }
 
+    QString missing;
+    if (!reportXlsxFunctions(missing)) {
+        if (error)
+            *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, missing);
+        return false;
+    }
     const QByteArray name = QFile::encodeName(fileName);
-    lxw_workbook *workbook = workbook_new(name.constData());
+    lxw_workbook *workbook = reportXlsx().workbook_new(name.constData());
     if (!workbook) {
         if (error)
             *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, QString());
         return false;
     }
     {
-        lxw_worksheet *sheet = workbook_add_worksheet(workbook, nullptr);
+        lxw_worksheet *sheet = reportXlsx().workbook_add_worksheet(workbook, nullptr);
         BorderFormats formats(workbook);
         const auto formatAt = [&](lxw_row_t row, lxw_col_t column) -> lxw_format * {
             const auto found = borders.find({row, column});
@@ -865,19 +871,19 @@ bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QStri
             const auto columnIndex = lxw_col_t(indexOf(columns, cell.column));
             lxw_format *format = formatAt(rowIndex, columnIndex);
             if (cell.number)
-                worksheet_write_number(sheet, rowIndex, columnIndex, *cell.number, format);
+                reportXlsx().worksheet_write_number(sheet, rowIndex, columnIndex, *cell.number, format);
             else
-                worksheet_write_string(sheet, rowIndex, columnIndex, cell.text.toUtf8().constData(), format);
+                reportXlsx().worksheet_write_string(sheet, rowIndex, columnIndex, cell.text.toUtf8().constData(), format);
         }
         for (const auto &[at, sides] : borders)
-            worksheet_write_blank(sheet, at.first, at.second, formats.format(sides));
+            reportXlsx().worksheet_write_blank(sheet, at.first, at.second, formats.format(sides));
         for (const auto &[row, column, picture] : placed)
             insertPicture(sheet, row, column, picture);
     }
-    const lxw_error result = workbook_close(workbook);
+    const lxw_error result = reportXlsx().workbook_close(workbook);
     if (result != LXW_NO_ERROR) {
         if (error)
-            *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, QString::fromUtf8(lxw_strerror(result)));
+            *error = QString::fromUtf8(_STR_OutputWrite).arg(fileName, QString::fromUtf8(reportXlsx().lxw_strerror(result)));
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "ReportError.h"
 #include "ReportPainter.h"
+#include "ReportPdfRewrite.h"
 #include "koReportResStr.h"
 
 #include <QBuffer>
@@ -13,15 +14,11 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
-// Only qpdf's std::shared_ptr interfaces are used, never its old PointerHolder.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Pl_Function.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace {
@@ -169,6 +166,34 @@ Copied copyWithInformation(QIODevice &pdf, const QString &title, QIODevice &out)
     return out.write(result) == result.size() ? Copied::Written : Copied::WriteFailed;
 }
 
+// The rewrite through qpdf, from its library beside this one (ReportPdfRewrite.h), loaded once and kept for
+// the process; raises when it cannot be loaded.
+ReportPdfRewriteFunction pdfRewrite()
+{
+    struct Loaded
+    {
+        ReportPdfRewriteFunction function = nullptr;
+        QString error;
+    };
+    static const Loaded loaded = [] {
+        Loaded result;
+        Dl_info self{};
+        QString fileName = QString::fromLatin1(ReportPdfRewriteLibrary);
+        if (dladdr(reinterpret_cast<void *>(&reportToPdf), &self) && self.dli_fname)
+            fileName = QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(fileName);
+        void *library = dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
+        void *entry = library ? dlsym(library, ReportPdfRewriteEntry) : nullptr;
+        if (entry)
+            result.function = reinterpret_cast<ReportPdfRewriteFunction>(entry);
+        else
+            result.error = QString::fromUtf8(_STR_PdfLibraryMissing).arg(fileName, QString::fromLocal8Bit(dlerror()));
+        return result;
+    }();
+    if (!loaded.function)
+        reportRaise(loaded.error);
+    return loaded.function;
+}
+
 // Sets the document information Qt does not (author, producer) and the title, and encrypts when asked,
 // writing onto `out` (named `outName` in messages); qpdf rewrites the whole file for that, which an
 // unencrypted file of Qt's needs not. `file` names the PDF Qt wrote when it is in a file (qpdf then reads
@@ -186,40 +211,24 @@ void finish(QIODevice &pdf, const QString &file, const QString &title, const Rep
             break;
         }
     }
-    QPDF document;
-    QByteArray bytes;
-    if (file.isEmpty()) {
-        pdf.seek(0);
-        bytes = pdf.readAll();
-        document.processMemoryFile("report.pdf", bytes.constData(), size_t(bytes.size()));
-    } else {
-        document.processFile(QFile::encodeName(file).constData());
-    }
-    QPDFObjectHandle trailer = document.getTrailer();
-    QPDFObjectHandle info = trailer.getKey("/Info");
-    if (!info.isDictionary()) {
-        info = document.makeIndirectObject(QPDFObjectHandle::newDictionary());
-        trailer.replaceKey("/Info", info);
-    }
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(title.toStdString()));
-    info.replaceKey("/Author", QPDFObjectHandle::newUnicodeString(_STR_PdfAuthor));
-    info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(_STR_PdfProducer));
-    QPDFWriter writer(document);
-    bool written = true;
-    Pl_Function pipeline("report output", nullptr, [&out, &written](unsigned char const *data, size_t length) {
-        written = written && out.write(reinterpret_cast<const char *>(data), qint64(length)) == qint64(length);
-    });
-    writer.setOutputPipeline(&pipeline);
-    writer.setStaticID(false);
-    if (!options.ownerPassword.isEmpty()) {
-        const QByteArray owner = options.ownerPassword.toUtf8();
-        const QByteArray user = options.userPassword.toUtf8();
-        writer.setR4EncryptionParametersInsecure(user.constData(), owner.constData(), true, true, true, false, false,
-                                                 false, qpdf_r3p_full, true, true);
-    }
-    writer.write();
-    if (!written)
+    ReportPdfRewrite job;
+    job.pdf = &pdf;
+    job.file = file;
+    job.title = title;
+    job.ownerPassword = options.ownerPassword;
+    job.userPassword = options.userPassword;
+    job.out = &out;
+    switch (pdfRewrite()(job)) {
+    case ReportPdfRewriteResult::Written:
+        return;
+    case ReportPdfRewriteResult::WriteFailed:
         reportRaise(QString::fromUtf8(_STR_OutputWrite).arg(outName, out.errorString()));
+    case ReportPdfRewriteResult::OutOfMemory:
+        throw std::bad_alloc();
+    case ReportPdfRewriteResult::Failed:
+        break;
+    }
+    reportRaise(QString::fromUtf8(_STR_PdfEncrypt).arg(job.error));
 }
 
 } // namespace

@@ -68,6 +68,11 @@ inline constexpr const char _STR_OutputMemory[] = "Výstup sestavy '%1' nelze vy
 inline constexpr const char _STR_PdfEncrypt[] = "Dokument PDF nelze zašifrovat: %1";
 inline constexpr const char _STR_PdfAuthor[] = "Orvenik";
 inline constexpr const char _STR_PdfProducer[] = "Kolmar - Scholix";
+// %1 the XLSX library's file, %2 the loader's reason.
+inline constexpr const char _STR_XlsxLibraryMissing[] = "knihovnu %1 pro soubory XLSX se nepodařilo načíst (%2)";
+inline constexpr const char _STR_PdfUnknownFailure[] = "neznámá chyba knihovny qpdf";
+// %1 the library's file, %2 the loader's reason.
+inline constexpr const char _STR_PdfLibraryMissing[] = "Knihovnu %1 pro zápis dokumentů PDF se nepodařilo načíst: %2";
 
 // Preview
 inline constexpr const char _STR_PreviewWholePage[] = "Celá stránka";

@@ -1,6 +1,7 @@
 #include "SqlPgClient.h"
 
 #include "SqlDialect.h"
+#include "SqlPgApi.h"
 #include "SqlPgValues.h"
 
 #include "koSqlStrings.h"
@@ -9,7 +10,6 @@
 #include <QLocale>
 #include <QtEndian>
 
-#include <libpq-fe.h>
 #include <poll.h>
 
 #include <cmath>
@@ -24,7 +24,7 @@ constexpr int MaxPipelined = 200;
 
 struct ResultDeleter
 {
-    void operator()(PGresult *result) const { PQclear(result); }
+    void operator()(PGresult *result) const { sqlPg().PQclear(result); }
 };
 using OwnedResult = std::unique_ptr<PGresult, ResultDeleter>;
 
@@ -107,10 +107,10 @@ bool parameterBytes(const QVariant &value, QByteArray &bytes, bool &binary, bool
 
 QVariant firstValue(const PGresult *result)
 {
-    if (PQntuples(result) < 1 || PQnfields(result) < 1 || PQgetisnull(result, 0, 0))
+    if (sqlPg().PQntuples(result) < 1 || sqlPg().PQnfields(result) < 1 || sqlPg().PQgetisnull(result, 0, 0))
         return {};
-    const QByteArray text(PQgetvalue(result, 0, 0), PQgetlength(result, 0, 0));
-    switch (PQftype(result, 0)) {
+    const QByteArray text(sqlPg().PQgetvalue(result, 0, 0), sqlPg().PQgetlength(result, 0, 0));
+    switch (sqlPg().PQftype(result, 0)) {
     case 20: // int8
         return text.toLongLong();
     case 21: // int2
@@ -123,7 +123,7 @@ QVariant firstValue(const PGresult *result)
 
 QString errorText(const PGresult *result, PGconn *pg)
 {
-    const char *message = result ? PQresultErrorMessage(result) : PQerrorMessage(pg);
+    const char *message = result ? sqlPg().PQresultErrorMessage(result) : sqlPg().PQerrorMessage(pg);
     return QString::fromUtf8(message).trimmed();
 }
 
@@ -132,10 +132,10 @@ QString errorText(const PGresult *result, PGconn *pg)
 OwnedResult nextResult(PGconn *pg, int queries, int &index)
 {
     for (;;) {
-        OwnedResult result(PQgetResult(pg));
+        OwnedResult result(sqlPg().PQgetResult(pg));
         if (result)
-            return PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC ? nullptr : std::move(result);
-        if (++index > queries + 1 || PQstatus(pg) != CONNECTION_OK)
+            return sqlPg().PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC ? nullptr : std::move(result);
+        if (++index > queries + 1 || sqlPg().PQstatus(pg) != CONNECTION_OK)
             return nullptr;
     }
 }
@@ -144,20 +144,20 @@ OwnedResult nextResult(PGconn *pg, int queries, int &index)
 
 SqlPgClient::SqlPgClient(const SqlDialect &dialect, PGconn *handle) : m_dialect(dialect), m_handle(handle)
 {
-    m_formerReceiver = PQsetNoticeReceiver(m_handle, &SqlPgClient::receiveNotice, this);
+    m_formerReceiver = sqlPg().PQsetNoticeReceiver(m_handle, &SqlPgClient::receiveNotice, this);
 }
 
 SqlPgClient::~SqlPgClient()
 {
-    PQsetNoticeReceiver(m_handle, m_formerReceiver, m_formerArg);
+    sqlPg().PQsetNoticeReceiver(m_handle, m_formerReceiver, m_formerArg);
 }
 
 void SqlPgClient::receiveNotice(void *self, const PGresult *result)
 {
     auto *client = static_cast<SqlPgClient *>(self);
-    const QByteArray severity = PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
+    const QByteArray severity = sqlPg().PQresultErrorField(result, PG_DIAG_SEVERITY_NONLOCALIZED);
     if (severity == "FATAL" || severity == "PANIC") {
-        client->m_farewell = QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
+        client->m_farewell = QString::fromUtf8(sqlPg().PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)).trimmed();
         return;
     }
     if (client->m_formerReceiver)
@@ -171,35 +171,35 @@ bool SqlPgClient::connectionLost(bool insideTransaction, QString &reason)
         return false;
     // Inside a transaction a loss costs the transaction whenever it is seen, so the statement's own failure
     // tells it; the system call per statement is saved there.
-    if (insideTransaction && PQstatus(pg) == CONNECTION_OK)
+    if (insideTransaction && sqlPg().PQstatus(pg) == CONNECTION_OK)
         return false;
     // What is readable is taken into libpq's buffer (where Qt's driver finds it as well, should it belong to
     // a command of its own); the end of the stream marks the connection lost. A closing server's message
     // comes first: parsed while no command runs, it goes to receiveNotice.
-    for (int i = 0; i < 4 && PQstatus(pg) == CONNECTION_OK; ++i) {
-        pollfd socket{PQsocket(pg), POLLIN, 0};
+    for (int i = 0; i < 4 && sqlPg().PQstatus(pg) == CONNECTION_OK; ++i) {
+        pollfd socket{sqlPg().PQsocket(pg), POLLIN, 0};
         if (socket.fd < 0 || poll(&socket, 1, 0) <= 0)
             break;
-        if (!PQconsumeInput(pg))
+        if (!sqlPg().PQconsumeInput(pg))
             break;
-        PQisBusy(pg);
+        sqlPg().PQisBusy(pg);
     }
     // A command that failed with severity FATAL (or PANIC) was the server ending the session; the end of the
     // stream follows once its process has finished, which is waited for a moment.
-    const QByteArray last = PQerrorMessage(pg);
-    if (PQstatus(pg) == CONNECTION_OK && (last.startsWith("FATAL") || last.startsWith("PANIC"))) {
-        pollfd socket{PQsocket(pg), POLLIN, 0};
+    const QByteArray last = sqlPg().PQerrorMessage(pg);
+    if (sqlPg().PQstatus(pg) == CONNECTION_OK && (last.startsWith("FATAL") || last.startsWith("PANIC"))) {
+        pollfd socket{sqlPg().PQsocket(pg), POLLIN, 0};
         if (socket.fd >= 0 && poll(&socket, 1, 1000) > 0)
-            PQconsumeInput(pg);
-        if (PQstatus(pg) == CONNECTION_OK) {
+            sqlPg().PQconsumeInput(pg);
+        if (sqlPg().PQstatus(pg) == CONNECTION_OK) {
             reason = QString::fromUtf8(last).section(QLatin1Char('\n'), 0, 0).trimmed();
             return true;
         }
     }
-    if (PQstatus(pg) == CONNECTION_OK)
+    if (sqlPg().PQstatus(pg) == CONNECTION_OK)
         return false;
     reason = m_farewell;
-    const QString library = QString::fromUtf8(PQerrorMessage(pg)).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
+    const QString library = QString::fromUtf8(sqlPg().PQerrorMessage(pg)).trimmed().section(QLatin1Char('\n'), 0, 0).trimmed();
     if (!library.isEmpty() && !reason.contains(library))
         reason = reason.isEmpty() ? library : reason + QStringLiteral("; ") + library;
     if (reason.isEmpty())
@@ -211,9 +211,9 @@ bool SqlPgClient::connectionLost(bool insideTransaction, QString &reason)
 PGconn *SqlPgClient::idle() const
 {
     PGconn *pg = m_handle;
-    if (!pg || PQstatus(pg) != CONNECTION_OK || PQpipelineStatus(pg) != PQ_PIPELINE_OFF || PQisBusy(pg))
+    if (!pg || sqlPg().PQstatus(pg) != CONNECTION_OK || sqlPg().PQpipelineStatus(pg) != PQ_PIPELINE_OFF || sqlPg().PQisBusy(pg))
         return nullptr;
-    const PGTransactionStatusType state = PQtransactionStatus(pg);
+    const PGTransactionStatusType state = sqlPg().PQtransactionStatus(pg);
     return state == PQTRANS_IDLE || state == PQTRANS_INTRANS ? pg : nullptr;
 }
 
@@ -244,7 +244,7 @@ bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, co
         formats[i] = binary ? 1 : 0;
     }
     // Entering pipeline mode fails while the driver still has results to read (a query not read to its end).
-    if (!PQenterPipelineMode(pg))
+    if (!sqlPg().PQenterPipelineMode(pg))
         return false;
 
     // The statement is prepared on the server the first time, so that it is parsed and planned only once; a
@@ -256,15 +256,15 @@ bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, co
 
     bool sent = true;
     for (const QByteArray &command : commands)
-        sent = sent && PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent = sent && sqlPg().PQsendQueryParams(pg, command.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
     if (pipe.prepare)
-        sent = sent && PQsendPrepare(pg, pipe.name.constData(), statement.constData(), n, nullptr);
+        sent = sent && sqlPg().PQsendPrepare(pg, pipe.name.constData(), statement.constData(), n, nullptr);
     if (pipe.name.isEmpty())
-        sent = sent && PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
+        sent = sent && sqlPg().PQsendQueryParams(pg, statement.constData(), n, nullptr, values.data(), lengths.data(), formats.data(), 0);
     else
-        sent = sent && PQsendQueryPrepared(pg, pipe.name.constData(), n, values.data(), lengths.data(), formats.data(),
+        sent = sent && sqlPg().PQsendQueryPrepared(pg, pipe.name.constData(), n, values.data(), lengths.data(), formats.data(),
                                            pipe.binary ? 1 : 0);
-    sent = sent && PQpipelineSync(pg);
+    sent = sent && sqlPg().PQpipelineSync(pg);
     pipe.sent = sent;
     return true;
 }
@@ -272,7 +272,7 @@ bool SqlPgClient::sendPipeline(PGconn *pg, const QList<QByteArray> &commands, co
 bool SqlPgClient::settleResult(const PGresult *result, const Pipeline &pipe, int index, const QString &sql,
                                SqlPipelineResult &out)
 {
-    const ExecStatusType status = PQresultStatus(result);
+    const ExecStatusType status = sqlPg().PQresultStatus(result);
     const bool isPrepare = pipe.prepare && index == pipe.queries - 2;
     const bool isStatement = index == pipe.queries - 1;
     if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
@@ -312,19 +312,19 @@ SqlPipelineResult SqlPgClient::run(const QList<QByteArray> &commands, const QStr
             break;
         if (!settleResult(result.get(), pipe, index, sql, out))
             continue;
-        const ExecStatusType status = PQresultStatus(result.get());
+        const ExecStatusType status = sqlPg().PQresultStatus(result.get());
         if (status == PGRES_SINGLE_TUPLE) {
             if (!rowSeen)
                 out.firstValue = firstValue(result.get()); // the statement's further rows and its end follow
             rowSeen = true;
         } else if (status != PGRES_PIPELINE_ABORTED) {
             out.outcome = SqlPipelineResult::Done;
-            out.affected = QByteArray(PQcmdTuples(result.get())).toInt();
+            out.affected = QByteArray(sqlPg().PQcmdTuples(result.get())).toInt();
             if (!rowSeen)
                 out.firstValue = firstValue(result.get());
         }
     }
-    PQexitPipelineMode(pg);
+    sqlPg().PQexitPipelineMode(pg);
     if (out.outcome == SqlPipelineResult::NotRun) {
         // Nothing failed and nothing came back: the connection broke.
         out.outcome = SqlPipelineResult::CommandFailed;
@@ -337,7 +337,7 @@ void SqlPgClient::forgetStatements()
 {
     if (PGconn *pg = idle()) {
         for (const QByteArray &name : std::as_const(m_prepared))
-            PQclear(PQexec(pg, ("DEALLOCATE " + name).constData()));
+            sqlPg().PQclear(sqlPg().PQexec(pg, ("DEALLOCATE " + name).constData()));
     }
     m_prepared.clear();
     m_binaryResults.clear();
@@ -404,31 +404,31 @@ bool SqlPgClient::readRows(const QString &sql, const std::vector<SqlFieldType> &
                            bool, RowBuffer &rows)
 {
     PGconn *pg = idle();
-    if (!pg || PQtransactionStatus(pg) != PQTRANS_IDLE || targets.size() != qsizetype(types.size()) || !binaryKnown(pg))
+    if (!pg || sqlPg().PQtransactionStatus(pg) != PQTRANS_IDLE || targets.size() != qsizetype(types.size()) || !binaryKnown(pg))
         return false;
     const QByteArray copy = "COPY (" + sql.toUtf8() + ") TO STDOUT (FORMAT binary)";
-    if (!PQsendQuery(pg, copy.constData()))
+    if (!sqlPg().PQsendQuery(pg, copy.constData()))
         return false;
     const size_t first = rows.Count();
     bool ok;
     {
-        const OwnedResult start(PQgetResult(pg));
-        ok = start && PQresultStatus(start.get()) == PGRES_COPY_OUT;
+        const OwnedResult start(sqlPg().PQgetResult(pg));
+        ok = start && sqlPg().PQresultStatus(start.get()) == PGRES_COPY_OUT;
     }
     if (ok) {
         CopyRead read{types, targets};
         char *buffer = nullptr;
         int size;
         // After a row it cannot read, the rest of the data is still taken, so that the connection is free.
-        while ((size = PQgetCopyData(pg, &buffer, 0)) > 0) {
+        while ((size = sqlPg().PQgetCopyData(pg, &buffer, 0)) > 0) {
             ok = ok && readCopyMessage(buffer, size, read, rows);
-            PQfreemem(buffer);
+            sqlPg().PQfreemem(buffer);
         }
         ok = ok && size == -1 && read.ended;
     }
     // The command's own result (its failure, should the query fail half way), then the end of its results.
-    while (const OwnedResult result{PQgetResult(pg)})
-        ok = ok && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+    while (const OwnedResult result{sqlPg().PQgetResult(pg)})
+        ok = ok && sqlPg().PQresultStatus(result.get()) == PGRES_COMMAND_OK;
     if (!ok)
         rows.Truncate(first);
     return ok;
@@ -439,16 +439,16 @@ bool SqlPgClient::binaryKnown(PGconn *pg)
     if (m_floatDigits != UnknownFloatDigits)
         return m_floatDigits != NoBinary;
     // Time stamps travel as integers on every server since version 10; before, a build option decided.
-    const char *integerTimes = PQparameterStatus(pg, "integer_datetimes");
+    const char *integerTimes = sqlPg().PQparameterStatus(pg, "integer_datetimes");
     if (!integerTimes || qstrcmp(integerTimes, "on") != 0) {
         m_floatDigits = NoBinary;
         return false;
     }
     // Asked again next time when the question fails (a connection being lost).
-    const OwnedResult result(PQexec(pg, "SELECT current_setting('extra_float_digits')"));
-    if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+    const OwnedResult result(sqlPg().PQexec(pg, "SELECT current_setting('extra_float_digits')"));
+    if (!result || sqlPg().PQresultStatus(result.get()) != PGRES_TUPLES_OK || sqlPg().PQntuples(result.get()) != 1)
         return false;
-    m_floatDigits = std::atoi(PQgetvalue(result.get(), 0, 0));
+    m_floatDigits = std::atoi(sqlPg().PQgetvalue(result.get(), 0, 0));
     return true;
 }
 
@@ -457,8 +457,8 @@ namespace {
 // True when every column of the result can be read in binary form.
 bool binaryReadable(const PGresult *result)
 {
-    for (int j = 0; j < PQnfields(result); ++j)
-        if (!SqlPgValues::binaryReadable(PQftype(result, j)))
+    for (int j = 0; j < sqlPg().PQnfields(result); ++j)
+        if (!SqlPgValues::binaryReadable(sqlPg().PQftype(result, j)))
             return false;
     return true;
 }
@@ -466,26 +466,26 @@ bool binaryReadable(const PGresult *result)
 void readResult(const PGresult *result, bool binary, int floatDigits, QList<SqlResultColumn> &columns,
                 RowBuffer &rows)
 {
-    const int count = PQnfields(result);
+    const int count = sqlPg().PQnfields(result);
     columns.clear();
     std::vector<Oid> types(count);
     for (int j = 0; j < count; ++j) {
         SqlResultColumn column;
-        column.name = QString::fromUtf8(PQfname(result, j));
-        types[j] = PQftype(result, j);
-        column.type = SqlPgValues::columnType(types[j], PQfmod(result, j), column.size);
+        column.name = QString::fromUtf8(sqlPg().PQfname(result, j));
+        types[j] = sqlPg().PQftype(result, j);
+        column.type = SqlPgValues::columnType(types[j], sqlPg().PQfmod(result, j), column.size);
         columns << column;
     }
     if (rows.Count() == 0)
         rows.SetWidth(count);
-    const int tuples = PQntuples(result);
+    const int tuples = sqlPg().PQntuples(result);
     for (int r = 0; r < tuples; ++r) {
         QVariant *row = rows.Add();
         for (int j = 0; j < count; ++j) {
-            if (PQgetisnull(result, r, j))
+            if (sqlPg().PQgetisnull(result, r, j))
                 continue;
-            const char *value = PQgetvalue(result, r, j);
-            const int length = PQgetlength(result, r, j);
+            const char *value = sqlPg().PQgetvalue(result, r, j);
+            const int length = sqlPg().PQgetlength(result, r, j);
             row[j] = binary ? SqlPgValues::fromBinary(types[j], value, length, floatDigits)
                             : SqlPgValues::fromText(columns[j].type, value, length);
         }
@@ -521,7 +521,7 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
             break;
         if (!settleResult(result.get(), pipe, index, sql, out))
             continue;
-        const ExecStatusType status = PQresultStatus(result.get());
+        const ExecStatusType status = sqlPg().PQresultStatus(result.get());
         if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && !typesSeen) {
             // A prepared statement's result keeps its column types, so once they are all known to read alike
             // in binary form, its later runs get their rows so.
@@ -540,7 +540,7 @@ SqlPipelineResult SqlPgClient::readQuery(const QList<QByteArray> &commands, cons
             columns.clear();
         }
     }
-    PQexitPipelineMode(pg);
+    sqlPg().PQexitPipelineMode(pg);
     if (out.outcome != SqlPipelineResult::Done)
         rows.Clear();
     if (out.outcome == SqlPipelineResult::NotRun) {

@@ -1,6 +1,7 @@
 #include "SqlPgDialect.h"
 
 #include "SqlConnection.h"
+#include "SqlPgApi.h"
 #include "SqlPgClient.h"
 
 #include "koException.h"
@@ -8,8 +9,6 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
-
-#include <libpq-fe.h>
 
 QString SqlPgDialect::connectOptions() const
 {
@@ -22,7 +21,8 @@ std::unique_ptr<SqlClient> SqlPgDialect::createClient(const QSqlDatabase &db) co
     if (!handle.isValid() || qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return nullptr;
     PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
-    return pg ? std::make_unique<SqlPgClient>(*this, pg) : nullptr;
+    // Without libpq's functions the connection is served by Qt's driver alone.
+    return pg && sqlPgApi() ? std::make_unique<SqlPgClient>(*this, pg) : nullptr;
 }
 
 QString SqlPgDialect::autoIncColumn() const

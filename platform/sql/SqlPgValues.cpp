@@ -1,11 +1,10 @@
 #include "SqlPgValues.h"
 
 #include "SqlDialect.h"
+#include "SqlPgApi.h"
 
 #include <QDateTime>
 #include <QtEndian>
-
-#include <libpq-fe.h>
 
 #include <bit>
 #include <cmath>
@@ -257,9 +256,9 @@ QVariant fromText(FieldType type, const char *text, int length)
     case FieldType::Float: return pgDouble(text, length);
     case FieldType::Blob: {
         size_t size = 0;
-        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        unsigned char *bytes = sqlPg().PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
         const QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(size));
-        PQfreemem(bytes);
+        sqlPg().PQfreemem(bytes);
         return value;
     }
     case FieldType::Date: return QDate::fromString(QLatin1String(text, length), Qt::ISODate);

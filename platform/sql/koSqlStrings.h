@@ -10,6 +10,9 @@ inline constexpr const char *_STR_NoTransaction = "Není zahájena žádná tran
 inline constexpr const char *_STR_BadTableDefinition = "Definici tabulky %1 nelze použít: %2";
 inline constexpr const char *_STR_TableMissing = "Tabulka %1 neexistuje.";
 inline constexpr const char *_STR_Cancelled = "Operace byla přerušena.";
+// %1 the file of the PostgreSQL client library, %2 the loader's reason.
+inline constexpr const char *_STR_PgLibraryMissing =
+    "Knihovnu klienta PostgreSQL %1 se nepodařilo načíst (%2); data se čtou pomalejší cestou ovladače Qt.";
 // Recovery of a damaged table of the embedded engine's file.
 inline constexpr const char *_STR_RecoveryCannotRead = "Soubor databáze %1 nelze číst: %2";
 inline constexpr const char *_STR_RecoveryNoDefinition = "Definici tabulky nelze přečíst; tabulka zůstala, jak byla.";

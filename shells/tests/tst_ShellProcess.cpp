@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,41 @@ TEST_F(ProgramProcess, WithoutADisplayEachProgramSaysSoInOneCzechLine)
                   t("Kolmar nelze spustit: není k dispozici grafické prostředí (DISPLAY ani WAYLAND_DISPLAY). "
                     "Spusťte %1 v grafickém sezení.\n")
                       .arg(QString::fromLatin1(program)));
+    }
+}
+
+// The libraries only later work needs (the PostgreSQL client on the embedded engine, PDF encryption, XLSX files,
+// zip archives, and what they bring: OpenSSL, GnuTLS) are loaded when that work starts, not before the login:
+// the dynamic loader's own record of a start to the login prompt, with every shipped package loaded, names none.
+TEST_F(ProgramProcess, UpToTheLoginPromptNoLibraryOfLaterWorkIsLoaded)
+{
+    const QString record = m_home.filePath(QStringLiteral("loader"));
+    m_environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    m_environment.insert(QStringLiteral("LD_DEBUG_OUTPUT"), record);
+    // Without a password the script's login is refused at the prompt and the program ends there.
+    const Finished finished = run(QStringLiteral("koAdmin"), {QStringLiteral("skript.txt")});
+    EXPECT_EQ(finished.ExitCode, 1);
+    ASSERT_TRUE(finished.Errors.contains(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"))) << finished.Errors.toStdString();
+
+    const QStringList written = QDir(m_home.path()).entryList({QStringLiteral("loader.*")}, QDir::Files);
+    ASSERT_EQ(written.size(), 1) << written.join(QLatin1Char(' ')).toStdString();
+    QFile file(m_home.filePath(written.first()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList loaded;
+    const QRegularExpression mapped(QStringLiteral(R"(file=(\S+) \[0\];\s+generating link map)"));
+    for (const QString &line : QString::fromLocal8Bit(file.readAll()).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = mapped.match(line);
+        if (match.hasMatch())
+            loaded << QFileInfo(match.captured(1)).fileName();
+    }
+    // The record is the whole start: the packages were loaded.
+    ASSERT_TRUE(loaded.contains(QStringLiteral("koVyuka.so"))) << loaded.join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(loaded.contains(QStringLiteral("koEvidenceBase.so")));
+    for (const char *later : {"libpq.so", "libqpdf.so", "libkoReportQpdf.so", "libxlsxwriter.so", "libzip.so",
+                              "libcrypto.so", "libssl.so", "libgnutls.so"}) {
+        const QString prefix = QString::fromLatin1(later);
+        for (const QString &name : loaded)
+            EXPECT_FALSE(name.startsWith(prefix)) << name.toStdString() << " is loaded before the login";
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <koCp1250.h>
 #include <koException.h>
+#include <koZipLibrary.h>
 
 #include <QDate>
 #include <QRegularExpression>
@@ -11,8 +12,6 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
-
-#include <zip.h>
 
 #include <memory>
 
@@ -34,26 +33,26 @@ void addRow(TkoImportTable &aTable, QStringList aRow, bool &aHeaderDone)
 
 struct ZipCloser
 {
-    void operator()(zip_t *aZip) const { zip_discard(aZip); }
+    void operator()(zip_t *aZip) const { koZip().zip_discard(aZip); }
 };
 
 QByteArray member(zip_t *aZip, const char *aName, bool aRequired)
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(aZip, aName, 0, &stat) != 0) {
+    koZip().zip_stat_init(&stat);
+    if (koZip().zip_stat(aZip, aName, 0, &stat) != 0) {
         if (aRequired)
             broken(QStringLiteral("chybí část \"%1\".").arg(QString::fromLatin1(aName)));
         return {};
     }
     if (!(stat.valid & ZIP_STAT_SIZE) || stat.size > maxMemberSize)
         broken(QStringLiteral("část \"%1\" je příliš velká.").arg(QString::fromLatin1(aName)));
-    zip_file_t *file = zip_fopen(aZip, aName, 0);
+    zip_file_t *file = koZip().zip_fopen(aZip, aName, 0);
     if (!file)
         broken(QStringLiteral("část \"%1\" nelze rozbalit.").arg(QString::fromLatin1(aName)));
     QByteArray data(qsizetype(stat.size), Qt::Uninitialized);
-    const zip_int64_t read = zip_fread(file, data.data(), stat.size);
-    zip_fclose(file);
+    const zip_int64_t read = koZip().zip_fread(file, data.data(), stat.size);
+    koZip().zip_fclose(file);
     if (read != zip_int64_t(stat.size))
         broken(QStringLiteral("část \"%1\" je poškozená.").arg(QString::fromLatin1(aName)));
     return data;
@@ -62,14 +61,14 @@ QByteArray member(zip_t *aZip, const char *aName, bool aRequired)
 std::unique_ptr<zip_t, ZipCloser> openZip(const QByteArray &aFile, zip_source_t *&aSource)
 {
     zip_error_t error;
-    zip_error_init(&error);
-    aSource = zip_source_buffer_create(aFile.constData(), zip_uint64_t(aFile.size()), 0, &error);
+    koZip().zip_error_init(&error);
+    aSource = koZip().zip_source_buffer_create(aFile.constData(), zip_uint64_t(aFile.size()), 0, &error);
     if (!aSource)
         broken(QStringLiteral("archiv nelze otevřít."));
-    zip_t *zip = zip_open_from_source(aSource, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t *zip = koZip().zip_open_from_source(aSource, ZIP_RDONLY, &error);
+    koZip().zip_error_fini(&error);
     if (!zip) {
-        zip_source_free(aSource);
+        koZip().zip_source_free(aSource);
         broken(QStringLiteral("archiv je poškozený."));
     }
     return std::unique_ptr<zip_t, ZipCloser>(zip);
