@@ -45,6 +45,36 @@ int recordCountOrZero(SqlConnection &conn, const QString &table)
     }
 }
 
+// Holds the engine's automatic checkpoint back while a step of the data repair runs. A rebuilt table and
+// rebuilt indexes then stay in the engine's log instead of being copied into the database file at each
+// commit; the pack, which rewrites the whole file anyway, writes the file once at its end (`checkpoint`). The
+// automatic checkpoint runs again after the step: a repair that ends before the pack has the log written into
+// the file at the connection's next commit or close, as any change. An engine without such a log holds nothing.
+class CheckpointHeld
+{
+public:
+    explicit CheckpointHeld(SqlConnection &conn) : m_conn(conn) { run(m_conn.dialect().holdCheckpointSql()); }
+    ~CheckpointHeld() { run(m_conn.dialect().resumeCheckpointSql()); }
+    CheckpointHeld(const CheckpointHeld &) = delete;
+    CheckpointHeld &operator=(const CheckpointHeld &) = delete;
+
+    void checkpoint() { run(m_conn.dialect().checkpointSql()); }
+
+private:
+    // Nothing committed depends on these statements: a failure is logged, and the next commit checkpoints.
+    void run(const QStringList &statements)
+    {
+        try {
+            for (const QString &sql : statements)
+                m_conn.execDirect(sql);
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Database server: the checkpoint of the data repair:" << e.what();
+        }
+    }
+
+    SqlConnection &m_conn;
+};
+
 } // namespace
 
 TableSchema TkoDatabaseServer::GetDataDictionary(const TkoTableDef &tableDef)
@@ -142,6 +172,9 @@ bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &
 
 bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 {
+    requireConnected();
+    const CheckpointHeld held(Connection(false));
+    taskInfo.IndexesBuilt.clear();
     bool copied = false;
     return runOverTables(taskInfo, [this, &copied](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
@@ -172,6 +205,7 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
             if (recovered->cellsDamaged > 0)
                 info.Notice += text(_STR_TableRecoveryCellsLost).arg(recovered->cellsDamaged);
             qWarning().noquote() << "Database server:" << table << "-" << info.Notice;
+            info.IndexesBuilt << table;
         } else {
             info.ErrorCount = found;
             conn.execDirect(conn.dialect().reindexSql(table));
@@ -184,7 +218,11 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 
 bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 {
-    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &) {
+    requireConnected();
+    const CheckpointHeld held(Connection(false));
+    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &info) {
+        if (info.IndexesBuilt.contains(table, Qt::CaseInsensitive))
+            return;
         SqlConnection &conn = Connection(false);
         conn.execDirect(conn.dialect().reindexSql(table));
     });
@@ -192,9 +230,11 @@ bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 
 bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
 {
+    requireConnected();
+    CheckpointHeld held(Connection(false));
     // An engine that packs the whole database with any table's pack does it once, for the first table.
     bool packed = false;
-    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
+    const bool ok = runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
         if (packed)
             return;
@@ -215,6 +255,8 @@ bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
                 throw;
         }
     });
+    held.checkpoint();
+    return ok;
 }
 
 bool TkoDatabaseServer::TablePack(bool system, const QString &moduleName, const QString &tableName)
