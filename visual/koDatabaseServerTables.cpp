@@ -5,6 +5,7 @@
 
 #include "SqlBackup.h"
 #include "SqlConnection.h"
+#include "SqlDialect.h"
 #include "SqlSqliteRecovery.h"
 #include "SqlStructure.h"
 #include "koException.h"
@@ -45,34 +46,60 @@ int recordCountOrZero(SqlConnection &conn, const QString &table)
     }
 }
 
-// Holds the engine's automatic checkpoint back while a step of the data repair runs. A rebuilt table and
-// rebuilt indexes then stay in the engine's log instead of being copied into the database file at each
-// commit; the pack, which rewrites the whole file anyway, writes the file once at its end (`checkpoint`). The
-// automatic checkpoint runs again after the step: a repair that ends before the pack has the log written into
-// the file at the connection's next commit or close, as any change. An engine without such a log holds nothing.
-class CheckpointHeld
+// What a step of the data repair sets on the connection while it runs, and sets back after it:
+// - the engine's automatic checkpoint is held back: a rebuilt table and rebuilt indexes stay in the engine's
+//   log instead of being copied into the database file at each commit, and the pack, which rewrites the whole
+//   file anyway, writes the file once at its end (`checkpoint`). A repair that ends before the pack has the log
+//   written into the file at the connection's next commit or close, as any change;
+// - the page cache is small: each step passes every page of the file once or twice (SqlDialect::passPageCacheSql).
+// An engine without such a log or cache keeps its settings.
+class RepairStep
 {
 public:
-    explicit CheckpointHeld(SqlConnection &conn) : m_conn(conn) { run(m_conn.dialect().holdCheckpointSql()); }
-    ~CheckpointHeld() { run(m_conn.dialect().resumeCheckpointSql()); }
-    CheckpointHeld(const CheckpointHeld &) = delete;
-    CheckpointHeld &operator=(const CheckpointHeld &) = delete;
+    explicit RepairStep(SqlConnection &conn) : m_conn(conn)
+    {
+        const SqlDialect &dialect = m_conn.dialect();
+        if (!dialect.pageCacheSettingSql().isEmpty()) {
+            run([this, &dialect] { m_cacheSetting = m_conn.selectValue(dialect.pageCacheSettingSql()).toString(); });
+            if (!m_cacheSetting.isEmpty())
+                run([this, &dialect] { m_conn.execDirect(dialect.passPageCacheSql()); });
+        }
+        run([this, &dialect] { execAll(dialect.holdCheckpointSql()); });
+    }
+    ~RepairStep()
+    {
+        const SqlDialect &dialect = m_conn.dialect();
+        run([this, &dialect] { execAll(dialect.resumeCheckpointSql()); });
+        if (!m_cacheSetting.isEmpty())
+            run([this, &dialect] { m_conn.execDirect(dialect.pageCacheSql(m_cacheSetting)); });
+    }
+    RepairStep(const RepairStep &) = delete;
+    RepairStep &operator=(const RepairStep &) = delete;
 
-    void checkpoint() { run(m_conn.dialect().checkpointSql()); }
+    void checkpoint()
+    {
+        run([this] { execAll(m_conn.dialect().checkpointSql()); });
+    }
 
 private:
-    // Nothing committed depends on these statements: a failure is logged, and the next commit checkpoints.
-    void run(const QStringList &statements)
+    void execAll(const QStringList &statements)
+    {
+        for (const QString &sql : statements)
+            m_conn.execDirect(sql);
+    }
+    // Nothing committed depends on these settings: a failure is logged, the step runs as it would without
+    // them, and the next commit checkpoints.
+    static void run(const std::function<void()> &change)
     {
         try {
-            for (const QString &sql : statements)
-                m_conn.execDirect(sql);
+            change();
         } catch (const std::exception &e) {
-            qWarning().noquote() << "Database server: the checkpoint of the data repair:" << e.what();
+            qWarning().noquote() << "Database server: a setting of the data repair's step failed:" << e.what();
         }
     }
 
     SqlConnection &m_conn;
+    QString m_cacheSetting;
 };
 
 } // namespace
@@ -173,7 +200,7 @@ bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &
 bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 {
     requireConnected();
-    const CheckpointHeld held(Connection(false));
+    const RepairStep step(Connection(false));
     taskInfo.IndexesBuilt.clear();
     bool copied = false;
     return runOverTables(taskInfo, [this, &copied](const QString &table, TkoDBTaskInfo &info) {
@@ -219,7 +246,7 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 {
     requireConnected();
-    const CheckpointHeld held(Connection(false));
+    const RepairStep step(Connection(false));
     return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &info) {
         if (info.IndexesBuilt.contains(table, Qt::CaseInsensitive))
             return;
@@ -231,7 +258,7 @@ bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
 {
     requireConnected();
-    CheckpointHeld held(Connection(false));
+    RepairStep step(Connection(false));
     // An engine that packs the whole database with any table's pack does it once, for the first table.
     bool packed = false;
     const bool ok = runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
@@ -255,7 +282,7 @@ bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
                 throw;
         }
     });
-    held.checkpoint();
+    step.checkpoint();
     return ok;
 }
 

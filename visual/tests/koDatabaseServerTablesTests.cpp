@@ -648,6 +648,7 @@ TEST_P(TablesTest, ARepairRunWritesTheFileOnceAtThePackAndReindexesOnlyWhatTheRe
             return 0;
         },
         &reindexed);
+    const QVariant cacheSetting = data().selectValue(QStringLiteral("PRAGMA cache_size"));
     TkoDBTaskInfo info;
     EXPECT_TRUE(server().TablesRecover(info));
     EXPECT_TRUE(server().TablesReindex(info));
@@ -668,6 +669,7 @@ TEST_P(TablesTest, ARepairRunWritesTheFileOnceAtThePackAndReindexesOnlyWhatTheRe
 
     EXPECT_TRUE(server().TablesPack(info));
     EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
+    EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA cache_size")), cacheSetting) << "the connection's page cache as it was";
     // The file without its log holds the mended data.
     QTemporaryDir alone;
     ASSERT_TRUE(alone.isValid());
