@@ -1,23 +1,37 @@
 // The data repair of a damaged 250 MB database against SQLite's own recovery of the same file, in the same run.
-// - SqliteCliRecover: `sqlite3 damaged.sqlite .recover | sqlite3 new.sqlite`, the command-line shell's recovery
+// - The baseline: `sqlite3 damaged.sqlite .recover | sqlite3 new.sqlite`, the command-line shell's recovery
 //   written into a new database. Debian 12's shell is built without the engine's sqlite_dbpage table, which
-//   .recover reads the pages through: it stops at once ("SQL logic error"), and the benchmark says so;
-// - SqliteCliDump (the baseline where .recover can't run): `sqlite3 damaged.sqlite .dump`, its closing
-//   ROLLBACK at the damage made a COMMIT, into `sqlite3 new.sqlite`: the shell's hand recovery of every row the
-//   engine still reads;
-// - KolmarRepair: the repair as REPAIR DATA runs it through the database server: every table checked, the
-//   damaged file copied aside, the damaged table rebuilt from its pages (the rows of the zeroed page kept
-//   apart through the index), every index rebuilt and the file packed; recover_ms, reindex_ms and pack_ms
-//   tell the three steps apart.
-// Each iteration starts from a fresh copy of the same damaged file (the copy is not timed). "ratio" in the
-// report: time over the baseline's first run. The database has KOLMAR_BENCH_REPAIR_MB megabytes (250 by
-// default) of pupils with a 1 KiB blob and two indexes, and one leaf page of the pupils' table zeroed.
+//   .recover reads the pages through: it stops at once ("SQL logic error"); the benchmark's label then says so,
+//   and `sqlite3 damaged.sqlite .dump`, its closing ROLLBACK at the damage made a COMMIT, into
+//   `sqlite3 new.sqlite` stands in: the shell reads every row the engine still reads and writes a new database
+//   of them with its indexes.
+// - The repair: the three steps of REPAIR DATA through the database server with one task information, as the
+//   repair window runs them: every table checked, the damaged file copied aside, the damaged table rebuilt from
+//   its pages (the rows of the zeroed page kept apart through the index) and checked again, the other tables'
+//   indexes rebuilt and the file packed; recover_ms, reindex_ms and pack_ms tell the steps apart.
+// The two run in pairs, each run on a fresh copy of the same damaged file (the copy is not timed; neither side
+// drops the system's file cache). The first pair warms both up and is not counted; after it the side that runs
+// first alternates from pair to pair. Reported: the median of each side, the median of the pairs' ratios
+// (repair over baseline, "ratio") and the worst pair's ratio ("ratio_max"); each pair is also written to standard
+// error. KOLMAR_BENCH_REPAIR_PAIRS pairs are counted (4 by default). The database has KOLMAR_BENCH_REPAIR_MB
+// megabytes (250 by default) of pupils with a 1 KiB blob and two indexes, and one leaf page of the pupils' table
+// zeroed.
 //
-// Measured (8 cores shared with other builds and test runs, load about 20): 250 MB, baseline 14.2 s; repair
-// 35.9 s in the first pair (ratio 2.53; recover 21.5 s of it), 25.3 s in the second (ratio 1.79 against the
-// first baseline, 1.57 against the second baseline's 16.1 s). Most of the repair is writing: the rebuilt table
-// and then the pack each go through the engine's log into the file (pack 13.5 s), where the baseline writes
-// its new file once.
+// Measured, 250 MB, 6 pairs (8 cores shared with other builds and test runs, load 17 to 24; the baseline's own
+// time moves with the load, which is why each pair is compared in itself):
+// - before the repair's steps were changed: baseline median 15.5 s, repair 21.6 s (recover 9.1 s, reindex 0.4 s,
+//   pack 11.5 s); ratio median 1.37, worst pair 1.77, warm-up pair 2.11 (repair 31.5 s). Each step ran with the
+//   connection's page cache the size of the file, which the rebuilt table and then the pack's copy filled page
+//   by page, and on this machine each new page of memory costs tens of microseconds; the rebuilt table was
+//   written into the file at its commit and again by the pack, and its fresh indexes were rebuilt once more;
+// - now: baseline median 10.3 s, repair 8.7 s (recover 5.0 s, reindex 0.03 s, pack 3.5 s); ratio median 0.82,
+//   worst pair 1.03, warm-up pair 0.87. The steps run with a small page cache (the engine writes the rebuilt
+//   table and the pack's copy to its log as they fill), the rebuilt table stays in the log until the pack writes
+//   the file once, the reindex leaves out the table the recovery has just built with its indexes, and the
+//   damaged file's pages are read sixteen at a time.
+// Of the repair's 8.7 s: the checks of the damaged table before and after its rebuild about 0.4 s and 0.8 s, the
+// copy aside 0.3 s, reading the pages and writing the rebuilt table 2 s, its indexes 0.7 s, the pack 3.5 s
+// (VACUUM through the log, then the checkpoint into the file, 0.7 s).
 // Needs the `sqlite3` command-line program (Debian's sqlite3 package, installed by scripts/deps.sh).
 #include "koDatabaseServer.h"
 #include "koDBTaskInfo.h"
