@@ -95,6 +95,8 @@ private:
             change();
         } catch (const std::exception &e) {
             qWarning().noquote() << "Database server: a setting of the data repair's step failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "Database server: a setting of the data repair's step failed";
         }
     }
 
