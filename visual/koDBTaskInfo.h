@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -22,6 +23,9 @@ public:
     int FailedTables = 0;    // tables whose maintenance failed in this run
     QString LastError;       // the message of the last failed table
     QString Notice;          // what became of the current table's rows when it was rebuilt (empty otherwise)
+    // Tables the recovery of this run rebuilt with their indexes made anew from the rows: the reindex of the
+    // same run (the same task information) leaves them out.
+    QStringList IndexesBuilt;
 
     std::function<void(TkoDBTaskInfo &)> OnChangeEvent;
 

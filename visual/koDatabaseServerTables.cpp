@@ -5,6 +5,7 @@
 
 #include "SqlBackup.h"
 #include "SqlConnection.h"
+#include "SqlDialect.h"
 #include "SqlSqliteRecovery.h"
 #include "SqlStructure.h"
 #include "koException.h"
@@ -44,6 +45,64 @@ int recordCountOrZero(SqlConnection &conn, const QString &table)
         return 0;
     }
 }
+
+// What a step of the data repair sets on the connection while it runs, and sets back after it:
+// - the engine's automatic checkpoint is held back: a rebuilt table and rebuilt indexes stay in the engine's
+//   log instead of being copied into the database file at each commit, and the pack, which rewrites the whole
+//   file anyway, writes the file once at its end (`checkpoint`). A repair that ends before the pack has the log
+//   written into the file at the connection's next commit or close, as any change;
+// - the page cache is small: each step passes every page of the file once or twice (SqlDialect::passPageCacheSql).
+// An engine without such a log or cache keeps its settings.
+class RepairStep
+{
+public:
+    explicit RepairStep(SqlConnection &conn) : m_conn(conn)
+    {
+        const SqlDialect &dialect = m_conn.dialect();
+        if (!dialect.pageCacheSettingSql().isEmpty()) {
+            run([this, &dialect] { m_cacheSetting = m_conn.selectValue(dialect.pageCacheSettingSql()).toString(); });
+            if (!m_cacheSetting.isEmpty())
+                run([this, &dialect] { m_conn.execDirect(dialect.passPageCacheSql()); });
+        }
+        run([this, &dialect] { execAll(dialect.holdCheckpointSql()); });
+    }
+    ~RepairStep()
+    {
+        const SqlDialect &dialect = m_conn.dialect();
+        run([this, &dialect] { execAll(dialect.resumeCheckpointSql()); });
+        if (!m_cacheSetting.isEmpty())
+            run([this, &dialect] { m_conn.execDirect(dialect.pageCacheSql(m_cacheSetting)); });
+    }
+    RepairStep(const RepairStep &) = delete;
+    RepairStep &operator=(const RepairStep &) = delete;
+
+    void checkpoint()
+    {
+        run([this] { execAll(m_conn.dialect().checkpointSql()); });
+    }
+
+private:
+    void execAll(const QStringList &statements)
+    {
+        for (const QString &sql : statements)
+            m_conn.execDirect(sql);
+    }
+    // Nothing committed depends on these settings: a failure is logged, the step runs as it would without
+    // them, and the next commit checkpoints.
+    static void run(const std::function<void()> &change)
+    {
+        try {
+            change();
+        } catch (const std::exception &e) {
+            qWarning().noquote() << "Database server: a setting of the data repair's step failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "Database server: a setting of the data repair's step failed";
+        }
+    }
+
+    SqlConnection &m_conn;
+    QString m_cacheSetting;
+};
 
 } // namespace
 
@@ -142,6 +201,9 @@ bool TkoDatabaseServer::runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &
 
 bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 {
+    requireConnected();
+    const RepairStep step(Connection(false));
+    taskInfo.IndexesBuilt.clear();
     bool copied = false;
     return runOverTables(taskInfo, [this, &copied](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
@@ -172,6 +234,7 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
             if (recovered->cellsDamaged > 0)
                 info.Notice += text(_STR_TableRecoveryCellsLost).arg(recovered->cellsDamaged);
             qWarning().noquote() << "Database server:" << table << "-" << info.Notice;
+            info.IndexesBuilt << table;
         } else {
             info.ErrorCount = found;
             conn.execDirect(conn.dialect().reindexSql(table));
@@ -184,7 +247,11 @@ bool TkoDatabaseServer::TablesRecover(TkoDBTaskInfo &taskInfo)
 
 bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 {
-    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &) {
+    requireConnected();
+    const RepairStep step(Connection(false));
+    return runOverTables(taskInfo, [this](const QString &table, TkoDBTaskInfo &info) {
+        if (info.IndexesBuilt.contains(table, Qt::CaseInsensitive))
+            return;
         SqlConnection &conn = Connection(false);
         conn.execDirect(conn.dialect().reindexSql(table));
     });
@@ -192,9 +259,11 @@ bool TkoDatabaseServer::TablesReindex(TkoDBTaskInfo &taskInfo)
 
 bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
 {
+    requireConnected();
+    RepairStep step(Connection(false));
     // An engine that packs the whole database with any table's pack does it once, for the first table.
     bool packed = false;
-    return runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
+    const bool ok = runOverTables(taskInfo, [this, &packed](const QString &table, TkoDBTaskInfo &info) {
         SqlConnection &conn = Connection(false);
         if (packed)
             return;
@@ -215,6 +284,8 @@ bool TkoDatabaseServer::TablesPack(TkoDBTaskInfo &taskInfo)
                 throw;
         }
     });
+    step.checkpoint();
+    return ok;
 }
 
 bool TkoDatabaseServer::TablePack(bool system, const QString &moduleName, const QString &tableName)

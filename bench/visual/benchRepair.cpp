@@ -1,23 +1,37 @@
 // The data repair of a damaged 250 MB database against SQLite's own recovery of the same file, in the same run.
-// - SqliteCliRecover: `sqlite3 damaged.sqlite .recover | sqlite3 new.sqlite`, the command-line shell's recovery
+// - The baseline: `sqlite3 damaged.sqlite .recover | sqlite3 new.sqlite`, the command-line shell's recovery
 //   written into a new database. Debian 12's shell is built without the engine's sqlite_dbpage table, which
-//   .recover reads the pages through: it stops at once ("SQL logic error"), and the benchmark says so;
-// - SqliteCliDump (the baseline where .recover can't run): `sqlite3 damaged.sqlite .dump`, its closing
-//   ROLLBACK at the damage made a COMMIT, into `sqlite3 new.sqlite`: the shell's hand recovery of every row the
-//   engine still reads;
-// - KolmarRepair: the repair as REPAIR DATA runs it through the database server: every table checked, the
-//   damaged file copied aside, the damaged table rebuilt from its pages (the rows of the zeroed page kept
-//   apart through the index), every index rebuilt and the file packed; recover_ms, reindex_ms and pack_ms
-//   tell the three steps apart.
-// Each iteration starts from a fresh copy of the same damaged file (the copy is not timed). "ratio" in the
-// report: time over the baseline's first run. The database has KOLMAR_BENCH_REPAIR_MB megabytes (250 by
-// default) of pupils with a 1 KiB blob and two indexes, and one leaf page of the pupils' table zeroed.
+//   .recover reads the pages through: it stops at once ("SQL logic error"); the benchmark's label then says so,
+//   and `sqlite3 damaged.sqlite .dump`, its closing ROLLBACK at the damage made a COMMIT, into
+//   `sqlite3 new.sqlite` stands in: the shell reads every row the engine still reads and writes a new database
+//   of them with its indexes.
+// - The repair: the three steps of REPAIR DATA through the database server with one task information, as the
+//   repair window runs them: every table checked, the damaged file copied aside, the damaged table rebuilt from
+//   its pages (the rows of the zeroed page kept apart through the index) and checked again, the other tables'
+//   indexes rebuilt and the file packed; recover_ms, reindex_ms and pack_ms tell the steps apart.
+// The two run in pairs, each run on a fresh copy of the same damaged file (the copy is not timed; neither side
+// drops the system's file cache). The first pair warms both up and is not counted; after it the side that runs
+// first alternates from pair to pair. Reported: the median of each side, the median of the pairs' ratios
+// (repair over baseline, "ratio") and the worst pair's ratio ("ratio_max"); each pair is also written to standard
+// error. KOLMAR_BENCH_REPAIR_PAIRS pairs are counted (4 by default). The database has KOLMAR_BENCH_REPAIR_MB
+// megabytes (250 by default) of pupils with a 1 KiB blob and two indexes, and one leaf page of the pupils' table
+// zeroed.
 //
-// Measured (8 cores shared with other builds and test runs, load about 20): 250 MB, baseline 14.2 s; repair
-// 35.9 s in the first pair (ratio 2.53; recover 21.5 s of it), 25.3 s in the second (ratio 1.79 against the
-// first baseline, 1.57 against the second baseline's 16.1 s). Most of the repair is writing: the rebuilt table
-// and then the pack each go through the engine's log into the file (pack 13.5 s), where the baseline writes
-// its new file once.
+// Measured, 250 MB, 6 pairs (8 cores shared with other builds and test runs, load 17 to 24; the baseline's own
+// time moves with the load, which is why each pair is compared in itself):
+// - before the repair's steps were changed: baseline median 15.5 s, repair 21.6 s (recover 9.1 s, reindex 0.4 s,
+//   pack 11.5 s); ratio median 1.37, worst pair 1.77, warm-up pair 2.11 (repair 31.5 s). Each step ran with the
+//   connection's page cache the size of the file, which the rebuilt table and then the pack's copy filled page
+//   by page, and on this machine each new page of memory costs tens of microseconds; the rebuilt table was
+//   written into the file at its commit and again by the pack, and its fresh indexes were rebuilt once more;
+// - now: baseline median 10.3 s, repair 8.7 s (recover 5.0 s, reindex 0.03 s, pack 3.5 s); ratio median 0.82,
+//   worst pair 1.03, warm-up pair 0.87. The steps run with a small page cache (the engine writes the rebuilt
+//   table and the pack's copy to its log as they fill), the rebuilt table stays in the log until the pack writes
+//   the file once, the reindex leaves out the table the recovery has just built with its indexes, and the
+//   damaged file's pages are read sixteen at a time.
+// Of the repair's 8.7 s: the checks of the damaged table before and after its rebuild about 0.4 s and 0.8 s, the
+// copy aside 0.3 s, reading the pages and writing the rebuilt table 2 s, its indexes 0.7 s, the pack 3.5 s
+// (VACUUM through the log, then the checkpoint into the file, 0.7 s).
 // Needs the `sqlite3` command-line program (Debian's sqlite3 package, installed by scripts/deps.sh).
 #include "koDatabaseServer.h"
 #include "koDBTaskInfo.h"
@@ -31,6 +45,8 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -45,12 +61,6 @@ QTemporaryDir &tempDir()
 QString damagedFile()
 {
     return tempDir().filePath(QStringLiteral("poskozena.sqlite"));
-}
-
-double &baselineSeconds()
-{
-    static double seconds = 0;
-    return seconds;
 }
 
 quint32 be(const QByteArray &bytes, int pos, int size)
@@ -141,17 +151,8 @@ bool freshCopy(const QString &to)
     return QFile::copy(damagedFile(), to);
 }
 
-void report(benchmark::State &state, double seconds, bool baseline)
-{
-    if (baseline)
-        baselineSeconds() = seconds / double(state.iterations());
-    state.counters["MB"] = double(QFileInfo(damagedFile()).size()) / 1048576.0;
-    if (baselineSeconds() > 0)
-        state.counters["ratio"] = seconds / double(state.iterations()) / baselineSeconds();
-}
-
-// Runs the command-line shell's recovery of a fresh copy of the damaged file into a new database; the seconds
-// it took, or a negative number with `error` set.
+// The shell's recovery of a fresh copy of the damaged file into a new database through `command` ($1 the
+// copy, $2 the new file); the seconds it took, or a negative number with `error` set.
 double cliRecovery(const QString &command, QString &error)
 {
     const QString work = tempDir().filePath(QStringLiteral("cli.sqlite"));
@@ -169,124 +170,146 @@ double cliRecovery(const QString &command, QString &error)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     const QByteArray errors = shell.readAllStandardError();
     if (!finished || shell.exitCode() != 0 || !errors.isEmpty()) {
-        error = QStringLiteral("%1: %2").arg(command, QString::fromUtf8(errors.left(300)));
+        error = QStringLiteral("%1: %2").arg(command, QString::fromUtf8(errors.left(300)).trimmed());
         return -1;
     }
     return seconds;
 }
 
-// The shell's .recover reads the file's pages through the engine's sqlite_dbpage table; a shell built without
-// it (Debian 12's) fails at once.
-void BM_SqliteCliRecover(benchmark::State &state)
-{
-    if (!ensureDamaged(state))
-        return;
-    double total = 0;
-    for (auto _ : state) {
-        QString error;
-        const double seconds = cliRecovery(QStringLiteral("sqlite3 \"$1\" .recover | sqlite3 -bail \"$2\""), error);
-        if (seconds < 0) {
-            state.SkipWithError(("sqlite3 .recover can't run here: " + error).toUtf8().constData());
-            return;
-        }
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    report(state, total, true);
-}
+const QString RecoverCommand = QStringLiteral("sqlite3 \"$1\" .recover | sqlite3 -bail \"$2\"");
+const QString DumpCommand =
+    QStringLiteral("sqlite3 \"$1\" .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 -bail \"$2\"");
 
-// The shell's recovery of old, used where .recover can't run: .dump writes what the engine still reads and
-// ends with ROLLBACK at the damage, which is made a COMMIT, so that the new database keeps every row read.
-void BM_SqliteCliDump(benchmark::State &state)
-{
-    if (!ensureDamaged(state))
-        return;
-    double total = 0;
-    for (auto _ : state) {
-        QString error;
-        const double seconds = cliRecovery(
-            QStringLiteral("sqlite3 \"$1\" .dump | sed 's/^ROLLBACK; -- due to errors$/COMMIT;/' | sqlite3 -bail \"$2\""), error);
-        if (seconds < 0) {
-            state.SkipWithError(error.toUtf8().constData());
-            return;
-        }
-        state.SetIterationTime(seconds);
-        total += seconds;
-    }
-    if (baselineSeconds() <= 0)
-        report(state, total, true);
-    else
-        report(state, total, false);
-}
+// One repair of a fresh copy of the damaged file as REPAIR DATA runs it: the three steps with one task
+// information, as the repair window passes them. The seconds of each step (negative with `error` set when
+// the repair failed) and the rows kept apart.
+struct RepairTimes {
+    double recover = 0, reindex = 0, pack = 0;
+    qint64 rowsKeptApart = 0;
+    double total() const { return recover + reindex + pack; }
+};
 
-void BM_KolmarRepair(benchmark::State &state)
+bool kolmarRepair(RepairTimes &times, QString &error)
 {
-    if (!ensureDamaged(state))
-        return;
     QDir folder(tempDir().path());
     folder.mkpath(QStringLiteral("Data"));
     folder.mkpath(QStringLiteral("Internal"));
-    double total = 0;
-    qint64 failedRows = 0;
-    double recoverMs = 0, reindexMs = 0, packMs = 0; // the time at the end of each step, summed
-    for (auto _ : state) {
-        TkoDatabaseServer server;
-        server.AliasPathData = folder.filePath(QStringLiteral("Data"));
-        server.AliasPathSystem = folder.filePath(QStringLiteral("Internal"));
-        const QString file = TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData);
-        for (const QString &aside : QDir(server.AliasPathData).entryList({QStringLiteral("*.poskozena-*")}))
-            QFile::remove(QDir(server.AliasPathData).filePath(aside));
-        if (!freshCopy(file)) {
-            state.SkipWithError("copy failed");
-            return;
-        }
-        // The Internal database beside it, as every site has one.
-        sqlite3 *internal = nullptr;
-        sqlite3_open(QFile::encodeName(TkoDatabaseServer::EmbeddedFileName(server.AliasPathSystem, server.AliasNameSystem)).constData(),
-                     &internal);
-        sqlite3_exec(internal, "CREATE TABLE IF NOT EXISTS tblSznUsers (ID INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
-        sqlite3_close(internal);
-        QString errors;
-        server.OnShowError = [&errors](TkoDatabaseServer &, const QString &message) { errors += message; };
-        server.Connect();
-        if (!server.IsConnected()) {
-            state.SkipWithError("the server did not connect");
-            return;
-        }
-        QElapsedTimer timer;
-        timer.start();
-        TkoDBTaskInfo recover, reindex, pack;
-        recover.OnChangeEvent = [&failedRows](TkoDBTaskInfo &i) {
-            if (i.TableDone)
-                failedRows += i.ErrorCount;
-        };
-        bool ok = server.TablesRecover(recover);
-        recoverMs += double(timer.nsecsElapsed()) / 1e6;
-        ok = ok && server.TablesReindex(reindex);
-        reindexMs += double(timer.nsecsElapsed()) / 1e6;
-        ok = ok && server.TablesPack(pack);
-        const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        packMs += seconds * 1000;
-        server.Disconnect();
-        if (!ok) {
-            state.SkipWithError(("the repair failed: " + errors).toUtf8().constData());
-            return;
-        }
-        state.SetIterationTime(seconds);
-        total += seconds;
+    TkoDatabaseServer server;
+    server.AliasPathData = folder.filePath(QStringLiteral("Data"));
+    server.AliasPathSystem = folder.filePath(QStringLiteral("Internal"));
+    const QString file = TkoDatabaseServer::EmbeddedFileName(server.AliasPathData, server.AliasNameData);
+    for (const QString &aside : QDir(server.AliasPathData).entryList({QStringLiteral("*.poskozena-*")}))
+        QFile::remove(QDir(server.AliasPathData).filePath(aside));
+    if (!freshCopy(file)) {
+        error = QStringLiteral("copy failed");
+        return false;
     }
-    const double n = double(state.iterations());
-    state.counters["rows_kept_apart"] = double(failedRows) / n;
-    state.counters["recover_ms"] = recoverMs / n;
-    state.counters["reindex_ms"] = (reindexMs - recoverMs) / n;
-    state.counters["pack_ms"] = (packMs - reindexMs) / n;
-    report(state, total, false);
+    // The Internal database beside it, as every site has one.
+    sqlite3 *internal = nullptr;
+    sqlite3_open(QFile::encodeName(TkoDatabaseServer::EmbeddedFileName(server.AliasPathSystem, server.AliasNameSystem)).constData(),
+                 &internal);
+    sqlite3_exec(internal, "CREATE TABLE IF NOT EXISTS tblSznUsers (ID INTEGER PRIMARY KEY)", nullptr, nullptr, nullptr);
+    sqlite3_close(internal);
+    server.OnShowError = [&error](TkoDatabaseServer &, const QString &message) { error += message; };
+    server.Connect();
+    if (!server.IsConnected()) {
+        error = QStringLiteral("the server did not connect");
+        return false;
+    }
+    TkoDBTaskInfo info;
+    info.OnChangeEvent = [&times](TkoDBTaskInfo &i) {
+        if (i.TableDone)
+            times.rowsKeptApart += i.ErrorCount;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    bool ok = server.TablesRecover(info);
+    times.recover = double(timer.nsecsElapsed()) / 1e9;
+    info.OnChangeEvent = nullptr;
+    timer.restart();
+    ok = ok && server.TablesReindex(info);
+    times.reindex = double(timer.nsecsElapsed()) / 1e9;
+    timer.restart();
+    ok = ok && server.TablesPack(info);
+    times.pack = double(timer.nsecsElapsed()) / 1e9;
+    server.Disconnect();
+    if (!ok && error.isEmpty())
+        error = QStringLiteral("the repair failed");
+    return ok;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Pairs of runs on fresh copies of the same damaged file: the shell's recovery (the baseline) and the repair.
+// The first pair warms both up (the program's memory, the system's file cache) and is not counted; after it
+// the side that runs first alternates from pair to pair. No side drops the system's file cache.
+void BM_RepairAgainstSqliteShell(benchmark::State &state)
+{
+    if (!ensureDamaged(state))
+        return;
+    const int pairs = std::max(1, qEnvironmentVariableIntValue("KOLMAR_BENCH_REPAIR_PAIRS") > 0
+                                      ? qEnvironmentVariableIntValue("KOLMAR_BENCH_REPAIR_PAIRS")
+                                      : 4);
+    // The shell's .recover reads the file's pages through the engine's sqlite_dbpage table; a shell built
+    // without it (Debian 12's) fails at once, and the .dump that commits what it read stands in for it.
+    QString recoverError;
+    QString baseline = RecoverCommand;
+    if (cliRecovery(RecoverCommand, recoverError) < 0)
+        baseline = DumpCommand;
+    std::vector<double> baselineSeconds, repairSeconds, ratios, recover, reindex, pack;
+    qint64 rowsKeptApart = 0;
+    for (auto _ : state) {
+        for (int pair = 0; pair <= pairs; ++pair) {
+            double cli = 0;
+            RepairTimes repair;
+            QString error;
+            const auto runBaseline = [&] {
+                cli = cliRecovery(baseline, error);
+                return cli >= 0;
+            };
+            const auto runRepair = [&] { return kolmarRepair(repair, error); };
+            const bool baselineFirst = pair % 2 == 0;
+            const bool ok = baselineFirst ? runBaseline() && runRepair() : runRepair() && runBaseline();
+            if (!ok) {
+                state.SkipWithError(error.toUtf8().constData());
+                return;
+            }
+            std::fprintf(stderr, "pair %d%s (%s first): baseline %.2f s, repair %.2f s (recover %.2f, reindex %.2f, pack %.2f), ratio %.2f\n",
+                         pair, pair == 0 ? " warm-up, not counted" : "", baselineFirst ? "baseline" : "repair", cli,
+                         repair.total(), repair.recover, repair.reindex, repair.pack, repair.total() / cli);
+            if (pair == 0)
+                continue;
+            baselineSeconds.push_back(cli);
+            repairSeconds.push_back(repair.total());
+            ratios.push_back(repair.total() / cli);
+            recover.push_back(repair.recover);
+            reindex.push_back(repair.reindex);
+            pack.push_back(repair.pack);
+            rowsKeptApart = repair.rowsKeptApart;
+        }
+        state.SetIterationTime(median(repairSeconds));
+    }
+    state.SetLabel((baseline == RecoverCommand ? QStringLiteral("baseline: sqlite3 .recover")
+                                               : QStringLiteral("baseline: sqlite3 .dump; .recover can't run here (%1)").arg(recoverError))
+                       .toUtf8()
+                       .constData());
+    state.counters["MB"] = double(QFileInfo(damagedFile()).size()) / 1048576.0;
+    state.counters["pairs"] = double(pairs);
+    state.counters["baseline_ms"] = median(baselineSeconds) * 1000;
+    state.counters["repair_ms"] = median(repairSeconds) * 1000;
+    state.counters["recover_ms"] = median(recover) * 1000;
+    state.counters["reindex_ms"] = median(reindex) * 1000;
+    state.counters["pack_ms"] = median(pack) * 1000;
+    state.counters["ratio"] = median(ratios);
+    state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["rows_kept_apart"] = double(rowsKeptApart);
 }
 
 } // namespace
 
-BENCHMARK(BM_SqliteCliRecover)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteCliDump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_KolmarRepair)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_SqliteCliDump)->Name("BM_SqliteCliDump/again")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_KolmarRepair)->Name("BM_KolmarRepair/again")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RepairAgainstSqliteShell)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -185,6 +185,18 @@ public:
     virtual QStringList resumeCheckpointSql() const { return {}; }
     virtual QStringList checkpointSql() const { return {}; }
 
+    // Around a run that passes every page of the database once or twice and writes as much (the steps of the
+    // data repair): `pageCacheSettingSql` reads the connection's page cache setting, `passPageCacheSql` makes
+    // the cache small for the run, and `pageCacheSql` sets a setting read before back. Empty where the engine
+    // keeps its cache to itself.
+    virtual QString pageCacheSettingSql() const { return {}; }
+    virtual QString passPageCacheSql() const { return {}; }
+    virtual QString pageCacheSql(const QString &setting) const
+    {
+        Q_UNUSED(setting);
+        return {};
+    }
+
     // --- maintenance ---
     // The number of problems the engine finds in one table (0 = sound).
     virtual int checkTable(SqlConnection &conn, const QString &table) const = 0;

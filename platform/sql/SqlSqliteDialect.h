@@ -67,6 +67,19 @@ public:
     QStringList holdCheckpointSql() const override { return {QStringLiteral("PRAGMA wal_autocheckpoint=0")}; }
     QStringList resumeCheckpointSql() const override { return {QStringLiteral("PRAGMA wal_autocheckpoint=1000")}; }
     QStringList checkpointSql() const override { return {QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")}; }
+    // A run over every page keeps PassPageCacheBytes of pages: a cache the size of the file would take its
+    // memory page by page while the run fills it once, which costs more than reading a page again from the
+    // system's file cache; the pages of a long transaction that don't fit go to the log as the run goes.
+    static constexpr qint64 PassPageCacheBytes = qint64(8) << 20;
+    QString pageCacheSettingSql() const override { return QStringLiteral("PRAGMA cache_size"); }
+    QString passPageCacheSql() const override
+    {
+        return QStringLiteral("PRAGMA cache_size=-%1").arg(PassPageCacheBytes / 1024);
+    }
+    QString pageCacheSql(const QString &setting) const override
+    {
+        return QStringLiteral("PRAGMA cache_size=%1").arg(setting.toLongLong());
+    }
     int checkTable(SqlConnection &conn, const QString &table) const override;
     QString reindexSql(const QString &table) const override;
     QString packSql(const QString &table) const override;

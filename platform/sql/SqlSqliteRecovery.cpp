@@ -18,10 +18,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <limits>
 #include <optional>
+
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +49,7 @@ class PageFile
 public:
     explicit PageFile(const QString &fileName) : m_file(fileName)
     {
-        if (!m_file.open(QIODevice::ReadOnly))
+        if (!m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
             throw koDBException(text(_STR_RecoveryCannotRead).arg(fileName, m_file.errorString()));
         const QByteArray header = m_file.read(100);
         if (header.size() < 100)
@@ -64,21 +67,48 @@ public:
 
     int usable() const { return m_usable; }
     quint32 pageCount() const { return m_pageCount; }
-    // The page's bytes, or an empty array for a number outside the file.
+    // The page's bytes, or an empty array for a number outside the file or a page that can't be read.
     QByteArray page(quint32 number)
     {
         if (number < 1 || number > m_pageCount)
             return {};
-        m_file.seek(qint64(number - 1) * m_pageSize);
-        QByteArray bytes = m_file.read(m_pageSize);
-        return bytes.size() == m_pageSize ? bytes : QByteArray();
+        if (number < m_first || number >= m_first + m_count)
+            readWindow(number);
+        if (number >= m_first + m_count)
+            return {};
+        return QByteArray(m_window.constData() + qsizetype(number - m_first) * m_pageSize, m_pageSize);
     }
 
 private:
+    // A table's pages are mostly asked for in the order of the file (its leaves were written one after
+    // another): the pages from `number` on are read with one system call instead of one (and a seek) per page.
+    // A read that fails part way keeps the pages read before the failure.
+    void readWindow(quint32 number)
+    {
+        static constexpr quint32 WindowPages = 16;
+        const quint32 pages = std::min(WindowPages, m_pageCount - number + 1);
+        m_window.resize(qsizetype(pages) * m_pageSize);
+        const qint64 offset = qint64(number - 1) * m_pageSize;
+        qint64 got = 0;
+        while (got < m_window.size()) {
+            const ssize_t n = ::pread(m_file.handle(), m_window.data() + got, size_t(m_window.size() - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        m_first = number;
+        m_count = quint32(got / m_pageSize);
+    }
+
     QFile m_file;
     int m_pageSize = 0;
     int m_usable = 0;
     quint32 m_pageCount = 0;
+    QByteArray m_window; // pages m_first .. m_first + m_count - 1
+    quint32 m_first = 0;
+    quint32 m_count = 0;
 };
 
 // Reads the engine's variable-length integer at `pos`; false when it runs past `end`.

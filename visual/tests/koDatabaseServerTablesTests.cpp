@@ -14,11 +14,15 @@
 #include <PgCluster.h>
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -569,6 +573,124 @@ TEST_P(TablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
         EXPECT_TRUE(server().TablesPack(pack));
         EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
+}
+
+// The steps of one repair run (one task information, as the repair window runs them) write the database file
+// once: the rebuilt table and its new indexes wait in the engine's log through the recovery and the reindex,
+// which leaves out the tables the recovery rebuilt (their indexes were just made from their rows) and
+// reindexes the others; the pack then writes the file, which alone (without its log) holds the mended data.
+TEST_P(TablesTest, ARepairRunWritesTheFileOnceAtThePackAndReindexesOnlyWhatTheRecoveryDidNotBuild)
+{
+    if (GetParam() != TestEngine::Sqlite)
+        GTEST_SKIP() << "pages and log of a file: the embedded engine only";
+    TestModule module("koVyuka");
+    TkoTableDef &def = module.table("sznTemCelky");
+    TestModule::field(def, "Nazev", koftString, 60);
+    TestModule::field(def, "Popis", koftMemo);
+    TestModule::index(def, "idxNazev", "Nazev");
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, def));
+    TkoTableDef &other = module.table("sznJiny");
+    TestModule::field(other, "Hodnota", koftInteger);
+    TestModule::index(other, "idxHodnota", "Hodnota");
+    ASSERT_TRUE(server().TableCreateOrUpdate(false, other));
+    data().transactionStart();
+    // More pages than the engine's log holds before it is written into the file on its own.
+    const int rows = 10000;
+    for (int i = 1; i <= rows; ++i) {
+        data().exec(QStringLiteral("INSERT INTO sznTemCelky (Nazev, Popis) VALUES (?, ?)"),
+                    {QStringLiteral("Celek %1").arg(i), QByteArray(500, char('a' + i % 26))});
+        data().exec(QStringLiteral("INSERT INTO sznJiny (Hodnota) VALUES (?)"), {i});
+    }
+    data().transactionCommit();
+    const QString file = data().databaseName();
+    const int pageSize = data().selectValue(QStringLiteral("PRAGMA page_size")).toInt();
+    const quint32 root = data().selectValue(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'sznTemCelky'")).toUInt();
+    data().execDirect(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    server().Disconnect();
+    int leafRows = 0;
+    QByteArray damaged;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        // The first leaf: down the first child of each interior page from the root.
+        quint32 leaf = root;
+        for (QByteArray bytes;;) {
+            f.seek(qint64(leaf - 1) * pageSize);
+            bytes = f.read(pageSize);
+            if (bytes[0] != char(5)) {
+                ASSERT_EQ(bytes[0], char(13)) << "a table leaf";
+                leafRows = int(be(bytes, 3, 2));
+                break;
+            }
+            leaf = be(bytes, int(be(bytes, 12, 2)), 4);
+        }
+        ASSERT_NE(leaf, root);
+        f.seek(qint64(leaf - 1) * pageSize);
+        f.write(QByteArray(pageSize, '\0'));
+        f.close();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        damaged = f.readAll();
+    }
+    server().Connect();
+    ASSERT_GT(leafRows, 2);
+
+    // The statements that reindex, as the engine runs them.
+    QStringList reindexed;
+    const QVariant handle = data().database().driver()->handle();
+    ASSERT_STREQ(handle.typeName(), "sqlite3*");
+    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.data());
+    sqlite3_trace_v2(
+        db, SQLITE_TRACE_STMT,
+        [](unsigned, void *list, void *, void *sql) {
+            const QString statement = QString::fromUtf8(static_cast<const char *>(sql));
+            if (statement.startsWith(QLatin1String("REINDEX"), Qt::CaseInsensitive))
+                static_cast<QStringList *>(list)->append(statement);
+            return 0;
+        },
+        &reindexed);
+    const QVariant cacheSetting = data().selectValue(QStringLiteral("PRAGMA cache_size"));
+    TkoDBTaskInfo info;
+    EXPECT_TRUE(server().TablesRecover(info));
+    EXPECT_TRUE(server().TablesReindex(info));
+    sqlite3_trace_v2(db, 0, nullptr, nullptr);
+    EXPECT_EQ(info.IndexesBuilt, QStringList{QStringLiteral("sznTemCelky")});
+    const auto reindexes = [&reindexed](const char *table) {
+        return reindexed.filter(QRegularExpression(QStringLiteral("\"%1\"$").arg(QLatin1String(table)),
+                                                   QRegularExpression::CaseInsensitiveOption)).size();
+    };
+    EXPECT_EQ(reindexes("sznTemCelky"), 0) << "rebuilt, not reindexed: " << qPrintable(reindexed.join(", "));
+    EXPECT_EQ(reindexes("sznJiny"), 1) << qPrintable(reindexed.join(", "));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == damaged) << "until the pack the changes wait in the engine's log";
+    }
+    EXPECT_EQ(data().selectValue(QStringLiteral("SELECT COUNT(*) FROM sznTemCelky")).toInt(), rows - leafRows);
+
+    EXPECT_TRUE(server().TablesPack(info));
+    EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join('\n'));
+    EXPECT_EQ(data().selectValue(QStringLiteral("PRAGMA cache_size")), cacheSetting) << "the connection's page cache as it was";
+    // The file without its log holds the mended data.
+    QTemporaryDir alone;
+    ASSERT_TRUE(alone.isValid());
+    const QString copy = alone.filePath(QStringLiteral("bez-logu.sqlite"));
+    ASSERT_TRUE(QFile::copy(file, copy));
+    sqlite3 *packed = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(copy).constData(), &packed, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const auto value = [packed](const char *sql) {
+        sqlite3_stmt *q = nullptr;
+        QString v;
+        if (sqlite3_prepare_v2(packed, sql, -1, &q, nullptr) == SQLITE_OK && sqlite3_step(q) == SQLITE_ROW)
+            v = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(q, 0)));
+        sqlite3_finalize(q);
+        return v;
+    };
+    EXPECT_EQ(value("PRAGMA integrity_check"), QStringLiteral("ok"));
+    EXPECT_EQ(value("PRAGMA freelist_count"), QStringLiteral("0"));
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sznTemCelky").toInt(), rows - leafRows);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sznTemCelky_Failed WHERE Nazev = 'Celek ' || ID").toInt(), leafRows);
+    EXPECT_EQ(value("SELECT COUNT(*) FROM sznJiny").toInt(), rows);
+    sqlite3_close(packed);
 }
 
 // The pack of the embedded engine's file runs inside the engine for as long as the file is large: meanwhile
