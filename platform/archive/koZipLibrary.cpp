@@ -3,9 +3,9 @@
 #include "koArchiveResStr.h"
 #include "koZipArchive.h"
 
-#include <QString>
+#include <koSystemLibrary.h>
 
-#include <dlfcn.h>
+#include <QString>
 
 #include <memory>
 
@@ -17,32 +17,20 @@ struct Loaded
     QString error;
 };
 
-QString loaderError()
-{
-    const char *error = dlerror();
-    return error ? QString::fromLocal8Bit(error) : QString();
-}
-
 Loaded load()
 {
     Loaded loaded;
-    const QString name = QStringLiteral(KOLMAR_LIBZIP_SONAME);
-    void *library = dlopen(KOLMAR_LIBZIP_SONAME, RTLD_LAZY | RTLD_LOCAL);
-    if (!library) {
-        loaded.error = QString::fromUtf8(_STR_ZipLibraryMissing).arg(name, loaderError());
-        return loaded;
-    }
+    TkoSystemLibrary library(KOLMAR_LIBZIP_SONAME);
     auto functions = std::make_unique<koZipFunctions>();
-#define KO_ZIP_LOAD(function)                                                                                       \
-    functions->function = reinterpret_cast<decltype(functions->function)>(dlsym(library, #function));               \
-    if (!functions->function) {                                                                                      \
-        loaded.error = QString::fromUtf8(_STR_ZipLibraryMissing).arg(name, loaderError());                            \
-        return loaded;                                                                                               \
-    }
+#define KO_ZIP_LOAD(function) \
+    functions->function = reinterpret_cast<decltype(functions->function)>(library.Function(#function));
     KO_ZIP_FUNCTIONS(KO_ZIP_LOAD)
 #undef KO_ZIP_LOAD
-    // The library stays loaded for the process: the functions are kept.
-    loaded.functions = std::move(functions);
+    if (library.Failed())
+        loaded.error =
+            QString::fromUtf8(_STR_ZipLibraryMissing).arg(QStringLiteral(KOLMAR_LIBZIP_SONAME), library.Reason());
+    else
+        loaded.functions = std::move(functions);
     return loaded;
 }
 

@@ -2,7 +2,7 @@
 
 #include "koReportResStr.h"
 
-#include <dlfcn.h>
+#include <koSystemLibrary.h>
 
 #include <memory>
 
@@ -17,24 +17,17 @@ struct Loaded
 Loaded load()
 {
     Loaded loaded;
-    const auto failed = [&loaded] {
-        const char *reason = dlerror();
-        loaded.error = QString::fromUtf8(_STR_XlsxLibraryMissing)
-                           .arg(QStringLiteral(KOLMAR_LIBXLSXWRITER_SONAME), QString::fromLocal8Bit(reason ? reason : ""));
-        return std::move(loaded);
-    };
-    void *library = dlopen(KOLMAR_LIBXLSXWRITER_SONAME, RTLD_LAZY | RTLD_LOCAL);
-    if (!library)
-        return failed();
+    TkoSystemLibrary library(KOLMAR_LIBXLSXWRITER_SONAME);
     auto functions = std::make_unique<ReportXlsxFunctions>();
-#define REPORT_XLSX_LOAD(name)                                                                                      \
-    functions->name = reinterpret_cast<decltype(functions->name)>(dlsym(library, #name));                            \
-    if (!functions->name)                                                                                            \
-        return failed();
+#define REPORT_XLSX_LOAD(name) \
+    functions->name = reinterpret_cast<decltype(functions->name)>(library.Function(#name));
     REPORT_XLSX_FUNCTIONS(REPORT_XLSX_LOAD)
 #undef REPORT_XLSX_LOAD
-    // The library stays loaded for the process: the functions are kept.
-    loaded.functions = std::move(functions);
+    if (library.Failed())
+        loaded.error = QString::fromUtf8(_STR_XlsxLibraryMissing)
+                           .arg(QStringLiteral(KOLMAR_LIBXLSXWRITER_SONAME), library.Reason());
+    else
+        loaded.functions = std::move(functions);
     return loaded;
 }
 

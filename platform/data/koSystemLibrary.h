@@ -1,0 +1,26 @@
+#pragma once
+
+#include "koDataExport.h"
+
+#include <QString>
+
+// A system library opened at its first use instead of being linked, so that what it needs in turn is loaded only
+// by the work that needs it; it stays loaded for the process, and so do the functions taken from it by name.
+class KODATA_EXPORT TkoSystemLibrary
+{
+public:
+    explicit TkoSystemLibrary(const char *aFileName);
+
+    // The function named, or null when the library could not be opened or lacks it (Failed() then tells).
+    void *Function(const char *aName);
+    bool Failed() const { return m_failed; }
+    // The dynamic loader's reason for the first failure.
+    const QString &Reason() const { return m_reason; }
+
+private:
+    void Fail();
+
+    void *m_handle = nullptr;
+    bool m_failed = false;
+    QString m_reason;
+};
