@@ -172,3 +172,15 @@ gui_stop_client() {
     gui_end "$client_pid"
     client_pid=""
 }
+
+# A check of what the program stored: "v pořádku" when the value read ($3) is the one expected ($2), otherwise the
+# difference on standard error and failed=1, the script's exit status.
+failed=0
+expect() {
+    if [ "$2" = "$3" ]; then
+        echo "v pořádku: $1"
+    else
+        echo "CHYBA: $1: očekáváno [$2], v databázi [$3]" >&2
+        failed=1
+    fi
+}

@@ -143,15 +143,6 @@ colour() {
     convert "$work/picture.bin" -format '%[hex:p{30,20}]' info: 2>/dev/null | cut -c1-6
 }
 
-failed=0
-expect() {
-    if [ "$2" = "$3" ]; then
-        echo "v pořádku: $1"
-    else
-        echo "CHYBA: $1: očekáváno [$2], v databázi [$3]" >&2
-        failed=1
-    fi
-}
 question() { rows "SELECT ID FROM sznOtazky WHERE TypOtazky = $1 ORDER BY ID LIMIT 1"; }
 joined() { paste -sd ';' -; }
 

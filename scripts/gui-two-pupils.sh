@@ -108,15 +108,6 @@ if [ "$ended" = 1 ]; then
 fi
 
 rows() { sqlite3 "$db" "$1"; }
-failed=0
-expect() {
-    if [ "$2" = "$3" ]; then
-        echo "v pořádku: $1"
-    else
-        echo "CHYBA: $1: očekáváno [$2], v databázi [$3]" >&2
-        failed=1
-    fi
-}
 expect "výsledky obou žáků" "Nováková Jana|4.A|1|5;Dvořák Petr|4.A|1|4" \
     "$(rows "SELECT FullName, Zarazeni, Vyhodnoceno, PocetZobrazenych FROM sznGVItems WHERE ForPrint = 0 ORDER BY ID" | paste -sd ';' -)"
 expect "neukončené pokusy" 0 "$(rows "SELECT Count(*) FROM sznGVItems WHERE ForPrint = 0 AND Vyhodnoceno = 0")"

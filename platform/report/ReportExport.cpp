@@ -46,23 +46,28 @@ bool writeFile(const QString &fileName, const QByteArray &bytes, QString *error)
     return false;
 }
 
-// Writes what `make` makes; what it cannot make (a picture not drawn, memory exhausted) is reported and the
-// file is left as it was.
-bool writeMade(const QString &fileName, const std::function<QByteArray()> &make, QString *error)
+// Runs `work`, which makes what goes into the file fileName; what it cannot make (a picture not drawn, memory
+// exhausted) is reported and false returned, nothing written.
+bool made(const QString &fileName, const std::function<void()> &work, QString *error)
 {
-    QByteArray bytes;
     try {
-        bytes = make();
+        work();
+        return true;
     } catch (const koException &failure) {
         if (error)
             *error = failure.Message();
-        return false;
     } catch (const std::bad_alloc &) {
         if (error)
             *error = QString::fromUtf8(_STR_OutputMemory).arg(fileName);
-        return false;
     }
-    return writeFile(fileName, bytes, error);
+    return false;
+}
+
+// Writes what `make` makes; what it cannot make is reported and the file is left as it was.
+bool writeMade(const QString &fileName, const std::function<QByteArray()> &make, QString *error)
+{
+    QByteArray bytes;
+    return made(fileName, [&] { bytes = make(); }, error) && writeFile(fileName, bytes, error);
 }
 
 QString mm(double value)
@@ -819,21 +824,15 @@ bool reportSaveXlsx(const ReportPageCache &pages, const QString &fileName, QStri
     // the pictures first: one that cannot be made leaves the file as it was
     ExportPictures pictures(pages);
     std::vector<std::tuple<lxw_row_t, lxw_col_t, ExportPictures::Placed>> placed;
-    try {
+    const auto place = [&] {
         for (const auto &[row, column, item, page] : drawn) {
             const ExportPictures::Placed picture = pictures.place(*item, page);
             if (picture.picture)
                 placed.emplace_back(lxw_row_t(indexOf(rows, row)), lxw_col_t(indexOf(columns, column)), picture);
         }
-    } catch (const koException &failure) {
-        if (error)
-            *error = failure.Message();
+    };
+    if (!made(fileName, place, error))
         return false;
-    } catch (const std::bad_alloc &) {
-        if (error)
-            *error = QString::fromUtf8(_STR_OutputMemory).arg(fileName);
-        return false;
-    }
 
     QString missing;
     if (!reportXlsxFunctions(missing)) {

@@ -93,18 +93,6 @@ QFont boldFont(QFont aFont, int aPointSize = 0)
     return aFont;
 }
 
-QString text(DataSet &aRows, const char *aField)
-{
-    const Field *field = aRows.FindField(QString::fromLatin1(aField));
-    return field && !field->IsNull() ? field->AsString() : QString();
-}
-
-int number(DataSet &aRows, const char *aField)
-{
-    const Field *field = aRows.FindField(QString::fromLatin1(aField));
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
-
 } // namespace
 
 int koVyukaPrepocitatVysledky()
@@ -145,15 +133,15 @@ int koVyukaPrepocitatVysledky()
             last = to;
             QList<Vysledek> vysledky;
             for (rows->First(); !rows->Eof(); rows->Next()) {
-                const int32_t id = number(*rows, "GID");
+                const int32_t id = koVyukaFieldNumber(*rows, "GID");
                 if (vysledky.isEmpty() || vysledky.last().ID != id) {
                     Vysledek vysledek;
                     vysledek.ID = id;
-                    vysledek.MinBodu = number(*rows, "MinBodu");
-                    vysledek.MaxBodu = number(*rows, "MaxBodu");
-                    vysledek.PocetBodu = number(*rows, "PocetBodu");
-                    vysledek.PocetZobrazenych = number(*rows, "PocetZobrazenych");
-                    vysledek.Uspesnost = number(*rows, "Uspesnost");
+                    vysledek.MinBodu = koVyukaFieldNumber(*rows, "MinBodu");
+                    vysledek.MaxBodu = koVyukaFieldNumber(*rows, "MaxBodu");
+                    vysledek.PocetBodu = koVyukaFieldNumber(*rows, "PocetBodu");
+                    vysledek.PocetZobrazenych = koVyukaFieldNumber(*rows, "PocetZobrazenych");
+                    vysledek.Uspesnost = koVyukaFieldNumber(*rows, "Uspesnost");
                     vysledky.append(vysledek);
                 }
                 if (!rows->FieldByName(QStringLiteral("ZID"))->IsNull())
@@ -193,7 +181,8 @@ bool koVyukaVyhodnotitPokus(int32_t aGVItemID)
         }
         // The examination's own rule: a question never displayed scores its minimum.
         const TkoVysledekTestu totals = koVysledekTestu(koVyukaScoredQuestions(aGVItemID));
-        const int uspesnost = CalcUspesnost(number(*item, "MinBodu"), number(*item, "MaxBodu"), totals.PocetBodu);
+        const int uspesnost =
+            CalcUspesnost(koVyukaFieldNumber(*item, "MinBodu"), koVyukaFieldNumber(*item, "MaxBodu"), totals.PocetBodu);
         // Only an attempt still unevaluated is written: a window evaluating it meanwhile wins.
         koAppServices->QueryExec(
             koVyuka,
@@ -913,18 +902,18 @@ void TfrmVyukaVysledky::LoadQuestion()
     if (count == 0)
         return;
     m_zadani->SetRecNo(m_zadaniIndex + 1);
-    lblOtazkaID->setText(text(*m_zadani, "ID"));
-    lblOtazkaOznaceni->setText(text(*m_zadani, "Oznaceni"));
-    lblOdpSpr->setText(text(*m_zadani, "SpravnaOdpoved"));
-    lblOdpZad->setText(text(*m_zadani, "ZadanaOdpoved"));
-    lblOdpBody->setText(QString::number(number(*m_zadani, "DosazenoBodu")));
+    lblOtazkaID->setText(koVyukaFieldText(*m_zadani, "ID"));
+    lblOtazkaOznaceni->setText(koVyukaFieldText(*m_zadani, "Oznaceni"));
+    lblOdpSpr->setText(koVyukaFieldText(*m_zadani, "SpravnaOdpoved"));
+    lblOdpZad->setText(koVyukaFieldText(*m_zadani, "ZadanaOdpoved"));
+    lblOdpBody->setText(QString::number(koVyukaFieldNumber(*m_zadani, "DosazenoBodu")));
     if (!m_zadani->FieldByName(QStringLiteral("Zadani"))->IsNull()) {
         dtVMItemTestZadani->SetFieldName(QStringLiteral("Zadani"));
         dtVMItemTestZadani->LoadData(m_zadani.get());
     }
     m_odpovedi = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT * FROM sznGVOdp WHERE GVZadID = ? ORDER BY ID"),
-                                          QVariantList{number(*m_zadani, "ID")});
-    pnlOdpovedi->SetTypOtazky(number(*m_zadani, "Typ"));
+                                          QVariantList{koVyukaFieldNumber(*m_zadani, "ID")});
+    pnlOdpovedi->SetTypOtazky(koVyukaFieldNumber(*m_zadani, "Typ"));
     pnlOdpovedi->LoadOdpovedi(*m_odpovedi);
     pnlOdpovedi->setMinimumHeight(pnlOdpovedi->height());
 }

@@ -1,6 +1,7 @@
 #include "koVyukaKontrolaPravidel.h"
 
 #include "koVyukaUnit.h"
+#include "koVyukaUtils.h"
 #include "koVyukaVariaceRes.h"
 
 #include <koApplicationServices.h>
@@ -16,18 +17,6 @@ namespace {
 
 // A lines shown at most in one message; the rest are counted.
 constexpr int ZpravaRadku = 15;
-
-QString text(DataSet &aRows, const char *aField)
-{
-    const Field *field = aRows.FindField(QString::fromLatin1(aField));
-    return field && !field->IsNull() ? field->AsString() : QString();
-}
-
-int number(DataSet &aRows, const char *aField)
-{
-    const Field *field = aRows.FindField(QString::fromLatin1(aField));
-    return field && !field->IsNull() ? field->AsInteger() : 0;
-}
 
 QString inList(const QList<int32_t> &aIDs)
 {
@@ -50,7 +39,7 @@ QList<int32_t> units(int32_t aUnit, bool aWithDescendants)
             koVyuka, QStringLiteral("SELECT ID FROM sznTemCelky WHERE ParentID IN (%1)").arg(inList(level)));
         level.clear();
         for (children->First(); !children->Eof(); children->Next()) {
-            const int32_t id = number(*children, "ID");
+            const int32_t id = koVyukaFieldNumber(*children, "ID");
             if (known.contains(id))
                 continue;
             known.insert(id);
@@ -80,29 +69,29 @@ void checkChapter(const Kapitola &aKapitola, QStringList &aNedostatky)
     // What the chapter forbids or chooses directly is never drawn at random.
     QSet<int32_t> excluded;
     for (rules->First(); !rules->Eof(); rules->Next()) {
-        for (int32_t id : koParseIDList(text(*rules, zakazaneField)))
+        for (int32_t id : koParseIDList(koVyukaFieldText(*rules, zakazaneField)))
             excluded.insert(id);
-        for (int32_t id : koParseIDList(text(*rules, primoField)))
+        for (int32_t id : koParseIDList(koVyukaFieldText(*rules, primoField)))
             excluded.insert(id);
     }
     const auto say = [&](const char *aFormat) {
         return QString::fromUtf8(aFormat).arg(aKapitola.Nazev);
     };
     for (rules->First(); !rules->Eof(); rules->Next()) {
-        const int32_t unit = number(*rules, "TemCelekID");
+        const int32_t unit = koVyukaFieldNumber(*rules, "TemCelekID");
         const auto unitRow = koAppServices->QueryOpen(koVyuka, QStringLiteral("SELECT Nazev FROM sznTemCelky WHERE ID = ?"),
                                                       QVariantList{unit});
         const bool unitExists = !unitRow->IsEmpty();
-        const QString unitName = unitExists ? text(*unitRow, "Nazev") : QString();
-        const QList<int32_t> primo = koParseIDList(text(*rules, primoField));
+        const QString unitName = unitExists ? koVyukaFieldText(*unitRow, "Nazev") : QString();
+        const QList<int32_t> primo = koParseIDList(koVyukaFieldText(*rules, primoField));
         // The random lines: the written test has one of all its kinds, a test up to five, each of the kinds marked.
         QList<std::pair<int, QString>> lines;
         if (aKapitola.Test) {
             for (int line = 1; line <= 5; ++line)
-                lines.append({number(*rules, QStringLiteral("AutoPocOt%1").arg(line).toLatin1().constData()),
-                              text(*rules, QStringLiteral("AutoMask%1").arg(line).toLatin1().constData())});
+                lines.append({koVyukaFieldNumber(*rules, QStringLiteral("AutoPocOt%1").arg(line).toLatin1().constData()),
+                              koVyukaFieldText(*rules, QStringLiteral("AutoMask%1").arg(line).toLatin1().constData())});
         } else {
-            lines.append({number(*rules, "AutoPocPrikladu"), QString()});
+            lines.append({koVyukaFieldNumber(*rules, "AutoPocPrikladu"), QString()});
         }
         int asked = 0;
         for (const auto &line : lines)
@@ -116,16 +105,16 @@ void checkChapter(const Kapitola &aKapitola, QStringList &aNedostatky)
         } else if (asked > 0) {
             // The questions the draw can take: those of the unit(s), of the kinds the lines with a count mark, not
             // forbidden and not chosen directly.
-            const QList<int32_t> all = units(unit, number(*rules, "AutoUseSubTemCelky") != 0);
+            const QList<int32_t> all = units(unit, koVyukaFieldNumber(*rules, "AutoUseSubTemCelky") != 0);
             const auto pool = koAppServices->QueryOpen(
                 koVyuka, QStringLiteral("SELECT ID%1 FROM %2 WHERE TemCelekID IN (%3)")
                              .arg(aKapitola.Test ? QStringLiteral(", TypOtazky") : QString(), questions, inList(all)));
             QHash<int, int> byKind;
             int any = 0;
             for (pool->First(); !pool->Eof(); pool->Next()) {
-                if (excluded.contains(number(*pool, "ID")))
+                if (excluded.contains(koVyukaFieldNumber(*pool, "ID")))
                     continue;
-                ++byKind[aKapitola.Test ? number(*pool, "TypOtazky") : 0];
+                ++byKind[aKapitola.Test ? koVyukaFieldNumber(*pool, "TypOtazky") : 0];
                 ++any;
             }
             // Each line alone, and all lines together from the kinds any of them marks.
@@ -156,7 +145,7 @@ void checkChapter(const Kapitola &aKapitola, QStringList &aNedostatky)
                 koVyuka, QStringLiteral("SELECT ID FROM %1 WHERE ID IN (%2)").arg(questions, inList(primo)));
             QSet<int32_t> found;
             for (existing->First(); !existing->Eof(); existing->Next())
-                found.insert(number(*existing, "ID"));
+                found.insert(koVyukaFieldNumber(*existing, "ID"));
             for (int32_t id : primo)
                 if (!found.contains(id))
                     aNedostatky << say(_STR_VAR_OtazkaNeexistuje).arg(id);
@@ -174,7 +163,8 @@ QStringList koVyukaNedostatkyPravidel(int32_t aVMListID)
         QVariantList{aVMListID, CONST_VMITEM_TYP_Priklady, CONST_VMITEM_TYP_Test});
     QList<Kapitola> kapitoly;
     for (chapters->First(); !chapters->Eof(); chapters->Next())
-        kapitoly.append({number(*chapters, "ID"), text(*chapters, "ALLNazev"), number(*chapters, "Typ") == CONST_VMITEM_TYP_Test});
+        kapitoly.append({koVyukaFieldNumber(*chapters, "ID"), koVyukaFieldText(*chapters, "ALLNazev"),
+                         koVyukaFieldNumber(*chapters, "Typ") == CONST_VMITEM_TYP_Test});
     for (const Kapitola &kapitola : kapitoly)
         checkChapter(kapitola, nedostatky);
     return nedostatky;

@@ -67,12 +67,21 @@ QString koVyukaScoredColumns(const QString &aAlias)
         .arg(aAlias);
 }
 
+QString koVyukaFieldText(DataSet &aRow, const char *aField)
+{
+    const Field *field = aRow.FindField(QString::fromLatin1(aField));
+    return field && !field->IsNull() ? field->AsString() : QString();
+}
+
+int koVyukaFieldNumber(DataSet &aRow, const char *aField)
+{
+    const Field *field = aRow.FindField(QString::fromLatin1(aField));
+    return field && !field->IsNull() ? field->AsInteger() : 0;
+}
+
 TkoScoredQuestion koVyukaScoredQuestion(DataSet &aRow)
 {
-    const auto number = [&aRow](const char *aName) {
-        const Field *field = aRow.FindField(QString::fromLatin1(aName));
-        return field && !field->IsNull() ? field->AsInteger() : 0;
-    };
+    const auto number = [&aRow](const char *aName) { return koVyukaFieldNumber(aRow, aName); };
     const Field *zobrazeno = aRow.FindField(QStringLiteral("Zobrazeno"));
     TkoScoringQuestion otazka;
     otazka.Typ = number("Typ");

@@ -26,6 +26,10 @@ KOVYUKA_INTF int32_t CalcUspesnost(int32_t aMinBodu, int32_t aMaxBodu, int32_t a
 // The columns a scored question is read from, for a query over sznGVZad with the alias aAlias ("z"): its points,
 // whether it was displayed, and what its least points are made of (the number of its answer rows as PocetOdp).
 KOVYUKA_INTF QString koVyukaScoredColumns(const QString &aAlias);
+// The value of the field aField of the current row as text (as a number); empty (0) when the row has no such
+// field or it is null.
+KOVYUKA_INTF QString koVyukaFieldText(DataSet &aRow, const char *aField);
+KOVYUKA_INTF int koVyukaFieldNumber(DataSet &aRow, const char *aField);
 // One scored question from the current row of a query selecting koVyukaScoredColumns.
 KOVYUKA_INTF TkoScoredQuestion koVyukaScoredQuestion(DataSet &aRow);
 // The scored questions of the generated test aGVItemID, in their order; summed by koVysledekTestu they give the
