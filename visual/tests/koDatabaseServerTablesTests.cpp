@@ -98,6 +98,11 @@ protected:
 
 } // namespace
 
+// The cases about the pages, log and pack of the embedded engine's file, which a database server has not.
+class EmbeddedTablesTest : public TablesTest
+{
+};
+
 TEST_P(TablesTest, ADeclaredTableIsCreatedAndRestructuredKeepingItsData)
 {
     TestModule module("koVyuka");
@@ -373,10 +378,8 @@ enum class Tree { Table, Index };
 // in it they come back whole, otherwise they are kept with their key and name in sznTemCelky_Failed and
 // counted. Rows that can't even be counted (no index) leave the table as it was and fail it by name, so that
 // nothing is packed. Each mended database then packs to a file the engine's own check finds sound.
-TEST_P(TablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
+TEST_P(EmbeddedTablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
 {
-    if (GetParam() != TestEngine::Sqlite)
-        GTEST_SKIP() << "pages of a file: the embedded engine only";
     const struct
     {
         const char *name;
@@ -579,10 +582,8 @@ TEST_P(TablesTest, RecoveryOfRealPageDamageRestoresOrCountsEveryRow)
 // once: the rebuilt table and its new indexes wait in the engine's log through the recovery and the reindex,
 // which leaves out the tables the recovery rebuilt (their indexes were just made from their rows) and
 // reindexes the others; the pack then writes the file, which alone (without its log) holds the mended data.
-TEST_P(TablesTest, ARepairRunWritesTheFileOnceAtThePackAndReindexesOnlyWhatTheRecoveryDidNotBuild)
+TEST_P(EmbeddedTablesTest, ARepairRunWritesTheFileOnceAtThePackAndReindexesOnlyWhatTheRecoveryDidNotBuild)
 {
-    if (GetParam() != TestEngine::Sqlite)
-        GTEST_SKIP() << "pages and log of a file: the embedded engine only";
     TestModule module("koVyuka");
     TkoTableDef &def = module.table("sznTemCelky");
     TestModule::field(def, "Nazev", koftString, 60);
@@ -696,10 +697,8 @@ TEST_P(TablesTest, ARepairRunWritesTheFileOnceAtThePackAndReindexesOnlyWhatTheRe
 // The pack of the embedded engine's file runs inside the engine for as long as the file is large: meanwhile
 // the program's events keep being processed (a timer of the window goes on firing) and the window is told
 // of progress; a cancel from the window interrupts the pack, which leaves the file as it was.
-TEST_P(TablesTest, APackKeepsEventsFlowingAndACancelInterruptsIt)
+TEST_P(EmbeddedTablesTest, APackKeepsEventsFlowingAndACancelInterruptsIt)
 {
-    if (GetParam() != TestEngine::Sqlite)
-        GTEST_SKIP() << "a database server packs on its own";
     ASSERT_TRUE(createValueTable("tVelka"));
     data().transactionStart();
     data().execDirect(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 199999) "
@@ -930,6 +929,8 @@ TEST_P(TablesTest, ForeignLocalTablesAreReadOnlyAndOnlyTheDeclaredTable)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TablesTest, ::testing::Values(TestEngine::Sqlite, TestEngine::Postgres),
+                         [](const auto &info) { return testEngineName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Embedded, EmbeddedTablesTest, ::testing::Values(TestEngine::Sqlite),
                          [](const auto &info) { return testEngineName(info.param); });
 
 // The database server stopped during a maintenance run, longer than the connect time-out: the tables after it
