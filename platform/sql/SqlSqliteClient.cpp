@@ -155,11 +155,15 @@ void SqlSqliteClient::StatementDeleter::operator()(sqlite3_stmt *stmt) const
 
 SqlSqliteClient::SqlSqliteClient(const SqlDialect &dialect, sqlite3 *handle) : m_dialect(dialect), m_handle(handle)
 {
+    // Statements prepared before (by the driver while it opened the database) were checked by nothing.
+    expireStatements();
 }
 
 SqlSqliteClient::~SqlSqliteClient()
 {
     forgetStatements();
+    // The handle may outlive the client (the driver closes it later): nothing may ask the client then.
+    sqlite3_set_authorizer(m_handle, nullptr, nullptr);
 }
 
 bool SqlSqliteClient::readRows(const QString &sql, const std::vector<SqlFieldType> &types, const QList<int> &targets,
@@ -785,19 +789,35 @@ SqlPipelineResult SqlSqliteClient::readingEnded(sqlite3_stmt *stmt, int rc)
     return out;
 }
 
-namespace {
-
-int askGuard(void *aGuard, int aAction, const char *aArg1, const char *aArg2, const char *aDatabase, const char *)
+int SqlSqliteClient::authorize(void *client, int action, const char *arg1, const char *arg2, const char *database,
+                               const char *)
 {
-    return static_cast<const SqlStatementGuard *>(aGuard)->allowsSqliteAction(aAction, aArg1, aArg2, aDatabase)
-               ? SQLITE_OK
-               : SQLITE_DENY;
+    auto *self = static_cast<SqlSqliteClient *>(client);
+    if (!self->m_guard) {
+        self->m_preparedUnguarded = true;
+        return SQLITE_OK;
+    }
+    return self->m_guard->allowsSqliteAction(action, arg1, arg2, database) ? SQLITE_OK : SQLITE_DENY;
 }
 
-} // namespace
+void SqlSqliteClient::expireStatements()
+{
+    // Setting an authorizer expires every prepared statement of the connection, whichever prepared it (the
+    // driver's queries included): each is prepared again, with the guard then in scope, when it next runs.
+    sqlite3_set_authorizer(m_handle, authorize, this);
+    m_checkedAgainst.reset();
+    m_preparedUnguarded = false;
+}
 
 bool SqlSqliteClient::setStatementGuard(const SqlStatementGuard *guard)
 {
-    sqlite3_set_authorizer(m_handle, guard ? askGuard : nullptr, const_cast<SqlStatementGuard *>(guard));
+    m_guard = guard;
+    // Leaving a scope needs nothing: what a guard let through, the system's own code may run too.
+    if (!guard)
+        return true;
+    if (m_preparedUnguarded || !m_checkedAgainst || !(*m_checkedAgainst == *guard)) {
+        expireStatements();
+        m_checkedAgainst = *guard;
+    }
     return true;
 }

@@ -2,10 +2,13 @@
 
 #include "SqlClient.h"
 
+#include "SqlStatementGuard.h"
+
 #include <QHash>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class SqlDialect;
@@ -60,7 +63,11 @@ public:
     // has nothing to do. The step reads under a read transaction of its own, so the file cannot shrink under
     // it.
     bool warmUpStep() override;
-    // Through the engine's authorizer, which it asks while it prepares each statement.
+    // Through the engine's authorizer, which it asks while it prepares each statement. The authorizer is the
+    // client's own, installed once: it asks the guard in scope when there is one. Installing an authorizer
+    // expires every prepared statement of the connection (each is prepared again, and so checked, before it next
+    // runs); that is done when a guard comes into scope and a kept statement may not have been checked against
+    // one like it (prepared with no guard in scope, or under another guard), and only then.
     bool setStatementGuard(const SqlStatementGuard *guard) override;
     static constexpr qint64 WarmUpSliceBytes = qint64(1) << 20;
 
@@ -90,8 +97,20 @@ private:
     // then reset and unbound for its next run.
     SqlPipelineResult readingEnded(sqlite3_stmt *stmt, int rc);
 
+    // The engine's question about one step of a statement being prepared.
+    static int authorize(void *client, int action, const char *arg1, const char *arg2, const char *database,
+                         const char *trigger);
+    // Makes every prepared statement of the connection be prepared again before it next runs.
+    void expireStatements();
+
     const SqlDialect &m_dialect;
     sqlite3 *m_handle;
+    // The guard in scope now (nullptr outside a scope: the system's own statements, which are not held).
+    const SqlStatementGuard *m_guard = nullptr;
+    // What the statements prepared since they were last expired have been checked against: a guard equal to
+    // m_checkedAgainst, unless m_preparedUnguarded (one was prepared with no guard in scope).
+    std::optional<SqlStatementGuard> m_checkedAgainst;
+    bool m_preparedUnguarded = false;
     static inline int s_busy = 0;
     QHash<QString, sqlite3_stmt *> m_prepared;
     // The kept statements run lately, found again by the storage of their text without hashing it (a caller

@@ -24,6 +24,8 @@ public:
     bool allowsSqliteAction(int aAction, const char *aArg1, const char *aArg2, const char *aDatabase) const;
     // Reads the statement's text: empty when it is allowed, else what is refused (for the message).
     QString checkText(const QString &aSql) const;
+    // Guards that refuse the same give the same answers.
+    bool operator==(const SqlStatementGuard &aOther) const { return m_refusedTables == aOther.m_refusedTables; }
 
 private:
     QSet<QString> m_refusedTables;

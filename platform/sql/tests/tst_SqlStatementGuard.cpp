@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <optional>
+
 namespace {
 
 class SqlStatementGuardTest : public SqlEngineTest
@@ -71,6 +73,67 @@ TEST_P(SqlStatementGuardTest, OnlyTheTablesAndStatementsOfModulesRun)
     // Outside the scope the system's own statements run as ever.
     conn->exec(QStringLiteral("UPDATE ucty SET skupina = 6"));
     EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT skupina FROM ucty WHERE id = 1")).toInt(), 6);
+}
+
+// Statements stay prepared between runs (the system reads the same pages and writes the same rows again and
+// again): one prepared under no guard, or under a guard that let it through, runs under a guard that refuses it
+// only after that guard has checked it. A guard refusing what another did not is refused each time, however often
+// the statement ran before; a guard like the last one lets through what that one did.
+TEST_P(SqlStatementGuardTest, AStatementKeptPreparedIsCheckedByTheGuardItRunsUnder)
+{
+    const SqlStatementGuard refusesAccounts({QStringLiteral("ucty")});
+    const SqlStatementGuard refusesBooks({QStringLiteral("kniha")});
+    const SqlStatementGuard alsoRefusesAccounts({QStringLiteral("UCTY")});
+    const QString read = QStringLiteral("SELECT skupina FROM ucty WHERE id = ?");
+    const QString write = QStringLiteral("UPDATE ucty SET skupina = ? WHERE id = 1");
+    // True when the statement ran (through the kept statements of the layer's reading and writing), false when
+    // it was refused; no guard is the system's own code.
+    const auto runs = [this](const SqlStatementGuard *aGuard, const QString &aSql, const QVariantList &aParams) {
+        try {
+            std::optional<SqlConnection::GuardScope> scope;
+            if (aGuard)
+                scope.emplace(*conn, *aGuard, aSql);
+            if (aSql.startsWith(QStringLiteral("SELECT"))) {
+                QList<SqlResultColumn> columns;
+                RowBuffer rows;
+                conn->query(aSql, aParams, columns, rows);
+            } else {
+                conn->exec(aSql, aParams);
+            }
+            return true;
+        } catch (const koDBException &) {
+            return false;
+        }
+    };
+    const struct
+    {
+        const SqlStatementGuard *guard;
+        const QString &sql;
+        int value;
+        bool runs;
+    } steps[] = {
+        {nullptr, read, 1, true},
+        {nullptr, write, 7, true},
+        {&refusesAccounts, read, 1, false},
+        {&refusesAccounts, write, 8, false},
+        {&refusesBooks, read, 1, true},
+        {&refusesBooks, write, 9, true},
+        {&refusesAccounts, read, 1, false},
+        {&refusesAccounts, write, 10, false},
+        {&refusesBooks, read, 1, true},
+        {&alsoRefusesAccounts, write, 11, false},
+        {&refusesAccounts, read, 1, false},
+        {nullptr, read, 1, true},
+        {&refusesAccounts, read, 1, false},
+        {&refusesBooks, write, 12, true},
+        {&refusesBooks, write, 13, true},
+    };
+    int step = 0;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(++step);
+        EXPECT_EQ(runs(s.guard, s.sql, {s.value}), s.runs) << qPrintable(s.sql);
+    }
+    EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT skupina FROM ucty WHERE id = 1")).toInt(), 13);
 }
 
 SQL_ENGINE_TESTS(SqlStatementGuardTest);
