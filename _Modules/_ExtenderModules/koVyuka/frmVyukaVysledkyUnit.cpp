@@ -588,8 +588,10 @@ TkoGrid *TfrmVyukaVysledky::CreateList(QWidget *aParent, const QString &aName, T
     // The database sorts the rows; the list keeps them in the order they were read.
     view->SetCompareHandler([view](int aColumn, int aLeft, int aRight, int &aResult) {
         // The grid turns the result round for a descending key: the rows still come out as read.
+        // Read as a constant list: a loop over the temporary would copy the keys on every comparison.
         Qt::SortOrder order = Qt::AscendingOrder;
-        for (const GridSortKey &key : view->SortKeys())
+        const QList<GridSortKey> keys = view->SortKeys();
+        for (const GridSortKey &key : keys)
             if (key.column == aColumn)
                 order = key.order;
         aResult = order == Qt::DescendingOrder ? aRight - aLeft : aLeft - aRight;
