@@ -55,16 +55,19 @@ QString driverText(sqlite3_stmt *stmt, int column, const char *text, qsizetype s
 
 // The short texts of one column read lately (marks, codes, flags repeat from row to row), each decoded once
 // and then shared by the rows that hold it. A column whose short texts seldom repeat stops being looked up.
+// Texts are decoded as the driver decodes them, or (`asUtf8`) as plain UTF-8, as the typed readings do.
 class ShortTexts
 {
 public:
     static constexpr qsizetype MostBytes = 15;
 
+    explicit ShortTexts(bool asUtf8 = false) : m_asUtf8(asUtf8) {}
+
     // The text of `size` (at most MostBytes) bytes, from the cache or decoded and kept.
     QString text(sqlite3_stmt *stmt, int column, const char *bytes, qsizetype size)
     {
         if (m_lookups >= Trial && m_hits < m_lookups / 2)
-            return driverText(stmt, column, bytes, size);
+            return decode(stmt, column, bytes, size);
         ++m_lookups;
         for (int i = 0; i < m_filled; ++i) {
             const Entry &entry = m_entries[size_t(i)];
@@ -78,7 +81,7 @@ public:
         m_filled = std::max(m_filled, m_next == 0 ? Entries : m_next);
         std::memcpy(entry.bytes, bytes, size_t(size));
         entry.size = size;
-        entry.text = driverText(stmt, column, bytes, size);
+        entry.text = decode(stmt, column, bytes, size);
         return entry.text;
     }
 
@@ -91,6 +94,12 @@ private:
         qsizetype size = 0;
         QString text;
     };
+    QString decode(sqlite3_stmt *stmt, int column, const char *bytes, qsizetype size) const
+    {
+        return m_asUtf8 ? QString::fromUtf8(bytes, size) : driverText(stmt, column, bytes, size);
+    }
+
+    bool m_asUtf8;
     std::array<Entry, Entries> m_entries;
     int m_next = 0;
     int m_filled = 0;
@@ -629,7 +638,9 @@ FieldType declaredType(const char *declared, int &size)
 
 // A value of a column typed `type` in its dataset form. A declared integer holding a value beyond 32 bits
 // comes as a 64-bit integer and sets `wide`.
-QVariant typedValue(FieldType type, sqlite3_stmt *stmt, int column, const SqlDialect &dialect, bool &wide)
+// Short texts come through `shortTexts`, the column's cache, where there is one.
+QVariant typedValue(FieldType type, sqlite3_stmt *stmt, int column, const SqlDialect &dialect, bool &wide,
+                    ShortTexts *shortTexts = nullptr)
 {
     const int kind = sqlite3_column_type(stmt, column);
     if (kind == SQLITE_NULL)
@@ -650,8 +661,13 @@ QVariant typedValue(FieldType type, sqlite3_stmt *stmt, int column, const SqlDia
     case FieldType::Float:
         return kind == SQLITE_INTEGER || kind == SQLITE_FLOAT ? QVariant(sqlite3_column_double(stmt, column))
                                                               : QVariant(columnValue(stmt, column).toDouble());
-    case FieldType::String:
-        return columnText(stmt, column);
+    case FieldType::String: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, column));
+        const qsizetype size = sqlite3_column_bytes(stmt, column);
+        if (shortTexts && size > 0 && size <= ShortTexts::MostBytes)
+            return shortTexts->text(stmt, column, text, size);
+        return QString::fromUtf8(text, size);
+    }
     case FieldType::Blob: {
         const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, column));
         return QByteArray(data, sqlite3_column_bytes(stmt, column));
@@ -727,12 +743,13 @@ SqlPipelineResult SqlSqliteClient::readQuery(const QList<QByteArray> &commands, 
     const int count = int(columns.size());
     rows.SetWidth(count);
     std::vector<char> wide(count, 0);
+    std::vector<ShortTexts> shortTexts(size_t(count), ShortTexts(true));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVariant *row = rows.Add();
         for (int j = 0; j < count; ++j) {
             bool isWide = false;
-            row[j] = typedValue(columns[j].type, stmt, j, m_dialect, isWide);
+            row[j] = typedValue(columns[j].type, stmt, j, m_dialect, isWide, &shortTexts[size_t(j)]);
             wide[j] = wide[j] || isWide;
         }
     }
