@@ -12,6 +12,9 @@
 
 namespace {
 const QString kPathSeparator = QStringLiteral("\x1f");
+// What a header shows of a section.
+constexpr int kHeaderRoles[] = {Qt::DisplayRole,   Qt::DecorationRole, Qt::ToolTipRole, Qt::FontRole,
+                                Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::SizeHintRole};
 }
 
 GridGroupModel::GridGroupModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
@@ -28,6 +31,7 @@ void GridGroupModel::SetSourceModel(QAbstractItemModel *source)
     Connect();
     BuildGroups();
     endResetModel();
+    RememberHeader();
 }
 
 void GridGroupModel::Connect()
@@ -41,6 +45,7 @@ void GridGroupModel::Connect()
     m_connections << connect(s, &QAbstractItemModel::modelReset, this, [this] {
         BuildGroups();
         endResetModel();
+        RememberHeader();
     });
     // A resort: flat, the rows keep their records; grouped, the records find their groups again.
     m_connections << connect(s, &QAbstractItemModel::layoutAboutToBeChanged, this,
@@ -86,7 +91,52 @@ void GridGroupModel::Connect()
             EndRegroup();
     });
     m_connections << connect(s, &QAbstractItemModel::dataChanged, this, &GridGroupModel::SourceDataChanged);
-    m_connections << connect(s, &QAbstractItemModel::headerDataChanged, this, &QAbstractItemModel::headerDataChanged);
+    m_connections << connect(s, &QAbstractItemModel::headerDataChanged, this, &GridGroupModel::SourceHeaderDataChanged);
+}
+
+QVariantList GridGroupModel::HeaderShown(int section) const
+{
+    QVariantList shown;
+    for (const int role : kHeaderRoles)
+        shown << m_source->headerData(section, Qt::Horizontal, role);
+    return shown;
+}
+
+// The views read the whole header when the model is set or reset.
+void GridGroupModel::RememberHeader()
+{
+    m_toldHeader.clear();
+    for (int section = 0; m_source && section < columnCount(); ++section)
+        m_toldHeader << HeaderShown(section);
+}
+
+// Qt's sort model tells that its horizontal header changed whenever its rows go from none to some or back (it reads
+// the header another way then), though the captions are the same; a header told so measures every caption again,
+// and a grid whose rows are read anew would do that on every reading. So a change is passed on only when the
+// sections show something other than what the views were last told.
+void GridGroupModel::SourceHeaderDataChanged(Qt::Orientation orientation, int first, int last)
+{
+    const int count = columnCount();
+    if (orientation != Qt::Horizontal || !m_source || first < 0 || last < first || last >= count) {
+        emit headerDataChanged(orientation, first, last);
+        return;
+    }
+    if (m_toldHeader.size() != count) {
+        RememberHeader();
+        emit headerDataChanged(orientation, first, last);
+        return;
+    }
+    bool changed = false;
+    for (int section = first; section <= last; ++section) {
+        QVariantList shown = HeaderShown(section);
+        // A value that cannot be compared (an icon) is never equal: the change is passed on.
+        if (shown != m_toldHeader[section]) {
+            m_toldHeader[section] = std::move(shown);
+            changed = true;
+        }
+    }
+    if (changed)
+        emit headerDataChanged(orientation, first, last);
 }
 
 void GridGroupModel::SourceDataChanged(const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles)

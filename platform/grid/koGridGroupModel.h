@@ -87,6 +87,9 @@ private:
     void SourceRowsAboutToBeRemoved(int first, int last);
     void SourceRowsRemoved(int first, int last);
     void SourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
+    void SourceHeaderDataChanged(Qt::Orientation orientation, int first, int last);
+    QVariantList HeaderShown(int section) const;
+    void RememberHeader();
     void BeginRegroup();
     void EndRegroup();
     void SourceLayoutAboutToBeChanged();
@@ -109,6 +112,8 @@ private:
 
     QPointer<QAbstractItemModel> m_source;
     QList<QMetaObject::Connection> m_connections;
+    // What the views were last told the columns' captions show, per section (empty: not told yet).
+    QList<QVariantList> m_toldHeader;
     QList<int> m_groupColumns;
     std::unique_ptr<Node> m_root;
     std::vector<std::pair<Node *, int>> m_placeOf; // per source row: its group and position, when grouped

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -194,6 +195,39 @@ TEST_F(GridModels, PostsAppendsAndDeletesArriveInPlace)
     EXPECT_EQ(removed.first().at(1).toInt(), 1);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(Names(), Split("Adéla Cyril"));
+}
+
+// The views measure every caption again when told the header changed: rows coming and going (from none to some
+// and back, as when a list is read anew) tell them nothing, a caption that changed is told.
+TEST_F(GridModels, TheHeaderIsToldOnlyOfCaptionsThatChanged)
+{
+    QSignalSpy told(&group, &QAbstractItemModel::headerDataChanged);
+    table.Add(QStringLiteral("Adam"), 1);
+    table.Add(QStringLiteral("Bára"), 2);
+    table.First();
+    table.Delete();
+    table.Delete();
+    table.Add(QStringLiteral("Cyril"), 3);
+    ASSERT_EQ(Names(), Split("Cyril"));
+    EXPECT_EQ(told.count(), 0);
+
+    QStandardItemModel plain(0, 2);
+    plain.setHorizontalHeaderLabels({QStringLiteral("Jméno"), QStringLiteral("Třída")});
+    QSortFilterProxyModel sorted;
+    sorted.setSourceModel(&plain);
+    GridGroupModel plainGroup;
+    plainGroup.SetSourceModel(&sorted);
+    QSignalSpy plainTold(&plainGroup, &QAbstractItemModel::headerDataChanged);
+    plain.appendRow({new QStandardItem(QStringLiteral("Adam")), new QStandardItem(QStringLiteral("1.A"))});
+    plain.removeRow(0);
+    plain.appendRow({new QStandardItem(QStringLiteral("Bára")), new QStandardItem(QStringLiteral("2.B"))});
+    EXPECT_EQ(plainTold.count(), 0);
+    plain.setHeaderData(1, Qt::Horizontal, QStringLiteral("Ročník"));
+    ASSERT_EQ(plainTold.count(), 1);
+    EXPECT_EQ(plainTold.first().at(1).toInt(), 1);
+    EXPECT_EQ(plainGroup.headerData(1, Qt::Horizontal).toString(), QStringLiteral("Ročník"));
+    plain.setHeaderData(1, Qt::Horizontal, QStringLiteral("Třída"));
+    EXPECT_EQ(plainTold.count(), 2);
 }
 
 TEST_F(GridModels, APostThatMovesARowInTheIndexIsAMove)
