@@ -8,13 +8,14 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <iterator>
 #include <functional>
 
 namespace {
 const QString kPathSeparator = QStringLiteral("\x1f");
-// What a header shows of a section.
-constexpr int kHeaderRoles[] = {Qt::DisplayRole,   Qt::DecorationRole, Qt::ToolTipRole, Qt::FontRole,
-                                Qt::TextAlignmentRole, Qt::ForegroundRole, Qt::BackgroundRole, Qt::SizeHintRole};
+// What a header shows of a section and measures (a tooltip is read when it is shown).
+constexpr int kHeaderRoles[] = {Qt::DisplayRole,    Qt::DecorationRole, Qt::FontRole,    Qt::TextAlignmentRole,
+                                Qt::ForegroundRole, Qt::BackgroundRole, Qt::SizeHintRole};
 }
 
 GridGroupModel::GridGroupModel(QObject *parent) : QAbstractItemModel(parent), m_root(std::make_unique<Node>()) {}
@@ -97,6 +98,7 @@ void GridGroupModel::Connect()
 QVariantList GridGroupModel::HeaderShown(int section) const
 {
     QVariantList shown;
+    shown.reserve(qsizetype(std::size(kHeaderRoles)));
     for (const int role : kHeaderRoles)
         shown << m_source->headerData(section, Qt::Horizontal, role);
     return shown;
@@ -128,10 +130,13 @@ void GridGroupModel::SourceHeaderDataChanged(Qt::Orientation orientation, int fi
     }
     bool changed = false;
     for (int section = first; section <= last; ++section) {
-        QVariantList shown = HeaderShown(section);
+        const QVariantList &told = m_toldHeader[section];
         // A value that cannot be compared (an icon) is never equal: the change is passed on.
-        if (shown != m_toldHeader[section]) {
-            m_toldHeader[section] = std::move(shown);
+        bool same = told.size() == qsizetype(std::size(kHeaderRoles));
+        for (size_t i = 0; same && i < std::size(kHeaderRoles); ++i)
+            same = m_source->headerData(section, Qt::Horizontal, kHeaderRoles[i]) == told[qsizetype(i)];
+        if (!same) {
+            m_toldHeader[section] = HeaderShown(section);
             changed = true;
         }
     }
