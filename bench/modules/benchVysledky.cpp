@@ -28,36 +28,47 @@
 //   against one set-based UPDATE computing the same totals through libsqlite3 or libpq. Goal: at most 5x.
 // Goal for opening and the name filter: under 1 s and at most 3x the bare SELECT.
 //
-// Measured on the shared 8-core machine under the load of other builds, two runs (run 1 / run 2), milliseconds,
-// with x_bare (the SELECT run in turns with it) and the warm bare SELECT's time:
-//                        SQLite 100k       PostgreSQL 100k   SQLite 1M         PostgreSQL 1M
-//   bare SELECT (warm)   0.12 / 0.31       0.55 / 0.39       0.22 / 0.29       0.40 / 0.78
-//   Otevreni             16.2 / 22.0       22.7 / 19.7       50.9 / 41.5       15.8 / 26.0
-//     x_bare             26x / 32x         7.6x / 9.4x       69x / 21x         5.9x / 9.5x
-//     rss_MB             3.4 / 3.4         0 / 0             2.4 / 2.4         0 / 0.01
-//   plain dialog         10.5 / 26.3       24.2 / 14.7       29.5 / 30.9       12.8 / 13.7
-//     x_bare             34x / 49x         32x / 16x         74x / 56x         16x / 5.6x
-//     window / dialog    1.5 / 0.84        0.94 / 1.3        1.7 / 1.3         1.2 / 1.9
-//   NacteniStranky       1.12 / 1.67       2.76 / 3.02       1.97 / 2.95       2.99 / 1.95
-//     x_bare             3.8x / 3.8x       2.0x / 1.6x       4.7x / 3.8x       1.4x / 0.84x
-//   DotazStranky         0.27 / 0.35       2.85 / 1.78       0.70 / 0.69       1.45 / 0.96
-//     x_bare             1.2x / 1.5x       0.94x / 1.0x      3.1x / 2.9x       2.5x / 0.79x
-//   FiltrJmena           21.1 / 22.2       57.4 / 67.8       73.7 / 127        81.2 / 86.4
-//     bare SELECT (warm) 41.8 / 50.4       39.7 / 42.7       342 / 479         318 / 331
-//     x_bare             0.48x / 0.32x     0.95x / 1.2x      0.19x / 0.28x     0.22x / 0.21x
+// Measured on the shared 8-core machine under the load of other builds (load average 4.0-4.1), three runs
+// (run 1 / run 2 / run 3), milliseconds, with x_bare (the SELECT run in turns with it) and the warm bare SELECT's time:
+//                        SQLite 100k          PostgreSQL 100k      SQLite 1M            PostgreSQL 1M
+//   bare SELECT (warm)   0.13 / 0.15 / 0.15   0.27 / 0.56 / 0.45   0.15 / 0.16 / 0.12   0.46 / 0.61 / 0.39
+//   Otevreni             12.2 / 14.6 / 15.6   11.4 / 16.3 / 14.3   15.3 / 23.3 / 11.0   13.5 / 12.9 / 16.4
+//     x_bare             24x / 23x / 20x      10x / 7.4x / 9.9x    23x / 18x / 23x      6.6x / 6.1x / 8.2x
+//     rss_MB             3.4 / 3.4 / 3.4      0 / 0 / 0            2.4 / 2.4 / 2.4      0 / 0.01 / 0
+//   plain dialog         7.6 / 8.7 / 8.8      7.6 / 13.6 / 10.5    13.4 / 14.7 / 8.1    8.4 / 9.9 / 10.5
+//     x_bare             28x / 27x / 24x      16x / 12x / 13x      27x / 24x / 30x      14x / 13x / 10x
+//     window / dialog    1.6 / 1.7 / 1.8      1.5 / 1.2 / 1.4      1.1 / 1.6 / 1.4      1.6 / 1.3 / 1.6
+//   NacteniStranky       0.71 / 0.75 / 0.97   1.07 / 2.07 / 1.27   1.14 / 1.28 / 0.77   1.72 / 1.89 / 1.77
+//     x_bare             2.5x / 2.6x / 2.7x   1.9x / 2.1x / 2.5x   2.9x / 3.1x / 2.9x   1.5x / 1.6x / 1.7x
+//   DotazStranky         0.20 / 0.23 / 0.19   0.42 / 0.89 / 0.80   0.44 / 0.23 / 0.20   0.78 / 0.64 / 0.76
+//     x_bare             1.4x / 1.5x / 1.4x   1.5x / 0.89x / 2.1x  1.6x / 1.4x / 1.5x   1.1x / 1.0x / 1.2x
+//   FiltrJmena           16.1 / 15.7 / 16.3   28.9 / 30.9 / 41.7   57.5 / 59.5 / 35.5   58.0 / 73.5 / 62.6
+//     bare SELECT (warm) 31.1 / 27.0 / 29.9   22.2 / 22.9 / 23.0   205 / 228 / 194      218 / 244 / 345
+//     x_bare             0.52x / 0.51x / 0.52x 1.4x / 0.71x / 1.7x 0.15x / 0.26x / 0.19x 0.26x / 0.30x / 0.19x
 // Opening and the name filter are under 1 s at both sizes on both engines, and memory does not grow with the
 // results. The name filter is within 3x of its bare SELECT. Opening is not within 3x of the page SELECT, and cannot
-// be for any window: the SELECT takes 0.1-3 ms, while making, laying out and drawing a window with a table of one
-// page takes 10-30 ms, as the plain dialog shows (5.6-74x); the window costs 0.84-1.9x that dialog.
-// The window's own data work (NacteniStranky) is within 3x on PostgreSQL (0.84-2.0x) but 3.8-4.7x on SQLite,
-// where the bare page SELECT is an in-process index walk of 0.12-0.41 ms. A profile of NacteniStranky on SQLite
-// (perf, 100k) splits it into: the statement stepping itself, the bare SELECT's work (about 16 %); the statement
-// prepared again on every call (about 7 %), because the services' statement guard installs and removes an SQLite
-// authorizer around every statement, which expires every prepared statement of the connection; the 1,600 values
-// of a page typed into the dataset (texts, numbers, date and time; about 20 %); the rows of the list's table
-// removed and the new ones inserted, and the grid's models, focus and commands following (about 25 %); and the
-// view's row layout, forced when the first row is focused (the first row's and the header's text metrics, about
-// 23 %, work the first drawing would otherwise do). Each of these is about the size of the bare SELECT itself.
+// be for any window: the SELECT takes 0.1-0.6 ms, while making, laying out and drawing a window with a table of one
+// page takes 8-15 ms, as the plain dialog shows (10-30x); the window costs 1.1-1.8x that dialog.
+// The window's own data work (NacteniStranky) is within 3x on PostgreSQL (1.5-2.5x) and on SQLite at 100,000
+// results (2.5-2.7x); at 1,000,000 on SQLite it is 2.9-3.1x. It was 3.8-4.7x on SQLite; what went:
+// - The statement prepared again on every call (the services' guard installed and removed an SQLite authorizer
+//   around every statement, which expires every prepared statement of the connection). The SQLite client now
+//   installs its authorizer once, which asks the guard in scope, and expires the prepared statements when a guard
+//   comes into scope that they may not have been checked against (one was prepared with no guard in scope, or
+//   under a guard refusing other tables): a statement kept prepared never runs under a guard that has not
+//   checked it. The services' guard is the same from call to call, so the page statement stays prepared.
+// - The header's captions measured again on every reading: Qt's sort model tells that its horizontal header
+//   changed whenever its rows go from none to some or back, which emptying the list and filling it does twice, and
+//   the layout then measured all captions again. The grid's models pass a header change on only when the captions
+//   show something else.
+// - Per value and per row: the short texts of a page (test, class, computer, user) are decoded once and shared by
+//   the rows that repeat them, and the list's order handler no longer copies the sort keys on every comparison.
+// The view's row layout, forced when the first row is focused, is not done twice: the first drawing after it lays
+// out nothing again (a profile of the drawing shows no layout), and it cannot be left out, as focusing a row of a
+// shown view asks where that row is (selecting it alone does, without scrolling to it). What it costs now is the
+// first row's text metrics, from which the view of rows of one height takes their height. What is left besides
+// the statement (DotazStranky, 0.2 ms of 0.7-1.3 ms) is the rows of the list's table removed and the new ones
+// inserted, with the grid's models, focus and commands following each, and that layout.
 #include <frmVyukaVysledkyUnit.h>
 
 #include <koApplicationServices.h>
