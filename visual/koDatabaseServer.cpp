@@ -238,15 +238,17 @@ bool TkoDatabaseServer::connectEmbedded()
     return openAliasFile(AliasPathData, AliasNameData, m_data) && openAliasFile(AliasPathSystem, AliasNameSystem, m_system);
 }
 
-bool TkoDatabaseServer::tryRemote(const QString &host, int port)
+bool TkoDatabaseServer::tryRemote(const QString &host, int port, QString &systemError)
 {
     try {
-        m_data = m_connector->OpenRemote(host, port, AliasNameData);
+        // Both at once: the Internal database's session starts while the Data one's does.
+        m_data = m_connector->OpenRemoteBoth(host, port, AliasNameData, AliasNameSystem, m_system, systemError);
     } catch (const koException &e) {
         qInfo().noquote() << text(_STR_ServerNotReached)
                                  .arg(host.isEmpty() ? text(_STR_ServerDefaultHost) : host)
                                  .arg(port > 0 ? QStringLiteral(":%1").arg(port) : QString(), e.Message());
         m_data.reset();
+        m_system.reset();
         return false;
     }
     return m_data != nullptr;
@@ -257,18 +259,19 @@ bool TkoDatabaseServer::connectRemote()
     QString host;
     int port = 0;
     bool reached = false;
+    QString systemError;
 
     TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithTCPIP));
     const QString custom = TriggerGetCustomTCPIPConnectionInfo();
     if (!custom.trimmed().isEmpty()) {
         parseServerName(custom, host, port);
-        reached = tryRemote(host, port);
+        reached = tryRemote(host, port, systemError);
     }
     if (!reached) {
         TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithNamedPipe));
         host = LocalSocketFolder;
         port = 0;
-        reached = tryRemote(host, port);
+        reached = tryRemote(host, port, systemError);
     }
     if (!reached) {
         TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithRegisteredCOM));
@@ -278,7 +281,7 @@ bool TkoDatabaseServer::connectRemote()
         TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithTCPIP));
         host.clear();
         port = 0;
-        reached = tryRemote(host, port);
+        reached = tryRemote(host, port, systemError);
     }
     if (!reached) {
         QString serverName;
@@ -286,18 +289,14 @@ bool TkoDatabaseServer::connectRemote()
         LoadTCPIPServerName(serverName, address);
         if (!serverName.trimmed().isEmpty() || !address.trimmed().isEmpty()) {
             parseServerName(serverName + QLatin1Char('@') + address, host, port);
-            reached = tryRemote(host, port);
+            reached = tryRemote(host, port, systemError);
         }
     }
     if (!reached)
         return false;
     // The server is reached; the Internal database must be there as well.
-    try {
-        m_system = m_connector->OpenRemote(host, port, AliasNameSystem);
-    } catch (const koException &e) {
-        TriggerShowError(e.Message());
-        return false;
-    }
+    if (!m_system && !systemError.isEmpty())
+        TriggerShowError(systemError);
     return m_system != nullptr;
 }
 
