@@ -182,12 +182,11 @@ QString SqlConnection::openPrepared(QSqlDatabase &db)
 std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
 {
     const SqlDialect *dialect = SqlDialect::forDriver(db.driverName());
-    if (!db.isValid() || !dialect)
-        return opened(db, dialect, QString());
-    return opened(db, dialect, openDatabase(db, *dialect));
+    const QString reason = db.isValid() && dialect ? openDatabase(db, *dialect) : QString();
+    return opened(db, dialect, reason);
 }
 
-std::unique_ptr<SqlConnection> SqlConnection::opened(QSqlDatabase db, const SqlDialect *dialect, const QString &reason)
+std::unique_ptr<SqlConnection> SqlConnection::opened(QSqlDatabase &db, const SqlDialect *dialect, const QString &reason)
 {
     const QString name = db.connectionName();
     QString error;

@@ -210,8 +210,9 @@ private:
     static void prepareOpening(QSqlDatabase &db, const SqlDialect &dialect);
     static QString openPrepared(QSqlDatabase &db);
     static std::unique_ptr<SqlConnection> open(QSqlDatabase db);
-    // The connection of an opened database, or koDBException with `reason` when it did not open.
-    static std::unique_ptr<SqlConnection> opened(QSqlDatabase db, const SqlDialect *dialect, const QString &reason);
+    // The connection of an opened database, or koDBException with `reason` when it did not open; `db` must be
+    // the caller's only handle, which is given up when it failed (a handle left would keep it in use).
+    static std::unique_ptr<SqlConnection> opened(QSqlDatabase &db, const SqlDialect *dialect, const QString &reason);
     QSqlQuery &prepared(const QString &sql);
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
     void bindAll(QSqlQuery &query, const QVariantMap &params) const;
