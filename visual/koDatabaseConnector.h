@@ -10,7 +10,7 @@ class SqlConnection;
 
 // Opens the connections of the database server. The server decides which attempts to make and in which
 // order; a connector only carries one attempt out, so tests can put a scripted connector in its place.
-class KOLMARVISUAL_EXPORT TkoDatabaseConnector
+class TkoDatabaseConnector
 {
 public:
     virtual ~TkoDatabaseConnector() = default;
@@ -20,12 +20,6 @@ public:
     // of a Unix-domain socket; port 0 is the default port. Credentials come only from the client's own
     // configuration (~/.pgpass, the service file, PGUSER). Throws koDBException when it cannot.
     virtual std::unique_ptr<SqlConnection> OpenRemote(const QString &host, int port, const QString &database) = 0;
-    // Both databases of one server: the first one's connection is returned (or koDBException thrown) as
-    // OpenRemote does; `second` gets the other one's connection, or `secondError` why it could not be opened.
-    // This one opens them one after the other.
-    virtual std::unique_ptr<SqlConnection> OpenRemoteBoth(const QString &host, int port, const QString &first,
-                                                          const QString &secondDatabase,
-                                                          std::unique_ptr<SqlConnection> &second, QString &secondError);
 
     // Opens (creating when missing) the SQLite database file. Throws koDBException when it cannot.
     virtual std::unique_ptr<SqlConnection> OpenEmbedded(const QString &fileName) = 0;
@@ -39,13 +33,8 @@ public:
     explicit TkoSqlConnector(int connectTimeout = 3);
 
     std::unique_ptr<SqlConnection> OpenRemote(const QString &host, int port, const QString &database) override;
-    // Opens the two at once (SqlConnection::openPostgresPair).
-    std::unique_ptr<SqlConnection> OpenRemoteBoth(const QString &host, int port, const QString &first,
-                                                  const QString &secondDatabase, std::unique_ptr<SqlConnection> &second,
-                                                  QString &secondError) override;
     std::unique_ptr<SqlConnection> OpenEmbedded(const QString &fileName) override;
 
 private:
-    void SetClientDefaults() const;
     int m_connectTimeout;
 };

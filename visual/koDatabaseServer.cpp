@@ -238,17 +238,15 @@ bool TkoDatabaseServer::connectEmbedded()
     return openAliasFile(AliasPathData, AliasNameData, m_data) && openAliasFile(AliasPathSystem, AliasNameSystem, m_system);
 }
 
-bool TkoDatabaseServer::tryRemote(const QString &host, int port, QString &systemError)
+bool TkoDatabaseServer::tryRemote(const QString &host, int port)
 {
     try {
-        // Both at once: the Internal database's session starts while the Data one's does.
-        m_data = m_connector->OpenRemoteBoth(host, port, AliasNameData, AliasNameSystem, m_system, systemError);
+        m_data = m_connector->OpenRemote(host, port, AliasNameData);
     } catch (const koException &e) {
         qInfo().noquote() << text(_STR_ServerNotReached)
                                  .arg(host.isEmpty() ? text(_STR_ServerDefaultHost) : host)
                                  .arg(port > 0 ? QStringLiteral(":%1").arg(port) : QString(), e.Message());
         m_data.reset();
-        m_system.reset();
         return false;
     }
     return m_data != nullptr;
@@ -259,19 +257,18 @@ bool TkoDatabaseServer::connectRemote()
     QString host;
     int port = 0;
     bool reached = false;
-    QString systemError;
 
     TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithTCPIP));
     const QString custom = TriggerGetCustomTCPIPConnectionInfo();
     if (!custom.trimmed().isEmpty()) {
         parseServerName(custom, host, port);
-        reached = tryRemote(host, port, systemError);
+        reached = tryRemote(host, port);
     }
     if (!reached) {
         TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithNamedPipe));
         host = LocalSocketFolder;
         port = 0;
-        reached = tryRemote(host, port, systemError);
+        reached = tryRemote(host, port);
     }
     if (!reached) {
         TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithRegisteredCOM));
@@ -281,7 +278,7 @@ bool TkoDatabaseServer::connectRemote()
         TriggerUpdateConnectionInfo(text(_STR_FF_ConnectWithTCPIP));
         host.clear();
         port = 0;
-        reached = tryRemote(host, port, systemError);
+        reached = tryRemote(host, port);
     }
     if (!reached) {
         QString serverName;
@@ -289,14 +286,18 @@ bool TkoDatabaseServer::connectRemote()
         LoadTCPIPServerName(serverName, address);
         if (!serverName.trimmed().isEmpty() || !address.trimmed().isEmpty()) {
             parseServerName(serverName + QLatin1Char('@') + address, host, port);
-            reached = tryRemote(host, port, systemError);
+            reached = tryRemote(host, port);
         }
     }
     if (!reached)
         return false;
     // The server is reached; the Internal database must be there as well.
-    if (!m_system && !systemError.isEmpty())
-        TriggerShowError(systemError);
+    try {
+        m_system = m_connector->OpenRemote(host, port, AliasNameSystem);
+    } catch (const koException &e) {
+        TriggerShowError(e.Message());
+        return false;
+    }
     return m_system != nullptr;
 }
 

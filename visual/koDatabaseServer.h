@@ -194,8 +194,7 @@ private:
     // meant to be: its partner exists, or the folders hold database files of other names.
     bool embeddedFilesPlausible();
     bool connectRemote();
-    // Opens both databases on one server; false when the Data database was not reached there.
-    bool tryRemote(const QString &host, int port, QString &systemError);
+    bool tryRemote(const QString &host, int port);
     bool openAliasFile(const QString &aliasPath, const QString &aliasName, std::unique_ptr<SqlConnection> &target);
     using TableStep = std::function<void(const QString &table, TkoDBTaskInfo &taskInfo)>;
     bool runOverTables(TkoDBTaskInfo &taskInfo, const TableStep &step);

@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <thread>
 
 namespace {
 
@@ -160,19 +159,9 @@ std::unique_ptr<SqlConnection> SqlConnection::openSqliteForeign(const QString &f
 
 QString SqlConnection::openDatabase(QSqlDatabase &db, const SqlDialect &dialect)
 {
-    prepareOpening(db, dialect);
-    return openPrepared(db);
-}
-
-void SqlConnection::prepareOpening(QSqlDatabase &db, const SqlDialect &dialect)
-{
     // A read-only opening chosen by openSqliteForeign stays read-only when the connection is opened again.
     const bool readOnly = db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"));
     db.setConnectOptions(dialect.connectOptions() + (readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
-}
-
-QString SqlConnection::openPrepared(QSqlDatabase &db)
-{
     if (db.open())
         return {};
     const QString reason = db.lastError().text().trimmed();
@@ -181,18 +170,12 @@ QString SqlConnection::openPrepared(QSqlDatabase &db)
 
 std::unique_ptr<SqlConnection> SqlConnection::open(QSqlDatabase db)
 {
-    const SqlDialect *dialect = SqlDialect::forDriver(db.driverName());
-    const QString reason = db.isValid() && dialect ? openDatabase(db, *dialect) : QString();
-    return opened(db, dialect, reason);
-}
-
-std::unique_ptr<SqlConnection> SqlConnection::opened(QSqlDatabase &db, const SqlDialect *dialect, const QString &reason)
-{
     const QString name = db.connectionName();
+    const SqlDialect *dialect = SqlDialect::forDriver(db.driverName());
     QString error;
     if (!db.isValid() || !dialect) {
         error = QString::fromUtf8(_STR_UnknownDriver).arg(db.driverName());
-    } else if (!reason.isEmpty()) {
+    } else if (const QString reason = openDatabase(db, *dialect); !reason.isEmpty()) {
         error = QString::fromUtf8(_STR_CannotConnect).arg(db.databaseName(), reason);
     }
     if (!error.isEmpty()) {
@@ -201,51 +184,6 @@ std::unique_ptr<SqlConnection> SqlConnection::opened(QSqlDatabase &db, const Sql
         sqlRaise(error);
     }
     return std::unique_ptr<SqlConnection>(new SqlConnection(db, *dialect));
-}
-
-std::unique_ptr<SqlConnection> SqlConnection::openPostgresPair(const QString &host, int port, const QString &first,
-                                                               const QString &second, const QString &user,
-                                                               std::unique_ptr<SqlConnection> &aSecond,
-                                                               QString &aSecondError)
-{
-    aSecond.reset();
-    aSecondError.clear();
-    const QString name = nextConnectionName();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(host);
-        db.setPort(port);
-        db.setDatabaseName(second);
-        db.setUserName(user);
-    }
-    QSqlDatabase db = QSqlDatabase::database(name, false);
-    const SqlDialect *dialect = SqlDialect::forDriver(db.driverName());
-    QString reason;
-    std::thread opening;
-    if (db.isValid() && dialect) {
-        // The driver is made and set up here; the helper thread only waits in the driver's open for the
-        // server, and the connection is used on this thread alone once it has ended.
-        prepareOpening(db, *dialect);
-        opening = std::thread([&reason, pending = db]() mutable { reason = openPrepared(pending); });
-    }
-    std::unique_ptr<SqlConnection> firstConnection;
-    try {
-        firstConnection = openPostgres(host, port, first, user);
-    } catch (...) {
-        if (opening.joinable())
-            opening.join();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        throw;
-    }
-    if (opening.joinable())
-        opening.join();
-    try {
-        aSecond = opened(db, dialect, reason);
-    } catch (const koException &e) {
-        aSecondError = e.Message();
-    }
-    return firstConnection;
 }
 
 SqlConnection::SqlConnection(QSqlDatabase db, const SqlDialect &dialect)

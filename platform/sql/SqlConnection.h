@@ -67,14 +67,6 @@ public:
     // client's own configuration, e.g. .pgpass, supplies it). Throws koDBException when it cannot.
     static std::unique_ptr<SqlConnection> openPostgres(const QString &host, int port, const QString &database,
                                                        const QString &user, const QString &password = {});
-    // Connects to two PostgreSQL databases of one server at once: the server starts a process for each session,
-    // and waiting for the second one need not wait for the first. The first database's connection is returned,
-    // or koDBException thrown, as openPostgres does; aSecond gets the second one's, or aSecondError the
-    // reason why it could not be opened.
-    static std::unique_ptr<SqlConnection> openPostgresPair(const QString &host, int port, const QString &first,
-                                                           const QString &second, const QString &user,
-                                                           std::unique_ptr<SqlConnection> &aSecond,
-                                                           QString &aSecondError);
     // A second connection to the same database with the same settings (a session of its own, for work that
     // must not share this one's transaction). Throws koDBException when it cannot connect.
     std::unique_ptr<SqlConnection> openAnother() const;
@@ -205,14 +197,7 @@ private:
     SqlConnection(QSqlDatabase db, const SqlDialect &dialect);
     // Opens the database; the engine's reason (never empty) when it cannot.
     static QString openDatabase(QSqlDatabase &db, const SqlDialect &dialect);
-    // openDatabase in two steps: the driver's options set, then the blocking open (which may run on another
-    // thread while nothing else uses the driver).
-    static void prepareOpening(QSqlDatabase &db, const SqlDialect &dialect);
-    static QString openPrepared(QSqlDatabase &db);
     static std::unique_ptr<SqlConnection> open(QSqlDatabase db);
-    // The connection of an opened database, or koDBException with `reason` when it did not open; `db` must be
-    // the caller's only handle, which is given up when it failed (a handle left would keep it in use).
-    static std::unique_ptr<SqlConnection> opened(QSqlDatabase &db, const SqlDialect *dialect, const QString &reason);
     QSqlQuery &prepared(const QString &sql);
     void bindAll(QSqlQuery &query, const QVariantList &params) const;
     void bindAll(QSqlQuery &query, const QVariantMap &params) const;

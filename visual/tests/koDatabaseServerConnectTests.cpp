@@ -10,18 +10,11 @@
 #include <QTemporaryDir>
 
 #include <arpa/inet.h>
-#include <poll.h>
-#include <sys/un.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -345,97 +338,4 @@ TEST(SqlConnector, AServerThatNeverAnswersIsGivenUpAfterTheConnectTimeOut)
     else
         qputenv("PGCONNECT_TIMEOUT", userTimeout);
     ::close(listener);
-}
-
-namespace {
-
-// Reads one message of the client's start (length first, then the rest); the database named in it, or an
-// empty text when the client closed the connection instead.
-QString readStartupDatabase(int aSocket)
-{
-    unsigned char head[4];
-    if (::recv(aSocket, head, 4, MSG_WAITALL) != 4)
-        return {};
-    const int length = (head[0] << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
-    QByteArray body(length - 4, '\0');
-    if (length < 8 || ::recv(aSocket, body.data(), body.size(), MSG_WAITALL) != body.size())
-        return {};
-    const QList<QByteArray> words = body.mid(4).split('\0');
-    for (int i = 0; i + 1 < words.size(); i += 2)
-        if (words[i] == "database")
-            return QString::fromUtf8(words[i + 1]);
-    return {};
-}
-
-void refuseDatabase(int aSocket, const QString &aDatabase)
-{
-    QByteArray fields = QByteArray("SFATAL") + '\0' + "VFATAL" + '\0' + "C3D000" + '\0' + "Mdatabase \""
-                        + aDatabase.toUtf8() + "\" does not exist" + '\0' + '\0';
-    const int length = fields.size() + 4;
-    QByteArray message(1, 'E');
-    message += char(length >> 24);
-    message += char(length >> 16);
-    message += char(length >> 8);
-    message += char(length);
-    message += fields;
-    (void)::send(aSocket, message.constData(), message.size(), MSG_NOSIGNAL);
-}
-
-} // namespace
-
-// The Data and Internal databases of one server are opened at once: a stand-in server on a Unix socket answers
-// neither session until both have asked for their database (a client opening them one after the other would
-// let the first give up at its time-out before it asked for the second). It then refuses both databases.
-TEST(SqlConnector, TheTwoDatabasesOfAServerAreAskedForAtOnce)
-{
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ASSERT_GE(listener, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const QByteArray path = QDir(folder.path()).filePath(QStringLiteral(".s.PGSQL.5432")).toLocal8Bit();
-    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
-    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
-    ASSERT_EQ(::listen(listener, 4), 0);
-
-    QStringList asked;
-    bool bothWaiting = false;
-    std::thread server([&] {
-        std::vector<int> sessions;
-        for (int i = 0; i < 2; ++i) {
-            pollfd waiting {listener, POLLIN, 0};
-            // Only a bound for a client that never comes; the test asserts on what the server saw.
-            if (::poll(&waiting, 1, 10000) != 1)
-                break;
-            const int session = ::accept(listener, nullptr, nullptr);
-            if (session < 0)
-                break;
-            sessions.push_back(session);
-            asked << readStartupDatabase(session);
-        }
-        if (sessions.size() == 2) {
-            // The first session still waits for its answer (not closed by a client that gave up on it).
-            char byte;
-            bothWaiting = ::recv(sessions[0], &byte, 1, MSG_PEEK | MSG_DONTWAIT) < 0 && errno == EAGAIN;
-        }
-        for (size_t i = 0; i < sessions.size(); ++i) {
-            refuseDatabase(sessions[i], asked.value(int(i)));
-            ::close(sessions[i]);
-        }
-    });
-
-    TkoSqlConnector connector(2);
-    std::unique_ptr<SqlConnection> internal;
-    QString internalError;
-    EXPECT_THROW(connector.OpenRemoteBoth(folder.path(), 0, QStringLiteral("kolmar_data"), QStringLiteral("kolmar_internal"),
-                                          internal, internalError),
-                 koDBException);
-    server.join();
-    ::close(listener);
-    EXPECT_TRUE(bothWaiting);
-    asked.sort();
-    EXPECT_EQ(asked, QStringList({QStringLiteral("kolmar_data"), QStringLiteral("kolmar_internal")}));
-    EXPECT_EQ(internal, nullptr);
 }

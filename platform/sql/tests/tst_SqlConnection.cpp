@@ -595,49 +595,7 @@ TEST(SqlConnectionOpen, AFailedOpenLeavesNoConnectionInUse)
     EXPECT_THROW(SqlConnection::openPostgres(QStringLiteral("/nonexistent-kolmar-socket-folder"), 0, QStringLiteral("x"),
                                              QString(), QString()),
                  koDBException);
-    std::unique_ptr<SqlConnection> second;
-    QString secondError;
-    EXPECT_THROW(SqlConnection::openPostgresPair(QStringLiteral("/nonexistent-kolmar-socket-folder"), 0, QStringLiteral("x"),
-                                                 QStringLiteral("y"), QString(), second, secondError),
-                 koDBException);
-    EXPECT_EQ(second, nullptr);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(warnings.filter(QStringLiteral("still in use")).isEmpty()) << warnings.join(u'\n').toStdString();
-    EXPECT_EQ(QSqlDatabase::connectionNames(), before);
-}
-
-// Two databases of one server opened at once: both work; a second one that is missing leaves the first open and
-// says why, and a first one that is missing is the failure itself.
-TEST(SqlConnectionOpen, TwoDatabasesOfOneServerOpenTogether)
-{
-    if (PgCluster::skipRequested())
-        GTEST_SKIP() << "KOLMAR_SKIP_PG=1";
-    PgCluster &pg = PgCluster::instance();
-    ASSERT_TRUE(pg.isRunning()) << pg.errorText().toStdString();
-    const QString first = pg.createDatabase(QStringLiteral("pair_first"));
-    const QString second = pg.createDatabase(QStringLiteral("pair_second"));
-    ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << pg.errorText().toStdString();
-    const QStringList before = QSqlDatabase::connectionNames();
-    {
-        std::unique_ptr<SqlConnection> other;
-        QString error;
-        std::unique_ptr<SqlConnection> conn =
-            SqlConnection::openPostgresPair(pg.socketDir(), pg.port(), first, second, pg.userName(), other, error);
-        ASSERT_NE(other, nullptr) << error.toStdString();
-        EXPECT_TRUE(error.isEmpty());
-        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT current_database()")).toString(), first);
-        EXPECT_EQ(other->selectValue(QStringLiteral("SELECT current_database()")).toString(), second);
-
-        std::unique_ptr<SqlConnection> missing;
-        conn = SqlConnection::openPostgresPair(pg.socketDir(), pg.port(), first, QStringLiteral("pair_chybi"), pg.userName(),
-                                               missing, error);
-        EXPECT_EQ(missing, nullptr);
-        EXPECT_TRUE(error.contains(QStringLiteral("pair_chybi"))) << error.toStdString();
-        EXPECT_EQ(conn->selectValue(QStringLiteral("SELECT 1")).toInt(), 1);
-
-        EXPECT_THROW(SqlConnection::openPostgresPair(pg.socketDir(), pg.port(), QStringLiteral("pair_chybi"), second,
-                                                     pg.userName(), missing, error),
-                     koDBException);
-    }
     EXPECT_EQ(QSqlDatabase::connectionNames(), before);
 }
