@@ -879,8 +879,7 @@ QStringList SqlConnection::tableNames()
 
 bool SqlConnection::tableExists(const QString &table)
 {
-    return tableNames().contains(m_dialect->storedName(table),
-                                 m_dialect->namesIgnoreCase() ? Qt::CaseInsensitive : Qt::CaseSensitive);
+    return select(m_dialect->tableExistsSql(), {m_dialect->storedName(table)}).next();
 }
 
 QList<QPair<QString, QString>> SqlConnection::columns(const QString &table)

@@ -157,6 +157,9 @@ public:
     virtual QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const = 0;
     // Stored names of all user tables, ordered by name.
     virtual QString tableListSql() const = 0;
+    // One row when `?` (a stored name) is one of the tables tableListSql lists, none otherwise: a look-up of
+    // that one name, so that a check of one table costs no listing of them all.
+    virtual QString tableExistsSql() const = 0;
     // One row per column of table `?` (its stored name): name, type text usable in CREATE TABLE.
     virtual QString columnListSql() const = 0;
     // Tidies engine-level names after a rebuilt copy `tmpName` was renamed to `table`.

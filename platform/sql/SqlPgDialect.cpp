@@ -55,10 +55,26 @@ void SqlPgDialect::setAutoIncCounter(SqlConnection &conn, const QString &table, 
                      {quote(table), storedName(field), qMax<qint64>(value, 1), value > 0});
 }
 
+namespace {
+
+// The base tables of the session's schema that the role may use, as information_schema.tables lists them,
+// read from pg_class directly: the view costs a fresh session several milliseconds of planning per look-up.
+const char *const UsableTablesSql =
+    "FROM pg_catalog.pg_class c WHERE c.relnamespace = current_schema()::regnamespace AND c.relkind IN ('r', 'p') "
+    "AND (pg_catalog.pg_has_role(c.relowner, 'USAGE') "
+    "OR pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE, TRUNCATE, REFERENCES, TRIGGER') "
+    "OR pg_catalog.has_any_column_privilege(c.oid, 'SELECT, INSERT, UPDATE, REFERENCES'))";
+
+} // namespace
+
 QString SqlPgDialect::tableListSql() const
 {
-    return QStringLiteral("SELECT table_name FROM information_schema.tables WHERE table_schema = current_schema() "
-                          "AND table_type = 'BASE TABLE' ORDER BY table_name");
+    return QStringLiteral("SELECT c.relname::text ") + QLatin1String(UsableTablesSql) + QStringLiteral(" ORDER BY c.relname");
+}
+
+QString SqlPgDialect::tableExistsSql() const
+{
+    return QStringLiteral("SELECT 1 ") + QLatin1String(UsableTablesSql) + QStringLiteral(" AND c.relname = ?");
 }
 
 QString SqlPgDialect::columnListSql() const

@@ -23,6 +23,7 @@ public:
     qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
     void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
     QString tableListSql() const override;
+    QString tableExistsSql() const override;
     QString columnListSql() const override;
     QString catalogType(const SqlFieldSchema &field) const override;
     void afterRename(SqlConnection &conn, const QString &table, const QString &tmpName) const override;

@@ -240,6 +240,12 @@ QString SqlSqliteDialect::tableListSql() const
                           "ORDER BY name");
 }
 
+QString SqlSqliteDialect::tableExistsSql() const
+{
+    return QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE "
+                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+}
+
 QString SqlSqliteDialect::columnListSql() const
 {
     return QStringLiteral("SELECT name, type FROM pragma_table_info(?) ORDER BY cid");

@@ -50,6 +50,7 @@ public:
     qint64 autoIncCounter(SqlConnection &conn, const QString &table, const QString &field) const override;
     void setAutoIncCounter(SqlConnection &conn, const QString &table, const QString &field, qint64 value) const override;
     QString tableListSql() const override;
+    QString tableExistsSql() const override;
     QString columnListSql() const override;
     QString autoIncColumnOf(SqlConnection &conn, const QString &table) const override;
     QList<SqlIndexSchema> indexesOf(SqlConnection &conn, const QString &table) const override;

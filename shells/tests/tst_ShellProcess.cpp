@@ -1,14 +1,17 @@
 // The programs as real processes in a program folder of their own: koAdmin's command-script mode, which
 // nobody watches, and a start without a display.
+#include "PgCluster.h"
 #include "koShellTestSite.h"
 #include "shellTestTools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -237,3 +240,103 @@ TEST_F(ProgramProcess, UpToTheLoginPromptNoLibraryOfLaterWorkIsLoaded)
 }
 
 } // namespace
+
+namespace {
+
+// One statement or session end the server logged, with the session that sent it.
+struct LoggedLine
+{
+    QString Session;
+    QString Text;
+};
+
+// The server log of the test cluster from `aFrom` on: the lines of sessions (statements, ends of sessions).
+QList<LoggedLine> serverLogFrom(qint64 aFrom)
+{
+    QFile log(PgCluster::instance().socketDir() + QStringLiteral("/server.log"));
+    QList<LoggedLine> lines;
+    if (!log.open(QIODevice::ReadOnly))
+        return lines;
+    log.seek(aFrom);
+    static const QRegularExpression line(QStringLiteral("\\[(\\d+)\\] LOG:  (.*)$"));
+    for (const QByteArray &raw : log.readAll().split('\n')) {
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(raw));
+        if (match.hasMatch())
+            lines.append({match.captured(1), match.captured(2)});
+    }
+    return lines;
+}
+
+bool asksTheCatalogue(const QString &aStatement)
+{
+    static const QRegularExpression catalogue(QStringLiteral("information_schema|pg_catalog|pg_class|pg_attribute|pg_index"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    return catalogue.match(aStatement).hasMatch();
+}
+
+} // namespace
+
+// koAdmin's start on a database server up to its login prompt (an empty script without a password ends there),
+// as the server's log shows it: one session per database, opened together, and a look-up of the one table
+// each needs before the packages load instead of a listing of the tables through information_schema; nothing
+// asks the catalogue for each package.
+TEST(ServerProgramProcess, TheStartToTheLoginPromptOpensOneSessionPerDatabaseAndListsNoTables)
+{
+    if (PgCluster::skipRequested())
+        GTEST_SKIP() << "KOLMAR_SKIP_PG=1";
+    TkoShellTestSite site(TestEngine::Postgres, QStringLiteral("start_log"));
+    ASSERT_TRUE(site.ready()) << site.problem().toStdString();
+    site.writeIni(site.siteIni());
+    site.addPackages();
+    QString error;
+    ASSERT_TRUE(site.install(TkoShellTestSite::shippedPackages(), error)) << error.toStdString();
+    ASSERT_TRUE(QFile::copy(QDir(binFolder()).filePath(QStringLiteral("koAdmin")), site.path(QStringLiteral("koAdmin"))));
+    site.writeFile(QStringLiteral("skript.txt"), "");
+    const int packages = int(TkoShellTestSite::shippedPackages().size());
+    ASSERT_GT(packages, 2);
+
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), binFolder());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("PGHOST"), PgCluster::instance().socketDir());
+    environment.insert(QStringLiteral("PGUSER"), PgCluster::instance().userName());
+    // Only the program's own sessions log what they send, and when they end.
+    environment.insert(QStringLiteral("PGOPTIONS"), QStringLiteral("-c log_statement=all -c log_disconnections=on"));
+    environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD"));
+    environment.remove(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"));
+
+    const qint64 from = QFileInfo(PgCluster::instance().socketDir() + QStringLiteral("/server.log")).size();
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home.path());
+    process.start(site.path(QStringLiteral("koAdmin")), {QStringLiteral("skript.txt")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    // Up to the login prompt: every package loaded, then the missing password ends the script.
+    ASSERT_EQ(process.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("KOLMAR_ADMIN_PASSWORD_FILE"))) << errors.toStdString();
+
+    QMap<QString, QString> databaseOf;
+    QStringList statements;
+    for (const LoggedLine &line : serverLogFrom(from)) {
+        static const QRegularExpression end(QStringLiteral("^disconnection: .* database=(\\S+)"));
+        if (const QRegularExpressionMatch match = end.match(line.Text); match.hasMatch())
+            databaseOf.insert(line.Session, match.captured(1));
+        else if (line.Text.startsWith(QLatin1String("statement: ")))
+            statements << line.Text.mid(11);
+    }
+    EXPECT_EQ(databaseOf.size(), 2) << "one session for each database";
+    const QStringList databases = databaseOf.values();
+    EXPECT_EQ(QSet<QString>(databases.begin(), databases.end()).size(), 2) << databases.join(' ').toStdString();
+    ASSERT_FALSE(statements.isEmpty());
+    for (const QString &sql : statements)
+        EXPECT_FALSE(sql.contains(QLatin1String("information_schema"))) << sql.toStdString();
+    int asked = 0;
+    for (const QString &sql : statements)
+        asked += asksTheCatalogue(sql) ? 1 : 0;
+    EXPECT_LE(asked, 2) << "at most one look-up on each session, not one for each of the " << packages << " packages:\n"
+                        << statements.join('\n').toStdString();
+}

@@ -5,10 +5,13 @@
 #include "SqlStructure.h"
 
 #include "koException.h"
+#include "PgCluster.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 
 #include <algorithm>
@@ -257,6 +260,49 @@ TEST_P(SqlConnectionTest, ListsTablesByStoredName)
     EXPECT_EQ(conn->tableNames().size(), 2);
     conn->exec("INSERT INTO \"order\" (\"user\") VALUES (?)", {"ja"});
     EXPECT_EQ(conn->recordCount("Order"), 1);
+}
+
+// Whether a table exists is told by a look-up of its one name, with the same answer as the list of tables:
+// a table in any case of its name where the engine has none, never a view, an engine table or a missing one.
+// On the server the check asks for that name only: a fresh session spends several milliseconds planning a
+// listing through information_schema, and each program start checks a table on each of its connections.
+TEST_P(SqlConnectionTest, ATableIsFoundByALookUpOfItsOneName)
+{
+    conn->execDirect(QStringLiteral("CREATE VIEW vwPolozky AS SELECT Nazev FROM sznPolozka"));
+    const bool pg = GetParam() == Engine::Postgres;
+    const struct
+    {
+        const char *Name;
+        bool Exists;
+    } cases[] = {
+        {"sznPolozka", true}, {"SZNPOLOZKA", true}, {"sznpolozka", true}, {"vwPolozky", false},
+        {"sznChybi", false},  {"sqlite_master", false}, {"pg_class", false}, {"", false},
+    };
+    for (const auto &aCase : cases) {
+        SCOPED_TRACE(aCase.Name);
+        EXPECT_EQ(conn->tableExists(QString::fromLatin1(aCase.Name)), aCase.Exists);
+    }
+    if (!pg)
+        return;
+    // The statements this session sends while it checks, from the server's log.
+    const int pid = conn->selectValue(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+    QFile log(PgCluster::instance().socketDir() + QStringLiteral("/server.log"));
+    const qint64 from = QFileInfo(log.fileName()).size();
+    conn->execDirect(QStringLiteral("SET log_statement = 'all'"));
+    EXPECT_TRUE(conn->tableExists(QStringLiteral("sznPolozka")));
+    EXPECT_FALSE(conn->tableExists(QStringLiteral("sznChybi")));
+    conn->execDirect(QStringLiteral("RESET log_statement"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << log.fileName().toStdString();
+    log.seek(from);
+    QStringList sent;
+    for (const QByteArray &line : log.readAll().split('\n'))
+        if (line.contains(QByteArray("[") + QByteArray::number(pid) + "]") && line.contains("LOG:  "))
+            sent << QString::fromUtf8(line);
+    ASSERT_FALSE(sent.isEmpty());
+    for (const QString &line : sent)
+        EXPECT_FALSE(line.contains(QLatin1String("information_schema"))) << line.toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("'sznpolozka'")).size() == 1) << sent.join('\n').toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("'sznchybi'")).size() == 1) << sent.join('\n').toStdString();
 }
 
 // DDL and maintenance commands, which PostgreSQL cannot prepare, run through exec like any other statement,
