@@ -16,6 +16,8 @@ set(rank_koGrid 1)
 set(rank_koReport 2)
 # the PDF rewrite through qpdf, loaded by libkoReport when a PDF needs it
 set(rank_koReportQpdf 2)
+# the script engine (Qt Qml), loaded by libkoReport at the first report that runs a script
+set(rank_koReportScript 2.2)
 # the designer sits on the engine and below the module SDK
 set(rank_koReportDesigner 2.5)
 set(rank_KolmarBase 3)

@@ -10,6 +10,7 @@
 #include "koMemTable.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QThread>
