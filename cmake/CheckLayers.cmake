@@ -29,6 +29,8 @@ set(rank_koVyukaComp 7)
 set(rank_koVyukaGenerate 7)
 set(rank_koVyukaGenerateSql 8)
 set(rank_koShell 9)
+# koAdmin's auto-update (Qt Network), loaded by koAdmin when the update is chosen
+set(rank_koShellUpdate 9.5)
 # the binary readers of the records module's student import, loaded by its package when an import needs them
 set(rank_koEvidenceImportFormats 9)
 # Module packages (Modules/) sit above every library; a module may link the packages of the modules it

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "koResStrShell.h"
+#include "koShellExport.h"
 #include "koShellText.h"
 
 class QDialog;
@@ -16,11 +17,11 @@ class TkoFormHeader;
 
 // The dialog's layout from top to bottom: no margins but below the buttons, aSpacing between the parts (the
 // style's own spacing when negative).
-QVBoxLayout *koShellDialogLayout(QDialog *aDialog, int aSpacing = -1);
+KOSHELL_EXPORT QVBoxLayout *koShellDialogLayout(QDialog *aDialog, int aSpacing = -1);
 
 // The header across the top of the dialog.
-TkoFormHeader *koShellDialogHeader(QDialog *aDialog, const QString &aName, const char *aCaption,
-                                   const QImage &aPicture);
+KOSHELL_EXPORT TkoFormHeader *koShellDialogHeader(QDialog *aDialog, const QString &aName, const char *aCaption,
+                                                  const QImage &aPicture);
 
 // The row of "OK" (the default button) and Storno, which never becomes the default; aStornoCaption is Storno
 // with or without its shortcut.
