@@ -104,13 +104,15 @@ QPixmap TfrmSplash::KolmarPicture(const QSize &aSize)
         painter.drawLine(QPointF(96, y - 6), QPointF(132, y));
     }
 
-    QFont title(QStringLiteral("Liberation Sans"));
+    // The lettering is in the application's font, whose regular and bold faces the splash's own labels load
+    // anyway: a family of its own would load two more faces at every start.
+    QFont title = QApplication::font();
     title.setPixelSize(54);
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(Qt::white);
     painter.drawText(QRect(160, 58, aSize.width() - 160, 64), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kolmar"));
-    QFont subtitle(QStringLiteral("Liberation Sans"));
+    QFont subtitle = QApplication::font();
     subtitle.setPixelSize(15);
     painter.setFont(subtitle);
     painter.drawText(QRect(164, 120, aSize.width() - 164, 24), Qt::AlignLeft | Qt::AlignVCenter,
