@@ -6,7 +6,9 @@
 
 class QDialog;
 class QHBoxLayout;
+class QColor;
 class QImage;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class TkoFormHeader;
@@ -30,3 +32,7 @@ QHBoxLayout *koShellDialogButtons(QDialog *aDialog, QPushButton *&aOK, QPushButt
 
 // The width that gives the dialog at least aMinimum pixels and the header its whole caption.
 int koShellDialogWidth(const TkoFormHeader *aHeader, int aMinimum);
+
+// A label's text colour and weight, set on its palette and font: a style sheet would load Qt's style-sheet
+// machinery into every start for the splash and the login dialog.
+void koShellLabelLook(QLabel *aLabel, const QColor &aColor, bool aBold);
