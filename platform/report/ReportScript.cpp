@@ -47,9 +47,20 @@ TkoSystemLibrary &scriptLibrary(QString &fileName)
     return library;
 }
 
+#ifdef KOLMAR_REPORT_SCRIPT_LINKED
+// A program that compiles the engine in (the generation fuzz target) has no library to load.
+extern "C" ReportScriptRuntime *koReportScriptRuntime(ReportScript &script);
+extern "C" bool koReportScriptCompiles(const QString &program, int &line, QString &message);
+#endif
+
 // The entry point of that name (null: the library or the entry is missing, `error` then says so).
 void *scriptEntry(const char *name, QString &error)
 {
+#ifdef KOLMAR_REPORT_SCRIPT_LINKED
+    (void)error;
+    return qstrcmp(name, ReportScriptRuntimeEntry) == 0 ? reinterpret_cast<void *>(&koReportScriptRuntime)
+                                                        : reinterpret_cast<void *>(&koReportScriptCompiles);
+#endif
     QString fileName;
     TkoSystemLibrary &library = scriptLibrary(fileName);
     void *entry = library.Function(name);
