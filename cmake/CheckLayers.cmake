@@ -16,6 +16,8 @@ set(rank_koGrid 1)
 set(rank_koReport 2)
 # the PDF rewrite through qpdf, loaded by libkoReport when a PDF needs it
 set(rank_koReportQpdf 2)
+# the script engine (Qt Qml), loaded by libkoReport at the first report that runs a script
+set(rank_koReportScript 2.2)
 # the designer sits on the engine and below the module SDK
 set(rank_koReportDesigner 2.5)
 set(rank_KolmarBase 3)
@@ -27,6 +29,8 @@ set(rank_koVyukaComp 7)
 set(rank_koVyukaGenerate 7)
 set(rank_koVyukaGenerateSql 8)
 set(rank_koShell 9)
+# koAdmin's auto-update (Qt Network), loaded by koAdmin when the update is chosen
+set(rank_koShellUpdate 9.5)
 # the binary readers of the records module's student import, loaded by its package when an import needs them
 set(rank_koEvidenceImportFormats 9)
 # Module packages (Modules/) sit above every library; a module may link the packages of the modules it

@@ -5,18 +5,27 @@
 // and showing a dialog, measured in alternation (BM_ProcessShellAndPlainQtAlternating). The shell loads every
 // installed package before its login window, and with them the component, grid and report libraries; what only
 // later work needs is loaded when that work starts (libpq's functions from the driver's copy, qpdf through
-// libkoReportQpdf.so, libxlsxwriter, libzip, and with them OpenSSL, GnuTLS, LDAP and SASL), so koKlient maps 92
-// libraries at its login window instead of 113.
-// Measured three times on a machine loaded by other builds (load 15-24), the libraries before that change
-// (KOLMAR_BIN_DIR pointing at a copy of them) and after, one run after the other:
-//   SQLite      before 910/530, 694/346, 367/207 ms: 1.72x, 2.00x, 1.77x
-//               after  678/473, 569/387, 470/292 ms: 1.44x, 1.47x, 1.61x
-//   PostgreSQL  before 1.91x, 1.84x, 1.64x; after 1.97x, 1.65x, 1.96x (the driver loads libpq and OpenSSL anyway)
-// Where the rest of the SQLite start goes (perf, the shell against the plain program): the dynamic loader's work
-// for the system's own 27 libraries and packages (15,700 symbol relocations against the plain program's 21,900 in
-// all) and for Qt Qml, which the report scripts' QJSEngine needs and which brings Qt Network and Kerberos (6,600);
-// the splash picture's lettering (two more font faces, about 6 % of the start); loading the packages' definitions
-// and two database connections (about 5 %).
+// libkoReportQpdf.so, libxlsxwriter, libzip, and with them OpenSSL, GnuTLS, LDAP and SASL; the report scripts'
+// engine through libkoReportScript.so at the first report with a script, and with it Qt Qml; koAdmin's automatic
+// update through libkoShellUpdate.so, and with it Qt Network and Kerberos), so koKlient and koAdmin map 82
+// libraries at their login prompt instead of 92 (the plain program about 50). The splash draws its lettering in the application's font
+// (no two more font faces), and the splash's and login dialog's labels get their colour from the palette, not
+// from style sheets.
+// Its counter "exit" is 1 by design: without KOLMAR_ADMIN_PASSWORD the script's login is refused at the prompt
+// (the script then fails, status 1), after every package was loaded; "plain_exit" is the baseline's (0).
+//
+// Measured on a machine shared with other builds, the libraries before these changes (KOLMAR_BIN_DIR pointing at a
+// build of them) and after, one run after the other, each run 20 alternations (shell/plain ms, ratio):
+//   SQLite, load 4.2-5.5  before 1.67, 1.69, 1.65, 1.51, 1.75, 1.58 (median 1.66)
+//                         after  1.43, 1.37, 1.36, 1.53, 1.49, 1.36 (median 1.40; e.g. 189/139 ms)
+//   SQLite, load 3.7-4.2  before 1.67, 1.56, 1.74; after 1.51, 1.48, 1.50 (labels still with style sheets)
+//   PostgreSQL, load 3.7-5.3  before 1.70, 1.87, 1.80, 1.88, 1.77; after 1.77, 1.66, 1.64, 1.61, 1.72
+//                             (e.g. 206/126 ms; the last two pairs with the labels' change)
+// Where the rest of the SQLite start goes (perf and a time line of one start, the shell against the plain
+// program): about half of it before main, the dynamic loader's work and the page faults for the 31 libraries the
+// plain program does not map (of which the system's own 25 and packages, 15,700 symbol relocations, a quarter of
+// them to the library's own symbols); fontconfig's set-up and the first window (both programs have them); the
+// packages' definitions and two database connections; and the orderly shut-down (the packages unloaded).
 #include "PgCluster.h"
 #include "dmModuleManagerUnit.h"
 #include "frmLoginUnit.h"

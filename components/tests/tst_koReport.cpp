@@ -13,6 +13,7 @@
 
 #include <koNullServices.h>
 
+#include <QJSValue>
 #include <QTemporaryDir>
 
 #include "koDataField.h"

@@ -4,7 +4,6 @@
 
 #include "ReportEngine.h"
 
-#include <QJSEngine>
 #include <QObject>
 
 #include <QHash>
@@ -15,9 +14,10 @@
 #include <utility>
 #include <vector>
 
+class QJSValue;
 class ReportData;
 class ReportRunControl;
-class ReportScriptWatchdog;
+class ReportScriptRuntime;
 
 // The report's JavaScript, run by QJSEngine. The template's script defines functions; the events of bands,
 // groups and components name them; GlobalOnCreate runs once before the data opens (it may restrict the views
@@ -56,6 +56,10 @@ class ReportScriptWatchdog;
 // the script time of the whole run (ReportLimits::scriptSeconds, counted from start) or makes the process
 // grow by more than ReportLimits::scriptMegabytes; time the clock is paused (a dialog a function opened)
 // does not count.
+//
+// The engine lives in libkoReportScript.so beside libkoReport.so (ReportScriptRuntime.h), loaded when a script
+// first needs it: a report without a script runs without it. When it cannot be loaded, running a script fails
+// with a message.
 class KOREPORT_EXPORT ReportScript : public QObject, public ReportEventSink
 {
     Q_OBJECT
@@ -102,8 +106,12 @@ public:
 
     void runEvent(const QString &function) override;
     QString getText(const QString &function, const QString &text) override;
-    // Evaluates a piece of script (tests, the designer's check); throws EReportError.
+    // Evaluates a piece of script (tests, the designer's check); throws EReportError. The caller needs Qt Qml
+    // for the value.
     QJSValue evaluate(const QString &program);
+    // Whether a program compiles, without running any of it; else its error's line and message (line 0 with
+    // the reason when the script engine cannot be loaded).
+    static bool compiles(const QString &program, int &line, QString &message);
 
     // While a guard lives the time limit's clock stands still (a dialog waits for a person).
     class KOREPORT_EXPORT ClockPause
@@ -135,16 +143,12 @@ public:
     Q_INVOKABLE int recordCount(const QString &pipeline) const;
 
 private:
-    QJSValue call(const QString &function, const QJSValueList &arguments);
-    // Runs a piece of the script under the watchdog and raises when it was stopped.
-    QJSValue guarded(const QString &where, const std::function<QJSValue()> &run);
-    void check(const QJSValue &result, const QString &where);
-    // Hands the script's pending assignments over (see setProperties); the result, or the flush's error.
-    QJSValue flushed(const QJSValue &result);
-    void bindNames();
-    // `made`: where the functions made are kept (null: nowhere).
-    void addForwarders(QObject *provider, const QStringList &names,
-                       std::vector<std::pair<QString, QJSValue>> *made = nullptr);
+    friend class ReportScriptJs;
+
+    // The script's runtime, made at its first use; raises when the script engine cannot be loaded.
+    ReportScriptRuntime &runtime();
+    // Sets the script that runs (the runtime's calls); returns the one that ran before.
+    static ReportScript *exchangeRunning(ReportScript *script);
     // The component of the name (null: none). While an engine generates, the names found are kept for the
     // pass: scripts set properties on every row, and the engine loads the template again only between passes.
     ReportComponent *component(const QString &name) const;
@@ -157,26 +161,10 @@ private:
     Report &m_report;
     ReportData &m_data;
     ReportEngine *m_engine = nullptr;
-    std::unique_ptr<QJSEngine> m_js;
-    std::unique_ptr<ReportScriptWatchdog> m_watchdog;
-    QJSValue m_eval;    // runs code as global code (with the engine's own eval, as it was made)
-    QJSValue m_clean;   // empties the globals added since the engine was made; whether its built-ins are as made
-    bool m_reusable = true; // nothing was run that the cleaning cannot take away
-    int m_enginePrints = 0; // the scripts the engine served before this one
-    QString m_binding;      // the template the engine serves (its script and the names bound for it)
-    QJSValue m_host;    // this object as the script sees it
-    QJSValue m_pending; // the assignments not handed over yet
-    QJSValue m_flush;   // hands them over
-    QJSValue m_run0;    // runs an event's function without or with one argument, then hands them over
-    QJSValue m_run1;
-    QJSValue m_bridge; // the engine's: items, flush, run0 and run1 and the attaching of this script
-    QJSValue m_bound;  // the engine's bindings of the template's names (undefined: none to reuse)
-    std::vector<std::pair<QString, QJSValue>> m_forwarders; // the registered functions bound
     std::chrono::milliseconds m_limit{10000};
     ReportRunControl *m_control = nullptr;
-    std::chrono::steady_clock::duration m_used{}; // script time of this run
-    QHash<QString, QJSValue> m_callees;
-    bool m_started = false;
+    std::unique_ptr<ReportScriptRuntime> m_runtime;
+    bool m_scriptless = false; // started without a runtime: the template has no script
     mutable QHash<QString, ReportComponent *> m_components;
     // The names bound as globals, in the order the script's pending assignments refer to them.
     QStringList m_boundComponents;

@@ -60,6 +60,7 @@ inline constexpr const char _STR_ScriptNoFunction[] = "Skript sestavy nemá funk
 inline constexpr const char _STR_ScriptTotalTimeout[] = "Skript sestavy byl přerušen, protože jeho události běžely celkem déle než %1 s (%2).";
 inline constexpr const char _STR_ScriptMemory[] = "Skript sestavy byl přerušen, protože potřeboval více než %1 MB paměti (%2).";
 inline constexpr const char _STR_ScriptTimeout[] = "Skript sestavy byl přerušen, protože běžel déle než %1 s (%2).";
+inline constexpr const char _STR_ScriptLibraryMissing[] = "Knihovnu %1 pro skripty sestav se nepodařilo načíst: %2";
 
 // Outputs
 inline constexpr const char _STR_OutputWrite[] = "Výstup sestavy '%1' nelze zapsat: %2";

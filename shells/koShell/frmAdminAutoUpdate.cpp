@@ -459,3 +459,10 @@ void TfrmAdminAutoUpdate::IdHTTPWork(qint64 aReceived)
         SetCaption(m_global, koShellText(_STR_UPD_TotalProgress).arg(total / 1024).arg(m_globalTotal / 1024));
     }
 }
+
+extern "C" KOSHELL_EXPORT bool koAutoUpdateWizard(TkoModuleManager *aModuleManager, QWidget *aParent)
+{
+    TfrmAdminAutoUpdate wizard(aModuleManager, aParent);
+    wizard.exec();
+    return wizard.ReadyToInstall();
+}

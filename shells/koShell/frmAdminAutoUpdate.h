@@ -109,3 +109,9 @@ private:
     bool m_working = false;
     QString m_lastError;
 };
+
+// The library's entry point (libkoShellUpdate.so beside libkoShell.so, loaded when koAdmin's update is chosen):
+// runs the wizard and tells whether the installation was prepared for the updater.
+using TkoAutoUpdateWizardFunction = bool (*)(TkoModuleManager *aModuleManager, QWidget *aParent);
+inline constexpr const char koShellUpdateLibrary[] = "libkoShellUpdate.so";
+inline constexpr const char koAutoUpdateWizardEntry[] = "koAutoUpdateWizard";

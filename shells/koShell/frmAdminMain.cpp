@@ -30,6 +30,7 @@
 #include <koLoadable.h>
 #include <koModuleManager.h>
 #include <koSettingsStore.h>
+#include <koSystemLibrary.h>
 
 #include <QAction>
 #include <QApplication>
@@ -46,6 +47,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtDebug>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 
@@ -534,18 +537,33 @@ void TfrmAdminMain::RemoveModule()
     }
 }
 
+namespace {
+
+// The path of a file in the folder of this library.
+QString besideThisLibrary(const QString &aFileName)
+{
+    Dl_info self{};
+    if (!dladdr(reinterpret_cast<void *>(&besideThisLibrary), &self) || !self.dli_fname)
+        return aFileName;
+    return QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(aFileName);
+}
+
+} // namespace
+
 void TfrmAdminMain::AutoUpdate()
 {
     if (!IsInstallMachine()) {
         ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_NotInstallMachine));
         return;
     }
-    bool ready = false;
-    {
-        TfrmAdminAutoUpdate wizard(m_moduleManager);
-        wizard.exec();
-        ready = wizard.ReadyToInstall();
+    // the wizard and Qt Network are loaded only now, from beside this library (frmAdminAutoUpdate.h)
+    static TkoSystemLibrary library(QFile::encodeName(besideThisLibrary(QString::fromLatin1(koShellUpdateLibrary))).constData());
+    auto wizard = reinterpret_cast<TkoAutoUpdateWizardFunction>(library.Function(koAutoUpdateWizardEntry));
+    if (!wizard) {
+        ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_LibraryMissing).arg(QString::fromLatin1(koShellUpdateLibrary), library.Reason()));
+        return;
     }
+    const bool ready = wizard(m_moduleManager, nullptr);
     // The preparation uninstalled the modules.
     RefreshList();
     if (!ready)

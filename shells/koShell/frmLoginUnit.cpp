@@ -41,7 +41,7 @@ TfrmLogin::TfrmLogin(QWidget *aParent)
     m_lblUserLoginStatus = new QLabel(this);
     m_lblUserLoginStatus->setObjectName(QStringLiteral("lblUserLoginStatus"));
     m_lblUserLoginStatus->setAlignment(Qt::AlignCenter);
-    m_lblUserLoginStatus->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+    koShellLabelLook(m_lblUserLoginStatus, QColor(0xc0, 0x00, 0x00), true);
     m_lblUserLoginStatus->setMinimumHeight(m_lblUserLoginStatus->fontMetrics().height() + 4);
     m_lblUserLoginStatus->setWordWrap(true);
     layout->addWidget(m_lblUserLoginStatus);

@@ -1,6 +1,7 @@
 #include "frmSplashUnit.h"
 
 #include "dmModuleManagerUnit.h"
+#include "koShellDialog.h"
 
 #include <koModuleKinds.h>
 #include <koModuleManager.h>
@@ -65,14 +66,14 @@ TfrmSplash::TfrmSplash(QWidget *aParent)
     m_lblAppVersion->setObjectName(QStringLiteral("lblAppVersion"));
     m_lblAppVersion->setGeometry(kLogoMaxWidth + 24, kBandTop + 8, kWidth - kLogoMaxWidth - 36, 22);
     m_lblAppVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_lblAppVersion->setStyleSheet(QStringLiteral("color: #1b2a4a; font-weight: bold;"));
+    koShellLabelLook(m_lblAppVersion, QColor(0x1b, 0x2a, 0x4a), true);
     m_lblAppVersion->hide();
 
     m_lblInfo = new QLabel(this);
     m_lblInfo->setObjectName(QStringLiteral("lblInfo"));
     m_lblInfo->setGeometry(12, kHeight - 30, kWidth - 24, 22);
     m_lblInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_lblInfo->setStyleSheet(QStringLiteral("color: #1b2a4a;"));
+    koShellLabelLook(m_lblInfo, QColor(0x1b, 0x2a, 0x4a), false);
 
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -104,13 +105,15 @@ QPixmap TfrmSplash::KolmarPicture(const QSize &aSize)
         painter.drawLine(QPointF(96, y - 6), QPointF(132, y));
     }
 
-    QFont title(QStringLiteral("Liberation Sans"));
+    // The lettering is in the application's font, whose regular and bold faces the splash's own labels load
+    // anyway: a family of its own would load two more faces at every start.
+    QFont title = QApplication::font();
     title.setPixelSize(54);
     title.setBold(true);
     painter.setFont(title);
     painter.setPen(Qt::white);
     painter.drawText(QRect(160, 58, aSize.width() - 160, 64), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Kolmar"));
-    QFont subtitle(QStringLiteral("Liberation Sans"));
+    QFont subtitle = QApplication::font();
     subtitle.setPixelSize(15);
     painter.setFont(subtitle);
     painter.drawText(QRect(164, 120, aSize.width() - 164, 24), Qt::AlignLeft | Qt::AlignVCenter,

@@ -171,9 +171,6 @@ void copyInto(char *aTarget, size_t aSize, const QByteArray &aText)
 
 void koInstallCrashHandler(const QString &aProgram, const QString &aVersion, const QString &aFolder)
 {
-    if (!QDir(aFolder).exists())
-        QDir().mkpath(aFolder);
-    QFile::setPermissions(aFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     gReportFileName = QDir(aFolder).filePath(QStringLiteral("bugreport.txt"));
     copyInto(gReportPath, sizeof gReportPath, QFile::encodeName(gReportFileName));
     copyInto(gHeader, sizeof gHeader, QString::fromUtf8(_STR_CrashReportHeader).arg(aProgram, aVersion).toUtf8());
@@ -202,6 +199,10 @@ void koInstallCrashHandler(const QString &aProgram, const QString &aVersion, con
     action.sa_flags = SA_ONSTACK | SA_RESETHAND;
     for (int signal : kSignals)
         ::sigaction(signal, &action, nullptr);
+    // The folder is made last: once it exists, the handler is in place (a crash before writes no report).
+    if (!QDir(aFolder).exists())
+        QDir().mkpath(aFolder);
+    QFile::setPermissions(aFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 QString koCrashReportFileName()

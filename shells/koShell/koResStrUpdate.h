@@ -134,6 +134,7 @@ inline constexpr char _STR_UPD_UpdaterNotReplaced[] = "instalátor aktualizací 
 inline constexpr char _STR_UPD_IniNotWritten[] = "soubor %1 nelze zapsat (%2).";
 inline constexpr char _STR_UPD_UpdaterMissing[] =
     "Instalace aktualizací je připravena, ale program %1, který ji provede, chybí.";
+inline constexpr char _STR_UPD_LibraryMissing[] = "Aktualizaci nelze spustit: knihovnu %1 se nepodařilo načíst (%2).";
 inline constexpr char _STR_UPD_UpdaterNotStarted[] = "Program %1 se nepodařilo spustit.";
 
 // Proxy settings dialog.

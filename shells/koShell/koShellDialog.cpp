@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -46,4 +47,14 @@ QHBoxLayout *koShellDialogButtons(QDialog *aDialog, QPushButton *&aOK, QPushButt
 int koShellDialogWidth(const TkoFormHeader *aHeader, int aMinimum)
 {
     return qMax(aMinimum, aHeader->NeededWidth() + 24);
+}
+
+void koShellLabelLook(QLabel *aLabel, const QColor &aColor, bool aBold)
+{
+    QPalette palette = aLabel->palette();
+    palette.setColor(QPalette::WindowText, aColor);
+    aLabel->setPalette(palette);
+    QFont font = aLabel->font();
+    font.setBold(aBold);
+    aLabel->setFont(font);
 }

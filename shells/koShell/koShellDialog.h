@@ -1,11 +1,14 @@
 #pragma once
 
 #include "koResStrShell.h"
+#include "koShellExport.h"
 #include "koShellText.h"
 
 class QDialog;
 class QHBoxLayout;
+class QColor;
 class QImage;
+class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class TkoFormHeader;
@@ -16,11 +19,11 @@ class TkoFormHeader;
 
 // The dialog's layout from top to bottom: no margins but below the buttons, aSpacing between the parts (the
 // style's own spacing when negative).
-QVBoxLayout *koShellDialogLayout(QDialog *aDialog, int aSpacing = -1);
+KOSHELL_EXPORT QVBoxLayout *koShellDialogLayout(QDialog *aDialog, int aSpacing = -1);
 
 // The header across the top of the dialog.
-TkoFormHeader *koShellDialogHeader(QDialog *aDialog, const QString &aName, const char *aCaption,
-                                   const QImage &aPicture);
+KOSHELL_EXPORT TkoFormHeader *koShellDialogHeader(QDialog *aDialog, const QString &aName, const char *aCaption,
+                                                  const QImage &aPicture);
 
 // The row of "OK" (the default button) and Storno, which never becomes the default; aStornoCaption is Storno
 // with or without its shortcut.
@@ -29,3 +32,7 @@ QHBoxLayout *koShellDialogButtons(QDialog *aDialog, QPushButton *&aOK, QPushButt
 
 // The width that gives the dialog at least aMinimum pixels and the header its whole caption.
 int koShellDialogWidth(const TkoFormHeader *aHeader, int aMinimum);
+
+// A label's text colour and weight, set on its palette and font: a style sheet would load Qt's style-sheet
+// machinery into every start for the splash and the login dialog.
+void koShellLabelLook(QLabel *aLabel, const QColor &aColor, bool aBold);

@@ -205,7 +205,8 @@ TEST_F(ProgramProcess, WithoutADisplayEachProgramSaysSoInOneCzechLine)
 }
 
 // The libraries only later work needs (the PostgreSQL client on the embedded engine, PDF encryption, XLSX files,
-// zip archives, and what they bring: OpenSSL, GnuTLS) are loaded when that work starts, not before the login:
+// zip archives, the report scripts' engine (Qt Qml), the auto-update's downloads (Qt Network), and what they
+// bring: OpenSSL, GnuTLS, Kerberos) are loaded when that work starts, not before the login:
 // the dynamic loader's own record of a start to the login prompt, with every shipped package loaded, names none.
 TEST_F(ProgramProcess, UpToTheLoginPromptNoLibraryOfLaterWorkIsLoaded)
 {
@@ -232,7 +233,8 @@ TEST_F(ProgramProcess, UpToTheLoginPromptNoLibraryOfLaterWorkIsLoaded)
     ASSERT_TRUE(loaded.contains(QStringLiteral("koVyuka.so"))) << loaded.join(QLatin1Char(' ')).toStdString();
     ASSERT_TRUE(loaded.contains(QStringLiteral("koEvidenceBase.so")));
     for (const char *later : {"libpq.so", "libqpdf.so", "libkoReportQpdf.so", "libxlsxwriter.so", "libzip.so",
-                              "libcrypto.so", "libssl.so", "libgnutls.so"}) {
+                              "libcrypto.so", "libssl.so", "libgnutls.so", "libkoReportScript.so", "libQt6Qml.so",
+                              "libQt6Network.so", "libkoShellUpdate.so", "libgssapi_krb5.so"}) {
         const QString prefix = QString::fromLatin1(later);
         for (const QString &name : loaded)
             EXPECT_FALSE(name.startsWith(prefix)) << name.toStdString() << " is loaded before the login";

@@ -9,7 +9,6 @@
 #include <QShowEvent>
 #include <QEvent>
 #include <QHeaderView>
-#include <QJSEngine>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -279,11 +278,10 @@ QStringList ReportDesignerScriptPage::problems(const QString &script, const QLis
 {
     QStringList result;
     // wrapped in a function that is never called, the text is compiled and nothing of it runs
-    QJSEngine engine;
-    const QJSValue compiled = engine.evaluate(QStringLiteral("(function() {") + script + QStringLiteral("\n})"));
-    if (compiled.isError())
-        result << tr8(_STR_ScriptSyntaxError).arg(compiled.property(QStringLiteral("lineNumber")).toInt())
-                      .arg(compiled.property(QStringLiteral("message")).toString());
+    int line = 0;
+    QString message;
+    if (!ReportScript::compiles(QStringLiteral("(function() {") + script + QStringLiteral("\n})"), line, message))
+        result << tr8(_STR_ScriptSyntaxError).arg(line).arg(message);
     for (const auto &[event, function] : events)
         if (!definesFunction(script, function))
             result << tr8(_STR_ScriptMissingFunction).arg(event, function);

@@ -10,6 +10,8 @@
 #include "koMemTable.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJSValue>
 #include <QUrl>
 #include <QTemporaryDir>
 #include <QThread>
@@ -644,4 +646,55 @@ TEST(ReportScript, BindingsKeptForTheNextPrintReadItsOwnTemplateAndData)
         EXPECT_EQ(printWithName(script, QString::fromUtf8(c.label), QString::fromUtf8(c.text), QString::fromUtf8(c.data)).toStdString(),
                   c.shown)
             << c.name;
+}
+
+namespace {
+
+bool scriptEngineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libkoReportScript.so");
+}
+
+// In a fresh process (the test binary started again): a report without a script prints without the script
+// engine's library, an event it names still fails as it did, and the first report with a script loads it.
+int printWithoutAndThenWithAScript()
+{
+    Report plain;
+    QString error;
+    if (!ReportTemplate::load(R"(<report version="2"><body><band kind="detail" height="10">
+      <label name="lblA" width="20" height="6"><text>A</text></label></band></body></report>)",
+                              plain, &error))
+        return 10;
+    ReportData data;
+    ReportScript script(plain, data);
+    if (!reportGenerate(plain, data, nullptr, &script, &error) || !error.isEmpty())
+        return 11;
+    if (scriptEngineMapped())
+        return 1;
+    Report named;
+    if (!ReportTemplate::load(R"(<report version="2"><body><band kind="detail" height="10" beforePrint="Chybi">
+      <label name="lblA" width="20" height="6"><text>A</text></label></band></body></report>)",
+                              named, &error))
+        return 12;
+    ReportScript namedScript(named, data);
+    reportGenerate(named, data, nullptr, &namedScript, &error);
+    if (!error.contains(QStringLiteral("Skript sestavy nemá funkci 'Chybi'.")))
+        return 2;
+    if (scriptEngineMapped())
+        return 3;
+    ScriptRun run;
+    error.clear();
+    if (!run.generate(&error) || !error.isEmpty())
+        return 4;
+    return scriptEngineMapped() ? 0 : 5;
+}
+
+} // namespace
+
+TEST(ReportScriptDeathTest, TheScriptEngineIsLoadedByTheFirstReportThatRunsAScript)
+{
+    // started again, not forked: this process has loaded the engine already
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    EXPECT_EXIT(std::_Exit(printWithoutAndThenWithAScript()), ::testing::ExitedWithCode(0), "");
 }

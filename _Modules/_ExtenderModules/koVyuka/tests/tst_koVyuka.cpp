@@ -22,6 +22,7 @@
 #include <ReportScript.h>
 #include <ReportTemplate.h>
 
+#include <QJSValue>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
