@@ -1,5 +1,7 @@
 // The baseline program of bench_shells: a plain Qt program that opens a database, reads a row and shows a
-// dialog, then ends. Arguments: "sqlite" FILE, or "pg" SOCKET-FOLDER DATABASE.
+// dialog, then ends. Arguments: "sqlite" FILE [SECOND-FILE], or "pg" SOCKET-FOLDER DATABASE [SECOND-DATABASE]; with
+// a second database it opens that one as well, on a connection of its own, as the shell opens its Data and Internal
+// databases.
 #include <QApplication>
 #include <QDialog>
 #include <QFormLayout>
@@ -13,10 +15,12 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() < 3)
         return 2;
+    const bool sqlite = arguments[1] == QLatin1String("sqlite");
+    const QString second = arguments.value(sqlite ? 3 : 4);
     int rows = 0;
     {
         QSqlDatabase db;
-        if (arguments[1] == QLatin1String("sqlite")) {
+        if (sqlite) {
             db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
             db.setDatabaseName(arguments[2]);
         } else {
@@ -26,6 +30,13 @@ int main(int argc, char **argv)
         }
         if (!db.open())
             return 1;
+        QSqlDatabase other;
+        if (!second.isEmpty()) {
+            other = QSqlDatabase::cloneDatabase(db, QStringLiteral("second"));
+            other.setDatabaseName(second);
+            if (!other.open())
+                return 1;
+        }
         QSqlQuery query(db);
         query.exec(QStringLiteral("SELECT ID, UserPass FROM tblSznUsers WHERE UserName = 'admin'"));
         while (query.next())

@@ -290,7 +290,9 @@ void BM_ProcessPlainQt(benchmark::State &state, TestEngine aEngine)
 // iteration) so that both meet the same state of the machine: the shell is koAdmin with an empty command script,
 // which starts as koKlient does (splash, connection, every installed package loaded, the login prompt) and ends
 // there, as koKlient has no way to end by itself at its login window. The time is the shell's; "plain_ms" is the
-// baseline's mean and "ratio" the shell's mean over it.
+// baseline's mean and "ratio" the shell's mean over it. The shell connects to two databases, Data and Internal
+// (on the server two sessions, each started by the server for its connection); the plain program run a third
+// time in each iteration opens both as well: "plain2_ms" and "ratio2" compare the shell with that.
 void BM_ProcessShellAndPlainQtAlternating(benchmark::State &state, TestEngine aEngine)
 {
     TkoShellTestSite *installation = site(aEngine);
@@ -309,22 +311,33 @@ void BM_ProcessShellAndPlainQtAlternating(benchmark::State &state, TestEngine aE
             ? QStringList{QStringLiteral("sqlite"),
                           QDir(installation->path(QStringLiteral("Internal"))).filePath(QStringLiteral("Kolmar - Internal.sqlite"))}
             : QStringList{QStringLiteral("pg"), PgCluster::instance().socketDir(), QStringLiteral("sh_bench_start_internal")};
+    const QStringList bothArguments =
+        plainArguments
+        + QStringList{aEngine == TestEngine::Sqlite
+                          ? QDir(installation->path(QStringLiteral("Data"))).filePath(QStringLiteral("Kolmar - Data.sqlite"))
+                          : QStringLiteral("sh_bench_start_data")};
     const QProcessEnvironment environment = processEnvironment(*installation);
     int shellExit = 0;
     int plainExit = 0;
+    int bothExit = 0;
     double shell = 0;
     double baseline = 0;
+    double both = 0;
     for (auto _ : state) {
         const double one = runProcess(program, {QStringLiteral("skript.txt")}, environment, shellExit);
         baseline += runProcess(plain, plainArguments, environment, plainExit);
+        both += runProcess(plain, bothArguments, environment, bothExit);
         shell += one;
         state.SetIterationTime(one);
     }
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["plain_ms"] = baseline / n * 1000;
     state.counters["ratio"] = baseline > 0 ? shell / baseline : 0;
+    state.counters["plain2_ms"] = both / n * 1000;
+    state.counters["ratio2"] = both > 0 ? shell / both : 0;
     state.counters["exit"] = shellExit;
     state.counters["plain_exit"] = plainExit;
+    state.counters["plain2_exit"] = bothExit;
 }
 
 // Installing the shipped packages as the run command does: one koAdmin whose command script has an INSTALL line
