@@ -21,6 +21,16 @@
 //   SQLite, load 3.7-4.2  before 1.67, 1.56, 1.74; after 1.51, 1.48, 1.50 (labels still with style sheets)
 //   PostgreSQL, load 3.7-5.3  before 1.70, 1.87, 1.80, 1.88, 1.77; after 1.77, 1.66, 1.64, 1.61, 1.72
 //                             (e.g. 206/126 ms; the last two pairs with the labels' change)
+// The server's start checks a table's existence by looking up its one name in pg_class instead of listing
+// information_schema (a listing cost a fresh session 12-21 ms, once on each of the two connections). The rest of
+// the difference to the one-database plain program on the server is the second session the server starts for
+// the shell (Data and Internal, opened one after the other: the system's code runs on one thread, and Qt's
+// driver opens a connection in one blocking call). Against the plain program opening both databases ("ratio2"),
+// after all of the above, one run each, 20 alternations (the last three with a full build of the system beside):
+//   load 1.9   SQLite ratio 1.42, ratio2 1.51   PostgreSQL ratio 1.69, ratio2 1.42   (123/81 ms, 328/230 ms)
+//   load 4.5   SQLite ratio 1.50, ratio2 1.35   PostgreSQL ratio 1.48, ratio2 1.34   (e.g. 496/369 ms)
+//   load 10.1  SQLite ratio 1.35, ratio2 1.35   PostgreSQL ratio 1.65, ratio2 1.29
+//   load 13.2  SQLite ratio 1.35, ratio2 1.44   PostgreSQL ratio 1.63, ratio2 1.30
 // Where the rest of the SQLite start goes (perf and a time line of one start, the shell against the plain
 // program): about half of it before main, the dynamic loader's work and the page faults for the 31 libraries the
 // plain program does not map (of which the system's own 25 and packages, 15,700 symbol relocations, a quarter of
