@@ -279,9 +279,9 @@ bool asksTheCatalogue(const QString &aStatement)
 } // namespace
 
 // koAdmin's start on a database server up to its login prompt (an empty script without a password ends there),
-// as the server's log shows it: one session per database, opened together, and a look-up of the one table
-// each needs before the packages load instead of a listing of the tables through information_schema; nothing
-// asks the catalogue for each package.
+// as the server's log shows it: one session per database, and a look-up of the one table each needs before the
+// packages load instead of a listing of the tables through information_schema; nothing asks the catalogue for
+// each package.
 TEST(ServerProgramProcess, TheStartToTheLoginPromptOpensOneSessionPerDatabaseAndListsNoTables)
 {
     if (PgCluster::skipRequested())
