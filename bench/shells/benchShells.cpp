@@ -31,6 +31,8 @@
 //   load 4.5   SQLite ratio 1.50, ratio2 1.35   PostgreSQL ratio 1.48, ratio2 1.34   (e.g. 496/369 ms)
 //   load 10.1  SQLite ratio 1.35, ratio2 1.35   PostgreSQL ratio 1.65, ratio2 1.29
 //   load 13.2  SQLite ratio 1.35, ratio2 1.44   PostgreSQL ratio 1.63, ratio2 1.30
+//   load 2.6   SQLite ratio 1.48, ratio2 1.48   PostgreSQL ratio 1.66, ratio2 1.32   (121/82 ms, 212/161 ms; after it)
+//   load 2.8   SQLite ratio 1.48, ratio2 1.37   PostgreSQL ratio 1.59, ratio2 1.31
 // Where the rest of the SQLite start goes (perf and a time line of one start, the shell against the plain
 // program): about half of it before main, the dynamic loader's work and the page faults for the 31 libraries the
 // plain program does not map (of which the system's own 25 and packages, 15,700 symbol relocations, a quarter of
