@@ -38,8 +38,8 @@
 //   plain dialog         7.6 / 8.7 / 8.8      7.6 / 13.6 / 10.5    13.4 / 14.7 / 8.1    8.4 / 9.9 / 10.5
 //     x_bare             28x / 27x / 24x      16x / 12x / 13x      27x / 24x / 30x      14x / 13x / 10x
 //     window / dialog    1.6 / 1.7 / 1.8      1.5 / 1.2 / 1.4      1.1 / 1.6 / 1.4      1.6 / 1.3 / 1.6
-//   NacteniStranky       0.71 / 0.75 / 0.97   1.07 / 2.07 / 1.27   1.14 / 1.28 / 0.77   1.72 / 1.89 / 1.77
-//     x_bare             2.5x / 2.6x / 2.7x   1.9x / 2.1x / 2.5x   2.9x / 3.1x / 2.9x   1.5x / 1.6x / 1.7x
+//   NacteniStranky (*)   0.62 / 1.04 / 1.11   1.00 / 1.27 / 1.39   0.83 / 1.18 / 1.13   1.55 / 1.23 / 1.01
+//     x_bare             2.8x / 2.6x / 2.6x   2.1x / 2.2x / 1.9x   3.1x / 3.0x / 2.9x   2.3x / 2.0x / 1.5x
 //   DotazStranky         0.20 / 0.23 / 0.19   0.42 / 0.89 / 0.80   0.44 / 0.23 / 0.20   0.78 / 0.64 / 0.76
 //     x_bare             1.4x / 1.5x / 1.4x   1.5x / 0.89x / 2.1x  1.6x / 1.4x / 1.5x   1.1x / 1.0x / 1.2x
 //   FiltrJmena           16.1 / 15.7 / 16.3   28.9 / 30.9 / 41.7   57.5 / 59.5 / 35.5   58.0 / 73.5 / 62.6
@@ -66,9 +66,18 @@
 // The view's row layout, forced when the first row is focused, is not done twice: the first drawing after it lays
 // out nothing again (a profile of the drawing shows no layout), and it cannot be left out, as focusing a row of a
 // shown view asks where that row is (selecting it alone does, without scrolling to it). What it costs now is the
-// first row's text metrics, from which the view of rows of one height takes their height. What is left besides
-// the statement (DotazStranky, 0.2 ms of 0.7-1.3 ms) is the rows of the list's table removed and the new ones
-// inserted, with the grid's models, focus and commands following each, and that layout.
+// first row's text metrics, from which the view of rows of one height takes their height.
+// (*) Measured again (load average 0.8-2.6) after the list's table got its rows replaced with its controls
+// disabled, so that the grid follows once: the same records read again (a refresh, the case measured) are one
+// change of their values, other records one reset. Before, every row was removed and every new one inserted, the
+// focused record told as lost and then as found (the controller's follow-up run for each, and once more by the
+// window), and the row layout forced by the focus following the insertion. Old and new run in turns in one
+// session (SQLite, medians of 5, four pairs): 100k 0.75-1.02 / 0.51-0.76 ms, 1M 0.79-1.25 / 0.73-0.81 ms, so the
+// window's own work went down by a quarter to a third; x_bare did not (100k 2.5-2.6x / 2.6-3.0x, 1M 2.9-3.1x /
+// 3.0-3.1x), as the SELECT run in turns with it got as much faster (0.27-0.44 / 0.17-0.30 ms) with less of the
+// caches taken by the window between its runs. What is left besides the statement (DotazStranky) is the rows
+// copied into the list's table and, for the change of values, the view working out where each changed row is
+// drawn (again from the first row's text metrics).
 #include <frmVyukaVysledkyUnit.h>
 
 #include <koApplicationServices.h>

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 GridView::GridView(QWidget *parent)
     : GridTreeViewBase(parent),
@@ -50,7 +51,17 @@ GridView::GridView(QWidget *parent)
     connect(m_group, &QAbstractItemModel::modelReset, this, [this] {
         ApplyColumns();
         RestoreExpanded();
+        // The rows are all new (a dataset's rows replaced at once are followed as one reset, not as every row
+        // removed and then inserted): the record behind the focused row is another one even where the row number
+        // is the same, so the focused record is told as changed once, from none to the one focused now, or from
+        // the old one to none when no row is left.
+        const int previousRow = std::exchange(m_lastFocusedRow, -1);
         FollowDataSet();
+        if (previousRow >= 0 && m_lastFocusedRow < 0) {
+            if (onFocusedRecordChanged)
+                onFocusedRecordChanged(previousRow, -1);
+            emit FocusedRecordChanged(previousRow, -1);
+        }
     });
     // Groups change in place: a new group row spans the row, a regroup keeps the open groups by their values.
     connect(m_group, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &parent, int first, int last) {

@@ -789,6 +789,11 @@ void TfrmVyukaVysledky::NactiVysledky()
     m_nacteno = first->RecordCount();
     m_vse = m_nacteno < StrankaRadku;
     if (inPlace) {
+        // The grid follows the replaced rows once, when both are done: the same records read again are one change
+        // of their values, other records one reset, rather than every row removed and every new one inserted,
+        // with the focus lost and found again on each. The controller is brought up to date by the caller.
+        shownRows->DisableControls();
+        const auto enable = qScopeGuard([shownRows] { shownRows->EnableControls(); });
         shownRows->EmptyTable();
         shownRows->LoadFromDataSet(*first);
     } else {

@@ -1067,3 +1067,50 @@ TEST_F(GridViewTest, TheFilterBuilderIsDrivenByKeyboardAndAppliesItsConditions)
     QApplication::processEvents();
     EXPECT_EQ(view.RowsInOrder().size(), 5);
 }
+
+// Every row of the dataset replaced at once (its controls disabled around the emptying and the loading) is
+// followed as one change: one reset of the rows, no row removed or inserted one by one, and the focused record
+// told once, as the new first record focused; replaced by no rows, once as none focused.
+TEST_F(GridViewTest, RowsReplacedAtOnceAreFollowedOnceAndTheFocusedRecordIsToldOnce)
+{
+    table.First(); // the same row number is focused before and after, on another record
+    ASSERT_EQ(view.FocusedRow(), 0);
+    QSignalSpy removed(view.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(view.model(), &QAbstractItemModel::modelReset);
+    QList<std::pair<int, int>> told;
+    view.onFocusedRecordChanged = [&told](int previousRow, int row) { told.append({previousRow, row}); };
+
+    // Other records: their IDs (the rows' bookmarks) follow those of the table's rows.
+    GridFixtureTable next;
+    for (int i = 0; i < table.RecordCount(); ++i)
+        next.Add(QStringLiteral("-"), 0);
+    while (!next.IsEmpty())
+        next.Delete();
+    next.Add(QStringLiteral("Novák"), 4);
+    next.Add(QStringLiteral("Beneš"), 6);
+    next.Add(QStringLiteral("Kopecký"), 8);
+    table.DisableControls();
+    table.EmptyTable();
+    table.LoadFromDataSet(next);
+    table.EnableControls();
+
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(told, (QList<std::pair<int, int>>{{-1, 0}}));
+    EXPECT_EQ(view.RecordCountShown(), 3);
+    EXPECT_EQ(view.FocusedRow(), 0);
+    EXPECT_EQ(FocusedName(), QStringLiteral("Novák"));
+    EXPECT_EQ(table.FieldByName(QStringLiteral("Jmeno"))->AsString(), QStringLiteral("Novák"));
+
+    told.clear();
+    GridFixtureTable none;
+    table.DisableControls();
+    table.EmptyTable();
+    table.LoadFromDataSet(none);
+    table.EnableControls();
+    EXPECT_EQ(told, (QList<std::pair<int, int>>{{0, -1}}));
+    EXPECT_EQ(view.RecordCountShown(), 0);
+    EXPECT_EQ(view.FocusedRow(), -1);
+}
