@@ -112,8 +112,10 @@ std::unique_ptr<Fixture> makeFixture(benchmark::State &aState, TestEngine aEngin
     koAppServices->QueryExec(nullptr, QStringLiteral("INSERT INTO sznOdpDopl (OtazkaID, Odpoved) SELECT ID, ? FROM sznOtazky WHERE TypOtazky <> 0"),
                              QVariantList{text});
     koAppServices->TransactionCommit();
+    // The planner's statistics of the new rows, gathered on the database's own connection: the services, which
+    // run only what a module may, refuse ANALYZE.
     if (aEngine == TestEngine::Postgres)
-        koAppServices->QueryExec(nullptr, QStringLiteral("ANALYZE"));
+        fixture->kit->server().Connection(false).execDirect(QStringLiteral("ANALYZE"));
     return fixture;
 }
 
