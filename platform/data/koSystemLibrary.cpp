@@ -1,5 +1,9 @@
 #include "koSystemLibrary.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <dlfcn.h>
 
 TkoSystemLibrary::TkoSystemLibrary(const char *aFileName) : m_handle(dlopen(aFileName, RTLD_LAZY | RTLD_LOCAL))
@@ -24,4 +28,12 @@ void TkoSystemLibrary::Fail()
     if (!m_failed)
         m_reason = error ? QString::fromLocal8Bit(error) : QString();
     m_failed = true;
+}
+
+QString TkoSystemLibrary::BesideCodeOf(const void *aCode, const QString &aFileName)
+{
+    Dl_info self{};
+    if (!dladdr(aCode, &self) || !self.dli_fname)
+        return aFileName;
+    return QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(aFileName);
 }

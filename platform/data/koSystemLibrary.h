@@ -11,6 +11,10 @@ class KODATA_EXPORT TkoSystemLibrary
 public:
     explicit TkoSystemLibrary(const char *aFileName);
 
+    // The path of aFileName in the folder of the library (or program) whose code aCode is: the system's own
+    // libraries loaded at first use lie beside the one that loads them. The bare name when that can't be told.
+    static QString BesideCodeOf(const void *aCode, const QString &aFileName);
+
     // The function named, or null when the library could not be opened or lacks it (Failed() then tells).
     void *Function(const char *aName);
     bool Failed() const { return m_failed; }

@@ -4,6 +4,7 @@
 #include "ReportPainter.h"
 #include "ReportPdfRewrite.h"
 #include "koReportResStr.h"
+#include "koSystemLibrary.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -13,8 +14,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
-
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -177,16 +176,13 @@ ReportPdfRewriteFunction pdfRewrite()
     };
     static const Loaded loaded = [] {
         Loaded result;
-        Dl_info self{};
-        QString fileName = QString::fromLatin1(ReportPdfRewriteLibrary);
-        if (dladdr(reinterpret_cast<void *>(&reportToPdf), &self) && self.dli_fname)
-            fileName = QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(fileName);
-        void *library = dlopen(QFile::encodeName(fileName).constData(), RTLD_NOW | RTLD_LOCAL);
-        void *entry = library ? dlsym(library, ReportPdfRewriteEntry) : nullptr;
-        if (entry)
+        const QString fileName =
+            TkoSystemLibrary::BesideCodeOf(reinterpret_cast<const void *>(&reportToPdf), QString::fromLatin1(ReportPdfRewriteLibrary));
+        TkoSystemLibrary library(QFile::encodeName(fileName).constData());
+        if (void *entry = library.Function(ReportPdfRewriteEntry))
             result.function = reinterpret_cast<ReportPdfRewriteFunction>(entry);
         else
-            result.error = QString::fromUtf8(_STR_PdfLibraryMissing).arg(fileName, QString::fromLocal8Bit(dlerror()));
+            result.error = QString::fromUtf8(_STR_PdfLibraryMissing).arg(fileName, library.Reason());
         return result;
     }();
     if (!loaded.function)

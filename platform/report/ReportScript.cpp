@@ -6,13 +6,10 @@
 #include "koReportResStr.h"
 #include "koSystemLibrary.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 // only the type: the values are made and read by the runtime and the callers, which link Qt Qml
 #include <QJSValue>
 
-#include <dlfcn.h>
 
 #include <cmath>
 #include <utility>
@@ -35,13 +32,8 @@ QList<ReportScript::Function> &functionRegistry()
 // The script engine's library beside this one (ReportScriptRuntime.h), loaded once and kept for the process.
 TkoSystemLibrary &scriptLibrary(QString &fileName)
 {
-    static const QString path = [] {
-        Dl_info self{};
-        const QString name = QString::fromLatin1(ReportScriptLibrary);
-        if (dladdr(reinterpret_cast<void *>(&functionRegistry), &self) && self.dli_fname)
-            return QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(name);
-        return name;
-    }();
+    static const QString path =
+        TkoSystemLibrary::BesideCodeOf(reinterpret_cast<const void *>(&functionRegistry), QString::fromLatin1(ReportScriptLibrary));
     static TkoSystemLibrary library(QFile::encodeName(path).constData());
     fileName = path;
     return library;

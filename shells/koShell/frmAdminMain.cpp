@@ -48,8 +48,6 @@
 #include <QVBoxLayout>
 #include <QtDebug>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 
 #include <cstdio>
@@ -537,19 +535,6 @@ void TfrmAdminMain::RemoveModule()
     }
 }
 
-namespace {
-
-// The path of a file in the folder of this library.
-QString besideThisLibrary(const QString &aFileName)
-{
-    Dl_info self{};
-    if (!dladdr(reinterpret_cast<void *>(&besideThisLibrary), &self) || !self.dli_fname)
-        return aFileName;
-    return QFileInfo(QFile::decodeName(self.dli_fname)).absoluteDir().filePath(aFileName);
-}
-
-} // namespace
-
 void TfrmAdminMain::AutoUpdate()
 {
     if (!IsInstallMachine()) {
@@ -557,7 +542,8 @@ void TfrmAdminMain::AutoUpdate()
         return;
     }
     // the wizard and Qt Network are loaded only now, from beside this library (frmAdminAutoUpdate.h)
-    static TkoSystemLibrary library(QFile::encodeName(besideThisLibrary(QString::fromLatin1(koShellUpdateLibrary))).constData());
+    static TkoSystemLibrary library(QFile::encodeName(TkoSystemLibrary::BesideCodeOf(
+        reinterpret_cast<const void *>(&plainFileName), QString::fromLatin1(koShellUpdateLibrary))).constData());
     auto wizard = reinterpret_cast<TkoAutoUpdateWizardFunction>(library.Function(koAutoUpdateWizardEntry));
     if (!wizard) {
         ShowMsg(koApplicationTitle(), koShellText(_STR_UPD_LibraryMissing).arg(QString::fromLatin1(koShellUpdateLibrary), library.Reason()));

@@ -2,11 +2,9 @@
 #include "koEvidenceBaseImportFormats.h"
 #include "koEvidenceBaseImportRows.h"
 
-#include <QFileInfo>
-#include <QDir>
-#include <QLibrary>
+#include <koSystemLibrary.h>
 
-#include <dlfcn.h>
+#include <QLibrary>
 
 namespace {
 
@@ -18,11 +16,8 @@ const TkoImportFormats &formats()
     static const TkoImportFormats *loaded = nullptr;
     if (loaded)
         return *loaded;
-    Dl_info self{};
-    QString folder;
-    if (dladdr(reinterpret_cast<void *>(&formats), &self) && self.dli_fname)
-        folder = QFileInfo(QString::fromLocal8Bit(self.dli_fname)).absoluteDir().absolutePath() + QStringLiteral("/..");
-    QLibrary library(folder + QStringLiteral("/lib%1.so").arg(QLatin1String(koImportFormatsLibrary)));
+    QLibrary library(TkoSystemLibrary::BesideCodeOf(reinterpret_cast<const void *>(&formats),
+                                                    QStringLiteral("../lib%1.so").arg(QLatin1String(koImportFormatsLibrary))));
     if (!library.load())
         koImportBroken(QStringLiteral("knihovnu pro čtení tohoto formátu nelze načíst (%1).").arg(library.errorString()));
     using Entry = const TkoImportFormats *(*)();
